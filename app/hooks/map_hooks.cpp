@@ -1,0 +1,115 @@
+#include "app/hooks/map_hooks.hpp"
+
+#include <sstream>
+
+namespace {
+MapHooks g_null_hooks;
+MapHooks* g_hooks = &g_null_hooks;
+
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    bool first = true;
+    for (auto p : parts) {
+        if (!first) s += '|';
+        s.append(p);
+        first = false;
+    }
+    return s;
+}
+}  // namespace
+
+MapHooks& map_hooks() { return *g_hooks; }
+
+MapHooks* set_map_hooks(MapHooks* hooks) {
+    MapHooks* prev = g_hooks;
+    g_hooks = hooks ? hooks : &g_null_hooks;
+    return prev == &g_null_hooks ? nullptr : prev;
+}
+
+void MapHooks::screen_message(int, int, std::string_view, std::string_view, std::string_view) {}
+void MapHooks::upd_err_count(int, int) {}
+int MapHooks::prg_bar(int) { return 1; }
+void MapHooks::update_wp_n(int, const WpPosArray&, const WpSecCount&, const WpSecArray&, const WpAltLimits&) {}
+void MapHooks::update_wp_nam(int, std::string_view) {}
+void MapHooks::add_apt(int, int, std::string_view, float, float, float, int, int) {}
+void MapHooks::add_c_msg(std::string_view, std::string_view, std::string_view) {}
+void MapHooks::add_as_name(int, std::string_view, std::string_view) {}
+std::string MapHooks::get_as_name(int) { return {}; }
+void MapHooks::trig_as(int, int) {}
+void MapHooks::load_airspace() {}
+void MapHooks::read_za_list(int) {}
+
+void RecordingMapHooks::screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
+                                       std::string_view msg2) {
+    calls.push_back("screen_message " + std::to_string(level) + " " + std::to_string(nb_lin) + " " +
+                    join({msg, msg1, msg2}));
+}
+void RecordingMapHooks::upd_err_count(int ne, int nw) {
+    calls.push_back("upd_err_count " + std::to_string(ne) + " " + std::to_string(nw));
+}
+int RecordingMapHooks::prg_bar(int nprg) {
+    calls.push_back("prg_bar " + std::to_string(nprg));
+    return prg_answer;
+}
+void RecordingMapHooks::update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount& nns, const WpSecArray& pps,
+                                    const WpAltLimits& ma) {
+    calls.push_back("update_wp_n " + std::to_string(nwp));
+    wp_count = nwp;
+    if (nwp >= 1) {
+        wp_pp = pp;
+        wp_nns = nns;
+        wp_pps = pps;
+        wp_ma = ma;
+    }
+}
+void RecordingMapHooks::update_wp_nam(int i, std::string_view name) {
+    calls.push_back("update_wp_nam " + std::to_string(i) + " " + std::string(name));
+    if (i >= 0 && i < wp_count && i < int(wp_names.size())) wp_names[std::size_t(i)] = std::string(name.substr(0, 15));
+}
+void RecordingMapHooks::add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s) {
+    std::ostringstream os;
+    os << "add_apt " << nba << " " << na << " " << label << "|" << x << "|" << y << "|" << z << "|" << d << "|" << s;
+    calls.push_back(os.str());
+}
+void RecordingMapHooks::add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) {
+    calls.push_back("add_c_msg " + join({msg, flight, folder}));
+}
+void RecordingMapHooks::add_as_name(int nn, std::string_view lnam, std::string_view snam) {
+    calls.push_back("add_as_name " + std::to_string(nn) + " " + join({lnam, snam}));
+}
+void RecordingMapHooks::trig_as(int nz, int code) {
+    calls.push_back("trig_as " + std::to_string(nz) + " " + std::to_string(code));
+}
+void RecordingMapHooks::load_airspace() { calls.push_back("load_airspace"); }
+void RecordingMapHooks::read_za_list(int nfil) { calls.push_back("read_za_list " + std::to_string(nfil)); }
+
+int RecordingMapHooks::count(std::string_view name) const {
+    int n = 0;
+    for (const auto& c : calls) {
+        if (c.size() >= name.size() && c.compare(0, name.size(), name) == 0 &&
+            (c.size() == name.size() || c[name.size()] == ' '))
+            ++n;
+    }
+    return n;
+}
+
+void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1, std::string_view msg2) {
+    map_hooks().screen_message(level, nb_lin, msg, msg1, msg2);
+}
+void upd_err_count(int ne, int nw) { map_hooks().upd_err_count(ne, nw); }
+int prg_bar(int nprg) { return map_hooks().prg_bar(nprg); }
+void update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount& nns, const WpSecArray& pps, const WpAltLimits& ma) {
+    map_hooks().update_wp_n(nwp, pp, nns, pps, ma);
+}
+void update_wp_nam(int i, std::string_view name) { map_hooks().update_wp_nam(i, name); }
+void add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s) {
+    map_hooks().add_apt(nba, na, label, x, y, z, d, s);
+}
+void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) {
+    map_hooks().add_c_msg(msg, flight, folder);
+}
+void add_as_name(int nn, std::string_view lnam, std::string_view snam) { map_hooks().add_as_name(nn, lnam, snam); }
+std::string get_as_name(int nz) { return map_hooks().get_as_name(nz); }
+void trig_as(int nz, int code) { map_hooks().trig_as(nz, code); }
+void load_airspace() { map_hooks().load_airspace(); }
+void read_za_list(int nfil) { map_hooks().read_za_list(nfil); }

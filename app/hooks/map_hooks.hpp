@@ -1,0 +1,105 @@
+// The one door from the computing side to the map window. The computing side calls the free
+// functions below; they forward to the installed MapHooks implementation: the map window's own
+// when it runs, NullMapHooks for batch and terrain runs (the default), RecordingMapHooks in tests.
+// Texts cross as std::string_view without trailing blanks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/farray.hpp"
+
+// Task-point arrays handed over by update_wp_n.
+using WpPosArray = OffsetArray2<float, 1, 3, 0, 30>;           // map x, y, altitude of each task point
+using WpSecCount = OffsetArray<int, 0, 30>;                    // outline point count of each task point
+using WpSecArray = OffsetArray3<float, 1, 2, 0, 74, 0, 30>;   // outline points (map x, y)
+using WpAltLimits = OffsetArray2<float, 0, 1, 0, 30>;          // lower and upper altitude limit
+
+class MapHooks {
+public:
+    virtual ~MapHooks() = default;
+    // On-screen notice when message boxes are disabled: level 0 info, 1 error, 2 warning.
+    virtual void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
+                                std::string_view msg2);
+    // Error and warning counters after every central message.
+    virtual void upd_err_count(int ne, int nw);
+    // Progress: percentage 0..100 or a negative stage code (-1 check start, -2 terrain, -4 relief).
+    // Returns 1 to go on; 0 when the user asked to stop.
+    virtual int prg_bar(int nprg);
+    // Task for display: nwp points; with nwp < 1 only the count is stored.
+    virtual void update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount& nns, const WpSecArray& pps,
+                             const WpAltLimits& ma);
+    virtual void update_wp_nam(int i, std::string_view name);
+    // Landing field na (from 0) of nba, map frame position.
+    virtual void add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s);
+    virtual void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder);
+    virtual void add_as_name(int nn, std::string_view lnam, std::string_view snam);
+    virtual std::string get_as_name(int nz);
+    virtual void trig_as(int nz, int code);
+    virtual void load_airspace();
+    virtual void read_za_list(int nfil);
+};
+
+// The implementation in use; never null.
+MapHooks& map_hooks();
+// Installs an implementation (nullptr puts the null one back); returns the previous one.
+MapHooks* set_map_hooks(MapHooks* hooks);
+
+using NullMapHooks = MapHooks;
+
+// Records every call, one text line each ("name arg|arg|..."), and keeps the task handed over.
+class RecordingMapHooks : public MapHooks {
+public:
+    std::vector<std::string> calls;
+    int prg_answer = 1;
+    int wp_count = 0;
+    WpPosArray wp_pp{};
+    WpSecCount wp_nns{};
+    WpSecArray wp_pps{};
+    WpAltLimits wp_ma{};
+    std::vector<std::string> wp_names = std::vector<std::string>(30);
+
+    void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
+                        std::string_view msg2) override;
+    void upd_err_count(int ne, int nw) override;
+    int prg_bar(int nprg) override;
+    void update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount& nns, const WpSecArray& pps,
+                     const WpAltLimits& ma) override;
+    void update_wp_nam(int i, std::string_view name) override;
+    void add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s) override;
+    void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) override;
+    void add_as_name(int nn, std::string_view lnam, std::string_view snam) override;
+    void trig_as(int nz, int code) override;
+    void load_airspace() override;
+    void read_za_list(int nfil) override;
+    // Number of recorded calls whose line starts with name followed by a blank or the end.
+    int count(std::string_view name) const;
+};
+
+// Installs a hooks object for the lifetime of a scope (tests).
+class ScopedMapHooks {
+public:
+    explicit ScopedMapHooks(MapHooks* h) : prev_(set_map_hooks(h)) {}
+    ~ScopedMapHooks() { set_map_hooks(prev_); }
+    ScopedMapHooks(const ScopedMapHooks&) = delete;
+    ScopedMapHooks& operator=(const ScopedMapHooks&) = delete;
+private:
+    MapHooks* prev_;
+};
+
+// Free functions with the hook names, as the computing side calls them.
+void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1 = {},
+                    std::string_view msg2 = {});
+void upd_err_count(int ne, int nw);
+int prg_bar(int nprg);
+void update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount& nns, const WpSecArray& pps,
+                 const WpAltLimits& ma);
+void update_wp_nam(int i, std::string_view name);
+void add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s);
+void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder);
+void add_as_name(int nn, std::string_view lnam, std::string_view snam);
+std::string get_as_name(int nz);
+void trig_as(int nz, int code);
+void load_airspace();
+void read_za_list(int nfil);

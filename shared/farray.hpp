@@ -1,0 +1,163 @@
+// Arrays with explicit index ranges, so that code indexes them as the records declare them:
+// OffsetArray<float, 0, 30> tpx reads tpx(0) .. tpx(30); FArray<float, 2> ppsec is allocated as
+// ppsec.allocate({0, 4}, {1, n}) and read ppsec(row, fix). Storage is column-major (the first index
+// runs fastest), so one column of ppsec (one fix) is contiguous.
+// Bounds are checked when RG_BOUNDS_CHECK is defined (debug and sanitizer builds).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace rg_detail {
+[[noreturn]] inline void index_out_of_range(long i, long lo, long hi) {
+    std::fprintf(stderr, "index %ld outside %ld:%ld\n", i, lo, hi);
+    std::abort();
+}
+}  // namespace rg_detail
+
+#ifdef RG_BOUNDS_CHECK
+#define RG_CHECK_INDEX(i, lo, hi) \
+    do { if ((i) < (lo) || (i) > (hi)) ::rg_detail::index_out_of_range((i), (lo), (hi)); } while (0)
+#else
+#define RG_CHECK_INDEX(i, lo, hi) ((void)0)
+#endif
+
+// Fixed-size array indexed Lo..Hi.
+template <class T, int Lo, int Hi>
+struct OffsetArray {
+    static_assert(Hi >= Lo, "empty index range");
+    static constexpr int lo = Lo;
+    static constexpr int hi = Hi;
+    static constexpr int count = Hi - Lo + 1;
+    std::array<T, count> v{};
+
+    T& operator()(int i) { RG_CHECK_INDEX(i, Lo, Hi); return v[std::size_t(i - Lo)]; }
+    const T& operator()(int i) const { RG_CHECK_INDEX(i, Lo, Hi); return v[std::size_t(i - Lo)]; }
+    T& operator[](int i) { return (*this)(i); }
+    const T& operator[](int i) const { return (*this)(i); }
+    void fill(const T& x) { v.fill(x); }
+    T* data() { return v.data(); }
+    const T* data() const { return v.data(); }
+    static constexpr int size() { return count; }
+    auto begin() { return v.begin(); }
+    auto end() { return v.end(); }
+    auto begin() const { return v.begin(); }
+    auto end() const { return v.end(); }
+};
+
+// Fixed-size 2-D array (Lo1:Hi1, Lo2:Hi2), column-major.
+template <class T, int Lo1, int Hi1, int Lo2, int Hi2>
+struct OffsetArray2 {
+    static constexpr int n1 = Hi1 - Lo1 + 1;
+    static constexpr int n2 = Hi2 - Lo2 + 1;
+    std::array<T, std::size_t(n1) * n2> v{};
+
+    T& operator()(int i, int j) {
+        RG_CHECK_INDEX(i, Lo1, Hi1);
+        RG_CHECK_INDEX(j, Lo2, Hi2);
+        return v[std::size_t(i - Lo1) + std::size_t(n1) * std::size_t(j - Lo2)];
+    }
+    const T& operator()(int i, int j) const { return const_cast<OffsetArray2&>(*this)(i, j); }
+    void fill(const T& x) { v.fill(x); }
+    T* data() { return v.data(); }
+};
+
+// Fixed-size 3-D array, column-major.
+template <class T, int Lo1, int Hi1, int Lo2, int Hi2, int Lo3, int Hi3>
+struct OffsetArray3 {
+    static constexpr int n1 = Hi1 - Lo1 + 1;
+    static constexpr int n2 = Hi2 - Lo2 + 1;
+    static constexpr int n3 = Hi3 - Lo3 + 1;
+    std::array<T, std::size_t(n1) * n2 * n3> v{};
+
+    T& operator()(int i, int j, int k) {
+        RG_CHECK_INDEX(i, Lo1, Hi1);
+        RG_CHECK_INDEX(j, Lo2, Hi2);
+        RG_CHECK_INDEX(k, Lo3, Hi3);
+        return v[std::size_t(i - Lo1) + std::size_t(n1) * (std::size_t(j - Lo2) + std::size_t(n2) * std::size_t(k - Lo3))];
+    }
+    const T& operator()(int i, int j, int k) const { return const_cast<OffsetArray3&>(*this)(i, j, k); }
+    void fill(const T& x) { v.fill(x); }
+};
+
+// Allocatable array of rank R with per-dimension bases, column-major. Unallocated until allocate().
+template <class T, int R>
+class FArray {
+public:
+    struct Range { int lo; int hi; };
+
+    FArray() = default;
+
+    // allocate({lo1, hi1}, {lo2, hi2}, ...): previous contents are dropped; elements are value-initialised.
+    // Returns false (and stays unallocated) when the size is negative or the memory cannot be had.
+    template <class... Rs>
+    bool allocate(Rs... rs) {
+        static_assert(sizeof...(Rs) == R, "one range per dimension");
+        Range r[R] = {Range(rs)...};
+        std::size_t total = 1;
+        for (int d = 0; d < R; ++d) {
+            if (r[d].hi < r[d].lo - 1) { deallocate(); return false; }
+            lo_[d] = r[d].lo;
+            hi_[d] = r[d].hi;
+            ext_[d] = std::size_t(r[d].hi - r[d].lo + 1);
+            total *= ext_[d];
+        }
+        try {
+            std::vector<T>(total).swap(v_);
+        } catch (...) {
+            deallocate();
+            return false;
+        }
+        allocated_ = true;
+        return true;
+    }
+    void deallocate() {
+        std::vector<T>().swap(v_);
+        allocated_ = false;
+        for (int d = 0; d < R; ++d) { lo_[d] = 1; hi_[d] = 0; ext_[d] = 0; }
+    }
+    bool allocated() const { return allocated_; }
+    int lbound(int dim = 1) const { return lo_[dim - 1]; }
+    int ubound(int dim = 1) const { return hi_[dim - 1]; }
+    int extent(int dim = 1) const { return int(ext_[dim - 1]); }
+    std::size_t size() const { return v_.size(); }
+    void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
+    T* data() { return v_.data(); }
+    const T* data() const { return v_.data(); }
+
+    template <class... Is>
+    T& operator()(Is... is) {
+        static_assert(sizeof...(Is) == R, "one index per dimension");
+        return v_[offset({int(is)...})];
+    }
+    template <class... Is>
+    const T& operator()(Is... is) const {
+        static_assert(sizeof...(Is) == R, "one index per dimension");
+        return v_[offset({int(is)...})];
+    }
+
+private:
+    std::size_t offset(std::initializer_list<int> il) const {
+        std::size_t off = 0, stride = 1;
+        int d = 0;
+        for (int i : il) {
+            RG_CHECK_INDEX(i, lo_[d], hi_[d]);
+            off += std::size_t(i - lo_[d]) * stride;
+            stride *= ext_[d];
+            ++d;
+        }
+        return off;
+    }
+
+    std::vector<T> v_;
+    int lo_[R] = {};
+    int hi_[R] = {};
+    std::size_t ext_[R] = {};
+    bool allocated_ = false;
+};

@@ -1,0 +1,58 @@
+#include "shared/farray.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(OffsetArray, IndexesFromItsLowerBound) {
+    OffsetArray<int, 0, 4> a;
+    for (int i = 0; i <= 4; ++i) a(i) = 10 * i;
+    EXPECT_EQ(a(0), 0);
+    EXPECT_EQ(a[4], 40);
+    EXPECT_EQ(a.size(), 5);
+
+    OffsetArray<float, -2, 2> b;
+    b(-2) = 1.5f;
+    EXPECT_EQ(b.v[0], 1.5f);
+}
+
+TEST(OffsetArray2, IsColumnMajor) {
+    OffsetArray2<int, 1, 3, 0, 30> pp;
+    pp(2, 0) = 7;
+    pp(1, 1) = 9;
+    EXPECT_EQ(pp.v[1], 7);
+    EXPECT_EQ(pp.v[3], 9);
+}
+
+TEST(FArray, AllocatesWithBasesAndKeepsColumnsContiguous) {
+    FArray<float, 2> ppsec;
+    EXPECT_FALSE(ppsec.allocated());
+    ASSERT_TRUE(ppsec.allocate(FArray<float, 2>::Range{0, 4}, FArray<float, 2>::Range{1, 3}));
+    EXPECT_EQ(ppsec.lbound(1), 0);
+    EXPECT_EQ(ppsec.ubound(1), 4);
+    EXPECT_EQ(ppsec.lbound(2), 1);
+    EXPECT_EQ(ppsec.ubound(2), 3);
+    EXPECT_EQ(ppsec.size(), 15u);
+    ppsec(4, 1) = 999.f;
+    ppsec(0, 2) = 3600.f;
+    EXPECT_EQ(ppsec.data()[4], 999.f);
+    EXPECT_EQ(ppsec.data()[5], 3600.f);
+    ppsec.deallocate();
+    EXPECT_FALSE(ppsec.allocated());
+    EXPECT_EQ(ppsec.size(), 0u);
+}
+
+TEST(FArray, EmptyAndInvalidRanges) {
+    FArray<int, 1> a;
+    EXPECT_TRUE(a.allocate(FArray<int, 1>::Range{1, 0}));  // zero elements is a valid allocation
+    EXPECT_EQ(a.size(), 0u);
+    EXPECT_FALSE(a.allocate(FArray<int, 1>::Range{1, -5}));
+    EXPECT_FALSE(a.allocated());
+}
+
+#ifdef RG_BOUNDS_CHECK
+TEST(FArrayDeathTest, OutOfRangeIndexAbortsInCheckedBuilds) {
+    FArray<int, 2> a;
+    a.allocate(FArray<int, 2>::Range{0, 4}, FArray<int, 2>::Range{1, 2});
+    EXPECT_DEATH(a(5, 1), "outside 0:4");
+    EXPECT_DEATH(a(0, 0), "outside 1:2");
+}
+#endif

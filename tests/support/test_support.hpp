@@ -1,0 +1,73 @@
+// Helpers for the tests: where the public sample files are, scratch folders, small file I/O.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace rg_test {
+
+// The folder of public sample files (IGC, CUP, OpenAir, plans, elevation grid), or an empty path when
+// it is absent (a fresh clone without the sample folder beside it). RANGEGUARD_TEST_DATA overrides it.
+std::filesystem::path data_dir();
+
+// Path of a file inside the sample folder (empty when the folder is absent).
+std::filesystem::path data_file(const std::string& relative);
+
+// A fresh folder below the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+private:
+    std::filesystem::path path_;
+};
+
+// Makes the process's current folder `dir` for a scope.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+private:
+    std::filesystem::path prev_;
+};
+
+// Sets (or with nullptr unsets) an environment variable for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+// Path of the rgprobe executable (from the RGPROBE environment variable set by CTest).
+std::string rgprobe_path();
+
+// Runs a program with an argument vector and returns its exit status; standard output and error are
+// collected into *out when given.
+int run_program(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+}  // namespace rg_test
+
+// Skips the current test, saying why, when the public sample folder is absent.
+#define RG_REQUIRE_DATA()                                                                     \
+    do {                                                                                      \
+        if (::rg_test::data_dir().empty())                                                    \
+            GTEST_SKIP() << "public sample folder ../shared/data is absent; nothing to read"; \
+    } while (0)

@@ -1,0 +1,45 @@
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tools/rgprobe/probe.hpp"
+
+namespace {
+struct Entry {
+    std::string usage;
+    ProbeFn fn;
+};
+std::map<std::string, Entry>& registry() {
+    static std::map<std::string, Entry> r;
+    return r;
+}
+void list_commands(FILE* out) {
+    std::fprintf(out, "usage: rgprobe COMMAND [ARGS...]\ncommands:\n");
+    for (const auto& [name, e] : registry()) std::fprintf(out, "  %s\n", e.usage.c_str());
+}
+}  // namespace
+
+ProbeRegistrar::ProbeRegistrar(const char* name, const char* usage, ProbeFn fn) {
+    registry()[name] = Entry{usage, fn};
+}
+
+int probe_usage(const char* usage) {
+    std::fprintf(stderr, "usage: rgprobe %s\n", usage);
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
+        list_commands(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto it = registry().find(argv[1]);
+    if (it == registry().end()) {
+        std::fprintf(stderr, "rgprobe: unknown command '%s'\n", argv[1]);
+        list_commands(stderr);
+        return 2;
+    }
+    ProbeArgs args(argv + 2, argv + argc);
+    return it->second.fn(args);
+}

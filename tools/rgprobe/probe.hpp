@@ -1,0 +1,21 @@
+// rgprobe: a developer's command that calls one routine (or reads one file) and prints what it
+// produced, one value per line. Each probe_*.cpp registers its subcommands with RG_PROBE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using ProbeArgs = std::vector<std::string>;
+using ProbeFn = int (*)(const ProbeArgs& args);  // args exclude the subcommand; returns the exit status
+
+struct ProbeRegistrar {
+    ProbeRegistrar(const char* name, const char* usage, ProbeFn fn);
+};
+
+// Prints "usage: rgprobe <usage>" on stderr and returns 2: for a subcommand called with wrong arguments.
+int probe_usage(const char* usage);
+
+#define RG_PROBE_CAT2(a, b) a##b
+#define RG_PROBE_CAT(a, b) RG_PROBE_CAT2(a, b)
+// RG_PROBE("hms", "hms SECONDS WIDTH", fn) registers fn as the subcommand "hms".
+#define RG_PROBE(name, usage, fn) static ProbeRegistrar RG_PROBE_CAT(rg_probe_reg_, __LINE__)(name, usage, fn)
