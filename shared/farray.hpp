@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace rg_detail {
     std::fprintf(stderr, "index %ld outside %ld:%ld\n", i, lo, hi);
     std::abort();
 }
+// One logical element of an allocatable array: std::vector<bool> packs bits and hands out proxies,
+// so logical arrays keep one addressable byte per element.
+struct BoolCell {
+    bool b = false;
+};
+static_assert(sizeof(BoolCell) == sizeof(bool));
 }  // namespace rg_detail
 
 #ifdef RG_BOUNDS_CHECK
@@ -109,7 +116,7 @@ public:
             total *= ext_[d];
         }
         try {
-            std::vector<T>(total).swap(v_);
+            std::vector<Elem>(total).swap(v_);
         } catch (...) {
             deallocate();
             return false;
@@ -118,7 +125,7 @@ public:
         return true;
     }
     void deallocate() {
-        std::vector<T>().swap(v_);
+        std::vector<Elem>().swap(v_);
         allocated_ = false;
         for (int d = 0; d < R; ++d) { lo_[d] = 1; hi_[d] = 0; ext_[d] = 0; }
     }
@@ -127,22 +134,39 @@ public:
     int ubound(int dim = 1) const { return hi_[dim - 1]; }
     int extent(int dim = 1) const { return int(ext_[dim - 1]); }
     std::size_t size() const { return v_.size(); }
-    void fill(const T& x) { std::fill(v_.begin(), v_.end(), x); }
-    T* data() { return v_.data(); }
-    const T* data() const { return v_.data(); }
+    void fill(const T& x) { for (auto& e : v_) ref(e) = x; }
+    T* data() {
+        if constexpr (is_bool) return reinterpret_cast<bool*>(v_.data());
+        else return v_.data();
+    }
+    const T* data() const {
+        if constexpr (is_bool) return reinterpret_cast<const bool*>(v_.data());
+        else return v_.data();
+    }
 
     template <class... Is>
     T& operator()(Is... is) {
         static_assert(sizeof...(Is) == R, "one index per dimension");
-        return v_[offset({int(is)...})];
+        return ref(v_[offset({int(is)...})]);
     }
     template <class... Is>
     const T& operator()(Is... is) const {
         static_assert(sizeof...(Is) == R, "one index per dimension");
-        return v_[offset({int(is)...})];
+        return ref(v_[offset({int(is)...})]);
     }
 
 private:
+    static constexpr bool is_bool = std::is_same_v<T, bool>;
+    using Elem = std::conditional_t<is_bool, rg_detail::BoolCell, T>;
+    static T& ref(Elem& e) {
+        if constexpr (is_bool) return e.b;
+        else return e;
+    }
+    static const T& ref(const Elem& e) {
+        if constexpr (is_bool) return e.b;
+        else return e;
+    }
+
     std::size_t offset(std::initializer_list<int> il) const {
         std::size_t off = 0, stride = 1;
         int d = 0;
@@ -155,7 +179,7 @@ private:
         return off;
     }
 
-    std::vector<T> v_;
+    std::vector<Elem> v_;
     int lo_[R] = {};
     int hi_[R] = {};
     std::size_t ext_[R] = {};

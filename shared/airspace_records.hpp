@@ -1,0 +1,79 @@
+// The airspace store: limits, class selection, window, switches, names and display copies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/constants.hpp"
+#include "shared/farray.hpp"
+
+// Computing part of the store.
+struct as0001_t {
+    // as_lim(1:13, 0:mxzon) per zone: 1..4 box clipped to the airspace window (xmin, xmax, ymin,
+    // ymax, m), 5 floor, 6 ceiling, m (negative: height above ground); 7..13 unused.
+    OffsetArray2<float, 1, 13, 0, mxzon> as_lim;
+    OffsetArray<bool, 0, mxtyp - 1> qseltyp;  // class selected ("Active Airspace Classes")
+    int32_t nb_zon = 0;                       // zones in the store
+    int32_t as_gridsize = 0;                  // unused
+};
+inline as0001_t as0001;
+
+// Airspace window and proximity distances.
+struct as0002_t {
+    float as_xmin = 0.0f;            // airspace window, m
+    float as_xmax = 0.0f;
+    float as_ymin = 0.0f;
+    float as_ymax = 0.0f;
+    float as_ver_near = 0.0f;        // vertical proximity distance
+    float as_hor_near = 0.0f;        // horizontal proximity distance
+    float as_near_fact = 0.0f;       // "Airspace_proximity_factor"
+    float as_near_lis_dist = 0.0f;   // m ("Airspace_info_distance")
+};
+inline as0002_t as0002;
+
+// Airspace switches.
+struct as0003_t {
+    bool qcheckas = false;          // airspace checking ("Check Airspace", -AS)
+    bool qcheckas_trj = false;      // airspace test of glide routes (moving-map mode only)
+    bool qwriteas = false;
+    bool qshowas_act = false;       // display of the active zones ("Show Airspace" 2)
+    bool qshowas = false;           // airspace display ("Show Airspace")
+    bool qexpas = false;            // -list
+    bool qshow_unreach_as = false;  // follows qshow_unreach
+    bool qtresk = false;
+    bool qdupdone = false;
+    bool qchk_posas = false;
+    int32_t as_maxmeg = 0;          // MB ("Airspace_mem_size", written back only)
+    bool qdeldup = false;
+    bool qcnvalt = false;
+    bool qcropas = false;
+    bool qlistas = false;
+    bool qcoarsedist = false;       // "Simplify_Distant_Airspace"
+    bool qfplinfobox = false;
+};
+inline as0003_t as0003;
+
+// Class names and airspace file names.
+struct as000c_t {
+    // text(5): class names, fixed by the program (typ_g, typ_gsec, typ_unc name three of them).
+    OffsetArray<std::string, 0, mxtyp - 1> typ0{{"A", "B", "C", "D", "E", "F", "G", "P", "Q", "R",
+                                                 "GSEC", "GP", "CTR", "UNC", "", "", "", "", "", ""}};
+    std::string aspfile;      // text(256): airspace file in use ("AirspaceFile")
+    std::string new_aspfile;  // text(256): not filled
+    std::string asp_d_file;   // text(256): not filled
+};
+inline as000c_t as000c;
+
+// Display copies of the zones (nz zones, npt outline points), filled after each airspace read.
+struct airspace_mod_t {
+    FArray<float, 2> as_pp;              // (0:1, 0:npt-1): outline x, y, m
+    FArray<int32_t, 2> as_nb;            // (0:2, 0:nz-1): class index, first and last point
+    FArray<std::string, 1> as_nm;        // zone names
+    FArray<std::string, 1> as_nm_act;    // second table of zone names
+    FArray<float, 1> as_dt;              // time inside each zone during the check, s
+    FArray<bool, 1> as_act;              // zone active
+    FArray<bool, 1> as_near;             // proximity flag
+    FArray<bool, 1> as_in;               // inside flag
+    FArray<bool, 1> as_is_derog;         // class G or GSEC: inside counts as clear
+};
+inline airspace_mod_t airspace_mod;

@@ -1,0 +1,90 @@
+// Settings, sizes, texts and results of the local-flight check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/constants.hpp"
+#include "shared/farray.hpp"
+
+// Settings and results of the check.
+struct loca00_t {
+    float dt_noloc = 0.0f;     // result: time out of gliding range, s
+    float dt_fly = 0.0f;       // result: checked flight time, s
+    float sfty_g = 0.0f;       // clearance of a glide above the terrain, m ("Ground_clearance")
+    float sfty_h = 0.0f;       // height to spare over a field on arrival, m ("Safety_height")
+    float sfty_f = 0.0f;       // low-height threshold above ground, m ("Min_AGL_height")
+    float fmax0 = 0.0f;        // best glide ratio assumed without a polar (debug line only)
+    float fmax = 0.0f;         // best glide ratio of the glider (debug line only)
+    float fcalc = 0.0f;        // working glide ratio of the flight
+    float fcalc_inv = 0.0f;    // 1 / fcalc
+    float fcalc_igc = 0.0f;    // configured glide ratio, 2..100 ("Working_L/D")
+    float vfmax = 0.0f;        // speed of best glide, m/s
+    float fcoeff = 0.0f;       // factor on the polar's best glide ratio ("L/D_Sfty_Fact" / 100)
+    float dt_chk = 0.0f;       // check interval, s ("Time_step")
+    float dzmax_cup = 0.0f;    // tolerance of the outlanding-field altitude check, m
+    float wnd_x = 0.0f;        // wind vector in the landscape frame, m/s
+    float wnd_y = 0.0f;
+    float vtrans = 0.0f;       // airspeed of the glide computations, m/s ("Transition_Speed")
+    float thermtau = 0.0f;     // "Auto Thermal Time Constant" (written back only)
+    float thermturnrate = 0.0f;  // "Auto Thermal Turn Rate" (written back only)
+    int32_t ngra = 0;          // check intervals between escape records ("Paths_frequency")
+    int32_t nbcup = 0;         // CUP files in use, 0..10
+    int32_t nhdr = 0;          // IGC header lines held in igc_hdr
+    float arralt = 0.0f;       // m ("Max_Arrival_Height_Shown")
+    int32_t m_arralt = 0;      // "Show_Arrival_Height"
+    bool qarralt = false;
+    int32_t nb_trj = 0;        // columns allocated for ppsec
+};
+inline loca00_t loca00;
+
+// Sizes of the flight arrays and of the map window's stores.
+struct loca02_t {
+    int32_t nvar = 0;      // highest row index of ppsec
+    int32_t ntot = 0;      // fixes in ppsec
+    int32_t ntot_dg = 0;   // columns used in ppsec_dg
+    int32_t l_infile = 0;  // length of infile
+    int32_t nsch_int = 0;
+    int32_t npt_mx = 0;    // track-row capacity of the map window
+    int32_t ndeg_mx = 0;   // escape-row capacity of the map window
+};
+inline loca02_t loca02;
+
+// Texts of the check.
+struct loca_c_t {
+    OffsetArray<std::string, 1, maxhdr> igc_hdr;  // text(80): header lines of the loaded IGC file
+    std::string infile;    // text(256): the flight file being checked
+    std::string msg_tit;   // text(40): message-box title
+    std::string cext;      // text(12): the flight file's extension as given
+};
+inline loca_c_t loca_c;
+
+// Start-line, gate and finish results (the line and gate checks are switched off).
+struct lin000_t {
+    float t_line = 0.0f;
+    float z_line = 0.0f;
+    float v_line = 0.0f;
+    float t_fini = 0.0f;   // time at the finish, s
+    float z_fini = 0.0f;   // altitude at the finish, m
+    float v_fini = 0.0f;   // speed at the finish, m/s
+    float z_fi_mi = 0.0f;
+    float t_gate = 0.0f;
+    float dt_xtdline = 0.0f;
+    float dt_wrside = 0.0f;
+    float dt_rturn = 0.0f;
+    float mxrtrn = 0.0f;
+    float pcrtrn = 0.0f;
+    float t_eng_start = 0.0f;
+    float t_engine = 0.0f;
+    int32_t n_line = 0;
+    int32_t n_fini = 0;    // fix index at the finish
+    int32_t nb_rturn = 0;
+    int32_t nb_rturn_chk = 0;
+    int32_t nb_rturn_100 = 0;
+    bool q_fini = false;   // finish reached
+    bool q_line = false;
+    bool qcheckline = false;
+    bool qchecksgp = false;
+    bool q_engine = false;
+};
+inline lin000_t lin000;

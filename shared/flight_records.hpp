@@ -1,0 +1,81 @@
+// The loaded flight: its arrays (module rangeguard_mod) and what the track and IGC readers fill.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/constants.hpp"
+#include "shared/farray.hpp"
+
+// Flight arrays, escape records, terrain catalogue and landing-field distances. Allocated at run
+// time; unallocated at start.
+struct rangeguard_mod_t {
+    // ppsec(0:nvar, 1:nb_trj), one column per fix: 0 time of day s, 1 x m, 2 y m (an IGC holds
+    // latitude and longitude in degrees until the loader projects them), 3 altitude m,
+    // 4 per-fix value (999 engine running, 998 before release, else the check's result).
+    FArray<float, 2> ppsec;
+    FArray<float, 2> ppsec_dg;        // (0:4, 1:n): the track with escape paths spliced in
+    FArray<std::string, 1> deg_nam;   // (1:n) text(36): field each escape record leads to
+    FArray<float, 3> deg_pos;         // (1:3, 1:ldegmax, 1:n): latitude, longitude deg, altitude m
+    FArray<int32_t, 1> deg_len;       // (1:n): points of each escape record
+    FArray<int32_t, 2> deg_prm;       // (1:3, 1:n): parameters of each escape record
+    FArray<int32_t, 1> deg_typ;       // (1:n): kind of each escape record
+    FArray<std::string, 1> trn_list;  // (1:nb_trn): full path of each catalogued terrain
+    FArray<float, 2> trn_coord;       // (1:4, 1:nb_trn): lon min, lat min, lon max, lat max, deg
+    FArray<float, 1> apt_dist;        // (1:nb_lnd): distance of each landing zone, m
+};
+inline rangeguard_mod_t rangeguard_mod;
+
+// Flight identity from a .ftr header.
+struct rd_ftr_c_t {
+    std::string pilot_name;  // text(32)
+    std::string gliderid;    // text(32): registration
+    std::string compid;      // text(32): competition identifier
+    std::string compclass;   // text(32): competition class
+    std::string c_date;      // text(6): DDMMYY
+};
+inline rd_ftr_c_t rd_ftr_c;
+
+// Raw .ftr buffers (bytes as read).
+struct rd_ftr_h_t {
+    std::string hdr;                         // text(3000): header block of a generation-2 track
+    std::string trl;                         // text(8192): bytes after the fixes
+    OffsetArray<std::string, -2, 3> schem;   // text(30): interpolation scheme names (never filled)
+};
+inline rd_ftr_h_t rd_ftr_h;
+
+// Track-reading state.
+struct rd_ftr_2_t {
+    float start_rec = 0.0f;  // start time of the track, hours
+    float dtmin = 0.0f;      // smallest fix interval met, s
+    float dtmax = 0.0f;      // largest fix interval met, s
+    int32_t nwp = 0;         // task points of the track's plan
+    int32_t nndate = 0;      // day number of the flight
+    bool qdbg = false;       // reader debug output (-d, -D)
+    int32_t ndeg_int = 0;    // never set
+    float d_fl = 0.0f;       // distance flown, from the trailer
+    float av_s = 0.0f;       // average speed, from the trailer
+    bool qhdr = false;       // header dump (never set)
+};
+inline rd_ftr_2_t rd_ftr_2;
+
+// IGC header texts.
+struct rdigc000_t {
+    std::string lnd;     // text(80): unused
+    std::string gld;     // text(40): unused
+    std::string cn;      // text(3): competition identifier (HFCIDCOMPETITIONID)
+    std::string fldate;  // text(8): flight date (HFDTE)
+};
+inline rdigc000_t rdigc000;
+
+// IGC reading results.
+struct rdigc001_t {
+    // (1:3, 0:maxtp): declared task points (latitude, longitude), later landscape x, y, altitude
+    OffsetArray2<float, 1, 3, 0, maxtp> wp_pp;
+    float enl_thr = 0.0f;    // engine-noise level for engine running ("ENL_Threshold")
+    int32_t nb_igcwp = 0;    // declared task points
+    bool qgps_alt = false;   // altitudes are GNSS altitudes
+    bool qcndr = false;      // written by the simulator
+    bool qcndrtrk = false;   // written by the simulator's tracker
+};
+inline rdigc001_t rdigc001;

@@ -1,0 +1,83 @@
+#include "shared/shared_state.hpp"
+
+#include <new>
+
+namespace {
+// Large records are cleared in place rather than through a temporary on the stack.
+template <class R>
+void clear(R& r) {
+    r.~R();
+    new (&r) R{};
+}
+}  // namespace
+
+void reset_shared_state() {
+    clear(cmndta000);
+    clear(cmndta001);
+    clear(verdbg00);
+
+    clear(rguard00);
+    clear(rguard01);
+    clear(rguard02);
+    clear(communic_0);
+    clear(communic_c);
+    clear(cnb_c0);
+
+    clear(loca00);
+    clear(loca02);
+    clear(loca_c);
+    clear(lin000);
+
+    clear(relsh001);
+    clear(mapmap00);
+    clear(mapmap01);
+    clear(mapmap02);
+
+    clear(rangeguard_mod);
+    clear(rd_ftr_c);
+    clear(rd_ftr_h);
+    clear(rd_ftr_2);
+    clear(rdigc000);
+    clear(rdigc001);
+
+    clear(rd_fpl_0);
+    clear(rd_fpl_1);
+    clear(rd_fpl_2);
+    clear(rd_fpl_4);
+    clear(rd_fpl_5);
+    clear(rd_fpl_6);
+    clear(rd_fpl_wz1);
+    clear(rd_fpl_wz2);
+
+    clear(ggg001);
+    clear(ggg002);
+    clear(gggmas);
+    clear(gggpol);
+    clear(misc00);
+
+    clear(inst00);
+
+    clear(trn001);
+    clear(trn002);
+    clear(trn00c);
+    clear(altitude);
+    clear(bmp_mod);
+
+    clear(as0001);
+    clear(as0002);
+    clear(as0003);
+    clear(as000c);
+    clear(airspace_mod);
+
+    clear(rch001);
+    clear(posi00);
+    clear(reachable_mod);
+
+    clear(lz0000);
+
+    clear(utm000);
+    clear(utm001);
+
+    clear(units);
+    clear(unitc);
+}

@@ -1,0 +1,72 @@
+// The loaded terrain, its working window and elevation grid, and the BMP byte-order switch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/farray.hpp"
+
+// The loaded terrain and its window. Landscape frame, m, unless said.
+struct trn001_t {
+    float x_scn_mx = 0.0f;   // extent of the whole terrain along x
+    float y_scn_mx = 0.0f;   // ... along y
+    float xmin = 0.0f;       // box of the flight (and task)
+    float xmax = 0.0f;
+    float ymin = 0.0f;
+    float ymax = 0.0f;
+    float zmin = 0.0f;       // lowest, highest and mean altitude of the flight
+    float zmax = 0.0f;
+    float zmoy = 0.0f;
+    float xmin_r = 0.0f;     // working window held in zp
+    float xmax_r = 0.0f;
+    float ymin_r = 0.0f;
+    float ymax_r = 0.0f;
+    float distmax = 0.0f;    // largest glide distance (debug line only)
+    float rew = 0.0f;        // cell size of the terrain file along x
+    float rns = 0.0f;        // ... along y
+    float dxy = 0.0f;        // the smaller of rew and rns
+    float latmin = 0.0f;     // box and cell size of a DEM or ASCII grid, degrees
+    float latmax = 0.0f;
+    float lonmin = 0.0f;
+    float lonmax = 0.0f;
+    float dlatlon = 0.0f;
+    int32_t ni_scn = 0;      // cells of the whole terrain along x, y
+    int32_t nj_scn = 0;
+    int32_t ni_00 = 0;       // cells of the working window along x, y (extents of zp)
+    int32_t nj_00 = 0;
+    int32_t i_00 = 0;        // offset of the working window in terrain cells
+    int32_t j_00 = 0;
+    int32_t ni_trn = 0;      // columns and rows of the terrain file
+    int32_t nj_trn = 0;
+};
+inline trn001_t trn001;
+
+// Rectangles of interest over the working window.
+struct trn002_t {
+    float altmax = 0.0f;                      // highest terrain in the window, m
+    float dx_rect = 0.0f;                     // size of one rectangle, m
+    float dy_rect = 0.0f;
+    OffsetArray2<bool, 1, 50, 1, 50> qrect;   // rectangle (i, j) lies within glide of some fix
+    int32_t nx_rect = 0;                      // rectangles in use along x, y
+    int32_t ny_rect = 0;
+    bool qshow_unreach = false;               // "Show_unreachable"
+};
+inline trn002_t trn002;
+
+// The terrain file in use.
+struct trn00c_t {
+    std::string trnfile;  // text(256) ("TrnFile", or chosen by the loader)
+};
+inline trn00c_t trn00c;
+
+// Elevation grid of the working window: zp(1:ni_00, 1:nj_00), m, one value per 90 m cell.
+struct altitude_t {
+    FArray<float, 2> zp;
+};
+inline altitude_t altitude;
+
+// Byte order of the machine, set by the BMP header reader.
+struct bmp_mod_t {
+    bool big_endian = false;
+};
+inline bmp_mod_t bmp_mod;
