@@ -172,3 +172,27 @@ struct rd_fpl_wz2_t {
     int32_t wzcount = 0;                                       // "WZCount"
 };
 inline rd_fpl_wz2_t rd_fpl_wz2;
+
+// Task section of a CUP file (related task), points 0..maxtp. Filled only by the CUP task reader.
+struct rd_cup_0_t {
+    int32_t nb_cup = 0;  // index of the last task point
+};
+inline rd_cup_0_t rd_cup_0;
+
+struct rd_cup_1_t {
+    OffsetArray<float, 0, maxtp> cuplat;             // degrees
+    OffsetArray<float, 0, maxtp> cuplon;             // degrees
+    OffsetArray<float, 0, maxtp> cupalt;             // m
+    OffsetArray2<float, 1, 2, 0, maxtp> cuprad;      // "R1", "R2", m
+    OffsetArray2<float, 1, 2, 0, maxtp> cupang;      // "A1", "A2", degrees
+    OffsetArray<float, 0, maxtp> cupmxa;             // "MaxAlt", m
+    OffsetArray<int32_t, 0, maxtp> cupsty;           // CUP style
+    OffsetArray<bool, 0, maxtp> cupline;             // "Line"
+};
+inline rd_cup_1_t rd_cup_1;
+
+struct rd_cup_2_t {
+    OffsetArray<std::string, 0, maxtp> cupnam;  // text(64): point names
+    std::string cupdesc;                        // text(256): task description
+};
+inline rd_cup_2_t rd_cup_2;

@@ -185,3 +185,15 @@ struct cnb_c0_t {
     std::vector<std::string> cnb_favourites;  // "Cunimb_favourites"
 };
 inline cnb_c0_t cnb_c0;
+
+// Scan codes of the simulator's own key commands, read from its controls file (moving-map mode).
+struct keydef_cndr_t {
+    int32_t scnchato = 0;
+    int32_t scngrst = 0;
+    int32_t scnnxtp = 0;
+    int32_t scnprtp = 0;
+    int32_t scnadvtp = 0;
+    int32_t scnbugw = 0;
+    int32_t keychato = 0;
+};
+inline keydef_cndr_t keydef_cndr;

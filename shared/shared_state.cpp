@@ -22,6 +22,7 @@ void reset_shared_state() {
     clear(communic_0);
     clear(communic_c);
     clear(cnb_c0);
+    clear(keydef_cndr);
 
     clear(loca00);
     clear(loca02);
@@ -48,6 +49,9 @@ void reset_shared_state() {
     clear(rd_fpl_6);
     clear(rd_fpl_wz1);
     clear(rd_fpl_wz2);
+    clear(rd_cup_0);
+    clear(rd_cup_1);
+    clear(rd_cup_2);
 
     clear(ggg001);
     clear(ggg002);
