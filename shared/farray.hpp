@@ -93,36 +93,29 @@ struct OffsetArray3 {
     void fill(const T& x) { v.fill(x); }
 };
 
-// Allocatable array of rank R with per-dimension bases, column-major. Unallocated until allocate().
+// Index range lo:hi of one dimension of an allocatable array (the same type for every FArray).
+struct FRange {
+    int lo;
+    int hi;
+};
+
+// Allocatable array of rank R (1 to 3) with per-dimension bases, column-major. Unallocated until
+// allocate().
 template <class T, int R>
 class FArray {
+    static_assert(R >= 1 && R <= 3, "ranks 1 to 3");
 public:
-    struct Range { int lo; int hi; };
+    using Range = FRange;
 
     FArray() = default;
 
     // allocate({lo1, hi1}, {lo2, hi2}, ...): previous contents are dropped; elements are value-initialised.
     // Returns false (and stays unallocated) when the size is negative or the memory cannot be had.
-    template <class... Rs>
-    bool allocate(Rs... rs) {
-        static_assert(sizeof...(Rs) == R, "one range per dimension");
-        Range r[R] = {Range(rs)...};
-        std::size_t total = 1;
-        for (int d = 0; d < R; ++d) {
-            if (r[d].hi < r[d].lo - 1) { deallocate(); return false; }
-            lo_[d] = r[d].lo;
-            hi_[d] = r[d].hi;
-            ext_[d] = std::size_t(r[d].hi - r[d].lo + 1);
-            total *= ext_[d];
-        }
-        try {
-            std::vector<Elem>(total).swap(v_);
-        } catch (...) {
-            deallocate();
-            return false;
-        }
-        allocated_ = true;
-        return true;
+    bool allocate(Range r1) requires(R == 1) { const Range r[] = {r1}; return allocate_ranges(r); }
+    bool allocate(Range r1, Range r2) requires(R == 2) { const Range r[] = {r1, r2}; return allocate_ranges(r); }
+    bool allocate(Range r1, Range r2, Range r3) requires(R == 3) {
+        const Range r[] = {r1, r2, r3};
+        return allocate_ranges(r);
     }
     void deallocate() {
         std::vector<Elem>().swap(v_);
@@ -165,6 +158,25 @@ private:
     static const T& ref(const Elem& e) {
         if constexpr (is_bool) return e.b;
         else return e;
+    }
+
+    bool allocate_ranges(const Range (&r)[R]) {
+        std::size_t total = 1;
+        for (int d = 0; d < R; ++d) {
+            if (r[d].hi < r[d].lo - 1) { deallocate(); return false; }
+            lo_[d] = r[d].lo;
+            hi_[d] = r[d].hi;
+            ext_[d] = std::size_t(r[d].hi - r[d].lo + 1);
+            total *= ext_[d];
+        }
+        try {
+            std::vector<Elem>(total).swap(v_);
+        } catch (...) {
+            deallocate();
+            return false;
+        }
+        allocated_ = true;
+        return true;
     }
 
     std::size_t offset(std::initializer_list<int> il) const {
