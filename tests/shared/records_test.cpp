@@ -265,7 +265,7 @@ TEST_F(Records, FixedArraysHaveTheirIndexRanges) {
 
 TEST_F(Records, FlightArraysTakeTheirBasesAndLogicalArraysAreAddressable) {
     auto& m = rangeguard_mod;
-    ASSERT_TRUE(m.ppsec.allocate(R1{0, 4}, R1{1, 50}));
+    ASSERT_TRUE(m.ppsec.allocate({0, 4}, {1, 50}));
     EXPECT_EQ(m.ppsec.lbound(1), 0);
     EXPECT_EQ(m.ppsec.ubound(1), 4);
     EXPECT_EQ(m.ppsec.lbound(2), 1);
