@@ -166,11 +166,11 @@ int p_fmt(const ProbeArgs& a) {
     const char* usage = "fmt Iw[.m]|Fw.d|Ew.d|Aw VALUE";
     if (a.size() != 2 || a[0].size() < 2) return probe_usage(usage);
     char kind = static_cast<char>(a[0][0] & ~0x20);
-    std::string spec = a[0].substr(1);
-    std::size_t dot = spec.find('.');
+    std::string desc = a[0].substr(1);
+    std::size_t dot = desc.find('.');
     int32_t w = 0, m = -1;
-    if (!arg_int(spec.substr(0, dot), w) || w < 0) return probe_usage(usage);
-    if (dot != std::string::npos && !arg_int(spec.substr(dot + 1), m)) return probe_usage(usage);
+    if (!arg_int(desc.substr(0, dot), w) || w < 0) return probe_usage(usage);
+    if (dot != std::string::npos && !arg_int(desc.substr(dot + 1), m)) return probe_usage(usage);
     if (kind == 'A') {
         out(fmt_a(a[1], w));
     } else if (kind == 'I') {
