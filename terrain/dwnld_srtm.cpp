@@ -1,0 +1,473 @@
+#include "terrain/dwnld_srtm.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/platform/process.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "settings/update_webfile.hpp"
+#include "shared/app_records.hpp"
+#include "shared/constants.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKeyFile = "OTK.dat";
+constexpr const char* kKeyPath = "/Rangeguard/OTK.txt";
+constexpr const char* kServicePath = "/API/globaldem";
+constexpr const char* kSettingsFile = "Rangeguard_web.cfg";
+constexpr const char* kInvalidKeyAnswer = "Error: Not a valid format API Key";
+constexpr int kConnectTimeout = 5;     // s, to reach the service
+constexpr int kTransferTimeout = 900;  // s, for the whole answer
+
+// Statuses of the download (0: a grid arrived).
+constexpr int32_t st_key = -99;        // key file missing, unreadable or made for other constants
+constexpr int32_t st_invalid = -88;    // the service refused the key
+constexpr int32_t st_no_file = -77;    // no answer could be written or none arrived
+constexpr int32_t st_empty = -66;      // empty answer
+constexpr int32_t st_not_grid = -55;   // an answer that is not a complete grid
+constexpr int32_t st_settings = -44;   // the installation's settings are missing
+
+std::string program_name() { return cmndta000.app_name.empty() ? std::string("Rangeguard") : cmndta000.app_name; }
+
+// An error box titled with the program's name, and the same text in the log.
+void report_error(std::string text) {
+    log_message_f("{E}" + text);
+    int32_t st = s_error;
+    error_message_tit(st, program_name(), text, cmndta001.qline);
+}
+
+// A download failure: the file's name, then the reason.
+void report_failure(std::string_view file, std::string_view reason_en, std::string_view reason_fr) {
+    std::string t = slash_safe(fs::path(std::string(file)).filename().string());
+    t += cmndta001.qfr ? "/Échec du téléchargement du terrain : " : "/Terrain download failed: ";
+    t += cmndta001.qfr ? reason_fr : reason_en;
+    report_error(t);
+}
+
+std::string trim_blanks(std::string_view s) {
+    std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// An http or https address usable inside a quoted curl configuration line; the trailing '/' dropped.
+bool clean_address(std::string& a) {
+    while (!a.empty() && a.back() == '/') a.pop_back();
+    if (a.rfind("http://", 0) != 0 && a.rfind("https://", 0) != 0) return false;
+    if (a.size() <= 8) return false;
+    for (unsigned char c : a)
+        if (c <= 32 || c == 127 || c == '"' || c == '\\' || c == '\'') return false;
+    return true;
+}
+
+bool parse_constants(std::string_view text, srtm_service_t& s) {
+    int32_t m1 = 0, k = 0, m2 = 0;
+    if (list_read(text, m1, k, m2) != LR_OK) return false;
+    if (m1 <= 0 || m2 <= 0 || k < 0) return false;
+    s.key_mod = m1;
+    s.key_mult = k;
+    s.key_offmod = m2;
+    return true;
+}
+
+std::string env_value(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? trim_blanks(v) : std::string();
+}
+
+// The value of a "key = value" setting of the file, or blank.
+void read_settings_file(std::string& maker, std::string& service, std::string& constants) {
+    std::ifstream in(cmndta000.app_path + kSettingsFile, std::ios::binary);
+    if (!in) return;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        first = false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string t = trim_blanks(line);
+        if (t.empty() || t[0] == '#') continue;
+        std::size_t eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = trim_blanks(t.substr(0, eq));
+        std::string val = trim_blanks(t.substr(eq + 1));
+        if (case_blind_compare(key, "Maker_Server")) maker = val;
+        else if (case_blind_compare(key, "Elevation_Service")) service = val;
+        else if (case_blind_compare(key, "Key_Constants")) constants = val;
+    }
+}
+
+// "API_Key=<anything up to & or the end>" shown as 32 asterisks.
+std::string mask_key(std::string text) {
+    static const std::string tag = "API_Key=";
+    std::size_t p = 0;
+    while ((p = text.find(tag, p)) != std::string::npos) {
+        std::size_t b = p + tag.size();
+        std::size_t e = text.find_first_of("&\" \r\n", b);
+        if (e == std::string::npos) e = text.size();
+        text.replace(b, e - b, std::string(32, '*'));
+        p = b;
+    }
+    return text;
+}
+
+void wipe(std::string& s) {
+    if (!s.empty()) explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+// A folder only the user can enter, holding curl's configuration file; removed by the destructor.
+class PrivateConfig {
+public:
+    // Writes text into a new owner-only file; false when that cannot be done.
+    bool write(const std::string& text) {
+        std::error_code ec;
+        std::string tmpl = (fs::temp_directory_path(ec) / "rangeguard-XXXXXX").string();
+        if (ec) tmpl = "/tmp/rangeguard-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) return false;
+        dir_ = buf.data();
+        file_ = dir_ + "/query.cfg";
+        int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) return false;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ::close(fd);
+                return false;
+            }
+            done += std::size_t(w);
+        }
+        return ::close(fd) == 0;
+    }
+    const std::string& file() const { return file_; }
+    ~PrivateConfig() {
+        if (!file_.empty()) ::unlink(file_.c_str());
+        if (!dir_.empty()) ::rmdir(dir_.c_str());
+    }
+
+private:
+    std::string dir_;
+    std::string file_;
+};
+
+std::string coord_text(float v, std::string_view fmt) {
+    std::string b;
+    int32_t lb = 0;
+    f2b(v, b, fmt, lb);
+    return b;
+}
+
+}  // namespace
+
+bool srtm_service_settings(srtm_service_t& s, std::string& why) {
+    s = srtm_service_t{};
+    std::string maker, service, constants;
+    read_settings_file(maker, service, constants);
+    if (std::string v = env_value("RANGEGUARD_MAKER_SERVER"); !v.empty()) maker = v;
+    if (std::string v = env_value("RANGEGUARD_ELEVATION_SERVICE"); !v.empty()) service = v;
+    if (std::string v = env_value("RANGEGUARD_KEY_CONSTANTS"); !v.empty()) constants = v;
+
+    why.clear();
+    auto add = [&why](std::string_view what) {
+        if (!why.empty()) why += ", ";
+        why += what;
+    };
+    if (maker.empty()) add("RANGEGUARD_MAKER_SERVER not set");
+    else if (!clean_address(maker)) add("RANGEGUARD_MAKER_SERVER is not an http(s) address");
+    if (service.empty()) add("RANGEGUARD_ELEVATION_SERVICE not set");
+    else if (!clean_address(service)) add("RANGEGUARD_ELEVATION_SERVICE is not an http(s) address");
+    if (constants.empty()) add("RANGEGUARD_KEY_CONSTANTS not set");
+    else if (!parse_constants(constants, s)) add("RANGEGUARD_KEY_CONSTANTS is not three numbers M1,K,M2");
+    if (!why.empty()) {
+        s = srtm_service_t{};
+        return false;
+    }
+    s.maker_server = maker;
+    s.elevation_service = service;
+    return true;
+}
+
+std::string srtm_file_name(float min_lat, float max_lat, float min_lon, float max_lon) {
+    auto part = [](float v, char pos, char neg) {
+        return coord_text(std::fabs(v), "(F8.1)") + (v > 0.0f ? pos : neg);
+    };
+    return "OpenTopography-" + part(min_lat, 'N', 'S') + "-" + part(max_lat, 'N', 'S') + "-" +
+           part(min_lon, 'E', 'W') + "-" + part(max_lon, 'E', 'W') + ".asc";
+}
+
+int32_t read_key_file(std::string_view fname, OffsetArray<int32_t, 1, 32>& raw) {
+    std::ifstream in(std::string(fname), std::ios::binary);
+    if (!in) return errno != 0 ? int32_t(errno) : 2;
+    std::array<unsigned char, 4 + 128 + 4> rec{};
+    in.read(reinterpret_cast<char*>(rec.data()), std::streamsize(rec.size()));
+    if (in.gcount() != std::streamsize(rec.size())) return -1;
+    auto le = [&rec](std::size_t o) {
+        return int32_t(uint32_t(rec[o]) | uint32_t(rec[o + 1]) << 8 | uint32_t(rec[o + 2]) << 16 |
+                       uint32_t(rec[o + 3]) << 24);
+    };
+    if (le(0) != 128 || le(4 + 128) != 128) return -1;
+    for (int i = 1; i <= 32; ++i) raw(i) = le(4 + 4 * std::size_t(i - 1));
+    return 0;
+}
+
+bool build_srtm_key(const OffsetArray<int32_t, 1, 32>& raw, const srtm_service_t& s,
+                    OffsetArray<int32_t, 1, 32>& kkk, std::string& key) {
+    wipe(key);
+    if (s.key_mod <= 0 || s.key_offmod <= 0) return false;
+    key.assign(32, ' ');
+    static const char hex[] = "0123456789abcdef";
+    for (int i = 1; i <= 32; ++i) {
+        kkk(i) = raw(i) % s.key_mod;
+        const int64_t off = (int64_t(i) * s.key_mult) % s.key_offmod;
+        const int64_t d = int64_t(kkk(i)) - off;
+        if (d < 0 || d > 15) {
+            wipe(key);
+            kkk.fill(0);
+            return false;
+        }
+        key[std::size_t(i - 1)] = hex[d];
+    }
+    return true;
+}
+
+int32_t check_srtm_grid(std::string_view fname, std::string& why) {
+    why.clear();
+    std::ifstream in(std::string(fname), std::ios::binary);
+    if (!in) {
+        why = "no answer arrived";
+        return st_no_file;
+    }
+    std::string line;
+    if (!std::getline(in, line)) {
+        why = "empty answer";
+        return st_empty;
+    }
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (line.find(kInvalidKeyAnswer) != std::string::npos) {
+        why = "the service refused the key";
+        return st_invalid;
+    }
+    // Header: the five keys among the first six lines, each value read from its column.
+    struct Key {
+        const char* name;
+        std::size_t col;  // value starts at this 1-based column
+        double value;
+        bool read;
+    };
+    Key keys[] = {{"ncols", 6, 0, false},
+                  {"nrows", 6, 0, false},
+                  {"xllcorner", 10, 0, false},
+                  {"yllcorner", 10, 0, false},
+                  {"cellsize", 9, 0, false}};
+    bool any_text = false;
+    for (int n = 0; n < 6; ++n) {
+        if (n > 0 && !std::getline(in, line)) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos) any_text = true;
+        for (Key& k : keys) {
+            const std::size_t len = std::strlen(k.name);
+            if (line.compare(0, len, k.name) != 0) continue;
+            double v = 0;
+            const std::string rest = line.size() >= k.col ? line.substr(k.col - 1) : std::string();
+            if (list_read(rest, v) == LR_OK) {
+                k.value = v;
+                k.read = true;
+            }
+        }
+    }
+    if (!any_text && in.eof()) {
+        why = "empty answer";
+        return st_empty;
+    }
+    int nkeys = 0;
+    for (const Key& k : keys) nkeys += k.read ? 1 : 0;
+    if (nkeys != 5) {
+        why = "the answer is not an elevation grid";
+        return st_not_grid;
+    }
+    const double ncols = keys[0].value, nrows = keys[1].value, cell = keys[4].value;
+    if (!(ncols >= 1 && nrows >= 1 && cell > 0 && ncols == std::floor(ncols) && nrows == std::floor(nrows) &&
+          ncols * nrows <= 4.0e8)) {
+        why = "the grid's header does not describe a grid";
+        return st_not_grid;
+    }
+    const int64_t need = int64_t(ncols) * int64_t(nrows);
+    int64_t got = 0;
+    std::string tok;
+    while (got < need && in >> tok) {
+        std::size_t p = 0;
+        while (p <= tok.size() && got < need) {
+            std::size_t e = tok.find(',', p);
+            if (e == std::string::npos) e = tok.size();
+            if (e > p) {
+                int32_t v = 0;
+                if (!parse_int_item(std::string_view(tok).substr(p, e - p), v)) {
+                    why = "the grid holds something other than whole numbers";
+                    return st_not_grid;
+                }
+                ++got;
+            }
+            p = e + 1;
+        }
+    }
+    if (got < need) {
+        why = "the grid is incomplete (" + std::to_string(got) + " of " + std::to_string(need) + " values)";
+        return st_not_grid;
+    }
+    return 0;
+}
+
+int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_lat, float min_lon, float max_lon,
+                   std::string& trnf_00) {
+    const bool fr = cmndta001.qfr;
+    int32_t istat = 0;
+    kkk.fill(0);
+
+    srtm_service_t svc;
+    std::string why;
+    if (!srtm_service_settings(svc, why)) {
+        console_free("dwnld_srtm: " + why);
+        report_error(fr ? "Téléchargement de terrain non configuré/" + why +
+                              "/(variables d'environnement ou " + kSettingsFile + " à côté du programme)"
+                        : "Terrain download not configured/" + why +
+                              "/(environment variables or " + kSettingsFile + " beside the program)");
+        istat = st_settings;
+        console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
+        return 0;
+    }
+
+    // 1. The key file.
+    update_webfile(svc.maker_server + kKeyPath, "", fr ? "Clé OpenTopography" : "OpenTopography key", kKeyFile,
+                   false, false);
+
+    // 2 and 3. The key.
+    OffsetArray<int32_t, 1, 32> raw{};
+    std::string key;
+    if (read_key_file(kKeyFile, raw) != 0 || !build_srtm_key(raw, svc, kkk, key)) {
+        raw.fill(0);
+        report_error(std::string(kKeyFile) +
+                     (fr ? "/Ouverture impossible ou erreur de lecture" : "/Error opening or reading"));
+        istat = st_key;
+        console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
+        return 0;
+    }
+    raw.fill(0);
+
+    // 4. The output file.
+    std::string maps = cmndta000.app_path + "Maps";
+    const std::string outfile = maps + "/" + srtm_file_name(min_lat, max_lat, min_lon, max_lon);
+    console_free(outfile);
+    std::error_code ec;
+    fs::create_directories(maps, ec);
+    fs::remove(outfile, ec);  // a stale answer of an earlier try never counts as this one's
+
+    // 5. The query, read by curl from a file only the user can read.
+    std::string url = svc.elevation_service + kServicePath + "?demtype=SRTMGL3&south=" +
+                      coord_text(min_lat, "(F13.6)") + "&north=" + coord_text(max_lat, "(F13.6)") +
+                      "&west=" + coord_text(min_lon, "(F13.6)") + "&east=" + coord_text(max_lon, "(F13.6)") +
+                      "&outputFormat=AAIGrid&API_Key=";
+    const std::string shown = url + std::string(32, '*');
+    std::string cfg = "url = \"" + url + key + "\"\n";
+    wipe(key);
+    wipe(url);
+    PrivateConfig config;
+    const bool written = config.write(cfg);
+    wipe(cfg);
+    kkk.fill(0);
+    if (!written) {
+        report_failure(outfile, "the query could not be prepared in the temporary folder",
+                       "la requête n'a pas pu être préparée dans le dossier temporaire");
+        console_free("ISTAT,ICMD " + std::to_string(st_no_file) + " 0");
+        return 0;
+    }
+
+    ProcessRequest req;
+    req.argv = {"curl",
+                "--config", config.file(),
+                "--silent", "--show-error", "--fail",
+                "--proto", "=http,https",
+                "--connect-timeout", std::to_string(kConnectTimeout),
+                "--max-time", std::to_string(kTransferTimeout),
+                "--output", outfile};
+    req.out = ProcessRequest::Stream::capture;
+    req.err = ProcessRequest::Stream::capture;
+    req.timeout_s = kTransferTimeout + 15;
+
+    // 6. Run it.
+    std::string cmdline;
+    for (const std::string& a : req.argv) cmdline += (cmdline.empty() ? "" : " ") + a;
+    console_free(cmdline);
+    console_free("url = " + shown);
+    const ProcessResult res = run_process(req);
+    if (!res.err.empty()) console_free(mask_key(res.err));
+    console_free("exitstat= " + std::to_string(res.exit_status) + " cmdstat= " + std::to_string(res.started ? 0 : 1));
+
+    // 7. Judge the answer.
+    if (!res.started) {
+        istat = st_no_file;
+        report_failure(outfile, "curl could not be started (" + res.error + ")",
+                       "curl n'a pas pu être lancé (" + res.error + ")");
+    } else if (res.timed_out || res.exit_status != 0) {
+        istat = st_no_file;
+        const std::string code = std::to_string(res.exit_status);
+        const std::string detail = res.exit_status == 22 ? "the service answered with an HTTP error"
+                                   : res.exit_status == 28 || res.timed_out ? "no complete answer in time"
+                                   : res.exit_status == 6 || res.exit_status == 7 ? "the service cannot be reached"
+                                   : "curl status " + code;
+        const std::string detail_fr = res.exit_status == 22 ? "le service a répondu par une erreur HTTP"
+                                      : res.exit_status == 28 || res.timed_out ? "pas de réponse complète à temps"
+                                      : res.exit_status == 6 || res.exit_status == 7 ? "le service est injoignable"
+                                      : "curl statut " + code;
+        report_failure(outfile, detail, detail_fr);
+    } else {
+        // 7. Open the answer; show its first line.
+        {
+            std::ifstream in(outfile, std::ios::binary);
+            std::string first;
+            if (in && std::getline(in, first)) console_free(mask_key(first.substr(0, 80)));
+        }
+        std::string what;
+        istat = check_srtm_grid(outfile, what);
+        if (istat == st_invalid) {
+            report_error(fr ? "Clé OpenTopography invalide/Merci de contacter le support"
+                            : "Invalid OpenTopography key/Please contact support");
+        } else if (istat == st_empty) {
+            report_failure(outfile, "empty answer", "réponse vide");
+        } else if (istat == st_no_file) {
+            report_failure(outfile, "no answer arrived", "aucune réponse reçue");
+        } else if (istat != 0) {
+            report_failure(outfile, what,
+                           what.rfind("the grid is incomplete", 0) == 0 ? "la grille est incomplète"
+                                                                         : "la réponse n'est pas une grille d'altitudes");
+        }
+    }
+    if (istat != 0) fs::remove(outfile, ec);
+
+    // 8. Result.
+    console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
+    if (istat != 0) return 0;
+    trnf_00 = outfile;
+    return 1;
+}

@@ -1,0 +1,102 @@
+#include "terrain/get_new_filenames.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "foundation/paths.hpp"
+#include "foundation/platform/file_dialogs.hpp"
+#include "foundation/text.hpp"
+#include "shared/app_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/settings_records.hpp"
+#include "shared/terrain_records.hpp"
+
+namespace {
+
+// The text up to the given position (npos: nothing) followed by ext.
+std::string cut_and_add(const std::string& name, std::size_t pos, std::string_view ext) {
+    return (pos == std::string::npos ? std::string() : name.substr(0, pos)) + std::string(ext);
+}
+
+bool exists(const std::string& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+std::string yes_no(bool b) { return b ? "T" : "F"; }
+
+}  // namespace
+
+void get_new_filenames() {
+    const bool fr = cmndta001.qfr;
+    std::string proposed_map;
+    int len = 0;
+    if (rguard02.qgentrn) {
+        rguard02.qgenmap = true;
+        trn00c.trnfile.clear();
+        std::string f;
+        if (GetFileName(f,
+                        fr ? "Rangeguard : Ouvrir un fichier de terrain (LK8000 ou OpenTopography)"
+                           : "Rangeguard: Open LK8000 or OpenTopography terrain file",
+                        "", "*.dem,*.asc", "", 0, len) == 1) {
+            remove_trail_0(f);
+            trn00c.trnfile = f;
+        }
+        console_free("TRNFILE " + trn00c.trnfile);
+        const std::string& t = trn00c.trnfile;
+        std::size_t p = t.find(".dem");
+        if (p == std::string::npos) p = t.find(".asc");
+        const std::string proposed_trn = cut_and_add(t, p, ".trn");
+
+        std::string n = rguard01.new_trnfile;
+        if (SaveFileName(n, fr ? "Rangeguard : Fichier .trn à créer" : "Rangeguard: .trn file to be created",
+                         proposed_trn, "*.trn", "", len) == 1) {
+            remove_trail_0(n);
+            rguard01.new_trnfile = n;
+        }
+        console_free("NEW_TRNFILE " + rguard01.new_trnfile);
+        proposed_map = cut_and_add(rguard01.new_trnfile, rguard01.new_trnfile.rfind(".trn"), ".bmp");
+    } else if (rguard02.qgenmap) {
+        proposed_map = cut_and_add(trn00c.trnfile, trn00c.trnfile.rfind(".trn"), ".bmp");
+    } else {
+        return;
+    }
+    std::string m = rguard01.new_mapfile;
+    if (SaveFileName(m, fr ? "Rangeguard : Fichier carte à créer" : "Rangeguard: Map file to be created",
+                     proposed_map, "*.bmp", "", len) == 1) {
+        remove_trail_0(m);
+        rguard01.new_mapfile = m;
+    }
+    console_free("NEW_MAPFILE " + rguard01.new_mapfile);
+}
+
+bool check_lnd() {
+    const std::string& lnd = rguard01.lnd_path;
+    const std::string& land = rd_fpl_2.landscape;
+    console_free("check_lnd " + lnd + " - " + std::to_string(land.size()) + " " + land);
+    const std::string name = trimmed(land);
+    if (!check_file_name(name)) {
+        trn00c.trnfile.clear();
+        rguard01.mapfile.clear();
+        rguard01.aptfile.clear();
+        console_free("check_lnd F");
+        return false;
+    }
+    std::string folder = trimmed(lnd);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string trn = folder + "/" + name + "/" + name + ".trn";
+    const std::size_t p = trn.find(".trn");
+    const std::string map = cut_and_add(trn, p, ".bmp");
+    const std::string apt = cut_and_add(trn, p, ".apt");
+    // The simulator's files may carry another case on this file system.
+    trn00c.trnfile = find_path_nocase(trn);
+    rguard01.mapfile = find_path_nocase(map);
+    rguard01.aptfile = find_path_nocase(apt);
+    const bool qt = exists(trn00c.trnfile), qm = exists(rguard01.mapfile), qa = exists(rguard01.aptfile);
+    console_free("TRN_F " + trn00c.trnfile + " " + yes_no(qt));
+    console_free("MAP_F " + rguard01.mapfile + " " + yes_no(qm));
+    console_free("APT_F " + rguard01.aptfile + " " + yes_no(qa));
+    console_free("check_lnd");
+    return qt && qm && qa;
+}

@@ -1,0 +1,465 @@
+// Terrain download: file names, the key building, the check of the answer, the installation's settings,
+// and whole downloads against a loopback HTTP server started here (Python's http.server on 127.0.0.1):
+// a good grid lands and loads, error pages, empty and truncated answers and the invalid-key answer are
+// refused and leave nothing behind, and the key shows up nowhere but in the query the server received.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/logfile.hpp"
+#include "foundation/platform/process.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/dwnld_srtm.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using rg_test::read_file;
+using rg_test::ScopedCwd;
+using rg_test::ScopedEnv;
+using rg_test::TempDir;
+using rg_test::write_file;
+
+namespace {
+
+// Key constants of the tests (the real ones are the installation's settings).
+constexpr int32_t kM1 = 97, kK = 7, kM2 = 5;
+const std::string kKey = "0123456789abcdeffedcba9876543210";
+
+std::string le32(int32_t v) {
+    std::string s(4, '\0');
+    for (int b = 0; b < 4; ++b) s[std::size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
+    return s;
+}
+
+// A key file from which the constants above rebuild `key`.
+std::string key_file(const std::string& key) {
+    std::string rec = le32(128);
+    for (int i = 1; i <= 32; ++i) {
+        const char c = key[std::size_t(i - 1)];
+        const int d = c <= '9' ? c - '0' : c - 'a' + 10;
+        rec += le32(d + (i * kK) % kM2 + kM1 * (1000 + 37 * i));
+    }
+    return rec + le32(128);
+}
+
+const std::string kGrid =
+    "ncols        4\n"
+    "nrows        3\n"
+    "xllcorner    5.000000000000\n"
+    "yllcorner    45.000000000000\n"
+    "cellsize     0.000833333333\n"
+    "NODATA_value  -32768\n"
+    "100 110 120 130\n"
+    "200 210 220 230\n"
+    "300 310 -32768 330\n";
+
+// A small HTTP server on a free loopback port, serving a folder; it writes every request line it
+// answered into a log. Stopped by the destructor.
+constexpr const char* kServer = R"PY(
+import functools, http.server, os, sys
+root, portfile, logfile = sys.argv[1], sys.argv[2], sys.argv[3]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, fmt, *args):
+        with open(logfile, 'a') as f:
+            f.write(self.command + ' ' + self.path + '\n')
+srv = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=root))
+with open(portfile + '.tmp', 'w') as f:
+    f.write(str(srv.server_address[1]))
+os.rename(portfile + '.tmp', portfile)
+srv.serve_forever()
+)PY";
+
+class LoopbackServer {
+public:
+    explicit LoopbackServer(const fs::path& dir) : root_(dir / "www"), log_(dir / "server.log") {
+        fs::create_directories(root_);
+        const fs::path portfile = dir / "port";
+        std::vector<std::string> args{"python3", "-c", kServer, root_.string(), portfile.string(), log_.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "python3", nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        for (int k = 0; k < 200 && !fs::exists(portfile); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (fs::exists(portfile)) port_ = std::stoi(read_file(portfile));
+    }
+    ~LoopbackServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return port_ > 0; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void serve(const std::string& path, const std::string& bytes) const {
+        fs::create_directories((root_ / path).parent_path());
+        write_file(root_ / path, bytes);
+    }
+    void remove(const std::string& path) const { fs::remove(root_ / path); }
+    std::string log() const { return fs::exists(log_) ? read_file(log_) : std::string(); }
+
+private:
+    fs::path root_;
+    fs::path log_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Forwards to the real runner and keeps every command line.
+class SpyRunner : public ProcessRunner {
+public:
+    std::vector<std::string> lines;
+    ProcessResult run(const ProcessRequest& req) override {
+        std::string l;
+        for (const auto& a : req.argv) l += a + " ";
+        lines.push_back(l);
+        return ProcessRunner::run(req);
+    }
+};
+
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// The program folder, the current folder, the temporary folder and the dialog script of one download.
+class Download : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path prog, work, tmp;
+    std::unique_ptr<ScopedCwd> cwd;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+
+    void SetUp() override {
+        reset_shared_state();
+        prog = dir / "prog";
+        work = dir / "work";
+        tmp = dir / "tmp";
+        fs::create_directories(prog);
+        fs::create_directories(work);
+        fs::create_directories(tmp);
+        cwd = std::make_unique<ScopedCwd>(work);
+        cmndta000.app_path = prog.string() + "/";
+        cmndta000.app_name = "Rangeguard";
+        cmndta001.nauto_upd = -1;  // refresh the key file at every call
+        write_file(dir / "script.txt", "");
+        set_env("RANGEGUARD_DIALOG_SCRIPT", (dir / "script.txt").string());
+        set_env("RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string());
+        set_env("TMPDIR", tmp.string());
+        set_env("RANGEGUARD_MAKER_SERVER", nullptr);
+        set_env("RANGEGUARD_ELEVATION_SERVICE", nullptr);
+        set_env("RANGEGUARD_KEY_CONSTANTS", nullptr);
+        set_log_file_name((work / "Rangeguard.log").string());
+    }
+    void TearDown() override {
+        set_log_file_name("");
+        while (!env.empty()) env.pop_back();  // the latest first, so each variable gets its first value back
+        cwd.reset();
+    }
+    void set_env(const char* name, const std::string& v) { env.push_back(std::make_unique<ScopedEnv>(name, v.c_str())); }
+    void set_env(const char* name, std::nullptr_t) { env.push_back(std::make_unique<ScopedEnv>(name, nullptr)); }
+    void configure(const LoopbackServer& srv) {
+        set_env("RANGEGUARD_MAKER_SERVER", srv.url());
+        set_env("RANGEGUARD_ELEVATION_SERVICE", srv.url() + "/");
+        set_env("RANGEGUARD_KEY_CONSTANTS", std::to_string(kM1) + "," + std::to_string(kK) + "," + std::to_string(kM2));
+    }
+    std::string dialogs() const { return fs::exists(dir / "dialogs.log") ? read_file(dir / "dialogs.log") : ""; }
+    std::string logtext() const { return fs::exists(work / "Rangeguard.log") ? read_file(work / "Rangeguard.log") : ""; }
+    fs::path grid_path() const { return prog / "Maps" / "OpenTopography-45N-46.5N-5E-7.5E.asc"; }
+    int32_t download() { return dwnld_srtm(mapmap01.kkk32, 45.0f, 46.5f, 5.0f, 7.5f, rguard01.trnf_00); }
+};
+
+#define RG_REQUIRE_SERVER(srv)                                                            \
+    do {                                                                                  \
+        if (!(srv).running()) GTEST_SKIP() << "python3 cannot run a loopback HTTP server"; \
+    } while (0)
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Pieces
+
+TEST(SrtmNames, FileNameOfTheBox) {
+    struct Case {
+        float s, n, w, e;
+        const char* name;
+    };
+    const Case cases[] = {
+        {45.0f, 46.5f, 5.0f, 7.5f, "OpenTopography-45N-46.5N-5E-7.5E.asc"},
+        {-33.5f, -32.0f, -70.5f, -69.0f, "OpenTopography-33.5S-32S-70.5W-69W.asc"},
+        {0.0f, 1.24f, 0.0f, 0.76f, "OpenTopography-0S-1.2N-0W-0.8E.asc"},
+        {-0.5f, 0.5f, 179.5f, 180.0f, "OpenTopography-0.5S-0.5N-179.5E-180E.asc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(srtm_file_name(c.s, c.n, c.w, c.e), c.name);
+}
+
+TEST(SrtmKey, BuiltFromTheKeyFileWithTheConstants) {
+    TempDir dir;
+    write_file(dir / "OTK.dat", key_file(kKey));
+    OffsetArray<int32_t, 1, 32> raw{};
+    ASSERT_EQ(read_key_file((dir / "OTK.dat").string(), raw), 0);
+    srtm_service_t s;
+    s.key_mod = kM1;
+    s.key_mult = kK;
+    s.key_offmod = kM2;
+    OffsetArray<int32_t, 1, 32> kkk{};
+    std::string key;
+    ASSERT_TRUE(build_srtm_key(raw, s, kkk, key));
+    EXPECT_EQ(key, kKey);
+    for (int i = 1; i <= 32; ++i) EXPECT_EQ(kkk(i), raw(i) % kM1);
+
+    // Constants that do not match the file give digits outside 0..15: no key.
+    s.key_mult = 3;
+    s.key_offmod = 60;
+    EXPECT_FALSE(build_srtm_key(raw, s, kkk, key));
+    EXPECT_TRUE(key.empty());
+
+    // Layouts other than one record of 128 bytes are refused.
+    write_file(dir / "short.dat", key_file(kKey).substr(0, 100));
+    EXPECT_NE(read_key_file((dir / "short.dat").string(), raw), 0);
+    std::string bad = key_file(kKey);
+    bad[0] = 'x';
+    write_file(dir / "bad.dat", bad);
+    EXPECT_NE(read_key_file((dir / "bad.dat").string(), raw), 0);
+    EXPECT_NE(read_key_file((dir / "none.dat").string(), raw), 0);
+}
+
+TEST(SrtmGrid, OnlyACompleteGridPasses) {
+    TempDir dir;
+    struct Case {
+        std::string text;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {kGrid, 0},
+        {"\xEF\xBB\xBF" + kGrid, 0},
+        {"ncols 2\r\nnrows 1\r\nxllcorner 5\r\nyllcorner 45\r\ncellsize 0.1\r\nNODATA_value -9999\r\n1 2\r\n", 0},
+        {"", -66},
+        {"\n\n", -66},
+        {"Error: Not a valid format API Key\n", -88},
+        {"<!DOCTYPE html>\n<html><body>Service unavailable</body></html>\n", -55},
+        {kGrid.substr(0, kGrid.size() - 12), -55},                       // truncated
+        {kGrid.substr(0, kGrid.find("NODATA")), -55},                     // header only
+        {"NCOLS 4\nNROWS 3\nXLLCORNER 5\nYLLCORNER 45\nCELLSIZE 1\nNODATA_value 0\n" + std::string(12 * 2, '1'), -55},
+        {"ncols 2\nnrows 1\nxllcenter 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n1 2\n", -55},
+        {"ncols 2\nnrows 1\nxllcorner 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n1 x\n", -55},
+        {"ncols 0\nnrows 1\nxllcorner 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n", -55},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const fs::path f = dir / ("g" + std::to_string(k++) + ".asc");
+        write_file(f, c.text);
+        std::string why;
+        EXPECT_EQ(check_srtm_grid(f.string(), why), c.status) << c.text;
+        EXPECT_EQ(why.empty(), c.status == 0);
+    }
+    std::string why;
+    EXPECT_NE(check_srtm_grid((dir / "missing.asc").string(), why), 0);
+}
+
+TEST(SrtmSettings, FromTheEnvironmentOrTheFileBesideTheProgram) {
+    TempDir dir;
+    reset_shared_state();
+    cmndta000.app_path = dir.path().string() + "/";
+    ScopedEnv e1("RANGEGUARD_MAKER_SERVER", nullptr);
+    ScopedEnv e2("RANGEGUARD_ELEVATION_SERVICE", nullptr);
+    ScopedEnv e3("RANGEGUARD_KEY_CONSTANTS", nullptr);
+    srtm_service_t s;
+    std::string why;
+    EXPECT_FALSE(srtm_service_settings(s, why));
+    EXPECT_TRUE(contains(why, "RANGEGUARD_MAKER_SERVER")) << why;
+
+    write_file(dir / "Rangeguard_web.cfg",
+               "# this installation's web settings\r\nMaker_Server = https://maker.example/\r\n"
+               "Elevation_Service=https://dem.example\r\nKey_Constants = 11, 3, 5\r\n");
+    ASSERT_TRUE(srtm_service_settings(s, why)) << why;
+    EXPECT_EQ(s.maker_server, "https://maker.example");
+    EXPECT_EQ(s.elevation_service, "https://dem.example");
+    EXPECT_EQ(s.key_mod, 11);
+    EXPECT_EQ(s.key_mult, 3);
+    EXPECT_EQ(s.key_offmod, 5);
+    {
+        // The environment wins over the file.
+        ScopedEnv e("RANGEGUARD_ELEVATION_SERVICE", "http://127.0.0.1:8080");
+        ASSERT_TRUE(srtm_service_settings(s, why));
+        EXPECT_EQ(s.elevation_service, "http://127.0.0.1:8080");
+    }
+    // Values that could not be used safely are refused.
+    for (const char* bad : {"ftp://dem.example", "https://dem.example/\"x", "https://dem example", "dem.example",
+                            "https://a\nb"}) {
+        ScopedEnv e("RANGEGUARD_ELEVATION_SERVICE", bad);
+        EXPECT_FALSE(srtm_service_settings(s, why)) << bad;
+        EXPECT_TRUE(s.elevation_service.empty());
+    }
+    for (const char* bad : {"11,3", "0,3,5", "11,3,0", "a,b,c"}) {
+        ScopedEnv e("RANGEGUARD_KEY_CONSTANTS", bad);
+        EXPECT_FALSE(srtm_service_settings(s, why)) << bad;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole downloads
+
+TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    srv.serve("API/globaldem", kGrid);
+    configure(srv);
+    rguard01.trnf_00 = "previous.trn";
+    mapmap01.kkk32.fill(12345);
+
+    SpyRunner spy;
+    ScopedProcessRunner scope(&spy);
+    testing::internal::CaptureStdout();
+    const int32_t r = download();
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(r, 1) << console;
+    EXPECT_EQ(rguard01.trnf_00, grid_path().string());
+    EXPECT_EQ(read_file(grid_path()), kGrid);
+    EXPECT_TRUE(fs::exists(work / "OTK.dat"));
+    // The service received the query with the key built from the key file.
+    const std::string served = srv.log();
+    EXPECT_TRUE(contains(served, "GET /API/globaldem?demtype=SRTMGL3&south=45&north=46.5&west=5&east=7.5"
+                                 "&outputFormat=AAIGrid&API_Key=" + kKey))
+        << served;
+    // ... and nothing else ever saw it.
+    EXPECT_FALSE(contains(console, kKey));
+    EXPECT_TRUE(contains(console, "API_Key=********************************")) << console;
+    EXPECT_FALSE(contains(logtext(), kKey));
+    EXPECT_FALSE(contains(dialogs(), kKey));
+    ASSERT_FALSE(spy.lines.empty());
+    for (const auto& l : spy.lines) EXPECT_FALSE(contains(l, kKey)) << l;
+    for (int i = 1; i <= 32; ++i) EXPECT_EQ(mapmap01.kkk32(i), 0);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "curl's query file must be gone";
+    EXPECT_EQ(dialogs(), "");
+
+    // The grid is read like any other ASCII terrain.
+    std::string why;
+    EXPECT_EQ(check_srtm_grid(rguard01.trnf_00, why), 0);
+}
+
+TEST_F(Download, AnswersThatAreNoGridAreRefused) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    configure(srv);
+    struct Case {
+        const char* what;
+        bool serve;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"HTTP error page (404)", false, "", "HTTP error"},
+        {"error page with status 200", true, "<html><body><h1>Service temporarily unavailable</h1></body></html>\n",
+         "not an elevation grid"},
+        {"invalid key", true, "Error: Not a valid format API Key\n", "Invalid OpenTopography key"},
+        {"empty answer", true, "", "empty answer"},
+        {"truncated grid", true, kGrid.substr(0, kGrid.size() - 20), "incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.serve)
+            srv.serve("API/globaldem", c.body);
+        else
+            srv.remove("API/globaldem");
+        fs::remove(dir / "dialogs.log");
+        rguard01.trnf_00 = "previous.trn";
+        testing::internal::CaptureStdout();
+        const int32_t r = download();
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(rguard01.trnf_00, "previous.trn");
+        EXPECT_FALSE(fs::exists(grid_path()));
+        EXPECT_TRUE(contains(dialogs(), c.message)) << dialogs();
+        EXPECT_TRUE(contains(logtext(), c.message)) << logtext();
+        EXPECT_FALSE(contains(console, kKey));
+        EXPECT_FALSE(contains(logtext(), kKey));
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+}
+
+TEST_F(Download, NotConfiguredFetchesNothing) {
+    RecordingProcessRunner rec;
+    ScopedProcessRunner scope(&rec);
+    rguard01.trnf_00 = "previous.trn";
+    EXPECT_EQ(download(), 0);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(rguard01.trnf_00, "previous.trn");
+    EXPECT_TRUE(contains(dialogs(), "not configured")) << dialogs();
+    EXPECT_FALSE(fs::exists(work / "OTK.dat"));
+    EXPECT_FALSE(fs::exists(prog / "Maps"));
+}
+
+TEST_F(Download, SettingsFileBesideTheProgramServesAsWell) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    srv.serve("API/globaldem", kGrid);
+    write_file(prog / "Rangeguard_web.cfg", "Maker_Server=" + srv.url() + "\nElevation_Service=" + srv.url() +
+                                                "\nKey_Constants=97,7,5\n");
+    EXPECT_EQ(download(), 1);
+    EXPECT_EQ(rguard01.trnf_00, grid_path().string());
+}
+
+TEST_F(Download, MissingKeyFileStopsBeforeTheQuery) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("API/globaldem", kGrid);
+    configure(srv);
+    rguard01.trnf_00 = "previous.trn";
+    EXPECT_EQ(download(), 0);
+    EXPECT_TRUE(contains(dialogs(), "OTK.dat") && contains(dialogs(), "Error opening or reading")) << dialogs();
+    EXPECT_TRUE(contains(logtext(), std::string(kLogBannerError)) &&
+                contains(logtext(), "OTK.dat\nError opening or reading"))
+        << logtext();
+    EXPECT_FALSE(contains(srv.log(), "/API/"));
+    EXPECT_EQ(rguard01.trnf_00, "previous.trn");
+
+    // A key file made for other constants is refused the same way.
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    set_env("RANGEGUARD_KEY_CONSTANTS", "97,3,60");
+    fs::remove(dir / "dialogs.log");
+    EXPECT_EQ(download(), 0);
+    EXPECT_TRUE(contains(dialogs(), "Error opening or reading")) << dialogs();
+    EXPECT_FALSE(contains(srv.log(), "/API/"));
+}
+
+TEST_F(Download, FrenchMessages) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    srv.serve("API/globaldem", "Error: Not a valid format API Key\n");
+    configure(srv);
+    cmndta001.qfr = true;
+    EXPECT_EQ(download(), 0);
+    EXPECT_TRUE(contains(dialogs(), "Clé OpenTopography invalide")) << dialogs();
+}
+
+TEST_F(Download, ProgramFolderWithBlanksReceivesTheGrid) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    srv.serve("API/globaldem", kGrid);
+    configure(srv);
+    const fs::path odd = dir / "my \"glider\" programs; $(x)";
+    fs::create_directories(odd);
+    cmndta000.app_path = odd.string() + "/";
+    ASSERT_EQ(download(), 1);
+    EXPECT_EQ(read_file(odd / "Maps" / "OpenTopography-45N-46.5N-5E-7.5E.asc"), kGrid);
+}
