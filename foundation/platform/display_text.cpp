@@ -38,18 +38,4 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
-std::string to_display_utf8(std::string_view s) {
-    if (is_valid_utf8(s)) return std::string(s);
-    std::string out;
-    out.reserve(s.size() + s.size() / 4);
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+// to_display_utf8 is defined once, in foundation/text.cpp (bytes 0x80..0x9F as Windows characters).

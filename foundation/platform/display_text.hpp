@@ -8,5 +8,5 @@
 // True when s is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view s);
 
-// s as UTF-8: unchanged when it already is valid UTF-8, otherwise each byte taken as Latin-1.
-std::string to_display_utf8(std::string_view s);
+// to_display_utf8(s): s as UTF-8, from foundation/text.hpp.
+#include "foundation/text.hpp"
