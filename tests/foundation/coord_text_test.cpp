@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/text.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -217,4 +218,12 @@ TEST_F(CoordText, TaskPointsWithoutNumberAreScaledFromTheFarthestNumberedPoint) 
     const std::array<int32_t, 5> none{1, 0, 0, 0, 0};
     EXPECT_EQ(cnv_coord(5, none, tpx, tpy, lat2, lon2), 0);
     EXPECT_EQ(lat2[1], 0.0f);
+}
+
+TEST(CoordTextProbe, WritesDmsAsUtf8AndReadsCupTexts) {
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "dms", "45.5", "1"}, &out), 0);
+    EXPECT_NE(out.find("45°30'00\"N\n45:30:00 N\n45°30'00.00\"N\n"), std::string::npos) << out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "coord", "00612.000W", "WE"}, &out), 0);
+    EXPECT_EQ(out, "2\n-6.2\n");
 }

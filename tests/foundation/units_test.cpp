@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -189,4 +190,14 @@ TEST_F(Units, ConvertAndRoundRoundsOnlyBelow10000) {
         convert_and_round(rv, c.fact);
         EXPECT_FLOAT_EQ(rv, c.expect) << c.rv;
     }
+}
+
+TEST(UnitsProbe, PrintsTheSystemAndDecodedValues) {
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "units", "-fr", "Aus"}, &out), 0);
+    EXPECT_EQ(out, "2\n1\n0\n1\n1\n3.28084\n1\n0.5399568\n1.943844\nft\nkm\nkt\nkt\n");
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "units", "Metric"}, &out), 0);
+    EXPECT_NE(out.find("\nm\nkm\nkph\nm/s\n"), std::string::npos) << out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "decode", "alt", "1500", "1"}, &out), 0);
+    EXPECT_EQ(out, "0\n457.2\n");
 }
