@@ -96,9 +96,9 @@ std::vector<std::string> log_lines(std::string_view msg) {
         std::size_t start = 0;
         for (;;) {
             std::size_t slash = t.find('/', start);
-            std::string_view piece = std::string_view(t).substr(
+            std::string_view segment = std::string_view(t).substr(
                 start, slash == std::string::npos ? std::string::npos : slash - start);
-            lines.push_back(trimmed(piece));
+            lines.push_back(trimmed(segment));
             if (slash == std::string::npos) break;
             start = slash + 1;
         }

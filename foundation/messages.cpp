@@ -4,7 +4,6 @@
 
 #include "app/hooks/map_hooks.hpp"
 #include "foundation/logfile.hpp"
-#include "foundation/platform/display_text.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/text.hpp"
@@ -29,7 +28,8 @@ std::string_view level_tag(int32_t level) {
 // The first n bytes of s; a text that is valid UTF-8 is not cut inside a character.
 std::string_view cut_bytes(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;
-    if (is_valid_utf8(s)) {
+    // Valid UTF-8 is the only text that to_display_utf8 gives back unchanged.
+    if (to_display_utf8(s).size() == s.size()) {
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     }
     return s.substr(0, n);

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "foundation/platform/display_text.hpp"
+#include "foundation/text.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 
 namespace fs = std::filesystem;

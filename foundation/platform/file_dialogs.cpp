@@ -3,15 +3,10 @@
 #include <cstdio>
 
 #include "foundation/platform/dialogs.hpp"
+#include "foundation/text.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 
 namespace {
-
-void trace(const std::string& text) {
-    std::string line = " " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 void reset_switches() {
     tinyfd_winUtf8 = 0;
@@ -44,8 +39,8 @@ int GetFileName(std::string& file, std::string_view title, std::string_view path
                 std::string_view desc, int multi, int& len) {
     (void)desc;
     reset_switches();
-    trace("GetFileName " + std::string(filter) + " " + std::to_string(filter.size()));
-    trace(std::string(path) + " " + std::to_string(path.size()));
+    console_free("GetFileName " + std::string(filter) + " " + std::to_string(filter.size()));
+    console_free(std::string(path) + " " + std::to_string(path.size()));
     const auto chosen = tinyfd_openFileDialog(title, path, split_filter(filter), "", multi != 0);
     if (chosen) {
         file = *chosen;
@@ -61,7 +56,7 @@ int SaveFileName(std::string& file, std::string_view title, std::string_view pat
                  std::string_view desc, int& len) {
     (void)desc;
     reset_switches();
-    trace("SaveFileName " + std::string(filter) + " " + std::to_string(filter.size()) + " " + std::string(path));
+    console_free("SaveFileName " + std::string(filter) + " " + std::to_string(filter.size()) + " " + std::string(path));
     const auto chosen = tinyfd_saveFileDialog(title, path, split_filter(filter), "");
     if (chosen) {
         file = *chosen;
@@ -89,7 +84,7 @@ int GetFolder(std::string_view title, std::string_view deflt, int& len, std::str
 void GetString(std::string_view title, std::string_view prompt, std::string& string, std::string_view def,
                int& len) {
     reset_switches();
-    trace(std::string(prompt));
+    console_free(std::string(prompt));
     const auto entered = tinyfd_inputBox(title, prompt, def);
     if (entered) {
         string = *entered;
@@ -97,7 +92,7 @@ void GetString(std::string_view title, std::string_view prompt, std::string& str
     } else {
         len = 0;
     }
-    trace("GetString " + std::to_string(len) + " " + string);
+    console_free("GetString " + std::to_string(len) + " " + string);
 }
 
 void DisplayMessage(std::string_view title, std::string_view message, int& status) {

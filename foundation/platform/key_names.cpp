@@ -1,7 +1,7 @@
 #include "foundation/platform/key_names.hpp"
 
-#include <chrono>
-#include <cstdio>
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
 
 namespace {
 
@@ -94,8 +94,7 @@ int get_key_name(int ThisKey, std::string& s) {
 }
 
 int GetKeyNa(const int& iv, std::string& keyn) {
-    std::printf(" GetKeyNa %d\n", iv);
-    std::fflush(stdout);
+    console_free("GetKeyNa " + std::to_string(iv));
     return get_key_name(iv, keyn);
 }
 
@@ -117,15 +116,9 @@ void check_mod_keys(unsigned, unsigned vk, unsigned flags) {
 
 int is_key_mod(unsigned, unsigned vk, unsigned) { return vk >= 160 && vk <= 164 ? 1 : 0; }
 
-int key_clock_ms() {
-    using namespace std::chrono;
-    static const steady_clock::time_point origin = steady_clock::now();
-    return int(duration_cast<milliseconds>(steady_clock::now() - origin).count());
-}
-
 void check_mods(int pressedKey, int DwnTime) {
     KeyStates& k = g_keys;
-    k.is_long = key_clock_ms() - DwnTime > 900 ? 1 : 0;
+    k.is_long = elapsed_ms_since(DwnTime, elapsed_ms()) > 900 ? 1 : 0;
     k.is_shft = (k.lshift || k.rshift) ? 1 : 0;
     k.is_ctrl = ((k.lctrl || k.rctrl) && pressedKey != 165) ? 1 : 0;
     k.is_alt = k.lalt ? 1 : 0;

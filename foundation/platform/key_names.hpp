@@ -24,13 +24,11 @@ int GetKeyNa(const int& iv, std::string& keyn);
 void check_mod_keys(unsigned scancode, unsigned vk, unsigned flags);
 // 1 when vk is 160 to 164, else 0.
 int is_key_mod(unsigned scancode, unsigned vk, unsigned flags);
-// Sets the four press states from the modifiers held and the press time DwnTime (on the clock of
-// key_clock_ms): long = more than 900 ms held; ctrl not when pressedKey is the right alt key (AltGr).
+// Sets the four press states from the modifiers held and the press time DwnTime (an elapsed_ms()
+// time): long = more than 900 ms held; ctrl not when pressedKey is the right alt key (AltGr).
 void check_mods(int pressedKey, int DwnTime);
 // 1 when the event (virtual key pressedKey or scan code) is the key of ThisKey with exactly its flags.
 int detect_key(int ThisKey, int pressedKey, int scancode);
-// Milliseconds since the first call (the first call gives 0).
-int key_clock_ms();
 
 struct KeyStates {
     int lshift = 0, rshift = 0, lctrl = 0, rctrl = 0, lalt = 0, ralt = 0, lwin = 0;

@@ -15,9 +15,12 @@ int GetExePath(std::string& Path, int len);
 // and not empty starts with "fr" (fr_FR, fr_CA, fr_CH, fr_BE, ...; in any case); else 0.
 int IsLanguageFrench();
 
-// On Linux there is no console window to hide; the steps are logged as the program always logged them
-// (the count is that of the processes attached to our terminal, 1 without a terminal).
+// On Linux there is no console window to hide; the steps are logged all the same: "HideConsole Enter
+// Error: ", "GetConsoleProcessList Error: ", "HideConsole: nb proc " with the number of processes on our
+// terminal (1 without one), and "I'm not the last one!" when there are others.
 void HideConsole();
+// The number of processes whose controlling terminal is ours; 1 when we have none.
+int console_process_count();
 
 // Reads one text value of the registry: under HKEY_CURRENT_USER when len >= 0, HKEY_CLASSES_ROOT when
 // len < 0. 0 when it was read: outval the value (UTF-8, at most 254 bytes), len its size in bytes with

@@ -84,7 +84,7 @@ TEST_F(LogFile, TextLayouts) {
         {"", {" "}},                                        // blank: one line with one blank
         {"     ", {" "}},
         {"a\\/b", {"a\\", "b"}},                            // a backslash does not protect the slash
-        {"a  /  b  ", {"a", "  b"}},                        // pieces lose trailing blanks only
+        {"a  /  b  ", {"a", "  b"}},                        // each line loses its trailing blanks only
         {"a//b", {"a", "", "b"}},
         {"a/", {"a", ""}},
         {"line1\nline2", {"line1", "line2"}},

@@ -460,3 +460,19 @@ TEST(DialogZenity, MissingZenityFallsBackToTheTerminalBackEnd) {
     EXPECT_EQ(tinyfd_messageBox("T", "x", "yesno", "question", 1), 0);
     EXPECT_NE(in.prompts().find("zenity cannot be started"), std::string::npos);
 }
+
+// A display that does not answer is no fatal error: the dialog goes to the terminal back-end.
+TEST(DialogChoice, DeadDisplayFallsBackWithoutDying) {
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv display("DISPLAY", ":9999");
+    for (const char* forced : {"fltk", ""}) {
+        ScopedEnv f("RANGEGUARD_DIALOGS", forced);
+        std::string out;
+        ASSERT_EQ(probe({"dialog", "box", "3", "Question", "Download the terrain?"}, &out), 0) << out;
+        EXPECT_EQ(lines_of(out).back(), "0");
+        EXPECT_NE(out.find("no display and no terminal for the message yesno question dialog"), std::string::npos) << out;
+        if (*forced) {
+            EXPECT_NE(out.find("RANGEGUARD_DIALOGS=fltk but no X display answers"), std::string::npos) << out;
+        }
+    }
+}

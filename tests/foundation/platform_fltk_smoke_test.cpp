@@ -19,6 +19,11 @@
 
 using rg_test::ScopedEnv;
 
+// FLTK keeps the fonts it opened through Xft/fontconfig for the life of the process; LeakSanitizer
+// (sanitizer builds) reports them at exit. They are the libraries' caches, not ours.
+constexpr const char* kFontCacheLeaks = "leak:libfontconfig.so\nleak:libXft.so\n";
+extern "C" const char* __lsan_default_suppressions() { return kFontCacheLeaks; }
+
 namespace {
 
 // Why no X server can be used, or empty when one answers.
@@ -104,7 +109,7 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
     ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
-    std::string out;
+    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
     std::thread presser([] {
         ProcessRequest req;
         req.argv = {"xdotool", "search", "--sync", "--name", "^Rangeguard smoke$", "windowfocus", "--sync", "key", "Return"};
@@ -116,6 +121,7 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     box.argv = {rg_test::rgprobe_path(), "dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"};
     box.out = ProcessRequest::Stream::capture;
     box.timeout_s = 40;
+    box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
     const ProcessResult r = run_process(box);
     presser.join();
     ASSERT_TRUE(r.started);

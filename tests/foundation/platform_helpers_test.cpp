@@ -1,11 +1,17 @@
 // Language, executable path, environment, beep, key names and the modifier states.
 #include <string>
+#include <vector>
+
+#include <pty.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/platform/key_names.hpp"
+#include "foundation/timers.hpp"
 #include "foundation/platform/platform_helpers.hpp"
+#include "foundation/platform/process.hpp"
 #include "support/test_support.hpp"
 
 using rg_test::ScopedEnv;
@@ -120,20 +126,20 @@ TEST(KeyStates, ModifiersPressStatesAndDetection) {
     check_mod_keys(29, 162, 0);  // left control down
     EXPECT_EQ(key_states().Ctrl, 1);
     EXPECT_EQ(key_states().ModKey, 1);
-    check_mods(65, key_clock_ms());
+    check_mods(65, elapsed_ms());
     EXPECT_EQ(key_states().is_ctrl, 1);
     EXPECT_EQ(key_states().is_long, 0);
     EXPECT_EQ(detect_key(10065, 65, 30), 1);  // CTRL + 'A'
     EXPECT_EQ(detect_key(9970, 0, 30), 1);    // CTRL + scan code 30
     EXPECT_EQ(detect_key(65, 65, 30), 0);     // control held, the code wants none
 
-    check_mods(65, key_clock_ms() - 1000);  // held more than 900 ms
+    check_mods(65, elapsed_ms() - 1000);  // held more than 900 ms
     EXPECT_EQ(key_states().is_long, 1);
     EXPECT_EQ(detect_key(89970, 0, 30), 1);
     EXPECT_EQ(detect_key(9970, 0, 30), 0);
 
     check_mod_keys(56 + 256, 165, 0);  // AltGr reports a control key too: not CTRL
-    check_mods(165, key_clock_ms());
+    check_mods(165, elapsed_ms());
     EXPECT_EQ(key_states().is_ctrl, 0);
     EXPECT_EQ(key_states().Alt, 1);
     EXPECT_EQ(key_states().is_alt, 0);  // only the left alt key counts as ALT
@@ -141,7 +147,7 @@ TEST(KeyStates, ModifiersPressStatesAndDetection) {
     check_mod_keys(29, 162, 0x80);  // releases
     check_mod_keys(56 + 256, 165, 0x80);
     check_mod_keys(42, 160, 0);  // left shift down
-    check_mods(65, key_clock_ms());
+    check_mods(65, elapsed_ms());
     EXPECT_EQ(key_states().Ctrl, 0);
     EXPECT_EQ(key_states().Shift, 1);
     EXPECT_EQ(key_states().CtrlShift, 0);
@@ -149,4 +155,53 @@ TEST(KeyStates, ModifiersPressStatesAndDetection) {
 
     for (unsigned vk = 158; vk <= 166; ++vk) EXPECT_EQ(is_key_mod(0, vk, 0), vk >= 160 && vk <= 164 ? 1 : 0) << vk;
     reset_key_states();
+}
+
+namespace {
+
+// Runs "rgprobe hideconsole" (through argv_before) in a fresh folder; the log it wrote, and its output.
+std::string hide_console_log(const std::vector<std::string>& argv_before, bool on_terminal, std::string* out) {
+    rg_test::TempDir dir;
+    ProcessRequest req;
+    req.argv = argv_before;
+    req.argv.push_back(rg_test::rgprobe_path());
+    req.argv.push_back("hideconsole");
+    req.workdir = dir.path().string();
+    req.out = ProcessRequest::Stream::capture;
+    req.timeout_s = 30;
+    int master = -1, slave = -1, saved = -1;
+    if (on_terminal) {
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        saved = ::dup(0);
+        ::dup2(slave, 0);  // the child's standard input, which setsid -c makes its terminal
+        req.stdin_null = false;
+    }
+    const ProcessResult r = run_process(req);
+    if (on_terminal) {
+        ::dup2(saved, 0);
+        ::close(saved);
+        ::close(slave);
+        ::close(master);
+    }
+    EXPECT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exit_status, 0);
+    *out = r.out;
+    return rg_test::read_file(dir / "Logfile.txt");
+}
+
+}  // namespace
+
+TEST(HideConsole, LogsItsStepsAndHidesNothing) {
+    if (run_command({"setsid", "true"}) != 0) GTEST_SKIP() << "setsid (util-linux) is not installed";
+    std::string out;
+    // Without a terminal: one process, nothing more to say.
+    std::string log = hide_console_log({"setsid", "-w"}, false, &out);
+    EXPECT_EQ(log.find("HideConsole Enter Error: "), 0u) << log;
+    EXPECT_NE(log.find("\nGetConsoleProcessList Error: 0\nHideConsole: nb proc 1\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("I'm not the last one!"), std::string::npos);
+
+    // Started from a shell on a terminal: the shell is there too.
+    log = hide_console_log({"setsid", "-w", "-c", "sh", "-c", "\"$0\" \"$1\"; exit 0"}, true, &out);
+    EXPECT_NE(log.find("\nHideConsole: nb proc 2\nI'm not the last one!\n"), std::string::npos) << log;
+    EXPECT_NE(out.find("\n2\n"), std::string::npos) << out;
 }

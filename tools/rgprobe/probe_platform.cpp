@@ -107,8 +107,17 @@ int probe_run(const ProbeArgs& a) {
     return 0;
 }
 
+// rgprobe hideconsole: the process count on our terminal; the steps go to the log.
+int probe_hideconsole(const ProbeArgs& a) {
+    if (!a.empty()) return probe_usage("hideconsole");
+    HideConsole();
+    std::printf("%d\n", console_process_count());
+    return 0;
+}
+
 }  // namespace
 
+RG_PROBE("hideconsole", "hideconsole", probe_hideconsole);
 RG_PROBE("dialog", kDialogUsage, probe_dialog);
 RG_PROBE("reg", "reg KEY VALUE [root]", probe_reg);
 RG_PROBE("lang", "lang", probe_lang);
