@@ -379,9 +379,12 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     std::string maps = cmndta000.app_path + "Maps";
     const std::string outfile = maps + "/" + srtm_file_name(min_lat, max_lat, min_lon, max_lon);
     console_free(outfile);
+    // The answer goes to a scratch name first and replaces the grid of that name (perhaps the terrain
+    // of the settings, from an earlier download of the same box) only once it has passed the checks.
+    const std::string partfile = outfile.substr(0, outfile.size() - 4) + ".part";
     std::error_code ec;
     fs::create_directories(maps, ec);
-    fs::remove(outfile, ec);  // a stale answer of an earlier try never counts as this one's
+    fs::remove(partfile, ec);
 
     // 5. The query, read by curl from a file only the user can read.
     std::string url = svc.elevation_service + kServicePath + "?demtype=SRTMGL3&south=" +
@@ -410,7 +413,7 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
                 "--proto", "=http,https",
                 "--connect-timeout", std::to_string(kConnectTimeout),
                 "--max-time", std::to_string(kTransferTimeout),
-                "--output", outfile};
+                "--output", partfile};
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;
     req.timeout_s = kTransferTimeout + 15;
@@ -444,12 +447,12 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     } else {
         // 7. Open the answer; show its first line.
         {
-            std::ifstream in(outfile, std::ios::binary);
+            std::ifstream in(partfile, std::ios::binary);
             std::string first;
             if (in && std::getline(in, first)) console_free(mask_key(first.substr(0, 80)));
         }
         std::string what;
-        istat = check_srtm_grid(outfile, what);
+        istat = check_srtm_grid(partfile, what);
         if (istat == st_invalid) {
             report_error(fr ? "Clé OpenTopography invalide/Merci de contacter le support"
                             : "Invalid OpenTopography key/Please contact support");
@@ -463,7 +466,15 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
                                                                          : "la réponse n'est pas une grille d'altitudes");
         }
     }
-    if (istat != 0) fs::remove(outfile, ec);
+    if (istat == 0) {
+        fs::rename(partfile, outfile, ec);
+        if (ec) {
+            istat = st_no_file;
+            report_failure(outfile, "the grid could not be saved (" + ec.message() + ")",
+                           "la grille n'a pas pu être enregistrée (" + ec.message() + ")");
+        }
+    }
+    if (istat != 0) fs::remove(partfile, ec);
 
     // 8. Result.
     console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");

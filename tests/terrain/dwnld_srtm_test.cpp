@@ -322,6 +322,8 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     rguard01.trnf_00 = "previous.trn";
     mapmap01.kkk32.fill(12345);
 
+    fs::create_directories(grid_path().parent_path());
+    write_file(grid_path(), "earlier grid of the same box");
     SpyRunner spy;
     ScopedProcessRunner scope(&spy);
     testing::internal::CaptureStdout();
@@ -331,6 +333,7 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     ASSERT_EQ(r, 1) << console;
     EXPECT_EQ(rguard01.trnf_00, grid_path().string());
     EXPECT_EQ(read_file(grid_path()), kGrid);
+    EXPECT_EQ(std::distance(fs::directory_iterator(grid_path().parent_path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(work / "OTK.dat"));
     // The service received the query with the key built from the key file.
     const std::string served = srv.log();
@@ -380,12 +383,17 @@ TEST_F(Download, AnswersThatAreNoGridAreRefused) {
             srv.remove("API/globaldem");
         fs::remove(dir / "dialogs.log");
         rguard01.trnf_00 = "previous.trn";
+        // A grid of the same box from an earlier download survives the failed one.
+        fs::create_directories(grid_path().parent_path());
+        write_file(grid_path(), "earlier grid");
         testing::internal::CaptureStdout();
         const int32_t r = download();
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_EQ(r, 0);
         EXPECT_EQ(rguard01.trnf_00, "previous.trn");
-        EXPECT_FALSE(fs::exists(grid_path()));
+        EXPECT_EQ(read_file(grid_path()), "earlier grid");
+        EXPECT_EQ(std::distance(fs::directory_iterator(grid_path().parent_path()), fs::directory_iterator()), 1)
+            << "the answer is not left behind";
         EXPECT_TRUE(contains(dialogs(), c.message)) << dialogs();
         EXPECT_TRUE(contains(logtext(), c.message)) << logtext();
         EXPECT_FALSE(contains(console, kKey));
