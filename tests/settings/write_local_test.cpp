@@ -421,3 +421,48 @@ TEST_F(WriteLocal, RoundTripInEveryUnitSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> template_lines() {
+    const std::string text = rg_test::read_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+TEST(Template, CarriesEveryKeyOnceWithUnitsFirst) {
+    std::vector<std::string> keys;
+    for (const std::string& line : template_lines()) {
+        if (line.empty() || line[0] == '#' || line[0] == '*') continue;
+        keys.push_back(line.substr(0, line.find('=')));
+    }
+    for (std::string_view k : settings_read_keys())
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string(k)), 1) << k;
+    EXPECT_EQ(keys.size(), settings_read_keys().size());
+    const auto pos = [&](const char* k) { return std::find(keys.begin(), keys.end(), k) - keys.begin(); };
+    for (const char* k : {"Ground_clearance", "Safety_height", "Min_AGL_height", "Finish_Min_Alt", "Transition_Speed",
+                          "Wind_Speed", "Max_Reachable_Area_Size", "Interpolation_threshold",
+                          "Max_Arrival_Height_Shown", "Airspace_info_distance", "Airspace_Margin"})
+        EXPECT_LT(pos("Units"), pos(k)) << k;
+}
+
+TEST_F(WriteLocal, TemplateHoldsTheStartUpValues) {
+    // Written from the start-up values, the settings file is the template without its notes.
+    rguard00.qdocreg = true;  // the template says AUTO
+    cmndta001.nauto_upd = 1;  // the fixture keeps the web off
+    rguard00.nvers = 4120;
+    ASSERT_FALSE(wr_local_ini("start.ini"));
+    std::string expected;
+    for (const std::string& line : template_lines())
+        if (line.empty() || line[0] != '*') expected += line + "\r\n";
+    EXPECT_EQ(rg_test::read_file(prog() + "start.ini"), expected);
+}
+
+}  // namespace
