@@ -77,7 +77,7 @@ int32_t get_new_vers(std::string& fnam) {
         fnam = numbered(base, n, ext);
         if (!fs::exists(fnam, ec)) return 1;
     }
-    std::string msg = "No new version could be determined for file: " + keep_slashes(name);
+    std::string msg = "No new version could be determined for file: " + slash_safe(name);
     int32_t st = s_warning;
     error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
     return 0;

@@ -226,10 +226,10 @@ int h_cupfile(Reader& r, const std::string& v) {
     ++r.ncup_lines;
     if (loca00.nbcup >= maxcup) {
         std::string msg = cmndta001.qfr
-            ? "Plus de 10 fichiers .CUP définis dans le fichier :\n" + keep_slashes(r.file) + "\n" +
-                  keep_slashes(v) + " pas pris en compte"
-            : "More than 10 .CUP files  defined in file:\n" + keep_slashes(r.file) + "\n" +
-                  keep_slashes(v) + " ignored";
+            ? "Plus de 10 fichiers .CUP définis dans le fichier :\n" + slash_safe(r.file) + "\n" +
+                  slash_safe(v) + " pas pris en compte"
+            : "More than 10 .CUP files  defined in file:\n" + slash_safe(r.file) + "\n" +
+                  slash_safe(v) + " ignored";
         int32_t st = s_warning;
         error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
         return 0;

@@ -12,6 +12,7 @@
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
 #include "foundation/text.hpp"
 #include "settings/settings_paths.hpp"
@@ -94,11 +95,6 @@ bool ask(const std::string& text) {
     return st != 0;
 }
 
-bool plain_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
-}
-
 }  // namespace
 
 void update_webfile(std::string_view url, std::string_view folder, std::string_view cmt, std::string_view locfile,
@@ -119,9 +115,9 @@ void update_webfile(std::string_view url, std::string_view folder, std::string_v
 
     if (cmndta001.nauto_upd == 0) return;
 
-    if (!plain_name(name)) {
+    if (!safe_file_name(name)) {
         report(s_error,
-               c + " : " + keep_slashes(u) +
+               c + " : " + slash_safe(u) +
                    (fr ? "/Pas de nom de fichier local dans cette adresse web" : "/No local file name in this web address"),
                qsil);
         return;
@@ -184,7 +180,7 @@ void update_webfile(std::string_view url, std::string_view folder, std::string_v
     std::string dl_tim;
     if (!web_stamp(date, dl_tim)) {
         report(s_warning,
-               c + " : " + keep_slashes(locpath) +
+               c + " : " + slash_safe(locpath) +
                    (fr ? "/Impossible de récupérer la date de modification" : "/Unable to retrieve modification date"),
                qsil);
         return;
@@ -192,16 +188,16 @@ void update_webfile(std::string_view url, std::string_view folder, std::string_v
 
     // The local copy.
     if (!fs::exists(locpath, ec)) {
-        if (qask && !ask(fr ? c + "/Le fichier " + keep_slashes(locpath) + " n'existe pas\nVoulez-vous le télécharger ?"
-                            : c + "/File " + keep_slashes(locpath) + " does not exist\nDo you want to download it ?"))
+        if (qask && !ask(fr ? c + "/Le fichier " + slash_safe(locpath) + " n'existe pas\nVoulez-vous le télécharger ?"
+                            : c + "/File " + slash_safe(locpath) + " does not exist\nDo you want to download it ?"))
             return;
     } else {
         const std::string lo_tim = file_stamp(locpath);
         console_free("web " + dl_tim + " local " + lo_tim);
         if (dl_tim > lo_tim) {
-            if (qask && !ask(fr ? c + "\nUne nouvelle version du fichier " + keep_slashes(locpath) +
+            if (qask && !ask(fr ? c + "\nUne nouvelle version du fichier " + slash_safe(locpath) +
                                       " est disponible\nVoulez-vous la télécharger ?"
-                                : c + "\nA new version of file " + keep_slashes(locpath) +
+                                : c + "\nA new version of file " + slash_safe(locpath) +
                                       " is available\nDo you want to download it ?"))
                 return;
         } else {
@@ -238,7 +234,7 @@ void update_webfile(std::string_view url, std::string_view folder, std::string_v
     }
     if (!ok) {
         fs::remove(part, ec);
-        report(s_error, c + " : " + keep_slashes(locpath) + (fr ? "/Le téléchargement a échoué" : "/Download failed"),
+        report(s_error, c + " : " + slash_safe(locpath) + (fr ? "/Le téléchargement a échoué" : "/Download failed"),
                qsil);
         return;
     }

@@ -16,6 +16,6 @@ inline constexpr std::string_view kOtkUrl = "https://rangeguard.example.org/Rang
 // curl runs from an argument vector, fails on HTTP errors and is bounded in time; a download goes to
 // a temporary file that replaces the local copy only when it is a non-empty answer, the old copy
 // being kept with ".bak" appended. Every outcome is logged; warnings and errors are counted.
-// `locfile` must be a plain name: one holding a folder separator, "." or ".." is refused.
+// `locfile` must be a plain name: one holding a folder separator or ".." is refused.
 void update_webfile(std::string_view url, std::string_view folder, std::string_view cmt, std::string_view locfile,
                     bool qas0 = true, bool qsi0 = false);

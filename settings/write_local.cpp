@@ -250,10 +250,10 @@ const WrittenKey kWritten[] = {
          else if (rguard00.eprf_max == eprf_cur) s += " CUR";
          return s;
      }},
-    W("TrnFile", inst_path_form(trimmed(ctx.exchange ? trn00c.trnfile : rguard01.trnf_00))),
+    W("TrnFile", to_inst_form(trimmed(ctx.exchange ? trn00c.trnfile : rguard01.trnf_00))),
     {"MapFile",
      [](const WriteCtx& ctx) -> std::string {
-         std::string s = inst_path_form(trimmed(ctx.exchange ? rguard01.mapfile : rguard01.mapf_00));
+         std::string s = to_inst_form(trimmed(ctx.exchange ? rguard01.mapfile : rguard01.mapf_00));
          console_free("MapFile " + s);
          return s;
      }},
@@ -328,7 +328,7 @@ bool wr_local_ini(const std::string& file) {
         console_free("COPY : " + target + " -> " + backup);
         console_free("COPY : " + std::to_string(ec.value()));
         if (ec) {
-            fail_message(keep_slashes(target) + (fr ? " :/ Copie vers :" : " :/ Copy to :") + keep_slashes(backup) +
+            fail_message(slash_safe(target) + (fr ? " :/ Copie vers :" : " :/ Copy to :") + slash_safe(backup) +
                          (fr ? "/Impossible" : "/Failed"));
             return true;
         }
@@ -337,7 +337,7 @@ bool wr_local_ini(const std::string& file) {
     std::ifstream in(templ, std::ios::binary);
     if (!in) {
         const int err = errno ? errno : ENOENT;
-        fail_message(keep_slashes(templ) + (fr ? " Ouverture impossible " : " Error opening ") + std::to_string(err));
+        fail_message(slash_safe(templ) + (fr ? " Ouverture impossible " : " Error opening ") + std::to_string(err));
         return true;
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -347,14 +347,14 @@ bool wr_local_ini(const std::string& file) {
     // A target the user made read-only stays as it is.
     if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
         const int err = errno ? errno : EACCES;
-        fail_message(keep_slashes(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
         return true;
     }
 
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) {
         const int err = errno ? errno : EACCES;
-        fail_message(keep_slashes(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
         return true;
     }
 
@@ -384,7 +384,7 @@ bool wr_local_ini(const std::string& file) {
             cup_written = true;
             for (int i = 1; i <= loca00.nbcup; ++i) {
                 const std::string url = trimmed(rguard01.cupurl(i));
-                const std::string entry = url.empty() ? inst_path_form(trimmed(rguard01.cupfile(i))) : url;
+                const std::string entry = url.empty() ? to_inst_form(trimmed(rguard01.cupfile(i))) : url;
                 out << cut_line(k + "=" + entry) << "\r\n";
             }
             continue;
@@ -395,13 +395,13 @@ bool wr_local_ini(const std::string& file) {
     if (read_error || !out) {
         const int err = errno ? errno : EIO;
         fs::remove(temp, ec);
-        fail_message(keep_slashes(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
         return true;
     }
     fs::rename(temp, target, ec);
     if (ec) {
         fs::remove(temp, ec);
-        fail_message(keep_slashes(target) + (fr ? " Ecriture impossible " : " Error writing ") +
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") +
                      std::to_string(ec.value()));
         return true;
     }

@@ -13,12 +13,7 @@ void SettingsTest::SetUp() {
     fs::create_directories(work());
     fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini",
                   dir_.path() / "prog" / "Rangeguard_default.ini");
-    rg_test::write_file(dir_.path() / "dialogs.txt", "");
-    dialogs_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "none");
-    script_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT",
-                                                   (dir_.path() / "dialogs.txt").c_str());
-    dialog_log_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG",
-                                                       (dir_.path() / "dialog_log.txt").c_str());
+    boxes_scope_ = std::make_unique<ScopedDialogBackend>(&boxes_);
     cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
     set_log_file_name((dir_.path() / "test.log").string());
     cmndta000.app_path = prog();
@@ -31,6 +26,7 @@ void SettingsTest::SetUp() {
 
 void SettingsTest::TearDown() {
     cwd_.reset();
+    boxes_scope_.reset();
     set_log_file_name("");
     reset_shared_state();
 }

@@ -1,6 +1,6 @@
 // A clean settings world for one test: zero records, the settings' start-up values, metric units, a
 // program folder holding the template, a current folder, a log of the test's own, no web access
-// (Auto_Update_Data 0) and dialogs that never wait.
+// (Auto_Update_Data 0) and dialogs answered by a recording back-end (an empty queue answers "no").
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/platform/dialogs.hpp"
 #include "support/test_support.hpp"
 
 class SettingsTest : public ::testing::Test {
@@ -26,7 +27,6 @@ protected:
 
     rg_test::TempDir dir_;
     std::unique_ptr<rg_test::ScopedCwd> cwd_;
-    std::unique_ptr<rg_test::ScopedEnv> dialogs_;
-    std::unique_ptr<rg_test::ScopedEnv> script_;
-    std::unique_ptr<rg_test::ScopedEnv> dialog_log_;
+    RecordingDialogBackend boxes_;
+    std::unique_ptr<ScopedDialogBackend> boxes_scope_;
 };

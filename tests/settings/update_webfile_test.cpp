@@ -209,3 +209,55 @@ TEST_F(WebUpdate, CheckInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebUpdate, QuestionsBeforeADownload) {
+    http_.set("/q.cup", reply("NEW"));
+    // No local copy; the answer no downloads nothing and logs nothing.
+    boxes_.answers = {DialogAnswer{true, "", 0}};
+    update_webfile(http_.url("/q.cup"), "", ".CUP file", "q.cup");
+    ASSERT_EQ(boxes_.requests.size(), 1u);
+    EXPECT_EQ(boxes_.requests[0].box_type, "yesno");
+    EXPECT_EQ(boxes_.requests[0].title, "Rangeguard");
+    EXPECT_EQ(boxes_.requests[0].text, ".CUP file\nFile q.cup does not exist\nDo you want to download it ?");
+    EXPECT_FALSE(fs::exists(local("q.cup")));
+    EXPECT_TRUE(log_text().empty()) << log_text();
+    // Yes: downloaded.
+    boxes_.answers = {DialogAnswer{true, "", 1}};
+    update_webfile(http_.url("/q.cup"), "", ".CUP file", "q.cup");
+    EXPECT_EQ(rg_test::read_file(local("q.cup")), "NEW");
+
+    // A newer web copy, in French: the second question; no keeps the copy.
+    cmndta001.qfr = true;
+    rg_test::write_file(local("q.cup"), "OLD");
+    set_mtime_utc(local("q.cup"), 2023, 1, 1, 0, 0, 0);
+    boxes_.answers = {DialogAnswer{true, "", 0}};
+    update_webfile(http_.url("/q.cup"), "", "Fichier .CUP", "q.cup");
+    ASSERT_EQ(boxes_.requests.size(), 3u);
+    EXPECT_EQ(boxes_.requests[2].text,
+              "Fichier .CUP\nUne nouvelle version du fichier q.cup est disponible\nVoulez-vous la télécharger ?");
+    EXPECT_EQ(rg_test::read_file(local("q.cup")), "OLD");
+}
+
+TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
+    update_webfile(http_.url("/missing.txt"), "Airspace/", "Airspace", "a.txt", false);
+    ASSERT_EQ(boxes_.requests.size(), 1u);
+    EXPECT_EQ(boxes_.requests[0].icon, "warning");
+    EXPECT_EQ(boxes_.requests[0].text, "Airspace : Airspace/a.txt\nUnable to retrieve modification date");
+    EXPECT_NE(log_text().find("Airspace : Airspace/a.txt"), std::string::npos) << log_text();
+
+    LoopbackHttp::Reply broken = reply("x");
+    broken.head_ok_get_fails = true;
+    http_.set("/b.txt", broken);
+    update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, true);  // silent
+    EXPECT_EQ(boxes_.requests.size(), 1u);
+    EXPECT_EQ(cmndta001.nberr, 1);
+    EXPECT_NE(log_text().find("Glider data : b.txt"), std::string::npos);
+    update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, false);
+    ASSERT_EQ(boxes_.requests.size(), 2u);
+    EXPECT_EQ(boxes_.requests[1].icon, "error");
+    EXPECT_EQ(boxes_.requests[1].text, "Glider data : b.txt\nDownload failed");
+}
+
+}  // namespace

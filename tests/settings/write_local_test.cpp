@@ -126,11 +126,11 @@ TEST_F(WriteLocal, CupLinesAndProgramFolderPaths) {
     ASSERT_FALSE(wr_local_ini("s.ini"));
     EXPECT_EQ(rg_test::read_file(prog() + "s.ini"),
               "# cups\r\n"
-              "CupFile=%INST%\\Maps/a.cup\r\n"
+              "CupFile=%INST%\\Maps\\a.cup\r\n"
               "CupFile=https://h/x/fields.cup\r\n"
               "CupFile=/elsewhere/c.cup\r\n"
               "Time_step=20\r\n"
-              "TrnFile=%INST%\\Maps/alps.trn\r\n"
+              "TrnFile=%INST%\\Maps\\alps.trn\r\n"
               "MapFile=/data/alps.bmp\r\n");
     // The setup program's exchange file carries the terrain and map in use.
     ASSERT_FALSE(wr_local_ini("Rangeguard_TMP_ABCDEFGHIJ0123456789.ini"));
