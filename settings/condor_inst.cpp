@@ -110,8 +110,13 @@ int32_t get_condor_user_path(const std::string&, bool, bool qpilot, bool, std::s
     std::string folder;
     if (qpilot) {
         std::string pilot;
-        if (read_reg("SOFTWARE\\" + cndr_reg + "\\", "LastPlayer", pilot) && !pilot.empty()) {
-            if (pilot.size() > 40) pilot.resize(40);
+        if (read_reg("SOFTWARE\\" + cndr_reg + "\\", "LastPlayer", pilot) && pilot.size() > 40) pilot.resize(40);
+        if (!pilot.empty() && !safe_file_name(pilot)) {
+            // A pilot name is one folder below Pilots: one that would lead elsewhere is not used.
+            console_free("get_condor_user_path: pilot name refused: " + pilot);
+            pilot.clear();
+        }
+        if (!pilot.empty()) {
             folder = linux_path(docs + "\\" + cndr_doc + "\\Pilots\\" + pilot);
         } else {
             folder = linux_path(docs);

@@ -352,10 +352,8 @@ int h_disp_reach(Reader&, const std::string& v) {
     return 0;
 }
 
-int h_units(Reader&, const std::string& v) {
-    set_units("Units", v);
-    return 0;
-}
+// "Units" acts through set_units, which the reading calls for every line.
+int h_units(Reader&, const std::string&) { return 0; }
 int h_display_map(Reader&, const std::string& v) {
     int32_t n = rguard00.displaymap;
     if (rd_int(v, n)) return 1;
@@ -595,6 +593,8 @@ const KeyBinding kKeyBindings[] = {
 
 // Applies one line's key and value; 0 when applied or ignored, non-zero when the value cannot be read.
 int apply(Reader& r, const std::string& key, const std::string& value) {
+    // The unit system ("Units") for the lines after this one; factors and labels follow the language.
+    set_units(key, value);
     if (key.substr(0, 3) == "Key") {
         if (value.empty()) return 0;
         int32_t code = b2k(value);

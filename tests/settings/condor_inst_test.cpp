@@ -145,11 +145,22 @@ TEST_F(CondorInst, DocumentsFolderForms) {
     folder = "3";
     EXPECT_EQ(get_condor_2_path(" ", false, false, folder), 1);
     EXPECT_EQ(folder, drive_c("users/bob/Docs/Condor3/"));
+    // A pilot name that would lead out of the Pilots folder is not used.
+    registry_ = "WINE REGISTRY Version 2\n\n";
+    key("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\User Shell Folders",
+        {{"Personal", "\"%RGTEST_HOME%\\\\Docs\""}});
+    key("Software\\\\Condor3", {{"LastPlayer", "\"..\\\\..\\\\Ann\""}});
+    folder = "3";
+    EXPECT_EQ(get_condor_2_path(" ", false, true, folder), 1);
+    EXPECT_EQ(folder, drive_c("users/bob/Docs"));
     // The variable unset: no folder, and the caller's text is unchanged.
     rg_test::ScopedEnv gone("RGTEST_HOME", nullptr);
     folder = "3";
     EXPECT_EQ(get_condor_2_path(" ", false, true, folder), 0);
     EXPECT_EQ(folder, "3");
+    ASSERT_FALSE(boxes_.requests.empty());
+    EXPECT_EQ(boxes_.requests.back().title, "get_condor_user_path");
+    EXPECT_EQ(boxes_.requests.back().text, "Error getting environment variable\nRGTEST_HOME");
 }
 
 }  // namespace

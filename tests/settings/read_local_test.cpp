@@ -206,6 +206,15 @@ TEST_F(ReadLocal, LineSyntax) {
     EXPECT_EQ(loca00.ngra, 5);
 }
 
+TEST_F(ReadLocal, UnitLabelsFollowTheLanguageOfTheReading) {
+    cmndta001.qfr = true;
+    init_units();
+    EXPECT_EQ(unitc.cunitv, "km/h");
+    cmndta001.qfr = false;  // -EN after the units were set
+    read("Time_step=20\n");
+    EXPECT_EQ(unitc.cunitv, "kph");
+}
+
 TEST_F(ReadLocal, StartUpCompletionWithoutFile) {
     rd_local_ini((work() / "none.ini").string());
     EXPECT_EQ(loca00.nbcup, 1);
