@@ -155,7 +155,7 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
 
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) {
-        log_message_f(name + ": Error opening");
+        log_message_f(slash_safe(name) + ": Error opening");
         return;
     }
     unsigned char buf[65536];
@@ -166,7 +166,7 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     std::fclose(f);
     if (bad) {
         close_track();
-        log_message_f(name + ": Error opening");
+        log_message_f(slash_safe(name) + ": Error opening");
         return;
     }
     g_track.open = true;
@@ -174,7 +174,7 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     const auto& d = g_track.data;
     if (d.size() < 7 || std::memcmp(d.data(), "FTR", 3) != 0) {
         console_free(std::string(reinterpret_cast<const char*>(d.data()), std::min<std::size_t>(d.size(), 3)));
-        log_message_f(name + ": Not a Condor FTR file");
+        log_message_f(slash_safe(name) + ": Not a Condor FTR file");
         close_track();
         return;
     }
@@ -186,7 +186,7 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     } else if (inst00.condor_version == 3) {
         read_ftr_hdr_c3(npts);
     } else {
-        log_message_f(name + ": Unrecognised Condor version #");
+        log_message_f(slash_safe(name) + ": Unrecognised Condor version #");
         close_track();
         return;
     }
@@ -220,7 +220,7 @@ void read_ftr_hdr_c2(int32_t& npts) {
     const auto& d = g_track.data;
     FileComplaints fc{file_display_name(g_track.name), 0};
     if (d.size() < kHdr2) {
-        log_message_f(g_track.name + ": Incomplete flight track header");
+        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
         close_track();
         return;
     }
@@ -298,7 +298,7 @@ void read_ftr_hdr_c3(int32_t& npts) {
     const auto& d = g_track.data;
     FileComplaints fc{file_display_name(g_track.name), 0};
     if (d.size() < kHdr3) {
-        log_message_f(g_track.name + ": Incomplete flight track header");
+        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
         close_track();
         return;
     }

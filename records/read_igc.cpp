@@ -262,7 +262,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
                 const bool qfr = cmndta001.qfr;
                 std::string msg = qfr ? "XCSoar n'accepte pas plus que 30 points de virage"
                                       : "XCSoar does not support more than 30 turnpoints";
-                log_message_f(trimmed(infile) + " : Count=" + std::to_string(n) + " : " + msg);
+                log_message_f(slash_safe(trimmed(infile)) + " : Count=" + std::to_string(n) + " : " + msg);
                 int32_t level = s_error;
                 error_message_tit(level, "Rangeguard", msg, false);
                 return false;

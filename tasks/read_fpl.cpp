@@ -11,6 +11,7 @@
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -67,10 +68,7 @@ void report_unsafe_landscape(FileComplaints& fc) {
     else log_message_f(msg);
 }
 
-bool landscape_name_is_safe(std::string_view name) {
-    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
+bool landscape_name_is_safe(std::string_view name) { return name.empty() || safe_file_name(name); }
 
 CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn) {
     CondorInstDirFn prev = g_condor_inst_dir;
@@ -373,8 +371,10 @@ bool corner_line(PlanState& st, std::string_view rest, int32_t nmax, int32_t& nu
 void landscape_airspace(std::string_view lnd) {
     int32_t nc = -3;
     call_condor_inst_dir(nc, inst00.instpath3, true);
-    std::string path = trimmed(inst00.instpath3) + "/Landscapes/" + std::string(lnd) + "/" + std::string(lnd) + ".air";
-    path = field(path, 256);
+    std::string folder = trimmed(inst00.instpath3);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    std::string path = folder + "Landscapes/" + std::string(lnd) + "/" + std::string(lnd) + ".air";
+    path = linux_path(field(path, 256));
     console_free(path);
     rd_fpl_0.nb_as_zones = get_airspace_size(path);
     console_free("Airspace zones : " + std::to_string(rd_fpl_0.nb_as_zones));
@@ -384,7 +384,7 @@ void landscape_airspace(std::string_view lnd) {
 void refuse_turnpoint_count(const TextUnit& unit, int32_t count, bool qfr) {
     std::string msg = qfr ? "XCSoar n'accepte pas plus que 30 points de virage"
                           : "XCSoar does not support more than 30 turnpoints";
-    log_message_f(trimmed(unit.name()) + " : Count=" + std::to_string(count) + " : " + msg);
+    log_message_f(slash_safe(trimmed(unit.name())) + " : Count=" + std::to_string(count) + " : " + msg);
     int32_t level = s_error;
     error_message_tit(level, "Rangeguard", msg, false);
 }
@@ -804,7 +804,7 @@ int32_t get_airspace_size(std::string_view aspfile) {
     const std::string name = trimmed(aspfile);
     TextUnit unit;
     if (!unit.open(name)) {
-        std::string msg = name + (cmndta001.qfr ? "/Fichier d'espace aérien : ouverture impossible"
+        std::string msg = slash_safe(name) + (cmndta001.qfr ? "/Fichier d'espace aérien : ouverture impossible"
                                                 : "/Airspace file : error opening");
         msg = field(msg, 256);
         int32_t level = s_error;

@@ -102,8 +102,8 @@ void report_refused(FileComplaints& fc, std::string_view what_en, std::string_vi
 // A landscape name read from the file holds a folder separator or "..".
 void report_unsafe_landscape(FileComplaints& fc);
 
-// A landscape name that may be used to build a path: it holds no folder separator ("/" or "\\") and
-// no "..". Names taken from files that fail this are refused.
+// A landscape name that may be used to build a path: blank (no landscape), or a name safe_file_name
+// accepts (no folder separator, no ".."). Names taken from files that fail this are refused.
 bool landscape_name_is_safe(std::string_view name);
 
 // The simulator's generation-3 install folder as the plan reader asks for it (nc = -3, path =

@@ -342,7 +342,7 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
         read_ftr_hdr(p.string(), npts);
         EXPECT_EQ(npts, 0);
         EXPECT_FALSE(ftr_track_open());
-        EXPECT_NE(env.log().find(p.filename().string() + c.log_text), std::string::npos) << env.log();
+        EXPECT_NE(env.log().find(p.string() + c.log_text), std::string::npos) << env.log();
         if (c.generation >= 0) {
             EXPECT_EQ(inst00.condor_version, c.generation);
         }

@@ -383,6 +383,8 @@ struct RealIgc {
     int32_t nhdr;
 };
 
+void PrintTo(const RealIgc& c, std::ostream* os) { *os << c.file; }
+
 class RealIgcFiles : public ReadIgc, public ::testing::WithParamInterface<RealIgc> {};
 
 TEST_P(RealIgcFiles, Read) {
