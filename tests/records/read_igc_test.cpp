@@ -290,6 +290,9 @@ TEST_F(ReadIgc, EmbeddedPlanWithTooManyTurnpointsFailsTheLoad) {
         EXPECT_EQ(rd_fpl_0.nb_wp, 0);
         EXPECT_NE(env.log().find("XCSoar does not support more than 30 turnpoints"), std::string::npos);
     }
+    const std::string boxes = env.dialogs();
+    EXPECT_NE(boxes.find("| Rangeguard | XCSoar does not support more than 30 turnpoints |"), std::string::npos)
+        << boxes;
 }
 
 TEST_F(ReadIgc, EmbeddedGenerationThreePlanGoesToThePlanReader) {
