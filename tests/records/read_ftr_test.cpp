@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,42 @@ TEST_F(ReadFtr, PerSecondResampling) {
         EXPECT_FLOAT_EQ(ppsec(0, 3), 102.0f);
         EXPECT_NEAR(ppsec(1, 3), c.x_at_102, 1e-3f);
         EXPECT_NEAR(ppsec(3, 4), c.z_at_103, 1e-3f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged tracks: bytes of a valid track overwritten at random places (counts, lengths, the
+// version) never make the reader read or write outside its tables.
+TEST_F(ReadFtr, DamagedTracksNeverOverrun) {
+    std::mt19937 rng(20240607);
+    for (int32_t version : {2050, 3039, 3040}) {
+        FtrTrack t = sample_track(version);
+        t.events = {{1, 2, 3}};
+        const std::string good = ftr_bytes(t);
+        // The count fields first, then anywhere.
+        const std::vector<std::size_t> hot = version < 3000
+            ? std::vector<std::size_t>{3, 31, 123, 140, 174, 182, 191, 211, 1111, 1744, 1875}
+            : std::vector<std::size_t>{3, 31, 155, 243, 1591, 2075, 2079, 18499, 18531, 21227, 21675};
+        for (int k = 0; k < 120; ++k) {
+            std::string bytes = good;
+            const int changes = 1 + int(rng() % 4);
+            for (int c = 0; c < changes; ++c) {
+                const std::size_t at = (k % 2 == 0) ? hot[rng() % hot.size()] + rng() % 4 : rng() % bytes.size();
+                bytes[at] = static_cast<char>(rng());
+            }
+            if (k % 7 == 0) bytes.resize(rng() % bytes.size());
+            write_file(env.path("d.ftr"), bytes);
+            Loaded l = load(env.path("d.ftr"));
+            ASSERT_GE(l.npts, 0);
+            ASSERT_LE(l.nrec, l.npts);
+            ASSERT_LE(rd_ftr_h.trl.size(), 8192u);
+            ASSERT_GE(rd_fpl_0.nb_wp, 0);
+            ASSERT_LE(rd_fpl_0.nb_wp, 16);
+            ASSERT_FALSE(ftr_track_open() && l.npts > 0);
+        }
     }
 }
 

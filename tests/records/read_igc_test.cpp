@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,35 @@ TEST_F(ReadIgc, RealSimulatorFileWithItsEmbeddedPlan) {
     EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.49784088134766f);
     EXPECT_FLOAT_EQ(rd_fpl_wz1.thermalstemp(0), 30.125f + 273.15f);
     EXPECT_FLOAT_EQ(gggmas.wmass, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of random bytes behind record letters never make the reader overrun its tables.
+TEST_F(ReadIgc, GarbageLinesNeverOverrun) {
+    std::mt19937 rng(7);
+    const char* heads[] = {"B", "C", "I", "H", "L", "LCONFPL", "LCONFPLTPName", "LCONFPLTPPosX", "LCONFPLCount=",
+                           "HFDTE", "HFFTYFRTYPE:", "I99", "LCONFPLCondor version="};
+    for (int k = 0; k < 60; ++k) {
+        std::string text;
+        for (int n = 0; n < 200; ++n) {
+            std::string line = heads[rng() % std::size(heads)];
+            const std::size_t len = rng() % 300;
+            for (std::size_t i = 0; i < len; ++i) {
+                const unsigned r = rng() % 100;
+                line += r < 60 ? char('0' + rng() % 10) : r < 70 ? ' ' : r < 75 ? '=' : r < 80 ? '-' : char(rng() % 256);
+            }
+            text += line + (rng() % 2 ? "\r\n" : "\n");
+        }
+        Read r = read_text(text, false, 150);
+        ASSERT_GE(r.nrec, 0);
+        ASSERT_LE(r.nrec, 150);
+        ASSERT_LE(r.nhdr, maxhdr);
+        ASSERT_LE(rdigc001.nb_igcwp, maxtp + 1);
+        ASSERT_LE(rd_fpl_0.nb_wp, maxtp + 1);
+    }
 }
 
 }  // namespace

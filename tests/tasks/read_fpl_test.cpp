@@ -1,5 +1,6 @@
 #include "tasks/read_fpl.hpp"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -518,6 +519,37 @@ TEST_F(ReadFpl, RealPlanDetails) {
     EXPECT_FLOAT_EQ(gggmas.fmass, 80.0f);
     EXPECT_TRUE(rd_fpl_5.qas_disa(141));
     EXPECT_TRUE(rd_fpl_wz2.randomizeweatheroneachflight);
+}
+
+}  // namespace
+
+namespace {
+
+// Plan lines with random indices and values never make the reader write outside its tables.
+TEST_F(ReadFpl, GarbagePlansNeverOverrun) {
+    std::mt19937 rng(11);
+    const char* keys[] = {"TPName", "TPPosX", "TPRadius", "TPAzimuth", "PZPos", "PZBase", "Polygon", "[WeatherZone",
+                          "Count=", "PZCount=", "WZCount=", "PointCount=", "Name=", "DisabledAirspaces=", "Text=",
+                          "Condor version=", "[Task]", "[Weather]", "[Plane]", "LCONFPL", "WindDir="};
+    for (int k = 0; k < 60; ++k) {
+        std::string text;
+        for (int n = 0; n < 150; ++n) {
+            std::string line = keys[rng() % std::size(keys)];
+            const std::size_t len = rng() % 40;
+            for (std::size_t i = 0; i < len; ++i) {
+                const unsigned r = rng() % 100;
+                line += r < 55 ? char('0' + rng() % 10)
+                        : r < 62 ? '-' : r < 70 ? 'X' : r < 76 ? 'Y' : r < 84 ? '=' : r < 90 ? ',' : r < 94 ? ']' : char(rng() % 256);
+            }
+            text += line + "\n";
+        }
+        read_text(text, "garbage.fpl");
+        ASSERT_GE(rd_fpl_0.nb_wp, 0);
+        ASSERT_LE(rd_fpl_0.nb_wp, 31);
+        ASSERT_LE(rd_fpl_0.nb_pz, maxpz + 1);
+        ASSERT_LE(rd_fpl_wz2.wzcount, maxwz + 1);
+        ASSERT_LE(rd_fpl_0.last_dis_as, cmaxdisabledairspaceblockscount);
+    }
 }
 
 }  // namespace
