@@ -136,6 +136,7 @@ void clear_flight_identity() {
     rd_fpl_4.jdate = 0;
     rd_fpl_2.fpldesc.fill(std::string());
     rd_fpl_0.nb_fpldesc = 0;
+    rd_fpl_2.fpl_000.clear();
     loca_c.igc_hdr.fill(std::string());
     loca00.nhdr = 0;
 }

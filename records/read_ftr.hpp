@@ -45,8 +45,8 @@ void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<flo
 
 // Clears what a flight reader fills for one flight so that no flight carries the previous one's: the
 // track's header block and trailer with its distance and speed, the flight date (c_date, nndate,
-// fldate, taskdate, jdate), the track's flight identity, the plan's description and the IGC header
-// store.
+// fldate, taskdate, jdate), the track's flight identity, the plan's description and file name, and the
+// IGC header store.
 void clear_flight_identity();
 
 // Whether a track is open (between read_ftr_hdr and read_ftr_trl).
