@@ -16,6 +16,7 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "shared/shared_state.hpp"
+#include "settings/condor_inst.hpp"
 #include "shared/text_field.hpp"
 
 namespace {
@@ -35,10 +36,7 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 // A text field of n characters as the reader holds it: cut, without trailing blanks.
 std::string field(std::string_view s, std::size_t n) { return std::string(trim_trailing_blanks(s.substr(0, n))); }
 
-int32_t default_condor_inst_dir(int32_t& nc, std::string& path, bool) {
-    return trimmed(path).empty() ? 0 : std::abs(nc);
-}
-CondorInstDirFn g_condor_inst_dir = default_condor_inst_dir;
+CondorInstDirFn g_condor_inst_dir = get_condor_inst_dir;
 
 }  // namespace
 
@@ -72,11 +70,9 @@ bool landscape_name_is_safe(std::string_view name) { return name.empty() || safe
 
 CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn) {
     CondorInstDirFn prev = g_condor_inst_dir;
-    g_condor_inst_dir = fn ? fn : default_condor_inst_dir;
+    g_condor_inst_dir = fn ? fn : get_condor_inst_dir;
     return prev;
 }
-
-int32_t call_condor_inst_dir(int32_t& nc, std::string& path, bool silent) { return g_condor_inst_dir(nc, path, silent); }
 
 // ---------------------------------------------------------------------------------------------
 // Set-up and task distances
@@ -369,8 +365,7 @@ bool corner_line(PlanState& st, std::string_view rest, int32_t nmax, int32_t& nu
 
 // The landscape's airspace file, for the size of the disabled-airspace list.
 void landscape_airspace(std::string_view lnd) {
-    int32_t nc = -3;
-    call_condor_inst_dir(nc, inst00.instpath3, true);
+    g_condor_inst_dir(-3, inst00.instpath3, true);
     std::string folder = trimmed(inst00.instpath3);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     std::string path = folder + "Landscapes/" + std::string(lnd) + "/" + std::string(lnd) + ".air";

@@ -107,9 +107,8 @@ void report_unsafe_landscape(FileComplaints& fc);
 bool landscape_name_is_safe(std::string_view name);
 
 // The simulator's generation-3 install folder as the plan reader asks for it (nc = -3, path =
-// instpath3, silent): keeps a folder already in path (result 3), otherwise finds it. Until the
-// installation discovery is wired in, the default leaves path as it is (3 when it is not blank, else
-// 0); set_condor_inst_dir_hook installs the real routine and returns the previous one.
-using CondorInstDirFn = int32_t (*)(int32_t& nc, std::string& path, bool silent);
+// instpath3, silent): the installation discovery's get_condor_inst_dir, which keeps a folder already
+// in path. set_condor_inst_dir_hook puts another routine in its place (nullptr: the real one again) and
+// returns the previous one.
+using CondorInstDirFn = int32_t (*)(int32_t nc, std::string& path, bool silent);
 CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn);
-int32_t call_condor_inst_dir(int32_t& nc, std::string& path, bool silent);

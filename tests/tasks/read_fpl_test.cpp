@@ -427,7 +427,7 @@ TEST_F(ReadFpl, AirspaceOfTheLandscape) {
 TEST_F(ReadFpl, InstallFolderHookIsAskedForGenerationThreePlans) {
     static int calls = 0;
     calls = 0;
-    CondorInstDirFn prev = set_condor_inst_dir_hook([](int32_t& nc, std::string& path, bool silent) -> int32_t {
+    CondorInstDirFn prev = set_condor_inst_dir_hook([](int32_t nc, std::string& path, bool silent) -> int32_t {
         ++calls;
         EXPECT_EQ(nc, -3);
         EXPECT_TRUE(silent);
