@@ -5,11 +5,10 @@
 #include <string>
 
 #include "shared/projection_records.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/text.hpp"
 #include "shared/text_field.hpp"
-#include "terrain/pending_deps.hpp"
 #include "terrain/read_trn.hpp"
-
-using namespace rg_pending;
 
 namespace {
 

@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "app/hooks/map_hooks.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
@@ -19,11 +24,8 @@
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
 #include "terrain/map_overlap.hpp"
-#include "terrain/pending_deps.hpp"
 #include "terrain/read_dir.hpp"
 #include "terrain/read_trn.hpp"
-
-using namespace rg_pending;
 
 namespace {
 
@@ -62,12 +64,12 @@ void call_get_lz() {
     std::exit(3);
 }
 
-void error_open(const std::string& name) { error_message_rgd(1, "open error " + name); }
+void error_open(const std::string& name) { error_message_rgd(1, "open error " + slash_safe(name)); }
 
 // A terrain file that cannot serve: its name and why.
 void error_unusable(const std::string& name, const std::string& why) {
-    error_message_rgd(1, (cmndta001.qfr ? "Fichier de terrain inutilisable : " : "Unusable terrain file: ") + name +
-                             "/" + why);
+    error_message_rgd(1, (cmndta001.qfr ? "Fichier de terrain inutilisable : " : "Unusable terrain file: ") +
+                             slash_safe(name) + "/" + why);
 }
 
 // Working glide ratio: from the glider's polar when the settings ask for it and the flight comes
@@ -199,7 +201,7 @@ bool write_new_trn() {
     }
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
-        error_message_rgd(1, (cmndta001.qfr ? "Erreur d'écriture : " : "Write error: ") + name);
+        error_message_rgd(1, (cmndta001.qfr ? "Erreur d'écriture : " : "Write error: ") + slash_safe(name));
         std::error_code ec;
         std::filesystem::remove(std::filesystem::path(name), ec);
     }
@@ -214,7 +216,7 @@ void delete_converted_download(const std::string& name) {
     console_free("DELETE " + name + " " + std::to_string(ec.value()));
     rguard02.qdelasc = false;
     if (!gone)
-        error_message_rgd(1, name + (cmndta001.qfr ? "/Suppression impossible" : "/Error deleting"));
+        error_message_rgd(1, slash_safe(name) + (cmndta001.qfr ? "/Suppression impossible" : "/Error deleting"));
 }
 
 }  // namespace
@@ -417,7 +419,7 @@ int32_t geogra() {
     if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) call_get_lz();
 
     std::string hms;
-    to_hms(elapsed_time() - t0, hms);
+    to_hms(elapsed_time() - t0, hms, 12);
     console_free("GEOGRA " + hms);
 
     if (kind == Kind::asc && rguard02.qdelasc && trn_written && rguard00.qgot_srtm &&

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/text.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
@@ -12,9 +16,6 @@
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
-#include "terrain/pending_deps.hpp"
-
-using namespace rg_pending;
 
 namespace {
 
@@ -187,7 +188,7 @@ int32_t map_overlap() {
         text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
                     : "Do you want to download topographic data for this task ?";
         const std::string title = program_title();
-        const int answer = tinyfd_messageBox(title.c_str(), text.c_str(), "yesno", "question", 1);
+        const int answer = tinyfd_messageBox(title, text, "yesno", "question", 1);
         return answer == 1 ? -1 : 0;
     }
 
@@ -221,7 +222,7 @@ int32_t map_overlap() {
 
     crop(t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r, t.x_scn_mx, t.y_scn_mx, qe, qw, qs, qn);
     if (qe || qw || qs || qn) {
-        std::string text(trim_trailing_blanks(loca_c.infile));
+        std::string text = slash_safe(trim_trailing_blanks(loca_c.infile));
         text += '/';
         text += qfr ? "Les dégagements possibles vont au delà de la carte :"
                     : "Possible clearance tracks go beyond the map:";

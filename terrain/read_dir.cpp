@@ -6,15 +6,17 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/logfile.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
 #include "shared/app_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/install_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/text_field.hpp"
-#include "terrain/pending_deps.hpp"
 #include "terrain/read_trn.hpp"
 
-using namespace rg_pending;
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,31 +55,12 @@ bool path_exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-// The path as it exists on disk: each component that does not exist in exactly this case is looked
-// up without case in its parent folder. Empty when some component cannot be found.
+// The path as it exists on disk, letters of missing components matched without case; empty when
+// there is no such file or folder.
 std::string on_disk(const std::string& path) {
-    if (path.empty() || path_exists(path)) return path;
-    const fs::path p(path);
-    fs::path cur = p.has_root_path() ? p.root_path() : fs::path();
-    for (const fs::path& part : p.relative_path()) {
-        fs::path next = cur / part;
-        if (!path_exists(next)) {
-            std::error_code ec;
-            fs::directory_iterator it(cur.empty() ? fs::path(".") : cur, ec), end;
-            bool found = false;
-            for (; !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (iequal(name, part.string())) {
-                    next = cur / name;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return {};
-        }
-        cur = next;
-    }
-    return cur.string();
+    if (path.empty()) return path;
+    std::string p = find_path_nocase(path);
+    return path_exists(p) ? p : std::string();
 }
 
 std::string join(std::string_view folder, std::string_view name) {
@@ -229,8 +212,9 @@ void get_trn_list() {
         read_dir(spec, ndir1, defs, defl);
         console_free(std::to_string(ndir1) + " " + spec);
     };
-    auto strip_slash = [](std::string s) {
-        s = std::string(trim_trailing_blanks(s));
+    // Folders may come in Windows form (registry, a settings file written on Windows).
+    auto strip_slash = [](std::string_view folder) {
+        std::string s = linux_path(trim_trailing_blanks(folder));
         while (s.size() > 1 && s.back() == '/') s.pop_back();
         return s;
     };
@@ -245,8 +229,8 @@ void get_trn_list() {
     scan(app + "____.DEM");
     scan(maps + "____.asc");
     scan(maps + "____.DEM");
-    const std::string lk = std::string(trim_trailing_blanks(rguard01.lk8000_map_path));
-    if (!lk.empty()) scan(strip_slash(lk) + "____.DEM");
+    if (!trim_trailing_blanks(rguard01.lk8000_map_path).empty())
+        scan(strip_slash(rguard01.lk8000_map_path) + "____.DEM");
 
     std::size_t longest = 0;
     for (int32_t i = 0; i < ndir1; ++i) {

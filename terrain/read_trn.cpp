@@ -16,8 +16,6 @@
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
 
-using namespace rg_pending;
-
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1) {
     float rxm = 0, rym = 0;
     if (utm_init(trnfil, rxm, rym) != 1) return 1;

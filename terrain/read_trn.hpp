@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "shared/farray.hpp"
-#include "terrain/pending_deps.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
 
 static_assert(std::endian::native == std::endian::little, "terrain files are read as little-endian");
 
@@ -93,7 +94,6 @@ struct asc_header_t {
 };
 
 namespace rg_trn_detail {
-using namespace rg_pending;
 
 inline int32_t open_status() { return errno != 0 ? int32_t(errno) : 5; }
 
@@ -316,7 +316,7 @@ inline int32_t read_dem_hdr(std::string_view fich, double& latmin, double& latma
     dem_header_t h;
     int32_t st = read_dem_header(fich, h);
     if (st != 0) return st;
-    rg_pending::console_free(rg_trn_detail::fmt_g(h.dlatlon * 3600.0));
+    console_free(rg_trn_detail::fmt_g(h.dlatlon * 3600.0));
     latmin = h.latmin;
     latmax = h.latmax;
     lonmin = h.lonmin;
@@ -330,7 +330,6 @@ inline int32_t read_dem_hdr(std::string_view fich, double& latmin, double& latma
 // The .asc header of fich, same outputs as read_dem_hdr. 0, asc_missing_keys, or a status.
 inline int32_t read_ascdem_hdr(std::string_view fich, double& latmin, double& latmax, double& lonmin,
                                double& lonmax, int32_t& lng, int32_t& larg, int32_t& nzon, char& zlat) {
-    using namespace rg_pending;
     console_free("read_ascdem_hdr");
     asc_header_t h;
     int32_t st = read_asc_header(fich, h, true);

@@ -4,10 +4,8 @@
 #include <utility>
 #include <string>
 
+#include "foundation/text.hpp"
 #include "shared/terrain_records.hpp"
-#include "terrain/pending_deps.hpp"
-
-using namespace rg_pending;
 
 namespace {
 

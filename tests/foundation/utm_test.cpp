@@ -13,12 +13,14 @@
 #include "foundation/utm.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "terrain/terrain_test_env.hpp"
 
 namespace {
 
 class UtmTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_shared_state(); }
+    QuietRun quiet;
     rg_test::TempDir dir;
 
     std::string trn(const rg_fixture::TrnSpec& s, const std::string& name = "frame.trn") {

@@ -20,6 +20,7 @@
 #include "support/test_support.hpp"
 #include "terrain/geogra.hpp"
 #include "terrain/read_trn.hpp"
+#include "terrain/terrain_test_env.hpp"
 #include "terrain/topogr.hpp"
 
 namespace fs = std::filesystem;
@@ -90,6 +91,7 @@ protected:
         trn00c.trnfile = path(name);
     }
 
+    QuietRun quiet;
     rg_test::TempDir dir;
     rg_test::ScopedCwd cwd{dir.path()};
     get_lz_fn prev_lz_ = nullptr;
@@ -335,7 +337,9 @@ TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
     rg_fixture::write_trn(path("t.trn"), s);
     trn00c.trnfile = path("t.trn");
     flight_xy({{-1000.0f, 5000.0f, 500.0f}, {5000.0f, 5000.0f, 500.0f}});
+    quiet.script("button 0\n");
     EXPECT_EQ(geogra(), 0);  // the download offer answered "no"
+    EXPECT_EQ(quiet.dialogs().size(), 1u);
     EXPECT_FALSE(altitude.zp.allocated());
     EXPECT_EQ(lz_calls, 0);
 }

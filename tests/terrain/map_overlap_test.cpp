@@ -6,6 +6,7 @@
 
 #include "shared/shared_state.hpp"
 #include "terrain/map_overlap.hpp"
+#include "terrain/terrain_test_env.hpp"
 
 namespace {
 
@@ -39,6 +40,7 @@ protected:
         }
         loca02.ntot = int32_t(fixes.size());
     }
+    QuietRun quiet;
     static int32_t flagged() {
         int32_t n = 0;
         for (int32_t j = 1; j <= 50; ++j)
@@ -150,12 +152,43 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainDeclinedLeavesTheWindow) {
     trn001.ni_00 = 64;
     trn001.xmin_r = 540.0f;
     flight({{-500.0f, 20000.0f, 500.0f}, {30000.0f, 20000.0f, 500.0f}});
-    EXPECT_EQ(map_overlap(), 0);  // the download offer answered "no"
+    quiet.script("button 0\n");
+    EXPECT_EQ(map_overlap(), 0);
+    EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
+                                   "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nThe track extends "
+                                   "beyond the map: E\\nNo processing possible\\n\\nDo you want to download "
+                                   "topographic data for this task ? | -> button 0"});
     EXPECT_EQ(trn001.xmin, -500.0f);
     EXPECT_EQ(trn001.xmax, 30000.0f);
     EXPECT_EQ(trn001.i_00, 7);
     EXPECT_EQ(trn001.ni_00, 64);
     EXPECT_EQ(trn001.xmin_r, 540.0f);
+}
+
+TEST_F(MapOverlapTest, FlightLeavingTheTerrainAsksForADownload) {
+    cmndta001.qfr = true;
+    loca_c.msg_tit = "Rangeguard";
+    // Beyond the west and the north edges.
+    flight({{30000.0f, 20000.0f, 500.0f}, {90500.0f, 63500.0f, 500.0f}});
+    quiet.script("button 1\n");
+    EXPECT_EQ(map_overlap(), -1);
+    EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
+                                   "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nLe circuit "
+                                   "s'étend au delà de la carte : W, N\\nTraitement impossible\\n\\nVoulez-vous "
+                                   "télécharger la topographie pour ce circuit ? | -> button 1"});
+}
+
+TEST_F(MapOverlapTest, CroppedWindowIsReported) {
+    loca00.fcalc = 40.0f;
+    loca_c.msg_tit = "Rangeguard";
+    flight({{80000.0f, 1000.0f, 1000.0f}});
+    ASSERT_EQ(map_overlap(), 1);
+    // One information box, the path kept on one line.
+    EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
+                                   "DIALOG message ok info | Rangeguard | /flights/task.igc\\nPossible clearance "
+                                   "tracks go beyond the map: W, S\\nSome LAs could be ignored | -> button 1"});
+    EXPECT_EQ(cmndta001.nberr, 0);
+    EXPECT_EQ(cmndta001.nbwarn, 0);
 }
 
 TEST_F(MapOverlapTest, TerrainGenerationTakesTheWholeTerrain) {

@@ -9,6 +9,7 @@
 #include "fixtures/terrain_fixtures.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "terrain/terrain_test_env.hpp"
 #include "terrain/read_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,7 @@ namespace {
 class ReadDirTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_shared_state(); }
+    QuietRun quiet;
 
     static void trn(const fs::path& p, float orig_e = 560000.0f) {
         fs::create_directories(p.parent_path());

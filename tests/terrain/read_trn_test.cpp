@@ -10,6 +10,7 @@
 #include "foundation/utm.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "terrain/terrain_test_env.hpp"
 #include "terrain/read_trn.hpp"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 class ReadTrnTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_shared_state(); }
+    QuietRun quiet;
     rg_test::TempDir dir;
     std::string path(const std::string& name) const { return (dir / name).string(); }
 };

@@ -35,6 +35,10 @@ std::string one(const std::multimap<std::string, std::string>& r, const std::str
 
 TEST(ProbeTerrain, DemoGridAroundTheDemoFlight) {
     RG_REQUIRE_DATA();
+    rg_test::TempDir dir;
+    rg_test::ScopedEnv no_boxes{"RANGEGUARD_DIALOGS", "none"};
+    rg_test::ScopedEnv no_script{"RANGEGUARD_DIALOG_SCRIPT", nullptr};
+    rg_test::ScopedCwd cwd{dir.path()};
     const std::string dem = rg_test::data_file("dem/DEMO.DEM").string();
     std::string text;
     ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "terrain-load", dem, "45.70", "45.86", "9.29", "9.62", "25",
