@@ -154,8 +154,8 @@ int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t larg = std::size_t(h.larg);
     if (!seek_to(fc.f, 36 + std::uintmax_t(i_first - 1) * larg * 2)) return trn_read_end;
-    // Records are read in chunks of up to 64 columns (and about 4 MB) and turned into rows of zp.
-    const std::size_t per_chunk = std::clamp<std::size_t>((std::size_t(4) << 20) / (larg * 2), 1, 64);
+    // Records are read in chunks of up to 512 columns (and about 4 MB) and turned into rows of zp.
+    const std::size_t per_chunk = std::clamp<std::size_t>((std::size_t(4) << 20) / (larg * 2), 1, 512);
     std::vector<int16_t> buf;
     try {
         buf.resize(per_chunk * larg);
