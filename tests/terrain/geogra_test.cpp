@@ -190,6 +190,34 @@ TEST_F(GeograTest, DemIsResampledAtTheSouthEastCornerOfEachCell) {
     EXPECT_EQ(lz_calls, 1);
 }
 
+// The whole-terrain check of a grid covers the whole terrain in 90 m cells (not the grid's own
+// column and row counts, which would leave most of a coarse grid's terrain out).
+TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
+    rg_fixture::DemSpec s;
+    s.z = [](int32_t c, int32_t r) { return int16_t(100 + c + r); };
+    rg_fixture::write_dem(path("chk.DEM"), s);
+    use("chk.DEM");
+    rguard00.qcheck_cup = true;
+    ASSERT_EQ(geogra(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(t.ni_trn, 120);
+    EXPECT_EQ(t.i_00, 1);
+    EXPECT_EQ(t.j_00, 1);
+    EXPECT_EQ(t.ni_00, t.ni_scn);
+    EXPECT_EQ(t.nj_00, t.nj_scn);
+    EXPECT_GT(t.ni_00, 700);
+    EXPECT_GT(t.nj_00, 1100);
+    EXPECT_EQ(t.xmax_r, t.x_scn_mx);
+    EXPECT_TRUE(trn002.qrect(50, 50));
+    // Every cell holds an elevation of the grid but the rims beyond the last column and row of nodes
+    // (the east and north sides of the box, within one grid cell).
+    EXPECT_GT(altitude.zp(t.ni_00 - 3, 3), 100.0f);
+    EXPECT_GT(altitude.zp(t.ni_00 / 2, t.nj_00 / 2), 100.0f);
+    EXPECT_GT(altitude.zp(t.ni_00 - 3, t.nj_00 - 20), 100.0f);
+    EXPECT_EQ(altitude.zp(t.ni_00 / 2, t.nj_00), -1.0f);
+    EXPECT_EQ(lz_calls, 1);
+}
+
 TEST_F(GeograTest, AscFiveOrSixHeaderLinesGiveTheSameGrid) {
     rg_fixture::AscSpec a;
     a.ncols = 60;
