@@ -27,11 +27,11 @@ struct Files {
         fs::create_directories(dir);
         trn = (dir / "big.trn").string();
         asc = (dir / "big.asc").string();
-        rg_fixture::TrnSpec t;
+        rg_fixture::TrnGrid t;
         t.lng = t.larg = 4000;
         t.z = [](int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000); };
         rg_fixture::write_trn(trn, t);
-        rg_fixture::AscSpec a;
+        rg_fixture::AscGrid a;
         a.ncols = a.nrows = 3600;
         a.xllcorner = 9.0;
         a.yllcorner = 45.0;

@@ -71,12 +71,12 @@ std::string join(std::string_view folder, std::string_view name) {
 }
 
 // A folder some component of which begins with the simulator's name and generation.
-bool is_landscapes_spec(std::string_view spec) {
+bool names_the_simulator(std::string_view folder) {
     std::size_t b = 0;
-    while (b <= spec.size()) {
-        std::size_t e = spec.find('/', b);
-        if (e == std::string_view::npos) e = spec.size();
-        const std::string_view part = spec.substr(b, e - b);
+    while (b <= folder.size()) {
+        std::size_t e = folder.find('/', b);
+        if (e == std::string_view::npos) e = folder.size();
+        const std::string_view part = folder.substr(b, e - b);
         if (istarts(part, "condor2") || istarts(part, "condor3")) return true;
         b = e + 1;
     }
@@ -182,18 +182,18 @@ bool is_landscape(std::string_view dir, std::string_view nam) {
 
 void read_dir(std::string_view defdir, int32_t& ndir1, std::vector<std::string>& defs,
               std::vector<std::string>& defl) {
-    const std::string spec(trim_trailing_blanks(defdir));
-    if (is_landscapes_spec(spec)) {
-        console_free("landscapes " + spec + " " + std::to_string(ndir1));
-        const std::string folder = on_disk(spec);
+    const std::string wanted(trim_trailing_blanks(defdir));
+    if (names_the_simulator(wanted)) {
+        console_free("landscapes " + wanted + " " + std::to_string(ndir1));
+        const std::string folder = on_disk(wanted);
         if (!folder.empty()) scan_landscapes(folder, ndir1, defs, defl);
         return;
     }
-    std::string folder = spec;
+    std::string folder = wanted;
     std::string ext = ".trn";
-    if (const std::size_t k = spec.rfind("____"); k != std::string::npos) {
-        folder = spec.substr(0, k);
-        ext = spec.substr(k + 4, 8);
+    if (const std::size_t k = wanted.rfind("____"); k != std::string::npos) {
+        folder = wanted.substr(0, k);
+        ext = wanted.substr(k + 4, 8);
         ext = std::string(trim_trailing_blanks(ext));
     }
     console_free("files " + folder + " *" + ext + " " + std::to_string(ndir1));
@@ -208,9 +208,9 @@ void get_trn_list() {
     std::vector<std::string> defs, defl;
     int32_t ndir1 = 0;
 
-    auto scan = [&](const std::string& spec) {
-        read_dir(spec, ndir1, defs, defl);
-        console_free(std::to_string(ndir1) + " " + spec);
+    auto scan = [&](const std::string& wanted) {
+        read_dir(wanted, ndir1, defs, defl);
+        console_free(std::to_string(ndir1) + " " + wanted);
     };
     // Folders may come in Windows form (registry, a settings file written on Windows).
     auto strip_slash = [](std::string_view folder) {

@@ -19,9 +19,9 @@ inline constexpr int32_t max_trn_candidates = 512;
 // Rebuilds the catalogue. Leaves the projection set up for the last .trn examined.
 void get_trn_list();
 
-// Appends the candidates of one folder specification to defs (terrain file) and defl (a landscape's
-// folder; blank for plain files), raising ndir1 by their number. The specification is a folder, or a
-// folder followed by "____" and an extension (e.g. ".asc"). A folder any of whose components begins
+// Appends the candidates of one folder to defs (terrain file) and defl (a landscape's folder; blank
+// for plain files), raising ndir1 by their number. defdir is the folder, or the folder followed by
+// "____" and an extension (e.g. ".asc"). A folder any of whose components begins
 // with "Condor2" or "Condor3" (letters compared without case) is scanned for landscapes; otherwise
 // for files whose name ends with the extension (".trn" by default) and holds it in exactly that case.
 void read_dir(std::string_view defdir, int32_t& ndir1, std::vector<std::string>& defs,

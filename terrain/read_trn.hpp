@@ -250,7 +250,7 @@ inline int32_t read_asc_header(std::string_view fich, asc_header_t& h, bool echo
             break;
         }
         ++h.nlines;
-        if (echo) console_free(line);
+        if (echo) console_free(trimmed(line));
         std::string_view l = line;
         if (begins_with(l, "ncols")) h.nkeys += read_int(l.substr(5), h.lng) ? 1 : 0;
         else if (begins_with(l, "nrows")) h.nkeys += read_int(l.substr(5), h.larg) ? 1 : 0;

@@ -23,12 +23,12 @@ protected:
     QuietRun quiet;
     rg_test::TempDir dir;
 
-    std::string trn(const rg_fixture::TrnSpec& s, const std::string& name = "frame.trn") {
+    std::string trn(const rg_fixture::TrnGrid& s, const std::string& name = "frame.trn") {
         auto p = dir / name;
         rg_fixture::write_trn(p, s);
         return p.string();
     }
-    std::string dem(const rg_fixture::DemSpec& s, const std::string& name = "frame.DEM") {
+    std::string dem(const rg_fixture::DemGrid& s, const std::string& name = "frame.DEM") {
         auto p = dir / name;
         rg_fixture::write_dem(p, s);
         return p.string();
@@ -46,7 +46,7 @@ TEST_F(UtmTest, WithoutFrameNothingIsProjected) {
 }
 
 TEST_F(UtmTest, TrnHeaderGivesTheFrame) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.lng = 100;
     s.larg = 50;
     s.rew = -90.0f;  // negative cell sizes still give positive extents
@@ -81,13 +81,13 @@ TEST_F(UtmTest, TrnHeaderGivesTheFrame) {
 
 TEST_F(UtmTest, UnknownKindOrUnreadableHeaderLeavesNoFrame) {
     float rxm = 0, rym = 0;
-    ASSERT_EQ(utm_init(trn(rg_fixture::TrnSpec{}), rxm, rym), 1);
+    ASSERT_EQ(utm_init(trn(rg_fixture::TrnGrid{}), rxm, rym), 1);
     EXPECT_EQ(utm_init((dir / "terrain.xyz").string(), rxm, rym), 0);
     EXPECT_FALSE(utm001.initialized);
     float x = 1, y = 2;
     EXPECT_EQ(latlontoxy(45.0f, 9.0f, x, y), 0);
 
-    ASSERT_EQ(utm_init(trn(rg_fixture::TrnSpec{}), rxm, rym), 1);
+    ASSERT_EQ(utm_init(trn(rg_fixture::TrnGrid{}), rxm, rym), 1);
     EXPECT_EQ(utm_init((dir / "missing.trn").string(), rxm, rym), 0);
     EXPECT_FALSE(utm001.initialized);
 
@@ -97,7 +97,7 @@ TEST_F(UtmTest, UnknownKindOrUnreadableHeaderLeavesNoFrame) {
 }
 
 TEST_F(UtmTest, RoundTripStaysWithinSinglePrecision) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.orig_e = 700000.0f;
     s.orig_n = 4900000.0f;
     float rxm = 0, rym = 0;
@@ -127,7 +127,7 @@ class UtmAgainstGeographicLib : public UtmTest, public ::testing::WithParamInter
 
 TEST_P(UtmAgainstGeographicLib, ForwardAndInverseAgree) {
     const Hemisphere h = GetParam();
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.zone = int8_t(h.zone);
     s.zlat = h.letter;
     s.orig_e = 750000.0f;
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Hemispheres, UtmAgainstGeographicLib,
 // A grid's frame lies inside its box, its east edge is the last 90 m step inside the box's east
 // meridian, and its origin is where GeographicLib puts it.
 TEST_F(UtmTest, GridFrameIsFittedInsideTheBoxInSteps) {
-    rg_fixture::DemSpec s;  // 45..46 N, 9..10 E: zone 32, east of its central meridian
+    rg_fixture::DemGrid s;  // 45..46 N, 9..10 E: zone 32, east of its central meridian
     float rxm = 0, rym = 0;
     ASSERT_EQ(utm_init(dem(s), rxm, rym), 1);
     EXPECT_EQ(utm000.nzon, 32);
@@ -203,7 +203,7 @@ TEST_F(UtmTest, GridFrameIsFittedInsideTheBoxInSteps) {
 #endif  // RG_HAVE_GEOGRAPHICLIB
 
 TEST_F(UtmTest, SameGridTwiceIsNotReadAgain) {
-    rg_fixture::DemSpec s;
+    rg_fixture::DemGrid s;
     const std::string name = dem(s);
     float rxm = 0, rym = 0;
     ASSERT_EQ(utm_init(name, rxm, rym), 1);
@@ -218,7 +218,7 @@ TEST_F(UtmTest, SameGridTwiceIsNotReadAgain) {
 }
 
 TEST_F(UtmTest, SouthernGridFrameLiesInsideItsBox) {
-    rg_fixture::DemSpec s;
+    rg_fixture::DemGrid s;
     s.latmin = -33.5;
     s.latmax = -32.5;
     s.lonmin = -70.5;

@@ -102,7 +102,7 @@ protected:
 int16_t trn_z(int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000 - 20); }
 
 TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.lng = 1000;
     s.larg = 700;
     s.rew = -90.0f;
@@ -138,7 +138,7 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
 }
 
 TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.lng = 130;
     s.larg = 70;
     s.z = trn_z;
@@ -161,7 +161,7 @@ TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
 double plane_ll(double lat, double lon) { return 200.0 + 900.0 * (lon - 9.0) + 1500.0 * (lat - 45.0); }
 
 TEST_F(GeograTest, DemIsResampledAtTheSouthEastCornerOfEachCell) {
-    rg_fixture::DemSpec s;  // 45..46 N, 9..10 E, 30" cells
+    rg_fixture::DemGrid s;  // 45..46 N, 9..10 E, 30" cells
     s.z = [&](int32_t c, int32_t r) {
         return int16_t(std::lround(plane_ll(s.latmin + (r - 1) * s.dlatlon, s.lonmin + (c - 1) * s.dlatlon)));
     };
@@ -193,7 +193,7 @@ TEST_F(GeograTest, DemIsResampledAtTheSouthEastCornerOfEachCell) {
 // The whole-terrain check of a grid covers the whole terrain in 90 m cells (not the grid's own
 // column and row counts, which would leave most of a coarse grid's terrain out).
 TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
-    rg_fixture::DemSpec s;
+    rg_fixture::DemGrid s;
     s.z = [](int32_t c, int32_t r) { return int16_t(100 + c + r); };
     rg_fixture::write_dem(path("chk.DEM"), s);
     use("chk.DEM");
@@ -219,7 +219,7 @@ TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
 }
 
 TEST_F(GeograTest, AscFiveOrSixHeaderLinesGiveTheSameGrid) {
-    rg_fixture::AscSpec a;
+    rg_fixture::AscGrid a;
     a.ncols = 60;
     a.nrows = 60;
     a.cellsize = 1.0 / 60.0;
@@ -241,7 +241,7 @@ TEST_F(GeograTest, AscFiveOrSixHeaderLinesGiveTheSameGrid) {
 }
 
 TEST_F(GeograTest, TerrainGenerationWritesTheResampledGrid) {
-    rg_fixture::AscSpec a;
+    rg_fixture::AscGrid a;
     a.ncols = 90;
     a.nrows = 60;
     a.cellsize = 1.0 / 60.0;
@@ -287,7 +287,7 @@ TEST_F(GeograTest, TerrainGenerationWritesTheResampledGrid) {
 }
 
 TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
-    rg_fixture::AscSpec a;
+    rg_fixture::AscGrid a;
     a.ncols = a.nrows = 40;
     a.cellsize = 1.0 / 40.0;
     rguard02.qgentrn = rguard02.qgenmap = true;
@@ -323,7 +323,7 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
 }
 
 TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     rg_fixture::write_trn(path("small.trn"), s);
     trn00c.trnfile = path("small.trn");
     rguard00.qcheck_cup = true;  // no flight needed
@@ -359,7 +359,7 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
 }
 
 TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.lng = 200;
     s.larg = 200;
     rg_fixture::write_trn(path("t.trn"), s);
@@ -384,18 +384,18 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
     std::vector<Case> cases = {
         {"missing.trn", [](const std::string&) {}},
         {"what.xyz", [](const std::string& p) { rg_test::write_file(p, "x"); }},
-        {"neg.trn", [](const std::string& p) { rg_fixture::TrnSpec s; s.lng = -64; s.cells_written = 0; rg_fixture::write_trn(p, s); }},
-        {"huge.trn", [](const std::string& p) { rg_fixture::TrnSpec s; s.lng = s.larg = 999999; s.cells_written = 64; rg_fixture::write_trn(p, s); }},
-        {"short.trn", [](const std::string& p) { rg_fixture::TrnSpec s; s.cells_written = 4000; rg_fixture::write_trn(p, s); }},
-        {"nan.trn", [&](const std::string& p) { rg_fixture::TrnSpec s; s.rns = nan; rg_fixture::write_trn(p, s); }},
+        {"neg.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.lng = -64; s.cells_written = 0; rg_fixture::write_trn(p, s); }},
+        {"huge.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.lng = s.larg = 999999; s.cells_written = 64; rg_fixture::write_trn(p, s); }},
+        {"short.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.cells_written = 4000; rg_fixture::write_trn(p, s); }},
+        {"nan.trn", [&](const std::string& p) { rg_fixture::TrnGrid s; s.rns = nan; rg_fixture::write_trn(p, s); }},
         {"header.dem", [](const std::string& p) { rg_test::write_file(p, std::string(47, '\0')); }},
-        {"nan.DEM", [](const std::string& p) { rg_fixture::DemSpec s; s.latmin = std::nan(""); rg_fixture::write_dem(p, s); }},
-        {"short.DEM", [](const std::string& p) { rg_fixture::DemSpec s; s.cells_written = 100; rg_fixture::write_dem(p, s); }},
-        {"wide.DEM", [](const std::string& p) { rg_fixture::DemSpec s; s.lng = s.larg = 2; s.lonmin = -170; s.lonmax = 170; s.latmin = -80; s.latmax = 80; s.dlatlon = 9; rg_fixture::write_dem(p, s); }},
-        {"decimal.asc", [](const std::string& p) { rg_fixture::AscSpec a; a.ncols = a.nrows = 20; a.z = [](int32_t c, int32_t r) { return c == 5 && r == 7 ? std::string("12.5") : std::string("3"); }; rg_fixture::write_asc(p, a); }},
-        {"big.asc", [](const std::string& p) { rg_fixture::AscSpec a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("40000"); }; rg_fixture::write_asc(p, a); }},
-        {"cut.asc", [](const std::string& p) { rg_fixture::AscSpec a; a.ncols = a.nrows = 20; a.rows_written = 12; rg_fixture::write_asc(p, a); }},
-        {"junk.asc", [](const std::string& p) { rg_fixture::AscSpec a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("7x"); }; rg_fixture::write_asc(p, a); }},
+        {"nan.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.latmin = std::nan(""); rg_fixture::write_dem(p, s); }},
+        {"short.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.cells_written = 100; rg_fixture::write_dem(p, s); }},
+        {"wide.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lng = s.larg = 2; s.lonmin = -170; s.lonmax = 170; s.latmin = -80; s.latmax = 80; s.dlatlon = 9; rg_fixture::write_dem(p, s); }},
+        {"decimal.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t c, int32_t r) { return c == 5 && r == 7 ? std::string("12.5") : std::string("3"); }; rg_fixture::write_asc(p, a); }},
+        {"big.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("40000"); }; rg_fixture::write_asc(p, a); }},
+        {"cut.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.rows_written = 12; rg_fixture::write_asc(p, a); }},
+        {"junk.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("7x"); }; rg_fixture::write_asc(p, a); }},
         {"counts.asc", [](const std::string& p) { rg_test::write_file(p, "ncols 900000\nnrows 900000\nxllcorner 9\nyllcorner 45\ncellsize 0.0001\nNODATA_value -9999\n1 2 3\n"); }},
     };
     for (const Case& c : cases) {

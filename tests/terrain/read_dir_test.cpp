@@ -23,13 +23,13 @@ protected:
 
     static void trn(const fs::path& p, float orig_e = 560000.0f) {
         fs::create_directories(p.parent_path());
-        rg_fixture::TrnSpec s;
+        rg_fixture::TrnGrid s;
         s.orig_e = orig_e;
         rg_fixture::write_trn(p, s);
     }
     static void asc(const fs::path& p, double lon = 9.0) {
         fs::create_directories(p.parent_path());
-        rg_fixture::AscSpec a;
+        rg_fixture::AscGrid a;
         a.ncols = a.nrows = 4;
         a.cellsize = 0.25;
         a.xllcorner = lon;
@@ -37,7 +37,7 @@ protected:
     }
     static void dem(const fs::path& p) {
         fs::create_directories(p.parent_path());
-        rg_fixture::DemSpec d;
+        rg_fixture::DemGrid d;
         d.lng = d.larg = 4;
         d.dlatlon = 0.25;
         rg_fixture::write_dem(p, d);
@@ -164,7 +164,7 @@ TEST_F(ReadDirTest, RebuildReplacesTheCatalogue) {
 TEST_F(ReadDirTest, CandidatesBeyondTheBoundAreLeftOut) {
     const fs::path maps = dir / "app" / "Maps";
     fs::create_directories(maps);
-    rg_fixture::AscSpec a;
+    rg_fixture::AscGrid a;
     a.ncols = a.nrows = 2;
     a.cellsize = 0.5;
     for (int k = 0; k < max_trn_candidates + 8; ++k) {
@@ -183,9 +183,9 @@ TEST_F(ReadDirTest, LandscapeTestAndListingFileNames) {
     EXPECT_TRUE(is_landscape((dir / "L").string(), "Hills"));
     EXPECT_TRUE(is_landscape("", (dir / "L" / "Hills" / "Hills.trn").string()));
     EXPECT_FALSE(is_landscape((dir / "L").string(), "Plains"));
-    std::string spec = "C:\\Sim 2\\Maps____.asc   ";
-    cleanup_filename(spec);
-    EXPECT_EQ(spec, "C__Sim_2_Maps____.asc   ");
+    std::string name = "C:\\Sim 2\\Maps____.asc   ";
+    cleanup_filename(name);
+    EXPECT_EQ(name, "C__Sim_2_Maps____.asc   ");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(ReadTrnTest, TrnHeaderWithNegativeCellSizesGivesPositiveExtents) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.lng = 30;
     s.larg = 20;
     s.rew = -90.0f;
@@ -49,7 +49,7 @@ TEST_F(ReadTrnTest, TrnHeaderWithNegativeCellSizesGivesPositiveExtents) {
 }
 
 TEST_F(ReadTrnTest, DemHeaderAndZoneFromTheBox) {
-    rg_fixture::DemSpec s;
+    rg_fixture::DemGrid s;
     s.lonmin = -1.0;
     s.lonmax = 1.0;  // centred on 0: (0 + 177) / 6 = 29.5 rounds to 30, zone 31
     s.latmin = -0.5;
@@ -92,7 +92,7 @@ TEST_F(ReadTrnTest, ZoneRuleTable) {
 }
 
 TEST_F(ReadTrnTest, AscHeaderKeysAndTheirRefusals) {
-    rg_fixture::AscSpec s;
+    rg_fixture::AscGrid s;
     s.ncols = 4;
     s.nrows = 3;
     s.xllcorner = 5.5;
@@ -138,15 +138,15 @@ TEST_F(ReadTrnTest, AscHeaderKeysAndTheirRefusals) {
 }
 
 TEST_F(ReadTrnTest, GridSizeOfEachKind) {
-    rg_fixture::TrnSpec t;
+    rg_fixture::TrnGrid t;
     t.lng = 17;
     t.larg = 9;
     rg_fixture::write_trn(path("s.trn"), t);
-    rg_fixture::DemSpec d;
+    rg_fixture::DemGrid d;
     d.lng = 12;
     d.larg = 8;
     rg_fixture::write_dem(path("s.dem"), d);
-    rg_fixture::AscSpec a;
+    rg_fixture::AscGrid a;
     a.ncols = 5;
     a.nrows = 6;
     rg_fixture::write_asc(path("s.asc"), a);
@@ -168,7 +168,7 @@ TEST_F(ReadTrnTest, GridSizeOfEachKind) {
 }
 
 TEST_F(ReadTrnTest, BoxOfATrnLiesInsideItsGrid) {
-    rg_fixture::TrnSpec s;
+    rg_fixture::TrnGrid s;
     s.lng = 400;
     s.larg = 300;
     s.orig_e = 560000.0f;
@@ -197,7 +197,7 @@ TEST_F(ReadTrnTest, BoxOfATrnLiesInsideItsGrid) {
 
 TEST_F(ReadTrnTest, KindIsToldByTheTextAnywhereInThePath) {
     std::filesystem::create_directories(dir / "old.trn.d");
-    rg_fixture::AscSpec a;
+    rg_fixture::AscGrid a;
     rg_fixture::write_asc(dir / "old.trn.d" / "grid.asc", a);
     float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
     // Read as a .trn, which it is not: the box cannot be had.
@@ -218,11 +218,11 @@ TEST_F(ReadTrnTest, HostileHeadersAreRefused) {
     const float inf = std::numeric_limits<float>::infinity();
     struct TrnCase {
         const char* what;
-        rg_fixture::TrnSpec s;
+        rg_fixture::TrnGrid s;
     };
     std::vector<TrnCase> trns;
     auto trn = [](auto edit) {
-        rg_fixture::TrnSpec s;
+        rg_fixture::TrnGrid s;
         s.lng = 20;
         s.larg = 10;
         edit(s);
@@ -255,7 +255,7 @@ TEST_F(ReadTrnTest, HostileHeadersAreRefused) {
     EXPECT_EQ(read_trn_header(path("tiny.trn"), h), trn_read_end);
 
     auto dem = [](auto edit) {
-        rg_fixture::DemSpec s;
+        rg_fixture::DemGrid s;
         s.lng = 20;
         s.larg = 10;
         edit(s);
@@ -263,7 +263,7 @@ TEST_F(ReadTrnTest, HostileHeadersAreRefused) {
     };
     struct DemCase {
         const char* what;
-        rg_fixture::DemSpec s;
+        rg_fixture::DemGrid s;
     } dems[] = {
         {"negative rows", dem([](auto& s) { s.larg = -1; s.cells_written = 0; })},
         {"huge counts", dem([](auto& s) { s.lng = 1 << 30; s.larg = 1 << 30; s.cells_written = 10; })},
