@@ -16,6 +16,7 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
+#include "settings/update_webfile.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
@@ -29,15 +30,17 @@
 
 namespace {
 
+constexpr const char* kPolarTable = "Polars_data.txt";
+
 void no_lz(bool&) {}
-void no_refresh() {}
+void refresh_polar_table() {
+    update_webfile(kPolarsUrl, "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
+}
 int32_t no_polar(std::string_view, std::string_view) { return 0; }
 
 get_lz_fn get_lz_hook = no_lz;
-polar_refresh_fn polar_refresh_hook = no_refresh;
+polar_refresh_fn polar_refresh_hook = refresh_polar_table;
 polar_read_fn polar_read_hook = no_polar;
-
-constexpr const char* kPolarTable = "Polars_data.txt";
 
 std::string num(double v) {
     char b[40];
@@ -229,7 +232,7 @@ get_lz_fn set_get_lz_hook(get_lz_fn f) {
 
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f) {
     polar_refresh_fn prev = polar_refresh_hook;
-    polar_refresh_hook = f ? f : no_refresh;
+    polar_refresh_hook = f ? f : refresh_polar_table;
     return prev;
 }
 

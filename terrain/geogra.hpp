@@ -10,16 +10,16 @@
 // -1 the user asked for a download.
 int32_t geogra();
 
-// Hooks to the neighbours that sit above this folder; the application wires them at start.
+// Hooks to neighbours: the application wires get_lz and read_pol at start; tests replace the others.
 
 // Gathers the landing zones of the window just loaded (get_lz). Default: nothing.
 using get_lz_fn = void (*)(bool& qrcmp);
 // Installs f (nullptr restores the default); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 
-// Refreshes the glider polar table "Polars_data.txt" in the current folder from the maker's server:
-// update_webfile(polar table address, no folder, polar_table_comment(), "Polars_data.txt",
-// qupdconf, qdis_wrn). Default: nothing (the local copy is used as it is).
+// Refreshes the glider polar table "Polars_data.txt" in the current folder from the maker's server.
+// Default: update_webfile(kPolarsUrl, no folder, polar_table_comment(), "Polars_data.txt",
+// qupdconf, qdis_wrn).
 using polar_refresh_fn = void (*)();
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
 
