@@ -117,6 +117,10 @@ TEST_F(ReadTrnTest, AscHeaderKeysAndTheirRefusals) {
     s.line_end = "\r\n";
     rg_fixture::write_asc(path("five.asc"), s);
     EXPECT_EQ(read_ascdem_hdr(path("five.asc"), la1, la2, lo1, lo2, lng, larg, nzon, zlat), 0);
+    // A UTF-8 byte-order mark before the first key.
+    rg_test::write_file(dir / "bom.asc", "\xEF\xBB\xBF" + rg_test::read_file(dir / "five.asc"));
+    EXPECT_EQ(read_ascdem_hdr(path("bom.asc"), la1, la2, lo1, lo2, lng, larg, nzon, zlat), 0);
+    EXPECT_EQ(lng, 4);
 
     // Keys in upper case, or the cell-centre keys of the ESRI form: 9999, outputs untouched.
     const std::string body = "1 2 3 4\n1 2 3 4\n1 2 3 4\n";
