@@ -22,6 +22,7 @@
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/dwnld_srtm.hpp"
+#include "terrain/geogra.hpp"
 
 extern char** environ;
 
@@ -354,6 +355,48 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     // The grid is read like any other ASCII terrain.
     std::string why;
     EXPECT_EQ(check_srtm_grid(rguard01.trnf_00, why), 0);
+}
+
+// A grid large enough for a working window: the downloaded file is loaded by the terrain loader.
+TEST_F(Download, DownloadedGridLoadsAsTerrain) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    std::string grid = "ncols 240\nnrows 180\nxllcorner 9.3\nyllcorner 45.7\ncellsize 0.000833333333\n"
+                       "NODATA_value -32768\n";
+    for (int r = 0; r < 180; ++r) {
+        for (int c = 0; c < 240; ++c) grid += std::to_string(300 + c + 2 * (179 - r)) + " ";
+        grid += "\n";
+    }
+    srv.serve("API/globaldem", grid);
+    configure(srv);
+    ASSERT_EQ(dwnld_srtm(mapmap01.kkk32, 45.7f, 45.85f, 9.3f, 9.5f, rguard01.trnf_00), 1);
+    EXPECT_EQ(rguard01.trnf_00, (prog / "Maps" / "OpenTopography-45.7N-45.8N-9.3E-9.5E.asc").string());
+
+    trn00c.trnfile = rguard01.trnf_00;
+    rguard00.qdem = true;
+    rguard02.qgenmap = true;  // the whole terrain as window
+    rguard02.qbatch = true;
+    verdbg00.qdis_wrn = true;
+    testing::internal::CaptureStdout();
+    const int32_t r = geogra();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r, 1);
+    EXPECT_TRUE(rguard00.qasc);
+    ASSERT_GE(trn001.ni_00, 64);
+    ASSERT_GE(trn001.nj_00, 64);
+    // Inside the grid the elevations are the served ones: 300 at the south-west corner, rising by
+    // one a column eastward and two a row northward.
+    int inside = 0;
+    for (int j = 1; j <= trn001.nj_00; ++j)
+        for (int i = 1; i <= trn001.ni_00; ++i) {
+            const float z = altitude.zp(i, j);
+            if (z == -1.0f) continue;
+            ++inside;
+            EXPECT_GE(z, 300.0f);
+            EXPECT_LE(z, 300.0f + 239.0f + 2 * 179.0f);
+        }
+    EXPECT_GT(inside, trn001.ni_00 * trn001.nj_00 / 2);
 }
 
 TEST_F(Download, AnswersThatAreNoGridAreRefused) {

@@ -168,6 +168,21 @@ TEST_F(NewNames, LandscapeFilesInTheLandscapesFolder) {
     }
 }
 
+// The simulator's files under Wine may carry another case than the plan's landscape name.
+TEST_F(NewNames, LandscapeFilesFoundWithoutRegardToCase) {
+    const fs::path lnd = dir / "Landscapes";
+    fs::create_directories(lnd / "aa3");
+    write_file(lnd / "aa3" / "Aa3.TRN", "x");
+    write_file(lnd / "aa3" / "aa3.bmp", "x");
+    write_file(lnd / "aa3" / "AA3.Apt", "x");
+    rguard01.lnd_path = lnd.string() + "/";
+    rd_fpl_2.landscape = "AA3  ";
+    EXPECT_TRUE(check_lnd());
+    EXPECT_EQ(trn00c.trnfile, (lnd / "aa3" / "Aa3.TRN").string());
+    EXPECT_EQ(rguard01.mapfile, (lnd / "aa3" / "aa3.bmp").string());
+    EXPECT_EQ(rguard01.aptfile, (lnd / "aa3" / "AA3.Apt").string());
+}
+
 TEST_F(NewNames, LandscapeNameNeverLeavesTheLandscapesFolder) {
     answers("");
     verdbg00.qdis_wrn = true;
