@@ -1,0 +1,164 @@
+#include "foundation/logfile.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxText = 1024;
+constexpr std::size_t kMaxName = 256;
+constexpr const char* kDefaultName = "Logfile.txt";
+
+std::mutex log_mutex;
+std::string current_name = kDefaultName;
+std::string failed_name;  // the name whose opening failure was last reported on the console
+
+// The program's own file name without its folder, up to its first '.'.
+std::string program_stem() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string name = ec ? std::string("Rangeguard") : exe.filename().string();
+    std::size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name.empty() ? std::string("Rangeguard") : name;
+}
+
+struct DateTime {
+    int year, month, day, hour, minute, second;
+};
+
+DateTime now_local() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void create_log(std::string_view msg, std::string* send_name) {
+    DateTime d = now_local();
+    std::string name = left_adjust(msg.substr(6));
+    if (name.size() > kMaxName) name = trimmed(std::string_view(name).substr(0, kMaxName));
+    if (name.empty() || trimmed(msg) == "CREATE-SEND-NAME") {
+        name = program_stem() + "_" + fmt_i(d.year, 4, 4) + "_" + fmt_i(d.month, 2, 2) + "_" +
+               fmt_i(d.day, 2, 2) + "-" + fmt_i(d.hour, 2, 2) + "_" + fmt_i(d.minute, 2, 2) + "_" +
+               fmt_i(d.second, 2, 2) + ".log";
+    }
+    int status = 0;
+    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
+                           fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) +
+                           "\n\n";
+        std::fwrite(head.data(), 1, head.size(), f);
+        if (std::fclose(f) != 0) status = errno ? errno : 1;
+    } else {
+        status = errno ? errno : 1;
+    }
+    console_free("CREATE " + name + " " + std::to_string(status));
+    if (send_name) *send_name = name;
+    current_name = name;
+    failed_name.clear();
+}
+
+// The lines one text gives in the log.
+std::vector<std::string> log_lines(std::string_view msg) {
+    std::vector<std::string> lines;
+    std::string_view taken = msg;
+    bool tagged = false;
+    if (!trimmed(msg).empty() && msg.size() >= 3) {
+        std::string_view tag = msg.substr(0, 3);
+        std::string_view banner;
+        if (tag == "{W}") banner = kLogBannerWarning;
+        else if (tag == "{I}") banner = kLogBannerInfo;
+        else if (tag == "{E}") banner = kLogBannerError;
+        if (!banner.empty()) {
+            lines.emplace_back(banner);
+            taken = msg.substr(3);
+            tagged = true;
+        }
+    }
+    std::string text(taken.substr(0, kMaxText));
+    make_printable(text);
+    std::string t = trimmed(text);
+    if (t.empty()) {
+        lines.emplace_back(" ");
+    } else if (t.front() == '"' && t.back() == '"') {
+        lines.push_back(t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string());
+    } else {
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t slash = t.find('/', start);
+            std::string_view segment = std::string_view(t).substr(
+                start, slash == std::string::npos ? std::string::npos : slash - start);
+            lines.push_back(trimmed(segment));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+    }
+    if (tagged) lines.emplace_back(kLogBannerClose);
+    return lines;
+}
+
+void append_log(std::string_view msg) {
+    std::vector<std::string> lines = log_lines(msg);
+    std::FILE* f = std::fopen(current_name.c_str(), "ab");
+    if (!f && failed_name != current_name) {
+        int err = errno;
+        failed_name = current_name;
+        console_free("*** log file " + current_name + " cannot be opened: " + std::strerror(err) +
+                     " (the log goes to the console only)");
+    }
+    for (const std::string& line : lines) {
+        if (f) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fputc('\n', f);
+        }
+        console_line(line);
+    }
+    if (f) std::fclose(f);
+}
+
+void log_text(std::string_view msg, std::string* send_name) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    console_free(">>> " + trimmed(msg));
+    if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
+    else append_log(msg);
+}
+
+}  // namespace
+
+void log_message_f(std::string_view msg) { log_text(msg, nullptr); }
+
+void log_message_f(std::string& msg) {
+    std::string name;
+    bool send = trimmed(msg) == "CREATE-SEND-NAME";
+    log_text(msg, send ? &name : nullptr);
+    if (send) msg = name;
+}
+
+void log_message(const char* string) {
+    std::string text;
+    int32_t ls = 0;
+    strcpy_c2f(string, text, ls, kMaxText);
+    console_free("log_message " + std::to_string(kMaxText) + " " + std::to_string(text.size()) + " " + text);
+    log_message_f(std::string_view(text));
+}
+
+std::string log_file_name() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    return current_name;
+}
+
+void set_log_file_name(std::string_view name) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
+    failed_name.clear();
+}

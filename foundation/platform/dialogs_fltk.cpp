@@ -1,0 +1,159 @@
+// The FLTK back-end of the dialogs. Nothing here touches FLTK before a dialog is shown (or the caller
+// asks whether the display is usable), so runs without a display never open one.
+#include <filesystem>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/platform_helpers.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_display_state = -1;  // -1 not tried, 0 no X server answers, 1 connected
+
+// The chooser's filter: the patterns together first (as one choice), then each on its own.
+std::string chooser_filter(const DialogRequest& req) {
+    if (req.patterns.empty()) return {};
+    std::vector<std::string> ci;
+    std::string shown;
+    for (const auto& p : req.patterns) {
+        ci.push_back(case_insensitive_pattern(p));
+        shown += (shown.empty() ? "" : " ") + p;
+    }
+    const std::string label = req.description.empty() ? shown : req.description + " (" + shown + ")";
+    if (ci.size() == 1) return label + "\t" + ci[0];
+    std::string all = "{";
+    for (std::size_t i = 0; i < ci.size(); ++i) all += (i ? "," : "") + ci[i];
+    all += "}";
+    std::string filter = label + "\t" + all;
+    for (std::size_t i = 0; i < ci.size(); ++i) filter += "\n" + req.patterns[i] + "\t" + ci[i];
+    return filter;
+}
+
+class FltkBackend : public DialogBackend {
+public:
+    const char* name() const override { return "fltk"; }
+
+    DialogAnswer show(const DialogRequest& req) override {
+        fltk_display_usable();
+        if (req.kind == DialogKind::message) return box(req);
+        if (req.kind == DialogKind::input) return input(req);
+        return chooser(req);
+    }
+
+private:
+    static DialogAnswer box(const DialogRequest& req) {
+        DialogAnswer a;
+        const bool fr = IsLanguageFrench() == 1;
+        const char* yes = fr ? "Oui" : "Yes";
+        const char* no = fr ? "Non" : "No";
+        const char* cancel = fr ? "Annuler" : "Cancel";
+        const char* ok = "OK";
+        fl_message_title(req.title.c_str());
+        const char* text = req.text.c_str();
+        // fl_choice: button 1 is the default (Return), button 0 is taken by Escape or the close box.
+        if (req.box_type == "ok") {
+            if (req.icon == "error" || req.icon == "warning")
+                fl_alert("%s", text);
+            else
+                fl_message("%s", text);
+            a.button = 1;
+        } else if (req.box_type == "okcancel") {
+            a.button = fl_choice("%s", cancel, ok, nullptr, text);
+        } else if (req.box_type == "yesno") {
+            a.button = fl_choice("%s", no, yes, nullptr, text);
+        } else {
+            a.button = fl_choice("%s", cancel, yes, no, text);
+        }
+        return a;
+    }
+
+    static DialogAnswer input(const DialogRequest& req) {
+        DialogAnswer a;
+        fl_message_title(req.title.c_str());
+        const char* r = fl_input("%s", req.default_input.c_str(), req.text.c_str());
+        if (r) {
+            a.given = true;
+            a.text = r;
+        }
+        return a;
+    }
+
+    static DialogAnswer chooser(const DialogRequest& req) {
+        DialogAnswer a;
+        Fl_Native_File_Chooser fc;
+        switch (req.kind) {
+        case DialogKind::open:
+            fc.type(req.multiple ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+            break;
+        case DialogKind::save:
+            fc.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+            fc.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
+            break;
+        default:
+            fc.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
+            fc.options(Fl_Native_File_Chooser::NEW_FOLDER);
+            break;
+        }
+        fc.title(req.title.c_str());
+        const std::string filter = chooser_filter(req);
+        if (!filter.empty()) fc.filter(filter.c_str());
+        std::string dir, file;
+        if (!req.default_path.empty()) {
+            std::error_code ec;
+            const fs::path p(req.default_path);
+            if (fs::is_directory(p, ec)) {
+                dir = p.string();
+            } else {
+                dir = p.parent_path().string();
+                file = p.filename().string();
+            }
+        }
+        if (!dir.empty()) fc.directory(dir.c_str());
+        if (!file.empty() && req.kind != DialogKind::folder) fc.preset_file(file.c_str());
+        const int r = fc.show();
+        if (r == -1) {
+            std::fprintf(stderr, "rangeguard: file dialog failed: %s\n", fc.errmsg() ? fc.errmsg() : "?");
+            return a;
+        }
+        if (r != 0) return a;
+        std::string joined;
+        const int n = req.kind == DialogKind::open && req.multiple ? fc.count() : 1;
+        for (int i = 0; i < n; ++i) {
+            const char* f = fc.filename(i);
+            if (!f || !*f) continue;
+            if (!joined.empty()) joined += '|';
+            joined += f;
+        }
+        if (joined.empty()) return a;
+        a.given = true;
+        a.text = joined;
+        return a;
+    }
+};
+
+FltkBackend g_fltk;
+
+}  // namespace
+
+bool fltk_display_usable() {
+    if (fl_display) return true;
+    if (g_display_state >= 0) return g_display_state == 1;
+    Display* d = XOpenDisplay(nullptr);
+    g_display_state = d ? 1 : 0;
+    if (d) fl_open_display(d);  // FLTK takes this connection instead of opening (or dying on) its own
+    return d != nullptr;
+}
+
+bool fltk_display_open() { return fl_display != nullptr; }
+
+void fltk_bell() {
+    if (fl_display) fl_beep(FL_BEEP_DEFAULT);
+}
+
+DialogBackend& fltk_dialog_backend() { return g_fltk; }

@@ -1,0 +1,135 @@
+#include "foundation/platform/file_dialogs.hpp"
+
+#include <cstdio>
+
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/text.hpp"
+#include "foundation/platform/platform_helpers.hpp"
+
+namespace {
+
+void reset_switches() {
+    tinyfd_winUtf8 = 0;
+    tinyfd_forceConsole = 0;
+}
+
+void no_file_box() {
+    tinyfd_messageBox("Error", IsLanguageFrench() ? "Aucun fichier spécifié" : "No file specification returned",
+                      "ok", "error", 1);
+}
+
+}  // namespace
+
+std::vector<std::string> split_filter(std::string_view filter) {
+    std::vector<std::string> patterns;
+    std::string_view rest = filter.substr(0, 63);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        if (comma == std::string_view::npos || comma == 0) {
+            patterns.emplace_back(rest.substr(0, 31));
+            break;
+        }
+        patterns.emplace_back(rest.substr(0, std::min<std::size_t>(comma, 31)));
+        rest.remove_prefix(comma + 1);
+    }
+    return patterns;
+}
+
+int GetFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
+                std::string_view desc, int multi, int& len) {
+    (void)desc;
+    reset_switches();
+    console_free("GetFileName " + std::string(filter) + " " + std::to_string(filter.size()));
+    console_free(std::string(path) + " " + std::to_string(path.size()));
+    const auto chosen = tinyfd_openFileDialog(title, path, split_filter(filter), "", multi != 0);
+    if (chosen) {
+        file = *chosen;
+        len = int(file.size());
+        return 1;
+    }
+    no_file_box();
+    len = 0;
+    return 0;
+}
+
+int SaveFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
+                 std::string_view desc, int& len) {
+    (void)desc;
+    reset_switches();
+    console_free("SaveFileName " + std::string(filter) + " " + std::to_string(filter.size()) + " " + std::string(path));
+    const auto chosen = tinyfd_saveFileDialog(title, path, split_filter(filter), "");
+    if (chosen) {
+        file = *chosen;
+        len = int(file.size());
+        return 1;
+    }
+    no_file_box();
+    len = 0;
+    return 0;
+}
+
+int GetFolder(std::string_view title, std::string_view deflt, int& len, std::string& folder) {
+    reset_switches();
+    const auto chosen = tinyfd_selectFolderDialog(title, deflt);
+    if (chosen) {
+        folder = *chosen;
+        len = int(folder.size());
+        return 0;
+    }
+    tinyfd_messageBox("Error", "No folder selected", "ok", "error", 1);
+    len = 0;
+    return 1;
+}
+
+void GetString(std::string_view title, std::string_view prompt, std::string& string, std::string_view def,
+               int& len) {
+    reset_switches();
+    console_free(std::string(prompt));
+    const auto entered = tinyfd_inputBox(title, prompt, def);
+    if (entered) {
+        string = *entered;
+        len = int(string.size());
+    } else {
+        len = 0;
+    }
+    console_free("GetString " + std::to_string(len) + " " + string);
+}
+
+void DisplayMessage(std::string_view title, std::string_view message, int& status) {
+    reset_switches();
+    switch (status) {
+    case 0:
+        tinyfd_messageBox(title, message, "ok", "info", 1);
+        break;
+    case 1:
+        tinyfd_messageBox(title, message, "ok", "error", 1);
+        break;
+    case 2:
+        tinyfd_messageBox(title, message, "ok", "warning", 1);
+        break;
+    case 3:
+        status = tinyfd_messageBox(title, message, "yesno", "question", 1);
+        break;
+    case 4:
+        status = tinyfd_messageBox(title, message, "okcancel", "question", 1);
+        break;
+    case 5:
+        status = tinyfd_messageBox(title, message, "yesnocancel", "question", 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void substrpos(std::string_view s, std::string& sub, int p1, int p2) {
+    sub.clear();
+    if (p1 < 0) p1 = 0;
+    if (p2 < p1 || std::size_t(p1) >= s.size()) return;
+    sub.assign(s.substr(std::size_t(p1), std::size_t(p2 - p1 + 1)));
+}
+
+int substring(std::string_view s, std::string& sub, int p, int l) {
+    sub.clear();
+    if (p >= 0 && l > 0 && std::size_t(p) < s.size()) sub.assign(s.substr(std::size_t(p), std::size_t(l)));
+    return l;
+}

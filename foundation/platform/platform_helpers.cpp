@@ -1,0 +1,130 @@
+#include "foundation/platform/platform_helpers.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/text.hpp"
+#include "foundation/platform/registry.hpp"
+#include "foundation/logfile.hpp"
+
+namespace {
+
+// The controlling terminal field of a /proc/<pid>/stat file (0 without a terminal, -1 unreadable).
+long terminal_of(const std::filesystem::path& stat_file) {
+    std::ifstream in(stat_file);
+    std::string text;
+    if (!std::getline(in, text)) return -1;
+    const std::size_t close = text.rfind(')');  // the program name may hold blanks and parentheses
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0, tty = 0;
+    if (!(fields >> state >> ppid >> pgrp >> session >> tty)) return -1;
+    return tty;
+}
+
+Beeper g_real_beeper;
+Beeper* g_beeper = &g_real_beeper;
+
+}  // namespace
+
+int GetExePath(std::string& Path, int len) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string s = ec ? std::string() : p.string();
+    if (s.empty() || int(s.size()) > len - 1) {
+        Path.clear();
+        return 0;
+    }
+    Path = s;
+    return int(s.size());
+}
+
+int IsLanguageFrench() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        return (std::tolower(static_cast<unsigned char>(v[0])) == 'f' &&
+                std::tolower(static_cast<unsigned char>(v[1])) == 'r')
+                   ? 1
+                   : 0;
+    }
+    return 0;
+}
+
+int console_process_count() {
+    const long mine = terminal_of("/proc/self/stat");
+    if (mine <= 0) return 1;
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (terminal_of(e.path() / "stat") == mine) ++n;
+    }
+    return n > 0 ? n : 1;
+}
+
+void HideConsole() {
+    log_message(("HideConsole Enter Error: " + std::to_string(errno)).c_str());
+    errno = 0;
+    const int nb = console_process_count();
+    log_message(("GetConsoleProcessList Error: " + std::to_string(nb > 0 ? 0 : errno)).c_str());
+    log_message(("HideConsole: nb proc " + std::to_string(nb)).c_str());
+    // Alone on the terminal, or without one: there is no console window to hide here.
+    if (nb == 1) return;
+    log_message("I'm not the last one!");
+}
+
+int RdUsrReg(std::string_view subkey, std::string_view name, std::string& outval, int& len) {
+    console_free("Subkey,name : " + std::string(subkey) + " " + std::string(name));
+    const RegistryHive hive = len >= 0 ? RegistryHive::current_user : RegistryHive::classes_root;
+    std::string value;
+    int status = registry().read_string(hive, subkey, name, value);
+    if (status == 0 && value.size() > 254) status = kRegMoreData;  // the 255-byte buffer of the original
+    console_free(std::string(hive == RegistryHive::current_user ? "USER" : "ROOT") + " Query Status, Length : " +
+          std::to_string(status) + " " + std::to_string(status == 0 ? value.size() + 1 : 0));
+    if (status != 0) {
+        outval.clear();
+        return status;
+    }
+    console_free("value : " + value);
+    outval = value;
+    len = int(value.size()) + 1;
+    return 0;
+}
+
+int MyGetEnv(std::string_view name, std::string& value, int len) {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return 0;
+    const int n = int(std::char_traits<char>::length(v));
+    if (n + 1 > len) return n + 1;
+    value = v;
+    return n;
+}
+
+void Beeper::beep(int, int) {
+    if (fltk_display_open()) {
+        fltk_bell();
+    } else if (::isatty(2)) {
+        const char bell = '\a';
+        if (::write(2, &bell, 1) < 0) {
+        }
+    }
+}
+
+void beep(int frequency_hz, int duration_ms) { g_beeper->beep(frequency_hz, duration_ms); }
+
+Beeper* set_beeper(Beeper* b) {
+    Beeper* prev = g_beeper;
+    g_beeper = b ? b : &g_real_beeper;
+    return prev == &g_real_beeper ? nullptr : prev;
+}

@@ -1,0 +1,77 @@
+// Running external programs (curl, the setup programs, zenity, the document viewer).
+// A program is always started from an argument vector: no shell ever sees a file name or a message,
+// so blanks, quotes, ";" or "$( )" in an argument reach the program as they are.
+// Every run goes through the installed ProcessRunner; tests install RecordingProcessRunner.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProcessRequest {
+    enum class Stream { inherit, discard, capture };
+
+    std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no '/'
+    std::string workdir;            // empty: the current folder
+    Stream out = Stream::inherit;   // standard output
+    Stream err = Stream::inherit;   // standard error
+    bool stdin_null = true;         // standard input from /dev/null (a child never waits on the terminal)
+    double timeout_s = 0;           // > 0: the program is ended (TERM, then KILL) after that many seconds
+    std::vector<std::pair<std::string, std::string>> env;  // variables set for the child only
+    std::function<void()> idle;     // when set, called about every 50 ms while waiting
+};
+
+struct ProcessResult {
+    bool started = false;    // false: the program could not be started (not found, not executable)
+    int exit_status = -1;    // its exit code; 128 + signal number when a signal ended it; -1 not started
+    bool timed_out = false;  // ended by the time bound
+    std::string out;         // captured standard output
+    std::string err;         // captured standard error
+    std::string error;       // why it did not start
+};
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Runs the program and waits for its end.
+    virtual ProcessResult run(const ProcessRequest& req);
+    // Starts the program and returns at once (its end is collected in the background).
+    // 0 when started, otherwise the error number of the failed start.
+    virtual int start(const std::vector<std::string>& argv);
+};
+
+// The runner in use; never null.
+ProcessRunner& process_runner();
+// Installs a runner (nullptr puts the real one back); returns the previous one (nullptr for the real one).
+ProcessRunner* set_process_runner(ProcessRunner* runner);
+
+// Runs through the installed runner.
+ProcessResult run_process(const ProcessRequest& req);
+// Runs argv, waits, and returns its exit status, or -1 when it could not be started.
+int run_command(const std::vector<std::string>& argv, double timeout_s = 0);
+// Starts argv without waiting: 0 when started, otherwise an error number.
+int start_process(const std::vector<std::string>& argv);
+// Opens a document (the manual) with the desktop's viewer through xdg-open, without waiting.
+int open_document(const std::string& path);
+
+// Test double: records each argv (joined by blanks, one line per call, "start " in front of the
+// programs started without waiting) and answers from a queue of results (default: exit status 0).
+class RecordingProcessRunner : public ProcessRunner {
+public:
+    std::vector<std::string> calls;
+    std::vector<ProcessRequest> requests;
+    std::vector<ProcessResult> answers;  // taken from the front; when empty, started with status 0
+    ProcessResult run(const ProcessRequest& req) override;
+    int start(const std::vector<std::string>& argv) override;
+};
+
+class ScopedProcessRunner {
+public:
+    explicit ScopedProcessRunner(ProcessRunner* r) : prev_(set_process_runner(r)) {}
+    ~ScopedProcessRunner() { set_process_runner(prev_); }
+    ScopedProcessRunner(const ScopedProcessRunner&) = delete;
+    ScopedProcessRunner& operator=(const ScopedProcessRunner&) = delete;
+private:
+    ProcessRunner* prev_;
+};

@@ -1,0 +1,204 @@
+#include "foundation/logfile.hpp"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t nl = s.find('\n', start);
+        if (nl == std::string::npos) {
+            out.push_back(s.substr(start));
+            break;
+        }
+        out.push_back(s.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return out;
+}
+
+class LogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log_path = (dir / "test.log").string();
+        set_log_file_name(log_path);
+    }
+    void TearDown() override { set_log_file_name(""); }
+
+    // Writes msg into a fresh log and returns the log's lines; console output goes to *console.
+    std::vector<std::string> log_one(std::string_view msg, std::string* console = nullptr) {
+        std::filesystem::remove(log_path);
+        ::testing::internal::CaptureStdout();
+        log_message_f(msg);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        if (console) *console = out;
+        return split_lines(rg_test::read_file(log_path));
+    }
+
+    rg_test::TempDir dir;
+    std::string log_path;
+};
+
+TEST_F(LogFile, BannersHaveTheirExactLengths) {
+    EXPECT_EQ(kLogBannerWarning.size(), 78u);
+    EXPECT_EQ(kLogBannerInfo.size(), 79u);
+    EXPECT_EQ(kLogBannerError.size(), 78u);
+    EXPECT_EQ(kLogBannerClose.size(), 78u);
+    EXPECT_EQ(kLogBannerWarning.substr(0, 12), "+ WARNING +-");
+    EXPECT_EQ(kLogBannerInfo.substr(0, 9), "+ INFO +-");
+    EXPECT_EQ(kLogBannerError.substr(0, 10), "+ ERROR +-");
+    EXPECT_EQ(kLogBannerClose.substr(76), "+-");
+}
+
+TEST_F(LogFile, ErrorTextIsFramedAndSplitAtItsSlash) {
+    std::string console;
+    auto lines = log_one("{E}alpha/beta", &console);
+    std::vector<std::string> expected = {std::string(kLogBannerError), "alpha", "beta",
+                                         std::string(kLogBannerClose)};
+    EXPECT_EQ(lines, expected);
+    // The console gets the echo of the whole text, then the same four lines.
+    std::vector<std::string> cons = split_lines(console);
+    ASSERT_EQ(cons.size(), 5u);
+    EXPECT_EQ(cons[0], " >>> {E}alpha/beta");
+    EXPECT_EQ(std::vector<std::string>(cons.begin() + 1, cons.end()), expected);
+}
+
+TEST_F(LogFile, TextLayouts) {
+    struct Case {
+        std::string msg;
+        std::vector<std::string> lines;
+    };
+    const std::string W(kLogBannerWarning), I(kLogBannerInfo), C(kLogBannerClose);
+    const std::vector<Case> cases = {
+        {"plain text", {"plain text"}},
+        {"\n", {"", ""}},                                   // a line feed alone: two empty lines
+        {"\"http://example.org/a/b\"", {"http://example.org/a/b"}},  // quoted: one line, no quotes
+        {"", {" "}},                                        // blank: one line with one blank
+        {"     ", {" "}},
+        {"a\\/b", {"a\\", "b"}},                            // a backslash does not protect the slash
+        {"a  /  b  ", {"a", "  b"}},                        // each line loses its trailing blanks only
+        {"a//b", {"a", "", "b"}},
+        {"a/", {"a", ""}},
+        {"line1\nline2", {"line1", "line2"}},
+        {"{W}careful", {W, "careful", C}},
+        {"{I}", {I, " ", C}},                               // a tag alone
+        {"{I}\"x/y\"", {I, "x/y", C}},
+        {"{e}lower", {"{e}lower"}},                         // tags are upper case only
+        {" {E}late", {" {E}late"}},                         // and only at the very start
+    };
+    for (const Case& c : cases) EXPECT_EQ(log_one(c.msg), c.lines) << "text: [" << c.msg << "]";
+}
+
+TEST_F(LogFile, AtMost1024CharactersAreWritten) {
+    std::string body(1500, 'x');
+    auto lines = log_one("{I}" + body);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], std::string(1024, 'x'));
+    lines = log_one(body);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 1024u);
+}
+
+TEST_F(LogFile, TextsAccumulateAndTheFileIsClosedBetweenThem) {
+    std::filesystem::remove(log_path);
+    ::testing::internal::CaptureStdout();
+    log_message_f("one");
+    std::string after_one = rg_test::read_file(log_path);  // readable right away: closed after each text
+    log_message_f("{W}two");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(after_one, "one\n");
+    EXPECT_EQ(rg_test::read_file(log_path),
+              "one\n" + std::string(kLogBannerWarning) + "\ntwo\n" + std::string(kLogBannerClose) + "\n");
+}
+
+TEST_F(LogFile, CreateStartsTheNamedLogAfreshWithTheDateLine) {
+    rg_test::ScopedCwd cwd(dir.path());
+    rg_test::write_file(dir / "Rangeguard.log", "old contents\n");
+    ::testing::internal::CaptureStdout();
+    log_message_f("CREATE    Rangeguard.log");
+    std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log_file_name(), "Rangeguard.log");
+    std::string body = rg_test::read_file(dir / "Rangeguard.log");
+    EXPECT_TRUE(std::regex_match(body, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\n\n)"))) << body;
+    EXPECT_NE(console.find(" >>> CREATE    Rangeguard.log\n"), std::string::npos) << console;
+    EXPECT_NE(console.find(" CREATE Rangeguard.log 0\n"), std::string::npos) << console;
+
+    ::testing::internal::CaptureStdout();
+    log_message_f("Rangeguard - Version 4.1.2.0");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rg_test::read_file(dir / "Rangeguard.log"), body + "Rangeguard - Version 4.1.2.0\n");
+}
+
+TEST_F(LogFile, CreateSendNameBuildsTheNameAndReturnsIt) {
+    rg_test::ScopedCwd cwd(dir.path());
+    std::string msg = "CREATE-SEND-NAME";
+    ::testing::internal::CaptureStdout();
+    log_message_f(msg);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(msg, std::regex(R"([^./]+_\d{4}_\d{2}_\d{2}-\d{2}_\d{2}_\d{2}\.log)"))) << msg;
+    EXPECT_EQ(log_file_name(), msg);
+    EXPECT_TRUE(std::filesystem::exists(dir / msg));
+
+    // A blank name builds one too, and a text given by value is not changed.
+    ::testing::internal::CaptureStdout();
+    log_message_f(std::string_view("CREATE   "));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(log_file_name(), std::regex(R"([^./]+_\d{4}_\d{2}_\d{2}-\d{2}_\d{2}_\d{2}\.log)")));
+}
+
+TEST_F(LogFile, DefaultNameBeforeAnyCreate) {
+    rg_test::ScopedCwd cwd(dir.path());
+    set_log_file_name("");
+    EXPECT_EQ(log_file_name(), "Logfile.txt");
+    ::testing::internal::CaptureStdout();
+    log_message_f("early note");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rg_test::read_file(dir / "Logfile.txt"), "early note\n");
+}
+
+TEST_F(LogFile, ALogThatCannotBeOpenedLeavesTheConsole) {
+    std::string bad = (dir / "no-such-folder" / "x.log").string();
+    ::testing::internal::CaptureStdout();
+    log_message_f("CREATE " + bad);
+    log_message_f("{E}still/shown");
+    log_message_f("again");
+    std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log_file_name(), bad);
+    EXPECT_EQ(console.find(" CREATE " + bad + " 0\n"), std::string::npos) << console;  // non-zero status
+    EXPECT_NE(console.find(" CREATE " + bad + " "), std::string::npos) << console;
+    EXPECT_NE(console.find("\nstill\nshown\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("\nagain\n"), std::string::npos) << console;
+    // The failure is reported once, not for every text.
+    std::size_t first = console.find("cannot be opened");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(console.find("cannot be opened", first + 1), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+TEST_F(LogFile, WindowEntryTakesANulTerminatedText) {
+    std::filesystem::remove(log_path);
+    ::testing::internal::CaptureStdout();
+    log_message("{W}from the window/second line");
+    std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find(" log_message 1024 30 {W}from the window/second line\n"), std::string::npos) << console;
+    EXPECT_EQ(rg_test::read_file(log_path), std::string(kLogBannerWarning) + "\nfrom the window\nsecond line\n" +
+                                                std::string(kLogBannerClose) + "\n");
+}
+
+TEST_F(LogFile, ConsoleShowsLatin1TextAsUtf8ButTheFileKeepsTheBytes) {
+    std::string console;
+    auto lines = log_one("Param\xe8tres", &console);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Param\xe8tres");
+    EXPECT_NE(console.find("Param\xc3\xa8tres"), std::string::npos);
+}
+
+}  // namespace

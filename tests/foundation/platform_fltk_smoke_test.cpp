@@ -1,0 +1,133 @@
+// Real FLTK dialogs on a real X server (the test run starts a virtual one when there is no display):
+// one answered from inside the program, one through the X server with xdotool.
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
+
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/process.hpp"
+#include "support/test_support.hpp"
+
+#include <X11/Xlib.h>  // last: its macros (None, Bool) would clash with the headers above
+
+using rg_test::ScopedEnv;
+
+// FLTK keeps the fonts it opened through Xft/fontconfig for the life of the process; LeakSanitizer
+// (sanitizer builds) reports them at exit. They are the libraries' caches, not ours.
+constexpr const char* kFontCacheLeaks = "leak:libfontconfig.so\nleak:libXft.so\n";
+extern "C" const char* __lsan_default_suppressions() { return kFontCacheLeaks; }
+
+namespace {
+
+// Why no X server can be used, or empty when one answers.
+std::string no_x_server() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) return "DISPLAY is not set (run the tests through ./test.sh, which starts Xvfb)";
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return std::string("the X server on DISPLAY=") + d + " does not answer";
+    XCloseDisplay(dpy);
+    return {};
+}
+
+Fl_Button* find_button(Fl_Group* g, bool want_default, const char* label) {
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* w = g->child(i);
+        if (auto* sub = w->as_group())
+            if (Fl_Button* b = find_button(sub, want_default, label)) return b;
+        auto* b = dynamic_cast<Fl_Button*>(w);
+        if (!b || !b->visible()) continue;
+        if (want_default && dynamic_cast<Fl_Return_Button*>(w)) return b;
+        if (!want_default && label && b->label() && std::string(b->label()) == label) return b;
+    }
+    return nullptr;
+}
+
+struct Press {
+    bool want_default;
+    const char* label;
+    bool pressed = false;
+};
+
+// Presses a button of the dialog that is up (FLTK's own event loop calls this while the box waits).
+void press_cb(void* data) {
+    auto* p = static_cast<Press*>(data);
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (Fl_Button* b = find_button(w, p->want_default, p->label)) {
+            p->pressed = true;
+            b->do_callback();
+            return;
+        }
+    }
+    Fl::repeat_timeout(0.1, press_cb, data);
+}
+
+// Closes every window if the dialog is still up (the test then fails instead of waiting for ever).
+void watchdog_cb(void*) {
+    while (Fl_Window* w = Fl::first_window()) w->hide();
+}
+
+}  // namespace
+
+TEST(FltkDialogs, MessageBoxIsShownAndAnswered) {
+    if (const std::string why = no_x_server(); !why.empty()) GTEST_SKIP() << why;
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
+    rg_test::TempDir dir;
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    EXPECT_FALSE(fltk_display_open());  // nothing has touched FLTK yet
+    ASSERT_EQ(dialog_backend_name(), "fltk");
+    EXPECT_TRUE(fltk_display_open());
+
+    Press yes{true, nullptr};
+    Fl::add_timeout(0.2, press_cb, &yes);
+    Fl::add_timeout(20.0, watchdog_cb);
+    EXPECT_EQ(tinyfd_messageBox("Smoke", "Continue with 100% of \"x\"?", "yesnocancel", "question", 1), 1);
+    EXPECT_TRUE(yes.pressed);
+
+    Press no{false, "No"};
+    Fl::add_timeout(0.2, press_cb, &no);
+    EXPECT_EQ(tinyfd_messageBox("Smoke", "Again?", "yesnocancel", "question", 1), 2);
+    EXPECT_TRUE(no.pressed);
+    Fl::remove_timeout(watchdog_cb);
+
+    EXPECT_NE(rg_test::read_file(dir / "d.log").find("DIALOG message yesnocancel question | Smoke | Continue with 100% of \"x\"? | -> button 1"),
+              std::string::npos);
+}
+
+// Through the X server: a separate program shows the box, xdotool presses Return in it.
+TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
+    if (const std::string why = no_x_server(); !why.empty()) GTEST_SKIP() << why;
+    if (run_command({"xdotool", "version"}) != 0) GTEST_SKIP() << "xdotool is not installed";
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
+    rg_test::TempDir dir;
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
+    std::thread presser([] {
+        ProcessRequest req;
+        req.argv = {"xdotool", "search", "--sync", "--name", "^Rangeguard smoke$", "windowfocus", "--sync", "key", "Return"};
+        req.err = ProcessRequest::Stream::discard;
+        req.timeout_s = 30;
+        run_process(req);
+    });
+    ProcessRequest box;
+    box.argv = {rg_test::rgprobe_path(), "dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"};
+    box.out = ProcessRequest::Stream::capture;
+    box.timeout_s = 40;
+    box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
+    const ProcessResult r = run_process(box);
+    presser.join();
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_NE(rg_test::read_file(dir / "d.log").find("| Rangeguard smoke | Recalibrate the altitudes? | -> button 1"),
+              std::string::npos);
+}
