@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,8 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
         return;
     }
     ios = 0;
+    // Named without its folder in the notes below: the log splits a text at each '/'.
+    const std::string file = std::filesystem::path(path).filename().string();
     unsigned char buf[apt_record_size];
     for (int32_t k = 1;; ++k) {
         errno = 0;
@@ -130,7 +133,7 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
             if (std::ferror(f.get())) {
                 ios = errno_status();
             } else if (n > 0) {
-                const std::string msg = path + ": incomplete last record of " + std::to_string(n) +
+                const std::string msg = file + ": incomplete last record of " + std::to_string(n) +
                                         " bytes ignored (the file length is not a multiple of 72)";
                 if (qlog) log_message_f(msg);
                 else console_free(msg);
@@ -139,7 +142,7 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
         }
         AptRecord r = decode(buf);
         if (r.name_len_bad) {
-            const std::string msg = path + ": record " + std::to_string(k) + ": invalid name length " +
+            const std::string msg = file + ": record " + std::to_string(k) + ": invalid name length " +
                                     std::to_string(r.name_len) + " - name taken up to its first NUL: " + r.name;
             if (qlog) log_message_f(msg);
             else console_free(msg);
