@@ -5,11 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Window and dialog tests need an X server: start a virtual one when there is no display.
+# Window and dialog tests need an X server: start a virtual one when there is no display. It must not
+# reset when its last client leaves, or a test connecting right then is refused.
 run_ctest() {
   local dir=$1
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   else
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   fi

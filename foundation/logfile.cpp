@@ -93,15 +93,20 @@ std::vector<std::string> log_lines(std::string_view msg) {
     } else if (t.front() == '"' && t.back() == '"') {
         lines.push_back(t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string());
     } else {
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t slash = t.find('/', start);
-            std::string_view segment = std::string_view(t).substr(
-                start, slash == std::string::npos ? std::string::npos : slash - start);
-            lines.push_back(trimmed(segment));
-            if (slash == std::string::npos) break;
-            start = slash + 1;
+        // A slash starts a new line; "\/" is a plain slash (paths in messages are written so).
+        std::string line;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == '/') {
+                line += '/';
+                ++i;
+            } else if (t[i] == '/') {
+                lines.push_back(trimmed(line));
+                line.clear();
+            } else {
+                line += t[i];
+            }
         }
+        lines.push_back(trimmed(line));
     }
     if (tagged) lines.emplace_back(kLogBannerClose);
     return lines;

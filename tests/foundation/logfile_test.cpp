@@ -83,7 +83,8 @@ TEST_F(LogFile, TextLayouts) {
         {"\"http://example.org/a/b\"", {"http://example.org/a/b"}},  // quoted: one line, no quotes
         {"", {" "}},                                        // blank: one line with one blank
         {"     ", {" "}},
-        {"a\\/b", {"a\\", "b"}},                            // a backslash does not protect the slash
+        {"a\\/b", {"a/b"}},                                 // "\/" is a plain slash (paths)
+        {"/home/p/x.igc", {"", "home", "p", "x.igc"}},
         {"a  /  b  ", {"a", "  b"}},                        // each line loses its trailing blanks only
         {"a//b", {"a", "", "b"}},
         {"a/", {"a", ""}},

@@ -1,0 +1,151 @@
+#include "foundation/messages.hpp"
+
+#include <typeinfo>
+
+#include "app/hooks/map_hooks.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/platform/file_dialogs.hpp"
+#include "foundation/platform/platform_helpers.hpp"
+#include "foundation/text.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/constants.hpp"
+
+namespace {
+
+constexpr std::size_t kBoxText = 511;     // bytes of a box text
+constexpr std::size_t kBoxTitle = 63;     // bytes of a box title
+constexpr std::size_t kNoticeText = 1024; // bytes of a text cut into on-screen notice lines
+constexpr std::size_t kNoticeLine = 127;  // bytes of one notice line
+constexpr std::size_t kWindowText = 256;  // bytes taken of a window-side text
+
+std::string_view level_tag(int32_t level) {
+    if (level == s_error) return "{E}";
+    if (level == s_warning) return "{W}";
+    return "{I}";
+}
+
+// The first n bytes of s; a text that is valid UTF-8 is not cut inside a character.
+std::string_view cut_bytes(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return s;
+    // Valid UTF-8 is the only text that to_display_utf8 gives back unchanged.
+    if (to_display_utf8(s).size() == s.size()) {
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    }
+    return s.substr(0, n);
+}
+
+// The box title of the central message: the program's name.
+std::string central_title() {
+    std::string t = trimmed(loca_c.msg_tit);
+    if (t.empty()) t = trimmed(cmndta000.app_name);
+    if (t.empty()) t = "Rangeguard";
+    return t;
+}
+
+// No window shows notices when the plain null hooks are in place.
+bool no_window() { return typeid(map_hooks()) == typeid(MapHooks); }
+
+void notice_beep(int32_t level) {
+    if (level == s_error) beep(880, 500);
+    else if (level == s_warning) beep(440, 250);
+}
+
+}  // namespace
+
+void slash_to_line_breaks(std::string& msg) {
+    std::size_t i = 0;
+    while (i < msg.size()) {
+        if (msg[i] == '/') {
+            if (i > 0 && msg[i - 1] == '\\') {
+                msg.erase(i - 1, 1);  // the '/' is now at i - 1; go on after it
+                continue;
+            }
+            msg[i] = '\n';
+        }
+        ++i;
+    }
+}
+
+void error_message_tit(int32_t& msg_status, std::string_view tit, std::string& msg, bool qline) {
+    slash_to_line_breaks(msg);
+    const std::string text = trimmed(msg);
+    if (qline) {
+        console_free(text);
+        return;
+    }
+    const std::string title = trimmed(tit);
+    int status = msg_status;
+    DisplayMessage(cut_bytes(title, kBoxTitle), cut_bytes(text, kBoxText), status);
+    msg_status = status;
+}
+
+void error_message(int32_t& msg_status, std::string& msg, bool qline) {
+    error_message_tit(msg_status, "Quenby", msg, qline);
+}
+
+void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::string& msg, bool qli) {
+    const int32_t level = msg_status;
+    const std::string text = trimmed(msg);
+
+    std::string tagged(level_tag(level));
+    tagged += text;
+    log_message_f(std::string_view(tagged));
+
+    if (level == s_error) ++cmndta001.nberr;
+    if (level == s_warning) ++cmndta001.nbwarn;
+    upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+
+    console_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
+                 std::to_string(level) + " " + text);
+
+    if (!verdbg00.qdis_wrn) {
+        error_message_tit(msg_status, central_title(), msg, qli);
+        return;
+    }
+
+    // Boxes off: at most two lines, split at the first '/' (or line break) of what remains.
+    std::string_view rest = std::string_view(text).substr(0, kNoticeText);
+    std::string lines[2];
+    int32_t nb_lin = 0;
+    while (nb_lin < 2) {
+        std::size_t k = rest.find('/');
+        if (k == std::string_view::npos) k = rest.find('\n');
+        if (k == std::string_view::npos) {
+            lines[nb_lin++] = std::string(rest.substr(0, kNoticeLine));
+            break;
+        }
+        lines[nb_lin++] = std::string(rest.substr(0, k).substr(0, kNoticeLine));
+        rest = rest.substr(k + 1);
+    }
+    for (int32_t i = 0; i < nb_lin; ++i) console_free(lines[i]);
+    screen_message(level, nb_lin, lines[0], lines[1], std::string_view{});
+    if (no_window()) notice_beep(level);
+}
+
+void error_message_rgd(int32_t level, std::string_view msg) {
+    int32_t st = level;
+    std::string m(msg);
+    error_message_rgd(st, central_title(), m, false);
+}
+
+void error_message_rgd_c(const char* msg, const int32_t* st) {
+    std::string field;
+    int32_t n = 0;
+    strcpy_c2f(msg, field, n, kWindowText);
+    const int32_t level = st ? *st : s_info;
+    console_free(std::to_string(level) + " " + std::to_string(n) + " " + field.substr(0, std::size_t(n)));
+    int32_t copy = level;
+    std::string text = field.substr(0, std::size_t(n));
+    error_message_rgd(copy, trimmed(cmndta000.app_name), text, false);
+}
+
+std::string slash_safe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '/') out += '\\';
+        out += c;
+    }
+    return out;
+}

@@ -1,0 +1,47 @@
+// Every user-facing message of the computing side: the central message routine (log with a level
+// tag, error and warning counters, console trace, a box titled with the program's name, or with
+// boxes disabled only an on-screen notice and a beep), titled boxes and questions, and the window
+// side's entry. Callers pass the finished text in French or English (cmndta001.qfr).
+//
+// In a text, '/' starts a new line of the box and "\/" stands for a plain '/'.
+// Levels (shared/constants.hpp): s_info 0, s_error 1, s_warning 2; questions s_yesno 3,
+// s_okcancel 4, s_yesnocancel 5 (answers: 1 yes or ok, 0 no or cancel, 2 no of yes/no/cancel).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The central message: level 0, 1 or 2 in msg_status. Logs the tagged text ("{I}", "{E}", "{W}"),
+// adds 1 to cmndta001.nberr (level 1) or nbwarn (level 2), hands both counters to the window's
+// upd_err_count, writes a console trace, then:
+//  - boxes on (verdbg00.qdis_wrn false): error_message_tit with the title loca_c.msg_tit (tit is not
+//    read); msg comes back rewritten ('/' turned into line breaks);
+//  - boxes off: no box; the first two lines of the text (split at '/' or line breaks, 127 characters
+//    each) go to the console and to the window's screen_message, and an error or a warning beeps
+//    (880 Hz 500 ms, 440 Hz 250 ms). The window's screen_message rings that beep itself; when no
+//    window is in place (the null hooks of batch and terrain runs) this routine rings it.
+// qli: the console-only switch, handed on to error_message_tit.
+void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
+// The same for a text the caller does not need back (qli false).
+void error_message_rgd(int32_t level, std::string_view msg);
+
+// A box titled tit (at most 63 bytes shown; text at most 511): levels 0..2 one "ok" button, status
+// unchanged; 3 yes/no, 4 ok/cancel, 5 yes/no/cancel questions, the answer left in msg_status; any other
+// status shows nothing. msg is rewritten in place first: each '/' becomes a line break, "\/" becomes
+// '/'. With qline true the text only goes to the console. Nothing is logged or counted.
+void error_message_tit(int32_t& msg_status, std::string_view tit, std::string& msg, bool qline);
+
+// error_message_tit with the title "Quenby".
+void error_message(int32_t& msg_status, std::string& msg, bool qline);
+
+// The window side's entry: a NUL-terminated text (at most 256 bytes taken) reported by
+// error_message_rgd at the level *st (a copy; a null pointer counts as level 0).
+void error_message_rgd_c(const char* msg, const int32_t* st);
+
+// The rewriting of error_message_tit on its own: '/' -> line break, "\/" -> '/'.
+void slash_to_line_breaks(std::string& msg);
+
+// A text to be shown as it is inside a message (a Linux path, a name read from a file): each '/'
+// becomes "\/", so the box shows a plain '/' instead of starting a new line.
+std::string slash_safe(std::string_view text);

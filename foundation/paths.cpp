@@ -1,0 +1,297 @@
+#include "foundation/paths.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "foundation/messages.hpp"
+#include "foundation/platform/platform_helpers.hpp"
+#include "foundation/platform/registry.hpp"
+#include "foundation/text.hpp"
+#include "shared/app_records.hpp"
+#include "shared/constants.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPathText = 1024;  // bytes of a path that extract_path_name looks at
+constexpr int kExePathRoom = 4096;       // room for the executable's path (PATH_MAX)
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool has_drive(std::string_view p) { return p.size() >= 2 && is_drive_letter(p[0]) && p[1] == ':'; }
+
+// A name compared without regard to case: shown as UTF-8 (a Latin-1 name meets its UTF-8 spelling),
+// ASCII letters in lower case.
+std::string fold(std::string_view s) {
+    std::string u = to_display_utf8(s);
+    for (char& c : u) c = lower_ascii(c);
+    return u;
+}
+
+// True when something (a dangling link included) has that name.
+bool present(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The entry of folder dir whose name matches comp without regard to case (the first in byte order
+// when several do).
+std::optional<std::string> find_entry(const std::string& dir, const std::string& comp) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+    const std::string want = fold(comp);
+    std::vector<std::string> hits;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        if (fold(name) == want) hits.push_back(std::move(name));
+    }
+    if (hits.empty()) return std::nullopt;
+    std::sort(hits.begin(), hits.end());
+    return hits.front();
+}
+
+std::string join(const std::string& base, const std::string& name) {
+    if (base.empty()) return name;
+    if (base.back() == '/') return base + name;
+    return base + "/" + name;
+}
+
+// The folder a drive letter stands for in the Wine prefix.
+std::string drive_root(char letter) {
+    const fs::path prefix = wine_prefix();
+    const fs::path dev = prefix / "dosdevices" / (std::string(1, lower_ascii(letter)) + ":");
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(dev, ec);
+    if (!ec && fs::is_symlink(st)) {
+        fs::path target = fs::read_symlink(dev, ec);
+        if (!ec) {
+            if (target.is_relative()) target = dev.parent_path() / target;
+            return target.lexically_normal().string();
+        }
+    }
+    if (!ec && fs::exists(st)) return dev.string();
+    if (lower_ascii(letter) == 'c') return (prefix / "drive_c").string();
+    return dev.string();
+}
+
+std::string escape_for_box(std::string_view s) { return slash_safe(s); }
+
+}  // namespace
+
+// ---- Splitting paths ---------------------------------------------------------------------------------
+
+void extract_path_name(std::string_view path, std::string& p1, std::string& n1) {
+    const std::string p = trimmed(path.substr(0, kPathText));
+    if (p.empty()) {
+        p1.clear();
+        n1.clear();
+        return;
+    }
+    if (p == "..") {
+        p1 = "../";
+        n1.clear();
+        return;
+    }
+    const std::size_t k = p.rfind('/');
+    if (k == std::string::npos) {
+        p1 = "./";
+        n1 = p;
+        return;
+    }
+    p1 = p.substr(0, k + 1);
+    n1 = p.substr(k + 1);
+}
+
+void extract_name(std::string_view path, std::string& n1) {
+    const std::string p = trimmed(path);
+    const std::size_t k = p.rfind('/');
+    n1 = k == std::string::npos ? p : p.substr(k + 1);
+}
+
+void updir(std::string_view path, std::string& n1) {
+    const std::string p = trimmed(path);
+    const std::size_t n = p.size();
+    n1.clear();
+    if (n < 2) return;
+    // Look from position n - 1 (1-based) down to 1: a separator at position n itself is skipped.
+    const std::size_t k = p.rfind('/', n - 2);
+    if (k == std::string::npos) return;
+    n1 = k == 0 ? p : p.substr(0, k);
+}
+
+void get_inst_path(std::string& instpath) {
+    std::string exe;
+    if (GetExePath(exe, kExePathRoom) >= 1) {
+        std::string name;
+        extract_path_name(exe, instpath, name);
+    } else {
+        instpath.clear();
+    }
+}
+
+int32_t locate_file(std::string& fff, bool qcur) {
+    const std::string name = trimmed(fff);
+    console_free(name);
+    std::string inst;
+    get_inst_path(inst);
+    console_free(inst);
+
+    if (name.rfind("%INST%\\", 0) == 0 || name.rfind("%INST%/", 0) == 0) {
+        std::string rest = name.substr(kInstPrefix.size());
+        std::replace(rest.begin(), rest.end(), '\\', '/');
+        fff = find_path_nocase(inst + rest);
+        return 0;
+    }
+    const std::size_t sep = name.find_first_of("/\\");
+    if (sep != std::string::npos) {
+        fff = is_windows_path(name) ? linux_path(name) : name;
+        return static_cast<int32_t>(sep + 1);
+    }
+    if (qcur && !name.empty() && present(name)) {
+        fff = name;
+        return 1;
+    }
+    fff = inst.empty() ? name : find_path_nocase(inst + name);
+    return 0;
+}
+
+std::string to_inst_form(std::string_view path) {
+    const std::string& inst = cmndta000.app_path;
+    if (inst.empty() || path.size() < inst.size() || path.substr(0, inst.size()) != inst) return std::string(path);
+    std::string rest(path.substr(inst.size()));
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return std::string(kInstPrefix) + rest;
+}
+
+int32_t delete_file(std::string_view fnam) {
+    console_free("delete_file");
+    const std::string name = trimmed(fnam);
+    struct stat st {};
+    if (name.empty() || ::stat(name.c_str(), &st) != 0) {
+        console_free("INEXISTING");
+        return -1;
+    }
+    // Opened for writing as an existing file first, so that a file the user may not write stays.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int open_status = fd < 0 ? errno : 0;
+    console_free("OPEN " + std::to_string(open_status));
+    if (fd < 0) return open_status;
+    ::close(fd);
+    const int del_status = ::unlink(name.c_str()) == 0 ? 0 : errno;
+    console_free("DELETE " + std::to_string(del_status));
+    return del_status;
+}
+
+int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit) {
+    const std::string dir = trimmed(folder);
+    const std::string file =
+        (dir.empty() || dir.back() == '/' ? dir : dir + "/") + "tmp_TMP_tmp_TMP_tmp_TMP_tmp_TMP_tmp.txt";
+    int open_status = 0, write_status = 0, del_status = 0;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        open_status = errno;
+    } else {
+        const std::string line = "TMP TMP TMP TMPTMP TMPTMP TMP TMP TMP TMP TMP\n";
+        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) write_status = errno ? errno : 5;
+        if (::close(fd) != 0 && write_status == 0) write_status = errno;
+        if (::unlink(file.c_str()) != 0) del_status = errno;
+    }
+    console_free(std::to_string(open_status) + " " + std::to_string(write_status) + " " + std::to_string(del_status));
+    if (open_status == 0 && write_status == 0 && del_status == 0) return 1;
+
+    std::string msg = cmndta001.qfr
+        ? "Le dossier " + escape_for_box(dir) +
+              " n'est pas accessible en écriture/Modifiez les droit d'accès du dossier"
+              "/Ou installez Dorvik à un autre emplacement"
+        : "The " + escape_for_box(dir) +
+              " folder is not writable/Change the access rights of the folder/Or install in another location";
+    int32_t st = s_error;
+    error_message_tit(st, msg_tit, msg, false);
+    return 0;
+}
+
+// ---- Windows-form paths ------------------------------------------------------------------------------
+
+bool is_windows_path(std::string_view path) {
+    return path.find('\\') != std::string_view::npos || has_drive(path);
+}
+
+std::string linux_path(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (has_drive(p)) {
+        std::string rest = p.substr(2);
+        const std::size_t b = rest.find_first_not_of('/');
+        rest = b == std::string::npos ? std::string() : rest.substr(b);
+        std::string root = drive_root(p[0]);
+        if (root.empty() || root.back() != '/') root += '/';
+        p = root + rest;
+    }
+    return find_path_nocase(p);
+}
+
+std::string find_path_nocase(std::string_view path) {
+    const std::string p(path);
+    if (p.empty()) return p;
+    {
+        std::error_code ec;
+        if (fs::exists(fs::path(p), ec)) return p;
+    }
+    const bool absolute = p.front() == '/';
+    const bool trailing = p.size() > 1 && p.back() == '/';
+    std::string built = absolute ? "/" : "";
+    bool looking = true;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        const std::string comp = p.substr(start, end - start);
+        start = end + 1;
+        if (comp.empty()) continue;
+        std::string next = join(built, comp);
+        if (looking && comp != "." && comp != ".." && !present(next)) {
+            if (auto hit = find_entry(built.empty() ? "." : built, comp)) next = join(built, *hit);
+            else looking = false;
+        }
+        built = std::move(next);
+    }
+    if (trailing && (built.empty() || built.back() != '/')) built += '/';
+    return built;
+}
+
+// ---- Names from outside input ------------------------------------------------------------------------
+
+bool safe_file_name(std::string_view name) {
+    if (trimmed(name).empty()) return false;
+    if (name.find_first_of("/\\") != std::string_view::npos) return false;
+    if (name.find('\0') != std::string_view::npos) return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    if (name == ".") return false;
+    return true;
+}
+
+bool check_file_name(std::string_view name) {
+    if (safe_file_name(name)) return true;
+    std::string shown(name.substr(0, name.find('\0')));
+    const std::string msg = cmndta001.qfr
+        ? "Nom refusé : \"" + slash_safe(shown) +
+              "\"/Un nom lu dans un fichier ne peut contenir ni séparateur de dossier ni \"..\""
+        : "Name refused: \"" + slash_safe(shown) +
+              "\"/A name read from a file may not hold a folder separator or \"..\"";
+    error_message_rgd(s_error, msg);
+    return false;
+}

@@ -1,0 +1,72 @@
+// Paths and files. Inside the program a path is a Linux path: '/' separates folders and a folder part
+// keeps its trailing '/', so a folder and a file name are joined by plain concatenation.
+// Paths that arrive in Windows form (the simulator's registry and files, settings written on Windows,
+// "%INST%\" values) are turned into Linux paths by linux_path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The prefix of a settings value that stands for the program folder.
+inline constexpr std::string_view kInstPrefix = "%INST%\\";
+
+// Splits a path (its first 1024 bytes) at its last '/': p1 the folder with its '/', n1 the name
+// (blank when the path ends with '/'). No '/': p1 "./" and n1 the whole path. ".." gives "../" and
+// a blank name; a blank path gives two blanks.
+void extract_path_name(std::string_view path, std::string& p1, std::string& n1);
+// The text after the last '/' (the whole path when it has none).
+void extract_name(std::string_view path, std::string& n1);
+// The parent folder of path without its trailing '/' (a trailing '/' of path itself is skipped):
+// "/a/b/" and "/a/b" give "/a"; a path whose only '/' comes first is given back whole; none: blank.
+void updir(std::string_view path, std::string& n1);
+
+// The program folder: the folder of the running executable with its trailing '/', blank when the
+// executable's path cannot be had.
+void get_inst_path(std::string& instpath);
+
+// Resolves a file name in place (console lines with the name and the program folder):
+//  - "%INST%\rest" (also "%INST%/rest"): the program folder followed by rest; result 0;
+//  - a name holding a separator ('/' or '\'): kept (a Windows-form path is turned into a Linux
+//    path); result the 1-based position of its first separator;
+//  - qcur true and a file of that name in the current folder: kept; result 1;
+//  - otherwise: the program folder followed by the name; result 0.
+// Names below the program folder are looked up without regard to case when the exact name is absent.
+int32_t locate_file(std::string& fff, bool qcur);
+
+// The inverse of the "%INST%\" form for the settings writer: a path that begins with the program
+// folder cmndta000.app_path (byte for byte) becomes "%INST%\" and the rest with '\' separators; any
+// other path, and every path when the program folder is blank, comes back unchanged.
+std::string to_inst_form(std::string_view path);
+
+// Deletes a file: 0 deleted, -1 no such file, a positive error number when it exists but cannot be
+// opened for writing or deleted (a read-only file stays). Folders are never deleted. Console traces.
+int32_t delete_file(std::string_view fnam);
+
+// Proves that a file can be written in folder: 1 when a scratch file could be created, written and
+// deleted there; otherwise an error box titled msg_tit says so (French when cmndta001.qfr) and the
+// result is 0: the caller ends the program.
+int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit);
+
+// ---- Windows-form paths ------------------------------------------------------------------------------
+
+// True when the path holds a backslash or begins with a drive letter ("C:").
+bool is_windows_path(std::string_view path);
+// A path as a Linux path: backslashes become '/', a drive letter "X:" maps into the Wine prefix
+// (wine_prefix() of foundation/platform/registry.hpp: $WINEPREFIX, else ~/.wine)
+// (its dosdevices/x: link followed, else drive_c for C:), and a path that does not exist with the
+// exact case is looked up component by component without regard to case (see find_path_nocase).
+// A trailing separator is kept. Linux paths only get the case lookup.
+std::string linux_path(std::string_view path);
+// The path itself when it exists; otherwise each component that is missing is replaced by the one
+// entry of its folder that matches it without regard to case (ASCII letters; a Latin-1 name also
+// matches its UTF-8 spelling); from the first component with no match on, the rest is kept as given.
+std::string find_path_nocase(std::string_view path);
+
+// ---- Names from outside input ------------------------------------------------------------------------
+
+// True when a name taken from outside input (a landscape, a field, a flight) can be used as one
+// file or folder name inside the folder meant for it: not blank, no '/' or '\', no "..", no NUL.
+bool safe_file_name(std::string_view name);
+// safe_file_name, with an error message (level 1) naming the refused name when it is not safe.
+bool check_file_name(std::string_view name);
