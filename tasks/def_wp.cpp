@@ -126,7 +126,7 @@ void def_wp_n() {
     if (nb_wp > map_wp_store)
         log_message_f("def_wp_n: the task has " + std::to_string(nb_wp) + " points; the map shows the first " +
                       std::to_string(map_wp_store) + ", point " + std::to_string(nb_wp - 1) + " (" +
-                      trimmed(rd_fpl_2.tpnam(nb_wp - 1)) + ") is left out");
+                      slash_safe(trimmed(rd_fpl_2.tpnam(nb_wp - 1))) + ") is left out");
     update_wp_n(nhand, wp_pp, nns, pps, ma);
     for (int32_t n = 0; n < nhand; ++n) {
         std::string name = rd_fpl_2.tpnam(n);

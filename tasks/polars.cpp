@@ -24,24 +24,14 @@ std::string num(float v, std::string_view fmt = "(F12.4)") {
     return b;
 }
 
-// A text shown as written in a message box (a bare '/' would start a new line there).
-std::string protect_slashes(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '/') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // The warning of a glider line that is not used: "<start>/It is not used." with the table's name.
 void refuse(std::string_view polfile, std::string_view glna, const std::string& en, const std::string& fr) {
     const std::string file = std::filesystem::path(std::string(polfile)).filename().string();
-    const std::string g = protect_slashes(trimmed(glna));
+    const std::string g = slash_safe(trimmed(glna));
     const std::string msg = cmndta001.qfr
-        ? "Table des polaires " + protect_slashes(file) + " : planeur " + g + " : " + fr +
+        ? "Table des polaires " + slash_safe(file) + " : planeur " + g + " : " + fr +
               "/Elle n'est pas utilis\xC3\xA9" "e."
-        : "Polar table " + protect_slashes(file) + ": glider " + g + ": " + en + "/It is not used.";
+        : "Polar table " + slash_safe(file) + ": glider " + g + ": " + en + "/It is not used.";
     error_message_rgd(s_warning, msg);
 }
 
@@ -116,8 +106,8 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
                 extract_comma(rest, field);
                 float x = 0.0f;
                 if (nval == pol_nb_values || !read_real(field, x)) {
-                    log_message_f(path);
-                    log_message_f("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size())));
+                    log_message_f(slash_safe(path));
+                    log_message_f(slash_safe("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size()))));
                     result = 0;
                     break;
                 }
@@ -134,7 +124,7 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
         }
         if (!found) {
             result = -1;
-            log_message_f(name + " not found in file: " + path);
+            log_message_f(slash_safe(name + " not found in file: " + path));
         }
     }
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -118,13 +118,11 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
     FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f) {
         ios = errno_status();
-        if (qlog) log_message_f(path + " cannot be opened");
+        if (qlog) log_message_f(slash_safe(path) + " cannot be opened");
         else console_free(path + " cannot be opened");
         return;
     }
     ios = 0;
-    // Named without its folder in the notes below: the log splits a text at each '/'.
-    const std::string file = std::filesystem::path(path).filename().string();
     unsigned char buf[apt_record_size];
     for (int32_t k = 1;; ++k) {
         errno = 0;
@@ -133,7 +131,7 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
             if (std::ferror(f.get())) {
                 ios = errno_status();
             } else if (n > 0) {
-                const std::string msg = file + ": incomplete last record of " + std::to_string(n) +
+                const std::string msg = slash_safe(path) + ": incomplete last record of " + std::to_string(n) +
                                         " bytes ignored (the file length is not a multiple of 72)";
                 if (qlog) log_message_f(msg);
                 else console_free(msg);
@@ -142,8 +140,8 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
         }
         AptRecord r = decode(buf);
         if (r.name_len_bad) {
-            const std::string msg = file + ": record " + std::to_string(k) + ": invalid name length " +
-                                    std::to_string(r.name_len) + " - name taken up to its first NUL: " + r.name;
+            const std::string msg = slash_safe(path) + ": record " + std::to_string(k) + ": invalid name length " +
+                                    std::to_string(r.name_len) + " - name taken up to its first NUL: " + slash_safe(r.name);
             if (qlog) log_message_f(msg);
             else console_free(msg);
         }
@@ -172,11 +170,11 @@ void read_apt(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         console_free(r.name + " " + std::to_string(r.lat) + " " + std::to_string(r.lon) + " " +
                      std::to_string(r.elev));
         if (!std::isfinite(r.lat) || std::fabs(r.lat) > 90.01f) {
-            log_message_f(r.name + ": invalid latitude: " + real_text(r.lat) + " - SKIPPED");
+            log_message_f(slash_safe(r.name) + ": invalid latitude: " + real_text(r.lat) + " - SKIPPED");
             return true;
         }
         if (!std::isfinite(r.lon) || std::fabs(r.lon) > 180.01f) {
-            log_message_f(r.name + ": invalid longitude: " + real_text(r.lon) + " - SKIPPED");
+            log_message_f(slash_safe(r.name) + ": invalid longitude: " + real_text(r.lon) + " - SKIPPED");
             return true;
         }
         if (nb_apt >= cap) {
@@ -184,7 +182,7 @@ void read_apt(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
             return false;
         }
         float dir = apt_runway_direction(r.rwd);
-        if (dir < -998.0f) log_message_f(r.name + ": invalid runway direction: " + int_text(r.rwd) + " - ignored");
+        if (dir < -998.0f) log_message_f(slash_safe(r.name) + ": invalid runway direction: " + int_text(r.rwd) + " - ignored");
         else dir = static_cast<float>(nint(dir));
         ++nb_apt;
         set_text(wp_name(nb_apt), r.name, std::size_t(namlen));

@@ -74,18 +74,6 @@ constexpr float kNoValue = -999.0f;
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-// A text shown in a box as written: every '/' is protected, since the box turns a bare one into a
-// line break (the line breaks of these messages are explicit line feeds).
-std::string box_text(std::string_view msg) {
-    std::string out;
-    out.reserve(msg.size() + 8);
-    for (char c : msg) {
-        if (c == '/') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // The problems of one file: each is logged; the first is shown in a box (unless silent or with
 // warnings disabled), the later ones are counted and shown once, by finish().
 class ProblemReport {
@@ -93,16 +81,17 @@ public:
     ProblemReport(std::string_view title, std::string_view fnam, bool qline, bool qsilent)
         : title_(title), fnam_(trimmed(fnam)), qline_(qline), boxes_(!qsilent && !verdbg00.qdis_wrn) {}
 
-    // A problem of the file: the file name, a line feed, then text (or the text alone).
+    // A problem of the file: the file name, a line feed, then text (or the text alone). Each '/' of
+    // the message comes from the file or its path and is kept plain, in the box and in the log.
     void problem(std::string_view text, bool with_file = true) {
-        const std::string msg = with_file ? fnam_ + "\n" + std::string(text) : std::string(text);
+        const std::string msg = slash_safe(with_file ? fnam_ + "\n" + std::string(text) : std::string(text));
         if (nb_ == 0) show(msg);
         ++nb_;
         log_message_f(msg);
     }
     // A message that always gets its own box (the capacity reached).
     void notice(std::string_view text) {
-        const std::string msg = fnam_ + "\n" + std::string(text);
+        const std::string msg = slash_safe(fnam_ + "\n" + std::string(text));
         show(msg);
         log_message_f(msg);
     }
@@ -111,7 +100,7 @@ public:
         if (nb_ < 2) return;
         const std::string n = std::to_string(nb_ - 1);
         const std::string msg =
-            fnam_ + "\n" +
+            slash_safe(fnam_) + "\n" +
             (cmndta001.qfr ? n + " autre(s) ligne(s) ou valeur(s) ignor\xC3\xA9" "e(s) : voir le fichier journal"
                            : n + " more line(s) or value(s) ignored: see the log file");
         show(msg);
@@ -121,7 +110,7 @@ public:
 private:
     void show(const std::string& msg) {
         if (!boxes_) return;
-        std::string box = box_text(msg);
+        std::string box = msg;
         int32_t st = s_error;
         error_message_tit(st, title_, box, qline_);
     }
