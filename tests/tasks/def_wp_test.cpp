@@ -1,5 +1,6 @@
 #include "tasks/def_wp.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/hooks/map_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "tasks/read_fpl.hpp"
 #include "tasks/task_test_env.hpp"
 
 namespace {
@@ -285,6 +287,60 @@ TEST_F(DefWp, ThirtyOnePointPlanHandsOverWhatTheMapStoreHolds) {
               std::string::npos);
     // Point 29's axis still bisects the turn towards point 30.
     EXPECT_NEAR(wrap(angle_of(37, 29) - 90.0), 0.0, 0.01);
+}
+
+// Plans read by the plan reader, then set up as the flight loader does before the first check.
+class DefWpPlan : public DefWp {
+protected:
+    int32_t read_plan(const std::string& path) {
+        int32_t nl = 0, ios = 0;
+        const int32_t r = read_fpl_file(path, false, false, nl, ios);
+        for (int32_t n = 0; n < std::min(rd_fpl_0.nb_wp, maxtp + 1); ++n) {
+            rdigc001.wp_pp(2, n) = rd_fpl_1.tpy(n);
+            rdigc001.wp_pp(3, n) = rd_fpl_1.tpz(n);
+        }
+        return r;
+    }
+};
+
+TEST_F(DefWpPlan, RealRacePlan) {
+    RG_REQUIRE_DATA();
+    ASSERT_EQ(read_plan(rg_test::data_file("fpl/race_AA3_8tp.fpl").string()), 1);
+    trn001.x_scn_mx = 900000.0f;
+    def_wp_n();
+    ASSERT_EQ(rec.wp_count, 8);
+    const int counts[8] = {0, 75, 73, 73, 73, 73, 73, 75};  // start and finish half discs, cylinders
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(rec.wp_nns(n), counts[n]) << n;
+    EXPECT_FLOAT_EQ(rec.wp_pp(1, 1), 900000.0f - 753425.75f);
+    EXPECT_FLOAT_EQ(rec.wp_ma(1, 1), 2000.0f);  // start ceiling
+    EXPECT_FLOAT_EQ(rec.wp_ma(0, 7), 1120.0f);  // finish minimum of the plan
+    EXPECT_FLOAT_EQ(rd_fpl_4.fimialt_eff, 1120.0f);
+    EXPECT_EQ(rec.wp_names[2], "Col De Cou Huet");
+    // The start's half disc opens away from point 2.
+    const double away = std::atan2(rec.wp_pp(2, 1) - rec.wp_pp(2, 2), rec.wp_pp(1, 1) - rec.wp_pp(1, 2)) / kDeg;
+    EXPECT_NEAR(wrap(angle_of(37, 1) - away), 0.0, 0.01);
+    EXPECT_NEAR(dist_of(37, 1), 1000.0, 0.1);
+}
+
+TEST_F(DefWpPlan, ThirtyOnePointPlanFile) {
+    std::string fpl = "[Version]\nCondor version=3100\n\n[Task]\nLandscape=AA3\nCount=31\n";
+    for (int n = 0; n <= maxtp; ++n) {
+        const std::string i = std::to_string(n);
+        fpl += "TPName" + i + "=Point number " + i + "\nTPPosX" + i + "=" + std::to_string(90000 - 2000 * n) +
+               "\nTPPosY" + i + "=" + std::to_string(20000 + (n % 2) * 3000) + "\nTPPosZ" + i +
+               "=300\nTPSectorType" + i + "=0\nTPRadius" + i + "=1000\nTPAngle" + i + "=" +
+               (n % 3 == 0 ? "360" : "90") + "\nTPWidth" + i + "=0\nTPHeight" + i + "=10000\n";
+    }
+    rg_test::write_file(dir / "long.fpl", fpl);
+    ASSERT_EQ(read_plan((dir / "long.fpl").string()), 1);
+    ASSERT_EQ(rd_fpl_0.nb_wp, 31);
+    def_wp_n();
+    EXPECT_EQ(rec.wp_count, 30);
+    EXPECT_EQ(rec.count("update_wp_nam"), 30);
+    EXPECT_EQ(rec.wp_names[29], "Point number 29");
+    for (int n = 1; n <= 29; ++n) EXPECT_EQ(rec.wp_nns(n), n % 3 == 0 ? 73 : 75) << n;
+    EXPECT_EQ(rec.wp_nns(30), 0);
+    EXPECT_NE(log_text().find("the task has 31 points"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------

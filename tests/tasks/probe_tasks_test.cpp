@@ -47,4 +47,12 @@ TEST_F(ProbeTasks, PolarBestGlide) {
     EXPECT_NE(out.find("\n77.45"), std::string::npos) << out;
 }
 
+TEST_F(ProbeTasks, SectorsOfAPlan) {
+    RG_REQUIRE_DATA();
+    const std::string out = run({"sectors", rg_test::data_file("fpl/race_AA3_8tp.fpl").string(), "900000"});
+    EXPECT_NE(out.find("\n8\n1120\n0|Habere-Poche|"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n7|Habere-Poche|144695.56|340737.03|1120|10000|75\n"), std::string::npos) << out;
+    run({"sectors", (dir / "none.fpl").string()}, 1);
+}
+
 }  // namespace

@@ -1,16 +1,21 @@
 // Landing places, glider polars and task outlines: the CUP and airport readers, the polar table, the
 // sector outlines of a plan. The readers' console traces go to standard error, the results to
 // standard output: first the count and the status, then one line per entry, fields joined by "|".
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
 #include <unistd.h>
 
+#include "app/hooks/map_hooks.hpp"
+#include "foundation/numtext.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/polars.hpp"
 #include "tasks/read_apt.hpp"
 #include "tasks/read_cup.hpp"
+#include "tasks/read_fpl.hpp"
+#include "tasks/def_wp.hpp"
 #include "tools/rgprobe/probe.hpp"
 
 namespace {
@@ -107,5 +112,44 @@ int p_polar(const ProbeArgs& a) {
     return 0;
 }
 RG_PROBE("polar", "polar TABLE GLIDER", p_polar);
+
+// sectors PLAN [X_EXTENT]: the task of a flight plan as handed to the map: the count of points, the
+// effective finish minimum, then per point i|name|map x|y|lower limit|upper limit|outline count
+// followed by its outline points x|y. Map x = X_EXTENT (the terrain's x extent, default 0) - x.
+int p_sectors(const ProbeArgs& a) {
+    const char* usage = "sectors PLAN.fpl [X_EXTENT]";
+    float extent = 0.0f;
+    if (a.empty() || a.size() > 2 || (a.size() == 2 && !read_real(a[1], extent))) return probe_usage(usage);
+    RecordingMapHooks rec;
+    ScopedMapHooks scope(&rec);
+    int32_t r = 0;
+    {
+        TraceToStderr quiet;
+        int32_t nl = 0, ios = 0;
+        r = read_fpl_file(a[0], false, false, nl, ios);
+        if (ios == ios_fpl_not_open) r = 0;
+        trn001.x_scn_mx = extent;
+        // What the flight loader sets before the first check.
+        for (int32_t n = 0; n < std::min(rd_fpl_0.nb_wp, maxtp + 1); ++n) {
+            rdigc001.wp_pp(2, n) = rd_fpl_1.tpy(n);
+            rdigc001.wp_pp(3, n) = rd_fpl_1.tpz(n);
+        }
+        if (r == 1) def_wp_n();
+    }
+    if (r != 1) {
+        std::fprintf(stderr, "rgprobe: the plan %s was not taken\n", a[0].c_str());
+        return 1;
+    }
+    std::printf("%d\n%s\n", rec.wp_count, real(rd_fpl_4.fimialt_eff).c_str());
+    for (int i = 0; i < rec.wp_count; ++i) {
+        std::printf("%d|%s|%s|%s|%s|%s|%d\n", i, rec.wp_names[std::size_t(i)].c_str(), real(rec.wp_pp(1, i)).c_str(),
+                    real(rec.wp_pp(2, i)).c_str(), real(rec.wp_ma(0, i)).c_str(), real(rec.wp_ma(1, i)).c_str(),
+                    rec.wp_nns(i));
+        for (int k = 0; k < rec.wp_nns(i) && k <= 74; ++k)
+            std::printf("%s|%s\n", real(rec.wp_pps(1, k, i)).c_str(), real(rec.wp_pps(2, k, i)).c_str());
+    }
+    return 0;
+}
+RG_PROBE("sectors", "sectors PLAN.fpl [X_EXTENT]", p_sectors);
 
 }  // namespace
