@@ -30,7 +30,7 @@ inline constexpr int32_t apt_rwd_plain_max = 365;
 using WpByteArray = FArray<int8_t, 1>;
 
 // The runway direction of a record in degrees: a plain value 0..365 as it is, a code as its
-// direction (unrounded); nullopt-like -999 for a value that is neither.
+// direction (unrounded); -999 for a value that is neither.
 float apt_runway_direction(int32_t raw);
 
 // Reads the airport file fnam into entries 1..nb_apt (capacity maxapt, limited to the size of the
