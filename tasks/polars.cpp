@@ -1,0 +1,183 @@
+#include "tasks/polars.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "shared/shared_state.hpp"
+#include "tasks/read_cup.hpp"
+
+namespace {
+
+constexpr std::size_t kPolLineLen = 132;
+
+std::string num(float v, std::string_view fmt = "(F12.4)") {
+    if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+    std::string b;
+    int32_t lb = 0;
+    f2b(v, b, fmt, lb);
+    return b;
+}
+
+// The warning of a glider line that is not used: "<start>/It is not used." with the table's name.
+void refuse(std::string_view polfile, std::string_view glna, const std::string& en, const std::string& fr) {
+    const std::string file = std::filesystem::path(std::string(polfile)).filename().string();
+    const std::string g = slash_safe(trimmed(glna));
+    const std::string msg = cmndta001.qfr
+        ? "Table des polaires " + slash_safe(file) + " : planeur " + g + " : " + fr +
+              "/Elle n'est pas utilis\xC3\xA9" "e."
+        : "Polar table " + slash_safe(file) + ": glider " + g + ": " + en + "/It is not used.";
+    error_message_rgd(s_warning, msg);
+}
+
+void clear_reference_polar() {
+    gggmas.rmass = 0.0f;
+    gggpol.pol_a00 = gggpol.pol_b00 = gggpol.pol_c00 = gggpol.pol_d00 = gggpol.pol_v00 = 0.0f;
+    gggpol.vmin_00 = gggpol.vvzm_00 = 0.0f;
+    gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
+}
+
+// Stores value number k (1..8) of a glider line.
+void store_value(int k, float x) {
+    const float f = misc00.fconv_def(0);
+    switch (k) {
+        case 1: gggmas.rmass = x; break;
+        case 2: gggpol.pol_a00 = x * f * f; break;
+        case 3: gggpol.pol_b00 = x * f; break;
+        case 4: gggpol.pol_c00 = x; break;
+        case 5: gggpol.pol_d00 = x * f * f; break;
+        case 6: gggpol.pol_v00 = x / f; break;
+        case 7: gggpol.vmin_00 = x / f; break;
+        case 8: gggpol.vvzm_00 = x / f; break;
+        default: break;
+    }
+}
+
+// Speed and ratio of best glide from the reference polar; false (members unchanged) when the
+// parabola has no tangent from the origin.
+bool derive_best_glide() {
+    const float a = gggpol.pol_a00, b = gggpol.pol_b00, c = gggpol.pol_c00;
+    if (a == 0.0f || !(c / a > 0.0f)) return false;
+    const float v = std::sqrt(c / a);
+    gggpol.vfmax_00 = v;
+    gggpol.fmax_00 = std::fabs(v / ((a * v + b) * v + c));
+    return true;
+}
+
+}  // namespace
+
+void init_fconv() {
+    misc00.fconv_def(0) = 3.6f;
+    misc00.fconv_def(1) = 1.9438444f;
+    misc00.fconv_def(2) = 2.2369363f;
+    misc00.fconv_def(3) = 6.0132294f;
+}
+
+int32_t read_pol(std::string_view polfile, std::string_view glna) {
+    const std::string path = trimmed(polfile);
+    const std::string name = trimmed(glna);
+    console_free("read_pol " + path + " : " + name);
+    int32_t result = 1;
+
+    TextLines src;
+    int32_t ios = 0;
+    bool found = false;
+    int32_t nval = 0;
+    if (!src.open(path, ios)) {
+        result = 0;
+    } else {
+        std::string line;
+        while (src.next(line, kPolLineLen, ios)) {
+            if (trimmed(line).empty() || line[0] == '#') continue;
+            std::string key, val;
+            extract_key_val(line, key, val);
+            if (trimmed(left_adjust(key)) != name) continue;
+
+            found = true;
+            const std::size_t n = trimmed(val).size();
+            std::string rest = val;
+            while (!trimmed(rest).empty()) {
+                std::string field;
+                extract_comma(rest, field);
+                float x = 0.0f;
+                if (nval == pol_nb_values || !read_real(field, x)) {
+                    log_message_f(slash_safe(path));
+                    log_message_f(slash_safe("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size()))));
+                    result = 0;
+                    break;
+                }
+                store_value(++nval, x);
+            }
+            if (result == 1 && nval < pol_nb_values) {
+                // The members left unset would hold another glider's values.
+                clear_reference_polar();
+                result = 0;
+                refuse(path, name, "its line has " + std::to_string(nval) + " values, 8 are needed.",
+                       "sa ligne a " + std::to_string(nval) + " valeurs, il en faut 8.");
+            }
+            break;
+        }
+        if (!found) {
+            result = -1;
+            log_message_f(slash_safe(name + " not found in file: " + path));
+        }
+    }
+
+    const bool derived = derive_best_glide();
+    if (found && result == 1) {
+        if (!derived) {
+            gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
+            result = 0;
+            refuse(path, name, "no best glide ratio can be derived from its polar.",
+                   "aucune finesse max ne peut \xC3\xAA" "tre d\xC3\xA9" "duite de sa polaire.");
+        } else if (!std::isfinite(gggpol.fmax_00) || gggpol.fmax_00 < fmax_plausible_min ||
+                   gggpol.fmax_00 > fmax_plausible_max) {
+            const std::string r = num(gggpol.fmax_00, "(F10.2)");
+            gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
+            result = 0;
+            refuse(path, name, "best glide ratio " + r + " is not plausible (5 to 80).",
+                   "finesse max " + r + " non plausible (5 \xC3\xA0 80).");
+        }
+    }
+
+    if (gggpol.pol_v00 < 0.0001f) {
+        gggpol.pol_v00 = 1000.0f;
+        console_free("pol_v00 " + num(gggpol.pol_v00));
+    }
+    const float f = misc00.fconv_def(0);
+    console_free("rmass " + num(gggmas.rmass) + " a " + num(gggpol.pol_a00, "(F14.8)") + " b " +
+                 num(gggpol.pol_b00, "(F14.8)") + " c " + num(gggpol.pol_c00) + " d " +
+                 num(gggpol.pol_d00, "(F14.8)") + " Vb " + num(gggpol.pol_v00));
+    console_free("Vmin " + num(gggpol.vmin_00 * f) + " km/h  Vzmin " + num(gggpol.vvzm_00 * f) + " km/h");
+    console_free("Vfmax " + num(gggpol.vfmax_00 * f) + " km/h  fmax " + num(gggpol.fmax_00));
+    console_free("EXIT READ_POL " + std::to_string(result));
+    return result;
+}
+
+void update_wl() { gggmas.cmass = gggmas.rmass + gggmas.fmass + gggmas.wmass; }
+
+void update_pol() {
+    update_wl();
+    const float f = std::sqrt(gggmas.cmass / gggmas.rmass);
+    float ff = f, g = 1.0f;
+    if (!misc00.qpolar) {
+        ff = f * gggpol.fmulatm;
+        g = gggpol.gforce <= 0.1f ? 0.31622776f : std::sqrt(gggpol.gforce);
+    }
+    gggpol.pol_a(1) = gggpol.pol_a00 / ff;
+    gggpol.pol_b(1) = gggpol.pol_b00;
+    gggpol.pol_c(1) = gggpol.pol_c00 * ff;
+    gggpol.pol_d = gggpol.pol_d00 / ff;
+    gggpol.pol_v = gggpol.pol_v00 * ff;
+    gggpol.vmin = gggpol.vmin_00 * ff * g;
+    gggpol.vvzm = gggpol.vvzm_00 * ff * g;
+    gggpol.v_vzmin = -gggpol.pol_b(1) / (2.0f * gggpol.pol_a(1));
+    gggpol.pol_a(2) = gggpol.pol_a(1) + gggpol.pol_d;
+    gggpol.pol_b(2) = gggpol.pol_b(1) - 2.0f * gggpol.pol_d * gggpol.pol_v;
+    gggpol.pol_c(2) = gggpol.pol_c(1) + gggpol.pol_d * gggpol.pol_v * gggpol.pol_v;
+}

@@ -1,0 +1,30 @@
+// The glider polar table (Polars_data.txt): one line per glider, "name = mass, a, b, c, d, Vb, Vmin,
+// Vzmin" with the sink rate w(V) = a V^2 + b V + c (+ d (V - Vb)^2 above Vb) in m/s for V in km/h.
+// The reference polar is stored in metres and seconds, with the speed and ratio of best glide.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Values a glider line must carry.
+inline constexpr int32_t pol_nb_values = 8;
+// Plausible best glide ratios; a ratio outside them (or not finite) is refused.
+inline constexpr float fmax_plausible_min = 5.0f;
+inline constexpr float fmax_plausible_max = 80.0f;
+
+// Speed factors of misc00: km/h, knots, mph per m/s, and a fourth factor.
+void init_fconv();
+
+// Reads the line of glider glna from the table polfile into the reference polar (gggpol, rmass of
+// gggmas) and derives the best glide (vfmax_00, fmax_00).
+//  1  the glider's line was read and gives a plausible best glide ratio;
+//  0  the table cannot be opened; or a value is not a number or there are more than eight (the values
+//     before it are stored); or the line has fewer than eight values, or its polar gives no plausible
+//     best glide ratio (the reference polar and the best glide are then cleared, with a message);
+// -1  no line carries the name (the members keep their values).
+int32_t read_pol(std::string_view polfile, std::string_view glna);
+
+// cmass = rmass + fmass + wmass.
+void update_wl();
+// The working polar from the reference polar, scaled to the flying mass and the load factor.
+void update_pol();

@@ -1,0 +1,372 @@
+#include "tasks/read_cup.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "foundation/coord_text.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "foundation/units.hpp"
+#include "shared/shared_state.hpp"
+#include "shared/text_field.hpp"
+
+// ---------------------------------------------------------------------------------------------
+// TextLines
+
+bool TextLines::open(const std::string& path, int32_t& ios) {
+    data_.clear();
+    pos_ = 0;
+    read_status_ = 0;
+    nline_ = 0;
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) {
+        ios = errno > 0 ? errno : 1;
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        data_.append(buf, n);
+        if (n < sizeof buf) {
+            if (std::ferror(f.get())) read_status_ = errno > 0 ? errno : 1;
+            break;
+        }
+    }
+    if (data_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    ios = 0;
+    return true;
+}
+
+bool TextLines::next(std::string& line, std::size_t maxlen, int32_t& ios) {
+    if (pos_ >= data_.size()) {
+        ios = read_status_ > 0 ? read_status_ : -1;
+        return false;
+    }
+    std::size_t end = data_.find('\n', pos_);
+    if (end == std::string::npos) end = data_.size();
+    std::size_t stop = end;
+    if (stop > pos_ && data_[stop - 1] == '\r') --stop;
+    line.assign(data_, pos_, std::min(stop - pos_, maxlen));
+    pos_ = end + 1;
+    ++nline_;
+    ios = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Working lengths of a CUP line and of its fields.
+constexpr std::size_t kLineLen = 1024;
+constexpr std::size_t kFieldLen = 64;
+constexpr std::size_t kCodeLen = 20;
+constexpr std::size_t kDescLen = 512;
+constexpr std::size_t kTagLen = 32;
+constexpr float kNoValue = -999.0f;
+
+bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The problems of one file: each is logged; the first is shown in a box (unless silent or with
+// warnings disabled), the later ones are counted and shown once, by finish().
+class ProblemReport {
+public:
+    ProblemReport(std::string_view title, std::string_view fnam, bool qline, bool qsilent)
+        : title_(title), fnam_(trimmed(fnam)), qline_(qline), boxes_(!qsilent && !verdbg00.qdis_wrn) {}
+
+    // A problem of the file: the file name, a line feed, then text (or the text alone). Each '/' of
+    // the message comes from the file or its path and is kept plain, in the box and in the log.
+    void problem(std::string_view text, bool with_file = true) {
+        const std::string msg = slash_safe(with_file ? fnam_ + "\n" + std::string(text) : std::string(text));
+        if (nb_ == 0) show(msg);
+        ++nb_;
+        log_message_f(msg);
+    }
+    // A message that always gets its own box (the capacity reached).
+    void notice(std::string_view text) {
+        const std::string msg = slash_safe(fnam_ + "\n" + std::string(text));
+        show(msg);
+        log_message_f(msg);
+    }
+    // The count of the problems after the first.
+    void finish() {
+        if (nb_ < 2) return;
+        const std::string n = std::to_string(nb_ - 1);
+        const std::string msg =
+            slash_safe(fnam_) + "\n" +
+            (cmndta001.qfr ? n + " autre(s) ligne(s) ou valeur(s) ignor\xC3\xA9" "e(s) : voir le fichier journal"
+                           : n + " more line(s) or value(s) ignored: see the log file");
+        show(msg);
+        log_message_f(msg);
+    }
+
+private:
+    void show(const std::string& msg) {
+        if (!boxes_) return;
+        std::string box = msg;
+        int32_t st = s_error;
+        error_message_tit(st, title_, box, qline_);
+    }
+
+    std::string title_;
+    std::string fnam_;
+    bool qline_;
+    bool boxes_;
+    int nb_ = 0;
+};
+
+// The next field of a CUP line: quotes removed, cut at len, without trailing blanks.
+std::string next_field(std::string& rest, std::size_t len) {
+    std::string f;
+    extract_comma(rest, f);
+    remove_quotes(f);
+    if (f.size() > len) f.resize(len);
+    return std::string(trim_trailing_blanks(f));
+}
+
+// Capacity of the caller's arrays: maxapt, limited to what every array holds from index 1.
+template <class A>
+int32_t room(const A& a) {
+    return a.allocated() && a.lbound() <= 1 ? std::max(0, a.ubound()) : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int32_t cup_landing_class(std::string_view desc) {
+    const std::string_view d = trim_trailing_blanks(desc);
+    const std::size_t l = d.size();
+    if (l < 3 || d[l - 1] != '}') return 0;
+    const std::size_t open = d.rfind('{');
+    if (open == std::string_view::npos || open + 2 > l - 1) return 0;
+    std::string tag(d.substr(open + 1, std::min(l - 2 - open, kTagLen)));
+    majusc(tag);
+    static const struct {
+        const char* tag;
+        int32_t cls;
+    } tags[] = {{"A", 0}, {"AERODROME", 0}, {"TERRAIN", 0}, {"VELISURFACE", 0},
+                {"F", 1}, {"E", 1}, {"LA", 1}, {"ZA", 1}, {"FACILE", 1},
+                {"M", 2}, {"NORMAL", 2},
+                {"D", 3}, {"DIFFICILE", 3},
+                {"TD", 4}, {"VD", 4}, {"TRES_DIFFICILE", 4}};
+    for (const auto& t : tags)
+        if (tag == t.tag) return t.cls;
+    return 0;
+}
+
+int32_t rech_cup(std::string_view bbb, int32_t nb_wp, const WpTextArray& wp_name) {
+    const std::string_view b = trim_trailing_blanks(bbb);
+    const int32_t n = std::min(nb_wp, wp_name.allocated() ? wp_name.ubound() : 0);
+    for (int32_t i = 1; i <= n; ++i)
+        if (trim_trailing_blanks(wp_name(i)) == b) return i;
+    return 0;
+}
+
+void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat, WpRealArray& lon,
+              WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd, WpRealArray& frq,
+              WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd, bool qline, bool qsilent,
+              int32_t& ios, const CupTextLengths& lengths) {
+    nb_wp = 0;
+    const std::string path = trimmed(fnam);
+    TextLines src;
+    if (!src.open(path, ios)) {
+        console_free(std::to_string(ios) + " " + path + " cannot be opened");
+        return;
+    }
+
+    int32_t cap = maxapt;
+    for (int32_t r : {room(wp_name), room(lat), room(lon), room(elev), room(sty), room(rwl), room(rwd), room(frq),
+                      room(wp_cod), room(wp_dsc)})
+        cap = std::min(cap, r);
+    if (cap < maxapt)
+        console_free("read_cup: the waypoint arrays hold " + std::to_string(cap) + " of " + std::to_string(maxapt));
+
+    ProblemReport report("read_cup", fnam, qline, qsilent);
+    std::string line;
+    if (!src.next(line, kLineLen, ios)) {  // the header line
+        if (ios < 0) ios = 0;
+        return;
+    }
+    const bool qrwwidth = line.find("rwwidth") != std::string::npos;
+
+    while (src.next(line, kLineLen, ios)) {
+        if (line.find("----Related Tasks----") != std::string::npos) {
+            report.finish();
+            if (qlnd) {
+                ios = 0;
+                return;
+            }
+            read_cup_task(fnam, src, nb_wp, wp_name, lat, lon, elev, sty, qsilent, ios);
+            if (ios < 0) ios = 0;
+            return;
+        }
+        if (line.compare(0, 10, "\"version=\"") == 0) continue;
+        if (line.find(',') == std::string::npos) continue;
+
+        std::string rest = line;
+        const std::string name = next_field(rest, kFieldLen);
+        std::string code = next_field(rest, kFieldLen);
+        if (code.size() > kCodeLen) code.resize(kCodeLen);
+        next_field(rest, kFieldLen);  // country
+
+        auto line_ignored = [&](std::string_view label, std::string_view field) {
+            report.problem(trimmed(name) + std::string(label) + std::string(field) + "\nLine ignored");
+        };
+        auto value_ignored = [&](std::string_view label, std::string_view field) {
+            report.problem(trimmed(name) + std::string(label) + std::string(field) + "\nValue ignored");
+        };
+
+        std::string f = next_field(rest, kFieldLen);
+        const float xlat = decode_lat_cu(f);
+        if (xlat < -9000.0f) {
+            line_ignored(" Latitude : ", f);
+            continue;
+        }
+        f = next_field(rest, kFieldLen);
+        const float xlon = decode_lon_cu(f);
+        if (xlon < -9000.0f) {
+            line_ignored(" Longitude : ", f);
+            continue;
+        }
+        f = next_field(rest, kFieldLen);
+        float xelev = 0.0f;
+        if (convert_length(f, xelev) != 0 || !std::isfinite(xelev)) {
+            line_ignored(" Elevation : ", f);
+            continue;
+        }
+        f = next_field(rest, kFieldLen);
+        int32_t style = 0;
+        if (!read_int(f, style)) {
+            line_ignored(" Style : ", f);
+            continue;
+        }
+
+        // Optional values: blank gives -999 silently; unreadable gives -999 with a report.
+        auto optional_value = [&](std::string_view label, bool as_length) {
+            const std::string v = next_field(rest, kFieldLen);
+            if (is_blank(v)) return kNoValue;
+            float x = 0.0f;
+            const bool ok = as_length ? convert_length(v, x) == 0 : read_real(v, x);
+            if (!ok || !std::isfinite(x)) {
+                value_ignored(label, v);
+                return kNoValue;
+            }
+            return x;
+        };
+        const float xrwd = optional_value(" Runway direction : ", false);
+        const float xrwl = optional_value(" Runway length : ", true);
+        if (qrwwidth) next_field(rest, kFieldLen);
+        const float xfrq = optional_value(" Frequency : ", true);
+        const std::string desc = next_field(rest, kDescLen);
+
+        const int32_t cls = cup_landing_class(desc);
+        if (qlnd && (style < 2 || style > 5)) continue;
+        if (nb_wp >= cap) {
+            report.notice("Max number of waypoints reached: " + std::to_string(cap));
+            report.finish();
+            ios = 0;
+            return;
+        }
+        ++nb_wp;
+        set_text(wp_name(nb_wp), name, lengths.name);
+        set_text(wp_cod(nb_wp), code, lengths.code);
+        set_text(wp_dsc(nb_wp), desc, lengths.desc);
+        lat(nb_wp) = xlat;
+        lon(nb_wp) = xlon;
+        elev(nb_wp) = nint(xelev);
+        rwd(nb_wp) = xrwd;
+        rwl(nb_wp) = xrwl;
+        frq(nb_wp) = xfrq;
+        sty(nb_wp) = qlnd ? style + 1000 * cls : style;
+    }
+    report.finish();
+    if (ios < 0) ios = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void read_cup_task(std::string_view fnam, TextLines& src, int32_t nb_wp, const WpTextArray& wp_name,
+                   const WpRealArray& lat, const WpRealArray& lon, const WpIntArray& elev, const WpIntArray& sty,
+                   bool qsilent, int32_t& ios) {
+    rd_cup_0 = {};
+    rd_cup_1 = {};
+    rd_cup_2 = {};
+    ProblemReport report("read_cup_task", fnam, cmndta001.qline, qsilent);
+    const std::string fn = trimmed(fnam);
+
+    std::string line;
+    if (!src.next(line, kLineLen, ios)) {
+        console_free("read_cup_task: no task line");
+        return;
+    }
+    std::string rest = line;
+    set_text(rd_cup_2.cupdesc, next_field(rest, kLineLen), 256);
+    int32_t npt = 0;  // task points taken
+    while (npt <= maxtp && !is_blank(rest)) {
+        const std::string nam = next_field(rest, kFieldLen);
+        set_text(rd_cup_2.cupnam(npt), nam, 64);
+        if (nam != "???") {
+            const int32_t k = rech_cup(nam, nb_wp, wp_name);
+            if (k == 0) {
+                report.problem("Waypoint not found: " + nam);
+                break;
+            }
+            rd_cup_1.cuplat(npt) = lat(k);
+            rd_cup_1.cuplon(npt) = lon(k);
+            rd_cup_1.cupalt(npt) = static_cast<float>(elev(k));
+            rd_cup_1.cupsty(npt) = sty(k);
+        }
+        ++npt;
+    }
+    const int32_t last = npt - 1;
+    rd_cup_0.nb_cup = std::max(0, last);
+
+    // Observation-zone option lines, up to the next task line.
+    while (src.next(line, kLineLen, ios)) {
+        if (!line.empty() && (line[0] == '"' || line[0] == ',')) break;
+        rest = line;
+        int32_t sel = 0;
+        while (!is_blank(rest)) {
+            std::string item, key, val;
+            extract_comma(rest, item);
+            extract_key_val(item, key, val);
+            key = trimmed(key);
+            val = trimmed(val);
+            if (key == "Options") break;
+            if (key == "ObsZone") {
+                int32_t v = -1;
+                sel = read_int(val, v) ? v + 1 : 0;
+                continue;
+            }
+            if (sel < 1 || sel > last) {
+                report.problem("ObsZone undefined " + key, false);
+                break;
+            }
+            float x = 0.0f;
+            if (key == "R1" || key == "R2") {
+                if (convert_length(val, x) == 0) rd_cup_1.cuprad(key == "R1" ? 1 : 2, sel) = x;
+            } else if (key == "A1" || key == "A2") {
+                if (read_real(val, x)) rd_cup_1.cupang(key == "A1" ? 1 : 2, sel) = x;
+            } else if (key == "Line") {
+                rd_cup_1.cupline(sel) = is_true(val);
+            } else if (key == "MaxAlt") {
+                if (convert_length(val, x) == 0) rd_cup_1.cupmxa(sel) = x;
+            }
+        }
+    }
+    report.finish();
+
+    console_free("read_cup_task " + fn + " : " + rd_cup_2.cupdesc + " , last point " + std::to_string(last));
+    for (int32_t i = 0; i <= last; ++i)
+        console_free(std::to_string(i) + " " + rd_cup_2.cupnam(i) + " " + std::to_string(rd_cup_1.cuplat(i)) + " " +
+                     std::to_string(rd_cup_1.cuplon(i)) + " " + std::to_string(rd_cup_1.cupalt(i)) + " R " +
+                     std::to_string(rd_cup_1.cuprad(1, i)) + " A " + std::to_string(rd_cup_1.cupang(1, i)));
+}
