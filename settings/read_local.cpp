@@ -16,6 +16,7 @@
 #include "foundation/units.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
+#include "settings/web_config.hpp"
 #include "shared/shared_state.hpp"
 
 namespace {
@@ -224,6 +225,7 @@ int h_cupfile(Reader& r, const std::string& v) {
     // The file's first CupFile line replaces a single entry (at start-up the built-in address).
     if (r.ncup_lines == 0 && loca00.nbcup == 1) loca00.nbcup = 0;
     ++r.ncup_lines;
+    if (trimmed(v).empty()) return 0;  // "CupFile=" names no file
     if (loca00.nbcup >= maxcup) {
         std::string msg = cmndta001.qfr
             ? "Plus de 10 fichiers .CUP définis dans le fichier :\n" + slash_safe(r.file) + "\n" +
@@ -686,8 +688,8 @@ void init_local_settings() {
         rguard01.cupfile(i).clear();
         rguard01.cupurl(i).clear();
     }
-    loca00.nbcup = 1;
-    rguard01.cupfile(1) = std::string(kDefaultCupUrl);
+    rguard01.cupfile(1) = default_cup_url();
+    loca00.nbcup = rguard01.cupfile(1).empty() ? 0 : 1;
     for (int i = 0; i <= 4; ++i) lz0000.quse(i) = true;
     rguard01.listfile.clear();
     trn00c.trnfile.clear();
@@ -739,7 +741,7 @@ void init_local_settings() {
     rguard02.wpos_y = -999999;
     rguard00.nrelsha = 0;
     // Airspace.
-    as000c.aspfile = std::string(kDefaultAirspaceUrl);
+    as000c.aspfile = default_airspace_url();
     rguard01.aspurl.clear();
     as0003.qcheckas = false;
     as0003.qshowas = false;
@@ -830,7 +832,7 @@ int32_t rd_local_ini(const std::string& file) {
         const bool from_url = !rguard01.aspurl.empty() &&
                               as000c.aspfile == std::string(kAirspaceFolder) + after_last_slash(rguard01.aspurl);
         if (!from_url) {
-            resolve_settings_path(as000c.aspfile);
+            if (!trimmed(as000c.aspfile).empty()) resolve_settings_path(as000c.aspfile);
             rguard01.aspurl.clear();
         }
     } else {

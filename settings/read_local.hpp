@@ -12,15 +12,9 @@
 #include <string_view>
 #include <vector>
 
-// The built-in web addresses of the outlanding-field file and of the national airspace file, used
-// until a settings file names others.
-inline constexpr std::string_view kDefaultCupUrl =
-    "https://rangeguard.example.org/outlanding/guide_aires_securite.cup";
-inline constexpr std::string_view kDefaultAirspaceUrl =
-    "https://rangeguard.example.org/_download/airspaces/france.txt";
-
-// Gives every member that a settings key fills its start-up value, with the built-in outlanding-field
-// address as the only CUP file and the built-in airspace address as the airspace file. The display
+// Gives every member that a settings key fills its start-up value, with the installation's default
+// outlanding-field address, when one is configured, as the only CUP file and its default airspace
+// address as the airspace file (settings/web_config.hpp). The display
 // units are left alone (init_units sets them).
 void init_local_settings();
 

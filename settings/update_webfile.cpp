@@ -114,6 +114,11 @@ void update_webfile(std::string_view url, std::string_view folder, std::string_v
                  " " + std::to_string(qsil));
 
     if (cmndta001.nauto_upd == 0) return;
+    if (u.empty()) {
+        log_message_f(c + (fr ? " : pas d'adresse web configurée, pas de mise à jour"
+                              : " : no web address configured, not refreshed"));
+        return;
+    }
 
     if (!safe_file_name(name)) {
         report(s_error,

@@ -382,6 +382,7 @@ bool wr_local_ini(const std::string& file) {
         if (k == "CupFile") {
             if (cup_written) continue;
             cup_written = true;
+            if (loca00.nbcup <= 0) out << "CupFile=\r\n";  // kept for the user to fill in
             for (int i = 1; i <= loca00.nbcup; ++i) {
                 const std::string url = trimmed(rguard01.cupurl(i));
                 const std::string entry = url.empty() ? to_inst_form(trimmed(rguard01.cupfile(i))) : url;

@@ -21,6 +21,7 @@
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "settings/update_webfile.hpp"
+#include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/constants.hpp"
 
@@ -29,9 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kKeyFile = "OTK.dat";
-constexpr const char* kKeyPath = "/Rangeguard/OTK.txt";
 constexpr const char* kServicePath = "/API/globaldem";
-constexpr const char* kSettingsFile = "Rangeguard_web.cfg";
 constexpr const char* kInvalidKeyAnswer = "Error: Not a valid format API Key";
 constexpr int kConnectTimeout = 5;     // s, to reach the service
 constexpr int kTransferTimeout = 900;  // s, for the whole answer
@@ -61,23 +60,6 @@ void report_failure(std::string_view file, std::string_view reason_en, std::stri
     report_error(t);
 }
 
-std::string trim_blanks(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-// An http or https address usable inside a quoted curl configuration line; the trailing '/' dropped.
-bool clean_address(std::string& a) {
-    while (!a.empty() && a.back() == '/') a.pop_back();
-    if (a.rfind("http://", 0) != 0 && a.rfind("https://", 0) != 0) return false;
-    if (a.size() <= 8) return false;
-    for (unsigned char c : a)
-        if (c <= 32 || c == 127 || c == '"' || c == '\\' || c == '\'') return false;
-    return true;
-}
-
 bool parse_constants(std::string_view text, srtm_service_t& s) {
     int32_t m1 = 0, k = 0, m2 = 0;
     if (list_read(text, m1, k, m2) != LR_OK) return false;
@@ -86,33 +68,6 @@ bool parse_constants(std::string_view text, srtm_service_t& s) {
     s.key_mult = k;
     s.key_offmod = m2;
     return true;
-}
-
-std::string env_value(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? trim_blanks(v) : std::string();
-}
-
-// The value of a "key = value" setting of the file, or blank.
-void read_settings_file(std::string& maker, std::string& service, std::string& constants) {
-    std::ifstream in(cmndta000.app_path + kSettingsFile, std::ios::binary);
-    if (!in) return;
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        first = false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string t = trim_blanks(line);
-        if (t.empty() || t[0] == '#') continue;
-        std::size_t eq = t.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = trim_blanks(t.substr(0, eq));
-        std::string val = trim_blanks(t.substr(eq + 1));
-        if (case_blind_compare(key, "Maker_Server")) maker = val;
-        else if (case_blind_compare(key, "Elevation_Service")) service = val;
-        else if (case_blind_compare(key, "Key_Constants")) constants = val;
-    }
 }
 
 // "API_Key=<anything up to & or the end>" shown as 32 asterisks.
@@ -183,11 +138,9 @@ std::string coord_text(float v, std::string_view fmt) {
 
 bool srtm_service_settings(srtm_service_t& s, std::string& why) {
     s = srtm_service_t{};
-    std::string maker, service, constants;
-    read_settings_file(maker, service, constants);
-    if (std::string v = env_value("RANGEGUARD_MAKER_SERVER"); !v.empty()) maker = v;
-    if (std::string v = env_value("RANGEGUARD_ELEVATION_SERVICE"); !v.empty()) service = v;
-    if (std::string v = env_value("RANGEGUARD_KEY_CONSTANTS"); !v.empty()) constants = v;
+    std::string maker = web_config_value("Maker_Server");
+    std::string service = web_config_value("Elevation_Service");
+    std::string constants = web_config_value("Key_Constants");
 
     why.clear();
     auto add = [&why](std::string_view what) {
@@ -195,9 +148,9 @@ bool srtm_service_settings(srtm_service_t& s, std::string& why) {
         why += what;
     };
     if (maker.empty()) add("RANGEGUARD_MAKER_SERVER not set");
-    else if (!clean_address(maker)) add("RANGEGUARD_MAKER_SERVER is not an http(s) address");
+    else if (!clean_web_address(maker)) add("RANGEGUARD_MAKER_SERVER is not an http(s) address");
     if (service.empty()) add("RANGEGUARD_ELEVATION_SERVICE not set");
-    else if (!clean_address(service)) add("RANGEGUARD_ELEVATION_SERVICE is not an http(s) address");
+    else if (!clean_web_address(service)) add("RANGEGUARD_ELEVATION_SERVICE is not an http(s) address");
     if (constants.empty()) add("RANGEGUARD_KEY_CONSTANTS not set");
     else if (!parse_constants(constants, s)) add("RANGEGUARD_KEY_CONSTANTS is not three numbers M1,K,M2");
     if (!why.empty()) {
@@ -350,16 +303,16 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     if (!srtm_service_settings(svc, why)) {
         console_free("dwnld_srtm: " + why);
         report_error(fr ? "Téléchargement de terrain non configuré/" + why +
-                              "/(variables d'environnement ou " + kSettingsFile + " à côté du programme)"
+                              "/(variables d'environnement ou " + std::string(kWebConfigFile) + " à côté du programme)"
                         : "Terrain download not configured/" + why +
-                              "/(environment variables or " + kSettingsFile + " beside the program)");
+                              "/(environment variables or " + std::string(kWebConfigFile) + " beside the program)");
         istat = st_settings;
         console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
         return 0;
     }
 
     // 1. The key file.
-    update_webfile(svc.maker_server + kKeyPath, "", fr ? "Clé OpenTopography" : "OpenTopography key", kKeyFile,
+    update_webfile(otk_url(), "", fr ? "Clé OpenTopography" : "OpenTopography key", kKeyFile,
                    false, false);
 
     // 2 and 3. The key.

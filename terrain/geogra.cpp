@@ -17,6 +17,7 @@
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "settings/update_webfile.hpp"
+#include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
@@ -34,7 +35,7 @@ constexpr const char* kPolarTable = "Polars_data.txt";
 
 void no_lz(bool&) {}
 void refresh_polar_table() {
-    update_webfile(kPolarsUrl, "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
+    update_webfile(polars_url(), "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
 }
 int32_t no_polar(std::string_view, std::string_view) { return 0; }
 

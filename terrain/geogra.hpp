@@ -18,7 +18,7 @@ using get_lz_fn = void (*)(bool& qrcmp);
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 
 // Refreshes the glider polar table "Polars_data.txt" in the current folder from the maker's server.
-// Default: update_webfile(kPolarsUrl, no folder, polar_table_comment(), "Polars_data.txt",
+// Default: update_webfile(polars_url(), no folder, polar_table_comment(), "Polars_data.txt",
 // qupdconf, qdis_wrn).
 using polar_refresh_fn = void (*)();
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);

@@ -236,13 +236,25 @@ TEST_F(Executable, BareSettingsNameIsTakenInTheProgramFolder) {
 }
 
 TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
-    // Default settings: the built-in web addresses are refreshed, and curl is not found here.
+    // No web address configured for this installation: nothing is fetched, the CUP line stays blank.
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
+    rg_test::ScopedEnv asp("RANGEGUARD_DEFAULT_AIRSPACE_URL", nullptr);
     std::string out;
     EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), 0);
     const std::string now = rg_test::read_file(work() / "new.ini");
     EXPECT_NE(now.find("Version_Number=4120\r\n"), std::string::npos);
-    EXPECT_NE(now.find("CupFile=https://"), std::string::npos) << now;  // the address, not the local name
+    EXPECT_NE(now.find("\r\nCupFile=\r\n"), std::string::npos) << now;
     EXPECT_NE(log().find("The Rangeguard.ini file version (0.0.0.0)"), std::string::npos);
+    EXPECT_EQ(log().find("Unable to retrieve modification date"), std::string::npos);
+}
+
+TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
+    // The installation names a default outlanding-field file: it is refreshed (curl is not found here).
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "https://fields.example.net/guide.cup");
+    std::string out;
+    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), 0);
+    const std::string now = rg_test::read_file(work() / "new.ini");
+    EXPECT_NE(now.find("CupFile=https://fields.example.net/guide.cup\r\n"), std::string::npos) << now;
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
 }
 

@@ -127,8 +127,8 @@ std::vector<KeyCase> key_cases() {
         {"LA_select without comma is a list file", "LA_select=1\n",
          [] { EXPECT_EQ(rguard01.listfile, "1"); EXPECT_TRUE(lz0000.quse(1)); }},
         // Airspace.
-        {"show airspace 2", "Show Airspace=2\n", [] { EXPECT_TRUE(as0003.qshowas); EXPECT_TRUE(as0003.qshowas_act); }},
-        {"show airspace 1", "Show Airspace=1\n", [] { EXPECT_TRUE(as0003.qshowas); EXPECT_FALSE(as0003.qshowas_act); }},
+        {"show airspace 2", "AirspaceFile=zones.txt\nShow Airspace=2\n", [] { EXPECT_TRUE(as0003.qshowas); EXPECT_TRUE(as0003.qshowas_act); }},
+        {"show airspace 1", "AirspaceFile=zones.txt\nShow Airspace=1\n", [] { EXPECT_TRUE(as0003.qshowas); EXPECT_FALSE(as0003.qshowas_act); }},
         {"one class without comma changes nothing", "Active Airspace Classes=C\n",
          [] { for (int i = 0; i <= 13; ++i) EXPECT_FALSE(as0001.qseltyp(i)) << i; }},
         {"classes C,D", "Active Airspace Classes=c,D\n",
@@ -216,13 +216,41 @@ TEST_F(ReadLocal, UnitLabelsFollowTheLanguageOfTheReading) {
 }
 
 TEST_F(ReadLocal, StartUpCompletionWithoutFile) {
+    // No default addresses configured: no CUP file, no airspace file, nothing fetched.
+    {
+        rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
+        rg_test::ScopedEnv asp("RANGEGUARD_DEFAULT_AIRSPACE_URL", nullptr);
+        init_local_settings();
+        cmndta001.nauto_upd = 0;
+        rd_local_ini((work() / "none.ini").string());
+        EXPECT_EQ(loca00.nbcup, 0);
+        EXPECT_EQ(as000c.aspfile, "");
+        EXPECT_FALSE(rguard00.qwind);
+    }
+    // Configured beside the program: the web addresses become the entries, kept with their local names.
+    rg_test::write_file(prog() + "Rangeguard_web.cfg",
+                        "# test installation\r\nDefault_Cup_Url = https://fields.example.net/guide_aires_securite.cup\r\n"
+                        "default_airspace_url=https://air.example.net/x/france.txt/\r\n");
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
+    rg_test::ScopedEnv asp("RANGEGUARD_DEFAULT_AIRSPACE_URL", "");  // blank: the file's line holds
+    init_local_settings();
+    cmndta001.nauto_upd = 0;
     rd_local_ini((work() / "none.ini").string());
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), "guide_aires_securite.cup");
-    EXPECT_EQ(rguard01.cupurl(1), std::string(kDefaultCupUrl));
+    EXPECT_EQ(rguard01.cupurl(1), "https://fields.example.net/guide_aires_securite.cup");
     EXPECT_EQ(as000c.aspfile, "Airspace/france.txt");
-    EXPECT_EQ(rguard01.aspurl, std::string(kDefaultAirspaceUrl));
-    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_EQ(rguard01.aspurl, "https://air.example.net/x/france.txt");
+}
+
+TEST_F(ReadLocal, BlankCupFileLineNamesNoFile) {
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "https://fields.example.net/a.cup");
+    init_local_settings();
+    cmndta001.nauto_upd = 0;
+    put("b.cup", "x");
+    read("CupFile=\nCupFile=b.cup\n");
+    ASSERT_EQ(loca00.nbcup, 1);  // the first line replaced the default, the blank one added nothing
+    EXPECT_NE(rguard01.cupfile(1).find("b.cup"), std::string::npos);
 }
 
 TEST_F(ReadLocal, CupFileList) {
@@ -275,10 +303,16 @@ TEST_F(ReadLocal, FileNames) {
 }
 
 TEST_F(ReadLocal, AirspaceSwitchesAreTidied) {
-    read("Check Airspace=1\nShow unreachable=1\nShow_unreachable=1\n");
+    read("AirspaceFile=zones.txt\nCheck Airspace=1\nShow unreachable=1\nShow_unreachable=1\n");
     EXPECT_TRUE(as0003.qcheckas);
     EXPECT_FALSE(as0003.qcheckas_trj);
     EXPECT_TRUE(as0003.qshow_unreach_as);
+    // Without an airspace file there is nothing to check or show.
+    init_local_settings();
+    cmndta001.nauto_upd = 0;
+    read("AirspaceFile=\nCheck Airspace=1\nShow Airspace=1\n");
+    EXPECT_FALSE(as0003.qcheckas);
+    EXPECT_FALSE(as0003.qshowas);
 }
 
 TEST_F(ReadLocal, WindOfTheFile) {

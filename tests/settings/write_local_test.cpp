@@ -137,10 +137,12 @@ TEST_F(WriteLocal, CupLinesAndProgramFolderPaths) {
     const std::string ex = rg_test::read_file(prog() + "Rangeguard_TMP_ABCDEFGHIJ0123456789.ini");
     EXPECT_NE(ex.find("TrnFile=/in/use.trn\r\n"), std::string::npos);
     EXPECT_NE(ex.find("MapFile=/in/use.bmp\r\n"), std::string::npos);
-    // No entry: no CupFile line at all.
+    // No entry: one blank CupFile line, kept for the user to fill in.
     loca00.nbcup = 0;
     ASSERT_FALSE(wr_local_ini("n.ini"));
-    EXPECT_EQ(rg_test::read_file(prog() + "n.ini").find("CupFile"), std::string::npos);
+    const std::string none = rg_test::read_file(prog() + "n.ini");
+    EXPECT_NE(none.find("\r\nCupFile=\r\n"), std::string::npos);
+    EXPECT_EQ(none.find("CupFile"), none.rfind("CupFile"));
 }
 
 TEST_F(WriteLocal, WrittenForms) {
