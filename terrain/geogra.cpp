@@ -17,6 +17,7 @@
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "settings/update_webfile.hpp"
+#include "tasks/polars.hpp"
 #include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
@@ -37,11 +38,14 @@ void no_lz(bool&) {}
 void refresh_polar_table() {
     update_webfile(polars_url(), "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
 }
-int32_t no_polar(std::string_view, std::string_view) { return 0; }
+int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
+    init_fconv();
+    return read_pol(polfile, glider);
+}
 
 get_lz_fn get_lz_hook = no_lz;
 polar_refresh_fn polar_refresh_hook = refresh_polar_table;
-polar_read_fn polar_read_hook = no_polar;
+polar_read_fn polar_read_hook = read_glider_polar;
 
 std::string num(double v) {
     char b[40];
@@ -239,7 +243,7 @@ polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f) {
 
 polar_read_fn set_polar_read_hook(polar_read_fn f) {
     polar_read_fn prev = polar_read_hook;
-    polar_read_hook = f ? f : no_polar;
+    polar_read_hook = f ? f : read_glider_polar;
     return prev;
 }
 

@@ -25,7 +25,7 @@ polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
 
 // Reads the glider's best glide ratio from the polar table: init_fconv, then
 // read_pol(polfile, glider) -> 1 found (fmax_00 of gggpol set), 0 table unreadable, -1 glider absent.
-// Default: 0 (the configured working glide ratio is used).
+// Default: init_fconv and read_pol of the polar table routines.
 using polar_read_fn = int32_t (*)(std::string_view polfile, std::string_view glider);
 polar_read_fn set_polar_read_hook(polar_read_fn f);
 

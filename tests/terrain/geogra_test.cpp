@@ -358,6 +358,26 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
     EXPECT_EQ(loca00.fcalc, 20.0f);
 }
 
+TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
+    // The loader's own polar reading (init_fconv, read_pol), not a stand-in.
+    set_polar_read_hook(nullptr);
+    rg_fixture::TrnGrid s;
+    rg_fixture::write_trn(path("small.trn"), s);
+    trn00c.trnfile = path("small.trn");
+    rguard00.qcheck_cup = true;
+    rguard00.qautowg = true;
+    loca00.fcoeff = 0.5f;
+    // w = -0.0002 V^2 + 0.02 V - 1.2 (V km/h): best glide 25.3 at 77.5 km/h.
+    rg_test::write_file(dir / "Polars_data.txt", "Ref = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\n"
+                                                  "Short = 400, -0.0002, 0.02\n");
+    ggg001.glider = "Ref";
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_NEAR(loca00.fcalc, 25.3f * 0.5f, 0.1f);
+    ggg001.glider = "Short";  // a line the table cannot serve: the configured ratio
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(loca00.fcalc, 20.0f);
+}
+
 TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
     rg_fixture::TrnGrid s;
     s.lng = 200;
