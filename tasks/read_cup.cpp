@@ -162,6 +162,16 @@ int32_t cup_landing_class(std::string_view desc) {
     return 0;
 }
 
+// True when the line's latitude and longitude fields (the fourth and fifth) read as coordinates: a
+// header line never does.
+static bool first_line_is_waypoint(const std::string& line) {
+    std::string rest = line;
+    for (int k = 0; k < 3; ++k) next_field(rest, kFieldLen);
+    const std::string flat = next_field(rest, kFieldLen);
+    const std::string flon = next_field(rest, kFieldLen);
+    return decode_lat_cu(flat) > -9000.0f && decode_lon_cu(flon) > -9000.0f;
+}
+
 int32_t rech_cup(std::string_view bbb, int32_t nb_wp, const WpTextArray& wp_name) {
     const std::string_view b = trim_trailing_blanks(bbb);
     const int32_t n = std::min(nb_wp, wp_name.allocated() ? wp_name.ubound() : 0);
@@ -197,7 +207,10 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
     }
     const bool qrwwidth = line.find("rwwidth") != std::string::npos;
 
-    while (src.next(line, kLineLen, ios)) {
+    // A file without a header line starts with a waypoint: it is read as one, not dropped.
+    bool pending = first_line_is_waypoint(line);
+    while (pending || src.next(line, kLineLen, ios)) {
+        pending = false;
         if (line.find("----Related Tasks----") != std::string::npos) {
             report.finish();
             if (qlnd) {

@@ -68,15 +68,15 @@ TEST(CupLandingClass, TagAtTheEndOfTheDescription) {
 // ---------------------------------------------------------------------------------------------
 // Real files
 
-TEST_F(ReadCup, FranceHasNoHeaderLineSoItsFirstPointIsTakenAsTheHeader) {
+TEST_F(ReadCup, FranceHasNoHeaderLineAndLosesNoPoint) {
     RG_REQUIRE_DATA();
     const std::string path = rg_test::data_file("cup/France.cup").string();
     CupArrays all(15000);
     CupResult r = read(path, all, false);
     EXPECT_EQ(r.ios, 0);
-    EXPECT_EQ(r.nb, 4522);  // 4523 points, the first one read as the header
-    EXPECT_NE(all.name(1), "A20 X Indre Ab P");
-    EXPECT_EQ(all.name(1), "A26YA29 Ab");
+    EXPECT_EQ(r.nb, 4523);  // its first line is a waypoint, not a header
+    EXPECT_EQ(all.name(1), "A20 X Indre Ab P");
+    EXPECT_EQ(all.name(2), "A26YA29 Ab");
 
     CupArrays lnd(15000);
     r = read(path, lnd, true);
@@ -351,7 +351,8 @@ TEST_F(ReadCup, HeaderSeparatorVersionLinesAndLineEnds) {
     } cases[] = {
         {"empty file", "", 0},
         {"header only", kHeader, 0},
-        {"first line always the header", "\"A\",A,,4500.000N,00600.000E,1m,3,,,,\n", 0},
+        {"a first line with coordinates is a waypoint", "\"A\",A,,4500.000N,00600.000E,1m,3,,,,\n", 1},
+        {"a header naming lat and lon is no waypoint", "name,code,country,lat,lon,elev,style\n", 0},
         {"related tasks end the reading",
          kHeader + "\"A\",A,,4500.000N,00600.000E,1m,3,,,,\n-----Related Tasks-----\n\"B\",B,,4500.000N,00600.000E,1m,3,,,,\n",
          1},
