@@ -1,0 +1,130 @@
+#include "app/command_line.hpp"
+
+#include <cstdio>
+
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "shared/shared_state.hpp"
+
+namespace {
+
+constexpr std::size_t kArgMax = 200;   // an argument is taken into 200 characters
+constexpr std::size_t kNameMax = 256;  // the settings file name
+
+const char* const kUsage[] = {
+    "Rangeguard  [-help][-d|-D][-EN|-FR][-f:GR][-chk][-geojson]  file",
+    "-help       print this",
+    "-d          debug mode",
+    "-D          debug mode (even more verbose)",
+    "-EN         force English",
+    "-FR         force French",
+    "-AS         check airspace",
+    "-f:GR       sets working Glide Ratio (aka L/D) to GR (glider type will be ignored)",
+    "-chk        verify altitudes in .cup file(s) and exit",
+    "-geojson    generate .geojson file with tracks",
+    "file        flight recording file to start with (.igc or .ftr)",
+};
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c == ' ') return 0;  // a blank digit counts as 0
+    return -1;
+}
+
+// "-map:" followed by RRGGBB: the water colour of the map image.
+void water_colour(const std::string& text) {
+    int rgb[3] = {0, 0, 0};
+    bool ok = text.size() <= 6;
+    for (std::size_t i = 0; ok && i < 6; ++i) {
+        const int d = hex_digit(i < text.size() ? text[i] : ' ');
+        if (d < 0) ok = false;
+        else rgb[i / 2] = rgb[i / 2] * 16 + d;
+    }
+    if (!ok) {
+        console_free("RGB : " + text + " is not RRGGBB, no water colour");
+        rgb[0] = rgb[1] = rgb[2] = 0;
+    }
+    rguard02.iw_r = rgb[0];
+    rguard02.iw_g = rgb[1];
+    rguard02.iw_b = rgb[2];
+    console_free("RGB : " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
+}
+
+}  // namespace
+
+void print_usage() {
+    for (const char* line : kUsage) console_line(line);
+}
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+    CommandLine cl;
+    int nlang = 0;
+    int ini_pos = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string raw = argv[i] ? argv[i] : "";
+        if (raw.size() > kArgMax) raw.resize(kArgMax);
+        const std::string arg = trimmed(raw);
+
+        if (arg == "-help") {
+            print_usage();
+            cl.end_program = true;
+            return cl;
+        } else if (arg == "-EN" || arg == "-FR") {
+            if (nlang == 0) cmndta001.qfr = arg == "-FR";
+            else console_free("Language already set " + arg + " option ignored");
+            ++nlang;
+        } else if (arg.compare(0, 2, "-f") == 0) {
+            float gr = 0.0f;
+            if (arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && gr > 5.0f) {
+                loca00.fcalc = gr;
+                rguard00.qset_f = true;
+            }
+        } else if (arg == "-RS") {
+            rguard00.nrelsha = 1;
+        } else if (arg == "-IC") {
+            rguard00.qign_cndr = true;
+        } else if (arg == "-s") {
+            // accepted; the check decides the re-sorting by itself
+        } else if (arg == "-noopt") {
+            rguard00.qopt_sort = false;
+        } else if (arg == "-d") {
+            verdbg00.qdbg_l_0 = true;
+            rd_ftr_2.qdbg = true;
+        } else if (arg == "-B") {
+            rguard02.qbatch = true;
+        } else if (arg == "-I") {
+            ini_pos = i + 1;
+        } else if (arg == "-D") {
+            verdbg00.qdbg_l_0 = true;
+            verdbg00.qdbg_l_1 = true;
+            rd_ftr_2.qdbg = true;
+        } else if (arg == "-chk") {
+            rguard00.qcheck_cup = true;
+        } else if (arg == "-AS") {
+            as0003.qcheckas = true;
+        } else if (arg == "-list") {
+            as0003.qexpas = true;
+        } else if (arg.compare(0, 5, "-map:") == 0) {
+            rguard02.qgenmap = true;
+            water_colour(arg.substr(5));
+        } else if (arg == "-trn") {
+            rguard02.qgentrn = true;
+        } else if (arg == "-geojson") {
+            rguard00.qgeojson = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            console_line(arg + " : unrecognized option");
+            print_usage();
+            cl.end_program = true;
+            return cl;
+        } else if (i == ini_pos) {
+            cl.ini_file = raw.substr(0, kNameMax);
+            cl.ini_file = trimmed(cl.ini_file);
+        } else {
+            cl.file_positions.push_back(i);
+            cl.files.push_back(raw);
+        }
+    }
+    return cl;
+}

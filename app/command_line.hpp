@@ -1,0 +1,20 @@
+// The command line: Rangeguard [options] [file ...].
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::string ini_file;             // the settings file named after -I (empty: the default)
+    std::vector<int> file_positions;  // positions of the file arguments, in command-line order
+    std::vector<std::string> files;   // the file arguments themselves
+    bool end_program = false;         // -help or an unrecognised option: the usage was printed
+};
+
+// Reads the arguments 1..argc-1: sets the switches of the options in the shared records, the settings
+// file name and the file arguments. -help, or an argument beginning with "-" that is no option, prints
+// the usage (after " : unrecognized option" for the latter) and sets end_program.
+CommandLine read_command_line(int argc, const char* const* argv);
+
+// The usage, one console line per entry.
+void print_usage();

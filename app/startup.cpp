@@ -1,0 +1,185 @@
+#include "app/startup.hpp"
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/platform/platform_helpers.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "foundation/units.hpp"
+#include "settings/condor_inst.hpp"
+#include "settings/read_local.hpp"
+#include "settings/settings_paths.hpp"
+#include "settings/write_local.hpp"
+#include "shared/shared_state.hpp"
+
+namespace {
+
+std::string version_text(int32_t v) {
+    std::string t;
+    int32_t lt = 0;
+    numver_to_char(v, t, lt);
+    return left_adjust(t);
+}
+
+}  // namespace
+
+void set_startup_values() {
+    rguard02.qbatch = false;
+    rguard02.qgenmap = false;
+    rguard02.qgentrn = false;
+    rguard02.qdelasc = false;
+    rguard00.nvers = 0;
+    rguard00.qign_cndr = false;
+    rguard00.qsort = false;
+    rguard00.qcalcdeg = true;
+    rguard00.qlocal = true;
+    rguard00.icnv = 1;
+    rguard00.qigc = false;
+    rguard00.qigc_condor = false;
+    rguard00.qdem = false;
+    rguard00.qasc = false;
+    rguard00.qgot_srtm = false;
+    rguard00.qcheck_cup = false;
+    rguard00.gotfile = 0.0f;
+    rguard00.qrecal_done = false;
+    rguard00.qfc_chg = false;
+    rguard00.q_nolz = false;
+    rguard00.qrefining = false;
+    rguard00.qvalwnd = false;
+    rguard00.defmap = 0;
+    rguard00.mxeng = 0;
+    rguard00.start_armed = false;
+    rguard01.aptfile.clear();
+    cmndta001.qfr = IsLanguageFrench() != 0;
+    cmndta001.qline = false;
+    cmndta001.qdebug0 = false;
+    cmndta001.nbwarn = 0;
+    cmndta001.nberr = 0;
+    verdbg00.qdbg_l = false;
+    verdbg00.qdbg_l_0 = false;
+    verdbg00.qdbg_l_1 = false;
+    loca00.fmax0 = 40.0f;
+    loca00.fmax = 0.0f;
+    loca00.vfmax = 25.0f;
+    loca00.dzmax_cup = 50.0f;
+    loca00.nhdr = 0;
+    loca02.ntot = 0;
+    loca02.ntot_dg = 0;
+    loca02.nsch_int = -2;
+    loca_c.infile.clear();
+    for (int i = 1; i <= maxlnd; ++i) lz0000.apt(i).sel = true;
+    as0002.as_hor_near = 0.0f;
+    as0002.as_ver_near = 0.0f;
+    as0003.qexpas = false;
+    as0003.qcnvalt = false;
+    as0003.qdeldup = false;
+    as0003.qlistas = false;
+    as0003.qcropas = false;
+    as0003.qdupdone = false;
+    as000c.asp_d_file.clear();
+    relsh001.annee = 2024;
+    relsh001.mois = 6;
+    relsh001.jour = 21;
+    relsh001.heure = 12.0f;
+    relsh001.cur_lat = 45.0f;
+    rd_fpl_4.pressure = 101325.0f;
+    for (int i = 0; i <= cmaxdisabledairspaceblockscount; ++i) rd_fpl_5.qas_disa(i) = false;
+    rd_fpl_6.qpda() = false;
+    ggg001.glnam().clear();
+    gggpol.vmin = 20.0f;
+    rd_ftr_2.qdbg = false;
+    rd_ftr_2.qhdr = false;
+    lin000.qcheckline = false;
+    lin000.qchecksgp = false;
+    inst00.condor_version = 0;
+    inst00.qc1 = false;
+    inst00.qc2 = false;
+    inst00.qc3 = false;
+    inst00.instpath2.clear();
+    inst00.instpath3.clear();
+    inst00.pilpath2.clear();
+    inst00.pilpath3.clear();
+    inst00.cndrpilpath.clear();
+    init_local_settings();
+}
+
+bool settings_file_outdated(int nvers_f, int nvers) { return nvers_f == 0 || nvers_f / 100 < nvers / 100; }
+
+bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file) {
+    // 1. The program folder.
+    rguard02.qbatch = false;
+    get_inst_path(cmndta000.app_path);
+    console_free("Program folder: " + cmndta000.app_path);
+
+    // 2. and 3. Start-up values, language, program name.
+    set_startup_values();
+    console_free("Relief shading " + std::to_string(relsh001.relsh_smin) + " " + std::to_string(relsh001.relsh_smax) +
+                 " " + std::to_string(relsh001.relsh_cntr) + " " + std::to_string(relsh001.relsh_swnd));
+    cmndta000.app_name = "Rangeguard";
+    loca_c.msg_tit = "Rangeguard";
+
+    // 4. and 5. Metric units, the version.
+    init_units();
+    rguard00.nvers = program_version;
+    const std::string version = version_text(rguard00.nvers);
+
+    // 6. The log, started afresh in the current folder.
+    log_message_f("CREATE Rangeguard.log");
+    log_message_f("Rangeguard - Version " + version);
+    console_line("Rangeguard - Version " + version);
+
+    // 7. The command line.
+    cl = read_command_line(argc, argv);
+    if (cl.end_program) return false;
+
+    // 8. The console (nothing to hide on this platform; the steps are logged).
+    const std::string arg0 = argc > 0 && argv[0] ? argv[0] : "";
+    if (!rguard02.qgentrn && !rguard02.qbatch && arg0.find_first_of(":\\/") != std::string::npos) HideConsole();
+
+    // 9.
+    if (verdbg00.qdbg_l_0)
+        console_free("debug " + std::to_string(verdbg00.qdbg_l_0) + " " + std::to_string(verdbg00.qdbg_l_1) + " " +
+                     cmndta000.app_path);
+    console_free("Arguments: " + std::to_string(argc - 1) + " files: " + std::to_string(cl.files.size()));
+
+    // 10. The settings file: a bare name is taken in the program folder.
+    ini_file = cl.ini_file.empty() ? std::string("Rangeguard.ini") : cl.ini_file;
+    locate_file(ini_file, false);
+    ini_file = linux_path(ini_file);
+    console_free("Inifile : " + ini_file);
+    rd_local_ini(ini_file);
+    console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
+
+    // 11. A settings file older than the program is rewritten from the template.
+    if (settings_file_outdated(rguard00.nvers_f, rguard00.nvers)) {
+        const bool failed = wr_local_ini(ini_file);
+        if (!failed) {
+            std::string msg = cmndta001.qfr
+                ? "La version du fichier Rangeguard.ini (" + version_text(rguard00.nvers_f) + ")" +
+                      "/est plus ancienne que la version du programme(" + version + ")" + "/Le fichier a été mis à jour"
+                : "The Rangeguard.ini file version (" + version_text(rguard00.nvers_f) + ")" +
+                      "/is older than the software version (" + version + ")" + "/The file has been updated";
+            if (msg.size() > 200) msg.resize(200);
+            int32_t st = s_info;
+            error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+        }
+    }
+
+    // 13. The simulator's installation.
+    if (check_condor_install(" ") != 0) {
+        if (inst00.condor_version == 2) rguard01.lnd_path = linux_path(inst00.instpath2 + "/Landscapes");
+        else if (inst00.condor_version == 3) rguard01.lnd_path = linux_path(inst00.instpath3 + "/Landscapes");
+    } else {
+        log_message_f("No Condor installation detected");
+    }
+    return true;
+}
+
+int rangeguard_main(int argc, const char* const* argv) {
+    CommandLine cl;
+    std::string ini_file;
+    if (!rangeguard_startup(argc, argv, cl, ini_file)) return 0;
+    // The runs (terrain work, batch, the map window) are chosen here once they exist.
+    return 0;
+}

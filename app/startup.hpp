@@ -1,0 +1,22 @@
+// The program's start-up: program folder, start-up values, language, units, version, log, command
+// line, settings file (rewritten from its template when older than the program) and the simulator's
+// installation.
+#pragma once
+
+#include <string>
+
+#include "app/command_line.hpp"
+
+// The start-up values of the shared records: the settings (init_local_settings) and the run state.
+void set_startup_values();
+
+// The settings-file version rule: true when a file carrying version nvers_f must be rewritten by a
+// program of version nvers (missing or 0, or older in its major and minor numbers).
+bool settings_file_outdated(int nvers_f, int nvers);
+
+// Runs the start-up; returns false when the program is to end right away (usage printed). `cl`
+// receives the command line, `ini_file` the resolved settings file.
+bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file);
+
+// The program: start-up, then the run. Returns the exit status.
+int rangeguard_main(int argc, const char* const* argv);

@@ -1,0 +1,682 @@
+#include "records/read_ftr.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numeric.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "shared/shared_state.hpp"
+#include "shared/text_field.hpp"
+#include "tasks/read_fpl.hpp"
+
+namespace {
+
+// Sizes of the layout.
+constexpr std::size_t kHdr2 = 1879;    // generation-2 header block; the first fix follows
+constexpr std::size_t kHdr3 = 21679;   // generation-3 header; the first fix follows
+constexpr std::size_t kFix40 = 40;
+constexpr std::size_t kFix64 = 64;
+constexpr std::size_t kEvent = 12;
+constexpr std::size_t kTrlMax = 8192;  // bytes of trailer kept
+constexpr int32_t kSlots = 16;         // turnpoint slots of a header
+constexpr int32_t kPzRecords = 8;      // penalty-zone records of a generation-3 header
+constexpr int32_t kWzRecords = 8;      // weather-zone records of a generation-3 header
+constexpr int32_t kWzPoints = 16;      // outline points of one weather-zone record
+
+// The open track.
+struct Track {
+    std::vector<unsigned char> data;
+    std::size_t pos = 0;
+    std::string name;         // as given (trimmed)
+    bool open = false;
+    int32_t announced = 0;    // fixes the header announces
+};
+Track g_track;
+
+std::string num(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Little-endian values at a byte offset of a buffer the caller knows to be long enough.
+uint32_t u32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+int32_t i32(const unsigned char* p) { return static_cast<int32_t>(u32(p)); }
+int16_t i16(const unsigned char* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
+float f32(const unsigned char* p) {
+    const uint32_t u = u32(p);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+double f64(const unsigned char* p) {
+    const uint64_t u = uint64_t(u32(p)) | uint64_t(u32(p + 4)) << 32;
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+// A short string of capacity cap at p: its first L characters, L from the length byte (unsigned for
+// generation 2, signed for generation 3, a negative length giving an empty text), at most cap and the
+// member's width.
+std::string short_string(const unsigned char* p, int cap, std::size_t width, bool signed_length) {
+    int len = signed_length ? int(static_cast<signed char>(p[0])) : int(p[0]);
+    len = std::clamp(len, 0, std::min(cap, int(width)));
+    return std::string(trim_trailing_blanks(std::string_view(reinterpret_cast<const char*>(p + 1), std::size_t(len))));
+}
+
+// The day number of a task-date double taken from its high 32 bits, and its DDMMYY text.
+void task_date(const unsigned char* p, int32_t& day, std::string& text) {
+    const int32_t hi = i32(p + 4);
+    day = static_cast<int32_t>((int64_t(hi) - 1087373312) / 32);
+    int32_t y = 0, m = 0, d = 0;
+    gdate(jd(1900, 1, 1) + day - 2, y, m, d);
+    text = fmt_i(std::clamp(d, 0, 31), 2, 2) + fmt_i(std::clamp(m, 0, 31), 2, 2) + fmt_i(std::clamp(y - 2000, 0, 99), 2, 2);
+}
+
+void close_track() {
+    g_track.data.clear();
+    g_track.data.shrink_to_fit();
+    g_track.pos = 0;
+    g_track.open = false;
+}
+
+std::string tf(bool b) { return b ? "T" : "F"; }
+
+// Clears the plan, glider and weather records a track fills, so that nothing of an earlier flight or
+// plan stays beside what this track holds.
+void clear_plan_for_track() {
+    init_read_fpl();
+    rd_fpl_6 = rd_fpl_6_t{};
+    rd_fpl_4.jdate = 0;
+    rd_fpl_wz2.wzcount = 0;
+    rd_fpl_wz2.randomizeweatheroneachflight = false;
+    ggg001.glider.clear();
+    ggg001.glclass.clear();
+    ggg001.glskin.clear();
+    ggg002.cgbias = 0.0f;
+    ggg002.glseat = 1;
+    ggg002.qbugwipers = false;
+    gggmas.wmass = gggmas.fmass = 0.0f;
+}
+
+// Turnpoint count of a header: 0 .. 16 slots.
+bool turnpoint_count_ok(FileComplaints& fc, int32_t n) {
+    if (n >= 0 && n <= kSlots) return true;
+    report_refused(fc, "turnpoint count", "nombre de points de virage", n, 0, kSlots);
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void clear_flight_identity() {
+    rd_ftr_h.hdr.clear();
+    rd_ftr_h.trl.clear();
+    rd_ftr_2.nwp = 0;
+    rd_ftr_2.nndate = 0;
+    rd_ftr_2.dtmin = rd_ftr_2.dtmax = 0.0f;
+    rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
+    rd_ftr_c = rd_ftr_c_t{};
+    rdigc000.fldate.clear();
+    rd_fpl_6.taskdate = 0;
+    rd_fpl_4.jdate = 0;
+    rd_fpl_2.fpldesc.fill(std::string());
+    rd_fpl_0.nb_fpldesc = 0;
+    rd_fpl_2.fpl_000.clear();
+    loca_c.igc_hdr.fill(std::string());
+    loca00.nhdr = 0;
+}
+
+bool ftr_track_open() { return g_track.open; }
+
+void read_ftr_hdr(const std::string& fich, int32_t& npts) {
+    npts = 0;
+    close_track();
+    init_wp();
+    clear_flight_identity();
+    clear_plan_for_track();
+    const std::string name = trimmed(fich);
+    g_track.name = name;
+    g_track.announced = 0;
+    console_free(name);
+
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        log_message_f(slash_safe(name) + ": Error opening");
+        return;
+    }
+    unsigned char buf[65536];
+    std::size_t n;
+    bool bad = false;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) g_track.data.insert(g_track.data.end(), buf, buf + n);
+    bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
+        close_track();
+        log_message_f(slash_safe(name) + ": Error opening");
+        return;
+    }
+    g_track.open = true;
+
+    const auto& d = g_track.data;
+    if (d.size() < 7 || std::memcmp(d.data(), "FTR", 3) != 0) {
+        console_free(std::string(reinterpret_cast<const char*>(d.data()), std::min<std::size_t>(d.size(), 3)));
+        log_message_f(slash_safe(name) + ": Not a Condor FTR file");
+        close_track();
+        return;
+    }
+    const int32_t version = i32(d.data() + 3);
+    console_free("FTR " + std::to_string(version));
+    inst00.condor_version = version / 1000;
+    if (inst00.condor_version == 2) {
+        read_ftr_hdr_c2(npts);
+    } else if (inst00.condor_version == 3) {
+        read_ftr_hdr_c3(npts);
+    } else {
+        log_message_f(slash_safe(name) + ": Unrecognised Condor version #");
+        close_track();
+        return;
+    }
+    if (!g_track.open) {
+        npts = 0;
+        return;
+    }
+    // The fixes the rest of the file can hold.
+    g_track.announced = npts;
+    const std::size_t fix_size = rd_fpl_0.fpl_vers > 3039 ? kFix64 : kFix40;
+    const std::size_t room = (d.size() - g_track.pos) / fix_size;
+    FileComplaints fc{file_display_name(name), 0};
+    if (npts < 0) {
+        report_refused(fc, "fix count", "nombre de points de trace", npts, 0, int64_t(room));
+        npts = 0;
+        g_track.announced = 0;
+        close_track();
+    } else if (std::size_t(npts) > room) {
+        std::string msg = fc.file + (cmndta001.qfr ? "/La trace annonce " : "/The track announces ") +
+                          std::to_string(npts) + (cmndta001.qfr ? " points, le fichier n'en contient que "
+                                                                : " fixes, the file holds only ") +
+                          std::to_string(room);
+        error_message_rgd(s_warning, msg);
+        npts = static_cast<int32_t>(room);
+    }
+}
+
+void read_ftr_hdr_c2(int32_t& npts) {
+    npts = 0;
+    init_wp();
+    const auto& d = g_track.data;
+    FileComplaints fc{file_display_name(g_track.name), 0};
+    if (d.size() < kHdr2) {
+        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
+        close_track();
+        return;
+    }
+    const unsigned char* h = d.data();
+    rd_ftr_h.hdr.assign(reinterpret_cast<const char*>(h), kHdr2);
+
+    rd_fpl_0.fpl_vers = i32(h + 3);
+    task_date(h + 27, rd_ftr_2.nndate, rd_ftr_c.c_date);
+
+    set_text(rd_ftr_c.pilot_name, short_string(h + 123, 16, 32, false) + " " + short_string(h + 140, 16, 32, false), 32);
+    ggg001.glider = short_string(h + 1744, 16, 32, false);
+    rd_ftr_c.gliderid = short_string(h + 174, 7, 32, false);
+    rd_ftr_c.compid = short_string(h + 182, 3, 32, false);
+    rd_ftr_c.compclass = short_string(h + 1727, 16, 32, false);
+    const std::string landscape = short_string(h + 191, 16, 64, false);
+    if (!landscape_name_is_safe(landscape)) {
+        report_unsafe_landscape(fc);
+        close_track();
+        return;
+    }
+    rd_fpl_2.landscape = landscape;
+
+    gggmas.wmass = static_cast<float>(i32(h + 1795));
+    gggmas.fmass = static_cast<float>(i32(h + 1799));
+    const int32_t nfix = i32(h + 1875);
+
+    const float winddir = f32(h + 1631), windspeed = f32(h + 1635), windupper = f32(h + 1639);
+    const float temp = f32(h + 1655) + 273.15f;
+    for (int z = 0; z <= maxwz; ++z) {
+        rd_fpl_wz1.winddir(z) = winddir;
+        rd_fpl_wz1.windspeed(z) = windspeed;
+        rd_fpl_wz1.windupperspeed(z) = windupper;
+        rd_fpl_wz1.thermalstemp(z) = temp;
+    }
+    rd_fpl_4.pressure = f32(h + 1715);
+    console_free("P,T " + num(rd_fpl_4.pressure) + " " + num(temp) + " " + num(winddir) + " " + num(windspeed) + " " +
+                 num(windupper));
+    // A generation-2 flight has one weather zone, without outline.
+    rd_fpl_wz2.wzcount = 1;
+    rd_fpl_2.wznam(0) = "Base";
+    rd_fpl_wz2.pointcount(0) = 0;
+
+    const int32_t nwp = i32(h + 211);
+    console_free(std::to_string(nwp) + " Turn points");
+    if (!turnpoint_count_ok(fc, nwp)) {
+        close_track();
+        return;
+    }
+    rd_ftr_2.nwp = nwp;
+    rd_fpl_0.nb_wp = nwp;
+    if (rd_ftr_2.qdbg) console_free("Fixes " + std::to_string(nfix));
+    for (int32_t k = 0; k < nwp; ++k) {
+        const unsigned char* s = h + 215 + 56 * k;
+        rd_fpl_2.tpnam(k) = short_string(s, 16, 32, false);
+        rd_fpl_1.tpx(k) = f32(s + 17);
+        rd_fpl_1.tpy(k) = f32(s + 21);
+        rd_fpl_1.tpz(k) = f32(s + 25);
+        rd_fpl_1.tpair(k) = s[29];
+        rd_fpl_1.tpsec(k) = s[30];
+        rd_fpl_1.tprad(k) = i32(s + 32);
+        rd_fpl_1.tpang(k) = i32(s + 36);
+        rd_fpl_1.tpalt(k) = f32(s + 40);
+        rd_fpl_1.tpwid(k) = f32(s + 44);
+        rd_fpl_1.tphei(k) = f32(s + 48);
+        rd_fpl_1.tpazi(k) = f32(s + 52);
+    }
+    g_track.pos = kHdr2;
+    compute_dist();
+    npts = nfix;
+}
+
+void read_ftr_hdr_c3(int32_t& npts) {
+    npts = 0;
+    init_wp();
+    const auto& d = g_track.data;
+    FileComplaints fc{file_display_name(g_track.name), 0};
+    if (d.size() < kHdr3) {
+        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
+        close_track();
+        return;
+    }
+    const unsigned char* h = d.data();
+    rd_fpl_0.fpl_vers = i32(h + 3);
+
+    // Game options.
+    rd_fpl_6_t& g = rd_fpl_6;
+    g.starttime = f32(h + 7);
+    g.racestartdelay = f32(h + 15);
+    g.starttimewindow = f32(h + 19);
+    task_date(h + 27, g.taskdate, rd_ftr_c.c_date);
+    g.aattime = f32(h + 35);
+    g.iconsvisiblerange = i32(h + 39);
+    g.thermalhelpersrange = i32(h + 43);
+    g.turnpointhelpersrange = i32(h + 47);
+    bool* flags[] = {&g.qaat,
+                     &g.allowbugwipers,
+                     &g.allowpda,
+                     &g.allowrealtimescoring,
+                     &g.allowexternalview,
+                     &g.allowpadlockview,
+                     &g.allowsmoke,
+                     &g.allowplanerecovery,
+                     &g.allowheightrecovery,
+                     &g.allowmidaircollisionrecovery};
+    for (int i = 0; i < 10; ++i) *flags[i] = h[51 + i] != 0;
+    int32_t* ints[] = {&g.penaltycloudflying,   &g.penaltyplanerecovery,       &g.penaltyheightrecovery,
+                       &g.penaltywrongwindowenterance, &g.penaltywindowcollision, &g.penaltyairspaceenterance,
+                       &g.penaltypenaltyzoneenterance, &g.penaltythermalhelpers, &g.maxstartgroundspeed,
+                       &g.penaltystartspeed,    &g.penaltyhighstart,           &g.penaltylowfinish,
+                       &g.randseed,             &g.starttype,                  &g.startheight,
+                       &g.breakprob};
+    for (int i = 0; i < 16; ++i) *ints[i] = i32(h + 63 + 4 * i);
+    g.ropelength = f32(h + 127);
+    g.maxwingloading = i32(h + 131);
+    g.maxteams = i32(h + 143);
+    g.team = i32(h + 147);
+    g.acroflight = static_cast<signed char>(h[151]);
+    console_free("Game options " + num(g.starttime) + " " + num(g.racestartdelay) + " " + num(g.starttimewindow) +
+                 " " + std::to_string(g.taskdate) + " " + rd_ftr_c.c_date + " AAT " + tf(g.qaat) + " " +
+                 num(g.aattime));
+
+    // Pilot, glider identity, landscape.
+    set_text(rd_ftr_c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
+    rd_ftr_c.gliderid = short_string(h + 206, 7, 32, true);
+    rd_ftr_c.compid = short_string(h + 214, 3, 32, true);
+    const std::string landscape = short_string(h + 223, 16, 64, true);
+    console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
+    if (!landscape_name_is_safe(landscape)) {
+        report_unsafe_landscape(fc);
+        close_track();
+        return;
+    }
+    rd_fpl_2.landscape = landscape;
+
+    // Task: all 16 slots.
+    const int32_t nb_wp = i32(h + 243);
+    console_free(std::to_string(nb_wp) + " Turn points");
+    if (!turnpoint_count_ok(fc, nb_wp)) {
+        close_track();
+        return;
+    }
+    rd_fpl_0.nb_wp = nb_wp;
+    rd_ftr_2.nwp = nb_wp;
+    for (int32_t k = 0; k < kSlots; ++k) {
+        const unsigned char* s = h + 247 + 84 * k;
+        rd_fpl_2.tpnam(k) = short_string(s, 16, 32, true);
+        rd_fpl_1.tpx(k) = f32(s + 17);
+        rd_fpl_1.tpy(k) = f32(s + 21);
+        rd_fpl_1.tpz(k) = f32(s + 25);
+        rd_fpl_1.tpsec(k) = static_cast<signed char>(s[41]);
+        rd_fpl_1.tpsecdir(k) = i16(s + 42);
+        rd_fpl_1.tprad(k) = i32(s + 44);
+        rd_fpl_1.tpang(k) = i32(s + 48);
+        rd_fpl_1.tpalt(k) = f32(s + 52);
+        rd_fpl_1.tpwid(k) = f32(s + 56);
+        rd_fpl_1.tphei(k) = f32(s + 60);
+        rd_fpl_1.tpazi(k) = f32(s + 64);
+        rd_fpl_1.tpair(k) = static_cast<signed char>(s[68]);
+        if (k < nb_wp)
+            console_free(std::to_string(k) + " " + rd_fpl_2.tpnam(k) + " " + num(rd_fpl_1.tpx(k)) + " " +
+                         num(rd_fpl_1.tpy(k)) + " " + num(rd_fpl_1.tpz(k)));
+    }
+
+    // Penalty zones: all 8 records.
+    const int32_t nb_pz = i32(h + 1591);
+    console_free(std::to_string(nb_pz) + " Penalty zones");
+    if (nb_pz < 0 || nb_pz > kPzRecords) {
+        report_refused(fc, "penalty-zone count", "nombre de zones de pénalité", nb_pz, 0, kPzRecords);
+        close_track();
+        return;
+    }
+    rd_fpl_0.nb_pz = nb_pz;
+    for (int m = 0; m < kPzRecords; ++m) {
+        const unsigned char* z = h + 1595 + 60 * m;
+        for (int c = 0; c < 4; ++c) {
+            rd_fpl_1.pzp(1, c, m) = f32(z + 12 * c);
+            rd_fpl_1.pzp(2, c, m) = f32(z + 12 * c + 4);
+        }
+        for (int i = 0; i < 3; ++i) rd_fpl_1.pza(i + 1, m) = f32(z + 48 + 4 * i);
+    }
+
+    // Disabled airspace zones.
+    const int32_t ndis = i32(h + 2075);
+    console_free(std::to_string(ndis) + " Disabled airspaces");
+    if (ndis < 0 || ndis > cmaxdisabledairspaceblockscount) {
+        report_refused(fc, "disabled-airspace count", "nombre d'espaces aériens désactivés", ndis, 0,
+                       cmaxdisabledairspaceblockscount);
+        close_track();
+        return;
+    }
+    rd_fpl_5.qas_disa.fill(false);
+    rd_fpl_0.last_dis_as = -1;
+    for (int32_t i = 0; i < ndis; ++i) {
+        const int32_t a = i16(h + 2079 + 2 * i);
+        console_free(std::to_string(a));
+        if (a < 0 || a > cmaxdisabledairspaceblockscount) {
+            report_refused(fc, "disabled airspace zone", "zone d'espace aérien désactivée", a, 0,
+                           cmaxdisabledairspaceblockscount);
+            close_track();
+            return;
+        }
+        rd_fpl_5.qas_disa(a) = true;
+        rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, a);
+    }
+
+    // Weather zones: all 8 records.
+    rd_fpl_wz1_t& w1 = rd_fpl_wz1;
+    rd_fpl_wz2_t& w2 = rd_fpl_wz2;
+    const int32_t wzcount = i32(h + 18499);
+    console_free(std::to_string(wzcount) + " Weather zones");
+    if (wzcount < 0 || wzcount > kWzRecords) {
+        report_refused(fc, "weather-zone count", "nombre de zones météo", wzcount, 0, kWzRecords);
+        close_track();
+        return;
+    }
+    w2.wzcount = wzcount;
+    for (int n = 0; n < kWzRecords; ++n) {
+        const unsigned char* z = h + 18503 + 340 * n;
+        rd_fpl_2.wznam(n) = short_string(z, 24, 32, true);
+        int32_t pc = i32(z + 28);
+        if (pc < 0 || pc > kWzPoints) {
+            if (n < wzcount) {
+                report_refused(fc, "weather-zone point count", "nombre de points de zone météo", pc, 0, kWzPoints);
+                close_track();
+                return;
+            }
+            pc = 0;  // a zone the flight does not use
+        }
+        w2.pointcount(n) = pc;
+        for (int p = 0; p < kWzPoints; ++p) {
+            rd_fpl_1.wzp(1, p, n) = f32(z + 32 + 12 * p);
+            rd_fpl_1.wzp(2, p, n) = f32(z + 32 + 12 * p + 4);
+        }
+        w1.movespeed(n) = f32(z + 224);
+        w1.borderwidth(n) = f32(z + 228);
+        w1.movedir(n) = f32(z + 232);
+        w1.winddir(n) = f32(z + 236);
+        w1.windspeed(n) = f32(z + 240);
+        w1.windupperspeed(n) = f32(z + 244);
+        w2.winddirvariation(n) = i32(z + 248);
+        w2.windspeedvariation(n) = i32(z + 252);
+        w2.windturbulence(n) = i32(z + 256);
+        w1.thermalstemp(n) = f32(z + 260) + 273.15f;
+        w2.thermalstempvariation(n) = i32(z + 264);
+        w1.thermalsdew(n) = f32(z + 268);
+        w2.thermalsstrength(n) = i32(z + 272);
+        w2.thermalsstrengthvariation(n) = i32(z + 276);
+        w1.thermalsinversionheight(n) = f32(z + 280);
+        w2.thermalsoverdevelopment(n) = f32(z + 284);
+        w2.thermalswidth(n) = i32(z + 288);
+        w2.thermalswidthvariation(n) = i32(z + 292);
+        w2.thermalsactivity(n) = i32(z + 296);
+        w2.thermalsactivityvariation(n) = i32(z + 300);
+        w2.thermalsturbulence(n) = i32(z + 304);
+        w2.thermalsflatsactivity(n) = i32(z + 308);
+        w2.thermalsstreeting(n) = i32(z + 312);
+        w2.thermalsbugs(n) = i32(z + 316);
+        w2.wavesstability(n) = i32(z + 320);
+        w2.wavesmoisture(n) = i32(z + 324);
+        w2.highcloudscoverage(n) = i32(z + 328);
+        if (n < wzcount)
+            console_free("WZ " + std::to_string(n) + " " + rd_fpl_2.wznam(n) + " " + std::to_string(pc) + " " +
+                         num(w1.winddir(n)) + " " + num(w1.windspeed(n)) + " " + num(w1.thermalstemp(n)));
+    }
+    w2.randomizeweatheroneachflight = h[21224] != 0;
+
+    // Glider.
+    ggg001.glclass = short_string(h + 21227, 16, 32, true);
+    rd_ftr_c.compclass = ggg001.glclass;
+    ggg001.glider = short_string(h + 21244, 16, 32, true);
+    ggg001.glskin = short_string(h + 21261, 32, 32, true);
+    gggmas.wmass = static_cast<float>(i32(h + 21295));
+    gggmas.fmass = static_cast<float>(i32(h + 21299));
+    ggg002.cgbias = static_cast<float>(i32(h + 21303));
+    ggg002.glseat = i32(h + 21307);
+    ggg002.qbugwipers = h[21311] != 0;
+    console_free("Glider " + ggg001.glider + " " + ggg001.glclass + " " + ggg001.glskin + " " + num(gggmas.wmass) +
+                 " " + num(gggmas.fmass));
+
+    g_track.pos = kHdr3;
+    npts = i32(h + 21675);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixes
+
+namespace {
+
+void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
+    console_free("QVERB= " + tf(qverb));
+    if (!v304) console_free("NMAX= 10");
+    nrec = 0;
+    rd_ftr_2.dtmin = 1.0e30f;
+    rd_ftr_2.dtmax = -1.0e30f;
+    double sum = 0.0;
+    const std::size_t fs = v304 ? kFix64 : kFix40;
+
+    int32_t room = 0;
+    if (pp5.allocated() && pp5.lbound(1) <= 1 && pp5.ubound(1) >= 5 && pp5.lbound(2) <= 1)
+        room = std::max(0, pp5.ubound(2));
+    const int32_t limit = std::min(std::max(npts, 0), room);
+    const auto& d = g_track.data;
+    float tprev = 0.0f;
+    while (g_track.open && nrec < limit && g_track.pos + fs <= d.size()) {
+        const unsigned char* p = d.data() + g_track.pos;
+        g_track.pos += fs;
+        float t;
+        if (v304) t = static_cast<float>(f64(p) * 3600.0);
+        else t = f32(p) * 3600.0f;
+        const std::size_t o = v304 ? 8 : 4;
+        ++nrec;
+        pp5(1, nrec) = t;
+        pp5(2, nrec) = f32(p + o);
+        pp5(3, nrec) = f32(p + o + 4);
+        pp5(4, nrec) = f32(p + o + 8);
+        pp5(5, nrec) = f32(p + o + 12);
+        if (nrec > 1) {
+            const float dt = t - tprev;
+            rd_ftr_2.dtmin = std::min(rd_ftr_2.dtmin, dt);
+            rd_ftr_2.dtmax = std::max(rd_ftr_2.dtmax, dt);
+            sum += dt;
+        }
+        tprev = t;
+        if (qverb && (nrec == 1 || nrec % 200 == 0 || nrec >= npts - 1)) {
+            const double hours = v304 ? f64(p) : double(f32(p));
+            const int32_t ms = static_cast<int32_t>(hours * 3600000.0);
+            console_free(std::to_string(nrec) + " " + fmt_i(ms / 3600000, 2, 2) + ":" + fmt_i(ms / 60000 % 60, 2, 2) +
+                         ":" + fmt_i(ms / 1000 % 60, 2, 2) + "." + fmt_i(ms % 1000, 3, 3) + " " + num(t) + " " +
+                         num(pp5(2, nrec)) + " " + num(pp5(3, nrec)) + " " + num(pp5(4, nrec)) + " " +
+                         num(pp5(5, nrec)));
+        }
+    }
+    // Announced fixes beyond the room given are passed over, so that what follows is read in place.
+    if (nrec < g_track.announced) {
+        const std::size_t skip = std::size_t(g_track.announced - nrec) * fs;
+        g_track.pos = std::min(d.size(), g_track.pos + skip);
+    }
+    if (nrec != g_track.announced)
+        console_free("Number of fixes read does not match : " + std::to_string(nrec) + " " +
+                     std::to_string(g_track.announced));
+    if (qverb && nrec > 0) {
+        const float ave = static_cast<float>(sum / nrec);
+        console_free("dt min, max, ave " + num(rd_ftr_2.dtmin) + " " + num(rd_ftr_2.dtmax) + " " + num(ave));
+        const float lim = ave + std::min(ave, (rd_ftr_2.dtmax - ave) / 2.0f);
+        for (int32_t i = 2; i <= nrec; ++i) {
+            const float dt = pp5(1, i) - pp5(1, i - 1);
+            if (dt > lim) {
+                std::string hms;
+                int32_t lb = 0;
+                t2b(pp5(1, i) / 3600.0f, hms, lb);
+                console_free(std::to_string(i) + " " + num(pp5(1, i)) + " " + hms + " " + num(dt));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb) {
+    read_fixes(pp5, nrec, npts, qverb, false);
+}
+
+void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb) {
+    read_fixes(pp5, nrec, npts, qverb, true);
+    const auto& d = g_track.data;
+    if (!g_track.open || g_track.pos + 4 > d.size()) return;
+    const int32_t nev = i32(d.data() + g_track.pos);
+    g_track.pos += 4;
+    console_free("iNumFlightEvents " + std::to_string(nev));
+    for (int32_t i = 0; i < nev && g_track.pos + kEvent <= d.size(); ++i) {
+        const unsigned char* p = d.data() + g_track.pos;
+        g_track.pos += kEvent;
+        console_free(std::to_string(i + 1) + " " + std::to_string(i32(p)) + " " + num(f32(p + 4)) + " " +
+                     num(f32(p + 8)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trailer
+
+void read_ftr_trl() {
+    rd_ftr_h.trl.clear();
+    rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
+    if (!g_track.open) return;
+    const auto& d = g_track.data;
+    const std::size_t words = (d.size() - std::min(d.size(), g_track.pos)) / 4;
+    const std::size_t kept = std::min(words * 4, kTrlMax);
+    rd_ftr_h.trl.assign(reinterpret_cast<const char*>(d.data() + g_track.pos), kept);
+    if (words * 4 > kTrlMax)
+        console_free("Trailer of " + std::to_string(words * 4) + " bytes: the first " + std::to_string(kTrlMax) +
+                     " are kept");
+    const auto* t = reinterpret_cast<const unsigned char*>(rd_ftr_h.trl.data());
+    if (kept >= 24) {
+        const int32_t status = i32(t + 20);
+        if (status < 1 || status > 10) {
+            FileComplaints fc{file_display_name(g_track.name), 0};
+            report_refused(fc, "player status", "état du pilote", status, 1, 10);
+            rd_ftr_h.trl.clear();
+            close_track();
+            return;
+        }
+    }
+    if (kept >= 28) rd_ftr_2.d_fl = f32(t + 24);
+    if (kept >= 32) rd_ftr_2.av_s = f32(t + 28);
+    close_track();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-second resampling
+
+void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<float, 2>& ppsec, int32_t nsch_int,
+             int32_t nvar, bool qdbg) {
+    if (nrec < 1 || ntot < 1 || !pp5.allocated() || !ppsec.allocated()) return;
+    nrec = std::min(nrec, pp5.ubound(2));
+    ntot = std::min(ntot, ppsec.ubound(2));
+    const int32_t rows = std::min({nvar, ppsec.ubound(1), 3});
+    const float s0 = std::floor(pp5(1, 1));
+    int32_t i = 1;  // last fix at or before the current second
+    for (int32_t k = 1; k <= ntot; ++k) {
+        const float s = s0 + static_cast<float>(k - 1);
+        while (i < nrec && pp5(1, i + 1) <= s) ++i;
+        ppsec(0, k) = s;
+        if (k == 1) {
+            for (int r = 1; r <= rows; ++r) ppsec(r, k) = pp5(r + 1, 1);
+        } else {
+            const int32_t j = std::min(i + 1, nrec);
+            const float t1 = pp5(1, i), t2 = pp5(1, j);
+            for (int r = 1; r <= rows; ++r) {
+                const float v1 = pp5(r + 1, i), v2 = pp5(r + 1, j);
+                switch (nsch_int) {
+                case -1: ppsec(r, k) = v1; break;
+                case 0: ppsec(r, k) = (s - t1 <= t2 - s || j == i) ? v1 : v2; break;
+                case 1: ppsec(r, k) = (t2 > t1) ? v1 + (v2 - v1) * (s - t1) / (t2 - t1) : v1; break;
+                case 2: {
+                    const int32_t m = std::clamp(i, 2, std::max(2, nrec - 1));
+                    if (nrec < 3) {
+                        ppsec(r, k) = v1;
+                        break;
+                    }
+                    const float tm = pp5(1, m);
+                    const std::array<float, 3> x{pp5(1, m - 1) - tm, 0.0f, pp5(1, m + 1) - tm};
+                    const std::array<float, 3> y{pp5(r + 1, m - 1), pp5(r + 1, m), pp5(r + 1, m + 1)};
+                    float a = 0, b = 0, c = 0;
+                    parabo(x, y, a, b, c);
+                    const float u = s - tm;
+                    ppsec(r, k) = (a * u + b) * u + c;
+                    break;
+                }
+                default: break;
+                }
+            }
+        }
+        const int32_t every = nsch_int == 2 ? 200 : 2000;
+        if (qdbg && (k % every == 0 || k > ntot - 20))
+            console_free(std::to_string(k) + " " + num(ppsec(0, k)) + " " + num(ppsec(1, k)) + " " +
+                         num(ppsec(2, k)) + " " + num(ppsec(3, k)));
+    }
+}

@@ -1,0 +1,53 @@
+// The simulator's flight tracks (.ftr, generations 2 and 3): header with the flight plan, the pilot,
+// the glider and the weather; the fixes (40-byte fixes up to version 3039, 64-byte fixes and an
+// events block from 3040 on); the trailer with the flight's result.
+//
+// The loader calls, in this order, on one open track held here:
+//   read_ftr_hdr(file, npts)                  opens, checks, reads the header; npts = fixes announced
+//   pp5.allocate({1, 5}, {1, npts})           5 values per fix
+//   read_ftr_fixes_304 (nvcnd > 3039) or read_ftr_fixes
+//   read_ftr_trl()                            the trailer; closes the track
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/farray.hpp"
+
+// Opens the track, checks its "FTR" mark and its generation (version / 1000: 2 or 3), reads the
+// header into the plan, glider, weather and flight-identity records and leaves the track at its first
+// fix. npts = the number of fixes announced, cut to what the file can hold; 0 when the file cannot be
+// opened, is no track, is of another generation, or holds a value outside its table (the reason is in
+// the log, and for a refused value in an error message naming the file).
+void read_ftr_hdr(const std::string& fich, int32_t& npts);
+// The two header readers on the open track (called by read_ftr_hdr).
+void read_ftr_hdr_c2(int32_t& npts);
+void read_ftr_hdr_c3(int32_t& npts);
+
+// Read the fixes of the open track into pp5(1:5, 1:npts): time in seconds of the day, x, y,
+// altitude (m, landscape frame) and the fifth value; nrec = the fixes read (never more than the
+// columns pp5 holds). read_ftr_fixes takes 40-byte fixes, read_ftr_fixes_304 64-byte fixes followed
+// by the events block. qverb lists fixes and intervals on the console.
+void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb);
+void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb);
+
+// Reads the rest of the track into the trailer buffer trl (whole 4-byte words, at most 8192 bytes),
+// closes the track and sets d_fl and av_s. A player status outside 1..10 refuses the trailer (error
+// message naming the file; trl stays empty).
+void read_ftr_trl();
+
+// One row per second of the flight array ppsec (rows 0..nvar, ntot columns) from nrec fixes of pp5:
+// the first whole second of the first fix, then each following second from the last fix at or before
+// it (nsch_int -1), the nearer fix (0), linear interpolation (1) or the parabola through three fixes
+// (2); any other scheme sets only the time.
+void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<float, 2>& ppsec, int32_t nsch_int,
+             int32_t nvar, bool qdbg);
+
+// Clears what a flight reader fills for one flight so that no flight carries the previous one's: the
+// track's header block and trailer with its distance and speed, the flight date (c_date, nndate,
+// fldate, taskdate, jdate), the track's flight identity, the plan's description and file name, and the
+// IGC header store.
+void clear_flight_identity();
+
+// Whether a track is open (between read_ftr_hdr and read_ftr_trl).
+bool ftr_track_open();

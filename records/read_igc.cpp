@@ -1,0 +1,400 @@
+#include "records/read_igc.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "records/read_ftr.hpp"
+#include "shared/shared_state.hpp"
+#include "shared/text_field.hpp"
+#include "tasks/read_fpl.hpp"
+
+namespace {
+
+constexpr std::size_t kLineLen = 256;  // a line is taken up to this length
+constexpr std::size_t kKeyLen = 60;    // key and value of a split line
+
+std::string num(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Columns c1..c2 (from 1) of a line; columns past its end are blanks, i.e. absent.
+std::string_view cols(std::string_view line, std::size_t c1, std::size_t c2) {
+    if (c1 < 1 || c2 < c1 || c1 > line.size()) return {};
+    return line.substr(c1 - 1, std::min(c2, line.size()) - (c1 - 1));
+}
+
+// The first item of a numeric field read in free form into an integer: blanks around it are ignored
+// and a blank, a comma or a slash ends it. False (v unchanged) when the field holds no integer.
+bool field_int(std::string_view f, int32_t& v) {
+    std::size_t i = 0;
+    while (i < f.size() && f[i] == ' ') ++i;
+    std::size_t j = i;
+    bool neg = false;
+    if (j < f.size() && (f[j] == '-' || f[j] == '+')) neg = f[j++] == '-';
+    const std::size_t d0 = j;
+    int64_t n = 0;
+    while (j < f.size() && f[j] >= '0' && f[j] <= '9' && j - d0 < 10) n = n * 10 + (f[j++] - '0');
+    if (j > d0 && (j == f.size() || f[j] == ' ' || f[j] == ',' || f[j] == '/') && n <= INT32_MAX) {
+        v = static_cast<int32_t>(neg ? -n : n);
+        return true;
+    }
+    return read_int(f, v);  // anything unusual: the full free-form rules
+}
+
+struct Ext {
+    int32_t c1 = 0, c2 = 0;  // columns of an extension, 0 when not declared
+    bool declared() const { return c1 > 0 && c2 > 0; }
+};
+
+// The reader's state for one file.
+struct IgcRead {
+    FileComplaints fc;
+    Ext enl, mop, lad, lod;
+    float t_last = -999999.0f;
+    int32_t skipped = 0;
+    int32_t dropped = 0;      // fixes beyond the room of the array
+    int32_t headers_dropped = 0;
+    int32_t ncrec = 0;        // C records met
+    bool past_b = false;
+    bool task_refused = false;
+    bool plan_refused = false;
+    float dtmin = 36000.0f, dtmax = 0.0f;
+    // Last values read of each numeric field (a field that does not read keeps them).
+    int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
+            mop_v = 0;
+    int32_t c_lat_d = 0, c_lat_m = 0, c_lon_d = 0, c_lon_m = 0;
+};
+
+// Minutes of a B record with the extra digits of a LAD or LOD extension appended: divisor 60000 for
+// the five digits, ten times more for each extra digit the record holds.
+bool minutes_with_extension(std::string_view line, std::size_t c1, std::size_t c2, const Ext& ext, int32_t& v,
+                            float& divisor) {
+    divisor = 60000.0f;
+    const std::string_view base = cols(line, c1, c2);
+    if (!ext.declared() || base.size() != c2 - c1 + 1) return field_int(base, v);
+    char buf[16];
+    std::size_t n = 0;
+    for (char c : base) buf[n++] = c;
+    for (char c : cols(line, std::size_t(ext.c1), std::size_t(std::max(ext.c1, ext.c2)))) {
+        if (c < '0' || c > '9' || n >= base.size() + 3) break;
+        buf[n++] = c;
+        divisor *= 10.0f;
+    }
+    return field_int(std::string_view(buf, n), v);
+}
+
+// A declared extension is read only when it lies within the line (without trailing blanks) and after
+// column 35; otherwise it is 0.
+int32_t extension_value(std::string_view line, const Ext& ext, int32_t& last) {
+    if (!ext.declared() || ext.c1 <= 35) return 0;
+    const std::size_t len = trim_trailing_blanks(line).size();
+    if (std::size_t(ext.c2) > len) return 0;
+    field_int(cols(line, std::size_t(ext.c1), std::size_t(ext.c2)), last);
+    return last;
+}
+
+void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& ppp, int32_t room, int32_t& nrec) {
+    st.past_b = true;
+    field_int(cols(line, 2, 3), st.hh);
+    field_int(cols(line, 4, 5), st.mm);
+    field_int(cols(line, 6, 7), st.ss);
+    const float t = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
+    field_int(cols(line, 8, 9), st.lat_d);
+    float div_lat = 60000.0f, div_lon = 60000.0f;
+    minutes_with_extension(line, 10, 14, st.lad, st.lat_m, div_lat);
+    field_int(cols(line, 16, 18), st.lon_d);
+    minutes_with_extension(line, 19, 23, st.lod, st.lon_m, div_lon);
+    float lat = static_cast<float>(st.lat_d) + static_cast<float>(st.lat_m) / div_lat;
+    float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
+    if (cols(line, 15, 15) == "S") lat = -lat;
+    if (cols(line, 24, 24) == "W") lon = -lon;
+    field_int(cols(line, 26, 30), st.palt);
+    field_int(cols(line, 31, 35), st.galt);
+    const int32_t enl = extension_value(line, st.enl, st.enl_v);
+    const int32_t mop = extension_value(line, st.mop, st.mop_v);
+
+    if (t == st.t_last) {
+        ++st.skipped;
+        return;
+    }
+    if (nrec >= room) {
+        ++st.dropped;
+        return;
+    }
+    ++nrec;
+    ppp(0, nrec) = t;
+    if (nrec > 1) {
+        const float dt = t - st.t_last;
+        st.dtmin = std::min(st.dtmin, dt);
+        st.dtmax = std::max(st.dtmax, dt);
+    }
+    if (nrec == 1 && !rdigc001.qgps_alt) {
+        if (st.palt == 0 && st.galt != 0) rdigc001.qgps_alt = true;
+        else if (st.palt != 0 && st.galt == 0) rdigc001.qgps_alt = false;
+        else rdigc001.qgps_alt = qgpsa;
+        console_free("qgps_alt " + std::string(qgpsa ? "T" : "F") + " " + std::to_string(st.palt) + " " +
+                     std::to_string(st.galt) + " " + (rdigc001.qgps_alt ? "T" : "F"));
+    }
+    ppp(3, nrec) = static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt);
+    const float thr = rdigc001.enl_thr;
+    ppp(4, nrec) = (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f;
+    ppp(1, nrec) = lat;
+    ppp(2, nrec) = lon;
+    st.t_last = t;
+}
+
+void c_record(IgcRead& st, std::string_view line) {
+    ++st.ncrec;
+    if (st.ncrec == 1) {
+        int32_t n = 0;
+        if (field_int(cols(line, 24, 25), n)) console_free("C record turnpoints " + std::to_string(n));
+        return;
+    }
+    if (st.task_refused) return;
+    rdigc001_t& r = rdigc001;
+    if (r.nb_igcwp > maxtp) {
+        report_refused(st.fc, "declared task points", "points de la tâche déclarée", st.ncrec - 1, 0, maxtp + 1);
+        st.task_refused = true;
+        r.nb_igcwp = 0;
+        for (int n = 0; n <= maxtp; ++n) rd_fpl_2.tpnam(n).clear();
+        return;
+    }
+    field_int(cols(line, 2, 3), st.c_lat_d);
+    field_int(cols(line, 4, 8), st.c_lat_m);
+    field_int(cols(line, 10, 12), st.c_lon_d);
+    field_int(cols(line, 13, 17), st.c_lon_m);
+    float lat = static_cast<float>(st.c_lat_d) + static_cast<float>(st.c_lat_m) / 60000.0f;
+    float lon = static_cast<float>(st.c_lon_d) + static_cast<float>(st.c_lon_m) / 60000.0f;
+    if (cols(line, 9, 9) == "S") lat = -lat;
+    if (cols(line, 18, 18) == "W") lon = -lon;
+    r.wp_pp(1, r.nb_igcwp) = lat;
+    r.wp_pp(2, r.nb_igcwp) = lon;
+    set_text(rd_fpl_2.tpnam(r.nb_igcwp), cols(line, 19, 50), 32);
+    console_free(num(lat) + " " + num(lon));
+    ++r.nb_igcwp;
+}
+
+void i_record(IgcRead& st, std::string_view line) {
+    int32_t count = 0;
+    if (!field_int(cols(line, 2, 3), count)) return;
+    count = std::clamp(count, 0, 36);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::size_t c = 4 + 7 * std::size_t(i - 1);
+        Ext e;
+        if (!field_int(cols(line, c, c + 1), e.c1) || !field_int(cols(line, c + 2, c + 3), e.c2)) continue;
+        e.c1 = std::clamp(e.c1, 0, int32_t(kLineLen));
+        e.c2 = std::clamp(e.c2, 0, int32_t(kLineLen));
+        const std::string_view code = cols(line, c + 4, c + 6);
+        if (code == "ENL") st.enl = e;
+        else if (code == "MOP") st.mop = e;
+        else if (code == "LAD") st.lad = e;
+        else if (code == "LOD") st.lod = e;
+    }
+    console_free("ENL, MOP " + std::to_string(st.enl.c1) + " " + std::to_string(st.enl.c2) + " " +
+                 std::to_string(st.mop.c1) + " " + std::to_string(st.mop.c2));
+}
+
+void split(std::string_view line, std::string& key, std::string& val) {
+    extract_key_val(line, key, val);
+    if (key.size() > kKeyLen) key = trimmed(std::string_view(key).substr(0, kKeyLen));
+    if (val.size() > kKeyLen) val = trimmed(std::string_view(val).substr(0, kKeyLen));
+}
+
+void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nhdr,
+                 std::string& key, std::string& val) {
+    if (line.empty() || line[0] != 'L') {
+        if (nhdr < maxhdr) set_text(hdr(++nhdr), line, 80);
+        else ++st.headers_dropped;
+    }
+    if (!line.empty() && line[0] == 'I') i_record(st, line);
+    split(line, key, val);
+    if (key == "HFCIDCOMPETITIONID") {
+        set_text(rdigc000.cn, val, 3);
+    } else if (key == "HFGPSGPS") {
+        rdigc001.qcndr = val == "CCSS_SOFTWARE_GPS";
+        rdigc001.qgps_alt = rdigc001.qcndr;
+    } else if (key == "HFFTYFRTYPE") {
+        rdigc001.qcndr = val == "CCSS";
+        rdigc001.qcndrtrk = val.find("CondorTracker") != std::string::npos;
+        rdigc001.qgps_alt = rdigc001.qcndr || rdigc001.qcndrtrk;
+    } else if (key == "HFDTEDATE") {
+        set_text(rdigc000.fldate, val, 8);
+    } else if (starts_with(line, "HFDTE")) {
+        set_text(rdigc000.fldate, cols(line, 6, 13), 8);
+    }
+}
+
+// Generation-2 plan lines after the fixes. Returns false when the plan is refused.
+bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, const std::string& infile) {
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    if (key == "LCONFPLLandscape") {
+        set_text(rd_fpl_2.landscape, val, 64);
+        if (!landscape_name_is_safe(rd_fpl_2.landscape)) {
+            report_unsafe_landscape(st.fc);
+            rd_fpl_2.landscape.clear();
+        }
+    } else if (key == "LCONFPLName") {
+        set_text(ggg001.glider, val, 32);
+    } else if (key == "LCONFPLWindDir") {
+        read_real(val, rd_fpl_wz1.winddir(0));
+    } else if (key == "LCONFPLWindSpeed") {
+        read_real(val, rd_fpl_wz1.windspeed(0));
+    } else if (key == "LCONFPLThermalsTemp") {
+        float v = 0.0f;
+        if (read_real(val, v)) rd_fpl_wz1.thermalstemp(0) = v + 273.15f;
+    } else if (key == "LCONFPLWater") {
+        read_real(val, gggmas.wmass);
+    } else if (key == "LCONFPLFixedMass") {
+        read_real(val, gggmas.fmass);
+    } else if (key == "LCONFPLCount") {
+        int32_t n = 0;
+        if (read_int(val, n)) {
+            if (n >= 32) {
+                const bool qfr = cmndta001.qfr;
+                std::string msg = qfr ? "XCSoar n'accepte pas plus que 30 points de virage"
+                                      : "XCSoar does not support more than 30 turnpoints";
+                log_message_f(slash_safe(trimmed(infile)) + " : Count=" + std::to_string(n) + " : " + msg);
+                int32_t level = s_error;
+                error_message_tit(level, "Rangeguard", msg, false);
+                return false;
+            }
+            if (n < 0) report_refused(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
+            else rd_fpl_0.nb_wp = n;
+        }
+    } else if (starts_with(key, "LCONFPLTP")) {
+        static constexpr std::string_view names[] = {"Name",       "PosX",    "PosY",     "PosZ",
+                                                     "Airport",    "SectorType", "Radius", "Angle",
+                                                     "Altitude",   "Width",   "Height",   "Azimuth"};
+        const std::string_view rest = std::string_view(key).substr(9);
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+            if (!starts_with(rest, names[k])) continue;
+            int32_t n = 0;
+            if (!read_int(rest.substr(names[k].size()), n)) return true;
+            if (n < 0 || n > maxtp) {
+                report_refused(st.fc, "turnpoint", "point de virage", n, 0, maxtp);
+                return true;
+            }
+            switch (k) {
+            case 0: set_text(rd_fpl_2.tpnam(n), val, 32); break;
+            case 1: read_real(val, f1.tpx(n)); break;
+            case 2: read_real(val, f1.tpy(n)); break;
+            case 3: read_real(val, f1.tpz(n)); break;
+            case 4: read_int(val, f1.tpair(n)); break;
+            case 5: read_int(val, f1.tpsec(n)); break;
+            case 6: read_int(val, f1.tprad(n)); break;
+            case 7: read_int(val, f1.tpang(n)); break;
+            case 8: read_real(val, f1.tpalt(n)); break;
+            case 9: read_real(val, f1.tpwid(n)); break;
+            case 10: read_real(val, f1.tphei(n)); break;
+            case 11: read_real(val, f1.tpazi(n)); break;
+            default: break;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
+              int32_t& nrec, int32_t& nhdr) {
+    TextUnit unit;
+    const std::string name = trimmed(infile);
+    const bool opened = unit.open(name);
+    console_free("");
+    console_free(name + " " + std::to_string(unit.status()));
+
+    // Reset: nothing of an earlier flight stays.
+    clear_flight_identity();
+    nrec = 0;
+    nhdr = 0;
+    hdr.fill(std::string());
+    rd_fpl_2.landscape.clear();
+    ggg001.glider.clear();
+    rdigc000.cn = "XXX";
+    rdigc001.qgps_alt = rdigc001.qcndr = rdigc001.qcndrtrk = false;
+    rdigc001.nb_igcwp = 0;
+    rd_fpl_0.nvcnd() = 0;
+    init_wp();
+
+    IgcRead st;
+    st.fc.file = file_display_name(name);
+    int32_t room = 0;
+    if (ppp.allocated() && ppp.lbound(1) <= 0 && ppp.ubound(1) >= 4 && ppp.lbound(2) <= 1)
+        room = std::max(0, ppp.ubound(2));
+
+    std::string key, val;
+    std::string_view line;
+    bool handed_over = false;
+    while (opened && unit.next_line(line)) {
+        if (line.size() > kLineLen) line = line.substr(0, kLineLen);
+        const char c = line.empty() ? ' ' : line[0];
+        if (c == 'C') {
+            c_record(st, line);
+        } else if (c == 'B') {
+            b_record(st, line, qgpsa, ppp, room, nrec);
+        } else if (!st.past_b) {
+            header_line(st, line, hdr, nhdr, key, val);
+        } else if (starts_with(line, "LCONFPL")) {
+            split(line, key, val);
+            if (key == "LCONFPL[Version]") {
+                rdigc001.qcndr = true;
+            } else if (starts_with(line, "LCONFPLCondor version")) {
+                int32_t v = 0;
+                if (read_int(val, v)) {
+                    inst00.condor_version = v / 1000;
+                    console_free("condor_version " + std::to_string(inst00.condor_version));
+                    if (inst00.condor_version == 3) {
+                        rd_fpl_0.nvcnd() = 3;
+                        console_free("condor_version 3 call read_fpl");
+                        int32_t nl = 0, ios = 0;
+                        if (read_fpl(unit, verdbg00.qverb, cmndta001.qfr, nl, ios) == 0) st.plan_refused = true;
+                        handed_over = true;
+                        break;
+                    }
+                }
+            } else if (!plan2_line(st, key, val, name)) {
+                st.plan_refused = true;
+                break;
+            }
+        }
+    }
+    if (!handed_over) unit.close();
+
+    // End of reading.
+    const float mean = nrec > 1 ? (ppp(0, nrec) - ppp(0, 1)) / static_cast<float>(nrec - 1) : 0.0f;
+    console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(mean) + " " + num(st.dtmax) +
+                 " HDR " + std::to_string(nhdr));
+    if (st.skipped > 0) console_free(std::to_string(st.skipped) + " fixes skipped");
+    if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
+    if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
+    if (st.dropped > 0) {
+        std::string msg = st.fc.file + (cmndta001.qfr ? "/Trop de points de trace : " : "/Too many fixes: ") +
+                          std::to_string(st.dropped) + (cmndta001.qfr ? " ignorés" : " ignored");
+        error_message_rgd(s_warning, msg);
+    }
+    if (st.plan_refused) {
+        nrec = 0;
+        rd_fpl_0.nb_wp = 0;
+        return;
+    }
+    rd_fpl_0_t& f0 = rd_fpl_0;
+    if (f0.nb_wp == 0 && rdigc001.nb_igcwp > 0) f0.nb_wp = rdigc001.nb_igcwp - 1;
+    console_free("nb_wp " + std::to_string(f0.nb_wp));
+    for (int32_t n = 0; n < std::min(f0.nb_wp, maxtp + 1); ++n)
+        console_free(std::to_string(n) + " " + num(rd_fpl_1.tpx(n)) + " " + num(rd_fpl_1.tpy(n)) + " " +
+                     num(rd_fpl_1.tpz(n)) + " " + std::to_string(rd_fpl_1.tpsec(n)) + " " +
+                     std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
+                     rd_fpl_2.tpnam(n));
+    console_free("");
+}

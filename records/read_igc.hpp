@@ -1,0 +1,25 @@
+// IGC flight files: fixes with latitude and longitude, the header lines kept for the IGC writer, the
+// task declared in C records, the engine flag from the ENL and MOP extensions, the altitude choice, and
+// the flight plan the simulator embeds after the fixes ("LCONFPL" L records).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/constants.hpp"
+#include "shared/farray.hpp"
+
+// Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds of the UTC day, 1 latitude and
+// 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
+// one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
+// when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored (at most the columns ppp holds; a file
+// with more is reported and the rest dropped); hdr(1..nhdr) the header lines (first 80 characters of
+// each line before the first fix that is neither an L, a C nor a B record; at most 100).
+// Also fills: cn and fldate (rdigc000); the declared task in wp_pp rows 1 and 2, nb_igcwp and tpnam;
+// qgps_alt, qcndr, qcndrtrk (rdigc001); nb_wp; an embedded generation-2 plan into the turnpoint, weather
+// zone 0, landscape, glider and mass records; condor_version from the embedded plan; an embedded
+// generation-3 plan through read_fpl (nvcnd then 3, otherwise 0).
+// A plan of 32 or more task points is refused ("XCSoar does not support more than 30 turnpoints"):
+// nrec is then 0 and the load fails.
+void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
+              int32_t& nrec, int32_t& nhdr);

@@ -1,0 +1,915 @@
+#include "settings/read_local.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "foundation/hvc.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "foundation/units.hpp"
+#include "settings/settings_paths.hpp"
+#include "settings/update_webfile.hpp"
+#include "shared/shared_state.hpp"
+
+namespace {
+
+constexpr std::size_t kLineMax = 256;  // a longer line is cut
+constexpr int kKeyTableMax = 50;       // key codes kept for the duplicate count
+
+// State of one reading.
+struct Reader {
+    std::string file;
+    float wind_speed = 0.0f;     // km/h, from "Wind_Speed"
+    float wind_dir = 0.0f;       // degrees, from "Wind_Dir"
+    int ncup_lines = 0;          // "CupFile" lines met in this file
+    std::vector<int32_t> tmpkey; // key codes read, in file order
+};
+
+// A handler applies one value; it returns 0 when the value was applied or ignored by the table's rule,
+// non-zero when it cannot be read (the member is then unchanged).
+using Handler = int (*)(Reader&, const std::string&);
+
+// ---- Value forms ---------------------------------------------------------------------------------
+
+// The first item of the value as an integer or a real, free format. 0 when read.
+int rd_int(const std::string& v, int32_t& x) {
+    int32_t y = x;
+    if (list_read(v, y) != LR_OK) return 1;
+    x = y;
+    return 0;
+}
+int rd_real(const std::string& v, float& x) {
+    float y = x;
+    if (list_read(v, y) != LR_OK || !std::isfinite(y)) return 1;
+    x = y;
+    return 0;
+}
+int rd_alt(const std::string& v, float& m) {
+    float y = 0.0f;
+    if (decode_alt(v, units.nunitalt, y) != 0 || !std::isfinite(y)) return 1;
+    m = y;
+    return 0;
+}
+int rd_dist(const std::string& v, float& m) {
+    float y = 0.0f;
+    if (decode_dist(v, units.nunitdis, y) != 0 || !std::isfinite(y)) return 1;
+    m = y;
+    return 0;
+}
+int rd_speed(const std::string& v, float& kmh) {
+    float y = 0.0f;
+    if (decode_speed(v, units.nunitv, y) != 0 || !std::isfinite(y)) return 1;
+    kmh = y;
+    return 0;
+}
+int32_t colour(const std::string& v) {
+    std::string t = v;
+    return txt2rgb(t);
+}
+
+float clampf(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+
+std::string num(float x) {
+    std::string b;
+    int32_t lb = 0;
+    f2b(x, b, "(F16.4)", lb);
+    return b;
+}
+
+// Derived colours through the HVC model: the value inverted (wind arrow) or the hue turned by 180
+// degrees (reach border).
+int32_t derive_colour(int32_t col, bool invert_value) {
+    int32_t r = 0, g = 0, b = 0, h = 0, v = 0, c = 0;
+    cunpack(col, r, g, b);
+    rgbhvc(r, g, b, h, v, c);
+    if (invert_value) v = 100 - v;
+    else h += 180;
+    tsthvc(h, v, c, true);
+    int32_t r2 = 0, g2 = 0, b2 = 0;
+    hvcrgb(h, v, c, r2, g2, b2);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X -> %02X%02X%02X", r, g, b, r2, g2, b2);
+    console_free(buf);
+    return r2 * 65536 + g2 * 256 + b2;
+}
+
+bool begins_with_http(std::string_view s) { return s.substr(0, 4) == "http"; }
+
+std::string after_last_slash(std::string_view s) {
+    std::size_t k = s.rfind('/');
+    return std::string(k == std::string_view::npos ? s : s.substr(k + 1));
+}
+
+// ---- Handlers ------------------------------------------------------------------------------------
+
+#define FLAG(name, member) \
+    int name(Reader&, const std::string& v) { member = is_true(v); return 0; }
+
+FLAG(h_auto_ld, rguard00.qautowg)
+FLAG(h_optimise, rguard00.qopt_sort)
+FLAG(h_ign_final, rguard00.qdir_fin)
+FLAG(h_calibrate, rguard00.qrecal)
+FLAG(h_gps_alt, rguard00.qforce_gps_a)
+FLAG(h_write_sum, rguard00.qwrsum)
+FLAG(h_auto_recomp, rguard00.qautocalc)
+FLAG(h_dis_wrn, verdbg00.qdis_wrn)
+FLAG(h_loc_refine, rguard00.qrefgri)
+FLAG(h_decentr, rguard00.qdecentr)
+FLAG(h_reach_init, rguard00.qdisreach_0)
+FLAG(h_show_paths, rguard00.qshodeg)
+FLAG(h_show_unreach, trn002.qshow_unreach)
+FLAG(h_grid, rguard00.qdrawgrid)
+FLAG(h_total_energy, rguard00.qtez)
+FLAG(h_wall_clock, rguard00.qshowwallclock)
+FLAG(h_check_as, as0003.qcheckas)
+FLAG(h_simplify_as, as0003.qcoarsedist)
+FLAG(h_confirm_upd, rguard00.qupdconf)
+#undef FLAG
+
+int h_time_step(Reader&, const std::string& v) {
+    float x = loca00.dt_chk;
+    if (rd_real(v, x)) return 1;
+    loca00.dt_chk = clampf(x, 1.0f, 600.0f);
+    return 0;
+}
+int h_paths_freq(Reader&, const std::string& v) {
+    int32_t n = loca00.ngra;
+    if (rd_int(v, n)) return 1;
+    loca00.ngra = std::max(n, 1);
+    return 0;
+}
+int h_ground_clear(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_alt(v, x)) return 1;
+    loca00.sfty_g = clampf(x, 10.0f, 1000.0f);
+    return 0;
+}
+int h_safety_h(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_alt(v, x)) return 1;
+    loca00.sfty_h = clampf(x, 0.0f, 1000.0f);
+    return 0;
+}
+int h_min_agl(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_alt(v, x)) return 1;
+    loca00.sfty_f = clampf(x, 0.0f, 1000.0f);
+    return 0;
+}
+int h_finish_min(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_alt(v, x)) return 1;
+    rd_fpl_4.finishminalt = clampf(x, 0.0f, 10000.0f);
+    console_free("FinishMinAlt " + num(rd_fpl_4.finishminalt));
+    return 0;
+}
+int h_working_ld(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_real(v, x)) return 1;
+    if (x <= 0.0f) return 0;
+    x = clampf(x, 2.0f, 100.0f);
+    loca00.fcalc = x;
+    loca00.fcalc_igc = x;
+    loca00.fcalc_inv = 1.0f / x;
+    return 0;
+}
+int h_ld_factor(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_real(v, x)) return 1;
+    loca00.fcoeff = clampf(x, 10.0f, 100.0f) / 100.0f;
+    return 0;
+}
+int h_vtrans(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_speed(v, x)) return 1;
+    loca00.vtrans = clampf(x, 0.0f, 200.0f) / 3.6f;
+    console_free("vtrans " + num(loca00.vtrans));
+    return 0;
+}
+int h_wind_speed(Reader& r, const std::string& v) {
+    float x = 0.0f;
+    int st = rd_speed(v, x);
+    if (st == 0) r.wind_speed = clampf(x, 0.0f, 200.0f);
+    console_free("wnd " + num(r.wind_speed) + " " + std::to_string(st));
+    return st;
+}
+int h_wind_dir(Reader& r, const std::string& v) {
+    float x = 0.0f;
+    if (rd_real(v, x)) return 1;
+    r.wind_dir = clampf(x, 0.0f, 360.0f);
+    return 0;
+}
+int h_enl(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_real(v, x)) return 1;
+    if (x > 0.0f) rdigc001.enl_thr = x;
+    return 0;
+}
+int h_tp_sep(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_real(v, x)) return 1;
+    if (x > 0.0f) rd_fpl_4.tp_septhr = x;
+    return 0;
+}
+
+int h_cupfile(Reader& r, const std::string& v) {
+    console_free("NBCUP " + std::to_string(loca00.nbcup) + " " + std::to_string(r.ncup_lines));
+    // The file's first CupFile line replaces a single entry (at start-up the built-in address).
+    if (r.ncup_lines == 0 && loca00.nbcup == 1) loca00.nbcup = 0;
+    ++r.ncup_lines;
+    if (loca00.nbcup >= maxcup) {
+        std::string msg = cmndta001.qfr
+            ? "Plus de 10 fichiers .CUP définis dans le fichier :\n" + slash_safe(r.file) + "\n" +
+                  slash_safe(v) + " pas pris en compte"
+            : "More than 10 .CUP files  defined in file:\n" + slash_safe(r.file) + "\n" +
+                  slash_safe(v) + " ignored";
+        int32_t st = s_warning;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+        return 0;
+    }
+    std::string name = v;
+    if (!begins_with_http(name)) resolve_settings_path(name);
+    for (int i = 1; i <= loca00.nbcup; ++i)
+        if (rguard01.cupfile(i) == name || rguard01.cupurl(i) == name) return 0;
+    ++loca00.nbcup;
+    rguard01.cupfile(loca00.nbcup) = name;
+    rguard01.cupurl(loca00.nbcup).clear();
+    return 0;
+}
+int h_la_select(Reader&, const std::string& v) {
+    if (v.find(',') != std::string::npos) {
+        std::string rest = v;
+        for (int i = 0; i <= 4; ++i) {
+            std::string item;
+            extract_comma(rest, item);
+            lz0000.quse(i) = is_true(item);
+        }
+    } else {
+        rguard01.listfile = v;
+    }
+    return 0;
+}
+int h_trnfile(Reader&, const std::string& v) {
+    std::string name = v;
+    console_free("TRN " + name);
+    resolve_settings_path(name);
+    console_free("TRN " + name);
+    trn00c.trnfile = name;
+    rguard01.trnf_00 = name;
+    return 0;
+}
+int h_mapfile(Reader&, const std::string& v) {
+    std::string name = v;
+    resolve_settings_path(name);
+    rguard01.mapfile = name;
+    rguard01.mapf_00 = name;
+    return 0;
+}
+int h_condor2(Reader&, const std::string& v) {
+    rguard01.condor_2_path = v;
+    return 0;
+}
+int h_lk8000(Reader&, const std::string& v) {
+    rguard01.lk8000_map_path = v;
+    return 0;
+}
+int h_user_folder(Reader&, const std::string& v) {
+    if (v.empty() || v == "AUTO") {
+        rguard00.qdocreg = true;
+    } else {
+        rguard01.condor_user_path = v;
+        rguard00.qdocreg = false;
+    }
+    return 0;
+}
+
+int h_reach_size(Reader&, const std::string& v) {
+    float d = 0.0f;
+    if (rd_dist(v, d)) return 1;
+    if (d <= 0.0f) return 0;
+    // Half the side in 90 m cells, plus one, raised to a multiple of 4.
+    double half = std::floor(static_cast<double>(d * 0.5f / 90.0f));
+    int32_t n = static_cast<int32_t>(std::min(half, 1.0e6)) + 1;
+    if (n % 4 != 0) n += 4 - n % 4;
+    rguard00.nrcdim0 = 2 * n + 1;
+    console_free("Max_Reachable_Area_Size - READ " + num(d) + " " + std::to_string(n));
+    return 0;
+}
+int32_t pow2(int32_t k) { return 1 << std::clamp(k, 0, 30); }
+int h_grid_size(Reader&, const std::string& v) {
+    int32_t k = 0;
+    if (rd_int(v, k)) return 1;
+    if (k < 0) return 0;
+    k = std::min(k, 3);
+    rguard00.k_gri = k;
+    rguard00.min_gri = pow2(k);
+    rguard00.max_gri = std::min(pow2(k + 3), 8);
+    console_free("Grid_size " + std::to_string(rguard00.k_gri) + " " + std::to_string(rguard00.min_gri) + " " +
+                 std::to_string(rguard00.max_gri));
+    return 0;
+}
+int h_max_grid(Reader&, const std::string& v) {
+    int32_t k = 0;
+    if (rd_int(v, k)) return 1;
+    if (k < 0) return 0;
+    rguard00.k_mxgri = std::max(std::max(rguard00.k_gri, 0), std::min(k, 3));
+    rguard00.max_gri = pow2(rguard00.k_mxgri);
+    console_free("Max_Grid_size " + std::to_string(rguard00.k_mxgri) + " " + std::to_string(rguard00.min_gri) +
+                 " " + std::to_string(rguard00.max_gri));
+    return 0;
+}
+int h_max_passes(Reader&, const std::string& v) {
+    int32_t n = 0;
+    if (rd_int(v, n)) return 1;
+    if (n < 0) return 0;
+    rguard00.max_pass = std::max(n, 1);
+    return 0;
+}
+int h_interp(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_alt(v, x)) return 1;
+    rguard00.int_thr = clampf(x, 0.0f, 1000.0f);
+    return 0;
+}
+int h_threads(Reader&, const std::string& v) {
+    int32_t n = rguard00.num_threads;
+    int st = rd_int(v, n);
+    if (st == 0) rguard00.num_threads = std::clamp(n, 1, mxthrds);
+    console_free("THREADS " + std::to_string(rguard00.num_threads) + " " + std::to_string(st));
+    return st;
+}
+int h_disp_reach(Reader&, const std::string& v) {
+    int32_t n = 0;
+    if (rd_int(v, n)) return 1;
+    if (n >= 1) rguard00.ndisreach = n;
+    return 0;
+}
+
+// "Units" acts through set_units, which the reading calls for every line.
+int h_units(Reader&, const std::string&) { return 0; }
+int h_display_map(Reader&, const std::string& v) {
+    int32_t n = rguard00.displaymap;
+    if (rd_int(v, n)) return 1;
+    rguard00.displaymap = std::clamp(n, 1, 3);
+    return 0;
+}
+int h_arr_alt(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_alt(v, x)) return 1;
+    loca00.arralt = std::max(x, 0.0f);
+    return 0;
+}
+int h_show_arr(Reader&, const std::string& v) { return rd_int(v, loca00.m_arralt); }
+int h_plane_scale(Reader&, const std::string& v) { return rd_real(v, rguard00.planescale); }
+int h_wind_scale(Reader&, const std::string& v) { return rd_real(v, rguard00.windscale); }
+int h_wind_col(Reader&, const std::string& v) {
+    rguard00.colwnd1 = colour(v);
+    rguard00.colwnd2 = derive_colour(rguard00.colwnd1, true);
+    return 0;
+}
+int h_task_width(Reader&, const std::string& v) { return rd_real(v, rguard00.widtsk); }
+int h_task_col(Reader&, const std::string& v) {
+    rguard00.coltsk = colour(v);
+    return 0;
+}
+int h_wx_col(Reader&, const std::string& v) {
+    rguard00.colwxz = colour(v);
+    return 0;
+}
+int h_border_col(Reader&, const std::string& v) {
+    rguard00.colrng = colour(v);
+    rguard00.colrnginv = derive_colour(rguard00.colrng, false);
+    return 0;
+}
+int h_slope1(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_smin); }
+int h_slope2(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_smax); }
+int h_contrast(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_cntr); }
+int h_sun_angle(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_swnd); }
+int h_default_map(Reader&, const std::string& v) {
+    int32_t n = rguard00.nrelsha;
+    if (rd_int(v, n)) return 1;
+    rguard00.nrelsha = std::clamp(n, 0, 3);
+    return 0;
+}
+
+// "a" then "b" split at the first `sep`; each applied when it reads; only "b" failing is an error.
+int split_pair(const std::string& v, char sep, int32_t& a, int32_t& b) {
+    std::size_t k = v.find(sep);
+    std::string first = v.substr(0, k);
+    std::string second = k == std::string::npos ? std::string() : v.substr(k + 1);
+    rd_int(first, a);
+    return rd_int(second, b);
+}
+int h_window_size(Reader&, const std::string& v) {
+    if (v == "FULL") {
+        rguard02.wsize_x = -1;
+        rguard02.wsize_y = -1;
+        return 0;
+    }
+    return split_pair(v, 'x', rguard02.wsize_x, rguard02.wsize_y);
+}
+int h_window_pos(Reader&, const std::string& v) {
+    if (v == "AUTO") {
+        rguard02.wpos_x = -999999;
+        rguard02.wpos_y = -999999;
+        return 0;
+    }
+    return split_pair(v, ',', rguard02.wpos_x, rguard02.wpos_y);
+}
+
+int h_asp_file(Reader&, const std::string& v) {
+    as000c.aspfile = v;
+    return 0;
+}
+int h_show_as(Reader&, const std::string& v) {
+    int32_t n = 0;
+    if (rd_int(v, n)) return 1;
+    as0003.qshowas = n >= 1;
+    as0003.qshowas_act = n == 2;
+    return 0;
+}
+int h_as_mem(Reader&, const std::string& v) { return rd_int(v, as0003.as_maxmeg); }
+int h_as_prox(Reader&, const std::string& v) {
+    float x = 0.0f;
+    if (rd_real(v, x)) return 1;
+    as0002.as_near_fact = clampf(x, 1.0f, 5.0f);
+    return 0;
+}
+int h_as_info(Reader&, const std::string& v) {
+    float d = 0.0f;
+    if (rd_dist(v, d)) return 1;
+    as0002.as_near_lis_dist = d;
+    console_free("AS_near_lis_dist " + num(d));
+    return 0;
+}
+int h_as_classes(Reader&, const std::string& v) {
+    std::string u = v;
+    majusc(u);
+    if (u.find(',') == std::string::npos) {
+        if (trimmed(u) == "ALL")
+            for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = true;
+        return 0;
+    }
+    std::string rest = u;
+    for (;;) {
+        std::string item;
+        extract_comma(rest, item);
+        item = trimmed(item);
+        if (item.empty()) break;
+        for (int i = 0; i <= typ_unc; ++i)
+            if (item == as000c.typ0(i)) as0001.qseltyp(i) = true;
+    }
+    return 0;
+}
+int h_as_margin(Reader&, const std::string& v) {
+    float d = 0.0f;
+    if (rd_dist(v, d)) return 1;
+    rguard00.maxtaskmargin = std::max(nint(d / 1000.0f), 25);
+    return 0;
+}
+
+int h_version(Reader&, const std::string& v) { return rd_int(v, rguard00.nvers_f); }
+int h_auto_update(Reader&, const std::string& v) { return rd_int(v, cmndta001.nauto_upd); }
+
+struct KeyEntry {
+    std::string_view key;
+    Handler handler;
+};
+
+const KeyEntry kKeys[] = {
+    // Check of a flight.
+    {"Time_step", h_time_step},
+    {"Paths_frequency", h_paths_freq},
+    {"Ground_clearance", h_ground_clear},
+    {"Safety_height", h_safety_h},
+    {"Min_AGL_height", h_min_agl},
+    {"Finish_Min_Alt", h_finish_min},
+    {"Working_L/D", h_working_ld},
+    {"L/D_Sfty_Fact", h_ld_factor},
+    {"Auto L/D", h_auto_ld},
+    {"Transition_Speed", h_vtrans},
+    {"Wind_Speed", h_wind_speed},
+    {"Wind_Dir", h_wind_dir},
+    {"Optimise", h_optimise},
+    {"Ignore_Final_Glide", h_ign_final},
+    {"Calibrate_Alt", h_calibrate},
+    {"Use_GPS_Alt", h_gps_alt},
+    {"ENL_Threshold", h_enl},
+    {"TP_separation", h_tp_sep},
+    {"Write_Summary", h_write_sum},
+    {"Auto_Recompute", h_auto_recomp},
+    {"Disable_Warnings", h_dis_wrn},
+    // Landing places and terrain files.
+    {"CupFile", h_cupfile},
+    {"LA_select", h_la_select},
+    {"TrnFile", h_trnfile},
+    {"MapFile", h_mapfile},
+    {"Condor 2 path", h_condor2},
+    {"LK8000_Map_Path", h_lk8000},
+    {"Condor user folder", h_user_folder},
+    // Reach grid.
+    {"Max_Reachable_Area_Size", h_reach_size},
+    {"Grid_size", h_grid_size},
+    {"Max_Grid_size", h_max_grid},
+    {"Local_Grid_refining", h_loc_refine},
+    {"Max_passes", h_max_passes},
+    {"Interpolation_threshold", h_interp},
+    {"Number_of_threads", h_threads},
+    {"Automatic_Decentering", h_decentr},
+    {"Display_Reachable", h_disp_reach},
+    {"Show_Reachable_Init", h_reach_init},
+    // Map display.
+    {"Units", h_units},
+    {"Display_map", h_display_map},
+    {"Show_paths", h_show_paths},
+    {"Show_unreachable", h_show_unreach},
+    {"Lat_Lon_Grid", h_grid},
+    {"Total_Energy", h_total_energy},
+    {"Max_Arrival_Height_Shown", h_arr_alt},
+    {"Show_Arrival_Height", h_show_arr},
+    {"Plane_scale", h_plane_scale},
+    {"Show_Wall_Clock", h_wall_clock},
+    {"Wind_arrow_scale", h_wind_scale},
+    {"Wind_arrow_color", h_wind_col},
+    {"Task_line_width", h_task_width},
+    {"Task_line_color", h_task_col},
+    {"Weather_zone_color", h_wx_col},
+    {"Border_color", h_border_col},
+    {"Relief_Shading_Slope_1", h_slope1},
+    {"Relief_Shading_Slope_2", h_slope2},
+    {"Relief_Shading_Contrast", h_contrast},
+    {"Wind_Shading_Sun_Angle", h_sun_angle},
+    {"Window Size", h_window_size},
+    {"Window Position", h_window_pos},
+    {"Default_Map", h_default_map},
+    // Airspace.
+    {"AirspaceFile", h_asp_file},
+    {"Check Airspace", h_check_as},
+    {"Show Airspace", h_show_as},
+    {"Airspace_mem_size", h_as_mem},
+    {"Simplify_Distant_Airspace", h_simplify_as},
+    {"Airspace_proximity_factor", h_as_prox},
+    {"Airspace_info_distance", h_as_info},
+    {"Active Airspace Classes", h_as_classes},
+    {"Airspace_Margin", h_as_margin},
+    // Version and web updates.
+    {"Version_Number", h_version},
+    {"Auto_Update_Data", h_auto_update},
+    {"Confirm_Update", h_confirm_upd},
+};
+
+// Key bindings: the member each key fills.
+struct KeyBinding {
+    std::string_view key;
+    int32_t rguard00_t::*member;
+};
+const KeyBinding kKeyBindings[] = {
+    {"Key Zoom In", &rguard00_t::keyzoomin},
+    {"Key Zoom Out", &rguard00_t::keyzoomout},
+    {"Key Zoom Preset", &rguard00_t::keyzoompre},
+    {"Key Map", &rguard00_t::keymap},
+    {"Key Show Next TP", &rguard00_t::keynexttp},
+    {"Key Show Prev TP", &rguard00_t::keyprevtp},
+    {"Key Togg TE", &rguard00_t::keytogte},
+    {"Key Perf Degr Coeff Incr", &rguard00_t::keyfcoeff_p},
+    {"Key Perf Degr Coeff Decr", &rguard00_t::keyfcoeff_m},
+    {"Key Cunimb", &rguard00_t::keycunimb},
+    {"Key GoTo Next TP", &rguard00_t::keyvalnexttp},
+    {"Key Reset Task", &rguard00_t::keyrsttsk},
+    {"Key Therm Center", &rguard00_t::keythrcnt},
+    {"Key Show Reach", &rguard00_t::keyshorch},
+    {"Key Show FPL", &rguard00_t::keyfplview},
+    {"Key Show GR", &rguard00_t::keyshoggr},
+    {"Key Help", &rguard00_t::keyhelp},
+    {"Key Show Elev. Profile", &rguard00_t::keyshoprf},
+};
+
+// Applies one line's key and value; 0 when applied or ignored, non-zero when the value cannot be read.
+int apply(Reader& r, const std::string& key, const std::string& value) {
+    // The unit system ("Units") for the lines after this one; factors and labels follow the language.
+    set_units(key, value);
+    if (key.substr(0, 3) == "Key") {
+        if (value.empty()) return 0;
+        int32_t code = b2k(value);
+        console_free(key + " " + value + " " + std::to_string(code));
+        for (const KeyBinding& kb : kKeyBindings) {
+            if (kb.key == key) {
+                rguard00.*kb.member = code;
+                if (static_cast<int>(r.tmpkey.size()) < kKeyTableMax) r.tmpkey.push_back(code);
+                break;
+            }
+        }
+        return 0;
+    }
+    for (const KeyEntry& e : kKeys) {
+        if (e.key != key) continue;
+        // An empty value keeps the setting; only the user-folder key acts on it.
+        if (value.empty() && key != "Condor user folder") return 0;
+        return e.handler(r, value);
+    }
+    return 0;  // unknown key, or a key of the moving-map mode
+}
+
+// The lines of a settings file: LF or CRLF, a leading byte-order mark dropped, each cut at 256 bytes.
+bool read_lines(const std::string& file, std::vector<std::string>& lines) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t nl = bytes.find('\n', start);
+        std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kLineMax) line.resize(kLineMax);
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return true;
+}
+
+void skipped_line_warning(const std::string& file, int nline, const std::string& line) {
+    std::string text = cmndta001.qfr
+        ? file + " ligne " + std::to_string(nline) + " : valeur illisible, ligne ignorée : " + line
+        : file + " line " + std::to_string(nline) + ": value cannot be read, line ignored: " + line;
+    console_free(text);
+    log_message_f("{W}\"" + text + "\"");
+}
+
+}  // namespace
+
+std::vector<std::string_view> settings_read_keys() {
+    std::vector<std::string_view> keys;
+    for (const KeyEntry& e : kKeys) keys.push_back(e.key);
+    for (const KeyBinding& kb : kKeyBindings) keys.push_back(kb.key);
+    return keys;
+}
+
+void init_local_settings() {
+    // Check of a flight.
+    loca00.dt_chk = 20.0f;
+    loca00.ngra = 2;
+    loca00.sfty_g = 150.0f;
+    loca00.sfty_h = 300.0f;
+    loca00.sfty_f = 200.0f;
+    rd_fpl_4.finishminalt = 0.0f;
+    loca00.fcalc = 20.0f;
+    loca00.fcalc_igc = 20.0f;
+    loca00.fcalc_inv = 0.05f;
+    loca00.fcoeff = 0.5f;
+    rguard00.qautowg = true;
+    loca00.vtrans = 25.0f;
+    loca00.wnd_x = 0.0f;
+    loca00.wnd_y = 0.0f;
+    rguard00.qwind = false;
+    rguard00.qopt_sort = true;
+    rguard00.qdir_fin = false;
+    rguard00.qrecal = false;
+    rguard00.qforce_gps_a = false;
+    rdigc001.enl_thr = 500.0f;
+    rd_fpl_4.tp_septhr = 1500.0f;
+    rguard00.qwrsum = true;
+    rguard00.qautocalc = true;
+    verdbg00.qdis_wrn = false;
+    // Landing places and terrain files.
+    for (int i = 1; i <= maxcup; ++i) {
+        rguard01.cupfile(i).clear();
+        rguard01.cupurl(i).clear();
+    }
+    loca00.nbcup = 1;
+    rguard01.cupfile(1) = std::string(kDefaultCupUrl);
+    for (int i = 0; i <= 4; ++i) lz0000.quse(i) = true;
+    rguard01.listfile.clear();
+    trn00c.trnfile.clear();
+    rguard01.trnf_00.clear();
+    rguard01.mapfile.clear();
+    rguard01.mapf_00.clear();
+    rguard01.condor_2_path.clear();
+    rguard01.lk8000_map_path.clear();
+    rguard01.condor_user_path.clear();
+    rguard00.qdocreg = false;
+    // Reach grid.
+    rguard00.nrcdim0 = 1121;
+    rguard00.k_gri = 1;
+    rguard00.min_gri = 2;
+    rguard00.max_gri = 8;
+    rguard00.k_mxgri = 3;
+    rguard00.qrefgri = false;
+    rguard00.max_pass = 1;
+    rguard00.int_thr = 200.0f;
+    rguard00.num_threads = 1;
+    rguard00.qdecentr = false;
+    rguard00.ndisreach = 1;
+    rguard00.qdisreach_0 = true;
+    // Map display.
+    rguard00.displaymap = 3;
+    rguard00.qshodeg = false;
+    trn002.qshow_unreach = false;
+    rguard00.qdrawgrid = true;
+    rguard00.qtez = false;
+    loca00.arralt = 0.0f;
+    loca00.m_arralt = 0;
+    rguard00.planescale = 0.0f;
+    rguard00.qshowwallclock = false;
+    rguard00.windscale = 0.0f;
+    rguard00.colwnd1 = 0x0000FF;
+    rguard00.colwnd2 = 0x8080FF;
+    rguard00.widtsk = 1.75f;
+    rguard00.coltsk = 0x324BFF;
+    rguard00.colwxz = 0x7EC0FF;
+    rguard00.colrng = 0xFF33FF;
+    rguard00.colrnginv = 0;
+    relsh001.relsh_smin = 10.0f;
+    relsh001.relsh_smax = 60.0f;
+    relsh001.relsh_cntr = 4.0f;
+    relsh001.relsh_swnd = 30.0f;
+    rguard02.wsize_x = 1024;
+    rguard02.wsize_y = 768;
+    rguard02.wpos_x = -999999;
+    rguard02.wpos_y = -999999;
+    rguard00.nrelsha = 0;
+    // Airspace.
+    as000c.aspfile = std::string(kDefaultAirspaceUrl);
+    rguard01.aspurl.clear();
+    as0003.qcheckas = false;
+    as0003.qshowas = false;
+    as0003.qshowas_act = false;
+    as0003.as_maxmeg = 64;
+    as0003.qcoarsedist = false;
+    as0002.as_near_fact = 1.0f;
+    as0002.as_near_lis_dist = 10000.0f;
+    for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = true;
+    rguard00.maxtaskmargin = 50;
+    // Version and web updates.
+    rguard00.nvers_f = 0;
+    cmndta001.nauto_upd = 1;
+    rguard00.qupdconf = true;
+    // Key bindings.
+    rguard00.keyzoomin = 53;
+    rguard00.keyzoomout = 54;
+    rguard00.keyzoompre = 55;
+    rguard00.keymap = 56;
+    rguard00.keynexttp = 57;
+    rguard00.keyprevtp = 49;
+    rguard00.keytogte = 50;
+    rguard00.keyfcoeff_p = 51;
+    rguard00.keyfcoeff_m = 52;
+    rguard00.keycunimb = 0;
+    rguard00.keyvalnexttp = 0;
+    rguard00.keyrsttsk = 0;
+    rguard00.keythrcnt = 0;
+    rguard00.keyshorch = 0;
+    rguard00.keyfplview = 0;
+    rguard00.keyshoggr = 0;
+    rguard00.keyhelp = 0;
+    rguard00.keyshoprf = 0;
+}
+
+int32_t rd_local_ini(const std::string& file) {
+    console_free("rd_local_ini " + file);
+    Reader r;
+    r.file = file;
+
+    bool all_read = true;
+    std::string last_line;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::vector<std::string> lines;
+        if (!read_lines(file, lines)) {
+            all_read = false;
+            console_free("rd_local_ini: " + file + " cannot be read");
+        }
+        int nline = 0;
+        for (const std::string& line : lines) {
+            ++nline;
+            if (trimmed(line).empty() || line[0] == '#') continue;
+            last_line = line;
+            std::string key, value;
+            extract_key_val(line, key, value);
+            key = trimmed(key);
+            value = trimmed(value);
+            if (verdbg00.qdbg_l_0) {
+                console_free(line);
+                console_free(key + "->" + value);
+            }
+            if (apply(r, key, value) != 0) {
+                all_read = false;
+                skipped_line_warning(file, nline, line);
+            }
+        }
+    }
+
+    // Outlanding-field files: a web address is refreshed and replaced by its local name.
+    for (int i = 1; i <= loca00.nbcup; ++i) {
+        std::string& cup = rguard01.cupfile(i);
+        std::string& url = rguard01.cupurl(i);
+        if (begins_with_http(cup)) {
+            url = cup;
+            cup = after_last_slash(url);
+            update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", cup, rguard00.qupdconf);
+        } else if (url.empty() || after_last_slash(url) != cup) {
+            // A local file; an entry made from a web address at an earlier reading keeps it.
+            url.clear();
+        }
+        console_free("CUP: " + cup);
+        console_free("CUP: " + url);
+    }
+
+    // Airspace file: a web address is refreshed into the Airspace folder below the current folder.
+    if (!begins_with_http(as000c.aspfile)) {
+        const bool from_url = !rguard01.aspurl.empty() &&
+                              as000c.aspfile == std::string(kAirspaceFolder) + after_last_slash(rguard01.aspurl);
+        if (!from_url) {
+            resolve_settings_path(as000c.aspfile);
+            rguard01.aspurl.clear();
+        }
+    } else {
+        rguard01.aspurl = as000c.aspfile;
+        std::string name = after_last_slash(rguard01.aspurl);
+        update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace", name,
+                       rguard00.qupdconf);
+        as000c.aspfile = std::string(kAirspaceFolder) + name;
+    }
+    console_free("ASP: " + as000c.aspfile);
+    console_free("ASP: " + rguard01.aspurl);
+
+    // The file's wind (calm when the file has none) becomes the wind vector.
+    set_wind(r.wind_speed, r.wind_dir);
+    console_free(num(r.wind_dir) + " " + num(r.wind_dir + 90.0f) + " " + num(r.wind_speed) + " " +
+                 num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
+
+    // A terrain file without a map image: the image beside it.
+    if (!trn00c.trnfile.empty() && rguard01.mapfile.empty()) {
+        std::size_t k = trn00c.trnfile.find(".trn");
+        if (k != std::string::npos) {
+            rguard01.mapfile = trn00c.trnfile.substr(0, k + 1) + "bmp";
+            rguard01.mapf_00 = rguard01.mapfile;
+        }
+    }
+    console_free("TRN " + trn00c.trnfile);
+    console_free("MAP " + rguard01.mapfile);
+
+    int npairs = 0;
+    for (std::size_t j = 0; j < r.tmpkey.size(); ++j)
+        for (std::size_t k = j + 1; k < r.tmpkey.size(); ++k)
+            if (r.tmpkey[j] != 0 && r.tmpkey[j] == r.tmpkey[k]) ++npairs;
+
+    if (trimmed(as000c.aspfile).empty()) {
+        as0003.qcheckas = false;
+        as0003.qshowas = false;
+        as0003.qshowas_act = false;
+    }
+    as0003.qcheckas_trj = false;
+    as0003.qshow_unreach_as = trn002.qshow_unreach;
+
+    const int32_t result = all_read ? 1 : (npairs > 0 ? 2 : 0);
+    console_free("rd_local_ini " + std::to_string(result) + " " + last_line);
+    console_free("qcheckas_trj " + std::to_string(as0003.qcheckas_trj));
+    console_free("TRN " + trn00c.trnfile);
+    console_free("MAP " + rguard01.mapfile);
+    console_free("qdis_wrn " + std::to_string(verdbg00.qdis_wrn));
+    return result;
+}
+
+void set_wind(float speed, float direction) {
+    float v = 0.0f;
+    if (speed >= 200.0f) {
+        v = 55.555557f;
+        rguard00.qwind = true;
+    } else if (speed > 0.0f) {
+        v = speed / 3.6f;
+        rguard00.qwind = true;
+    } else {
+        loca00.wnd_x = 0.0f;
+        loca00.wnd_y = 0.0f;
+        rguard00.qwind = false;
+        return;
+    }
+    const float a = (direction - 90.0f) * 3.1415927f / 180.0f;
+    loca00.wnd_x = -std::cos(a) * v;
+    loca00.wnd_y = -std::sin(a) * v;
+    console_free("set_wind " + num(direction) + " " + num(direction - 90.0f) + " " + num(a) + " " + num(v) + " " +
+                 num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
+}
+
+void get_wind(float& speed, float& direction) {
+    speed = std::sqrt(loca00.wnd_x * loca00.wnd_x + loca00.wnd_y * loca00.wnd_y) * 3.6f;
+    rguard00.qwind = speed > 0.0f;
+    if (speed > 0.0f) {
+        direction = std::atan2(-loca00.wnd_y, -loca00.wnd_x) * 57.295776f + 90.0f;
+        if (direction < 0.0f) direction += 360.0f;
+        else if (direction > 360.0f) direction -= 360.0f;
+    } else {
+        direction = 0.0f;
+    }
+}

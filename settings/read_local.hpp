@@ -1,0 +1,43 @@
+// The settings file: its key table, the start-up values of the settings it carries, the reader, and
+// the two wind conversions.
+//
+// A settings file holds flat lines "key=value" (or "key:value" when the line has no "="); "#" in the
+// first column makes a comment; there are no sections. Keys are compared exactly. Values may carry
+// unit words (m, ft, km, nm, km/h, kph, kmh, kt); a bare number is read in the units in force at its
+// line ("Units" changes them for the lines after it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The built-in web addresses of the outlanding-field file and of the national airspace file, used
+// until a settings file names others.
+inline constexpr std::string_view kDefaultCupUrl =
+    "https://rangeguard.example.org/outlanding/guide_aires_securite.cup";
+inline constexpr std::string_view kDefaultAirspaceUrl =
+    "https://rangeguard.example.org/_download/airspaces/france.txt";
+
+// Gives every member that a settings key fills its start-up value, with the built-in outlanding-field
+// address as the only CUP file and the built-in airspace address as the airspace file. The display
+// units are left alone (init_units sets them).
+void init_local_settings();
+
+// Reads one settings file into the settings records, then completes the settings: CUP and airspace
+// files given as web addresses are refreshed (update_webfile) and replaced by their local names, the
+// file's wind becomes the wind vector, a map image is derived from the terrain file when none is set,
+// and the airspace switches are tidied. `file` is opened as given. A line whose value cannot be read
+// is skipped with a warning in the log naming the file and the line; the other lines still apply.
+// Result: 1 when every line was applied; otherwise 2 when two key-binding lines carried the same
+// non-zero code, else 0. A missing file reads nothing (result 1) and still runs the completion.
+int32_t rd_local_ini(const std::string& file);
+
+// Wind of the settings (speed km/h, direction the wind comes from, degrees) to the wind vector
+// wnd_x, wnd_y (m/s, landscape frame) and qwind; speeds of 200 km/h and more are capped.
+void set_wind(float speed, float direction);
+// The inverse: the current wind vector as km/h and degrees (0..360); also sets qwind.
+void get_wind(float& speed, float& direction);
+
+// The keys the reader knows, in the order of its table (for tests and tools).
+std::vector<std::string_view> settings_read_keys();

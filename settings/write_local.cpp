@@ -1,0 +1,409 @@
+#include "settings/write_local.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "settings/read_local.hpp"
+#include "settings/settings_paths.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kLineMax = 256;
+
+// What one run knows besides the settings records.
+struct WriteCtx {
+    bool exchange = false;     // the target is the setup program's exchange file
+    float wind_speed = 0.0f;   // km/h
+    float wind_dir = 0.0f;     // degrees
+};
+
+using Former = std::string (*)(const WriteCtx&);
+
+// ---- Number forms --------------------------------------------------------------------------------
+
+std::string sw(bool q) { return q ? "1" : "0"; }
+
+std::string integer(int32_t n) {
+    std::string b;
+    int32_t lb = 0;
+    i2b(n, b, lb);
+    return b;
+}
+
+// A real with d decimals, trailing zeros and point removed. A value too wide for the usual field
+// is written in a wider one, so that it reads back.
+std::string real(float x, int d, int width = 8) {
+    std::string b;
+    int32_t lb = 0;
+    const std::string fmt = "(F" + std::to_string(width) + "." + std::to_string(d) + ")";
+    f2b(x, b, fmt, lb);
+    if (b.find('*') != std::string::npos) {
+        const std::string wide = "(F40." + std::to_string(d) + ")";
+        f2b(x, b, wide, lb);
+    }
+    return b;
+}
+
+std::string alt(float metres) { return integer(nint(metres * units.fcvalt)) + trimmed(unitc.cunitalt); }
+std::string speed_label() { return trimmed(unitc.cunitv); }
+std::string dist_label() { return trimmed(unitc.cunitdis); }
+std::string colour(int32_t c) { return rgb2txt(c); }
+std::string key(int32_t code) {
+    std::string b;
+    int32_t lb = 0;
+    k2b(code, b, lb);
+    return b;
+}
+std::string list(const std::vector<std::string>& items) {
+    std::string s;
+    for (const std::string& it : items) s += trimmed(it) + ",";
+    return s;
+}
+
+// ---- The written keys ----------------------------------------------------------------------------
+
+struct WrittenKey {
+    std::string_view key;
+    Former form;
+};
+
+#define W(k, expr) {k, [](const WriteCtx& ctx) -> std::string { (void)ctx; return expr; }}
+
+const WrittenKey kWritten[] = {
+    // Switches.
+    W("Optimise", sw(rguard00.qopt_sort)),
+    W("Show_paths", sw(rguard00.qshodeg)),
+    W("Show_unreachable", sw(trn002.qshow_unreach)),
+    W("Lat_Lon_Grid", sw(rguard00.qdrawgrid)),
+    W("Total_Energy", sw(rguard00.qtez)),
+    W("Disable_Warnings", sw(verdbg00.qdis_wrn)),
+    W("Auto_Recompute", sw(rguard00.qautocalc)),
+    W("Ignore_Final_Glide", sw(rguard00.qdir_fin)),
+    W("Auto L/D", sw(rguard00.qautowg)),
+    W("Calibrate_Alt", sw(rguard00.qrecal)),
+    W("Use_GPS_Alt", sw(rguard00.qforce_gps_a)),
+    W("Write_Summary", sw(rguard00.qwrsum)),
+    W("Local_Grid_refining", sw(rguard00.qrefgri)),
+    W("Automatic_Decentering", sw(rguard00.qdecentr)),
+    W("Show_Reachable_Init", sw(rguard00.qdisreach_0)),
+    W("Show_Wall_Clock", sw(rguard00.qshowwallclock)),
+    W("Check Airspace", sw(as0003.qcheckas)),
+    W("Simplify_Distant_Airspace", sw(as0003.qcoarsedist)),
+    W("Confirm_Update", sw(rguard00.qupdconf)),
+    W("Wait", sw(rguard00.qwait)),
+    W("Arm_Start", sw(rguard00.qarmstart)),
+    W("Cunimb", sw(rguard00.qcnb)),
+    W("Cunimb_transparent_labels", sw(rguard00.qcnbtranslabel)),
+    W("Hide_Cunimb_in_Thermals", sw(rguard00.qcnbhidethrm)),
+    W("Center_Thermal", sw(rguard00.qcenterterm)),
+    W("Real_Time_Wind", sw(rguard00.qrt_wind)),
+    W("Show_WX", sw(rguard00.qwxz)),
+    W("Use_Menus", sw(rguard00.qmenu)),
+    W("Show_Profile", sw(rguard00.qprfvis)),
+    W("Auto_Update_Wind_Shading", sw(relsh001.autoupdatewindshading)),
+    // Integers.
+    W("Version_Number", integer(rguard00.nvers)),
+    W("Number_of_threads", integer(rguard00.num_threads)),
+    W("Paths_frequency", integer(loca00.ngra)),
+    W("Display_map", integer(rguard00.displaymap)),
+    W("Show_Arrival_Height", integer(loca00.m_arralt)),
+    W("Grid_size", integer(rguard00.k_gri)),
+    W("Max_Grid_size", integer(rguard00.k_mxgri)),
+    W("Max_passes", integer(rguard00.max_pass)),
+    W("Display_Reachable", integer(rguard00.ndisreach)),
+    W("Airspace_mem_size", integer(as0003.as_maxmeg)),
+    W("Auto_Update_Data", integer(cmndta001.nauto_upd)),
+    W("Port", integer(communic_0.udp_port)),
+    W("Forward Port", integer(communic_0.fwd_port)),
+    W("Maximum_retries", integer(communic_0.max_retries)),
+    W("Font Size", integer(rguard00.txtfontsize)),
+    W("StopWait", integer(rguard00.stopwait)),
+    W("Cunimb_Max_Points", integer(rguard00.cnbmaxpts)),
+    W("Thermal_Dots", integer(rguard00.dotsduration)),
+    W("Use_Toolbar", integer(rguard00.toolbar)),
+    W("Auto Thermal Mode", integer(rguard00.autotherm)),
+    W("Preset_View", integer(rguard00.presetview)),
+    W("Profile_Opacity", integer(rguard00.degopa)),
+    W("Profile_Position", integer(rguard00.prfpos)),
+    W("Default_Map", integer(rguard00.nrelsha)),
+    // Altitudes.
+    W("Safety_height", alt(loca00.sfty_h)),
+    W("Ground_clearance", alt(loca00.sfty_g)),
+    W("Min_AGL_height", alt(loca00.sfty_f)),
+    W("Max_Arrival_Height_Shown", alt(loca00.arralt)),
+    W("Interpolation_threshold", alt(rguard00.int_thr)),
+    W("Finish_Min_Alt", alt(rd_fpl_4.finishminalt)),
+    // Reals.
+    W("ENL_Threshold", real(rdigc001.enl_thr, 0)),
+    W("TP_separation", real(rd_fpl_4.tp_septhr, 0)),
+    W("Time_step", real(loca00.dt_chk, 1)),
+    W("Working_L/D", real(loca00.fcalc_igc, 1)),
+    W("Wind_Dir", real(ctx.wind_dir, 1)),
+    W("Auto Thermal Turn Rate", real(loca00.thermturnrate, 1)),
+    W("Auto Thermal Time Constant", real(loca00.thermtau, 1)),
+    W("Airspace_proximity_factor", real(as0002.as_near_fact, 2)),
+    W("Relief_Shading_Slope_1", real(relsh001.relsh_smin, 2)),
+    W("Relief_Shading_Slope_2", real(relsh001.relsh_smax, 2)),
+    W("Relief_Shading_Contrast", real(relsh001.relsh_cntr, 2)),
+    W("Wind_Shading_Sun_Angle", real(relsh001.relsh_swnd, 2)),
+    W("Plane_scale", real(rguard00.planescale, 3)),
+    W("Wind_arrow_scale", real(rguard00.windscale, 3)),
+    W("Task_line_width", real(rguard00.widtsk, 3)),
+    // Colours.
+    W("Wind_arrow_color", colour(rguard00.colwnd1)),
+    W("Task_line_color", colour(rguard00.coltsk)),
+    W("Weather_zone_color", colour(rguard00.colwxz)),
+    W("Border_color", colour(rguard00.colrng)),
+    // Key bindings.
+    W("Key Reset Task", key(rguard00.keyrsttsk)),
+    W("Key Therm Center", key(rguard00.keythrcnt)),
+    W("Key Zoom In", key(rguard00.keyzoomin)),
+    W("Key Zoom Out", key(rguard00.keyzoomout)),
+    W("Key Zoom Preset", key(rguard00.keyzoompre)),
+    W("Key Cunimb", key(rguard00.keycunimb)),
+    W("Key Map", key(rguard00.keymap)),
+    W("Key Show Next TP", key(rguard00.keynexttp)),
+    W("Key Show Prev TP", key(rguard00.keyprevtp)),
+    W("Key GoTo Next TP", key(rguard00.keyvalnexttp)),
+    W("Key Show Reach", key(rguard00.keyshorch)),
+    W("Key Show FPL", key(rguard00.keyfplview)),
+    W("Key Show GR", key(rguard00.keyshoggr)),
+    W("Key Help", key(rguard00.keyhelp)),
+    W("Key Show Elev. Profile", key(rguard00.keyshoprf)),
+    W("Key Perf Degr Coeff Incr", key(rguard00.keyfcoeff_p)),
+    W("Key Perf Degr Coeff Decr", key(rguard00.keyfcoeff_m)),
+    W("Key Togg TE", key(rguard00.keytogte)),
+    // Texts.
+    W("Condor 2 path", trimmed(rguard01.condor_2_path)),
+    W("LK8000_Map_Path", trimmed(rguard01.lk8000_map_path)),
+    W("COM port", left_adjust(communic_c.com_port)),
+    W("Commands", left_adjust(rguard01.toolbar_list)),
+    // Values computed or chosen.
+    W("L/D_Sfty_Fact", integer(nint(100.0f * loca00.fcoeff))),
+    W("Wind_Speed", real(ctx.wind_speed * units.fcvv, 1) + " " + speed_label()),
+    W("Transition_Speed", real(loca00.vtrans * 3.6f * units.fcvv, 1) + " " + speed_label()),
+    W("Airspace_Margin",
+      integer(nint(static_cast<float>(rguard00.maxtaskmargin) * units.fcvdis)) + " " + dist_label()),
+    W("Airspace_info_distance",
+      integer(nint(as0002.as_near_lis_dist * 0.001f * units.fcvdis)) + " " + dist_label()),
+    {"Max_Reachable_Area_Size",
+     [](const WriteCtx&) -> std::string {
+         const int32_t cells = (rguard00.nrcdim0 - 1) / 2 - 1;
+         const float d = static_cast<float>(cells) * 180.0f;
+         console_free("Max_Reachable_Area_Size - WRITE " + std::to_string(rguard00.nrcdim0) + " " +
+                      std::to_string(cells));
+         return real(d * 0.001f * units.fcvdis, 3, 10) + " " + dist_label();
+     }},
+    W("Centered_View_Size", real(rguard00.centered_view_size * 0.001f * units.fcvdis, 2, 10) + " " + dist_label()),
+    W("KbdHook_Auto_Restart", integer(nint(static_cast<float>(rguard00.kbdautorst) / 60.0f))),
+    W("Window Size", rguard02.wsize_x < 0 && rguard02.wsize_y < 0
+                         ? std::string("FULL")
+                         : integer(rguard02.wsize_x) + "x" + integer(rguard02.wsize_y)),
+    W("Window Position", rguard02.wpos_x < -100000 ? std::string("AUTO")
+                                                   : integer(rguard02.wpos_x) + "," + integer(rguard02.wpos_y)),
+    W("Units", units.nunit == 1 ? std::string("Imperial")
+                                : units.nunit == 2 ? std::string("Australian") : std::string("Metric")),
+    {"LA_select",
+     [](const WriteCtx&) -> std::string {
+         if (!trimmed(rguard01.listfile).empty()) return left_adjust(rguard01.listfile);
+         std::string s;
+         for (int i = 0; i <= 4; ++i) s += (i ? "," : "") + sw(lz0000.quse(i));
+         return s;
+     }},
+    W("Show Airspace", std::string(!as0003.qshowas ? "0" : as0003.qshowas_act ? "2" : "1")),
+    {"Active Airspace Classes",
+     [](const WriteCtx&) -> std::string {
+         bool all = true;
+         std::string s;
+         for (int i = 0; i <= typ_unc; ++i) {
+             if (!as0001.qseltyp(i)) {
+                 all = false;
+                 continue;
+             }
+             s += (s.empty() ? "" : ",") + trimmed(as000c.typ0(i));
+         }
+         return all ? std::string("ALL") : s;
+     }},
+    W("Condor user folder", rguard00.qdocreg ? std::string("AUTO") : trimmed(rguard01.condor_user_path)),
+    W("AirspaceFile", trimmed(!trimmed(rguard01.aspurl).empty() ? rguard01.aspurl : as000c.aspfile)),
+    {"Profile_max_alt",
+     [](const WriteCtx&) -> std::string {
+         if (rguard00.eprf_max == eprf_auto) return "AUTO";
+         std::string s = alt(static_cast<float>(rguard00.eprf_height));
+         if (rguard00.eprf_max == eprf_agl) s += " AGL";
+         else if (rguard00.eprf_max == eprf_bas) s += " BASE";
+         else if (rguard00.eprf_max == eprf_cur) s += " CUR";
+         return s;
+     }},
+    W("TrnFile", to_inst_form(trimmed(ctx.exchange ? trn00c.trnfile : rguard01.trnf_00))),
+    {"MapFile",
+     [](const WriteCtx& ctx) -> std::string {
+         std::string s = to_inst_form(trimmed(ctx.exchange ? rguard01.mapfile : rguard01.mapf_00));
+         console_free("MapFile " + s);
+         return s;
+     }},
+    W("CupFile", std::string()),
+    W("Forward Address", communic_0.fwd_port == 0 ? std::string(" ") : left_adjust(communic_c.fwd_addr)),
+    W("Cunimb_exclude", list(cnb_c0.cnb_exclude)),
+    W("Cunimb_favourites", list(cnb_c0.cnb_favourites)),
+    W("Map_Suffixes", list(mapmap00.map_suff)),
+};
+#undef W
+
+const WrittenKey* find_written(std::string_view k) {
+    for (const WrittenKey& w : kWritten)
+        if (w.key == k) return &w;
+    return nullptr;
+}
+
+std::string cut_line(std::string s) {
+    if (s.size() > kLineMax) s.resize(kLineMax);
+    return s;
+}
+
+void fail_message(const std::string& text) {
+    int32_t st = s_error;
+    std::string msg = text;
+    error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+}
+
+}  // namespace
+
+std::vector<std::string_view> settings_written_keys() {
+    std::vector<std::string_view> keys;
+    for (const WrittenKey& w : kWritten) keys.push_back(w.key);
+    return keys;
+}
+
+bool written_value(std::string_view k, bool exchange, std::string& value) {
+    const WrittenKey* w = find_written(k);
+    if (!w || k == "CupFile") return false;
+    WriteCtx ctx;
+    ctx.exchange = exchange;
+    get_wind(ctx.wind_speed, ctx.wind_dir);
+    value = w->form(ctx);
+    return true;
+}
+
+bool wr_local_ini(const std::string& file) {
+    WriteCtx ctx;
+    get_wind(ctx.wind_speed, ctx.wind_dir);
+    console_free("WR_LOCAL_INI " + real(ctx.wind_speed, 4) + " " + real(ctx.wind_dir, 4));
+
+    const std::string given = trimmed(file);
+    ctx.exchange = given.find("_TMP_") != std::string::npos;
+    const std::string& inst = cmndta000.app_path;
+    std::string target;
+    if (given.find('/') != std::string::npos || given.find('\\') != std::string::npos) target = linux_path(given);
+    else target = inst.empty() ? given : inst + given;
+    const std::string templ = inst + "Rangeguard_default.ini";
+    const std::string orig = inst + "Rangeguard.ini";
+    const std::string backup = target + ".bak";
+    const std::string temp = target + ".tmp";
+    log_message_f("\"sce_file : " + templ + "\"");
+    log_message_f("\"ori_file : " + orig + "\"");
+    log_message_f("\"new_file : " + target + "\"");
+    log_message_f("\"bak_file : " + backup + "\"");
+    if (verdbg00.qdbg_l_0) console_free(target);
+
+    const bool fr = cmndta001.qfr;
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+        fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
+        console_free("COPY : " + target + " -> " + backup);
+        console_free("COPY : " + std::to_string(ec.value()));
+        if (ec) {
+            fail_message(slash_safe(target) + (fr ? " :/ Copie vers :" : " :/ Copy to :") + slash_safe(backup) +
+                         (fr ? "/Impossible" : "/Failed"));
+            return true;
+        }
+    }
+
+    std::ifstream in(templ, std::ios::binary);
+    if (!in) {
+        const int err = errno ? errno : ENOENT;
+        fail_message(slash_safe(templ) + (fr ? " Ouverture impossible " : " Error opening ") + std::to_string(err));
+        return true;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool read_error = in.bad();
+    in.close();
+
+    // A target the user made read-only stays as it is.
+    if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
+        const int err = errno ? errno : EACCES;
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        return true;
+    }
+
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        const int err = errno ? errno : EACCES;
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        return true;
+    }
+
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    bool cup_written = false;
+    std::size_t start = 0;
+    while (start < bytes.size() && out) {
+        std::size_t nl = bytes.find('\n', start);
+        std::string line = bytes.substr(start, (nl == std::string::npos ? bytes.size() : nl) - start);
+        start = nl == std::string::npos ? bytes.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = cut_line(std::move(line));
+
+        if (!line.empty() && line[0] == '*') continue;  // a note of the template
+        if (trimmed(line).empty() || line[0] == '#' || line.find('=') == std::string::npos) {
+            out << trimmed(line) << "\r\n";
+            continue;
+        }
+        const std::string k = trimmed(left_adjust(line.substr(0, line.find('='))));
+        const WrittenKey* w = find_written(k);
+        if (!w) {
+            out << trimmed(line) << "\r\n";
+            continue;
+        }
+        if (k == "CupFile") {
+            if (cup_written) continue;
+            cup_written = true;
+            for (int i = 1; i <= loca00.nbcup; ++i) {
+                const std::string url = trimmed(rguard01.cupurl(i));
+                const std::string entry = url.empty() ? to_inst_form(trimmed(rguard01.cupfile(i))) : url;
+                out << cut_line(k + "=" + entry) << "\r\n";
+            }
+            continue;
+        }
+        out << trimmed(cut_line(k + "=" + w->form(ctx))) << "\r\n";
+    }
+    out.close();
+    if (read_error || !out) {
+        const int err = errno ? errno : EIO;
+        fs::remove(temp, ec);
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        return true;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") +
+                     std::to_string(ec.value()));
+        return true;
+    }
+    return false;
+}

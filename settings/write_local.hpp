@@ -1,0 +1,21 @@
+// Writing the settings: the template Rangeguard_default.ini of the program folder is copied line by
+// line into the target, each line of a known key getting the current value in its written form.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes the current settings to `file` (a name without a folder is taken in the program folder).
+// An existing target is first copied to the same name followed by ".bak"; the new text goes to a
+// temporary file beside the target, which then replaces it, so a failed run leaves the target whole.
+// Returns true when the run FAILED (each failure is reported), false when the file was written.
+bool wr_local_ini(const std::string& file);
+
+// The written form of the current value of one key (the text after "="), as wr_local_ini writes it;
+// `exchange` selects the terrain and map image in use for "TrnFile" and "MapFile". Not for
+// "CupFile", which writes one line per entry. False when the writer does not know the key.
+bool written_value(std::string_view key, bool exchange, std::string& value);
+
+// The keys the writer knows, in the order of its table (for tests and tools).
+std::vector<std::string_view> settings_written_keys();

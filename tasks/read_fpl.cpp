@@ -1,0 +1,814 @@
+#include "tasks/read_fpl.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "shared/shared_state.hpp"
+#include "settings/condor_inst.hpp"
+#include "shared/text_field.hpp"
+
+namespace {
+
+// Shortest decimal text of a value, whatever the locale.
+std::string num(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Rounded to a whole number, halves away from zero, kept as a real.
+float anint(float v) { return std::round(v); }
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// A text field of n characters as the reader holds it: cut, without trailing blanks.
+std::string field(std::string_view s, std::size_t n) { return std::string(trim_trailing_blanks(s.substr(0, n))); }
+
+CondorInstDirFn g_condor_inst_dir = get_condor_inst_dir;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Refusals of values read from files
+
+std::string file_display_name(std::string_view path) {
+    std::string name = std::filesystem::path(std::string(trimmed(path))).filename().string();
+    return name.empty() ? std::string(trimmed(path)) : name;
+}
+
+void report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                    int64_t lo, int64_t hi) {
+    std::string msg = fc.file + (cmndta001.qfr ? "/Refusé : " : "/Refused: ");
+    msg += cmndta001.qfr ? what_fr : what_en;
+    msg += " " + std::to_string(value) + (cmndta001.qfr ? " hors de " : " outside ") + std::to_string(lo) + ".." +
+           std::to_string(hi);
+    if (fc.count++ == 0) error_message_rgd(s_error, msg);
+    else log_message_f(msg);
+}
+
+void report_unsafe_landscape(FileComplaints& fc) {
+    std::string msg = fc.file;
+    msg += cmndta001.qfr ? "/Nom de scène refusé : il contient un séparateur de dossier ou \"..\""
+                         : "/Landscape name refused: it holds a folder separator or \"..\"";
+    if (fc.count++ == 0) error_message_rgd(s_error, msg);
+    else log_message_f(msg);
+}
+
+bool landscape_name_is_safe(std::string_view name) { return name.empty() || safe_file_name(name); }
+
+CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn) {
+    CondorInstDirFn prev = g_condor_inst_dir;
+    g_condor_inst_dir = fn ? fn : get_condor_inst_dir;
+    return prev;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and task distances
+
+void init_read_fpl() {
+    rd_fpl_0_t& f0 = rd_fpl_0;
+    f0.nb_wp = 0;
+    f0.nb_pz = 0;
+    f0.npzmax = 0;
+    f0.nwpmax = 0;
+    f0.nb_as_zones = 0;
+    f0.nb_fpldesc = 0;
+    f0.last_dis_as = -1;
+
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    for (int n = 0; n <= maxtp; ++n) {
+        f1.tpx(n) = f1.tpy(n) = f1.tpz(n) = 0.0f;
+        f1.tplat(n) = f1.tplon(n) = 0.0f;
+        f1.tpazi(n) = f1.tphei(n) = f1.tpalt(n) = f1.tpwid(n) = 0.0f;
+        f1.tpair(n) = f1.tpsec(n) = f1.tprad(n) = f1.tpang(n) = f1.tpid(n) = 0;
+    }
+    f1.pzp.fill(0.0f);
+    f1.pza.fill(0.0f);
+    f1.wzp.fill(0.0f);
+
+    rd_fpl_2.tpnam.fill(std::string());
+    rd_fpl_2.wznam.fill(std::string());
+    rd_fpl_2.fpldesc.fill(std::string());
+    rd_fpl_2.landscape.clear();
+
+    rd_fpl_4.pressure = 101325.0f;
+    rd_fpl_5.qas_disa.fill(false);
+
+    const int32_t taskdate = rd_fpl_6.taskdate;
+    const float starttime = rd_fpl_6.starttime;
+    const int32_t team = rd_fpl_6.team;
+    rd_fpl_6 = rd_fpl_6_t{};
+    rd_fpl_6.taskdate = taskdate;
+    rd_fpl_6.starttime = starttime;
+    rd_fpl_6.team = team;
+
+    rd_fpl_wz1 = rd_fpl_wz1_t{};
+    const int32_t wzcount = rd_fpl_wz2.wzcount;
+    const bool randomize = rd_fpl_wz2.randomizeweatheroneachflight;
+    rd_fpl_wz2 = rd_fpl_wz2_t{};
+    rd_fpl_wz2.wzcount = wzcount;
+    rd_fpl_wz2.randomizeweatheroneachflight = randomize;
+}
+
+void init_glider() {
+    gggmas.rmass = gggmas.mmass = gggmas.cmass = gggmas.wmass = gggmas.fmass = gggmas.balmax = 0.0f;
+    ggg001.glider.clear();
+    ggg001.glclass.clear();
+    ggg001.glskin.clear();
+    ggg002.cgbias = 0.0f;
+    ggg002.glseat = 1;
+    ggg002.qbugwipers = false;
+
+    const float vfmax_00 = gggpol.vfmax_00;
+    const float fmax_00 = gggpol.fmax_00;
+    const float gforce = gggpol.gforce;
+    const float vmin = gggpol.vmin;
+    gggpol = gggpol_t{};
+    gggpol.vfmax_00 = vfmax_00;
+    gggpol.fmax_00 = fmax_00;
+    gggpol.gforce = gforce;
+    gggpol.vmin = vmin;
+}
+
+void init_wp() {
+    rd_fpl_0.nb_wp = 0;
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    for (int n = 0; n <= maxtp; ++n) {
+        f1.tpair(n) = 0;
+        f1.tpsec(n) = 1;
+        f1.tpsecdir(n) = 0;
+        f1.tprad(n) = 3000;
+        f1.tpang(n) = 90;
+        f1.tpx(n) = f1.tpy(n) = f1.tpz(n) = 0.0f;
+        f1.tplat(n) = f1.tplon(n) = 0.0f;
+        f1.tpazi(n) = f1.tphei(n) = f1.tpalt(n) = f1.tpwid(n) = 0.0f;
+        rd_fpl_2.tpnam(n).clear();
+    }
+}
+
+void cleanup_name(std::string& str, std::size_t len) {
+    if (str.size() > len) str.resize(len);
+    auto escape = [&](char c, std::string_view by) {
+        for (std::size_t p = str.find(c); p != std::string::npos; p = str.find(c)) {
+            str.replace(p, 1, by);
+            if (str.size() > len) str.resize(len);
+        }
+    };
+    escape('<', "&lt;");
+    escape('>', "&gt;");
+    str = std::string(trim_trailing_blanks(str));
+}
+
+void compute_dist() {
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    rd_fpl_4.dist_tot = 0.0f;
+    const int32_t nb = std::min(rd_fpl_0.nb_wp, maxtp + 1);
+    for (int32_t n = 1; n <= nb - 1; ++n) {
+        const float dx = f1.tpx(n) - f1.tpx(n - 1);
+        const float dy = f1.tpy(n) - f1.tpy(n - 1);
+        float d = std::sqrt(dx * dx + dy * dy);
+        if (n == nb - 1 && f1.tpang(n) == 360) d -= static_cast<float>(f1.tprad(n));
+        f1.tpdist(n) = d;
+        if (n >= 2) rd_fpl_4.dist_tot += d;
+        console_free(std::to_string(n) + " " + num(d));
+    }
+    console_free("Tot dist " + num(rd_fpl_4.dist_tot));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextUnit
+
+bool TextUnit::open(const std::string& path) {
+    close();
+    name_ = path;
+    data_.clear();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        status_ = EISDIR;
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        status_ = errno ? errno : ENOENT;
+        return false;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data_.append(buf, n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
+        data_.clear();
+        status_ = EIO;
+        return false;
+    }
+    status_ = 0;
+    open_ = true;
+    pos_ = starts_with(data_, "\xEF\xBB\xBF") ? 3 : 0;
+    return true;
+}
+
+void TextUnit::open_text(std::string text, std::string name) {
+    close();
+    data_ = std::move(text);
+    name_ = std::move(name);
+    status_ = 0;
+    open_ = true;
+    pos_ = starts_with(data_, "\xEF\xBB\xBF") ? 3 : 0;
+}
+
+void TextUnit::close() {
+    open_ = false;
+    data_.clear();
+    data_.shrink_to_fit();
+    pos_ = 0;
+}
+
+bool TextUnit::next_line(std::string_view& line) {
+    if (!open_ || pos_ >= data_.size()) return false;
+    const char* const b = data_.data() + pos_;
+    const char* const e = data_.data() + data_.size();
+    const char* p = b;
+    while (p < e && *p != '\n' && *p != '\r') ++p;
+    line = std::string_view(b, static_cast<std::size_t>(p - b));
+    if (p < e) p += (*p == '\r' && p + 1 < e && p[1] == '\n') ? 2 : 1;
+    pos_ = static_cast<std::size_t>(p - data_.data());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plan reader
+
+namespace {
+
+constexpr std::size_t kRawLen = 132;  // a plan line is taken up to this length
+constexpr std::size_t kFieldLen = 80; // key, value and index fields
+
+enum class Sec { any, task, weather, plane };
+
+struct RealKey {
+    std::string_view key;
+    Sec sec;
+    float* target;
+};
+struct IntKey {
+    std::string_view key;
+    Sec sec;
+    int32_t* target;
+};
+struct FlagKey {
+    std::string_view key;
+    Sec sec;
+    bool* target;
+};
+// Per-weather-zone keys (index nwz).
+struct ZoneRealKey {
+    std::string_view key;
+    OffsetArray<float, 0, maxwz>* target;
+};
+struct ZoneIntKey {
+    std::string_view key;
+    OffsetArray<int32_t, 0, maxwz>* target;
+};
+
+struct PlanState {
+    FileComplaints fc;
+    bool qplane = false, qtask = false, qweather = false, qversion = false;
+    int32_t nwp = 0, npz = 0, nwz = 0;
+    int32_t corner = -1;  // last penalty-zone corner number read (none yet)
+    int32_t point = -1;   // last weather-zone polygon point number read (none yet)
+    bool in(Sec s) const {
+        switch (s) {
+        case Sec::any: return true;
+        case Sec::task: return qtask;
+        case Sec::weather: return qweather;
+        case Sec::plane: return qplane;
+        }
+        return false;
+    }
+};
+
+void set_sections(PlanState& st, bool plane, bool task, bool weather, bool version) {
+    st.qplane = plane;
+    st.qtask = task;
+    st.qweather = weather;
+    st.qversion = version;
+}
+
+// Splits text again into an index part and a value part; the index, when it reads, must lie in lo..hi.
+// Returns false when the line must be skipped (index outside its table).
+bool indexed_value(PlanState& st, std::string_view text, int32_t& index, int32_t lo, int32_t hi,
+                   std::string_view what_en, std::string_view what_fr, std::string& value) {
+    std::string k;
+    extract_key_val(text, k, value);
+    k = field(k, kFieldLen);
+    value = field(value, kFieldLen);
+    int32_t n = 0;
+    if (read_int(k, n)) {
+        if (n < lo || n > hi) {
+            report_refused(st.fc, what_en, what_fr, n, lo, hi);
+            return false;
+        }
+        index = n;
+    }
+    return true;
+}
+
+// "PZPos" and "Polygon" lines: <number><X|Y>[zone]=<value>. Returns false when the line is skipped.
+bool corner_line(PlanState& st, std::string_view rest, int32_t nmax, int32_t& number, int32_t& zone,
+                 int32_t zmax, bool penalty, int& coord, float& value) {
+    rest = rest.substr(0, kFieldLen);
+    std::size_t pl = rest.find('X');
+    coord = 1;
+    if (pl == std::string_view::npos) {
+        pl = rest.find('Y');
+        coord = 2;
+    }
+    if (pl == std::string_view::npos) return false;
+    const std::size_t e = rest.find('=');
+    if (e == std::string_view::npos || e < pl) return false;
+    int32_t n = 0;
+    if (read_int(rest.substr(0, pl), n)) {
+        if (n < 0 || n > nmax) {
+            if (penalty) report_refused(st.fc, "penalty-zone corner", "coin de zone de pénalité", n, 0, nmax);
+            else report_refused(st.fc, "weather-zone point", "point de zone météo", n, 0, nmax);
+            return false;
+        }
+        number = n;
+    } else if (number < 0) {
+        return false;
+    }
+    int32_t z = 0;
+    if (read_int(rest.substr(pl + 1, e - pl - 1), z)) {
+        if (z < 0 || z > zmax) {
+            if (penalty) report_refused(st.fc, "penalty zone", "zone de pénalité", z, 0, zmax);
+            else report_refused(st.fc, "weather zone", "zone météo", z, 0, zmax);
+            return false;
+        }
+        zone = z;
+    }
+    value = 0.0f;
+    return read_real(rest.substr(e + 1), value);
+}
+
+// The landscape's airspace file, for the size of the disabled-airspace list.
+void landscape_airspace(std::string_view lnd) {
+    g_condor_inst_dir(-3, inst00.instpath3, true);
+    std::string folder = trimmed(inst00.instpath3);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    std::string path = folder + "Landscapes/" + std::string(lnd) + "/" + std::string(lnd) + ".air";
+    path = linux_path(field(path, 256));
+    console_free(path);
+    rd_fpl_0.nb_as_zones = get_airspace_size(path);
+    console_free("Airspace zones : " + std::to_string(rd_fpl_0.nb_as_zones));
+}
+
+// The refusal of a plan with too many task points.
+void refuse_turnpoint_count(const TextUnit& unit, int32_t count, bool qfr) {
+    std::string msg = qfr ? "XCSoar n'accepte pas plus que 30 points de virage"
+                          : "XCSoar does not support more than 30 turnpoints";
+    log_message_f(slash_safe(trimmed(unit.name())) + " : Count=" + std::to_string(count) + " : " + msg);
+    int32_t level = s_error;
+    error_message_tit(level, "Rangeguard", msg, false);
+}
+
+}  // namespace
+
+int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup) {
+    rd_fpl_0_t& f0 = rd_fpl_0;
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    rd_fpl_2_t& f2 = rd_fpl_2;
+    rd_fpl_6_t& f6 = rd_fpl_6;
+    rd_fpl_wz1_t& w1 = rd_fpl_wz1;
+    rd_fpl_wz2_t& w2 = rd_fpl_wz2;
+
+    f0.nb_as_zones = cmaxdisabledairspaceblockscount;
+    const int32_t maxstartgroundspeed0 = f6.maxstartgroundspeed;
+    const float aattime0 = f6.aattime;
+    const bool qaat0 = f6.qaat;
+    if (qsetup) {
+        init_read_fpl();
+        init_glider();
+        init_wp();
+    }
+    f2.fpl_000 = field(unit.name(), 256);
+
+    PlanState st;
+    st.fc.file = file_display_name(unit.name());
+    console_free("fpl_vers " + std::to_string(f0.fpl_vers));
+    nl = 0;
+    ios = 0;
+    int32_t result = 1;
+
+    static const RealKey real_keys[] = {
+        {"StartTime", Sec::any, &f6.starttime},       {"StartTimeWindow", Sec::any, &f6.starttimewindow},
+        {"RaceStartDelay", Sec::any, &f6.racestartdelay}, {"AATTime", Sec::any, &f6.aattime},
+        {"RopeLength", Sec::any, &f6.ropelength},      {"CGBias", Sec::plane, &ggg002.cgbias},
+        {"Water", Sec::plane, &gggmas.wmass},          {"FixedMass", Sec::plane, &gggmas.fmass},
+    };
+    static const IntKey int_keys[] = {
+        {"Seat", Sec::plane, &ggg002.glseat},
+        {"IconsVisibleRange", Sec::any, &f6.iconsvisiblerange},
+        {"ThermalHelpersRange", Sec::any, &f6.thermalhelpersrange},
+        {"TurnpointHelpersRange", Sec::any, &f6.turnpointhelpersrange},
+        {"PenaltyCloudFlying", Sec::any, &f6.penaltycloudflying},
+        {"PenaltyPlaneRecovery", Sec::any, &f6.penaltyplanerecovery},
+        {"PenaltyHeightRecovery", Sec::any, &f6.penaltyheightrecovery},
+        {"PenaltyWrongWindowEnterance", Sec::any, &f6.penaltywrongwindowenterance},
+        {"PenaltyWindowCollision", Sec::any, &f6.penaltywindowcollision},
+        {"PenaltyAirspaceEnterance", Sec::any, &f6.penaltyairspaceenterance},
+        {"PenaltyPenaltyZoneEnterance", Sec::any, &f6.penaltypenaltyzoneenterance},
+        {"PenaltyThermalHelpers", Sec::any, &f6.penaltythermalhelpers},
+        {"MaxStartGroundSpeed", Sec::any, &f6.maxstartgroundspeed},
+        {"PenaltyStartSpeed", Sec::any, &f6.penaltystartspeed},
+        {"PenaltyHighStart", Sec::any, &f6.penaltyhighstart},
+        {"PenaltyLowFinish", Sec::any, &f6.penaltylowfinish},
+        {"RandSeed", Sec::any, &f6.randseed},
+        {"StartType", Sec::any, &f6.starttype},
+        {"StartHeight", Sec::any, &f6.startheight},
+        {"BreakProb", Sec::any, &f6.breakprob},
+        {"MaxWingLoading", Sec::any, &f6.maxwingloading},
+        {"MaxTeams", Sec::any, &f6.maxteams},
+        {"AcroFlight", Sec::any, &f6.acroflight},
+    };
+    static const FlagKey flag_keys[] = {
+        {"RandomizeWeatherOnEachFlight", Sec::weather, &w2.randomizeweatheroneachflight},
+        {"Bugwipers", Sec::plane, &ggg002.qbugwipers},
+        {"AAT", Sec::any, &f6.qaat},
+        {"AllowBugwipers", Sec::any, &f6.allowbugwipers},
+        {"AllowPDA", Sec::any, &f6.allowpda},
+        {"AllowRealtimeScoring", Sec::any, &f6.allowrealtimescoring},
+        {"AllowExternalView", Sec::any, &f6.allowexternalview},
+        {"AllowPadlockView", Sec::any, &f6.allowpadlockview},
+        {"AllowSmoke", Sec::any, &f6.allowsmoke},
+        {"AllowPlaneRecovery", Sec::any, &f6.allowplanerecovery},
+        {"AllowHeightRecovery", Sec::any, &f6.allowheightrecovery},
+        {"AllowMidairCollisionRecovery", Sec::any, &f6.allowmidaircollisionrecovery},
+    };
+    static const ZoneRealKey zone_real_keys[] = {
+        {"MoveDir", &w1.movedir},     {"MoveSpeed", &w1.movespeed},
+        {"BorderWidth", &w1.borderwidth}, {"WindDir", &w1.winddir},
+        {"WindSpeed", &w1.windspeed}, {"WindUpperSpeed", &w1.windupperspeed},
+        {"ThermalsDew", &w1.thermalsdew}, {"ThermalsOverdevelopment", &w2.thermalsoverdevelopment},
+    };
+    static const ZoneIntKey zone_int_keys[] = {
+        {"WindDirVariation", &w2.winddirvariation},
+        {"WindSpeedVariation", &w2.windspeedvariation},
+        {"WindTurbulence", &w2.windturbulence},
+        {"ThermalsTempVariation", &w2.thermalstempvariation},
+        {"ThermalsStrength", &w2.thermalsstrength},
+        {"ThermalsStrengthVariation", &w2.thermalsstrengthvariation},
+        {"ThermalsWidth", &w2.thermalswidth},
+        {"ThermalsWidthVariation", &w2.thermalswidthvariation},
+        {"ThermalsActivity", &w2.thermalsactivity},
+        {"ThermalsActivityVariation", &w2.thermalsactivityvariation},
+        {"ThermalsTurbulence", &w2.thermalsturbulence},
+        {"ThermalsFlatsActivity", &w2.thermalsflatsactivity},
+        {"ThermalsStreeting", &w2.thermalsstreeting},
+        {"ThermalsBugs", &w2.thermalsbugs},
+        {"WavesStability", &w2.wavesstability},
+        {"WavesMoisture", &w2.wavesmoisture},
+        {"HighCloudsCoverage", &w2.highcloudscoverage},
+    };
+
+    std::string key, val, value;
+    std::string_view raw;
+    bool done = !unit.is_open();
+    if (done) ios = ios_fpl_not_open;
+
+    while (!done) {
+        if (!unit.next_line(raw)) {
+            ios = -1;
+            break;
+        }
+        if (trim_trailing_blanks(raw).empty()) continue;
+        // The disabled-airspace list is taken whole, however many zones the landscape has.
+        {
+            std::string_view body = starts_with(raw, "LCONFPL") ? raw.substr(7) : raw;
+            const std::size_t lead = std::min(body.find_first_not_of(' '), body.size());
+            if (!starts_with(body.substr(lead), "DisabledAirspaces")) raw = raw.substr(0, kRawLen);
+        }
+        std::string_view work;
+        if (starts_with(raw, "LCONFPL")) {
+            work = raw.substr(7);
+        } else if (starts_with(raw, "LCONFlightInfo")) {
+            ios = 0;
+            break;
+        } else {
+            work = raw;
+        }
+        work = trim_trailing_blanks(work);
+        ++nl;
+        extract_key_val(work, key, val);
+        key = field(key, kFieldLen);
+        val = field(val, kFieldLen);
+        console_free(std::to_string(nl) + " " + std::string(raw) + " " + std::to_string(raw.size()));
+        console_free(std::to_string(nl) + " " + std::string(work) + " " + std::to_string(work.size()));
+        console_free(std::to_string(nl) + " " + key + " " + val);
+
+        // Section headers.
+        if (work == "[Plane]") {
+            set_sections(st, true, false, false, false);
+        } else if (work == "[Version]") {
+            set_sections(st, false, false, false, true);
+        } else if (work == "[Task]") {
+            set_sections(st, false, true, false, false);
+        } else if (work == "[Weather]") {
+            set_sections(st, false, false, true, false);
+            if (f0.fpl_vers == 2) st.nwz = 0;
+            console_free("qweather T " + std::to_string(st.nwz));
+        } else if (starts_with(key, "[WeatherZone")) {
+            set_sections(st, false, false, true, false);
+            const std::size_t close = work.find(']');
+            const std::string_view text =
+                close == std::string_view::npos || close < 12 ? std::string_view() : work.substr(12, close - 12);
+            int32_t n = 0;
+            const bool ok = read_int(text, n);
+            console_free(std::string(work) + " " + std::to_string(close == std::string_view::npos ? 0 : close + 1) +
+                         " " + std::string(text) + " " + std::to_string(n) + " " + (ok ? "0" : "1"));
+            if (ok) {
+                if (n < 0 || n > maxwz) report_refused(st.fc, "weather zone", "zone météo", n, 0, maxwz);
+                else st.nwz = n;
+            }
+            console_free("qweather T " + std::to_string(st.nwz));
+        }
+        // Keys.
+        else if (key == "Condor version") {
+            int32_t v = 0;
+            if (read_int(val, v)) {
+                f0.fpl_vers = v / 1000;
+                if (qverb) console_free(" Condor_version=" + std::to_string(f0.fpl_vers % 10));
+                if (f0.fpl_vers == 2) {
+                    f6.maxstartgroundspeed = maxstartgroundspeed0;
+                    f6.aattime = aattime0;
+                    f6.qaat = qaat0;
+                    console_free("C2 FLIGHTPLAN - Reset AAT & MaxStartGroundSpeed");
+                }
+            }
+        } else if (key == "Landscape") {
+            f2.landscape = field(val, 64);
+            if (!landscape_name_is_safe(f2.landscape)) {
+                report_unsafe_landscape(st.fc);
+                f2.landscape.clear();
+            } else if (f0.fpl_vers == 3 && !f2.landscape.empty()) {
+                landscape_airspace(f2.landscape);
+            }
+        } else if (key == "Count") {
+            if (st.qtask) {
+                int32_t n = 0;
+                if (read_int(val, n)) {
+                    if (n >= 32) {
+                        refuse_turnpoint_count(unit, n, qfr);
+                        if (qsetup) {
+                            init_read_fpl();
+                            init_glider();
+                            init_wp();
+                        }
+                        result = 0;
+                        ios = ios_fpl_refused;
+                        break;
+                    }
+                    if (n < 0) {
+                        report_refused(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
+                    } else {
+                        f0.nb_wp = n;
+                        if (qverb) console_free(" Number of legs=" + fmt_i(n - 2, 2));
+                    }
+                }
+            }
+        } else if (starts_with(key, "TPName")) {
+            if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+                cleanup_name(value, kFieldLen);
+                f2.tpnam(st.nwp) = field(value, 32);
+            }
+        } else if (starts_with(key, "TPPosX") || starts_with(key, "TPPosY") || starts_with(key, "TPPosZ")) {
+            if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+                auto& arr = key[5] == 'X' ? f1.tpx : key[5] == 'Y' ? f1.tpy : f1.tpz;
+                read_real(value, arr(st.nwp));
+            }
+        } else if (starts_with(key, "TPAirport") || starts_with(key, "TPSectorType") ||
+                   starts_with(key, "TPSectorDirection")) {
+            const std::size_t len = starts_with(key, "TPAirport") ? 9 : starts_with(key, "TPSectorType") ? 12 : 17;
+            if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+                auto& arr = len == 9 ? f1.tpair : len == 12 ? f1.tpsec : f1.tpsecdir;
+                read_int(value, arr(st.nwp));
+            }
+        } else if (starts_with(key, "TPRadius") || starts_with(key, "TPAngle")) {
+            const bool radius = starts_with(key, "TPRadius");
+            if (indexed_value(st, work.substr(radius ? 8 : 7), st.nwp, 0, maxtp, "turnpoint", "point de virage",
+                              value)) {
+                float v = 0.0f;
+                if (read_real(value, v)) (radius ? f1.tprad : f1.tpang)(st.nwp) = nint(v);
+            }
+        } else if (starts_with(key, "TPAltitude") || starts_with(key, "TPWidth") || starts_with(key, "TPHeight") ||
+                   starts_with(key, "TPAzimuth")) {
+            const std::size_t len = starts_with(key, "TPAltitude") ? 10
+                                    : starts_with(key, "TPWidth")  ? 7
+                                    : starts_with(key, "TPHeight") ? 8
+                                                                   : 9;
+            if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+                float v = 0.0f;
+                if (read_real(value, v)) {
+                    if (len == 10) f1.tpalt(st.nwp) = anint(v);
+                    else if (len == 7) f1.tpwid(st.nwp) = anint(v);
+                    else if (len == 8) f1.tphei(st.nwp) = v;
+                    else f1.tpazi(st.nwp) = anint(v * 180.0f / 3.1415927f);
+                }
+            }
+        } else if (key == "PZCount") {
+            int32_t n = 0;
+            if (read_int(val, n)) {
+                if (n < 0 || n > maxpz + 1)
+                    report_refused(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
+                else f0.nb_pz = n;
+            }
+        } else if (starts_with(key, "PZPos")) {
+            int coord = 1;
+            float v = 0.0f;
+            if (corner_line(st, work.substr(5), 3, st.corner, st.npz, maxpz, true, coord, v))
+                f1.pzp(coord, st.corner, st.npz) = v;
+        } else if (starts_with(key, "PZBase") || starts_with(key, "PZTop") || starts_with(key, "PZPenaltyTimeFactor")) {
+            const std::size_t len = starts_with(key, "PZBase") ? 6 : starts_with(key, "PZTop") ? 5 : 19;
+            if (indexed_value(st, work.substr(len), st.npz, 0, maxpz, "penalty zone", "zone de pénalité", value)) {
+                read_real(value, f1.pza(len == 6 ? 1 : len == 5 ? 2 : 3, st.npz));
+            }
+        } else if (key == "DisabledAirspaces") {
+            f0.last_dis_as = 0;
+            const std::size_t eq = raw.find('=');
+            std::string list = eq == std::string_view::npos ? std::string() : std::string(raw.substr(eq + 1));
+            std::string item;
+            for (;;) {
+                extract_comma(list, item);
+                item = trimmed(std::string_view(item).substr(0, 8));
+                if (item.empty()) break;
+                console_free(item);
+                int32_t n = 0;
+                if (!read_int(item, n)) continue;
+                if (n < 0 || n > cmaxdisabledairspaceblockscount) {
+                    report_refused(st.fc, "disabled airspace zone", "zone d'espace aérien désactivée", n, 0,
+                                   cmaxdisabledairspaceblockscount);
+                    continue;
+                }
+                rd_fpl_5.qas_disa(n) = true;
+                f0.last_dis_as = std::max(f0.last_dis_as, n);
+            }
+        } else if (st.qweather && key == "WZCount") {
+            int32_t n = 0;
+            if (read_int(val, n)) {
+                if (n < 0 || n > maxwz + 1)
+                    report_refused(st.fc, "weather-zone count", "nombre de zones météo", n, 0, maxwz + 1);
+                else w2.wzcount = n;
+            }
+        } else if (st.qweather && key == "Name") {
+            f2.wznam(st.nwz) = field(val, 32);
+            console_free(std::to_string(st.nwz) + " " + f2.wznam(st.nwz));
+        } else if (st.qweather && key == "PointCount") {
+            int32_t n = 0;
+            if (read_int(val, n)) {
+                if (n < 0 || n > maxwzpt + 1)
+                    report_refused(st.fc, "weather-zone point count", "nombre de points de zone météo", n, 0,
+                                   maxwzpt + 1);
+                else w2.pointcount(st.nwz) = n;
+            }
+        } else if (st.qweather && starts_with(key, "Polygon")) {
+            int coord = 1;
+            float v = 0.0f;
+            if (corner_line(st, work.substr(7), maxwzpt, st.point, st.nwz, maxwz, false, coord, v))
+                f1.wzp(coord, st.point, st.nwz) = v;
+        } else if (st.qweather && key == "ThermalsTemp") {
+            float v = 0.0f;
+            if (read_real(val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
+            console_free("ThermalsTemp " + std::to_string(st.nwz) + " " + num(w1.thermalstemp(st.nwz)));
+        } else if (st.qweather && key == "ThermalsInversionheight") {
+            float v = 0.0f;
+            if (read_real(val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);
+        } else if (st.qweather && key == "Pressure") {
+            float v = 0.0f;
+            if (read_real(val, v)) rd_fpl_4.pressure = v * 100.0f;
+        } else if (st.qplane && (key == "Class" || key == "Name" || key == "Skin")) {
+            std::string& t = key == "Class" ? ggg001.glclass : key == "Name" ? ggg001.glider : ggg001.glskin;
+            t = field(val, 32);
+        } else if (key == "TaskDate") {
+            int32_t v = 0;
+            if (read_int(val, v)) {
+                f6.taskdate = v;
+                rd_fpl_4.jdate = jd(1900, 1, 1) + v - 2;
+            }
+            console_free("DATE " + std::to_string(f6.taskdate) + " " + std::to_string(rd_fpl_4.jdate));
+        } else if (key == "Text") {
+            f2.fpldesc(1) = field(val, kFieldLen);
+            int32_t nb = 1;
+            for (;;) {
+                std::string_view line;
+                if (!unit.next_line(line)) {
+                    ios = -1;
+                    console_free("IOS= -1");
+                    break;
+                }
+                console_free("IOS= 0");
+                line = line.substr(0, kRawLen);
+                if (starts_with(line, "LCONFPL")) line = line.substr(7);
+                else if (starts_with(line, "LCONFlightInfo")) {
+                    ios = 0;
+                    break;
+                }
+                line = trim_trailing_blanks(line);
+                if (line.empty()) {
+                    ios = 0;
+                    break;
+                }
+                if (nb < f2.fpldesc.hi) f2.fpldesc(++nb) = field(line, 256);
+                else console_free("description line dropped: " + std::string(line));
+            }
+            f0.nb_fpldesc = nb;
+            break;
+        } else {
+            bool matched = false;
+            if (st.qweather) {
+                for (const ZoneRealKey& k : zone_real_keys)
+                    if (key == k.key) {
+                        read_real(val, (*k.target)(st.nwz));
+                        matched = true;
+                        break;
+                    }
+                if (!matched)
+                    for (const ZoneIntKey& k : zone_int_keys)
+                        if (key == k.key) {
+                            read_int(val, (*k.target)(st.nwz));
+                            matched = true;
+                            break;
+                        }
+            }
+            if (!matched)
+                for (const RealKey& k : real_keys)
+                    if (key == k.key && st.in(k.sec)) {
+                        read_real(val, *k.target);
+                        matched = true;
+                        break;
+                    }
+            if (!matched)
+                for (const IntKey& k : int_keys)
+                    if (key == k.key && st.in(k.sec)) {
+                        read_int(val, *k.target);
+                        matched = true;
+                        break;
+                    }
+            if (!matched)
+                for (const FlagKey& k : flag_keys)
+                    if (key == k.key && st.in(k.sec)) {
+                        *k.target = is_true(val);
+                        break;
+                    }
+        }
+        f0.nwpmax = std::max(f0.nwpmax, st.nwp);
+        f0.npzmax = std::max(f0.npzmax, st.npz);
+    }
+
+    unit.close();
+    if (qsetup && result == 1) {
+        if (f0.fpl_vers == 2) {
+            w2.wzcount = 1;
+            f2.wznam(0) = "Base";
+            w2.pointcount(0) = 0;
+        }
+        compute_dist();
+    }
+    console_free("IOS= " + std::to_string(ios));
+    return result;
+}
+
+int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios) {
+    TextUnit unit;
+    unit.open(path);
+    return read_fpl(unit, qverb, qfr, nl, ios, true);
+}
+
+int32_t get_airspace_size(std::string_view aspfile) {
+    const std::string name = trimmed(aspfile);
+    TextUnit unit;
+    if (!unit.open(name)) {
+        std::string msg = slash_safe(name) + (cmndta001.qfr ? "/Fichier d'espace aérien : ouverture impossible"
+                                                : "/Airspace file : error opening");
+        msg = field(msg, 256);
+        int32_t level = s_error;
+        error_message(level, msg, false);
+        return 0;
+    }
+    int32_t n = 0;
+    std::string_view line;
+    while (unit.next_line(line))
+        if (starts_with(line, "AC")) ++n;
+    return n;
+}

@@ -1,0 +1,114 @@
+// Flight plans of the simulator: the set-up of the plan, glider and turnpoint records before a plan is
+// read, the task distances after it, and the reader of plan text (a .fpl file, or the plan the
+// simulator embeds at the end of its IGC files as "LCONFPL" L records).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and task distances
+
+// Clears the plan records: counts, task and zone geometry, texts, disabled airspace, game options
+// and weather zones. fpl_vers, fpl_000, tpsecdir, tpdist, the task date (taskdate, jdate),
+// starttime, team, wzcount and randomizeweatheroneachflight keep their values; pressure becomes
+// 101325 Pa and last_dis_as -1.
+void init_read_fpl();
+// Clears the glider records and the polar. glseat becomes 1. vfmax_00, fmax_00, gforce and the
+// take-off speed threshold vmin keep their values (vmin keeps the start-up value for the whole run,
+// so the result of one flight never depends on the flights read before it).
+void init_glider();
+// Resets the turnpoint table: nb_wp 0; every point sector type 1, radius 3000 m, angle 90 degrees,
+// everything else 0 or blank. tpdist and tpid keep their values.
+void init_wp();
+// Each "<" becomes "&lt;", then each ">" becomes "&gt;", in a field of len characters: what passes
+// the end of the field is lost.
+void cleanup_name(std::string& str, std::size_t len);
+// Leg lengths tpdist(1 .. nb_wp-1) in the landscape plane and the task distance dist_tot (the leg from
+// take-off to the start is not part of it; a circular finish, angle 360, is shortened by its radius).
+void compute_dist();
+
+// ---------------------------------------------------------------------------------------------
+// Plan text
+
+// An open text file, read line by line: a line ends at a line feed, a carriage return, or a carriage
+// return followed by a line feed; a leading UTF-8 byte-order mark is skipped. The whole file is held
+// in memory; lines are views into it.
+class TextUnit {
+public:
+    TextUnit() = default;
+    explicit TextUnit(const std::string& path) { open(path); }
+    // Opens an existing file; false (and status() the system's error number) when it cannot be read.
+    bool open(const std::string& path);
+    // Uses the text given as the file's content (name is what the readers report).
+    void open_text(std::string text, std::string name);
+    bool is_open() const { return open_; }
+    void close();
+    // The next line, without its end characters; false at the end of the file (or when not open).
+    bool next_line(std::string_view& line);
+    // The file's name as opened.
+    const std::string& name() const { return name_; }
+    // Status of the last open: 0, or the error number of a failed open.
+    int32_t status() const { return status_; }
+    // Size of the file in bytes.
+    std::size_t size() const { return data_.size(); }
+
+private:
+    std::string data_;
+    std::size_t pos_ = 0;
+    std::string name_;
+    int32_t status_ = 0;
+    bool open_ = false;
+};
+
+// Statuses of read_fpl's ios besides 0 (ended at an "LCONFlightInfo" line or at the blank line after
+// a description) and -1 (ended at the end of the file).
+inline constexpr int32_t ios_fpl_not_open = 2;    // the unit was not open: nothing read
+inline constexpr int32_t ios_fpl_refused = 32;    // the plan was refused (32 or more task points)
+
+// Reads a plan from the unit's current line to its end, to the first "LCONFlightInfo" line or to the
+// end of its description, and closes the unit. With qsetup, the plan, glider and turnpoint records
+// are set up first and the task distances computed after. qverb adds two console lines, qfr picks the
+// French texts. nl receives the number of plan lines taken, ios the status of the end (see above).
+// Returns 1 when the plan was taken (as far as it could be read), 0 when it was refused: a "Count" of
+// 32 or more task points is reported ("XCSoar does not support more than 30 turnpoints") and leaves
+// the records set up empty; the caller then abandons the load.
+int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup = true);
+// Opens the plan file and reads it with set-up (a file that cannot be opened leaves everything set up
+// empty, ios = ios_fpl_not_open).
+int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios);
+
+// Number of airspace zones in an airspace text file: its lines beginning with "AC"; 0 with an error
+// message when the file cannot be opened.
+int32_t get_airspace_size(std::string_view aspfile);
+
+// ---------------------------------------------------------------------------------------------
+// Values of a file that are refused
+
+// What has been refused while one file was read: the first refusal is shown as an error, the others
+// only go to the log.
+struct FileComplaints {
+    std::string file;   // the file's name as shown, without its folder
+    int32_t count = 0;  // refusals so far
+};
+// The file's name without its folder (the path itself when it has no name part).
+std::string file_display_name(std::string_view path);
+// A value read from the file lies outside its table (lo..hi): "<file>/Refused: <what> <value> outside
+// lo..hi" (French "Refusé : ... hors de ...").
+void report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                    int64_t lo, int64_t hi);
+// A landscape name read from the file holds a folder separator or "..".
+void report_unsafe_landscape(FileComplaints& fc);
+
+// A landscape name that may be used to build a path: blank (no landscape), or a name safe_file_name
+// accepts (no folder separator, no ".."). Names taken from files that fail this are refused.
+bool landscape_name_is_safe(std::string_view name);
+
+// The simulator's generation-3 install folder as the plan reader asks for it (nc = -3, path =
+// instpath3, silent): the installation discovery's get_condor_inst_dir, which keeps a folder already
+// in path. set_condor_inst_dir_hook puts another routine in its place (nullptr: the real one again) and
+// returns the previous one.
+using CondorInstDirFn = int32_t (*)(int32_t nc, std::string& path, bool silent);
+CondorInstDirFn set_condor_inst_dir_hook(CondorInstDirFn fn);

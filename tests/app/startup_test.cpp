@@ -1,0 +1,265 @@
+// Start-up and command line: the options, the version rule, and the rangeguard executable run from a
+// program folder of its own (a copy with the template beside it).
+#include "app/startup.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/command_line.hpp"
+#include "support/test_support.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(VersionRule, MajorAndMinorCount) {
+    EXPECT_TRUE(settings_file_outdated(0, 4120));
+    EXPECT_TRUE(settings_file_outdated(4099, 4120));
+    EXPECT_TRUE(settings_file_outdated(3999, 4120));
+    EXPECT_FALSE(settings_file_outdated(4100, 4120));
+    EXPECT_FALSE(settings_file_outdated(4199, 4120));
+    EXPECT_FALSE(settings_file_outdated(4120, 4120));
+    EXPECT_FALSE(settings_file_outdated(5000, 4120));
+}
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        set_startup_values();
+    }
+    void TearDown() override { reset_shared_state(); }
+    CommandLine parse(std::vector<const char*> args) {
+        args.insert(args.begin(), "rangeguard");
+        return read_command_line(static_cast<int>(args.size()), args.data());
+    }
+};
+
+TEST_F(Options, Switches) {
+    cmndta001.qfr = true;
+    CommandLine cl = parse({"-EN", "-FR", "-RS", "-IC", "-s", "-noopt", "-B", "-chk", "-AS", "-list", "-trn", "-geojson"});
+    EXPECT_FALSE(cl.end_program);
+    EXPECT_FALSE(cmndta001.qfr);  // the first language option stays
+    EXPECT_EQ(rguard00.nrelsha, 1);
+    EXPECT_TRUE(rguard00.qign_cndr);
+    EXPECT_FALSE(rguard00.qopt_sort);
+    EXPECT_TRUE(rguard02.qbatch);
+    EXPECT_TRUE(rguard00.qcheck_cup);
+    EXPECT_TRUE(as0003.qcheckas);
+    EXPECT_TRUE(as0003.qexpas);
+    EXPECT_TRUE(rguard02.qgentrn);
+    EXPECT_TRUE(rguard00.qgeojson);
+    EXPECT_TRUE(cl.files.empty());
+}
+
+TEST_F(Options, GlideRatio) {
+    struct Case {
+        const char* arg;
+        float fcalc;
+        bool set;
+    } cases[] = {{"-f:12", 12.0f, true}, {"-f:4.5", 20.0f, false}, {"-f:abc", 20.0f, false},
+                 {"-f:5", 20.0f, false}, {"-fx30", 30.0f, true},   {"-f", 20.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        loca00.fcalc = 20.0f;
+        rguard00.qset_f = false;
+        EXPECT_FALSE(parse({c.arg}).end_program);
+        EXPECT_FLOAT_EQ(loca00.fcalc, c.fcalc);
+        EXPECT_EQ(rguard00.qset_f, c.set);
+    }
+}
+
+TEST_F(Options, MapColour) {
+    parse({"-map:1E90FF"});
+    EXPECT_TRUE(rguard02.qgenmap);
+    EXPECT_EQ(rguard02.iw_r, 30);
+    EXPECT_EQ(rguard02.iw_g, 144);
+    EXPECT_EQ(rguard02.iw_b, 255);
+    parse({"-map:"});
+    EXPECT_EQ(rguard02.iw_r + rguard02.iw_g + rguard02.iw_b, 0);
+    parse({"-map:ZZ0000"});  // not hexadecimal: no water colour
+    EXPECT_EQ(rguard02.iw_r + rguard02.iw_g + rguard02.iw_b, 0);
+}
+
+TEST_F(Options, SettingsFileAndFileArguments) {
+    CommandLine cl = parse({"a.igc", "-d", "b.ftr", "-I", "my.ini"});
+    EXPECT_EQ(cl.files, (std::vector<std::string>{"a.igc", "b.ftr"}));
+    EXPECT_EQ(cl.file_positions, (std::vector<int>{1, 3}));
+    EXPECT_EQ(cl.ini_file, "my.ini");
+    EXPECT_TRUE(verdbg00.qdbg_l_0);
+    EXPECT_TRUE(rd_ftr_2.qdbg);
+    EXPECT_FALSE(verdbg00.qdbg_l_1);
+
+    cl = parse({"-I", "-B"});  // an option after -I is the option
+    EXPECT_TRUE(cl.ini_file.empty());
+    EXPECT_TRUE(rguard02.qbatch);
+    cl = parse({"-I"});
+    EXPECT_TRUE(cl.ini_file.empty());
+    cl = parse({"-D", "-EN   "});  // trailing blanks do not count
+    EXPECT_TRUE(verdbg00.qdbg_l_1);
+    EXPECT_FALSE(cl.end_program);
+}
+
+TEST_F(Options, HelpAndUnrecognisedOptionsEndTheProgram) {
+    EXPECT_TRUE(parse({"-help", "-B"}).end_program);
+    EXPECT_FALSE(rguard02.qbatch);  // nothing after -help is read
+    for (const char* bad : {"-h", "-b", "-Help", "-", "--help"}) EXPECT_TRUE(parse({bad}).end_program) << bad;
+}
+
+// ---- The executable -----------------------------------------------------------------------------
+
+const char* const kUsage =
+    "Rangeguard  [-help][-d|-D][-EN|-FR][-f:GR][-chk][-geojson]  file\n"
+    "-help       print this\n"
+    "-d          debug mode\n"
+    "-D          debug mode (even more verbose)\n"
+    "-EN         force English\n"
+    "-FR         force French\n"
+    "-AS         check airspace\n"
+    "-f:GR       sets working Glide Ratio (aka L/D) to GR (glider type will be ignored)\n"
+    "-chk        verify altitudes in .cup file(s) and exit\n"
+    "-geojson    generate .geojson file with tracks\n"
+    "file        flight recording file to start with (.igc or .ftr)\n";
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+class Executable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(prog());
+        fs::create_directories(work());
+        fs::create_directories(dir_.path() / "nobin");
+        fs::create_directories(dir_.path() / "wine");
+        fs::copy_file(exe_path(), prog() / "rangeguard");
+        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
+        cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
+        // The child never waits on a dialog, never finds curl (no web at all) and sees an empty prefix.
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "none"));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("DISPLAY", nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", (dir_.path() / "wine").c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_ALL", nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_MESSAGES", nullptr));
+    }
+    void TearDown() override {
+        env_.clear();
+        cwd_.reset();
+    }
+    int run(const std::vector<std::string>& args, std::string* out) {
+        std::vector<std::string> argv{(prog() / "rangeguard").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return rg_test::run_program(argv, out);
+    }
+    fs::path prog() const { return dir_.path() / "prog"; }
+    fs::path work() const { return dir_.path() / "work"; }
+    std::string log() const { return rg_test::read_file(work() / "Rangeguard.log"); }
+    // Settings that keep the run off the web.
+    static std::string offline(const std::string& more) {
+        return "Auto_Update_Data=0\nCupFile=fields.cup\nAirspaceFile=zones.txt\n" + more;
+    }
+
+    rg_test::TempDir dir_;
+    std::unique_ptr<rg_test::ScopedCwd> cwd_;
+    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
+};
+
+TEST_F(Executable, HelpPrintsTheUsageAndStartsTheLog) {
+    rg_test::write_file(work() / "Rangeguard.log", "an old log\n");
+    std::string out;
+    EXPECT_EQ(run({"-help"}, &out), 0);
+    EXPECT_NE(out.find(kUsage), std::string::npos) << out;
+    const std::string text = log();
+    EXPECT_EQ(text.find("an old log"), std::string::npos);  // started afresh
+    EXPECT_NE(text.find("Rangeguard - Version 4.1.2.0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Inifile"), std::string::npos);
+    EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));  // nothing after the usage runs
+}
+
+TEST_F(Executable, UnrecognisedOption) {
+    for (const char* bad : {"-h", "-b"}) {
+        std::string out;
+        EXPECT_EQ(run({"x.igc", bad, "-B"}, &out), 0);
+        EXPECT_NE(out.find(std::string(bad) + " : unrecognized option\n" + kUsage), std::string::npos) << out;
+        EXPECT_NE(log().find("Rangeguard - Version 4.1.2.0"), std::string::npos);
+        EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));
+    }
+}
+
+TEST_F(Executable, OlderSettingsFileIsRewrittenFromTheTemplate) {
+    const fs::path ini = work() / "old.ini";
+    const std::string old = offline("Version_Number=4099\r\nTime_step=35\r\nUnits=Imperial\r\n");
+    rg_test::write_file(ini, old);
+    std::string out;
+    EXPECT_EQ(run({"-I", ini.string()}, &out), 0) << out;
+    const std::string now = rg_test::read_file(ini);
+    EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos) << now;
+    EXPECT_NE(now.find("\r\nTime_step=35\r\n"), std::string::npos);
+    EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
+    EXPECT_NE(now.find("\r\nGround_clearance=492ft\r\n"), std::string::npos);
+    EXPECT_NE(now.find("\r\nCupFile=%INST%\\fields.cup\r\n"), std::string::npos) << now;  // program folder
+    EXPECT_EQ(now.find("\n*"), std::string::npos);  // the template's notes stay out
+    EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), old);
+    const std::string text = log();
+    EXPECT_NE(text.find("The Rangeguard.ini file version (4.0.9.9)"), std::string::npos) << text;
+    EXPECT_NE(text.find("The file has been updated"), std::string::npos);
+    EXPECT_NE(text.find("No Condor installation detected"), std::string::npos);
+}
+
+TEST_F(Executable, CurrentSettingsFileIsLeftAlone) {
+    for (const char* version : {"4100", "4199"}) {
+        const fs::path ini = work() / "cur.ini";
+        const std::string text = offline(std::string("Version_Number=") + version + "\n");
+        rg_test::write_file(ini, text);
+        std::string out;
+        EXPECT_EQ(run({"-I", ini.string()}, &out), 0);
+        EXPECT_EQ(rg_test::read_file(ini), text);
+        EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
+        EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
+    }
+}
+
+TEST_F(Executable, BareSettingsNameIsTakenInTheProgramFolder) {
+    rg_test::write_file(work() / "here.ini", "Version_Number=4120\n");  // not this one
+    rg_test::write_file(prog() / "here.ini", offline("Version_Number=4120\n"));
+    std::string out;
+    EXPECT_EQ(run({"-I", "here.ini"}, &out), 0);
+    EXPECT_NE(out.find("Inifile : " + (prog() / "here.ini").string()), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(prog() / "here.ini.bak"));
+}
+
+TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
+    // Default settings: the built-in web addresses are refreshed, and curl is not found here.
+    std::string out;
+    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), 0);
+    const std::string now = rg_test::read_file(work() / "new.ini");
+    EXPECT_NE(now.find("Version_Number=4120\r\n"), std::string::npos);
+    EXPECT_NE(now.find("CupFile=https://"), std::string::npos) << now;  // the address, not the local name
+    EXPECT_NE(log().find("The Rangeguard.ini file version (0.0.0.0)"), std::string::npos);
+    EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
+}
+
+TEST_F(Executable, FakeWinePrefixIsFound) {
+    const fs::path wine = dir_.path() / "wine";
+    fs::create_directories(wine / "drive_c" / "Condor3" / "Logs");
+    rg_test::write_file(wine / "drive_c" / "Condor3" / "Logs" / "Logfile.txt", "Condor version: 3040\r\n");
+    rg_test::write_file(wine / "drive_c" / "Condor3" / "Condor.exe", "MZ");
+    rg_test::write_file(wine / "user.reg",
+                        "WINE REGISTRY Version 2\n\n[Software\\\\Condor3] 1700000000\n"
+                        "\"InstallDir\"=\"C:\\\\Condor3\"\n\n");
+    rg_test::write_file(work() / "s.ini", offline("Version_Number=4120\n"));
+    std::string out;
+    EXPECT_EQ(run({"-I", (work() / "s.ini").string()}, &out), 0);
+    EXPECT_NE(log().find("Condor 3 install path: " + (wine / "drive_c" / "Condor3").string()), std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("No Condor installation detected"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+#include "records/read_igc.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/reader_env.hpp"
+#include "records/read_ftr.hpp"
+#include "shared/shared_state.hpp"
+
+using namespace rg_test;
+
+namespace {
+
+// A B record: time, latitude "DDMMmmmN", longitude "DDDMMmmmE", pressure and GNSS altitudes, extension
+// columns from 36 on.
+std::string brec(int h, int m, int s, const char* lat = "4530000N", const char* lon = "00930000E", int palt = 1000,
+                 int galt = 1010, const std::string& ext = "") {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "B%02d%02d%02d%s%sA%05d%05d", h, m, s, lat, lon, palt, galt);
+    return buf + ext;
+}
+
+std::string lines(const std::vector<std::string>& v, const char* eol = "\r\n") {
+    std::string s;
+    for (const auto& l : v) s += l + eol;
+    return s;
+}
+
+struct Read {
+    FArray<float, 2> ppp;
+    int32_t nrec = -1;
+    int32_t nhdr = -1;
+};
+
+Read read(const std::filesystem::path& p, bool gps = false, int32_t columns = 1000) {
+    Read r;
+    EXPECT_TRUE(r.ppp.allocate({0, 4}, {1, columns}));
+    read_igc(p.string(), gps, r.ppp, loca_c.igc_hdr, r.nrec, r.nhdr);
+    return r;
+}
+
+class ReadIgc : public ::testing::Test {
+protected:
+    ReaderEnv env;
+    Read read_text(const std::string& text, bool gps = false, int32_t columns = 1000) {
+        write_file(env.path("f.igc"), text);
+        return read(env.path("f.igc"), gps, columns);
+    }
+};
+
+TEST_F(ReadIgc, FixesHeaderAndDate) {
+    Read r = read_text(lines({"AXXX001", "HFDTE210810", "HFCIDCOMPETITIONID:ABCD", "LXXX not kept",
+                              "C2108101033520000000000-1", brec(10, 0, 0, "4530000N", "00930000W"),
+                              brec(10, 0, 1, "4545000S", "01000000E", 1200, 1210), "LXXX after the fixes"}));
+    ASSERT_EQ(r.nrec, 2);
+    EXPECT_EQ(r.nhdr, 3);
+    EXPECT_EQ(loca_c.igc_hdr(1), "AXXX001");
+    EXPECT_EQ(loca_c.igc_hdr(3), "HFCIDCOMPETITIONID:ABCD");
+    EXPECT_EQ(rdigc000.fldate, "210810");
+    EXPECT_EQ(rdigc000.cn, "ABC");
+    EXPECT_FLOAT_EQ(r.ppp(0, 1), 36000.0f);
+    EXPECT_FLOAT_EQ(r.ppp(1, 1), 45.5f);
+    EXPECT_FLOAT_EQ(r.ppp(2, 1), -9.5f);
+    EXPECT_FLOAT_EQ(r.ppp(3, 1), 1000.0f);
+    EXPECT_FLOAT_EQ(r.ppp(4, 1), 0.0f);
+    EXPECT_FLOAT_EQ(r.ppp(1, 2), -45.75f);
+    EXPECT_FLOAT_EQ(r.ppp(2, 2), 10.0f);
+    EXPECT_FALSE(rdigc001.qgps_alt);
+    EXPECT_FALSE(rdigc001.qcndr);
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
+}
+
+TEST_F(ReadIgc, LineEndsAndByteOrderMark) {
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        Read r = read_text("\xEF\xBB\xBF" + lines({"AXXX", "HFDTE010203", brec(1, 2, 3), brec(1, 2, 4)}, eol));
+        EXPECT_EQ(r.nrec, 2);
+        EXPECT_EQ(r.nhdr, 2);
+        EXPECT_EQ(loca_c.igc_hdr(1), "AXXX");
+        EXPECT_EQ(rdigc000.fldate, "010203");
+    }
+}
+
+TEST_F(ReadIgc, AltitudeChoice) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> head;
+        int p1, g1;   // first fix
+        bool qgpsa;
+        bool gnss;    // expected choice
+    };
+    const std::vector<Case> cases = {
+        {"pressure zero", {}, 0, 950, false, true},
+        {"gnss zero", {}, 900, 0, true, false},
+        {"both set, setting off", {}, 900, 950, false, false},
+        {"both set, setting on", {}, 900, 950, true, true},
+        {"both zero, setting on", {}, 0, 0, true, true},
+        {"simulator", {"HFFTYFRTYPE:CCSS"}, 900, 950, false, true},
+        {"simulator gps line", {"HFGPSGPS:CCSS_SOFTWARE_GPS"}, 900, 0, false, true},
+        {"tracker", {"HFFTYFRTYPE:CondorTracker 1.2"}, 900, 950, false, true},
+        {"later line decides", {"HFFTYFRTYPE:CCSS", "HFFTYFRTYPE:LX"}, 900, 950, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> v = c.head;
+        v.push_back(brec(10, 0, 0, "4530000N", "00930000E", c.p1, c.g1));
+        v.push_back(brec(10, 0, 1, "4530000N", "00930000E", 1234, 1300));
+        Read r = read_text(lines(v), c.qgpsa);
+        ASSERT_EQ(r.nrec, 2);
+        EXPECT_EQ(rdigc001.qgps_alt, c.gnss);
+        EXPECT_FLOAT_EQ(r.ppp(3, 2), c.gnss ? 1300.0f : 1234.0f);
+    }
+    read_text(lines({"HFFTYFRTYPE:CondorTracker", brec(1, 0, 0)}));
+    EXPECT_TRUE(rdigc001.qcndrtrk);
+    EXPECT_FALSE(rdigc001.qcndr);
+    read_text(lines({"HFFTYFRTYPE:CCSS", brec(1, 0, 0)}));
+    EXPECT_TRUE(rdigc001.qcndr);
+    EXPECT_FALSE(rdigc001.qcndrtrk);
+}
+
+TEST_F(ReadIgc, RepeatedTimesAndMidnight) {
+    Read r = read_text(lines({brec(23, 59, 58), brec(23, 59, 58), brec(23, 59, 59), brec(23, 59, 58), brec(0, 0, 1)}));
+    ASSERT_EQ(r.nrec, 4);
+    EXPECT_FLOAT_EQ(r.ppp(0, 1), 86398.0f);
+    EXPECT_FLOAT_EQ(r.ppp(0, 2), 86399.0f);
+    EXPECT_FLOAT_EQ(r.ppp(0, 3), 86398.0f);
+    EXPECT_FLOAT_EQ(r.ppp(0, 4), 1.0f);
+}
+
+TEST_F(ReadIgc, EngineNoise) {
+    struct Case {
+        const char* irec;
+        std::string ext;  // columns from 36
+        float flag;
+    };
+    const std::vector<Case> cases = {
+        {"I023638FXA3941ENL", "005600", 999.0f},
+        {"I023638FXA3941ENL", "005500", 999.0f},  // at the threshold
+        {"I023638FXA3941ENL", "005499", 0.0f},
+        {"I023638FXA3941ENL", "00560", 0.0f},     // shorter than the ENL columns
+        {"I023638FXA3941ENL", "005   ", 0.0f},    // trailing blanks do not count
+        {"I023638FXA3941MOP", "005700", 999.0f},
+        {"I033638FXA3941ENL4244MOP", "005100700", 999.0f},
+        {"I023638FXA3941XYZ", "005999", 0.0f},
+        {"", "005999", 0.0f},                     // no I record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.irec) + " " + c.ext);
+        std::vector<std::string> v;
+        if (*c.irec) v.push_back(c.irec);
+        v.push_back(brec(10, 0, 0, "4530000N", "00930000E", 1000, 1010, c.ext));
+        Read r = read_text(lines(v));
+        ASSERT_EQ(r.nrec, 1);
+        EXPECT_FLOAT_EQ(r.ppp(4, 1), c.flag);
+    }
+}
+
+TEST_F(ReadIgc, LatitudeAndLongitudeExtensions) {
+    Read r = read_text(lines({"I023636LAD3737LOD", brec(10, 0, 0, "4530123N", "00930000W", 1000, 1010, "47"),
+                              brec(10, 0, 1, "4530123N", "00930000W", 1000, 1010)}));
+    ASSERT_EQ(r.nrec, 2);
+    EXPECT_FLOAT_EQ(r.ppp(1, 1), 45.0f + 301234.0f / 600000.0f);
+    EXPECT_FLOAT_EQ(r.ppp(2, 1), -(9.0f + 300007.0f / 600000.0f));
+    // A record without the extra digits keeps the five digits' own scale.
+    EXPECT_FLOAT_EQ(r.ppp(1, 2), 45.0f + 30123.0f / 60000.0f);
+}
+
+TEST_F(ReadIgc, UnreadableFieldsKeepThePreviousValue) {
+    std::string bad = brec(10, 0, 1, "4545000N", "00930000E", 1234, 1300);
+    bad.replace(25, 5, "12x45");  // pressure altitude
+    bad.replace(7, 2, "4x");      // latitude degrees
+    Read r = read_text(lines({brec(10, 0, 0, "4630000N", "00930000E", 1000, 1010), bad}));
+    ASSERT_EQ(r.nrec, 2);
+    EXPECT_FLOAT_EQ(r.ppp(3, 2), 1000.0f);
+    EXPECT_FLOAT_EQ(r.ppp(1, 2), 46.75f);
+}
+
+TEST_F(ReadIgc, DeclaredTask) {
+    Read r = read_text(lines({"C2108101033520000000000-1", "C4608000N00818350ETAKEOFF",
+                              "C4543403S00935710WSTART POINT WITH A VERY LONG NAME FOR SURE",
+                              "C4608000N00818350ETP1", "C4608000N00818350ETP2", "C4608000N00818350EFINISH",
+                              "C4608000N00818350ELANDING", brec(10, 0, 0)}));
+    EXPECT_EQ(r.nhdr, 0);  // C records never reach the header store
+    EXPECT_EQ(rdigc001.nb_igcwp, 6);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 5);
+    EXPECT_FLOAT_EQ(rdigc001.wp_pp(1, 0), 46.0f + 8000.0f / 60000.0f);
+    EXPECT_FLOAT_EQ(rdigc001.wp_pp(2, 0), 8.0f + 18350.0f / 60000.0f);
+    EXPECT_FLOAT_EQ(rdigc001.wp_pp(1, 1), -(45.0f + 43403.0f / 60000.0f));
+    EXPECT_FLOAT_EQ(rdigc001.wp_pp(2, 1), -(9.0f + 35710.0f / 60000.0f));
+    EXPECT_EQ(rd_fpl_2.tpnam(0), "TAKEOFF");
+    EXPECT_EQ(rd_fpl_2.tpnam(1), "START POINT WITH A VERY LONG NAM");
+    EXPECT_EQ(rd_fpl_2.tpnam(5), "LANDING");
+}
+
+TEST_F(ReadIgc, TooManyDeclaredPointsRefuseTheTask) {
+    std::vector<std::string> v = {"C2108101033520000000000-1"};
+    for (int i = 0; i < 32; ++i) v.push_back("C4608000N00818350EP" + std::to_string(i));
+    v.push_back(brec(10, 0, 0));
+    Read r = read_text(lines(v));
+    EXPECT_EQ(r.nrec, 1);
+    EXPECT_EQ(rdigc001.nb_igcwp, 0);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 0);
+    EXPECT_EQ(rd_fpl_2.tpnam(0), "");
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_NE(env.notices()[0].find("f.igc"), std::string::npos);
+    // 31 points fit.
+    v.erase(v.begin() + 32);
+    read_text(lines(v));
+    EXPECT_EQ(rdigc001.nb_igcwp, 31);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 30);
+}
+
+TEST_F(ReadIgc, HeaderStoreHoldsAHundredLines) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= 130; ++i) v.push_back("HFXXX" + std::to_string(i) + std::string(100, 'y'));
+    v.push_back(brec(10, 0, 0));
+    Read r = read_text(lines(v));
+    EXPECT_EQ(r.nhdr, 100);
+    EXPECT_EQ(loca_c.igc_hdr(100).size(), 80u);
+    EXPECT_EQ(loca_c.igc_hdr(100).substr(0, 8), "HFXXX100");
+}
+
+TEST_F(ReadIgc, FixesBeyondTheArrayAreDroppedAndReported) {
+    std::vector<std::string> v;
+    for (int i = 0; i < 5; ++i) v.push_back(brec(10, 0, i));
+    Read r = read_text(lines(v), false, 3);
+    EXPECT_EQ(r.nrec, 3);
+    EXPECT_FLOAT_EQ(r.ppp(0, 3), 36002.0f);
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_NE(env.notices()[0].find("f.igc"), std::string::npos);
+    EXPECT_EQ(cmndta001.nbwarn, 1);
+}
+
+TEST_F(ReadIgc, EmbeddedGenerationTwoPlan) {
+    rd_fpl_wz1.windspeed(1) = 7.0f;  // zone 1 is not the plan's: untouched
+    Read r = read_text(lines({"HFFTYFRTYPE:CCSS", "C2108101033520000000000-1", "C4608000N00818350EA",
+                              "C4608000N00818350EB", "C4608000N00818350EC", brec(10, 0, 0), brec(10, 0, 1),
+                              "LCONFPL[Version]", "LCONFPLCondor version=2100", "LCONFPL[Task]",
+                              "LCONFPLLandscape=Slovenia2", "LCONFPLCount=2", "LCONFPLTPName0=Home",
+                              "LCONFPLTPPosX0=1000.5", "LCONFPLTPPosY0=2000", "LCONFPLTPPosZ0=300",
+                              "LCONFPLTPAirport0=1", "LCONFPLTPSectorType0=0", "LCONFPLTPRadius0=500",
+                              "LCONFPLTPAngle0=360", "LCONFPLTPAltitude0=1500", "LCONFPLTPWidth0=10",
+                              "LCONFPLTPHeight0=5000", "LCONFPLTPAzimuth0=45", "LCONFPLTPName1=Away",
+                              "LCONFPLTPPosX31=5", "LCONFPLWindDir=270", "LCONFPLWindSpeed=4.5",
+                              "LCONFPLThermalsTemp=20", "LCONFPLName=ASW28", "LCONFPLWater=80",
+                              "LCONFPLFixedMass=4", "LCONFlightInfoRaceID=1"}));
+    EXPECT_EQ(r.nrec, 2);
+    EXPECT_TRUE(rdigc001.qcndr);
+    EXPECT_EQ(inst00.condor_version, 2);
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
+    EXPECT_EQ(rd_fpl_2.landscape, "Slovenia2");
+    EXPECT_EQ(ggg001.glider, "ASW28");
+    EXPECT_EQ(rd_fpl_0.nb_wp, 2);  // the plan's count, not the declaration's
+    EXPECT_EQ(rdigc001.nb_igcwp, 3);
+    EXPECT_EQ(rd_fpl_2.tpnam(0), "Home");
+    EXPECT_EQ(rd_fpl_2.tpnam(1), "Away");
+    EXPECT_EQ(rd_fpl_2.tpnam(2), "C");  // from the declaration
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(0), 1000.5f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpy(0), 2000.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpz(0), 300.0f);
+    EXPECT_EQ(rd_fpl_1.tpair(0), 1);
+    EXPECT_EQ(rd_fpl_1.tpsec(0), 0);
+    EXPECT_EQ(rd_fpl_1.tprad(0), 500);
+    EXPECT_EQ(rd_fpl_1.tpang(0), 360);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpalt(0), 1500.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpwid(0), 10.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tphei(0), 5000.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpazi(0), 45.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.winddir(0), 270.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.5f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(1), 7.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.thermalstemp(0), 293.15f);
+    EXPECT_FLOAT_EQ(gggmas.wmass, 80.0f);
+    EXPECT_FLOAT_EQ(gggmas.fmass, 4.0f);
+    // The turnpoint index 31 lies outside the table: refused, reported once, naming the file.
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_NE(env.notices()[0].find("f.igc"), std::string::npos);
+}
+
+TEST_F(ReadIgc, EmbeddedPlanWithTooManyTurnpointsFailsTheLoad) {
+    for (const char* version : {"2100", "3100"}) {
+        SCOPED_TRACE(version);
+        Read r = read_text(lines({brec(10, 0, 0), brec(10, 0, 1), "LCONFPL[Version]",
+                                  std::string("LCONFPLCondor version=") + version, "LCONFPL[Task]",
+                                  "LCONFPLCount=32", "LCONFPLTPName0=Home"}));
+        EXPECT_EQ(r.nrec, 0);
+        EXPECT_EQ(rd_fpl_0.nb_wp, 0);
+        EXPECT_NE(env.log().find("XCSoar does not support more than 30 turnpoints"), std::string::npos);
+    }
+    const std::string boxes = env.dialogs();
+    EXPECT_NE(boxes.find("| Rangeguard | XCSoar does not support more than 30 turnpoints |"), std::string::npos)
+        << boxes;
+}
+
+TEST_F(ReadIgc, EmbeddedGenerationThreePlanGoesToThePlanReader) {
+    Read r = read_text(lines({"HFFTYFRTYPE:CCSS", "C2108101033520000000000-1", "C4608000N00818350EDECL",
+                              brec(10, 0, 0), "LCONFPL[Version]", "LCONFPLCondor version=3100", "LCONFPL[Task]",
+                              "LCONFPLLandscape=AA3", "LCONFPLCount=2", "LCONFPLTPName0=Samedan",
+                              "LCONFPLTPPosX0=1000", "LCONFPLTPName1=Chur", "LCONFPLTPPosX1=4000",
+                              "LCONFPL[Weather]", "LCONFPLWZCount=1", "LCONFPL[WeatherZone0]", "LCONFPLName=Base",
+                              "LCONFPLWindDir=183", "LCONFPLWindSpeed=6.5", "LCONFPL[Plane]",
+                              "LCONFPLName=Antares18S", "LCONFPL[Description]", "LCONFPLText=First line",
+                              "LCONFPLsecond line", "LCONFlightInfoRaceID=1", "LCONFPLTPName0=not read",
+                              brec(10, 0, 5)}));
+    EXPECT_EQ(r.nrec, 1);  // the rest of the file belongs to the plan reader
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 3);
+    EXPECT_EQ(inst00.condor_version, 3);
+    EXPECT_EQ(rd_fpl_2.landscape, "AA3");
+    EXPECT_EQ(rd_fpl_0.nb_wp, 2);
+    EXPECT_EQ(rd_fpl_2.tpnam(0), "Samedan");
+    EXPECT_EQ(rd_fpl_2.tpnam(1), "Chur");
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(1), 4000.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpdist(1), 3000.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.winddir(0), 183.0f);
+    EXPECT_EQ(rd_fpl_wz2.wzcount, 1);
+    EXPECT_EQ(ggg001.glider, "Antares18S");
+    EXPECT_EQ(rd_fpl_0.nb_fpldesc, 2);
+    EXPECT_EQ(rd_fpl_2.fpldesc(2), "second line");
+    EXPECT_FLOAT_EQ(gggpol.vmin, 20.0f);
+}
+
+TEST_F(ReadIgc, UnsafeLandscapeNameIsRefused) {
+    for (const char* lnd : {"../../etc", "a/b", "a\\b", ".."}) {
+        SCOPED_TRACE(lnd);
+        const std::size_t before = env.notices().size();
+        read_text(lines({brec(10, 0, 0), "LCONFPL[Version]", "LCONFPLCondor version=2100",
+                         std::string("LCONFPLLandscape=") + lnd, "LCONFPLName=ASW28"}));
+        EXPECT_EQ(rd_fpl_2.landscape, "");
+        EXPECT_EQ(ggg001.glider, "ASW28");
+        ASSERT_EQ(env.notices().size(), before + 1);
+        EXPECT_NE(env.notices().back().find("f.igc"), std::string::npos);
+    }
+}
+
+TEST_F(ReadIgc, NothingOfThePreviousFlightStays) {
+    read_text(lines({"HFDTE010203", "HFFTYFRTYPE:CCSS", "C2108101033520000000000-1", "C4608000N00818350EA",
+                     "C4608000N00818350EB", brec(10, 0, 0), "LCONFPL[Version]", "LCONFPLCondor version=2100",
+                     "LCONFPLLandscape=Slovenia2", "LCONFPLName=ASW28", "LCONFPLWindSpeed=4.5"}));
+    rd_ftr_h.trl = std::string(40, 'x');
+    rd_ftr_2.d_fl = 5;
+    rd_ftr_c.pilot_name = "Someone";
+    rd_fpl_2.fpldesc(1) = "Old description";
+    rd_fpl_0.nb_fpldesc = 1;
+    Read r = read_text(lines({"AXXX", brec(11, 0, 0)}));
+    EXPECT_EQ(r.nhdr, 1);
+    EXPECT_EQ(loca_c.igc_hdr(2), "");
+    EXPECT_EQ(rdigc000.fldate, "");
+    EXPECT_EQ(rdigc000.cn, "XXX");
+    EXPECT_FALSE(rdigc001.qcndr);
+    EXPECT_FALSE(rdigc001.qgps_alt);
+    EXPECT_EQ(rdigc001.nb_igcwp, 0);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 0);
+    EXPECT_EQ(rd_fpl_2.landscape, "");
+    EXPECT_EQ(ggg001.glider, "");
+    EXPECT_TRUE(rd_ftr_h.trl.empty());
+    EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 0.0f);
+    EXPECT_EQ(rd_ftr_c.pilot_name, "");
+    EXPECT_EQ(rd_fpl_0.nb_fpldesc, 0);
+    EXPECT_EQ(rd_fpl_2.fpldesc(1), "");
+    EXPECT_EQ(rd_fpl_2.tpnam(0), "");
+    // The weather of the last plan stays for a flight that brings none.
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.5f);
+}
+
+TEST_F(ReadIgc, MissingFileGivesNothing) {
+    Read r = read(env.path("none.igc"));
+    EXPECT_EQ(r.nrec, 0);
+    EXPECT_EQ(r.nhdr, 0);
+    EXPECT_TRUE(env.notices().empty());
+}
+
+// The public sample files.
+struct RealIgc {
+    const char* file;
+    int32_t fixes;
+    int32_t engine;   // fixes flagged 999 at the threshold 500
+    int32_t declared; // nb_igcwp
+    int32_t nb_wp;
+    const char* fldate;
+    const char* cn;
+    bool gnss;
+    bool condor;
+    int32_t nhdr;
+};
+
+void PrintTo(const RealIgc& c, std::ostream* os) { *os << c.file; }
+
+class RealIgcFiles : public ReadIgc, public ::testing::WithParamInterface<RealIgc> {};
+
+TEST_P(RealIgcFiles, Read) {
+    RG_REQUIRE_DATA();
+    const RealIgc& c = GetParam();
+    const auto p = data_file(std::string("igc/") + c.file);
+    // The loader's capacity rule: 1.1 x size / 35 columns.
+    const auto size = static_cast<float>(std::filesystem::file_size(p));
+    Read r = read(p, false, static_cast<int32_t>(std::lround(1.1f * size / 35.0f)));
+    EXPECT_EQ(r.nrec, c.fixes);
+    EXPECT_EQ(r.nhdr, c.nhdr);
+    int32_t engine = 0;
+    for (int32_t i = 1; i <= r.nrec; ++i) engine += r.ppp(4, i) == 999.0f ? 1 : 0;
+    EXPECT_EQ(engine, c.engine);
+    EXPECT_EQ(rdigc001.nb_igcwp, c.declared);
+    EXPECT_EQ(rd_fpl_0.nb_wp, c.nb_wp);
+    EXPECT_EQ(rdigc000.fldate, c.fldate);
+    EXPECT_EQ(rdigc000.cn, c.cn);
+    EXPECT_EQ(rdigc001.qgps_alt, c.gnss);
+    EXPECT_EQ(rdigc001.qcndr, c.condor);
+    EXPECT_FALSE(rdigc001.qcndrtrk);
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
+    EXPECT_TRUE(env.notices().empty());
+    // Every fix lies on the globe, no two consecutive fixes share a time.
+    for (int32_t i = 2; i <= r.nrec; ++i) ASSERT_NE(r.ppp(0, i), r.ppp(0, i - 1)) << i;
+    for (int32_t i = 1; i <= r.nrec; ++i) {
+        ASSERT_LE(std::fabs(r.ppp(1, i)), 90.0f);
+        ASSERT_LE(std::fabs(r.ppp(2, i)), 180.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, RealIgcFiles,
+    ::testing::Values(RealIgc{"01lz1hq1.igc", 4960, 108, 9, 8, "210110", "XXX", false, false, 16},
+                      RealIgc{"0asljd01.igc", 4020, 5, 6, 5, "281010", "FA", false, false, 17},
+                      RealIgc{"2ALGB9D1.IGC", 2398, 12, 5, 4, "211022", "2JZ", false, false, 17},
+                      RealIgc{"27GLQKF3.igc", 1070, 14, 7, 6, "160722", "", false, false, 16},
+                      RealIgc{"outlanding_race_task.igc", 5702, 0, 0, 0, "210614", "XXX", false, false, 16},
+                      RealIgc{"DEMO.IGC", 5673, 0, 3, 2, "210810", "XXX", false, false, 8},
+                      RealIgc{"lad_lod_extensions.igc", 424, 0, 0, 0, "200223,0", "XXX", true, false, 12}),
+    [](const ::testing::TestParamInfo<RealIgc>& i) {
+        std::string n = i.param.file;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(ReadIgc, RealSimulatorFileWithItsEmbeddedPlan) {
+    RG_REQUIRE_DATA();
+    const auto p = data_file("igc/20150509.igc");
+    Read r = read(p, false, 7000);
+    EXPECT_EQ(r.nrec, 5338);
+    EXPECT_TRUE(rdigc001.qcndr);
+    EXPECT_TRUE(rdigc001.qgps_alt);
+    EXPECT_EQ(rdigc000.cn, "F19");
+    EXPECT_EQ(rdigc000.fldate, "210615");
+    EXPECT_EQ(inst00.condor_version, 1);  // "Condor version=1150"
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
+    EXPECT_EQ(rd_fpl_2.landscape, "EasternAlps2.0");
+    EXPECT_EQ(ggg001.glider, "ASW28");
+    EXPECT_EQ(rdigc001.nb_igcwp, 6);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 5);
+    EXPECT_EQ(rd_fpl_2.tpnam(2), "MALE");
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(2), 417548.40625f);
+    EXPECT_EQ(rd_fpl_1.tpang(2), 360);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.winddir(0), 10.7131280899048f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.49784088134766f);
+    EXPECT_FLOAT_EQ(rd_fpl_wz1.thermalstemp(0), 30.125f + 273.15f);
+    EXPECT_FLOAT_EQ(gggmas.wmass, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of random bytes behind record letters never make the reader overrun its tables.
+TEST_F(ReadIgc, GarbageLinesNeverOverrun) {
+    std::mt19937 rng(7);
+    const char* heads[] = {"B", "C", "I", "H", "L", "LCONFPL", "LCONFPLTPName", "LCONFPLTPPosX", "LCONFPLCount=",
+                           "HFDTE", "HFFTYFRTYPE:", "I99", "LCONFPLCondor version="};
+    for (int k = 0; k < 60; ++k) {
+        std::string text;
+        for (int n = 0; n < 200; ++n) {
+            std::string line = heads[rng() % std::size(heads)];
+            const std::size_t len = rng() % 300;
+            for (std::size_t i = 0; i < len; ++i) {
+                const unsigned r = rng() % 100;
+                line += r < 60 ? char('0' + rng() % 10) : r < 70 ? ' ' : r < 75 ? '=' : r < 80 ? '-' : char(rng() % 256);
+            }
+            text += line + (rng() % 2 ? "\r\n" : "\n");
+        }
+        Read r = read_text(text, false, 150);
+        ASSERT_GE(r.nrec, 0);
+        ASSERT_LE(r.nrec, 150);
+        ASSERT_LE(r.nhdr, maxhdr);
+        ASSERT_LE(rdigc001.nb_igcwp, maxtp + 1);
+        ASSERT_LE(rd_fpl_0.nb_wp, maxtp + 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "loopback_http.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+int bind_loopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+void send_all(int fd, const std::string& s) {
+    std::size_t off = 0;
+    while (off < s.size()) {
+        ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        off += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+LoopbackHttp::LoopbackHttp() {
+    listen_fd_ = bind_loopback(port_);
+    if (listen_fd_ >= 0 && ::listen(listen_fd_, 8) == 0) thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackHttp::~LoopbackHttp() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+}
+
+std::string LoopbackHttp::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void LoopbackHttp::set(const std::string& path, const Reply& reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_[path] = reply;
+}
+
+std::vector<std::string> LoopbackHttp::requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+void LoopbackHttp::serve() {
+    while (!stop_) {
+        pollfd p{listen_fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        int fd = ::accept(listen_fd_, nullptr, nullptr);
+        if (fd < 0) continue;
+        answer(fd);
+        ::close(fd);
+    }
+}
+
+void LoopbackHttp::answer(int fd) {
+    std::string req;
+    char buf[2048];
+    while (req.find("\r\n\r\n") == std::string::npos && req.size() < 65536) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) return;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        req.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string line = req.substr(0, req.find("\r\n"));
+    const std::size_t sp1 = line.find(' ');
+    const std::size_t sp2 = line.find(' ', sp1 + 1);
+    const std::string method = line.substr(0, sp1);
+    const std::string path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    Reply r;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(method + " " + path);
+        auto it = replies_.find(path);
+        if (it != replies_.end()) {
+            r = it->second;
+            found = true;
+        }
+    }
+    if (!found) {
+        r.status = 404;
+        r.body = "<html><body>Not found</body></html>";
+    } else if (r.head_ok_get_fails && method == "GET") {
+        r.status = 500;
+        r.body = "<html><body>Internal error</body></html>";
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
+    if (!r.last_modified.empty()) head += r.header_name + ": " + r.last_modified + "\r\n";
+    head += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+    send_all(fd, method == "HEAD" ? head : head + r.body);
+}
+
+int closed_port() {
+    int port = 0;
+    int fd = bind_loopback(port);
+    if (fd >= 0) ::close(fd);  // bound, never listened, closed: nothing answers there
+    return port;
+}

@@ -1,0 +1,47 @@
+// A small HTTP/1.1 server on 127.0.0.1 for the web-update tests: answers GET and HEAD from a table of
+// paths, one connection at a time, on a thread of its own.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class LoopbackHttp {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::string last_modified;  // "Last-Modified" header text; none when empty
+        std::string header_name = "Last-Modified";
+        bool head_ok_get_fails = false;  // HEAD answers normally, GET with 500 and an HTML page
+    };
+
+    LoopbackHttp();
+    ~LoopbackHttp();
+    LoopbackHttp(const LoopbackHttp&) = delete;
+    LoopbackHttp& operator=(const LoopbackHttp&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+    void set(const std::string& path, const Reply& reply);
+    // Request lines received so far ("HEAD /a.cup").
+    std::vector<std::string> requests() const;
+
+private:
+    void serve();
+    void answer(int fd);
+
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// A port on 127.0.0.1 with nothing listening.
+int closed_port();

@@ -1,0 +1,32 @@
+// A clean settings world for one test: zero records, the settings' start-up values, metric units, a
+// program folder holding the template, a current folder, a log of the test's own, no web access
+// (Auto_Update_Data 0) and dialogs answered by a recording back-end (an empty queue answers "no").
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/dialogs.hpp"
+#include "support/test_support.hpp"
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file (bytes as given) below the current folder and returns its path.
+    std::string put(const std::string& name, const std::string& bytes);
+    // The test's log so far.
+    std::string log_text() const;
+    // The program folder (with its trailing "/") and the current folder.
+    std::string prog() const { return (dir_.path() / "prog").string() + "/"; }
+    std::filesystem::path work() const { return dir_.path() / "work"; }
+
+    rg_test::TempDir dir_;
+    std::unique_ptr<rg_test::ScopedCwd> cwd_;
+    RecordingDialogBackend boxes_;
+    std::unique_ptr<ScopedDialogBackend> boxes_scope_;
+};

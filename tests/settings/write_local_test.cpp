@@ -1,0 +1,468 @@
+// The settings writer: the template copy, the written forms, the backup, the failures, and the round
+// trip of every written value through the reader in the three unit systems.
+#include "settings/write_local.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/units.hpp"
+#include "settings/read_local.hpp"
+#include "settings_fixture.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WriteLocal : public SettingsTest {
+protected:
+    void set_template(const std::string& text) { rg_test::write_file(prog() + "Rangeguard_default.ini", text); }
+    std::string value(const char* key, bool exchange = false) {
+        std::string v;
+        EXPECT_TRUE(written_value(key, exchange, v)) << key;
+        return v;
+    }
+};
+
+TEST_F(WriteLocal, CopiesTheTemplateLineByLine) {
+    set_template(
+        "* a note that never reaches the file\n"
+        "# comment   \n"
+        "\n"
+        "   \n"
+        "no equals sign here   \n"
+        "Unknown_Key=keep me   \n"
+        "  Time_step   =  999\n"
+        "Working_L/D\t=3\n"
+        "Safety_height:500\n"
+        "time_step=1\n"
+        "Version_Number=1\n"
+        "Time_step=2\n");
+    loca00.dt_chk = 12.5f;
+    rguard00.nvers = 4120;
+    ASSERT_FALSE(wr_local_ini("out.ini"));
+    EXPECT_EQ(rg_test::read_file(prog() + "out.ini"),
+              "# comment\r\n"
+              "\r\n"
+              "\r\n"
+              "no equals sign here\r\n"
+              "Unknown_Key=keep me\r\n"
+              "Time_step=12.5\r\n"
+              "Working_L/D\t=3\r\n"
+              "Safety_height:500\r\n"
+              "time_step=1\r\n"
+              "Version_Number=4120\r\n"
+              "Time_step=12.5\r\n");
+    EXPECT_FALSE(fs::exists(prog() + "out.ini.bak"));  // nothing to back up
+}
+
+TEST_F(WriteLocal, LongTemplateLineIsCutAndEmptyTemplateGivesEmptyFile) {
+    set_template(std::string(300, 'x') + "\n");
+    ASSERT_FALSE(wr_local_ini("a.ini"));
+    EXPECT_EQ(rg_test::read_file(prog() + "a.ini"), std::string(256, 'x') + "\r\n");
+    set_template("");
+    ASSERT_FALSE(wr_local_ini("b.ini"));
+    EXPECT_EQ(rg_test::read_file(prog() + "b.ini"), "");
+}
+
+TEST_F(WriteLocal, BackupAndTargetFolder) {
+    const std::string target = (work() / "sub" / "my.ini").string();
+    put("sub/my.ini", "old\n");
+    put("sub/my.ini.bak", "older\n");
+    set_template("Time_step=1\n");
+    ASSERT_FALSE(wr_local_ini(target));
+    EXPECT_EQ(rg_test::read_file(target), "Time_step=20\r\n");
+    EXPECT_EQ(rg_test::read_file(target + ".bak"), "old\n");  // an existing backup is overwritten
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_NE(log_text().find("new_file : " + target), std::string::npos);
+    EXPECT_NE(log_text().find("bak_file : " + target + ".bak"), std::string::npos);
+}
+
+TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
+    fs::remove(prog() + "Rangeguard_default.ini");
+    put("keep.ini", "Time_step=30\n");
+    const std::string target = (work() / "keep.ini").string();
+    EXPECT_TRUE(wr_local_ini(target));
+    EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
+    EXPECT_EQ(cmndta001.nberr, 1);
+    EXPECT_NE(log_text().find("Rangeguard_default.ini Error opening"), std::string::npos) << log_text();
+}
+
+TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file is writable";
+    const std::string target = put("ro.ini", "Time_step=30\n");
+    ::chmod(target.c_str(), 0444);
+    EXPECT_TRUE(wr_local_ini(target));
+    EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
+    EXPECT_TRUE(fs::exists(target + ".bak"));
+    EXPECT_NE(log_text().find("Error writing"), std::string::npos);
+}
+
+TEST_F(WriteLocal, UnwritableFolderFailsAndReports) {
+    EXPECT_TRUE(wr_local_ini((work() / "no" / "such" / "folder" / "x.ini").string()));
+    EXPECT_EQ(cmndta001.nberr, 1);
+}
+
+TEST_F(WriteLocal, CupLinesAndProgramFolderPaths) {
+    set_template("# cups\nCupFile=x\nTime_step=1\nCupFile=y\nTrnFile=\nMapFile=\n");
+    loca00.nbcup = 3;
+    rguard01.cupfile(1) = prog() + "Maps/a.cup";
+    rguard01.cupfile(2) = "fields.cup";
+    rguard01.cupurl(2) = "https://h/x/fields.cup";
+    rguard01.cupfile(3) = "/elsewhere/c.cup";
+    rguard01.trnf_00 = prog() + "Maps/alps.trn";
+    rguard01.mapf_00 = "/data/alps.bmp";
+    trn00c.trnfile = "/in/use.trn";
+    rguard01.mapfile = "/in/use.bmp";
+    ASSERT_FALSE(wr_local_ini("s.ini"));
+    EXPECT_EQ(rg_test::read_file(prog() + "s.ini"),
+              "# cups\r\n"
+              "CupFile=%INST%\\Maps\\a.cup\r\n"
+              "CupFile=https://h/x/fields.cup\r\n"
+              "CupFile=/elsewhere/c.cup\r\n"
+              "Time_step=20\r\n"
+              "TrnFile=%INST%\\Maps\\alps.trn\r\n"
+              "MapFile=/data/alps.bmp\r\n");
+    // The setup program's exchange file carries the terrain and map in use.
+    ASSERT_FALSE(wr_local_ini("Rangeguard_TMP_ABCDEFGHIJ0123456789.ini"));
+    const std::string ex = rg_test::read_file(prog() + "Rangeguard_TMP_ABCDEFGHIJ0123456789.ini");
+    EXPECT_NE(ex.find("TrnFile=/in/use.trn\r\n"), std::string::npos);
+    EXPECT_NE(ex.find("MapFile=/in/use.bmp\r\n"), std::string::npos);
+    // No entry: no CupFile line at all.
+    loca00.nbcup = 0;
+    ASSERT_FALSE(wr_local_ini("n.ini"));
+    EXPECT_EQ(rg_test::read_file(prog() + "n.ini").find("CupFile"), std::string::npos);
+}
+
+TEST_F(WriteLocal, WrittenForms) {
+    rguard00.nvers = 4120;
+    EXPECT_EQ(value("Version_Number"), "4120");
+    EXPECT_EQ(value("Safety_height"), "300m");
+    EXPECT_EQ(value("Time_step"), "20");
+    loca00.dt_chk = 12.5f;
+    EXPECT_EQ(value("Time_step"), "12.5");
+    EXPECT_EQ(value("Max_Reachable_Area_Size"), "100.62 km");
+    EXPECT_EQ(value("Wind_Speed"), "0 kph");
+    EXPECT_EQ(value("Wind_Dir"), "0");
+    EXPECT_EQ(value("Transition_Speed"), "90 kph");
+    EXPECT_EQ(value("Active Airspace Classes"), "ALL");
+    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = i == 2 || i == 3;
+    EXPECT_EQ(value("Active Airspace Classes"), "C,D");
+    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = false;
+    EXPECT_EQ(value("Active Airspace Classes"), "");
+    EXPECT_EQ(value("Window Position"), "AUTO");
+    EXPECT_EQ(value("Window Size"), "1024x768");
+    rguard02.wsize_x = rguard02.wsize_y = -1;
+    EXPECT_EQ(value("Window Size"), "FULL");
+    EXPECT_EQ(value("Border_color"), "#FF33FF");
+    EXPECT_EQ(value("Key Zoom In"), "\"5\"");
+    rguard00.keyhelp = 10000 - 75;  // Ctrl with scan code 75
+    EXPECT_EQ(value("Key Help"), "CTRL+SCN75");
+    rguard00.keyhelp = 32;
+    EXPECT_EQ(value("Key Help"), "ASC32");
+    EXPECT_EQ(value("L/D_Sfty_Fact"), "50");
+    EXPECT_EQ(value("LA_select"), "1,1,1,1,1");
+    rguard01.listfile = "  fields.txt";
+    EXPECT_EQ(value("LA_select"), "fields.txt");
+    EXPECT_EQ(value("Show Airspace"), "0");
+    as0003.qshowas = as0003.qshowas_act = true;
+    EXPECT_EQ(value("Show Airspace"), "2");
+    EXPECT_EQ(value("Units"), "Metric");
+    EXPECT_EQ(value("Profile_max_alt"), "AUTO");
+    rguard00.eprf_max = eprf_agl;
+    rguard00.eprf_height = 500;
+    EXPECT_EQ(value("Profile_max_alt"), "500m AGL");
+    EXPECT_EQ(value("Condor user folder"), "");
+    rguard00.qdocreg = true;
+    EXPECT_EQ(value("Condor user folder"), "AUTO");
+    rguard01.aspurl = "https://h/a.txt";
+    EXPECT_EQ(value("AirspaceFile"), "https://h/a.txt");
+    rguard00.kbdautorst = 150;
+    EXPECT_EQ(value("KbdHook_Auto_Restart"), "3");
+    cnb_c0.cnb_exclude = {"a", "b"};
+    EXPECT_EQ(value("Cunimb_exclude"), "a,b,");
+    rguard00.nrelsha = 2;
+    EXPECT_EQ(value("Default_Map"), "2");
+    // Values too wide for their usual field are written whole, so that they read back.
+    loca00.ngra = 12345;
+    EXPECT_EQ(value("Paths_frequency"), "12345");
+    rdigc001.enl_thr = 1.0e9f;
+    EXPECT_EQ(value("ENL_Threshold"), "1000000000");
+
+    set_units("Units", "Imperial");
+    EXPECT_EQ(value("Safety_height"), "984ft");
+    EXPECT_EQ(value("Max_Reachable_Area_Size"), "54.33 NM");
+    EXPECT_EQ(value("Units"), "Imperial");
+    EXPECT_EQ(value("Transition_Speed"), "48.6 kt");
+}
+
+TEST_F(WriteLocal, WriterKnows125Keys) {
+    EXPECT_EQ(settings_written_keys().size(), 125u);
+    // Every key the reader knows is written.
+    const auto written = settings_written_keys();
+    for (std::string_view k : settings_read_keys())
+        EXPECT_NE(std::find(written.begin(), written.end(), k), written.end()) << k;
+}
+
+// Settings different from the start-up values, in every kind of form.
+void set_sample_settings() {
+    loca00.dt_chk = 12.5f;
+    loca00.ngra = 3;
+    loca00.sfty_g = 210.0f;
+    loca00.sfty_h = 420.0f;
+    loca00.sfty_f = 95.0f;
+    rd_fpl_4.finishminalt = 1234.0f;
+    loca00.fcalc_igc = loca00.fcalc = 31.5f;
+    loca00.fcalc_inv = 1.0f / 31.5f;
+    loca00.fcoeff = 0.73f;
+    rguard00.qautowg = false;
+    loca00.vtrans = 27.5f;
+    set_wind(42.0f, 215.0f);
+    rguard00.qopt_sort = false;
+    rguard00.qdir_fin = true;
+    rguard00.qrecal = true;
+    rguard00.qforce_gps_a = true;
+    rdigc001.enl_thr = 350.0f;
+    rd_fpl_4.tp_septhr = 900.0f;
+    rguard00.qwrsum = false;
+    rguard00.qautocalc = false;
+    verdbg00.qdis_wrn = true;
+    lz0000.quse(1) = false;
+    lz0000.quse(3) = false;
+    rguard01.condor_2_path = "C:\\Condor2";
+    rguard01.lk8000_map_path = "/maps/lk8000";
+    rguard01.condor_user_path = "/home/a/Condor";
+    rguard00.qdocreg = false;
+    rguard00.nrcdim0 = 809;
+    rguard00.k_gri = 2;
+    rguard00.min_gri = 4;
+    rguard00.k_mxgri = 3;
+    rguard00.max_gri = 8;
+    rguard00.qrefgri = true;
+    rguard00.max_pass = 4;
+    rguard00.int_thr = 333.0f;
+    rguard00.num_threads = 6;
+    rguard00.qdecentr = true;
+    rguard00.ndisreach = 2;
+    rguard00.qdisreach_0 = false;
+    rguard00.displaymap = 2;
+    rguard00.qshodeg = true;
+    trn002.qshow_unreach = true;
+    rguard00.qdrawgrid = false;
+    rguard00.qtez = true;
+    loca00.arralt = 800.0f;
+    loca00.m_arralt = 2;
+    rguard00.planescale = 1.25f;
+    rguard00.qshowwallclock = true;
+    rguard00.windscale = 0.875f;
+    rguard00.colwnd1 = 0x12AB3C;
+    rguard00.widtsk = 2.5f;
+    rguard00.coltsk = 0x00FF00;
+    rguard00.colwxz = 0x102030;
+    rguard00.colrng = 0xABCDEF;
+    relsh001.relsh_smin = 12.25f;
+    relsh001.relsh_smax = 55.5f;
+    relsh001.relsh_cntr = 3.75f;
+    relsh001.relsh_swnd = 42.0f;
+    rguard02.wsize_x = 1280;
+    rguard02.wsize_y = 900;
+    rguard02.wpos_x = 15;
+    rguard02.wpos_y = 40;
+    rguard00.nrelsha = 2;
+    as000c.aspfile = "/data/airspace.txt";
+    as0003.qcheckas = true;
+    as0003.qshowas = true;
+    as0003.qshowas_act = true;
+    as0003.as_maxmeg = 128;
+    as0003.qcoarsedist = true;
+    as0002.as_near_fact = 2.5f;
+    as0002.as_near_lis_dist = 20000.0f;
+    rguard00.maxtaskmargin = 80;
+    cmndta001.nauto_upd = 0;
+    rguard00.qupdconf = false;
+    rguard00.keyzoomin = 10065;
+    rguard00.keyhelp = -59;
+    rguard00.keymap = 20000 + 34;
+    rguard00.keyshoprf = 80013;
+}
+
+// Every written key that the reader reads, compared after the round trip.
+struct Compared {
+    const char* what;
+    std::function<double()> get;
+    double tol;
+};
+std::vector<Compared> compared(double alt_tol, double speed_tol_ms) {
+    return {
+        {"dt_chk", [] { return loca00.dt_chk; }, 0.05},
+        {"ngra", [] { return loca00.ngra; }, 0},
+        {"sfty_g", [] { return loca00.sfty_g; }, alt_tol},
+        {"sfty_h", [] { return loca00.sfty_h; }, alt_tol},
+        {"sfty_f", [] { return loca00.sfty_f; }, alt_tol},
+        {"finishminalt", [] { return rd_fpl_4.finishminalt; }, alt_tol},
+        {"fcalc_igc", [] { return loca00.fcalc_igc; }, 0.05},
+        {"fcoeff", [] { return loca00.fcoeff; }, 0.005},
+        {"qautowg", [] { return rguard00.qautowg; }, 0},
+        {"vtrans", [] { return loca00.vtrans; }, speed_tol_ms},
+        {"wnd_x", [] { return loca00.wnd_x; }, 0.1},
+        {"wnd_y", [] { return loca00.wnd_y; }, 0.1},
+        {"qwind", [] { return rguard00.qwind; }, 0},
+        {"qopt_sort", [] { return rguard00.qopt_sort; }, 0},
+        {"qdir_fin", [] { return rguard00.qdir_fin; }, 0},
+        {"qrecal", [] { return rguard00.qrecal; }, 0},
+        {"qforce_gps_a", [] { return rguard00.qforce_gps_a; }, 0},
+        {"enl_thr", [] { return rdigc001.enl_thr; }, 0},
+        {"tp_septhr", [] { return rd_fpl_4.tp_septhr; }, 0},
+        {"qwrsum", [] { return rguard00.qwrsum; }, 0},
+        {"qautocalc", [] { return rguard00.qautocalc; }, 0},
+        {"qdis_wrn", [] { return verdbg00.qdis_wrn; }, 0},
+        {"quse", [] { return lz0000.quse(0) + 2 * lz0000.quse(1) + 4 * lz0000.quse(2) + 8 * lz0000.quse(3) + 16 * lz0000.quse(4); }, 0},
+        {"nrcdim0", [] { return rguard00.nrcdim0; }, 0},
+        {"min_gri", [] { return rguard00.min_gri; }, 0},
+        {"max_gri", [] { return rguard00.max_gri; }, 0},
+        {"qrefgri", [] { return rguard00.qrefgri; }, 0},
+        {"max_pass", [] { return rguard00.max_pass; }, 0},
+        {"int_thr", [] { return rguard00.int_thr; }, alt_tol},
+        {"num_threads", [] { return rguard00.num_threads; }, 0},
+        {"qdecentr", [] { return rguard00.qdecentr; }, 0},
+        {"ndisreach", [] { return rguard00.ndisreach; }, 0},
+        {"qdisreach_0", [] { return rguard00.qdisreach_0; }, 0},
+        {"nunit", [] { return units.nunit; }, 0},
+        {"displaymap", [] { return rguard00.displaymap; }, 0},
+        {"qshodeg", [] { return rguard00.qshodeg; }, 0},
+        {"qshow_unreach", [] { return trn002.qshow_unreach; }, 0},
+        {"qdrawgrid", [] { return rguard00.qdrawgrid; }, 0},
+        {"qtez", [] { return rguard00.qtez; }, 0},
+        {"arralt", [] { return loca00.arralt; }, alt_tol},
+        {"m_arralt", [] { return loca00.m_arralt; }, 0},
+        {"planescale", [] { return rguard00.planescale; }, 0},
+        {"qshowwallclock", [] { return rguard00.qshowwallclock; }, 0},
+        {"windscale", [] { return rguard00.windscale; }, 0},
+        {"colwnd1", [] { return rguard00.colwnd1; }, 0},
+        {"widtsk", [] { return rguard00.widtsk; }, 0},
+        {"coltsk", [] { return rguard00.coltsk; }, 0},
+        {"colwxz", [] { return rguard00.colwxz; }, 0},
+        {"colrng", [] { return rguard00.colrng; }, 0},
+        {"relsh_smin", [] { return relsh001.relsh_smin; }, 0},
+        {"relsh_smax", [] { return relsh001.relsh_smax; }, 0},
+        {"relsh_cntr", [] { return relsh001.relsh_cntr; }, 0},
+        {"relsh_swnd", [] { return relsh001.relsh_swnd; }, 0},
+        {"wsize", [] { return rguard02.wsize_x * 10000.0 + rguard02.wsize_y; }, 0},
+        {"wpos", [] { return rguard02.wpos_x * 10000.0 + rguard02.wpos_y; }, 0},
+        {"nrelsha", [] { return rguard00.nrelsha; }, 0},
+        {"qcheckas", [] { return as0003.qcheckas; }, 0},
+        {"qshowas", [] { return as0003.qshowas; }, 0},
+        {"qshowas_act", [] { return as0003.qshowas_act; }, 0},
+        {"as_maxmeg", [] { return as0003.as_maxmeg; }, 0},
+        {"qcoarsedist", [] { return as0003.qcoarsedist; }, 0},
+        {"as_near_fact", [] { return as0002.as_near_fact; }, 0},
+        {"nauto_upd", [] { return cmndta001.nauto_upd; }, 0},
+        {"qupdconf", [] { return rguard00.qupdconf; }, 0},
+        {"keyzoomin", [] { return rguard00.keyzoomin; }, 0},
+        {"keyhelp", [] { return rguard00.keyhelp; }, 0},
+        {"keymap", [] { return rguard00.keymap; }, 0},
+        {"keyshoprf", [] { return rguard00.keyshoprf; }, 0},
+    };
+}
+
+TEST_F(WriteLocal, RoundTripInEveryUnitSystem) {
+    // The shipped template, with every key the reader knows.
+    struct System {
+        const char* units;
+        double alt_tol;   // one foot or one metre
+        double dist_tol;  // one nautical mile or one kilometre
+    } systems[] = {{"Metric", 0.5, 500}, {"Imperial", 0.31, 926}, {"Australian", 0.31, 500}};
+    for (const System& s : systems) {
+        SCOPED_TRACE(s.units);
+        init_local_settings();
+        init_units();
+        set_units("Units", s.units);
+        set_sample_settings();
+        rguard00.nvers = 4120;
+        std::vector<double> before;
+        const auto cmp = compared(s.alt_tol, 0.03);
+        for (const Compared& c : cmp) before.push_back(c.get());
+        const float dist_before = as0002.as_near_lis_dist;
+        const int margin_before = rguard00.maxtaskmargin;
+        const std::string aspfile = as000c.aspfile;
+        const std::string lk = rguard01.lk8000_map_path, user = rguard01.condor_user_path;
+
+        ASSERT_FALSE(wr_local_ini("round.ini"));
+        const std::string first = rg_test::read_file(prog() + "round.ini");
+
+        init_local_settings();
+        init_units();
+        cmndta001.nauto_upd = 0;
+        EXPECT_EQ(rd_local_ini(prog() + "round.ini"), 1);
+        for (std::size_t i = 0; i < cmp.size(); ++i)
+            EXPECT_NEAR(cmp[i].get(), before[i], cmp[i].tol) << cmp[i].what;
+        EXPECT_NEAR(as0002.as_near_lis_dist, dist_before, s.dist_tol);
+        EXPECT_NEAR(rguard00.maxtaskmargin, margin_before, 1);
+        EXPECT_EQ(as000c.aspfile, aspfile);
+        EXPECT_EQ(rguard01.lk8000_map_path, lk);
+        EXPECT_EQ(rguard01.condor_user_path, user);
+        EXPECT_EQ(rguard00.nvers_f, 4120);
+        for (int i = 0; i <= 13; ++i) EXPECT_TRUE(as0001.qseltyp(i));
+
+        // Written again, the file is the same: the written forms are stable.
+        rguard00.nvers = 4120;
+        ASSERT_FALSE(wr_local_ini("round.ini"));
+        EXPECT_EQ(rg_test::read_file(prog() + "round.ini"), first);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> template_lines() {
+    const std::string text = rg_test::read_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+TEST(Template, CarriesEveryKeyOnceWithUnitsFirst) {
+    std::vector<std::string> keys;
+    for (const std::string& line : template_lines()) {
+        if (line.empty() || line[0] == '#' || line[0] == '*') continue;
+        keys.push_back(line.substr(0, line.find('=')));
+    }
+    for (std::string_view k : settings_read_keys())
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string(k)), 1) << k;
+    EXPECT_EQ(keys.size(), settings_read_keys().size());
+    const auto pos = [&](const char* k) { return std::find(keys.begin(), keys.end(), k) - keys.begin(); };
+    for (const char* k : {"Ground_clearance", "Safety_height", "Min_AGL_height", "Finish_Min_Alt", "Transition_Speed",
+                          "Wind_Speed", "Max_Reachable_Area_Size", "Interpolation_threshold",
+                          "Max_Arrival_Height_Shown", "Airspace_info_distance", "Airspace_Margin"})
+        EXPECT_LT(pos("Units"), pos(k)) << k;
+}
+
+TEST_F(WriteLocal, TemplateHoldsTheStartUpValues) {
+    // Written from the start-up values, the settings file is the template without its notes.
+    rguard00.qdocreg = true;  // the template says AUTO
+    cmndta001.nauto_upd = 1;  // the fixture keeps the web off
+    rguard00.nvers = 4120;
+    ASSERT_FALSE(wr_local_ini("start.ini"));
+    std::string expected;
+    for (const std::string& line : template_lines())
+        if (line.empty() || line[0] != '*') expected += line + "\r\n";
+    EXPECT_EQ(rg_test::read_file(prog() + "start.ini"), expected);
+}
+
+}  // namespace
