@@ -37,6 +37,14 @@ std::string digits(int64_t v, int w) {
     return fmt_i(v, w, w);
 }
 
+// An altitude field: five digits with leading zeros; below sea level a minus sign and four digits,
+// as loggers write it and IGC readers expect it; asterisks when the value does not fit.
+std::string altitude(int32_t a) {
+    if (a >= 0) return digits(a, 5);
+    if (a >= -9999) return "-" + digits(-static_cast<int64_t>(a), 4);
+    return "*****";
+}
+
 std::string angle(float v, int degw, char pos, char neg, bool bround) {
     const float a = std::fabs(v);
     int32_t deg = trunc_int(a);
@@ -72,9 +80,10 @@ void generated_header(std::ostream& out) {
     };
     for (const std::string& l : lines) out << l << kEol;
 
-    // The task: no point, no declaration.
+    // The task: a declaration needs take-off and at least one more point (its turnpoint count,
+    // points minus 2, cannot be negative).
     const int32_t nwp = std::clamp(rd_ftr_2.nwp, 0, maxtp + 1);
-    if (nwp == 0) return;
+    if (nwp < 2) return;
     const float start = rd_ftr_2.start_rec;
     const int32_t hh = trunc_int(start);
     const float t = (start - static_cast<float>(hh)) * 3600.0f;
@@ -185,7 +194,7 @@ std::string igc_b_record(float t, float lat, float lon, float alt, float value) 
     b += igc_lat(lat, true);
     b += igc_lon(lon, true);
     b += "A";
-    b += digits(a, 5) + digits(a, 5);
+    b += altitude(a) + altitude(a);
     b += "005";
     b += digits(enl, 3);
     return b;

@@ -34,6 +34,8 @@ std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qs
 inline constexpr const char* igc_i_record = "I023638FXA3941ENL";
 
 // One B record: time of day (s), latitude and longitude (degrees), altitude (m) and per-fix value.
+// Numeric fields carry leading zeros and are asterisks when the value does not fit; an altitude below
+// sea level is written as loggers write it, a minus sign and four digits ("-0012").
 std::string igc_b_record(float t, float lat, float lon, float alt, float value);
 // Latitude and longitude as the IGC writes them: degrees (2 or 3 digits), thousandths of minutes
 // (5 digits) and the hemisphere letter, "4730000N" and "00030000W" for 47.5 N and 0.5 W. The minutes

@@ -190,8 +190,13 @@ TEST(IgcFields, BRecordColumns) {
                                            {12.49f, "012"}, {0, "000"}, {std::nanf(""), "000"}})
         EXPECT_EQ(igc_b_record(0, 45, 9, 100, c.value).substr(38), c.enl) << c.value;
 
-    // Negative altitude: asterisks in both altitude fields; too high: asterisks too.
-    EXPECT_EQ(igc_b_record(0, 45, 9, -12.4f, 0).substr(25, 10), "**********");
+    // Below sea level: a minus sign and four digits, as loggers write it (other software refuses a
+    // file with asterisks there); beyond the field: asterisks.
+    EXPECT_EQ(igc_b_record(0, 45, 9, -12.4f, 0).substr(25, 10), "-0012-0012");
+    EXPECT_EQ(igc_b_record(0, 45, 9, -0.4f, 0).substr(25, 10), "0000000000");
+    EXPECT_EQ(igc_b_record(0, 45, 9, -0.5f, 0).substr(25, 10), "-0001-0001");
+    EXPECT_EQ(igc_b_record(0, 45, 9, -9999.0f, 0).substr(25, 10), "-9999-9999");
+    EXPECT_EQ(igc_b_record(0, 45, 9, -10000.0f, 0).substr(25, 10), "**********");
     EXPECT_EQ(igc_b_record(0, 45, 9, 100000.0f, 0).substr(25, 10), "**********");
     EXPECT_EQ(igc_b_record(0, 45, 9, 99999.4f, 0).substr(25, 10), "9999999999");
     // Time: rounded to the second, halves away from zero; hours past 99 and negative times do not fit.
@@ -278,10 +283,20 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
 TEST_F(WriteIgc, GeneratedHeaderWithoutTaskHasNoCRecord) {
     rd_ftr_c.c_date = "010124";
     make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 301, 0}});
-    const auto ls = crlf_lines(write("t.igc", 2));
-    EXPECT_EQ(count_prefix(ls, "C"), 0);
-    EXPECT_EQ(count_prefix(ls, "B"), 2);
-    EXPECT_EQ(ls[13], "I023638FXA3941ENL");
+    // No point, or the take-off alone: nothing to declare (a declaration of -1 turnpoints would make
+    // the file unreadable to other software).
+    for (int32_t nwp : {0, 1, -3}) {
+        rd_ftr_2.nwp = nwp;
+        const auto ls = crlf_lines(write("t.igc", 2));
+        EXPECT_EQ(count_prefix(ls, "C"), 0) << nwp;
+        EXPECT_EQ(count_prefix(ls, "B"), 2) << nwp;
+        EXPECT_EQ(ls[13], "I023638FXA3941ENL");
+    }
+    // Take-off and one point: a declaration of 0 turnpoints, two points and the landing.
+    rd_ftr_2.nwp = 2;
+    const auto ls = crlf_lines(write("t2.igc", 2));
+    EXPECT_EQ(count_prefix(ls, "C"), 4);
+    EXPECT_EQ(ls[14], "C010124000000010124000000");
 }
 
 TEST_F(WriteIgc, KeptHeaderGetsTheProgramsMarksAndOneIRecord) {
