@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/plan_snapshot.hpp"
+#include "fixtures/reader_env.hpp"
 #include "foundation/numtext.hpp"
 #include "shared/shared_state.hpp"
+#include "tasks/read_fpl.hpp"
 
 namespace {
 
@@ -395,6 +398,294 @@ TEST(FplRealText, EveryValueReadsBackTheSame) {
         ASSERT_TRUE(read_real(t, back)) << t;
         EXPECT_EQ(back, v) << t;
         EXPECT_EQ(t.find_first_of("*eE "), std::string::npos) << t;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips: a plan read, written in the generation-3 form and read again keeps its values.
+
+class FplRoundTrip : public ::testing::Test {
+protected:
+    // Every record back to its zero state with the start-up values the readers rely on, so that a
+    // value can only come from the text read.
+    static void fresh() {
+        reset_shared_state();
+        verdbg00.qdis_wrn = true;
+        rdigc001.enl_thr = 500.0f;
+        gggpol.vmin = 20.0f;
+    }
+    // The plan of the records written (IGC or plain form) and read back with set-up into fresh records.
+    static void write_and_read(bool qigc) {
+        std::ostringstream os;
+        int32_t iost = 0;
+        write_fpl_V3(os, iost, qigc, rd_fpl_2.landscape);
+        ASSERT_EQ(iost, 0);
+        fresh();
+        TextUnit unit;
+        unit.open_text(os.str(), "written.fpl");
+        int32_t nl = 0, ios = 0;
+        ASSERT_EQ(read_fpl(unit, false, false, nl, ios, true), 1);
+        EXPECT_EQ(ios, -1);  // the whole text read, to its end
+    }
+    static std::string joined(const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& l : v) s += l + "\n";
+        return s;
+    }
+    rg_test::ReaderEnv env_;
+};
+
+TEST_F(FplRoundTrip, RealGenerationThreePlansKeepEveryValue) {
+    RG_REQUIRE_DATA();
+    for (const char* name : {"condorclub_race_AA3_pz1_6tp.fpl", "downloads_LakeKeepitC3_213km_6tp.fpl",
+                             "local_Slovenia3_winch_8tp.fpl", "race_AA3_8tp.fpl"}) {
+        for (bool qigc : {true, false}) {
+            fresh();
+            int32_t nl = 0, ios = 0;
+            ASSERT_EQ(read_fpl_file(rg_test::data_file(std::string("fpl/") + name).string(), false, false, nl, ios), 1)
+                << name;
+            ASSERT_EQ(rd_fpl_0.fpl_vers, 3) << name;
+            ASSERT_GT(rd_fpl_0.nb_wp, 0) << name;
+            const rg_test::PlanSnapshot before = rg_test::PlanSnapshot::take();
+            write_and_read(qigc);
+            const rg_test::PlanSnapshot after = rg_test::PlanSnapshot::take();
+            const auto diffs = rg_test::plan_differences(before, after, {"fpl_000"});
+            EXPECT_TRUE(diffs.empty()) << name << (qigc ? " (IGC form)" : " (plain form)") << "\n" << joined(diffs);
+        }
+    }
+}
+
+TEST_F(FplRoundTrip, SampleValuesOfTheRealPlans) {
+    RG_REQUIRE_DATA();
+    fresh();
+    int32_t nl = 0, ios = 0;
+    ASSERT_EQ(read_fpl_file(rg_test::data_file("fpl/local_Slovenia3_winch_8tp.fpl").string(), false, false, nl, ios), 1);
+    const int32_t disabled_before = rd_fpl_0.last_dis_as;
+    const float delay = rd_fpl_6.racestartdelay;
+    const int32_t wz = rd_fpl_wz2.wzcount;
+    ASSERT_GT(disabled_before, 1000);  // the long disabled-airspace line was taken whole
+    ASSERT_EQ(wz, 3);
+    std::ostringstream os;
+    int32_t iost = 0;
+    write_fpl_V3(os, iost, true, rd_fpl_2.landscape);
+    const std::string text = os.str();
+    // The long list is one line, without trailing comma, and the weather zones have their outlines.
+    const std::size_t p = text.find("LCONFPLDisabledAirspaces=");
+    ASSERT_NE(p, std::string::npos);
+    const std::string list_line = text.substr(p, text.find("\r\n", p) - p);
+    EXPECT_GT(list_line.size(), 1000u);
+    EXPECT_NE(list_line.back(), ',');
+    EXPECT_NE(text.find("LCONFPL[WeatherZone2]\r\n"), std::string::npos);
+    EXPECT_NE(text.find("LCONFPLPolygon0X="), std::string::npos);
+    write_and_read(true);
+    EXPECT_EQ(rd_fpl_0.last_dis_as, disabled_before);
+    EXPECT_EQ(rd_fpl_6.racestartdelay, delay);
+    EXPECT_EQ(rd_fpl_wz2.wzcount, wz);
+}
+
+TEST_F(FplRoundTrip, AGenerationOnePlanKeepsWhatTheVersionThreeFormCarries) {
+    RG_REQUIRE_DATA();
+    fresh();
+    int32_t nl = 0, ios = 0;
+    ASSERT_EQ(read_fpl_file(rg_test::data_file("fpl/default.fpl").string(), false, false, nl, ios), 1);
+    ASSERT_EQ(rd_fpl_0.fpl_vers, 1);
+    const rg_test::PlanSnapshot before = rg_test::PlanSnapshot::take();
+    write_and_read(true);
+    const rg_test::PlanSnapshot after = rg_test::PlanSnapshot::take();
+    // The form is version 3; it has no pressure key (a plan read back has the standard pressure); and
+    // a plan of the first generation keeps its weather in zone 0 with no zone count, so the weather
+    // (zone 0) does not travel; its missing disabled-airspace list (-1) comes back as the empty list
+    // (0), which disables nothing all the same. Everything else travels.
+    EXPECT_EQ(rd_fpl_0.fpl_vers, 3);
+    EXPECT_EQ(rd_fpl_4.pressure, 101325.0f);
+    EXPECT_NE(before.f4.pressure, 101325.0f);
+    EXPECT_EQ(before.f0.last_dis_as, -1);
+    EXPECT_EQ(rd_fpl_0.last_dis_as, 0);
+    const std::set<std::string> weather = {"fpl_000", "fpl_vers", "pressure", "last_dis_as", "movedir", "movespeed", "borderwidth",
+                                           "winddir", "windspeed", "windupperspeed", "thermalstemp", "thermalsdew",
+                                           "thermalsinversionheight", "winddirvariation", "windspeedvariation",
+                                           "windturbulence", "thermalstempvariation", "thermalsstrength",
+                                           "thermalsstrengthvariation", "thermalsoverdevelopment", "thermalswidth",
+                                           "thermalswidthvariation", "thermalsactivity", "thermalsactivityvariation",
+                                           "thermalsturbulence", "thermalsflatsactivity", "thermalsstreeting",
+                                           "thermalsbugs", "wavesstability", "wavesmoisture", "highcloudscoverage"};
+    const auto diffs = rg_test::plan_differences(before, after, weather);
+    EXPECT_TRUE(diffs.empty()) << joined(diffs);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 6);
+    EXPECT_EQ(rd_fpl_2.landscape, "Provence-Oisans2");
+}
+
+TEST_F(FplRoundTrip, WindowAzimuthComesBackInDegrees) {
+    fresh();
+    TextUnit unit;
+    unit.open_text("[Version]\nCondor version=3100\n[Task]\nLandscape=AA3\nCount=3\n"
+                   "TPAzimuth0=0\nTPAzimuth1=1.5707963\nTPAzimuth2=-2.3561945\n",
+                   "azimuth.fpl");
+    int32_t nl = 0, ios = 0;
+    ASSERT_EQ(read_fpl(unit, false, false, nl, ios, true), 1);
+    ASSERT_EQ(rd_fpl_1.tpazi(1), 90.0f);
+    ASSERT_EQ(rd_fpl_1.tpazi(2), -135.0f);
+    write_and_read(true);
+    EXPECT_EQ(rd_fpl_1.tpazi(0), 0.0f);
+    EXPECT_EQ(rd_fpl_1.tpazi(1), 90.0f);
+    EXPECT_EQ(rd_fpl_1.tpazi(2), -135.0f);
+    // Every whole degree comes back as itself.
+    fresh();
+    rd_fpl_0.nb_wp = 31;
+    for (int deg = -360; deg <= 360; deg += 31) {
+        for (int n = 0; n <= maxtp; ++n) rd_fpl_1.tpazi(n) = static_cast<float>(deg + n);
+        write_and_read(false);
+        for (int n = 0; n <= maxtp; ++n) ASSERT_EQ(rd_fpl_1.tpazi(n), static_cast<float>(deg + n)) << deg + n;
+        rd_fpl_0.nb_wp = 31;
+    }
+}
+
+TEST_F(FplRoundTrip, EveryMemberTheFormCarries) {
+    fresh();
+    init_read_fpl();
+    init_glider();
+    init_wp();
+    // Values as a plan read leaves them: whole numbers where the reader rounds, kelvin from Celsius.
+    rd_fpl_0.fpl_vers = 3;
+    rd_fpl_0.nb_wp = 4;
+    rd_fpl_2.landscape = "Slovenia3";
+    for (int n = 0; n < 4; ++n) {
+        rd_fpl_2.tpnam(n) = "Point &lt;" + std::to_string(n) + "&gt; = x";
+        rd_fpl_1.tpx(n) = 123456.78f + 1000.5f * n;
+        rd_fpl_1.tpy(n) = 98765.4375f - 333.3f * n;
+        rd_fpl_1.tpz(n) = 312.3f + n;
+        rd_fpl_1.tpair(n) = n % 2;
+        rd_fpl_1.tpsec(n) = n;
+        rd_fpl_1.tpsecdir(n) = 3 - n;
+        rd_fpl_1.tprad(n) = 500 * (n + 1);
+        rd_fpl_1.tpang(n) = n == 3 ? 360 : 90 * n;
+        rd_fpl_1.tpalt(n) = 1500.0f + n;
+        rd_fpl_1.tpwid(n) = 100.0f * n;
+        rd_fpl_1.tphei(n) = 2700.75f + n;
+        rd_fpl_1.tpazi(n) = 45.0f * n - 30.0f;
+    }
+    rd_fpl_0.nb_pz = 2;
+    for (int z = 0; z < 2; ++z) {
+        for (int c = 0; c < 4; ++c) {
+            rd_fpl_1.pzp(1, c, z) = 400000.125f + 100 * c + 7 * z;
+            rd_fpl_1.pzp(2, c, z) = 300000.5f - 50 * c + z;
+        }
+        rd_fpl_1.pza(1, z) = 500.0f * z;
+        rd_fpl_1.pza(2, z) = 3000.0f + z;
+        rd_fpl_1.pza(3, z) = 200.0f;
+    }
+    rd_fpl_0.last_dis_as = 4000;
+    for (int n : {0, 7, 1234, 4000}) rd_fpl_5.qas_disa(n) = true;
+    rd_fpl_wz2.randomizeweatheroneachflight = true;
+    rd_fpl_wz2.wzcount = 3;
+    for (int i = 0; i < 3; ++i) {
+        rd_fpl_2.wznam(i) = i == 0 ? "Base" : "Zone " + std::to_string(i);
+        rd_fpl_wz2.pointcount(i) = i == 0 ? 0 : 3 + i;
+        for (int p = 0; p < rd_fpl_wz2.pointcount(i); ++p) {
+            rd_fpl_1.wzp(1, p, i) = 1000.25f * p + i;
+            rd_fpl_1.wzp(2, p, i) = -500.5f * p - i;
+        }
+        rd_fpl_wz1.movedir(i) = 10.5f + i;
+        rd_fpl_wz1.movespeed(i) = 2.25f + i;
+        rd_fpl_wz1.borderwidth(i) = 3000.0f + i;
+        rd_fpl_wz1.winddir(i) = 183.012786865234f + i;
+        rd_fpl_wz1.windspeed(i) = 6.81775665283203f + i;
+        rd_fpl_wz1.windupperspeed(i) = 12.5f + i;
+        rd_fpl_wz1.thermalstemp(i) = 19.375f + 273.15f + i;
+        rd_fpl_wz1.thermalsdew(i) = 7.71875f + i;
+        rd_fpl_wz1.thermalsinversionheight(i) = 3891.0f + i;
+        rd_fpl_wz2.thermalsoverdevelopment(i) = 0.25f * i;
+        rd_fpl_wz2.winddirvariation(i) = 1 + i;
+        rd_fpl_wz2.windspeedvariation(i) = 2 + i;
+        rd_fpl_wz2.windturbulence(i) = 3 + i;
+        rd_fpl_wz2.thermalstempvariation(i) = 4 + i;
+        rd_fpl_wz2.thermalsstrength(i) = 5 + i;
+        rd_fpl_wz2.thermalsstrengthvariation(i) = 6 + i;
+        rd_fpl_wz2.thermalswidth(i) = 7 + i;
+        rd_fpl_wz2.thermalswidthvariation(i) = 8 + i;
+        rd_fpl_wz2.thermalsactivity(i) = 9 + i;
+        rd_fpl_wz2.thermalsactivityvariation(i) = 10 + i;
+        rd_fpl_wz2.thermalsturbulence(i) = 11 + i;
+        rd_fpl_wz2.thermalsflatsactivity(i) = 12 + i;
+        rd_fpl_wz2.thermalsstreeting(i) = 13 + i;
+        rd_fpl_wz2.thermalsbugs(i) = 14 + i;
+        rd_fpl_wz2.wavesstability(i) = 15 + i;
+        rd_fpl_wz2.wavesmoisture(i) = 16 + i;
+        rd_fpl_wz2.highcloudscoverage(i) = 17 + i;
+    }
+    ggg001.glclass = "Club";
+    ggg001.glider = "ASK21";
+    ggg001.glskin = "Red nose";
+    gggmas.wmass = 35.5f;
+    gggmas.fmass = 4.0f;
+    ggg002.cgbias = -0.5f;
+    ggg002.glseat = 2;
+    ggg002.qbugwipers = true;
+    rd_fpl_6_t& o = rd_fpl_6;
+    o.taskdate = 45292;
+    o.starttime = 13.5f;
+    o.starttimewindow = 0.75f;
+    o.racestartdelay = 0.0166666675359011f;
+    o.aattime = 2.5f;
+    o.iconsvisiblerange = 8;
+    o.thermalhelpersrange = 1;
+    o.turnpointhelpersrange = 20;
+    o.qaat = true;
+    o.allowbugwipers = true;
+    o.allowpda = true;
+    o.allowrealtimescoring = true;
+    o.allowexternalview = false;
+    o.allowpadlockview = true;
+    o.allowsmoke = true;
+    o.allowplanerecovery = false;
+    o.allowheightrecovery = true;
+    o.allowmidaircollisionrecovery = true;
+    o.penaltycloudflying = 101;
+    o.penaltyplanerecovery = 102;
+    o.penaltyheightrecovery = 103;
+    o.penaltywrongwindowenterance = 104;
+    o.penaltywindowcollision = 105;
+    o.penaltyairspaceenterance = 106;
+    o.penaltypenaltyzoneenterance = 107;
+    o.penaltythermalhelpers = 108;
+    o.maxstartgroundspeed = 190;
+    o.penaltystartspeed = 6;
+    o.penaltyhighstart = 7;
+    o.penaltylowfinish = 8;
+    o.randseed = -313220924;
+    o.starttype = 1;
+    o.startheight = 700;
+    o.breakprob = 44;
+    o.ropelength = 50.25f;
+    o.maxwingloading = 48;
+    o.maxteams = 2;
+    o.acroflight = 1;
+    rd_fpl_0.nb_fpldesc = 3;
+    rd_fpl_2.fpldesc(1) = "Task: three points";
+    rd_fpl_2.fpldesc(2) = "second line = with sign";
+    rd_fpl_2.fpldesc(3) = "[third]";
+    // What the reader derives.
+    rd_fpl_4.pressure = 101325.0f;
+    rd_fpl_4.jdate = 2460311;
+    compute_dist();
+    const rg_test::PlanSnapshot before = rg_test::PlanSnapshot::take();
+    for (bool qigc : {true, false}) {
+        write_and_read(qigc);
+        const auto diffs = rg_test::plan_differences(before, rg_test::PlanSnapshot::take(),
+                                                     {"fpl_000", "nb_as_zones", "nwpmax", "npzmax"});
+        EXPECT_TRUE(diffs.empty()) << (qigc ? "IGC form\n" : "plain form\n") << joined(diffs);
+        // The records as written, for the next form.
+        rd_fpl_0 = before.f0;
+        rd_fpl_1 = before.f1;
+        rd_fpl_2 = before.f2;
+        rd_fpl_4 = before.f4;
+        rd_fpl_5 = before.f5;
+        rd_fpl_6 = before.f6;
+        rd_fpl_wz1 = before.w1;
+        rd_fpl_wz2 = before.w2;
+        ggg001 = before.g1;
+        ggg002 = before.g2;
+        gggmas = before.gm;
     }
 }
 
