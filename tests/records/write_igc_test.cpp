@@ -15,11 +15,16 @@
 #include <gtest/gtest.h>
 
 #include "app/hooks/map_hooks.hpp"
+#include "fixtures/ftr_writer.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/utm.hpp"
+#include "records/read_ftr.hpp"
+#include "records/read_igc.hpp"
 #include "records/write_igc_fpl.hpp"
+#include "fixtures/plan_snapshot.hpp"
+#include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 
@@ -75,7 +80,7 @@ void set_frame() {
     utm000.raddeg = 57.29577951308232;
     utm000.degrad = 0.017453292519943295;
     utm000.nzon = 32;
-    utm000.zlat = "N";
+    utm000.zlat.assign(1, 'N');
     utm000.rlon0 = 9.0;
     utm000.n0 = 0.0;
     utm000.orig_e = 700000.0;
@@ -87,12 +92,18 @@ void set_frame() {
 
 class WriteIgc : public ::testing::Test {
 protected:
-    WriteIgc() : cwd_(tmp_.path()), hooks_scope_(&hooks_) {}
+    WriteIgc()
+        : cwd_(tmp_.path()),
+          hooks_scope_(&hooks_),
+          dialogs_env_("RANGEGUARD_DIALOGS", "none"),
+          script_env_("RANGEGUARD_DIALOG_SCRIPT", nullptr) {}
     void SetUp() override {
         reset_shared_state();
         set_log_file_name("test.log");
         verdbg00.qdis_wrn = true;
         cmndta000.app_name = "Rangeguard";
+        rdigc001.enl_thr = 500.0f;
+        gggpol.vmin = 20.0f;
         set_frame();
     }
     void TearDown() override {
@@ -135,6 +146,8 @@ protected:
     rg_test::ScopedCwd cwd_;
     RecordingMapHooks hooks_;
     ScopedMapHooks hooks_scope_;
+    ScopedEnv dialogs_env_;
+    ScopedEnv script_env_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -647,6 +660,7 @@ protected:
         ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", path("script.txt").c_str());
         ScopedEnv log("RANGEGUARD_DIALOG_LOG", path("dialogs.log").c_str());
         ScopedEnv lang("LC_ALL", "C");
+        ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
         reset_dialog_script();
         std::error_code ec;
         fs::remove(path("dialogs.log"), ec);
@@ -767,6 +781,334 @@ TEST_F(WriteIgc, GpsbabelReadsAFlightWrittenFromATrack) {
         EXPECT_NEAR(pts[k].first, lat, 1e-6) << k;
         EXPECT_NEAR(pts[k].second, lon, 1e-6) << k;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips through the readers
+
+// An IGC file read as the loader reads it: rows 1 and 2 in degrees.
+struct IgcRead {
+    FArray<float, 2> pp;
+    int32_t nrec = -1;
+    int32_t nhdr = -1;
+};
+IgcRead read_back(const fs::path& p, OffsetArray<std::string, 1, maxhdr>& hdr) {
+    IgcRead r;
+    const auto size = fs::file_size(p);
+    EXPECT_TRUE(r.pp.allocate({0, 4}, {1, std::max(1, nint(1.1f * static_cast<float>(size) / 35.0f))}));
+    read_igc(p.string(), false, r.pp, hdr, r.nrec, r.nhdr);
+    return r;
+}
+
+// A frame in the UTM zone of a point, wide enough for any flight of that zone.
+void set_frame_at(float lat, float lon) {
+    set_frame();
+    utm000.nzon = std::clamp(static_cast<int32_t>(std::floor((lon + 180.0f) / 6.0f)) + 1, 1, 60);
+    utm000.rlon0 = 6.0 * utm000.nzon - 183.0;
+    utm000.zlat.assign(1, lat < 0 ? 'S' : 'N');
+    utm000.n0 = lat < 0 ? 10000000.0 : 0.0;
+    utm000.orig_e = 1000000.0;
+    utm000.orig_n = 0.0;
+}
+
+// One thousandth of a minute (the IGC's resolution) and the single-precision error of the degrees.
+constexpr double kUnit = 1.0 / 60000.0 + 2e-6;
+
+TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
+    RG_REQUIRE_DATA();
+    const bool have_gpsbabel = fs::exists("/usr/bin/gpsbabel");
+    for (const char* name : {"01lz1hq1.igc", "0asljd01.igc", "20150509.igc", "27GLQKF3.igc", "2ALGB9D1.IGC",
+                             "DEMO.IGC", "lad_lod_extensions.igc", "outlanding_race_task.igc"}) {
+        SCOPED_TRACE(name);
+        reset_shared_state();
+        verdbg00.qdis_wrn = true;
+        rdigc001.enl_thr = 500.0f;
+        gggpol.vmin = 20.0f;
+        IgcRead src = read_back(rg_test::data_file(std::string("igc/") + name), loca_c.igc_hdr);
+        ASSERT_GT(src.nrec, 100);
+        loca00.nhdr = src.nhdr;
+        const std::string first_header = loca_c.igc_hdr(1);
+        // The loader's projection into the landscape frame.
+        set_frame_at(src.pp(1, 1), src.pp(2, 1));
+        FArray<float, 2>& pp = rangeguard_mod.ppsec;
+        ASSERT_TRUE(pp.allocate({0, 4}, {1, src.nrec}));
+        for (int32_t i = 1; i <= src.nrec; ++i) {
+            pp(0, i) = src.pp(0, i);
+            ASSERT_EQ(latlontoxy(src.pp(1, i), src.pp(2, i), pp(1, i), pp(2, i)), 1);
+            pp(3, i) = src.pp(3, i);
+            pp(4, i) = src.pp(4, i);
+        }
+        const fs::path out = path("out.igc");
+        ASSERT_EQ(write_igc(out.string(), pp, 4, src.nrec, loca00.nhdr, loca_c.igc_hdr), 1);
+        const std::string text = rg_test::read_file(out);
+        expect_crlf_only(text);
+        const auto ls = crlf_lines(text);
+        EXPECT_EQ(ls[0], trimmed(first_header));
+        EXPECT_EQ(count_prefix(ls, "HFFTYFRTYPE:Halvenor Software Track Analyser"), 1);
+        EXPECT_EQ(count_prefix(ls, "I"), 1);
+        EXPECT_EQ(count_prefix(ls, "J"), 0);
+        EXPECT_EQ(count_prefix(ls, "L"), 0);  // a flight read from an IGC file gets no L record
+
+        // Our reader: the same fixes, times, altitudes and engine flags; positions to the resolution.
+        OffsetArray<std::string, 1, maxhdr> hdr2;
+        IgcRead back = read_back(out, hdr2);
+        ASSERT_EQ(back.nrec, src.nrec);
+        for (int32_t i = 1; i <= src.nrec; ++i) {
+            ASSERT_EQ(back.pp(0, i), src.pp(0, i)) << i;
+            ASSERT_NEAR(back.pp(1, i), src.pp(1, i), kUnit) << i;
+            ASSERT_NEAR(back.pp(2, i), src.pp(2, i), kUnit) << i;
+            ASSERT_EQ(back.pp(3, i), src.pp(3, i)) << i;
+            ASSERT_EQ(back.pp(4, i), src.pp(4, i)) << i;
+        }
+
+        // gpsbabel: every fix, at the position the file states.
+        if (!have_gpsbabel) continue;
+        std::vector<std::pair<double, double>> pts;
+        std::string why;
+        ASSERT_TRUE(gpsbabel_track(out, pts, why)) << why;
+        std::vector<std::string> bs;
+        for (const std::string& l : ls)
+            if (l[0] == 'B') bs.push_back(l);
+        ASSERT_EQ(pts.size(), static_cast<std::size_t>(src.nrec));
+        ASSERT_EQ(bs.size(), pts.size());
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            const auto [lat, lon] = b_position(bs[k]);
+            ASSERT_NEAR(pts[k].first, lat, 1e-6) << k;
+            ASSERT_NEAR(pts[k].second, lon, 1e-6) << k;
+            ASSERT_NEAR(pts[k].first, src.pp(1, static_cast<int>(k) + 1), kUnit) << k;
+        }
+    }
+    if (!have_gpsbabel) GTEST_SKIP() << "gpsbabel is not installed (Debian package gpsbabel): read back by our reader only";
+}
+
+// A track read as the loader reads it into the flight array (rows 0..4), with the start time.
+int32_t load_track(const fs::path& p) {
+    int32_t npts = 0, nrec = 0;
+    FArray<float, 2> pp5;
+    read_ftr_hdr(p.string(), npts);
+    EXPECT_GT(npts, 0);
+    if (npts <= 0 || !pp5.allocate({1, 5}, {1, npts})) return 0;
+    if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(pp5, nrec, npts, false);
+    else read_ftr_fixes(pp5, nrec, npts, false);
+    read_ftr_trl();
+    FArray<float, 2>& pp = rangeguard_mod.ppsec;
+    EXPECT_TRUE(pp.allocate({0, 4}, {1, nrec}));
+    for (int32_t i = 1; i <= nrec; ++i)
+        for (int32_t r = 0; r <= 4; ++r) pp(r, i) = pp5(r + 1, i);
+    rd_ftr_2.start_rec = pp(0, 1) / 3600.0f;
+    loca02.ntot = nrec;
+    loca02.nvar = 4;
+    return nrec;
+}
+
+// A generated track over the frame: a task of three points, a flight of n fixes.
+rg_test::FtrTrack sample_track(int32_t version, int n) {
+    rg_test::FtrTrack t;
+    t.version = version;
+    t.landscape = "AA3";
+    t.glider_name = "ASW28";
+    t.glider_class = "Standard";
+    t.comp_id = "JD";
+    const float lats[3] = {45.7f, 45.9f, 45.75f}, lons[3] = {9.5f, 9.3f, 9.6f};
+    for (int k = 0; k < 3; ++k) {
+        rg_test::FtrTurnpoint tp;
+        tp.name = k == 0 ? "Home" : "Point " + std::to_string(k);
+        latlontoxy(lats[k], lons[k], tp.x, tp.y);
+        tp.z = 250.0f + 10 * k;
+        tp.airport = k == 0;
+        tp.sector_type = k % 2;
+        tp.sector_direction = k;
+        tp.radius = 500 * (k + 1);
+        tp.angle = k == 2 ? 360 : 90;
+        tp.altitude = 1500.0f + k;
+        tp.width = 100.0f * k;
+        tp.height = 2700.0f + k;
+        tp.azimuth = 30.0f * k;
+        t.turnpoints.push_back(tp);
+    }
+    rg_test::FtrPenaltyZone pz;
+    for (int c = 0; c < 4; ++c) {
+        pz.corners[c][0] = 150000.5f + 100 * c;
+        pz.corners[c][1] = 60000.25f - 50 * c;
+    }
+    pz.base = 500;
+    pz.top = 3000;
+    pz.factor = 200;
+    t.penalty_zones = {pz};
+    t.disabled_airspaces = {3, 17};
+    rg_test::FtrWeatherZone w0, w1;
+    w0.wind_dir = 270.5f;
+    w0.wind_speed = 6.8177567f;
+    w1.name = "North";
+    w1.point_count = 3;
+    for (int p = 0; p < 3; ++p) {
+        w1.points[p][0] = 140000.0f + 1000 * p;
+        w1.points[p][1] = 70000.0f - 500 * p;
+    }
+    w1.thermals_temp = 23.5f;
+    w1.move_dir = 45;
+    t.weather_zones = {w0, w1};
+    t.options.aat_time = 2.5f;
+    for (int k = 0; k < n; ++k) {
+        rg_test::FtrFix f;
+        f.hours = 13.0 + k / 3600.0;
+        const float a = 0.004f * k;
+        latlontoxy(45.75f + 0.05f * std::sin(a), 9.45f + 0.08f * std::cos(a), f.x, f.y);
+        f.z = 600.0f + 0.5f * k;
+        f.fifth = k > n / 2 && k < n / 2 + 20 ? 999.0f : 0.0f;
+        t.fixes.push_back(f);
+    }
+    t.trailer = rg_test::ftr_trailer(77, 13.0f, 0.5f, 13.1f, 0.4f, 5, 98765.0f, 27000.0f, 0.0f, 2);
+    return t;
+}
+
+TEST_F(WriteIgc, GenerationThreeTrackWrittenAndReadBackWithItsPlan) {
+    const rg_test::FtrTrack t = sample_track(3040, 1200);
+    rg_test::write_ftr(path("g3.ftr"), t);
+    const int32_t nrec = load_track(path("g3.ftr"));
+    ASSERT_EQ(nrec, 1200);
+    ASSERT_EQ(rd_fpl_0.nvcnd(), 3040);
+    const rg_test::PlanSnapshot plan = rg_test::PlanSnapshot::take();
+    const std::string text = write("g3_LOCAL.igc", nrec);
+    expect_crlf_only(text);
+    const auto ls = crlf_lines(text);
+    EXPECT_EQ(count_prefix(ls, "C"), 1 + 3 + 1);
+    EXPECT_EQ(count_prefix(ls, "LCONFPLCondor version=3000"), 1);
+    EXPECT_EQ(count_prefix(ls, "LCONFlightInfo"), 10);
+    EXPECT_TRUE(std::find(ls.begin(), ls.end(), "LCONFlightInfoPlayerStatus=Finished") != ls.end());
+
+    // Read back: the fixes, and the plan through the plan reader.
+    reset_shared_state();
+    verdbg00.qdis_wrn = true;
+    rdigc001.enl_thr = 500.0f;
+    set_frame();
+    OffsetArray<std::string, 1, maxhdr> hdr;
+    IgcRead back = read_back(path("g3_LOCAL.igc"), hdr);
+    ASSERT_EQ(back.nrec, nrec);
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 3);
+    EXPECT_TRUE(rdigc001.qcndr);
+    for (int32_t i = 1; i <= nrec; ++i) {
+        const rg_test::FtrFix& f = t.fixes[static_cast<std::size_t>(i) - 1];
+        float lat = 0, lon = 0;
+        xytolatlon(f.x, f.y, lat, lon);
+        ASSERT_EQ(back.pp(0, i), nint(static_cast<float>(f.hours * 3600.0))) << i;
+        ASSERT_NEAR(back.pp(1, i), lat, kUnit) << i;
+        ASSERT_NEAR(back.pp(2, i), lon, kUnit) << i;
+        ASSERT_EQ(back.pp(3, i), b_round(f.z)) << i;
+        ASSERT_EQ(back.pp(4, i), f.fifth) << i;
+    }
+    const rg_test::PlanSnapshot got = rg_test::PlanSnapshot::take();
+    EXPECT_EQ(got.f2.landscape, "AA3");
+    ASSERT_EQ(got.f0.nb_wp, 3);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(got.f2.tpnam(n), plan.f2.tpnam(n));
+        EXPECT_EQ(got.f1.tpx(n), plan.f1.tpx(n));
+        EXPECT_EQ(got.f1.tpy(n), plan.f1.tpy(n));
+        EXPECT_EQ(got.f1.tpz(n), plan.f1.tpz(n));
+        EXPECT_EQ(got.f1.tpair(n), plan.f1.tpair(n));
+        EXPECT_EQ(got.f1.tpsec(n), plan.f1.tpsec(n));
+        EXPECT_EQ(got.f1.tpsecdir(n), plan.f1.tpsecdir(n));
+        EXPECT_EQ(got.f1.tprad(n), plan.f1.tprad(n));
+        EXPECT_EQ(got.f1.tpang(n), plan.f1.tpang(n));
+        EXPECT_EQ(got.f1.tpalt(n), plan.f1.tpalt(n));
+        EXPECT_EQ(got.f1.tpwid(n), plan.f1.tpwid(n));
+        EXPECT_EQ(got.f1.tphei(n), plan.f1.tphei(n));
+        EXPECT_EQ(got.f1.tpazi(n), plan.f1.tpazi(n));
+    }
+    ASSERT_EQ(got.f0.nb_pz, 1);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(got.f1.pzp(1, c, 0), plan.f1.pzp(1, c, 0));
+        EXPECT_EQ(got.f1.pzp(2, c, 0), plan.f1.pzp(2, c, 0));
+    }
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(got.f1.pza(k, 0), plan.f1.pza(k, 0));
+    EXPECT_TRUE(got.f5.qas_disa(3));
+    EXPECT_TRUE(got.f5.qas_disa(17));
+    EXPECT_EQ(got.f0.last_dis_as, 17);
+    ASSERT_EQ(got.w2.wzcount, 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.f2.wznam(i), plan.f2.wznam(i));
+        EXPECT_EQ(got.w2.pointcount(i), plan.w2.pointcount(i));
+        for (int p = 0; p < plan.w2.pointcount(i); ++p) {
+            EXPECT_EQ(got.f1.wzp(1, p, i), plan.f1.wzp(1, p, i));
+            EXPECT_EQ(got.f1.wzp(2, p, i), plan.f1.wzp(2, p, i));
+        }
+        EXPECT_EQ(got.w1.winddir(i), plan.w1.winddir(i));
+        EXPECT_EQ(got.w1.windspeed(i), plan.w1.windspeed(i));
+        EXPECT_EQ(got.w1.thermalstemp(i), plan.w1.thermalstemp(i));
+        EXPECT_EQ(got.w1.movedir(i), plan.w1.movedir(i));
+        EXPECT_EQ(got.w1.thermalsinversionheight(i), plan.w1.thermalsinversionheight(i));
+        EXPECT_EQ(got.w2.thermalsbugs(i), plan.w2.thermalsbugs(i));
+    }
+    EXPECT_EQ(got.g1.glider, "ASW28");
+    EXPECT_EQ(got.g1.glclass, "Standard");
+    EXPECT_EQ(got.gm.wmass, plan.gm.wmass);
+    EXPECT_EQ(got.g2.glseat, plan.g2.glseat);
+    EXPECT_EQ(got.f6.taskdate, plan.f6.taskdate);
+    EXPECT_EQ(got.f6.starttime, plan.f6.starttime);
+    EXPECT_EQ(got.f6.racestartdelay, plan.f6.racestartdelay);
+    EXPECT_EQ(got.f6.aattime, 2.5f);
+    EXPECT_EQ(got.f6.randseed, plan.f6.randseed);
+    EXPECT_EQ(got.f6.ropelength, plan.f6.ropelength);
+    EXPECT_EQ(got.f6.allowpda, plan.f6.allowpda);
+    EXPECT_EQ(got.f6.penaltyplanerecovery, plan.f6.penaltyplanerecovery);
+
+    // gpsbabel reads the file whole.
+    std::vector<std::pair<double, double>> pts;
+    std::string why;
+    if (!gpsbabel_track(path("g3_LOCAL.igc"), pts, why)) GTEST_SKIP() << why;
+    EXPECT_EQ(pts.size(), static_cast<std::size_t>(nrec));
+}
+
+TEST_F(WriteIgc, GenerationTwoTrackWrittenAndReadBackWithItsPlanLines) {
+    rg_test::FtrTrack t = sample_track(2050, 300);
+    t.weather_zones.resize(1);
+    t.weather_zones[0].thermals_temp = 21.3f;
+    rg_test::write_ftr(path("g2.ftr"), t);
+    const int32_t nrec = load_track(path("g2.ftr"));
+    ASSERT_EQ(nrec, 300);
+    const rg_test::PlanSnapshot plan = rg_test::PlanSnapshot::take();
+    const std::string text = write("g2_LOCAL.igc", nrec);
+    expect_crlf_only(text);
+    const auto ls = crlf_lines(text);
+    EXPECT_EQ(count_prefix(ls, "LCONFPLCondor version=2050"), 1);
+    EXPECT_EQ(count_prefix(ls, "LCONFPLTPName"), 3);
+
+    reset_shared_state();
+    verdbg00.qdis_wrn = true;
+    rdigc001.enl_thr = 500.0f;
+    OffsetArray<std::string, 1, maxhdr> hdr;
+    IgcRead back = read_back(path("g2_LOCAL.igc"), hdr);
+    ASSERT_EQ(back.nrec, nrec);
+    EXPECT_EQ(inst00.condor_version, 2);
+    EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
+    EXPECT_EQ(rd_fpl_2.landscape, "AA3");
+    EXPECT_EQ(ggg001.glider, "ASW28");
+    ASSERT_EQ(rd_fpl_0.nb_wp, 3);
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(rd_fpl_2.tpnam(n), plan.f2.tpnam(n));
+        EXPECT_EQ(rd_fpl_1.tpx(n), plan.f1.tpx(n));
+        EXPECT_EQ(rd_fpl_1.tpy(n), plan.f1.tpy(n));
+        EXPECT_EQ(rd_fpl_1.tpz(n), plan.f1.tpz(n));
+        EXPECT_EQ(rd_fpl_1.tpsec(n), plan.f1.tpsec(n));
+        EXPECT_EQ(rd_fpl_1.tprad(n), plan.f1.tprad(n));
+        EXPECT_EQ(rd_fpl_1.tpang(n), plan.f1.tpang(n));
+        EXPECT_EQ(rd_fpl_1.tpalt(n), plan.f1.tpalt(n));
+        EXPECT_EQ(rd_fpl_1.tphei(n), plan.f1.tphei(n));
+        EXPECT_EQ(rd_fpl_1.tpazi(n), plan.f1.tpazi(n));
+    }
+    EXPECT_EQ(rd_fpl_wz1.winddir(0), plan.w1.winddir(0));
+    EXPECT_EQ(rd_fpl_wz1.windspeed(0), plan.w1.windspeed(0));
+    EXPECT_EQ(rd_fpl_wz1.thermalstemp(0), plan.w1.thermalstemp(0));
+    EXPECT_EQ(gggmas.wmass, plan.gm.wmass);
+    EXPECT_EQ(gggmas.fmass, plan.gm.fmass);
+
+    std::vector<std::pair<double, double>> pts;
+    std::string why;
+    if (!gpsbabel_track(path("g2_LOCAL.igc"), pts, why)) GTEST_SKIP() << why;
+    EXPECT_EQ(pts.size(), static_cast<std::size_t>(nrec));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void set_frame(int32_t zone, double orig_e, double orig_n, bool south) {
     utm000.raddeg = 57.29577951308232;
     utm000.degrad = 0.017453292519943295;
     utm000.nzon = zone;
-    utm000.zlat = south ? "S" : "N";
+    utm000.zlat.assign(1, south ? 'S' : 'N');
     utm000.rlon0 = 6.0 * zone - 183.0;
     utm000.n0 = south ? 10000000.0 : 0.0;
     utm000.orig_e = orig_e;
