@@ -1,0 +1,290 @@
+#include "foundation/utm.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "shared/projection_records.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/text.hpp"
+#include "shared/text_field.hpp"
+#include "terrain/read_trn.hpp"
+
+namespace {
+
+// The terrain file of the last successful set-up (main thread only).
+std::string last_file;
+
+// Steps of 90 m tried when an edge of a grid's frame is searched: far more than any box spans.
+constexpr int kMaxEdgeSteps = 200000;
+
+std::string num(double v) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%.6f", v);
+    return b;
+}
+
+void not_initialized() {
+    console_free("UTM NOT INITIALIZED");
+    log_message_f("UTM NOT INITIALIZED");
+}
+
+// Forward series; frame metres in double.
+void forward(double rlat, double rlon, double& x, double& y) {
+    const utm000_t& u = utm000;
+    const double phi = rlat * u.degrad;
+    const double lam = rlon * u.degrad;
+    const double lam0 = u.rlon0 * u.degrad;
+    const double sp = std::sin(phi), cp = std::cos(phi), t = std::tan(phi);
+    const double n = re / std::sqrt(1.0 - ee2 * sp * sp);
+    const double tt = t * t;
+    const double c = eee * cp * cp;
+    const double a = (lam - lam0) * cp;
+    const double m = re * (0.9983242980772261 * phi - 0.0025146076243454745 * std::sin(2.0 * phi) +
+                           2.6390477787598745e-6 * std::sin(4.0 * phi) - 3.4180483819265186e-9 * std::sin(6.0 * phi));
+    const double a2 = a * a, a3 = a2 * a, a4 = a3 * a, a5 = a4 * a, a6 = a5 * a, a7 = a6 * a, a8 = a7 * a;
+    const double c2 = c * c, c3 = c2 * c, c4 = c3 * c;
+    const double e_km =
+        500.0 + ko * n *
+                    (a + (1.0 - tt + c) * a3 / 6.0 +
+                     (5.0 - 18.0 * tt + tt * tt + 72.0 * c - 58.0 * eee + 13.0 * c2 + 4.0 * c3 - 64.0 * c2 * tt -
+                      24.0 * c3 * tt) * a5 / 120.0 +
+                     (61.0 - 479.0 * tt + 179.0 * tt * tt - tt * tt * tt) * a7 / 5040.0);
+    const double n_km =
+        ko * (m + n * t *
+                      (a2 / 2.0 + (5.0 - tt + 9.0 * c + 4.0 * c2) * a4 / 24.0 +
+                       (61.0 - 58.0 * tt + tt * tt + 600.0 * c - 330.0 * eee + 445.0 * c2 + 324.0 * c3 -
+                        680.0 * c2 * tt + 88.0 * c4 - 600.0 * c3 * tt - 192.0 * c4 * tt) * a6 / 720.0 +
+                       (1385.0 - 3111.0 * tt + 543.0 * tt * tt - tt * tt * tt) * a8 / 40320.0));
+    x = u.orig_e - 1000.0 * e_km;
+    y = 1000.0 * n_km + u.n0 - u.orig_n;
+}
+
+// Inverse series; degrees in double.
+void inverse(double rx, double ry, double& rlat, double& rlon) {
+    const utm000_t& u = utm000;
+    const double x_km = (u.orig_e - rx) / 1000.0 - 500.0;
+    const double y_km = (ry + u.orig_n - u.n0) / 1000.0;
+    if (std::fabs(x_km) > 1000000.0 || std::fabs(y_km) > 1000000.0) console_free(num(x_km) + " " + num(y_km));
+    const double mu = y_km / ko / 6367.4491435653845;
+    const double phi1 = mu + 0.002518827150110556 * std::sin(2.0 * mu) + 3.7009506980609384e-6 * std::sin(4.0 * mu) +
+                        7.44781878578177e-9 * std::sin(6.0 * mu) + 1.703600854355413e-11 * std::sin(8.0 * mu);
+    const double s1 = std::sin(phi1), c1s = std::cos(phi1), t1 = std::tan(phi1);
+    const double c1 = eee * c1s * c1s;
+    const double tt1 = t1 * t1;
+    const double w = 1.0 - ee2 * s1 * s1;
+    const double n1 = re / std::sqrt(w);
+    const double r1 = 6335.43931773519 / std::pow(w, 1.5);
+    const double d = x_km / (ko * n1);
+    const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d, d7 = d6 * d, d8 = d7 * d;
+    const double c12 = c1 * c1, c13 = c12 * c1, c14 = c13 * c1;
+    const double phi =
+        phi1 - (n1 * t1 / r1) *
+                   (d2 / 2.0 - (5.0 + 3.0 * tt1 + 10.0 * c1 - 4.0 * c12 - 9.0 * eee) * d4 / 24.0 +
+                    (61.0 + 90.0 * tt1 + 298.0 * c1 + 45.0 * tt1 * tt1 - 252.0 * eee - 3.0 * c12 + 100.0 * c13 -
+                     66.0 * c12 * tt1 - 90.0 * c1 * tt1 * tt1 + 255.0 * c12 * tt1 * tt1 + 84.0 * c13 * tt1 +
+                     88.0 * c14 - 192.0 * c14 * tt1) * d6 / 720.0 -
+                    (1385.0 + 3633.0 * tt1 + 4095.0 * tt1 * tt1 + 1574.0 * tt1 * tt1 * tt1) * d8 / 40320.0);
+    const double lam =
+        u.rlon0 * u.degrad +
+        (d - (1.0 + 2.0 * tt1 + c1) * d3 / 6.0 +
+         (5.0 - 2.0 * c1 + 28.0 * tt1 - 3.0 * c12 + 8.0 * eee + 24.0 * tt1 * tt1 + 4.0 * c12 * tt1 - 4.0 * c13 +
+          24.0 * c13 * tt1) * d5 / 120.0 -
+         (61.0 + 662.0 * tt1 + 1320.0 * tt1 * tt1 + 720.0 * tt1 * tt1 * tt1) * d7 / 5040.0) / c1s;
+    rlat = phi * u.raddeg;
+    rlon = lam * u.raddeg;
+}
+
+// Fits the frame of a latitude/longitude grid (box lat1..lat2, lon1..lon2, ncol columns) inside
+// its box, with edges stepped by 90 m. Needs a frame with zero origin. False when an edge is not
+// found within kMaxEdgeSteps steps.
+bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t ncol, float& rxm, float& rym) {
+    const double dlon = (lon2 - lon1) / ncol;
+    const bool north = utm000.zlat != "S";
+    auto lon_at = [](float x, float y) {
+        float la = 0, lo = 0;
+        xytolatlon(x, y, la, lo);
+        return double(lo);
+    };
+    auto lat_at = [](float x, float y) {
+        float la = 0, lo = 0;
+        xytolatlon(x, y, la, lo);
+        return double(la);
+    };
+    // Corners on the parallel that limits the frame's width, and the opposite parallel's extreme y.
+    const double lat_c = north ? lat1 : lat2;
+    const double lat_o = north ? lat2 : lat1;
+    float x_e = 0, y_e = 0, x_w = 0, y_w = 0;
+    latlontoxy(float(lat_c), float(lon2), x_e, y_e);
+    latlontoxy(float(lat_c), float(lon1), x_w, y_w);
+    float y_o = north ? 10000000.0f : -10000000.0f;
+    for (int64_t k = 0;; ++k) {
+        const double lon = lon2 - double(k) * dlon;
+        float x = 0, y = 0;
+        latlontoxy(float(lat_o), float(lon), x, y);
+        y_o = north ? std::fmin(y_o, y) : std::fmax(y_o, y);
+        if (!(lon > lon1) || k > ncol + 1) break;
+    }
+    // East and west edges along y_o.
+    float x_east = x_e;
+    int steps = 0;
+    while (lon_at(x_east, y_o) >= lon2) {
+        x_east += 90.0f;
+        if (++steps > kMaxEdgeSteps) return false;
+    }
+    float x_west = x_w;
+    steps = 0;
+    while (lon_at(x_west, y_o) <= lon1) {
+        x_west -= 90.0f;
+        if (++steps > kMaxEdgeSteps) return false;
+    }
+    // The remaining edge, searched along the side that reaches less far.
+    float y_c = y_o;
+    steps = 0;
+    if (north) {
+        const float xs = y_e > y_w ? x_east : x_west;
+        while (lat_at(xs, y_c - 90.0f) > lat1) {
+            y_c -= 90.0f;
+            if (++steps > kMaxEdgeSteps) return false;
+        }
+    } else {
+        const float xs = y_e < y_w ? x_east : x_west;
+        while (lat_at(xs, y_c + 90.0f) < lat2) {
+            y_c += 90.0f;
+            if (++steps > kMaxEdgeSteps) return false;
+        }
+    }
+    const float y_bottom = north ? y_c : y_o;
+    const float y_top = north ? y_o : y_c;
+    utm000.orig_e = -double(x_east);
+    utm000.orig_n = double(y_bottom);
+    rxm = 90.0f * std::trunc((x_west - x_east) / 90.0f);
+    rym = 90.0f * std::trunc((y_top - y_bottom) / 90.0f);
+    if (!(rxm >= 0.0f) || !(rym >= 0.0f)) return false;
+    return true;
+}
+
+}  // namespace
+
+int32_t latlontoxy(float rlat, float rlon, float& rx, float& ry) {
+    if (!utm001.initialized) {
+        not_initialized();
+        return 0;
+    }
+    double x = 0, y = 0;
+    forward(rlat, rlon, x, y);
+    rx = float(x);
+    ry = float(y);
+    return 1;
+}
+
+int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon) {
+    if (!utm001.initialized) {
+        not_initialized();
+        return 0;
+    }
+    double la = 0, lo = 0;
+    inverse(rx, ry, la, lo);
+    rlat = float(la);
+    rlon = float(lo);
+    return 1;
+}
+
+int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
+    const std::string name(trim_trailing_blanks(fich.substr(0, 256)));
+    console_free("utm_init " + name);
+    if (utm001.initialized && name == last_file) {
+        console_free("utm_init : ALREADY INITIALIZED T");
+        rxm = float(utm000.xmax);
+        rym = float(utm000.ymax);
+        return 1;
+    }
+    utm000.raddeg = 57.29577951308232;
+    utm000.degrad = 0.017453292519943295;
+
+    enum { k_trn, k_grid } kind;
+    int32_t st = 0;
+    int32_t zone = 0;
+    char zlat = 'N';
+    float xo = 0, yo = 0, orien = 0;
+    double latmin = 0, latmax = 0, lonmin = 0, lonmax = 0;
+    int32_t ncol = 0, nrow = 0;
+    if (has_trn_ext(fich)) {
+        kind = k_trn;
+        st = read_trn_hdr(fich, rxm, rym, xo, yo, orien, zone, zlat);
+    } else if (has_dem_ext(fich)) {
+        kind = k_grid;
+        st = read_dem_hdr(fich, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
+    } else if (has_asc_ext(fich)) {
+        kind = k_grid;
+        st = read_ascdem_hdr(fich, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
+    } else {
+        console_free("unrecognised file type " + name);
+        log_message_f("UTM unrecognised file type " + name);
+        utm001.initialized = false;
+        return 0;
+    }
+    if (st != 0) {
+        log_message_f("UTM unable to read " + name);
+        utm001.initialized = false;
+        return 0;
+    }
+
+    utm001.initialized = true;
+    last_file = name;
+    utm000.nzon = zone;
+    utm000.zlat = std::string(1, zlat);
+    utm000.rlon0 = 6.0 * zone - 183.0;
+    utm000.n0 = zlat == 'S' ? 10000000.0 : 0.0;
+
+    if (kind == k_trn) {
+        utm000.orig_e = xo;
+        utm000.orig_n = yo;
+        utm000.ori = orien;
+        utm000.xmax = rxm;
+        utm000.ymax = rym;
+        return 1;
+    }
+
+    utm000.orig_e = 0.0;
+    utm000.orig_n = 0.0;
+    float fx = 0, fy = 0;
+    if (!fit_grid_frame(latmin, latmax, lonmin, lonmax, ncol, fx, fy)) {
+        log_message_f("UTM unable to read " + name);
+        utm001.initialized = false;
+        last_file.clear();
+        return 0;
+    }
+    rxm = fx;
+    rym = fy;
+    utm000.xmax = rxm;
+    utm000.ymax = rym;
+    utm000.ori = 90.0f;
+    const float cx[4] = {0.0f, rxm, rxm, 0.0f};
+    const float cy[4] = {0.0f, 0.0f, rym, rym};
+    for (int k = 0; k < 4; ++k) {
+        float la = 0, lo = 0;
+        xytolatlon(cx[k], cy[k], la, lo);
+        console_free(num(cx[k]) + " " + num(cy[k]) + " " + num(la) + " " + num(lo));
+    }
+    console_free(num(rxm) + " " + num(rym));
+    console_free("UTM_INIT " + num(utm000.orig_e) + " " + num(utm000.orig_n) + " " + num(utm000.xmax) + " " +
+                 num(utm000.ymax) + " " + std::to_string(utm000.nzon) + " " + num(utm000.rlon0) + " " + utm000.zlat);
+    return 1;
+}
+
+int32_t utm_init_c(const char* fich, float& rxm, float& rym) {
+    return utm_init(fich ? std::string_view(fich) : std::string_view(), rxm, rym);
+}
+
+void utm_get_ori(float& xo, float& yo, char& zla, int8_t& zlo) {
+    xo = float(utm000.orig_e);
+    yo = float(utm000.orig_n);
+    zla = utm000.zlat.empty() ? ' ' : utm000.zlat[0];
+    zlo = int8_t(utm000.nzon);
+}
+
+void utm_debug(int32_t flag) {
+    utm001.debug = flag != 0;
+    log_message_f(utm001.debug ? "UTM : Debug ACTIVATED" : "UTM : Debug STOPPED");
+}

@@ -1,0 +1,144 @@
+// Terrain height and gradient queries on the elevation grid of the working window.
+//
+// Window cell (i, j) of zp is terrain cell (i_00 + i - 1, j_00 + j - 1); zp(i, j) is the elevation
+// at its centre x = (i_00 + i - 1.5) * 90, y = (j_00 + j - 1.5) * 90 (landscape metres, x growing
+// westward). The cell arithmetic uses the fixed 90 m cell (x multiplied by the single-precision
+// 1/90) whatever the terrain file's cell size; only grad divides by rew and rns.
+//
+// These run on the innermost loops of the glide and reach computations, also from several threads
+// at once: they read the window members of trn001, the wind of loca00 and the grid, write nothing
+// but their results, allocate nothing and keep no state. The grid and the window must not change
+// while queries run (the loader replaces them between computations, on the main thread).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "shared/check_records.hpp"
+#include "shared/farray.hpp"
+#include "shared/terrain_records.hpp"
+
+namespace rg_topogr {
+inline constexpr float inv90 = 0.011111111f;  // 1/90 as a single-precision constant
+inline constexpr float half_cell = 45.0f;
+// Beyond this many cells a position cannot belong to any grid (also catches NaN): treated as outside.
+inline constexpr float far_cells = 1.0e9f;
+
+// Integer part (toward zero) of u and v, with the fractions; false when either is not a plain
+// number of cells.
+inline bool split_cells(float u, float v, int32_t& iu, int32_t& iv, float& tx, float& ty) {
+    if (!(u > -far_cells && u < far_cells && v > -far_cells && v < far_cells)) {
+        tx = 0.0f;
+        ty = 0.0f;
+        return false;
+    }
+    iu = static_cast<int32_t>(u);
+    iv = static_cast<int32_t>(v);
+    tx = u - static_cast<float>(iu);
+    ty = v - static_cast<float>(iv);
+    return true;
+}
+}  // namespace rg_topogr
+
+// Interpolation cell of a point: ii, jj the window cell whose centre is the nearest at or below the
+// point in x and y, tx, ty the fractions (0 <= t < 1) towards the next centre. 1 when the four
+// centres (ii, jj) .. (ii + 1, jj + 1) lie in the window; else 0 with ii = jj = -999 (tx, ty set).
+inline int32_t rechxy_i(float xx, float yy, int32_t& ii, int32_t& jj, float& tx, float& ty) {
+    using namespace rg_topogr;
+    const float u = (xx + half_cell) * inv90;
+    const float v = (yy + half_cell) * inv90;
+    int32_t iu = 0, iv = 0;
+    if (split_cells(u, v, iu, iv, tx, ty)) {
+        ii = iu - trn001.i_00 + 1;
+        jj = iv - trn001.j_00 + 1;
+        if (ii >= 1 && ii <= trn001.ni_00 - 1 && jj >= 1 && jj <= trn001.nj_00 - 1) return 1;
+    }
+    ii = -999;
+    jj = -999;
+    return 0;
+}
+
+// Bilinear elevation in the square of centres (ii, jj) .. (ii + 1, jj + 1) at fractions tx, ty.
+// Only for a cell for which rechxy_i returned 1.
+inline float z_ground_i(int32_t ii, int32_t jj, float tx, float ty, const FArray<float, 2>& zp) {
+    const float z_s = zp(ii, jj) + tx * (zp(ii + 1, jj) - zp(ii, jj));
+    const float z_n = zp(ii, jj + 1) + tx * (zp(ii + 1, jj + 1) - zp(ii, jj + 1));
+    return z_s + (z_n - z_s) * ty;
+}
+
+// Elevation at a point by bilinear interpolation, or -999999 outside the interpolation area
+// (which runs from the centre of the first cell to the centre of the last).
+inline float z_ground_p(float xx, float yy, const FArray<float, 2>& zp) {
+    int32_t ii = 0, jj = 0;
+    float tx = 0.0f, ty = 0.0f;
+    if (!rechxy_i(xx, yy, ii, jj, tx, ty)) return -999999.0f;
+    return z_ground_i(ii, jj, tx, ty, zp);
+}
+
+// The window cell that holds a point. 1 when it lies in the window, else 0 with ii = jj = -999.
+inline int32_t rechxy(float xx, float yy, int32_t& ii, int32_t& jj) {
+    using namespace rg_topogr;
+    int32_t iu = 0, iv = 0;
+    float fu = 0.0f, fv = 0.0f;
+    if (split_cells(xx * inv90, yy * inv90, iu, iv, fu, fv)) {
+        ii = iu - trn001.i_00 + 2;
+        jj = iv - trn001.j_00 + 2;
+        if (ii >= 1 && ii <= trn001.ni_00 && jj >= 1 && jj <= trn001.nj_00) return 1;
+    }
+    ii = -999;
+    jj = -999;
+    return 0;
+}
+
+// The value of one cell (xx, yy are not read). Only for a cell for which rechxy returned 1.
+inline float z_ground(float /*xx*/, float /*yy*/, int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
+    return zp(ii, jj);
+}
+
+// Slope inside the square of centres (ii, jj) .. (ii + 1, jj + 1) at fractions tx, ty: gn in metres
+// per metre, (gx, gy) the uphill unit vector in landscape axes, (0, 0) on flat ground. Only for a
+// cell for which rechxy_i returned 1.
+inline void grad(int32_t ii, int32_t jj, float tx, float ty, const FArray<float, 2>& zp, float& gx, float& gy,
+                 float& gn) {
+    const float s1 = (zp(ii + 1, jj) - zp(ii, jj)) / trn001.rew;
+    const float s2 = (zp(ii + 1, jj + 1) - zp(ii, jj + 1)) / trn001.rew;
+    const float dzdx = s1 + (s2 - s1) * ty;
+    const float s3 = (zp(ii, jj + 1) - zp(ii, jj)) / trn001.rns;
+    const float s4 = (zp(ii + 1, jj + 1) - zp(ii + 1, jj)) / trn001.rns;
+    const float dzdy = s3 + (s4 - s3) * tx;
+    gn = std::sqrt(dzdx * dzdx + dzdy * dzdy);
+    if (gn > 0.0f) {
+        gx = dzdx / gn;
+        gy = dzdy / gn;
+    } else {
+        gx = 0.0f;
+        gy = 0.0f;
+    }
+}
+
+// Wind factor of a glide in the unit direction (dxu, dyu): still-air speed over ground speed
+// (1000000 when the ground speed is 0). Callers multiply a height loss by it.
+inline float fmod_f(float dxu, float dyu) {
+    const float vx = loca00.vtrans * dxu - loca00.wnd_x;
+    const float vy = loca00.vtrans * dyu - loca00.wnd_y;
+    const float g = std::sqrt(vx * vx + vy * vy);
+    return g > 0.0f ? loca00.vtrans / g : 1000000.0f;
+}
+
+// The largest of the four values around the square (ii, jj) .. (ii + 1, jj + 1).
+inline float z_ground_m(int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
+    return std::fmax(std::fmax(zp(ii, jj), zp(ii + 1, jj)), std::fmax(zp(ii, jj + 1), zp(ii + 1, jj + 1)));
+}
+
+// Elevation under the map cursor: xx measured from the terrain's west edge (the map's x), yy as
+// usual; ii, jj receive the cell. -9999 with ii = jj = -333 outside the window; -999999 in the outer
+// half cell of the window.
+inline float get_alt(float xx, float yy, int32_t& ii, int32_t& jj) {
+    const float x0 = trn001.x_scn_mx - xx;
+    if (!rechxy(x0, yy, ii, jj)) {
+        ii = -333;
+        jj = -333;
+        return -9999.0f;
+    }
+    return z_ground_p(x0, yy, altitude.zp);
+}

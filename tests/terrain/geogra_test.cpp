@@ -1,0 +1,485 @@
+// The terrain loader: working glide ratio, .trn window copy, .DEM and .asc resampling, .trn
+// generation, refusal of unusable files, removal of a converted download, and the real LK8000 grid.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/terrain_fixtures.hpp"
+#include "foundation/utm.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/geogra.hpp"
+#include "terrain/read_trn.hpp"
+#include "terrain/terrain_test_env.hpp"
+#include "terrain/topogr.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int lz_calls = 0;
+bool lz_qrcmp = true;
+void count_lz(bool& qrcmp) {
+    ++lz_calls;
+    lz_qrcmp = qrcmp;
+}
+
+int refresh_calls = 0;
+void count_refresh() { ++refresh_calls; }
+int32_t polar_answer = 0;
+int32_t fake_read_pol(std::string_view, std::string_view) { return polar_answer; }
+
+class GeograTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        verdbg00.qdis_wrn = true;
+        loca00.fcalc_igc = 20.0f;
+        lz_calls = 0;
+        lz_qrcmp = true;
+        refresh_calls = 0;
+        polar_answer = 0;
+        prev_lz_ = set_get_lz_hook(count_lz);
+        prev_refresh_ = set_polar_refresh_hook(count_refresh);
+        prev_read_ = set_polar_read_hook(fake_read_pol);
+    }
+    void TearDown() override {
+        set_get_lz_hook(prev_lz_);
+        set_polar_refresh_hook(prev_refresh_);
+        set_polar_read_hook(prev_read_);
+        altitude.zp.deallocate();
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    // A flight in the frame of the terrain file given (projected from latitude/longitude).
+    static void flight_latlon(const std::vector<std::array<float, 3>>& fixes) {
+        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        for (std::size_t k = 0; k < fixes.size(); ++k) {
+            float x = 0, y = 0;
+            ASSERT_EQ(latlontoxy(fixes[k][0], fixes[k][1], x, y), 1);
+            const int32_t c = int32_t(k) + 1;
+            rangeguard_mod.ppsec(0, c) = float(k) * 4.0f;
+            rangeguard_mod.ppsec(1, c) = x;
+            rangeguard_mod.ppsec(2, c) = y;
+            rangeguard_mod.ppsec(3, c) = fixes[k][2];
+        }
+        loca02.ntot = int32_t(fixes.size());
+    }
+    static void flight_xy(const std::vector<std::array<float, 3>>& fixes) {
+        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        for (std::size_t k = 0; k < fixes.size(); ++k) {
+            const int32_t c = int32_t(k) + 1;
+            rangeguard_mod.ppsec(1, c) = fixes[k][0];
+            rangeguard_mod.ppsec(2, c) = fixes[k][1];
+            rangeguard_mod.ppsec(3, c) = fixes[k][2];
+        }
+        loca02.ntot = int32_t(fixes.size());
+    }
+    void use(const std::string& name) {
+        float rxm = 0, rym = 0;
+        ASSERT_EQ(utm_init(path(name), rxm, rym), 1);
+        trn00c.trnfile = path(name);
+    }
+
+    QuietRun quiet;
+    rg_test::TempDir dir;
+    rg_test::ScopedCwd cwd{dir.path()};
+    get_lz_fn prev_lz_ = nullptr;
+    polar_refresh_fn prev_refresh_ = nullptr;
+    polar_read_fn prev_read_ = nullptr;
+};
+
+int16_t trn_z(int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000 - 20); }
+
+TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
+    rg_fixture::TrnGrid s;
+    s.lng = 1000;
+    s.larg = 700;
+    s.rew = -90.0f;
+    s.z = trn_z;
+    rg_fixture::write_trn(path("big.trn"), s);
+    trn00c.trnfile = path("big.trn");
+    loca00.fcalc_igc = 25.0f;
+    flight_xy({{45000.0f, 30000.0f, 600.0f}, {47000.0f, 33000.0f, 900.0f}});
+    ASSERT_EQ(geogra(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(loca00.fcalc, 25.0f);
+    EXPECT_FLOAT_EQ(loca00.fcalc_inv, 1.0f / 25.0f);
+    EXPECT_EQ(t.ni_trn, 1000);
+    EXPECT_EQ(t.nj_scn, 700);
+    EXPECT_EQ(t.rew, 90.0f);
+    EXPECT_EQ(t.x_scn_mx, 90000.0f);
+    EXPECT_EQ(t.y_scn_mx, 63000.0f);
+    EXPECT_EQ(t.ni_00 % 64, 0);
+    EXPECT_EQ(t.nj_00 % 64, 0);
+    EXPECT_LT(t.ni_00, 1000);
+    ASSERT_TRUE(altitude.zp.allocated());
+    EXPECT_EQ(altitude.zp.extent(1), t.ni_00);
+    EXPECT_EQ(altitude.zp.extent(2), t.nj_00);
+    EXPECT_EQ(altitude.zp(1, 1), float(trn_z(t.i_00, t.j_00)));
+    for (int32_t jj : {1, 17, t.nj_00})
+        for (int32_t ii : {1, 33, t.ni_00})
+            EXPECT_EQ(altitude.zp(ii, jj), float(trn_z(t.i_00 + ii - 1, t.j_00 + jj - 1))) << ii << " " << jj;
+    EXPECT_EQ(lz_calls, 1);
+    EXPECT_FALSE(lz_qrcmp);
+    // The queries answer in landscape metres from the window.
+    const float x = (float(t.i_00 + 9) - 0.5f) * 90.0f, y = (float(t.j_00 + 4) - 0.5f) * 90.0f;
+    EXPECT_NEAR(z_ground_p(x, y, altitude.zp), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
+}
+
+TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
+    rg_fixture::TrnGrid s;
+    s.lng = 130;
+    s.larg = 70;
+    s.z = trn_z;
+    rg_fixture::write_trn(path("chk.trn"), s);
+    trn00c.trnfile = path("chk.trn");
+    rguard00.qcheck_cup = true;
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(trn001.i_00, 1);
+    EXPECT_EQ(trn001.ni_00, 130);
+    EXPECT_EQ(trn001.nj_00, 70);
+    EXPECT_EQ(trn001.xmax_r, 130 * 90.0f);
+    EXPECT_EQ(altitude.zp(130, 70), float(trn_z(130, 70)));
+    EXPECT_TRUE(trn002.qrect(50, 50));
+    EXPECT_EQ(trn002.nx_rect, 30);
+    EXPECT_EQ(trn002.ny_rect, 16);
+    EXPECT_EQ(lz_calls, 1);
+}
+
+// Elevation of a plane over latitude/longitude: bilinear interpolation reproduces it exactly.
+double plane_ll(double lat, double lon) { return 200.0 + 900.0 * (lon - 9.0) + 1500.0 * (lat - 45.0); }
+
+TEST_F(GeograTest, DemIsResampledAtTheSouthEastCornerOfEachCell) {
+    rg_fixture::DemGrid s;  // 45..46 N, 9..10 E, 30" cells
+    s.z = [&](int32_t c, int32_t r) {
+        return int16_t(std::lround(plane_ll(s.latmin + (r - 1) * s.dlatlon, s.lonmin + (c - 1) * s.dlatlon)));
+    };
+    rg_fixture::write_dem(path("plane.DEM"), s);
+    use("plane.DEM");
+    flight_latlon({{45.5f, 9.5f, 400.0f}, {45.6f, 9.4f, 300.0f}});
+    ASSERT_EQ(geogra(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(t.rew, 90.0f);
+    EXPECT_EQ(t.ni_trn, 120);
+    EXPECT_EQ(t.ni_scn, std::lround(t.x_scn_mx / 90.0f));
+    EXPECT_FLOAT_EQ(t.dlatlon, float(1.0 / 120.0));
+    int checked = 0;
+    for (int32_t j = 1; j <= t.nj_00; j += 37)
+        for (int32_t i = 1; i <= t.ni_00; i += 29) {
+            float lat = 0, lon = 0;
+            xytolatlon(t.xmin_r + float(i - 1) * 90.0f, t.ymin_r + float(j - 1) * 90.0f, lat, lon);
+            if (lon > 10.0f - 1.0f / 120.0f || lat > 46.0f - 1.0f / 120.0f) {
+                EXPECT_EQ(altitude.zp(i, j), -1.0f);  // beyond the last node
+                continue;
+            }
+            EXPECT_NEAR(altitude.zp(i, j), plane_ll(lat, lon), 0.6) << i << " " << j;  // whole metres in the file
+            ++checked;
+        }
+    EXPECT_GT(checked, 50);
+    EXPECT_EQ(lz_calls, 1);
+}
+
+// The whole-terrain check of a grid covers the whole terrain in 90 m cells (not the grid's own
+// column and row counts, which would leave most of a coarse grid's terrain out).
+TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
+    rg_fixture::DemGrid s;
+    s.z = [](int32_t c, int32_t r) { return int16_t(100 + c + r); };
+    rg_fixture::write_dem(path("chk.DEM"), s);
+    use("chk.DEM");
+    rguard00.qcheck_cup = true;
+    ASSERT_EQ(geogra(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(t.ni_trn, 120);
+    EXPECT_EQ(t.i_00, 1);
+    EXPECT_EQ(t.j_00, 1);
+    EXPECT_EQ(t.ni_00, t.ni_scn);
+    EXPECT_EQ(t.nj_00, t.nj_scn);
+    EXPECT_GT(t.ni_00, 700);
+    EXPECT_GT(t.nj_00, 1100);
+    EXPECT_EQ(t.xmax_r, t.x_scn_mx);
+    EXPECT_TRUE(trn002.qrect(50, 50));
+    // Every cell holds an elevation of the grid but the rims beyond the last column and row of nodes
+    // (the east and north sides of the box, within one grid cell).
+    EXPECT_GT(altitude.zp(t.ni_00 - 3, 3), 100.0f);
+    EXPECT_GT(altitude.zp(t.ni_00 / 2, t.nj_00 / 2), 100.0f);
+    EXPECT_GT(altitude.zp(t.ni_00 - 3, t.nj_00 - 20), 100.0f);
+    EXPECT_EQ(altitude.zp(t.ni_00 / 2, t.nj_00), -1.0f);
+    EXPECT_EQ(lz_calls, 1);
+}
+
+TEST_F(GeograTest, AscFiveOrSixHeaderLinesGiveTheSameGrid) {
+    rg_fixture::AscGrid a;
+    a.ncols = 60;
+    a.nrows = 60;
+    a.cellsize = 1.0 / 60.0;
+    a.z = [](int32_t c, int32_t r) { return std::to_string(c * 10 + r); };
+    rg_fixture::write_asc(path("six.asc"), a);
+    a.nodata_line = false;
+    a.line_end = "\r\n";
+    rg_fixture::write_asc(path("five.asc"), a);
+    rguard02.qgenmap = true;  // the whole terrain, no flight needed
+    use("six.asc");
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_TRUE(rguard00.qasc);
+    std::vector<float> six(altitude.zp.data(), altitude.zp.data() + altitude.zp.size());
+    use("five.asc");
+    ASSERT_EQ(geogra(), 1);
+    std::vector<float> five(altitude.zp.data(), altitude.zp.data() + altitude.zp.size());
+    EXPECT_EQ(six, five);
+    EXPECT_EQ(lz_calls, 0);  // a map-image run gathers no landing zones
+}
+
+TEST_F(GeograTest, TerrainGenerationWritesTheResampledGrid) {
+    rg_fixture::AscGrid a;
+    a.ncols = 90;
+    a.nrows = 60;
+    a.cellsize = 1.0 / 60.0;
+    // Sea (-9999) in the south-west quarter, hills elsewhere.
+    a.z = [](int32_t c, int32_t r) { return c < 30 && r < 20 ? std::string("-9999") : std::to_string(100 + c + 2 * r); };
+    fs::create_directories(dir / "Maps");
+    rg_fixture::write_asc(dir / "Maps" / "grid.asc", a);
+    cmndta000.app_path = dir.path().string() + "/";
+    rguard02.qgentrn = rguard02.qgenmap = true;
+    rguard01.new_trnfile = (dir / "Maps" / "grid.trn").string();
+    use("Maps/grid.asc");
+    const double oe = utm000.orig_e, on = utm000.orig_n;
+    ASSERT_EQ(geogra(), 1);
+    // The catalogue was rebuilt with the new terrain, and the frame is the grid's again.
+    EXPECT_EQ(rguard00.nb_trn, 2);
+    EXPECT_EQ(utm000.orig_e, oe);
+    EXPECT_EQ(utm000.orig_n, on);
+    EXPECT_EQ(utm000.ori, 90.0f);
+
+    trn_header_t h;
+    ASSERT_EQ(read_trn_header(rguard01.new_trnfile, h), 0);
+    EXPECT_EQ(h.lng, trn001.ni_00);
+    EXPECT_EQ(h.larg, trn001.nj_00);
+    EXPECT_EQ(h.lng % 64, 0);
+    EXPECT_EQ(h.rew, 90.0f);
+    EXPECT_EQ(h.rns, 90.0f);
+    EXPECT_EQ(h.orig_e, float(oe));
+    EXPECT_EQ(h.orig_n, float(on));
+    EXPECT_EQ(h.zone, 32);
+    EXPECT_EQ(h.zlat, 'N');
+    const std::string bytes = rg_test::read_file(rguard01.new_trnfile);
+    ASSERT_EQ(bytes.size(), 36u + 2u * std::size_t(h.lng) * std::size_t(h.larg));
+    int sea = 0;
+    for (int32_t i = 1; i <= h.lng; i += 7)
+        for (int32_t j = 1; j <= h.larg; j += 5) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes.data() + 36 + 2 * (std::size_t(i - 1) * std::size_t(h.larg) + std::size_t(j - 1)), 2);
+            const float z = altitude.zp(i, j);
+            EXPECT_EQ(v, std::max(0L, std::lround(z))) << i << " " << j;
+            sea += z < 0.0f ? 1 : 0;
+        }
+    EXPECT_GT(sea, 0);  // negative values were written as 0
+}
+
+TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
+    rg_fixture::AscGrid a;
+    a.ncols = a.nrows = 40;
+    a.cellsize = 1.0 / 40.0;
+    rguard02.qgentrn = rguard02.qgenmap = true;
+    rguard02.qdelasc = true;
+
+    // A grid the user chose (not the download): kept, whatever the flag says.
+    rg_fixture::write_asc(path("mine.asc"), a);
+    rg_fixture::write_asc(path("OpenTopography-45N-46N-9E-10E.asc"), a);
+    rguard01.trnf_00 = path("OpenTopography-45N-46N-9E-10E.asc");
+    rguard00.qgot_srtm = true;
+    rguard01.new_trnfile = path("mine.trn");
+    use("mine.asc");
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_TRUE(fs::exists(path("mine.asc")));
+    EXPECT_TRUE(rguard02.qdelasc);
+
+    // The download, once its .trn is written: deleted, and the flag is spent.
+    rguard01.new_trnfile = path("download.trn");
+    use("OpenTopography-45N-46N-9E-10E.asc");
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_TRUE(fs::exists(path("download.trn")));
+    EXPECT_FALSE(fs::exists(path("OpenTopography-45N-46N-9E-10E.asc")));
+    EXPECT_FALSE(rguard02.qdelasc);
+
+    // A download whose .trn cannot be written stays.
+    rg_fixture::write_asc(path("OpenTopography-45N-46N-9E-10E.asc"), a);
+    rguard02.qdelasc = true;
+    rguard01.new_trnfile = path("no/such/folder/x.trn");
+    const int32_t errors = cmndta001.nberr;
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(cmndta001.nberr, errors + 1);  // "open error"
+    EXPECT_TRUE(fs::exists(path("OpenTopography-45N-46N-9E-10E.asc")));
+}
+
+TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
+    rg_fixture::TrnGrid s;
+    rg_fixture::write_trn(path("small.trn"), s);
+    trn00c.trnfile = path("small.trn");
+    rguard00.qcheck_cup = true;  // no flight needed
+    rguard00.qautowg = true;
+    loca00.fcoeff = 0.8f;
+    gggpol.fmax_00 = 38.0f;
+    rg_test::write_file(dir / "Polars_data.txt", "table\n");
+
+    polar_answer = 1;  // glider found
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(refresh_calls, 1);
+    EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
+    EXPECT_FLOAT_EQ(loca00.fcalc_inv, 1.0f / 30.4f);
+
+    polar_answer = -1;  // glider absent: the configured ratio, not the last glider's
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(loca00.fcalc, 20.0f);
+
+    polar_answer = 1;  // an IGC from another recorder: no refresh, configured ratio
+    rguard00.qigc = true;
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(refresh_calls, 2);
+    EXPECT_EQ(loca00.fcalc, 20.0f);
+    rguard00.qigc_condor = true;  // ... but the simulator's own IGC follows the polar
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
+
+    fs::remove(dir / "Polars_data.txt");  // table missing: an error, the configured ratio
+    const int32_t errors = cmndta001.nberr;
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(cmndta001.nberr, errors + 1);
+    EXPECT_EQ(loca00.fcalc, 20.0f);
+}
+
+TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
+    rg_fixture::TrnGrid s;
+    s.lng = 200;
+    s.larg = 200;
+    rg_fixture::write_trn(path("t.trn"), s);
+    trn00c.trnfile = path("t.trn");
+    flight_xy({{-1000.0f, 5000.0f, 500.0f}, {5000.0f, 5000.0f, 500.0f}});
+    quiet.script("button 0\n");
+    EXPECT_EQ(geogra(), 0);  // the download offer answered "no"
+    EXPECT_EQ(quiet.dialogs().size(), 1u);
+    EXPECT_FALSE(altitude.zp.allocated());
+    EXPECT_EQ(lz_calls, 0);
+}
+
+// Files that cannot serve are refused with an error message: no crash, no huge allocation, no read
+// past the file, no endless loop.
+TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    rguard00.qcheck_cup = true;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+    };
+    std::vector<Case> cases = {
+        {"missing.trn", [](const std::string&) {}},
+        {"what.xyz", [](const std::string& p) { rg_test::write_file(p, "x"); }},
+        {"neg.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.lng = -64; s.cells_written = 0; rg_fixture::write_trn(p, s); }},
+        {"huge.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.lng = s.larg = 999999; s.cells_written = 64; rg_fixture::write_trn(p, s); }},
+        {"short.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.cells_written = 4000; rg_fixture::write_trn(p, s); }},
+        {"nan.trn", [&](const std::string& p) { rg_fixture::TrnGrid s; s.rns = nan; rg_fixture::write_trn(p, s); }},
+        {"header.dem", [](const std::string& p) { rg_test::write_file(p, std::string(47, '\0')); }},
+        {"nan.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.latmin = std::nan(""); rg_fixture::write_dem(p, s); }},
+        {"short.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.cells_written = 100; rg_fixture::write_dem(p, s); }},
+        {"wide.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lng = s.larg = 2; s.lonmin = -170; s.lonmax = 170; s.latmin = -80; s.latmax = 80; s.dlatlon = 9; rg_fixture::write_dem(p, s); }},
+        {"decimal.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t c, int32_t r) { return c == 5 && r == 7 ? std::string("12.5") : std::string("3"); }; rg_fixture::write_asc(p, a); }},
+        {"big.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("40000"); }; rg_fixture::write_asc(p, a); }},
+        {"cut.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.rows_written = 12; rg_fixture::write_asc(p, a); }},
+        {"junk.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("7x"); }; rg_fixture::write_asc(p, a); }},
+        {"counts.asc", [](const std::string& p) { rg_test::write_file(p, "ncols 900000\nnrows 900000\nxllcorner 9\nyllcorner 45\ncellsize 0.0001\nNODATA_value -9999\n1 2 3\n"); }},
+    };
+    for (const Case& c : cases) {
+        c.make(path(c.name));
+        trn00c.trnfile = path(c.name);
+        const int32_t errors = cmndta001.nberr;
+        EXPECT_EQ(geogra(), 0) << c.name;
+        EXPECT_EQ(cmndta001.nberr, errors + 1) << c.name;
+        EXPECT_FALSE(altitude.zp.allocated()) << c.name;
+        EXPECT_EQ(lz_calls, 0) << c.name;
+    }
+}
+
+// The real LK8000 grid of the Lake Como area loads around the demo flight, and its heights are the
+// file's.
+TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
+    RG_REQUIRE_DATA();
+    const std::string dem = rg_test::data_file("dem/DEMO.DEM").string();
+    const std::string igc = rg_test::read_file(rg_test::data_file("igc/DEMO.IGC"));
+    // B records: HHMMSS DDMMmmm N DDDMMmmm E V PPPPP GGGGG.
+    std::vector<std::array<float, 3>> fixes;
+    float latmin = 90, latmax = -90, lonmin = 180, lonmax = -180;
+    std::size_t pos = 0;
+    while ((pos = igc.find("\nB", pos)) != std::string::npos) {
+        ++pos;
+        const std::string b = igc.substr(pos, 35);
+        if (b.size() < 35) break;
+        const float lat = std::stof(b.substr(7, 2)) + std::stof(b.substr(9, 5)) / 60000.0f;
+        const float lon = std::stof(b.substr(15, 3)) + std::stof(b.substr(18, 5)) / 60000.0f;
+        const float alt = std::stof(b.substr(30, 5));
+        fixes.push_back({lat, lon, alt});
+        latmin = std::min(latmin, lat);
+        latmax = std::max(latmax, lat);
+        lonmin = std::min(lonmin, lon);
+        lonmax = std::max(lonmax, lon);
+    }
+    ASSERT_GT(fixes.size(), 1000u);
+    EXPECT_NEAR(latmin, 45.70f, 0.01f);
+    EXPECT_NEAR(latmax, 45.86f, 0.01f);
+    EXPECT_NEAR(lonmin, 9.29f, 0.01f);
+    EXPECT_NEAR(lonmax, 9.62f, 0.01f);
+
+    float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    ASSERT_EQ(get_latlon_lim(dem, la1, la2, lo1, lo2), 0);
+    EXPECT_LT(la1, latmin);
+    EXPECT_GT(la2, latmax);
+    EXPECT_LT(lo1, lonmin);
+    EXPECT_GT(lo2, lonmax);
+
+    float rxm = 0, rym = 0;
+    ASSERT_EQ(utm_init(dem, rxm, rym), 1);
+    flight_latlon(fixes);
+    trn00c.trnfile = dem;
+    loca00.fcalc_igc = 30.0f;
+    ASSERT_EQ(geogra(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(t.ni_trn, 1440);
+    EXPECT_EQ(t.nj_trn, 720);
+    EXPECT_EQ(t.ni_00 % 64, 0);
+    EXPECT_EQ(t.nj_00 % 64, 0);
+
+    // Independent bilinear interpolation in the file's own nodes.
+    const std::string raw = rg_test::read_file(dem);
+    auto node = [&](int32_t c, int32_t r) {  // c from the west, r from the south, from 1
+        int16_t v = 0;
+        std::memcpy(&v, raw.data() + 48 + 2 * (std::size_t(720 - r) * 1440 + std::size_t(c - 1)), 2);
+        return double(v);
+    };
+    const double dl = 0.00208333333;
+    for (std::size_t k = 0; k < fixes.size(); k += 97) {
+        const float x = rangeguard_mod.ppsec(1, int32_t(k) + 1), y = rangeguard_mod.ppsec(2, int32_t(k) + 1);
+        int32_t ii = 0, jj = 0;
+        ASSERT_EQ(rechxy(x, y, ii, jj), 1);
+        float lat = 0, lon = 0;  // the cell's south-east corner
+        xytolatlon(t.xmin_r + float(ii - 1) * 90.0f, t.ymin_r + float(jj - 1) * 90.0f, lat, lon);
+        const double u = (lon - 8.0) / dl, v = (lat - 45.0) / dl;
+        const int32_t a = int32_t(u), b = int32_t(v);
+        const double fa = u - a, fb = v - b;
+        const double zs = node(a + 1, b + 1) + (node(a + 2, b + 1) - node(a + 1, b + 1)) * fa;
+        const double zn = node(a + 1, b + 2) + (node(a + 2, b + 2) - node(a + 1, b + 2)) * fa;
+        EXPECT_NEAR(altitude.zp(ii, jj), zs + (zn - zs) * fb, 0.5) << k;
+        EXPECT_GT(altitude.zp(ii, jj), 100.0f);
+        EXPECT_LT(altitude.zp(ii, jj), 4000.0f);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The working window: glide margins around the fixes, cropping to the terrain, sizes in multiples of
+// 64 cells, rectangles of interest, the airspace window, and a flight that leaves the terrain.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/shared_state.hpp"
+#include "terrain/map_overlap.hpp"
+#include "terrain/terrain_test_env.hpp"
+
+namespace {
+
+struct Fix {
+    float x, y, z;
+};
+
+class MapOverlapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        terrain(1000, 700);
+        loca00.fcalc = 0.0f;
+        loca_c.infile = "/flights/task.igc";
+    }
+    static void terrain(int32_t ni, int32_t nj) {
+        trn001.ni_scn = ni;
+        trn001.nj_scn = nj;
+        trn001.rew = trn001.rns = 90.0f;
+        trn001.x_scn_mx = 90.0f * ni;
+        trn001.y_scn_mx = 90.0f * nj;
+    }
+    static void flight(const std::vector<Fix>& fixes) {
+        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        for (std::size_t k = 0; k < fixes.size(); ++k) {
+            const int32_t c = int32_t(k) + 1;
+            rangeguard_mod.ppsec(0, c) = float(k);
+            rangeguard_mod.ppsec(1, c) = fixes[k].x;
+            rangeguard_mod.ppsec(2, c) = fixes[k].y;
+            rangeguard_mod.ppsec(3, c) = fixes[k].z;
+        }
+        loca02.ntot = int32_t(fixes.size());
+    }
+    QuietRun quiet;
+    static int32_t flagged() {
+        int32_t n = 0;
+        for (int32_t j = 1; j <= 50; ++j)
+            for (int32_t i = 1; i <= 50; ++i) n += is_in_rect(i, j) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(MapOverlapTest, WindowCoversTheGlideSquaresInWholeCellsOf64) {
+    loca00.fcalc = 30.0f;
+    flight({{30000.0f, 20000.0f, 500.0f}, {36000.0f, 26000.0f, 800.0f}, {33000.0f, 24000.0f, 0.0f}});
+    ASSERT_EQ(map_overlap(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(t.xmin, 30000.0f);
+    EXPECT_EQ(t.xmax, 36000.0f);
+    EXPECT_EQ(t.zmax, 800.0f);
+    EXPECT_FLOAT_EQ(t.zmoy, 1300.0f / 3.0f);
+    // Glide squares: x from 36000 - 24000 to 36000 + 24000, y from 26000 - 24000 to 26000 + 24000.
+    EXPECT_EQ(t.i_00, 134);   // 12000 m
+    EXPECT_EQ(t.j_00, 23);    // 2000 m
+    EXPECT_EQ(t.ni_00, 576);  // 667 - 134 + 1 = 534 cells, widened to 576
+    EXPECT_EQ(t.nj_00, 576);  // 556 - 23 + 1 = 534 cells, widened to 576
+    EXPECT_EQ(t.xmin_r, float(t.i_00 - 1) * 90.0f);
+    EXPECT_EQ(t.xmax_r, float(t.i_00 + t.ni_00 - 1) * 90.0f);
+    EXPECT_EQ(t.ymin_r, float(t.j_00 - 1) * 90.0f);
+    EXPECT_EQ(t.ymax_r, float(t.j_00 + t.nj_00 - 1) * 90.0f);
+    EXPECT_LE(t.xmin_r, 12000.0f);
+    EXPECT_GE(t.xmax_r, 60000.0f);
+    // The airspace window is the window before it was snapped to cells.
+    EXPECT_EQ(as0002.as_xmin, 12000.0f);
+    EXPECT_EQ(as0002.as_xmax, 60000.0f);
+    EXPECT_EQ(as0002.as_ymin, 2000.0f);
+    EXPECT_EQ(as0002.as_ymax, 50000.0f);
+    // Rectangles over the window before snapping: 48 km by 48 km, 30 by 30.
+    EXPECT_EQ(trn002.nx_rect, 30);
+    EXPECT_EQ(trn002.ny_rect, 30);
+    EXPECT_FLOAT_EQ(trn002.dx_rect, 1600.0f);
+    EXPECT_FLOAT_EQ(trn002.dy_rect, 1600.0f);
+    EXPECT_GT(flagged(), 0);
+    EXPECT_LE(flagged(), 30 * 30);
+}
+
+TEST_F(MapOverlapTest, ZeroAltitudeFlagsOnlyTheRectanglesHoldingFixes) {
+    flight({{9000.0f + 45.0f, 9000.0f + 45.0f, 0.0f}, {9000.0f + 45.0f + 60 * 90.0f, 9000.0f + 45.0f + 30 * 90.0f, 0.0f}});
+    ASSERT_EQ(map_overlap(), 1);
+    EXPECT_EQ(trn002.nx_rect, 30);
+    EXPECT_EQ(trn002.ny_rect, 15);
+    EXPECT_EQ(flagged(), 2);
+    EXPECT_TRUE(is_in_rect(1, 1));
+    EXPECT_TRUE(is_in_rect(30, 15));
+    EXPECT_EQ(trn001.i_00, 101);
+    EXPECT_EQ(trn001.ni_00, 64);  // 61 cells widened to 64
+    EXPECT_EQ(trn001.nj_00, 64);  // 31 cells widened to 64
+    EXPECT_FALSE(is_in_rect(0, 1));
+    EXPECT_FALSE(is_in_rect(51, 1));
+    EXPECT_FALSE(is_in_rect(1, -3));
+}
+
+// Width in cells from the fixes' span (no glide margin), and its rounding to 64 cells.
+TEST_F(MapOverlapTest, RoundingToMultiplesOf64) {
+    struct Case {
+        int32_t terrain_cols, first_col, cols, expected;
+    } cases[] = {
+        {280, 100, 150, 128},   // widening would end at column 291, beyond 280: cut
+        {1000, 1, 150, 192},    // widened
+        {1000, 5, 128, 128},    // already a multiple
+        {50, 1, 50, 0},         // terrain narrower than 64 cells
+    };
+    for (const Case& c : cases) {
+        reset_shared_state();
+        terrain(c.terrain_cols, 700);
+        const float x1 = float(c.first_col - 1) * 90.0f + 10.0f;
+        const float x2 = float(c.first_col + c.cols - 2) * 90.0f + 10.0f;
+        flight({{x1, 5000.0f, 0.0f}, {x2, 8000.0f, 0.0f}});
+        ASSERT_EQ(map_overlap(), 1);
+        EXPECT_EQ(trn001.i_00, c.first_col);
+        EXPECT_EQ(trn001.ni_00, c.expected) << c.terrain_cols << " " << c.first_col << " " << c.cols;
+        EXPECT_EQ(trn001.xmax_r, float(trn001.i_00 + trn001.ni_00 - 1) * 90.0f);
+    }
+}
+
+TEST_F(MapOverlapTest, GlideMarginBeyondTheTerrainIsCropped) {
+    loca00.fcalc = 40.0f;
+    // 1000 m above a point 10 km from the west edge: the margin reaches 30 km beyond it.
+    flight({{80000.0f, 30000.0f, 1000.0f}});
+    ASSERT_EQ(map_overlap(), 1);
+    const trn001_t& t = trn001;
+    EXPECT_EQ(as0002.as_xmax, t.x_scn_mx);
+    EXPECT_EQ(as0002.as_xmin, 40000.0f);
+    // Columns 445 to 1000 (556) cannot widen to 576 inside the terrain: 512.
+    EXPECT_EQ(t.i_00, 445);
+    EXPECT_EQ(t.ni_00, 512);
+    EXPECT_LE(t.xmax_r, t.x_scn_mx);
+}
+
+TEST_F(MapOverlapTest, AirspaceWindowIsTheWholeTerrainWhenUnreachableFieldsAreShown) {
+    as0003.qshow_unreach_as = true;
+    loca00.fcalc = 10.0f;
+    flight({{30000.0f, 20000.0f, 500.0f}});
+    ASSERT_EQ(map_overlap(), 1);
+    EXPECT_EQ(as0002.as_xmin, 0.0f);
+    EXPECT_EQ(as0002.as_ymin, 0.0f);
+    EXPECT_EQ(as0002.as_xmax, trn001.x_scn_mx);
+    EXPECT_EQ(as0002.as_ymax, trn001.y_scn_mx);
+}
+
+TEST_F(MapOverlapTest, FlightLeavingTheTerrainDeclinedLeavesTheWindow) {
+    trn001.i_00 = 7;
+    trn001.ni_00 = 64;
+    trn001.xmin_r = 540.0f;
+    flight({{-500.0f, 20000.0f, 500.0f}, {30000.0f, 20000.0f, 500.0f}});
+    quiet.script("button 0\n");
+    EXPECT_EQ(map_overlap(), 0);
+    EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
+                                   "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nThe track extends "
+                                   "beyond the map: E\\nNo processing possible\\n\\nDo you want to download "
+                                   "topographic data for this task ? | -> button 0"});
+    EXPECT_EQ(trn001.xmin, -500.0f);
+    EXPECT_EQ(trn001.xmax, 30000.0f);
+    EXPECT_EQ(trn001.i_00, 7);
+    EXPECT_EQ(trn001.ni_00, 64);
+    EXPECT_EQ(trn001.xmin_r, 540.0f);
+}
+
+TEST_F(MapOverlapTest, FlightLeavingTheTerrainAsksForADownload) {
+    cmndta001.qfr = true;
+    loca_c.msg_tit = "Rangeguard";
+    // Beyond the west and the north edges.
+    flight({{30000.0f, 20000.0f, 500.0f}, {90500.0f, 63500.0f, 500.0f}});
+    quiet.script("button 1\n");
+    EXPECT_EQ(map_overlap(), -1);
+    EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
+                                   "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nLe circuit "
+                                   "s'étend au delà de la carte : W, N\\nTraitement impossible\\n\\nVoulez-vous "
+                                   "télécharger la topographie pour ce circuit ? | -> button 1"});
+}
+
+TEST_F(MapOverlapTest, CroppedWindowIsReported) {
+    loca00.fcalc = 40.0f;
+    loca_c.msg_tit = "Rangeguard";
+    flight({{80000.0f, 1000.0f, 1000.0f}});
+    ASSERT_EQ(map_overlap(), 1);
+    // One information box, the path kept on one line.
+    EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
+                                   "DIALOG message ok info | Rangeguard | /flights/task.igc\\nPossible clearance "
+                                   "tracks go beyond the map: W, S\\nSome LAs could be ignored | -> button 1"});
+    EXPECT_EQ(cmndta001.nberr, 0);
+    EXPECT_EQ(cmndta001.nbwarn, 0);
+}
+
+TEST_F(MapOverlapTest, TerrainGenerationTakesTheWholeTerrain) {
+    rguard02.qgentrn = true;
+    ASSERT_EQ(map_overlap(), 1);
+    EXPECT_EQ(trn001.i_00, 1);
+    EXPECT_EQ(trn001.j_00, 1);
+    EXPECT_EQ(trn001.ni_00, 960);
+    EXPECT_EQ(trn001.nj_00, 640);
+    EXPECT_EQ(trn001.xmax_r, 960 * 90.0f);
+    EXPECT_EQ(trn001.ymax_r, 640 * 90.0f);
+    EXPECT_EQ(flagged(), 0);
+}
+
+TEST_F(MapOverlapTest, CropNamesTheSides) {
+    bool e = false, w = false, s = false, n = false;
+    crop(-1.0f, 10.0f, 0.0f, 100.0f, 100.0f, 100.0f, e, w, s, n);
+    EXPECT_TRUE(e);
+    EXPECT_FALSE(w);
+    EXPECT_FALSE(s);
+    EXPECT_FALSE(n);
+    crop(0.0f, 101.0f, -5.0f, 100.5f, 100.0f, 100.0f, e, w, s, n);
+    EXPECT_FALSE(e);
+    EXPECT_TRUE(w);
+    EXPECT_TRUE(s);
+    EXPECT_TRUE(n);
+}
+
+}  // namespace
