@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/ftr_writer.hpp"
+#include "fixtures/terrain_fixtures.hpp"
 #include "support/test_support.hpp"
 
 using namespace rg_test;
@@ -68,6 +69,27 @@ TEST(ProbeWriters, IgcFromAnIgcAndFromATrack) {
         << out;
     for (const char* l : {"nrec=3", "nhdr=0", "nvcnd=3040", "written=1", "b_records=3", "c_records=4", "info_lines=10"})
         EXPECT_TRUE(has_line(out, l)) << l << "\n" << out;
+
+    // The frame of a terrain file is the frame given by hand with the same zone and origin.
+    rg_fixture::TrnGrid g;
+    rg_fixture::write_trn(tmp / "land.trn", g);
+    ASSERT_EQ(run_program({rgprobe_path(), "write-igc", (tmp / "t.ftr").string(), (tmp / "t2.igc").string(),
+                           (tmp / "land.trn").string()},
+                          &out),
+              0)
+        << out;
+    EXPECT_TRUE(has_line(out, "written=1")) << out;
+    ASSERT_EQ(run_program({rgprobe_path(), "write-igc", (tmp / "t.ftr").string(), (tmp / "t3.igc").string(), "32",
+                           "560000", "5050000"},
+                          &out),
+              0)
+        << out;
+    EXPECT_EQ(read_file(tmp / "t2.igc"), read_file(tmp / "t3.igc"));
+    EXPECT_NE(read_file(tmp / "t2.igc"), read_file(tmp / "t.igc"));
+    EXPECT_NE(run_program({rgprobe_path(), "write-igc", (tmp / "t.ftr").string(), (tmp / "t4.igc").string(),
+                           (tmp / "none.trn").string()},
+                          &out),
+              0);
 }
 
 }  // namespace

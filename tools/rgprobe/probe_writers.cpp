@@ -23,7 +23,7 @@
 namespace {
 
 constexpr const char* kFplUsage = "write-fpl PLAN OUT [igc|plain]";
-constexpr const char* kIgcUsage = "write-igc FLIGHT.ftr|FLIGHT.igc OUT.igc [ZONE ORIG_E ORIG_N [S]]";
+constexpr const char* kIgcUsage = "write-igc FLIGHT.ftr|FLIGHT.igc OUT.igc [TERRAIN | ZONE ORIG_E ORIG_N [S]]";
 
 template <class F>
 void quietly(F f) {
@@ -95,11 +95,12 @@ int p_write_fpl(const ProbeArgs& a) {
 }
 RG_PROBE("write-fpl", kFplUsage, p_write_fpl);
 
-// write-igc FLIGHT OUT [ZONE ORIG_E ORIG_N [S]]: the flight read as the loader reads it (a track's
-// fixes in landscape metres; an IGC's projected into the frame) and written as the checked flight.
-// The frame is given for a track; for an IGC file without one, a frame in the UTM zone of its first fix.
+// write-igc FLIGHT OUT [TERRAIN | ZONE ORIG_E ORIG_N [S]]: the flight read as the loader reads it (a
+// track's fixes in landscape metres; an IGC's projected into the frame) and written as the checked
+// flight. The frame is the terrain file's, or given by hand; a track needs one; for an IGC file without
+// one, a frame in the UTM zone of its first fix.
 int p_write_igc(const ProbeArgs& a) {
-    if (a.size() != 2 && a.size() != 5 && a.size() != 6) return probe_usage(kIgcUsage);
+    if (a.size() != 2 && a.size() != 3 && a.size() != 5 && a.size() != 6) return probe_usage(kIgcUsage);
     if (a.size() == 6 && a[5] != "S") return probe_usage(kIgcUsage);
     start();
     const std::string& in = a[0];
@@ -110,6 +111,14 @@ int p_write_igc(const ProbeArgs& a) {
         if (!read_int(a[2], zone) || zone < 1 || zone > 60 || !read_real8(a[3], oe) || !read_real8(a[4], on))
             return probe_usage(kIgcUsage);
         set_frame(zone, oe, on, a.size() == 6);
+    } else if (a.size() == 3) {
+        float rxm = 0, rym = 0;
+        int32_t ok = 0;
+        quietly([&] { ok = utm_init(a[2], rxm, rym); });
+        if (ok != 1) {
+            std::fprintf(stderr, "no landscape frame from %s\n", a[2].c_str());
+            return 1;
+        }
     } else if (ftr) {
         return probe_usage(kIgcUsage);
     }
