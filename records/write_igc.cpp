@@ -213,8 +213,8 @@ std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qs
 
 int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t nvar, int32_t ntot, int32_t nhdr,
                   const OffsetArray<std::string, 1, maxhdr>& igc_hdr) {
-    const std::string path = trimmed(fich.substr(0, std::min<std::size_t>(fich.size(), 256)));
-    console_free("WRITE_IGC " + path + " " + std::to_string(nhdr));
+    const std::string path = trimmed(fich);
+    console_free("WRITE_IGC " + path + " " + std::to_string(nhdr) + " " + std::to_string(nvar));
     if (!utm001.initialized) {
         // The positions cannot be converted to latitude and longitude.
         log_message_f("WRITE_IGC " + slash_safe(path) + ": no landscape frame");
@@ -233,7 +233,6 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
         const int32_t r0 = ppsec.lbound(1), r1 = ppsec.ubound(1);
         auto at = [&](int32_t r, int32_t c) { return r >= r0 && r <= r1 ? ppsec(r, c) : 0.0f; };
         if (ntot > c1) console_free("WRITE_IGC fixes " + std::to_string(ntot) + " > " + std::to_string(c1));
-        (void)nvar;
         for (int32_t c = c0; c <= c1; ++c) {
             float lat = 0.0f, lon = 0.0f;
             xytolatlon(at(1, c), at(2, c), lat, lon);

@@ -18,8 +18,9 @@
 void write_mod_igc();
 
 // Writes the fixes 1..ntot of ppsec (rows 0 time of day s, 1 x, 2 y in landscape metres, 3 altitude m,
-// 4 per-fix value; rows up to nvar) with the header store (nhdr lines of igc_hdr; 0: generated) to
-// fich, created or replaced. The file is written whole under a temporary name and then put in place,
+// 4 per-fix value; nvar, the highest row, is 4) with the header store (nhdr lines of igc_hdr; 0:
+// generated) to fich, created or replaced. Only the columns and rows the array holds are read (a row
+// it lacks reads as 0). The file is written whole under a temporary name and then put in place,
 // so a failed write leaves an existing file of that name as it was. Returns 1 when written; 0 when
 // not (no landscape frame to convert the positions, or the file cannot be written), after an error
 // message naming the file.
