@@ -1,0 +1,278 @@
+#include "records/write_igc.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/platform/file_dialogs.hpp"
+#include "foundation/text.hpp"
+#include "foundation/utm.hpp"
+#include "records/write_igc_fpl.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/glider_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/projection_records.hpp"
+#include "shared/settings_records.hpp"
+#include "tasks/write_fpl_V3.hpp"
+
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+
+// Fixed-width digits with leading zeros; asterisks when the value does not fit (a negative one
+// included).
+std::string digits(int64_t v, int w) {
+    if (v < 0) return std::string(static_cast<std::size_t>(w), '*');
+    return fmt_i(v, w, w);
+}
+
+// An altitude field: five digits with leading zeros; below sea level a minus sign and four digits,
+// as loggers write it and IGC readers expect it; asterisks when the value does not fit.
+std::string altitude(int32_t a) {
+    if (a >= 0) return digits(a, 5);
+    if (a >= -9999) return "-" + digits(-static_cast<int64_t>(a), 4);
+    return "*****";
+}
+
+std::string angle(float v, int degw, char pos, char neg, bool bround) {
+    const float a = std::fabs(v);
+    int32_t deg = trunc_int(a);
+    const float m = (a - static_cast<float>(deg)) * 60000.0f;
+    int32_t mins = bround ? b_round(m) : nint(m);
+    if (mins >= 60000) {
+        // 59.9995 minutes and more: the next whole degree.
+        ++deg;
+        mins -= 60000;
+    }
+    return digits(deg, degw) + digits(mins, 5) + (v > 0.0f ? pos : neg);
+}
+
+// The generated header of a track flight, with the task as C records.
+void generated_header(std::ostream& out) {
+    const rd_ftr_c_t& c = rd_ftr_c;
+    const std::string date = trimmed(c.c_date);
+    const std::vector<std::string> lines = {
+        "ACSS00001",
+        "HFFXA050",
+        "HFDTE" + date,
+        "HFPLTPILOT:" + trimmed(c.pilot_name),
+        "HFGTYGLIDERTYPE:" + trimmed(ggg001.glider),
+        "HFGIDGLIDERID:" + trimmed(c.gliderid),
+        "HFDTM100DATUM:WGS-1984",
+        "HFGPSGPS:CCSS_SOFTWARE_GPS",
+        "HFFTYFRTYPE:CCSS",
+        "HFRFWFIRMWAREVERSION:1.0",
+        "HFRHWHARDWAREVERSION:0.0",
+        "HFCIDCOMPETITIONID:" + trimmed(c.compid),
+        "HFCCLCOMPETITIONCLASS:" + trimmed(c.compclass),
+        igc_i_record,
+    };
+    for (const std::string& l : lines) out << l << kEol;
+
+    // The task: a declaration needs take-off and at least one more point (its turnpoint count,
+    // points minus 2, cannot be negative).
+    const int32_t nwp = std::clamp(rd_ftr_2.nwp, 0, maxtp + 1);
+    if (nwp < 2) return;
+    const float start = rd_ftr_2.start_rec;
+    const int32_t hh = trunc_int(start);
+    const float t = (start - static_cast<float>(hh)) * 3600.0f;
+    const int32_t mm = trunc_int(t / 60.0f);
+    const int32_t ss = trunc_int(std::fmod(t, 60.0f));
+    out << "C" << date << digits(hh, 2) << digits(mm, 2) << digits(ss, 2) << date << "0000" << digits(nwp - 2, 2)
+        << kEol;
+    std::string last;
+    for (int32_t n = 0; n < nwp; ++n) {
+        float lat = 0.0f, lon = 0.0f;
+        xytolatlon(rd_fpl_1.tpx(n), rd_fpl_1.tpy(n), lat, lon);
+        rd_fpl_1.tplat(n) = lat;
+        rd_fpl_1.tplon(n) = lon;
+        last = "C" + igc_lat(lat, false) + igc_lon(lon, false) + trimmed(rd_fpl_2.tpnam(n));
+        out << last << kEol;
+    }
+    // The landing, at the last point.
+    out << last << kEol;
+}
+
+// The flight's own header: I records replaced, J records dropped, the program's marks after the
+// last H line, and the I record at the end when the header had none.
+void kept_header(std::ostream& out, int32_t nhdr, const OffsetArray<std::string, 1, maxhdr>& igc_hdr) {
+    std::vector<std::string> lines;
+    bool has_i = false;
+    const int32_t n = std::min(nhdr, maxhdr);
+    for (int32_t k = 1; k <= n; ++k) {
+        std::string l = trimmed(igc_hdr(k));
+        if (l.empty()) continue;
+        if (l[0] == 'J') continue;
+        if (l[0] == 'I') {
+            l = igc_i_record;
+            has_i = true;
+        }
+        lines.push_back(std::move(l));
+    }
+    std::size_t last_h = lines.size();
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k][0] == 'H') last_h = k;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        out << lines[k] << kEol;
+        if (k == last_h) {
+            out << "HFFTYFRTYPE:Halvenor Software Track Analyser" << kEol;
+            out << "HFRFWFIRMWAREVERSION:1.9.2.0" << kEol;
+        }
+    }
+    if (!has_i) out << igc_i_record << kEol;
+}
+
+// Writes bytes to path through a temporary file in the same folder; false with the reason when the
+// file could not be written or put in place.
+bool put_file(const std::string& path, const std::string& bytes, std::string& why) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path tmp = target.parent_path() /
+                         ("." + target.filename().string() + ".rg" + std::to_string(::getpid()) + ".tmp");
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) {
+            why = "cannot create";
+            return false;
+        }
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        f.flush();
+        if (!f) {
+            why = "write failed";
+            f.close();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+        f.close();
+        if (f.fail()) {
+            why = "write failed";
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        why = ec.message();
+        std::error_code ec2;
+        fs::remove(tmp, ec2);
+        return false;
+    }
+    return true;
+}
+
+void report_not_written(const std::string& path) {
+    const std::string msg = (cmndta001.qfr ? "Impossible d'écrire le fichier IGC/" : "Cannot write the IGC file/") +
+                            slash_safe(path);
+    error_message_rgd(s_error, msg);
+}
+
+}  // namespace
+
+std::string igc_lat(float lat, bool bround) { return angle(lat, 2, 'N', 'S', bround); }
+std::string igc_lon(float lon, bool bround) { return angle(lon, 3, 'E', 'W', bround); }
+
+std::string igc_b_record(float t, float lat, float lon, float alt, float value) {
+    const int32_t n = nint(t);
+    const int32_t a = b_round(alt);
+    const int32_t enl = std::clamp(nint(value), 0, 999);
+    std::string b = "B";
+    b += digits(n / 3600, 2) + digits((n % 3600) / 60, 2) + digits(n % 60, 2);
+    b += igc_lat(lat, true);
+    b += igc_lon(lon, true);
+    b += "A";
+    b += altitude(a) + altitude(a);
+    b += "005";
+    b += digits(enl, 3);
+    return b;
+}
+
+std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qshodeg) {
+    std::string base = trimmed(infile);
+    const std::string ext = "." + trimmed(cext);
+    if (ext.size() > 1 && base.size() > ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0) {
+        const std::size_t name_start = base.find_last_of('/') == std::string::npos ? 0 : base.find_last_of('/') + 1;
+        // Only the file's own name loses its extension.
+        if (base.size() - ext.size() >= name_start) base.resize(base.size() - ext.size());
+    }
+    return base + (qshodeg ? "_PATHS.igc" : "_LOCAL.igc");
+}
+
+int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t nvar, int32_t ntot, int32_t nhdr,
+                  const OffsetArray<std::string, 1, maxhdr>& igc_hdr) {
+    const std::string path = trimmed(fich);
+    console_free("WRITE_IGC " + path + " " + std::to_string(nhdr) + " " + std::to_string(nvar));
+    if (!utm001.initialized) {
+        // The positions cannot be converted to latitude and longitude.
+        log_message_f("WRITE_IGC " + slash_safe(path) + ": no landscape frame");
+        report_not_written(path);
+        return 0;
+    }
+
+    std::ostringstream out;
+    if (nhdr <= 0) generated_header(out);
+    else kept_header(out, nhdr, igc_hdr);
+
+    // Fixes: the columns the array holds, rows missing from it read as 0.
+    if (ppsec.allocated()) {
+        const int32_t c0 = std::max(1, ppsec.lbound(2));
+        const int32_t c1 = std::min(ntot, ppsec.ubound(2));
+        const int32_t r0 = ppsec.lbound(1), r1 = ppsec.ubound(1);
+        auto at = [&](int32_t r, int32_t c) { return r >= r0 && r <= r1 ? ppsec(r, c) : 0.0f; };
+        if (ntot > c1) console_free("WRITE_IGC fixes " + std::to_string(ntot) + " > " + std::to_string(c1));
+        for (int32_t c = c0; c <= c1; ++c) {
+            float lat = 0.0f, lon = 0.0f;
+            xytolatlon(at(1, c), at(2, c), lat, lon);
+            out << igc_b_record(at(0, c), lat, lon, at(3, c), at(4, c)) << kEol;
+        }
+    }
+
+    // L records of a track flight.
+    const int32_t s = rd_fpl_0.nvcnd() / 1000;
+    console_free(std::to_string(s));
+    if (s == 2 && nhdr <= 0) {
+        write_igc_fpl(out, false, kEol);
+    } else if (s == 3) {
+        int32_t iost = 0;
+        write_fpl_V3(out, iost, true, rd_fpl_2.landscape, kEol);
+        write_igc_fpl(out, true, kEol);
+    }
+
+    std::string why;
+    if (!put_file(path, out.str(), why)) {
+        log_message_f("WRITE_IGC " + slash_safe(path) + ": " + why);
+        report_not_written(path);
+        return 0;
+    }
+    return 1;
+}
+
+void write_mod_igc() {
+    const bool qshodeg = rguard00.qshodeg;
+    const std::string proposed = mod_igc_name(loca_c.infile, loca_c.cext, qshodeg);
+    const std::string title = trimmed(cmndta000.app_name) + (cmndta001.qfr ? " : Enregistrer le fichier IGC modifié"
+                                                                            : ": Save modified IGC file");
+    console_free(proposed);
+    std::string file;
+    int len = 0;
+    const int r = SaveFileName(file, title, proposed, "*.igc", "IGC files (*.igc)", len);
+    console_free(file);
+    if (r != 1 || trimmed(file).empty()) return;
+    if (qshodeg)
+        write_igc(file, rangeguard_mod.ppsec_dg, loca02.nvar, loca02.ntot_dg, loca00.nhdr, loca_c.igc_hdr);
+    else
+        write_igc(file, rangeguard_mod.ppsec, loca02.nvar, loca02.ntot, loca00.nhdr, loca_c.igc_hdr);
+}
