@@ -18,16 +18,9 @@
 
 using rg_test::ScopedEnv;
 using rg_test::TempDir;
+using rg_test::lines_of;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 // A run with scripted dialogs, a log file of its own and recording hooks and beeper.
 class Messages : public ::testing::Test {

@@ -22,16 +22,9 @@ namespace fs = std::filesystem;
 using rg_test::ScopedCwd;
 using rg_test::ScopedEnv;
 using rg_test::TempDir;
+using rg_test::lines_of;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 std::string program_folder() {
     std::string exe;

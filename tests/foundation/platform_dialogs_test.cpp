@@ -21,16 +21,9 @@
 
 using rg_test::ScopedEnv;
 using rg_test::TempDir;
+using rg_test::lines_of;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
-}
 
 // A scripted session: the script and the log in a fresh folder, no other back-end can be chosen.
 struct ScriptSession {

@@ -62,7 +62,9 @@ TEST_F(WebConfig, AddressesThatCannotGoIntoACurlConfigLineAreRefused) {
     for (auto& c : cases) {
         std::string a = c.in;
         EXPECT_EQ(clean_web_address(a), c.ok) << c.in;
-        if (c.ok) EXPECT_EQ(a, c.out);
+        if (c.ok) {
+            EXPECT_EQ(a, c.out);
+        }
     }
     ScopedEnv env("RANGEGUARD_MAKER_SERVER", "https://bad host.example.net");
     EXPECT_EQ(maker_server(), "");

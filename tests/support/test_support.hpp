@@ -54,6 +54,8 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& p);
+// The lines of a text (split at '\n', the line feeds removed).
+std::vector<std::string> lines_of(const std::string& text);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
 
 // Path of the rgprobe executable (from the RGPROBE environment variable set by CTest).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/rgprobe/probe.hpp"
+#include "shared/shared_state.hpp"
 
 namespace {
 struct Entry {
@@ -27,6 +28,14 @@ ProbeRegistrar::ProbeRegistrar(const char* name, const char* usage, ProbeFn fn) 
 int probe_usage(const char* usage) {
     std::fprintf(stderr, "usage: rgprobe %s\n", usage);
     return 2;
+}
+
+void probe_reader_start() {
+    reset_shared_state();
+    gggpol.vmin = 20.0f;
+    rdigc001.enl_thr = 500.0f;
+    verdbg00.qdis_wrn = true;
+    cmndta000.app_name = "Rangeguard";
 }
 
 int main(int argc, char** argv) {

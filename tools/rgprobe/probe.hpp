@@ -2,8 +2,11 @@
 // produced, one value per line. Each probe_*.cpp registers its subcommands with RG_PROBE.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using ProbeArgs = std::vector<std::string>;
 using ProbeFn = int (*)(const ProbeArgs& args);  // args exclude the subcommand; returns the exit status
@@ -19,3 +22,19 @@ int probe_usage(const char* usage);
 #define RG_PROBE_CAT(a, b) RG_PROBE_CAT2(a, b)
 // RG_PROBE("hms", "hms SECONDS WIDTH", fn) registers fn as the subcommand "hms".
 #define RG_PROBE(name, usage, fn) static ProbeRegistrar RG_PROBE_CAT(rg_probe_reg_, __LINE__)(name, usage, fn)
+
+// Runs f with standard output sent to standard error, so that the routines' console trace lines do
+// not mix with the values the probe prints.
+template <class F>
+void quietly(F f) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(2, 1);
+    f();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+}
+
+// Clean records with the start-up values a flight reader relies on; messages to the console, no boxes.
+void probe_reader_start();

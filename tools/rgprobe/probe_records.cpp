@@ -34,24 +34,7 @@ void out(const std::string& name, const T& v) {
     out(name.c_str(), v);
 }
 
-// Runs a reader with its console lines sent to standard error.
-template <class F>
-void quietly(F f) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    dup2(2, 1);
-    f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-}
-
-void start() {
-    reset_shared_state();
-    gggpol.vmin = 20.0f;
-    rdigc001.enl_thr = 500.0f;
-    verdbg00.qdis_wrn = true;  // messages to the console, no boxes
-}
+void start() { probe_reader_start(); }
 
 void task_points(int32_t count) {
     for (int32_t n = 0; n < std::min(count, maxtp + 1); ++n) {

@@ -25,24 +25,7 @@ namespace {
 constexpr const char* kFplUsage = "write-fpl PLAN OUT [igc|plain]";
 constexpr const char* kIgcUsage = "write-igc FLIGHT.ftr|FLIGHT.igc OUT.igc [TERRAIN | ZONE ORIG_E ORIG_N [S]]";
 
-template <class F>
-void quietly(F f) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    dup2(2, 1);
-    f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-}
-
-void start() {
-    reset_shared_state();
-    gggpol.vmin = 20.0f;
-    rdigc001.enl_thr = 500.0f;
-    verdbg00.qdis_wrn = true;
-    cmndta000.app_name = "Rangeguard";
-}
+void start() { probe_reader_start(); }
 
 // A landscape frame: UTM zone, easting of its east edge, northing of its south edge.
 void set_frame(int32_t zone, double orig_e, double orig_n, bool south) {
