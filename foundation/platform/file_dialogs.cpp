@@ -14,8 +14,7 @@ void reset_switches() {
 }
 
 void no_file_box() {
-    tinyfd_messageBox("Error", IsLanguageFrench() ? "Aucun fichier spécifié" : "No file specification returned",
-                      "ok", "error", 1);
+    tinyfd_messageBox("Error", IsLanguageFrench() ? kNoFileChosenFr : kNoFileChosenEn, "ok", "error", 1);
 }
 
 }  // namespace

@@ -12,9 +12,13 @@
 // empty rest ends the list. At most 63 bytes of the filter and 31 of each pattern are used.
 std::vector<std::string> split_filter(std::string_view filter);
 
+// The text of the error box shown when an open or save dialog is cancelled, in English and in French.
+inline constexpr std::string_view kNoFileChosenEn = "No file specification returned";
+inline constexpr std::string_view kNoFileChosenFr = "Aucun fichier spécifié";
+
 // Open dialog: 1 and the chosen name (with multi = 1 the chosen full paths joined by '|') in file, its
-// length in len; 0 when cancelled, after a box titled "Error" ("No file specification returned", or
-// "Aucun fichier spécifié" when the user interface is French), len 0 and file unchanged.
+// length in len; 0 when cancelled, after an error box titled "Error" saying no file was chosen (in the
+// user interface's language), len 0 and file unchanged.
 // desc is accepted and not shown.
 int GetFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
                 std::string_view desc, int multi, int& len);

@@ -148,8 +148,8 @@ TEST(DialogScript, MissingScriptFileIsNamed) {
 }
 
 TEST(DialogRoutines, CancelledOpenShowsTheErrorBoxInTheInterfaceLanguage) {
-    for (const auto& [lang, text] : {std::pair{"en_GB.UTF-8", "No file specification returned"},
-                                     std::pair{"fr_CA.UTF-8", "Aucun fichier spécifié"}}) {
+    for (const auto& [lang, text] : {std::pair{"en_GB.UTF-8", kNoFileChosenEn},
+                                     std::pair{"fr_CA.UTF-8", kNoFileChosenFr}}) {
         ScriptSession s("cancel\ncancel\n");
         ScopedEnv l("LC_ALL", lang);
         std::string file = "keep me";
@@ -160,7 +160,7 @@ TEST(DialogRoutines, CancelledOpenShowsTheErrorBoxInTheInterfaceLanguage) {
         EXPECT_EQ(SaveFileName(file, "Save", "/tmp/x.igc", "*.igc", "", len), 0);
         const auto log = s.log_lines();
         ASSERT_EQ(log.size(), 4u);
-        EXPECT_EQ(log[1], std::string("DIALOG message ok error | Error | ") + text + " | -> button 1");
+        EXPECT_EQ(log[1], std::string("DIALOG message ok error | Error | ") + std::string(text) + " | -> button 1");
         EXPECT_EQ(log[3], log[1]);
     }
 }
@@ -281,7 +281,7 @@ TEST(DialogNone, NeverWaits) {
     const auto log_lines = lines_of(rg_test::read_file(dir / "d.log"));
     ASSERT_EQ(log_lines.size(), 5u);
     EXPECT_EQ(log_lines[0], "DIALOG message yesnocancel question | Q | Stop? | -> button 0");
-    EXPECT_EQ(log_lines[3], "DIALOG message ok error | Error | No file specification returned | -> button 1");
+    EXPECT_EQ(log_lines[3], "DIALOG message ok error | Error | " + std::string(kNoFileChosenEn) + " | -> button 1");
     EXPECT_EQ(log_lines[4], "DIALOG input | Name | Who? | -> cancel");
 
     ScopedEnv none("RANGEGUARD_DIALOGS", "none");
@@ -373,7 +373,7 @@ TEST(DialogConsole, ReadsOneLinePerDialog) {
     const std::string prompts = in.prompts();
     EXPECT_NE(prompts.find("== Q ==\nStop?\nYes / No / Cancel [y/n/c]: Yes / No / Cancel [y/n/c]: "), std::string::npos)
         << prompts;
-    EXPECT_NE(prompts.find("[ERROR] No file specification returned\n[Enter] "), std::string::npos) << prompts;
+    EXPECT_NE(prompts.find("[ERROR] " + std::string(kNoFileChosenEn) + "\n[Enter] "), std::string::npos) << prompts;
     EXPECT_NE(rg_test::read_file(dir / "d.log").find("DIALOG open multiple | Open | /flights/ [*.igc] | -> open /abs/a.igc|/flights/rel/b.ftr"),
               std::string::npos);
 }

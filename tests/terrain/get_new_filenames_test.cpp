@@ -109,7 +109,7 @@ TEST_F(NewNames, CancelledDialogsKeepOrBlankTheirNames) {
     EXPECT_EQ(rguard01.new_trnfile, "/keep/k.trn");
     EXPECT_EQ(rguard01.new_mapfile, "/keep/k.bmp");
     const auto lines = shown();
-    // Each cancel brings the dialog helpers' "No file specification returned" box.
+    // Each cancel brings the dialog helpers' no-file-chosen error box.
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_NE(lines[4].find("| /keep/k.bmp [*.bmp] |"), std::string::npos) << lines[4];
 }
