@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libfreetype-dev libgl1-mesa-dev libglu1-mesa-dev libstb-dev
   curl xdg-utils python3
