@@ -6,14 +6,10 @@ void grow_store(FArray<float, 2>& pppstore, int32_t need) {
     const int32_t old_hi = pppstore.allocated() ? pppstore.ubound(2) : 0;
     const int32_t new_hi = std::max(need, old_hi + std::max(old_hi / 2, 256));
     FArray<float, 2> bigger;
-    if (!bigger.allocate({1, 3}, {1, new_hi})) {
-        log_message_f("Allocate pppstore failed");
-        throw std::bad_alloc();
-    }
+    if (!bigger.allocate({1, 3}, {1, new_hi})) throw std::bad_alloc();
     for (int32_t c = 1; c <= old_hi; ++c)
         for (int32_t k = 1; k <= 3; ++k) bigger(k, c) = pppstore(k, c);
     pppstore = std::move(bigger);
-    log_message_f("Path store grown from " + std::to_string(old_hi) + " to " + std::to_string(new_hi) + " points");
 }
 
 }  // namespace rg_check

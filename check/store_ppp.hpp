@@ -24,8 +24,9 @@ inline constexpr int32_t deg_crash = 2;
 inline constexpr int32_t deg_lndarea = 6;
 
 namespace rg_check {
-// Makes room for `need` points in pppstore (1:3, 1:cap), keeping what it holds; the new capacity
-// goes to the log. Throws std::bad_alloc when the memory cannot be had.
+// Makes room for `need` points in pppstore (1:3, 1:cap), keeping what it holds (the caller reports
+// the new capacity: this may run on several threads at once). Throws std::bad_alloc when the memory
+// cannot be had.
 void grow_store(FArray<float, 2>& pppstore, int32_t need);
 }  // namespace rg_check
 
