@@ -1,0 +1,56 @@
+// What the local-flight check reports at its end and along the way: the summary file, the batch
+// report line, the debug track profile, the GeoJSON file, the display copies for the map window,
+// the escape-route profiles and the end-of-check message. check_local calls these routines; their
+// files and layouts live with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reach/topogr.hpp"
+#include "shared/farray.hpp"
+
+// The totals of one check, as the reports write them.
+struct CheckOutcome {
+    std::string flight;          // the flight file's name without folder, with its extension
+    std::string flight_base;     // the same without ".ftr", ".FTR", ".igc", ".IGC"
+    float dt_noloc = 0.0f;       // time out of gliding range, s
+    float dt_fly = 0.0f;         // release to circuit entry, s
+    float dh_mean = 0.0f;        // mean missing height over the time out of range, m
+    float dh_noloc_max = 0.0f;   // largest missing height, m
+    float dt_flat = 0.0f;        // time below sfty_f, s
+    float dhg_min = 10000.0f;    // smallest clearance while below sfty_f, m
+    float as_dt_tot = 0.0f;      // time in airspace, s
+    int32_t steps = 0;           // check steps made
+    int32_t n_deg = 0;           // escape records made
+    int32_t n_rel = 0, n_circ = 0, n_fin = 0;
+    std::vector<int32_t> step_fixes;  // the checked fixes, in order
+};
+
+// The end-of-check message: the flight's name, " : ", the time out of range, the settings in
+// brackets, the checked time and the share out of range, then the low-height and airspace parts
+// when they apply (English or French by cmndta001.qfr; at most 256 characters).
+std::string end_of_check_message(const CheckOutcome& o);
+
+// Summary file (with rguard00.qwrsum): created with its header at the start of the check, one line
+// per change between within and out of gliding range, the airspace times, closed with the message.
+void summary_open();
+void summary_event(bool local, float t, float x, float y, float z);
+// Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
+void summary_airspace(float as_dt_tot);
+void summary_close(const std::string& message);
+
+// The batch report line of the flight (batch runs).
+void write_batch_line(const CheckOutcome& o);
+// The debug track profile Tracks/<flight>.csv (debug runs).
+void write_track_profile(const CheckOutcome& o);
+// The GeoJSON file of the flight, its escape paths and the landing areas (-geojson).
+void write_geojson(const CheckOutcome& o, const FArray<float, 2>& trk_pos, const FArray<int32_t, 1>& trk_col,
+                   int32_t n_deg);
+// Display copies for the map window: the track rows (7 values each, map x still in landscape x)
+// and the escape rows of one record (6 values each) appended after row ndeg_c.
+void copy_c(const FArray<float, 2>& ppsec, const FArray<int32_t, 1>& assec, int32_t& ntrj_c, float* trj_c);
+void copy_deg_c(int32_t n_deg, int32_t code, int32_t nndd, const RoutePoints& ppp, int32_t& ndeg_c, float* deg_c);
+// The ground profile of one escape route, written in debug runs under a new version of fnam.
+void write_deg(int32_t deg_len, const RoutePoints& ppp, const std::string& fnam);
