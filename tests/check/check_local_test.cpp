@@ -446,3 +446,55 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckLocal, AerotowCodesBeforeReleaseAndAfterTheLastStep) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::aerotow_flight();
+    rg_test::load_flight(f);
+    // Engine running (as a logger would flag it) before the release, in flight and at the end.
+    const int32_t mid = f.mark("release") + 200;
+    rangeguard_mod.ppsec(4, 5) = 999.0f;
+    rangeguard_mod.ppsec(4, mid) = 999.0f;
+    rangeguard_mod.ppsec(4, f.size()) = 999.0f;
+    ASSERT_EQ(check().res, 1);
+    const CheckOutcome& o = last_check_outcome();
+    EXPECT_EQ(o.n_circ, f.mark("circuit"));
+    ASSERT_GT(o.n_rel, f.mark("release"));
+    for (int32_t n = 1; n < o.n_rel; ++n) EXPECT_EQ(value(n), 998.0f) << n;
+    EXPECT_EQ(value(o.n_rel), 0.0f);
+    EXPECT_EQ(value(mid), 999.0f);
+    const int32_t last = o.step_fixes.back();
+    EXPECT_LE(last, o.n_circ);
+    for (int32_t n = last + 1; n <= f.size(); ++n) EXPECT_EQ(value(n), 995.0f) << n;
+    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(o.n_circ) - t_of(o.n_rel));
+    // Steps: the release, then the first fix at or after each previous step's time plus 20 s.
+    for (size_t k = 1; k < o.step_fixes.size(); ++k) EXPECT_EQ(o.step_fixes[k] - o.step_fixes[k - 1], 20);
+    EXPECT_EQ(o.step_fixes.front(), o.n_rel);
+    EXPECT_TRUE(fixes_in_order());
+}
+
+TEST(CheckLocal, ResortOnlyWhenTheWorkIsLarge) {
+    CheckEnv env;
+    // Fields at growing distances east and west; listed far ones first.
+    for (int k = 10; k >= 1; --k) {
+        CheckEnv::add_field("W" + std::to_string(k), kFieldX + 3000.0f * float(k), kFieldY, 200.0f);
+        CheckEnv::add_field("E" + std::to_string(k), kFieldX - 3000.0f * float(k), kFieldY, 200.0f);
+    }
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    rguard00.qopt_sort = true;
+    const CheckRun plain = check();
+    EXPECT_EQ(plain.out.find(" SORT "), std::string::npos);
+    EXPECT_EQ(lz0000.apt(1).nam, "W10");
+    // ndegmax x nb_lnd x (zmax + zmoy) reaching 1e9: sorted at the first step, nearest first.
+    trn001.zmax = 1.0e8f;
+    const CheckRun sorted = check();
+    EXPECT_NE(sorted.out.find(" SORT  1"), std::string::npos);
+    // The table keeps the order of the last sort, from a point of the flight (within 4 km of the
+    // centre): a field 3 km from the centre comes first.
+    EXPECT_EQ(lz0000.apt(1).nam.substr(1), "1");
+}
+
+}  // namespace
