@@ -287,19 +287,35 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
         return s;
     };
     CheckEnv env;
+    std::vector<Snapshot> runs;
+    auto run_all = [&](const GenFlight& f) {
+        runs.clear();
+        for (int32_t threads : {1, 2, 8}) {
+            rguard00.num_threads = threads;
+            rg_test::load_flight(f);
+            ASSERT_EQ(check().res, 1);
+            runs.push_back(take());
+        }
+    };
+    // The ridge flight: routes blocked, detours tried.
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    CheckEnv::add_field("OUT", kFieldX + 2000.0f, kFieldY + 12000.0f, 200.0f, 3);
+    run_all(rg_test::ridge_flight(200.0f));
+    for (size_t k = 1; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k].row4, runs[0].row4) << k;
+        EXPECT_EQ(runs[k].dg, runs[0].dg) << k;
+        EXPECT_EQ(runs[k].pos, runs[0].pos) << k;
+        EXPECT_EQ(runs[k].prm, runs[0].prm) << k;
+    }
+    // The mountain flight with five fields, one of them an outlanding field.
+    lz0000.nb_lnd = 0;
     CheckEnv::set_terrain(rg_test::mountain_ground);
     const float fields[5][2] = {{20000, 20000}, {30000, 45000}, {45000, 30000}, {15000, 40000}, {38000, 15000}};
     for (int k = 0; k < 5; ++k)
         CheckEnv::add_field("F" + std::to_string(k), fields[k][0], fields[k][1],
                             rg_test::mountain_ground(fields[k][0], fields[k][1]), k == 3 ? 3 : 2);
-    rg_test::load_flight(rg_test::mountain_flight(1.0f, 10.0f));
-    std::vector<Snapshot> runs;
-    for (int32_t threads : {1, 2, 8}) {
-        rguard00.num_threads = threads;
-        rg_test::load_flight(rg_test::mountain_flight(1.0f, 10.0f));
-        ASSERT_EQ(check().res, 1);
-        runs.push_back(take());
-    }
+    run_all(rg_test::mountain_flight(1.0f, 10.0f));
     for (size_t k = 1; k < runs.size(); ++k) {
         EXPECT_EQ(runs[k].row4, runs[0].row4) << k;
         EXPECT_EQ(runs[k].dg, runs[0].dg) << k;
@@ -495,6 +511,37 @@ TEST(CheckLocal, ResortOnlyWhenTheWorkIsLarge) {
     // The table keeps the order of the last sort, from a point of the flight (within 4 km of the
     // centre): a field 3 km from the centre comes first.
     EXPECT_EQ(lz0000.apt(1).nam.substr(1), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    CheckEnv::add_field("FAR", kFieldX + 20000.0f, kFieldY, 300.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(env.hooks.count("add_apt"), 0);
+    EXPECT_EQ(env.hooks.count("prg_bar"), 0);
+    EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
+    rguard02.qbatch = false;
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(env.hooks.count("add_apt"), 2);
+    EXPECT_EQ(env.hooks.count("add_c_msg"), 1);
+    // prg_bar(-1) first, then a percentage every nint(0.05 x 615 s / 20 s) = 2 steps: 31 steps
+    // (every 20 s from 0 to 600 s) give 16 more calls, the first at 0 %.
+    std::vector<int> prg;
+    for (const std::string& c : env.hooks.calls)
+        if (c.rfind("prg_bar ", 0) == 0) prg.push_back(std::stoi(c.substr(8)));
+    ASSERT_EQ(prg.size(), 17u);
+    EXPECT_EQ(prg[0], -1);
+    EXPECT_EQ(prg[1], 0);
+    EXPECT_EQ(prg[2], 6);  // 100 x 2 / 30.75, truncated
+    bool label = false;
+    for (const std::string& c : env.hooks.calls) label |= c.find("FAR (300 m)") != std::string::npos;
+    EXPECT_TRUE(label);
 }
 
 }  // namespace
