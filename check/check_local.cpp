@@ -179,6 +179,8 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
         if (cut != std::string::npos) o.flight_base = o.flight.substr(0, cut);
     }
 
+    trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o.flight, loca00.ngra, loca00.dt_chk);
+
     // 6. Sizes.
     loca02.nvar = 4;
     rm.ppsec_dg.deallocate();
