@@ -120,6 +120,22 @@ TEST_F(ReadAirspace, ArcBetweenTwoPointsEndsOnTheBearingOfTheSecond) {
     EXPECT_NEAR(py(0, int32_t(n)) - kHalf, 0.0, 5.0);
 }
 
+TEST_F(ReadAirspace, ArcEndingWhereItStartsIsAFullCircle) {
+    // From a point due west of the centre to a point 20 m farther west: the same bearing.
+    const float r = 9000.0f;
+    for (const char* dir : {"V D=+\n", "V D=-\n"}) {
+        SCOPED_TRACE(dir);
+        const std::string text = "V X=" + coord(kHalf, kHalf) + "\n" +
+                                 zone("CTR", "ATZ", std::string(dir) + "DB " + coord(kHalf + r, kHalf) + ", " +
+                                                        coord(kHalf + r + 20, kHalf) + "\n");
+        ASSERT_EQ(read(text), 1);
+        EXPECT_EQ(points(0), std::lround(2 * std::numbers::pi * r / 1000.0) + 1);
+        as_test::flat_ground(2300, 2300, 0.0f);
+        int32_t k = 0;
+        EXPECT_FALSE(check_as_wn(kHalf, kHalf, 100, false, false, k));
+    }
+}
+
 TEST_F(ReadAirspace, AirwayRectangle) {
     const std::string airway = "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n";
     for (const bool last : {true, false}) {
