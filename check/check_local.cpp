@@ -459,7 +459,7 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
                         qapt_hit[hit] = true;
                     }
                     copy_deg(n, n_dg, code, r.nndd, r.route, ppsec, rm.ppsec_dg);
-                    if (!qbatch) copy_deg_c(n_deg, nb_rch, r.nndd, r.route, ndeg_c, deg_c);
+                    if (!qbatch && deg_c) copy_deg_c(n, n_deg, ndeg_c, nb_rch, r.nndd, r.route, ppsec, deg_c);
                 }
             }
             if (!made) rg_check::append_dg_fix(n_dg, n, ppsec, rm.ppsec_dg);
@@ -535,7 +535,7 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
     trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
     trace("N_DEG, NDEGMAX", n_deg, ndegmax);
     if (!qbatch) {
-        copy_c(ppsec, w.assec, ntrj_c, trj_c);
+        if (trj_c) copy_c(ppsec, w.assec, ntrj_c, trj_c);
         if (trj_c)
             for (int32_t r = 0; r < ntrj_c; ++r) trj_c[size_t(r) * 7 + 1] = trn001.x_scn_mx - trj_c[size_t(r) * 7 + 1];
         if (nrcmp == 0) def_wp_n();

@@ -178,12 +178,9 @@ void summary_close(const std::string& message) {
     g_sum = Summary{};
 }
 
-// The report line, the track profile, the GeoJSON file, the display copies and the route profiles
-// belong to the report work that follows the check; until it is in place they write nothing (and
-// the display store stays empty).
+// The report line, the track profile, the GeoJSON file and the route profiles belong to the report
+// work that follows the check; until it is in place they write nothing.
 void write_batch_line(const CheckOutcome&) {}
 void write_track_profile(const CheckOutcome&) {}
 void write_geojson(const CheckOutcome&, const FArray<float, 2>&, const FArray<int32_t, 1>&, int32_t) {}
-void copy_c(const FArray<float, 2>&, const FArray<int32_t, 1>&, int32_t& ntrj_c, float*) { ntrj_c = 0; }
-void copy_deg_c(int32_t, int32_t, int32_t, const RoutePoints&, int32_t&, float*) {}
 void write_deg(int32_t, const RoutePoints&, const std::string&) {}

@@ -48,9 +48,16 @@ void write_track_profile(const CheckOutcome& o);
 // The GeoJSON file of the flight, its escape paths and the landing areas (-geojson).
 void write_geojson(const CheckOutcome& o, const FArray<float, 2>& trk_pos, const FArray<int32_t, 1>& trk_col,
                    int32_t n_deg);
-// Display copies for the map window: the track rows (7 values each, map x still in landscape x)
-// and the escape rows of one record (6 values each) appended after row ndeg_c.
+// Display copies for the map window (interactive runs).
+// Track rows, 7 values each (time, x, y, altitude, ground, minus the check value, airspace code),
+// row r at trj_c[7 r]; x is left in the landscape frame (the caller mirrors it). Long flights are
+// thinned to the window's capacity (loca02.npt_mx; 20000 when the window reported none).
 void copy_c(const FArray<float, 2>& ppsec, const FArray<int32_t, 1>& assec, int32_t& ntrj_c, float* trj_c);
-void copy_deg_c(int32_t n_deg, int32_t code, int32_t nndd, const RoutePoints& ppp, int32_t& ndeg_c, float* deg_c);
+// One escape path appended to the escape rows (6 values each, row r at deg_c[6 r]): a separator row
+// of its kind code (-1001 OK, -1002 LOW, -1000 blocked), then one row per point with the time of fix
+// n_dt, display x, y, altitude, ground and the code 10000 + 100 numd + i. A path that would not fit
+// the window's capacity (loca02.ndeg_mx; 10000 when none was reported) is left out.
+void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd, const RoutePoints& ppp,
+                const FArray<float, 2>& ppsec, float* deg_c);
 // The ground profile of one escape route, written in debug runs under a new version of fnam.
 void write_deg(int32_t deg_len, const RoutePoints& ppp, const std::string& fnam);
