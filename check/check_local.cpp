@@ -530,7 +530,9 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
     o.n_circ = n_circ;
     o.n_fin = n_fin;
 
-    if (rguard00.qgeojson) write_geojson(o, w.trk_pos, w.trk_col, n_deg);
+    if (rguard00.qgeojson)
+        write_geojson(geojson_name(), o.flight, w.trk_pos, w.trk_col, n_deg, rm.deg_len, rm.deg_typ, rm.deg_pos,
+                      rm.deg_nam);
     if (dbg0) write_track_profile(o);
     trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
     trace("N_DEG, NDEGMAX", n_deg, ndegmax);

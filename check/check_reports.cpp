@@ -182,5 +182,4 @@ void summary_close(const std::string& message) {
 // work that follows the check; until it is in place they write nothing.
 void write_batch_line(const CheckOutcome&) {}
 void write_track_profile(const CheckOutcome&) {}
-void write_geojson(const CheckOutcome&, const FArray<float, 2>&, const FArray<int32_t, 1>&, int32_t) {}
 void write_deg(int32_t, const RoutePoints&, const std::string&) {}

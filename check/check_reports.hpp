@@ -45,9 +45,18 @@ void summary_close(const std::string& message);
 void write_batch_line(const CheckOutcome& o);
 // The debug track profile Tracks/<flight>.csv (debug runs).
 void write_track_profile(const CheckOutcome& o);
-// The GeoJSON file of the flight, its escape paths and the landing areas (-geojson).
-void write_geojson(const CheckOutcome& o, const FArray<float, 2>& trk_pos, const FArray<int32_t, 1>& trk_col,
-                   int32_t n_deg);
+// The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
+// ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
+// and for each landing-area record its square and cross. Positions are [longitude,latitude,altitude];
+// names are written as JSON strings in UTF-8 (a name that is not UTF-8 is taken as Windows Latin-1).
+// The file is written through a temporary name; a failure is reported and leaves the previous file.
+void write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+                   const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
+                   const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
+                   const FArray<std::string, 1>& deg_nam);
+// The GeoJSON file's name: the debug-file name (rguard01.dbgfile) up to its last "_LOCAL", then
+// ".geojson"; without a debug-file name, the flight file's name without its extension.
+std::string geojson_name();
 // Display copies for the map window (interactive runs).
 // Track rows, 7 values each (time, x, y, altitude, ground, minus the check value, airspace code),
 // row r at trj_c[7 r]; x is left in the landscape frame (the caller mirrors it). Long flights are

@@ -33,7 +33,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "check TERRAIN FLIGHT.igc [CUP...] [--airspace FILE] [--threads N]";
+constexpr const char* kUsage =
+    "check TERRAIN FLIGHT.igc [CUP...] [--airspace FILE] [--threads N] [--summary DIR] [--geojson]";
 
 void out(const char* label, const std::string& v) { std::printf("%s %s\n", label, v.c_str()); }
 void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2))); }
@@ -83,9 +84,13 @@ bool load_igc(const std::string& file) {
 int probe_check(const ProbeArgs& a) {
     std::vector<std::string> files;
     std::string airspace;
+    std::string out_dir;
+    bool geojson = false;
     int threads = 1;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == "--airspace" && i + 1 < a.size()) airspace = a[++i];
+        else if (a[i] == "--summary" && i + 1 < a.size()) out_dir = a[++i];
+        else if (a[i] == "--geojson") geojson = true;
         else if (a[i] == "--threads" && i + 1 < a.size()) threads = std::atoi(a[++i].c_str());
         else files.push_back(a[i]);
     }
@@ -99,7 +104,13 @@ int probe_check(const ProbeArgs& a) {
     rguard00.qigc_condor = false;
     rguard00.num_threads = threads;
     loca_c.msg_tit = "Rangeguard";
-    loca_c.infile = files[1];
+    // The reports are named after the flight file; with --summary they go to DIR.
+    const std::filesystem::path flight(files[1]);
+    const std::filesystem::path named = out_dir.empty() ? flight : std::filesystem::path(out_dir) / flight.filename();
+    loca_c.infile = named.string();
+    rguard00.qwrsum = !out_dir.empty();
+    rguard00.qgeojson = geojson;
+    rguard01.dbgfile = (named.parent_path() / named.stem()).string() + "_LOCAL.txt";
     trn00c.trnfile = files[0];
     loca00.nbcup = int32_t(files.size()) - 2;
     for (int32_t k = 1; k <= loca00.nbcup; ++k) rguard01.cupfile(k) = files[size_t(k) + 1];
