@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "check/trace.hpp"
 #include "foundation/coord_text.hpp"
@@ -16,6 +17,8 @@
 #include "foundation/utm.hpp"
 #include "settings/read_local.hpp"
 #include "shared/airspace_records.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/glider_records.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
@@ -178,8 +181,104 @@ void summary_close(const std::string& message) {
     g_sum = Summary{};
 }
 
-// The report line, the track profile, the GeoJSON file and the route profiles belong to the report
-// work that follows the check; until it is in place they write nothing.
-void write_batch_line(const CheckOutcome&) {}
+// The track profile and the route profiles belong to the report work that follows the check; until
+// it is in place they write nothing.
 void write_track_profile(const CheckOutcome&) {}
 void write_deg(int32_t, const RoutePoints&, const std::string&) {}
+
+namespace {
+
+std::FILE* g_report = nullptr;
+
+std::string hms_lead(float t) {
+    std::string s;
+    to_hms(t, s, 20);
+    return trimmed(s);
+}
+
+// A name as a report field: French decimal points become commas as in the rest of the line; quoted
+// when it holds the separator, a quote or a line end; an apostrophe before a leading formula sign.
+std::string name_field(std::string v, bool fr) {
+    if (fr) std::replace(v.begin(), v.end(), '.', ',');
+    const char sep = fr ? ';' : ',';
+    if (!v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@')) v.insert(0, "'");
+    if (v.find(sep) != std::string::npos || v.find('"') != std::string::npos || v.find('\n') != std::string::npos ||
+        v.find('\r') != std::string::npos) {
+        std::string q = "\"";
+        for (char c : v) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        v = q + "\"";
+    }
+    return v;
+}
+
+// A number field: French decimal commas.
+std::string num_field(std::string v, bool fr) {
+    if (fr) std::replace(v.begin(), v.end(), '.', ',');
+    return v;
+}
+
+}  // namespace
+
+void set_batch_report(std::FILE* f) { g_report = f; }
+
+std::string batch_report_line(const CheckOutcome& o) {
+    const bool fr = cmndta001.qfr;
+    const std::string sep = fr ? ";" : ",";
+    auto pct = [&](float part) {
+        return num_field(fmt_f(o.dt_fly > 0.0f ? 100.0f * part / o.dt_fly : 0.0f, 5, 1), fr) + "%";
+    };
+    std::vector<std::string> f;
+    f.push_back(name_field(trimmed(rdigc000.cn), fr));
+    // The flight file's name keeps the dot of its ".igc" extension in French lines.
+    std::string file = o.flight;
+    if (fr) {
+        std::string up = file;
+        majusc(up);
+        const std::size_t igc = up.find(".IGC");
+        file = name_field(file, true);
+        if (igc != std::string::npos && file.size() == o.flight.size()) file[igc] = '.';
+    } else {
+        file = name_field(file, false);
+    }
+    f.push_back(file);
+    const std::string d = trimmed(rdigc000.fldate);
+    f.push_back(d.size() >= 6 ? d.substr(0, 2) + "/" + d.substr(2, 2) + "/20" + d.substr(4, 2) : std::string());
+    f.push_back(pct(o.dt_noloc));
+    f.push_back(num_field(fmt_f(o.dt_noloc, 8, 1), fr));
+    f.push_back(hms_lead(o.dt_noloc));
+    f.push_back(hms_lead(o.dt_fly));
+    f.push_back(fmt_i(nint(o.dh_mean * units.fcvalt), 6));
+    // 1111 stands for a missing height that could not be computed.
+    f.push_back(o.dh_noloc_max >= 1111.0f ? std::string("=NA()") : fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
+    f.push_back(name_field(trimmed(ggg001.glider), fr));
+    f.push_back(fmt_i(nint(loca00.fcalc), 4));
+    f.push_back(fmt_i(nint(loca00.sfty_h * units.fcvalt), 4));
+    f.push_back(fmt_i(nint(loca00.sfty_g * units.fcvalt), 4));
+    if (loca00.sfty_f > 0.0f) {
+        f.push_back(pct(o.dt_flat));
+        f.push_back(num_field(fmt_f(o.dt_flat, 8, 1), fr));
+        f.push_back(hms_lead(o.dt_flat));
+        std::string m = "=NA()";
+        if (o.dt_flat > 0.0f && o.dhg_min < 10000.0f) {
+            int32_t lb = 0;
+            f2b(o.dhg_min, m, "(F8.1)", lb);
+            m = num_field(m, fr);
+        }
+        f.push_back(m);
+    }
+    if (as0003.qcheckas) {
+        f.push_back(pct(o.as_dt_tot));
+        f.push_back(num_field(fmt_f(o.as_dt_tot, 8, 1), fr));
+        f.push_back(hms_lead(o.as_dt_tot));
+    }
+    std::string line;
+    for (std::size_t k = 0; k < f.size(); ++k) line += (k ? sep : std::string()) + f[k];
+    return trimmed(line);
+}
+
+void write_batch_line(const CheckOutcome& o) {
+    if (!g_report) return;
+    const std::string line = batch_report_line(o) + "\n";
+    std::fputs(line.c_str(), g_report);
+    std::fflush(g_report);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,15 @@ void summary_event(bool local, float t, float x, float y, float z);
 void summary_airspace(float as_dt_tot);
 void summary_close(const std::string& message);
 
-// The batch report line of the flight (batch runs).
+// The batch report line of the flight: competition id, flight file, date, share and time out of
+// range, flight time, mean and largest missing height, glider, glide ratio and the two heights; the
+// low-height part when sfty_f > 0, the airspace part with airspace checking. French lines use ";"
+// and decimal commas. Names are quoted when they hold the separator, a quote or a line end, and a
+// name starting with = + - @ is preceded by an apostrophe; a missing value is "=NA()".
+std::string batch_report_line(const CheckOutcome& o);
+// The report file of a batch run, opened by the batch driver (nullptr: none); write_batch_line
+// appends the flight's line to it.
+void set_batch_report(std::FILE* f);
 void write_batch_line(const CheckOutcome& o);
 // The debug track profile Tracks/<flight>.csv (debug runs).
 void write_track_profile(const CheckOutcome& o);
