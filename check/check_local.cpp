@@ -118,6 +118,13 @@ void fill_trk_pos(Work& w, const FArray<float, 2>& p, int32_t n) {
     w.trk_pos(3, n) = p(3, n);
 }
 
+// A name taken into a file name: no folder separator can take the file out of its folder.
+std::string file_part(std::string s) {
+    for (char& c : s)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return s;
+}
+
 int32_t thread_count() {
     if (verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1) return 1;  // debug lines keep their order
     return std::clamp(rguard00.num_threads, 1, std::max(1, omp_get_max_threads()));
@@ -449,8 +456,8 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
                     if (dbg0) {
                         const std::string t = hms(ppsec(0, n), 12);
                         write_deg(rm.deg_len(n_deg), ppp,
-                                  "Tracks/" + o.flight_base + "-" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2) +
-                                      "-" + trimmed(a.nam) + ".csv");
+                                  "Tracks/" + file_part(o.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) +
+                                      t.substr(6, 2) + "-" + file_part(trimmed(a.nam)) + ".csv");
                     }
                     int32_t code = nb_rch;
                     if (nb_rch >= 1) {

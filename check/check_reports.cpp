@@ -184,7 +184,6 @@ void summary_close(const std::string& message) {
 // The track profile and the route profiles belong to the report work that follows the check; until
 // it is in place they write nothing.
 void write_track_profile(const CheckOutcome&) {}
-void write_deg(int32_t, const RoutePoints&, const std::string&) {}
 
 namespace {
 

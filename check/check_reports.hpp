@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/gnd_prf.hpp"
 #include "reach/topogr.hpp"
 #include "shared/farray.hpp"
 
@@ -77,5 +78,4 @@ void copy_c(const FArray<float, 2>& ppsec, const FArray<int32_t, 1>& assec, int3
 // the window's capacity (loca02.ndeg_mx; 10000 when none was reported) is left out.
 void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd, const RoutePoints& ppp,
                 const FArray<float, 2>& ppsec, float* deg_c);
-// The ground profile of one escape route, written in debug runs under a new version of fnam.
-void write_deg(int32_t deg_len, const RoutePoints& ppp, const std::string& fnam);
+// The profile CSV of an escape route (debug runs): check/gnd_prf.hpp.
