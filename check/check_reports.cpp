@@ -22,7 +22,9 @@
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
+#include "shared/terrain_records.hpp"
 #include "shared/units_records.hpp"
+#include "terrain/topogr.hpp"
 
 namespace {
 
@@ -181,9 +183,6 @@ void summary_close(const std::string& message) {
     g_sum = Summary{};
 }
 
-// The track profile and the route profiles belong to the report work that follows the check; until
-// it is in place they write nothing.
-void write_track_profile(const CheckOutcome&) {}
 
 namespace {
 
@@ -280,4 +279,39 @@ void write_batch_line(const CheckOutcome& o) {
     const std::string line = batch_report_line(o) + "\n";
     std::fputs(line.c_str(), g_report);
     std::fflush(g_report);
+}
+
+void write_track_profile(const CheckOutcome& o) {
+    const bool fr = cmndta001.qfr;
+    std::string name = o.flight_base;
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    const std::string fnam = "Tracks/" + name + ".csv";
+    std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
+    subs_dot_comma(text);
+    text = padded(text, 512) + "\n";
+    const auto& p = rangeguard_mod.ppsec;
+    for (int32_t n = 1; n <= loca02.ntot; ++n) {
+        std::string ts;
+        to_hms(p(0, n), ts, 20);
+        int32_t ii = 0, jj = 0;
+        float tx = 0.0f, ty = 0.0f, zg = -999.0f;
+        if (rechxy_i(p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, altitude.zp);
+        std::string line = trimmed(ts) + "," + left_adjust(fmt_f(p(3, n), 8, 1)) + "," + left_adjust(fmt_f(zg, 8, 1)) +
+                           "," + left_adjust(fmt_f(p(4, n), 8, 1));
+        subs_dot_comma(line);
+        text += trimmed(line) + "\n";
+    }
+    // Written whole through a temporary name; skipped when there is no Tracks folder.
+    const std::string tmp = fnam + ".tmp";
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return;
+    f.write(text.data(), std::streamsize(text.size()));
+    f.close();
+    std::error_code ec;
+    if (f) std::filesystem::rename(tmp, fnam, ec);
+    if (!f || ec) {
+        std::filesystem::remove(tmp, ec);
+        error_message_rgd(1, (fr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam));
+    }
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "check/check_local.hpp"
 #include "check_env.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/glider_records.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
 
 namespace {
 
@@ -98,6 +101,37 @@ TEST(BatchLine, WrittenByTheCheckToTheDriversReport) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], batch_report_line(last_check_outcome()));
     EXPECT_EQ(lines[0].rfind(",test.igc,", 0), 0u) << lines[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
+    CheckEnv env;
+    std::filesystem::create_directory(env.path("Tracks"));
+    rguard02.qbatch = true;
+    verdbg00.qdbg_l_0 = true;
+    CheckEnv::add_field("HOME", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    rangeguard_mod.ppsec(1, 3) = 95000.0f;  // outside the terrain
+    int32_t a = 0, b = 0;
+    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    testing::internal::GetCapturedStdout();
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
+    ASSERT_EQ(lines.size(), size_t(loca02.ntot) + 1);  // the header and one line per fix
+    EXPECT_EQ(lines[0].size(), 512u);
+    EXPECT_EQ(lines[0].substr(0, 31), "t;Altitude;Ground;Missing heigh");
+    // Fix 1: 10:00:00 at 1500 m over 200 m, the release fix (value 0); fix 3 outside the terrain.
+    EXPECT_EQ(lines[1], "10:00:00;1500,0;200,0;0,0");
+    EXPECT_NE(lines[3].find(";-999,0;"), std::string::npos) << lines[3];
+    // Fix 2 carries the first step's margin, written with one decimal and a decimal comma.
+    std::string v = left_adjust(fmt_f(rangeguard_mod.ppsec(4, 2), 8, 1));
+    v[v.find('.')] = ',';
+    EXPECT_EQ(lines[2].substr(lines[2].rfind(';') + 1), v);
+    EXPECT_EQ(lines[2].substr(lines[2].rfind(';') + 1, 1), "-");
 }
 
 }  // namespace
