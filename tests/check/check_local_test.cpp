@@ -527,7 +527,23 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     EXPECT_EQ(env.hooks.count("prg_bar"), 0);
     EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
     rguard02.qbatch = false;
-    ASSERT_EQ(check().res, 1);
+    report_dim(20000, 10000);
+    std::vector<float> trj(size_t(20000) * 7), deg(size_t(10000) * 6);
+    int32_t ntrj = 0, ndeg = 0;
+    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4), 1);
+    testing::internal::GetCapturedStdout();
+    // Every fix (1 s apart) is a track row, its x mirrored into the display frame.
+    ASSERT_EQ(ntrj, loca02.ntot);
+    EXPECT_FLOAT_EQ(trj[7 * 5 + 1], trn001.x_scn_mx - rangeguard_mod.ppsec(1, 6));
+    EXPECT_FLOAT_EQ(trj[7 * 5 + 5], -rangeguard_mod.ppsec(4, 6));
+    // One separator and the points of each escape record.
+    int32_t rows = 0;
+    for (int32_t k = 1; k <= last_check_outcome().n_deg; ++k) rows += 1 + rangeguard_mod.deg_len(k);
+    EXPECT_EQ(ndeg, rows);
+    EXPECT_EQ(deg[0], -1001.0f);
+    EXPECT_EQ(deg[6 + 5], 10101.0f);
     EXPECT_EQ(env.hooks.count("add_apt"), 2);
     EXPECT_EQ(env.hooks.count("add_c_msg"), 1);
     // prg_bar(-1) first, then a percentage every nint(0.05 x 615 s / 20 s) = 2 steps: 31 steps
@@ -542,6 +558,28 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     bool label = false;
     for (const std::string& c : env.hooks.calls) label |= c.find("FAR (300 m)") != std::string::npos;
     EXPECT_TRUE(label);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    loca_c.infile = env.path("vol.igc").string();
+    rguard00.qwrsum = true;
+    cmndta001.qfr = true;
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    ASSERT_EQ(check().res, 1);
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("vol_SUMMARY.txt")));
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Finesse de travail :          30.0");
+    EXPECT_EQ(lines[1], "Hauteur \xE0 l'arriv\xE9" "e :          300");
+    // The third label is 31 characters long: the value covers its closing blank and colon.
+    EXPECT_EQ(lines[2], "Hauteur mini au-dessus du sol  150");
+    EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
+    EXPECT_NE(lines[6].find(" hors local (F=30;DH=300/150 m) sur 0:10:15"), std::string::npos) << lines[6];
 }
 
 }  // namespace
