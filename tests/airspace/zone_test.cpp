@@ -227,6 +227,11 @@ TEST_F(ZoneTest, ThreeZonesClassesActivityAndWindows) {
     EXPECT_EQ(k, 77);
     EXPECT_TRUE(check_as_wn(3000, 17990, 1500, false, false, k));
     EXPECT_EQ(k, 77);
+    // No elevation grid loaded: no fix can be placed, none is held.
+    altitude.zp.deallocate();
+    k = 77;
+    EXPECT_TRUE(check_as_wn(8500, 8500, 1500, false, false, k));
+    EXPECT_EQ(k, 77);
     // Out-of-range indices change nothing.
     set_as_act(99, 0);
     set_class_sel(-1, 0);
