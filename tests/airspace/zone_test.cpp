@@ -279,3 +279,24 @@ TEST_F(ZoneTest, MoreThan256ZonesHoldingOneFix) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store that cannot be built (here: array sizes that cannot be had) ends the program with the
+// error message and exit status 3, after one log line per array that failed.
+TEST(AirspaceStoreDeathTest, FailedAllocationEndsTheProgram) {
+    reset_shared_state();
+    QuietRun quiet;
+    as_test::Display d;
+    verdbg00.qdis_wrn = true;
+    int32_t nbzon = 0;
+    EXPECT_EXIT(copy_to_local(d.sp, d.sb, nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, 0, -5, 10),
+                ::testing::ExitedWithCode(3), "");
+    const std::string log = quiet.log_text();
+    EXPECT_NE(log.find("Allocate AS_NB failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Allocate AS_NM failed"), std::string::npos);
+    EXPECT_EQ(log.find("Allocate AS_PP failed"), std::string::npos);
+    EXPECT_NE(log.find("Memory allocation error - see logfile"), std::string::npos);
+}
+
+}  // namespace
