@@ -583,3 +583,32 @@ TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
 }
 
 }  // namespace
+
+#include "shared/plan_records.hpp"
+
+namespace {
+
+// A final glide at 1 in 22 to the finish over the field, the last 133 s below 200 m above the flat
+// ground: low-height time, unless the final glide is exempt.
+TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY + 10000.0f, 700.0f);
+    b.fly(400.0f, 0.0f, -25.0f, -450.0f / 400.0f);
+    rg_test::load_flight(b.flight);
+    rd_ftr_2.nwp = 3;
+    rd_fpl_0.nb_wp = 3;
+    rd_fpl_1.tpx(2) = kFieldX;
+    rd_fpl_1.tpy(2) = kFieldY;
+    int32_t low = 0;
+    for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
+    ASSERT_GT(low, 100);
+    ASSERT_EQ(check().res, 1);
+    EXPECT_NEAR(last_check_outcome().dt_flat, float(low), 0.01f);
+    rguard00.qdir_fin = true;
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(last_check_outcome().n_fin, b.last());
+    EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
+}
+
+}  // namespace
