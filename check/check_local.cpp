@@ -198,7 +198,7 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
     rm.deg_typ.deallocate();
     const float dt_wri = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
     const float span = ppsec(0, ntot) - ppsec(0, 1);
-    const int32_t ndegmax = nb_lnd + std::max(0, trunc_int(1.2 * double(span) / double(dt_wri)));
+    const int32_t ndegmax = nb_lnd + std::max(0, trunc_int(1.2f * span / dt_wri));
     const float fsort = float(ndegmax) * float(nb_lnd) * (trn001.zmax + trn001.zmoy);
     rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
     const float d_srt = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
