@@ -306,7 +306,9 @@ bool wr_local_ini(const std::string& file) {
     ctx.exchange = given.find("_TMP_") != std::string::npos;
     const std::string& inst = cmndta000.app_path;
     std::string target;
-    if (given.find('/') != std::string::npos || given.find('\\') != std::string::npos) target = linux_path(given);
+    // A Linux path is taken exactly: another file whose name differs only in case is not this one.
+    if (is_windows_path(given)) target = linux_path(given);
+    else if (given.find('/') != std::string::npos) target = given;
     else target = settings_folder() + given;
     const std::string templ = inst + "Rangeguard_default.ini";
     const std::string orig = settings_folder() + "Rangeguard.ini";
