@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/messages.hpp"
@@ -59,7 +60,10 @@ std::string utf16_to_utf8(const std::string& bytes, bool big_endian) {
 
 }  // namespace
 
-int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::string& bytes) {
+namespace {
+
+// Reads a regular file: all of it (refused beyond `limit` when `whole`), or its first `limit` bytes.
+int read_regular(const std::string& path, std::uintmax_t limit, bool whole, std::string& bytes) {
     bytes.clear();
     // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -69,10 +73,10 @@ int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::st
     if (::fstat(fd, &st) != 0) err = errno ? errno : EIO;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
     else if (!S_ISREG(st.st_mode)) err = EINVAL;
-    else if (std::uintmax_t(st.st_size) > max_bytes) err = EFBIG;
+    else if (whole && std::uintmax_t(st.st_size) > limit) err = EFBIG;
     if (err == 0) {
         try {
-            bytes.resize(std::size_t(st.st_size));
+            bytes.resize(std::size_t(std::min<std::uintmax_t>(std::uintmax_t(st.st_size), limit)));
         } catch (...) {
             err = ENOMEM;
         }
@@ -92,6 +96,16 @@ int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::st
     ::close(fd);
     if (err != 0) bytes.clear();
     return err;
+}
+
+}  // namespace
+
+int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::string& bytes) {
+    return read_regular(path, max_bytes, true, bytes);
+}
+
+int read_file_head(const std::string& path, std::size_t max_bytes, std::string& bytes) {
+    return read_regular(path, max_bytes, false, bytes);
 }
 
 std::vector<std::string> text_lines(std::string bytes, std::size_t max_line) {

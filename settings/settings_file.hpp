@@ -15,6 +15,10 @@ inline constexpr std::uintmax_t settings_file_max_bytes = std::uintmax_t(16) << 
 // error of the failed open or read (EACCES, EIO...). `bytes` is empty on failure.
 int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::string& bytes);
 
+// The first max_bytes bytes of a regular file (all of a shorter one), as read_regular_file opens it:
+// 0 or an errno (ENOENT, EISDIR, EINVAL for a file that is not regular, the open or read error).
+int read_file_head(const std::string& path, std::size_t max_bytes, std::string& bytes);
+
 // Splits text into lines: LF, CRLF and CR alone all end a line; a leading UTF-8 byte-order mark is
 // dropped; text in UTF-16 (little- or big-endian, with its byte-order mark) becomes UTF-8 first.
 // Each line is cut at max_line bytes.

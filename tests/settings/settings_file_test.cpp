@@ -15,6 +15,8 @@
 #include "foundation/logfile.hpp"
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
+#include "settings/update_webfile.hpp"
+#include "settings/web_config.hpp"
 #include "settings_fixture.hpp"
 #include "shared/shared_state.hpp"
 
@@ -201,6 +203,18 @@ TEST_F(SettingsFile, RecognisedKeysAreCounted) {
     EXPECT_EQ(info.nkeys, 0);
     read("Key Help=\nTime_step=\nWhatever=1\n", &info);
     EXPECT_EQ(info.nkeys, 2);  // known keys count even with an empty value
+}
+
+TEST_F(SettingsFile, FoldersInPlaceOfSmallFilesAreNoFiles) {
+    // Each of these once aborted the program with an uncaught stream exception.
+    fs::create_directories(prog() + "Rangeguard_web.cfg");
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
+    EXPECT_EQ(web_config_value("Default_Cup_Url"), "");
+    fs::create_directories(work() / "guide.cup__LAST_CHECK.txt");
+    cmndta001.nauto_upd = 5;
+    EXPECT_NO_THROW(update_webfile("http://127.0.0.1:9/guide.cup", " ", ".CUP file", "guide.cup", false, true));
+    std::string head;
+    EXPECT_EQ(read_file_head(work().string(), 64, head), EISDIR);
 }
 
 }  // namespace
