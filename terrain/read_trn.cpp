@@ -10,11 +10,44 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/logfile.hpp"
 #include "foundation/utm.hpp"
 #include "shared/app_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
+
+int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
+    const UtmSource src = utm_source_of(fich);
+    if (utm_frame_of(src, rxm, rym)) return 1;
+    const std::string& name = src.name;
+    int32_t zone = 0;
+    char zlat = 'N';
+    int32_t st = 0;
+    if (has_trn_ext(name)) {
+        float xmax = 0, ymax = 0, xo = 0, yo = 0, orien = 0;
+        st = read_trn_hdr(name, xmax, ymax, xo, yo, orien, zone, zlat);
+        if (st == 0) {
+            rxm = xmax;
+            rym = ymax;
+            return utm_init_trn(src, xmax, ymax, xo, yo, orien, zone, zlat);
+        }
+    } else if (has_dem_ext(name) || has_asc_ext(name)) {
+        double latmin = 0, latmax = 0, lonmin = 0, lonmax = 0;
+        int32_t ncol = 0, nrow = 0;
+        st = has_dem_ext(name) ? read_dem_hdr(name, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat)
+                               : read_ascdem_hdr(name, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
+        if (st == 0) return utm_init_grid(src, latmin, latmax, lonmin, lonmax, ncol, zone, zlat, rxm, rym);
+    } else {
+        console_free("unrecognised file type " + name);
+        log_message_f("UTM unrecognised file type " + name);
+        utm_forget();
+        return 0;
+    }
+    log_message_f("UTM unable to read " + name);
+    utm_forget();
+    return 0;
+}
 
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1) {
     float rxm = 0, rym = 0;
