@@ -424,9 +424,16 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         {"cut.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.rows_written = 12; rg_fixture::write_asc(p, a); }},
         {"junk.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("7x"); }; rg_fixture::write_asc(p, a); }},
         {"counts.asc", [](const std::string& p) { rg_test::write_file(p, "ncols 900000\nnrows 900000\nxllcorner 9\nyllcorner 45\ncellsize 0.0001\nNODATA_value -9999\n1 2 3\n"); }},
+        // 50 bytes: the box of the demo grid (3 x 1.5 degrees) for a single value. Refused on its header,
+        // before any 90 m grid is allocated for the box.
+        {"fifty.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lonmin = 8; s.lonmax = 11; s.latmin = 45; s.latmax = 46.5; s.dlatlon = 1.0 / 480; s.lng = s.larg = 1; rg_fixture::write_dem(p, s); }},
+        {"zone.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.zone = -100; rg_fixture::write_trn(p, s); }},
     };
     for (const Case& c : cases) {
         c.make(path(c.name));
+        if (c.name == "fifty.DEM") {
+            ASSERT_EQ(fs::file_size(path(c.name)), 50u);
+        }
         trn00c.trnfile = path(c.name);
         const int32_t errors = cmndta001.nberr;
         EXPECT_EQ(geogra(), 0) << c.name;
