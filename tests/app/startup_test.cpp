@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+TEST(VersionRule, VersionNumberOfTheProgram) {
+    int32_t v = 0;
+    vers_num(v);
+    EXPECT_EQ(v, 4120);  // 4.1.2.0, one decimal digit per component
+}
+
 TEST(VersionRule, MajorAndMinorCount) {
     EXPECT_TRUE(settings_file_outdated(0, 4120));
     EXPECT_TRUE(settings_file_outdated(4099, 4120));

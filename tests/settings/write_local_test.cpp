@@ -208,6 +208,21 @@ TEST_F(WriteLocal, LongValuesAreWrittenWholeAndReadBack) {
         EXPECT_EQ(rguard01.cupfile(1), path);
         EXPECT_EQ(rguard01.trnf_00, path.substr(0, len - 4) + ".trn");
     }
+    // A bare name of 241 to 248 bytes in the program folder, written as "%INST%\" and the name.
+    for (std::size_t len = 241; len <= 248; ++len) {
+        SCOPED_TRACE(len);
+        const std::string name = std::string(len - 4, 'f') + ".cup";
+        init_local_settings();
+        loca00.nbcup = 1;
+        rguard01.cupfile(1) = prog() + name;
+        ASSERT_FALSE(wr_local_ini("long.ini"));
+        EXPECT_NE(rg_test::read_file(prog() + "long.ini").find("CupFile=%INST%\\" + name + "\r\n"), std::string::npos);
+        init_local_settings();
+        cmndta001.nauto_upd = 0;
+        rd_local_ini(prog() + "long.ini");
+        ASSERT_EQ(loca00.nbcup, 1);
+        EXPECT_EQ(rguard01.cupfile(1), prog() + name);
+    }
     // A value no reader could take back is refused with a message; the file stays as it was.
     const std::string before = rg_test::read_file(prog() + "long.ini");
     rguard01.trnf_00 = "/" + std::string(5000, 'x') + ".trn";
