@@ -3,8 +3,8 @@
 //
 // A settings file holds flat lines "key=value" (or "key:value" when the line has no "="); "#" in the
 // first column makes a comment; there are no sections. Keys are compared exactly. Values may carry
-// unit words (m, ft, km, nm, km/h, kph, kmh, kt); a bare number is read in the units in force at its
-// line ("Units" changes them for the lines after it).
+// unit words in any case (m, ft, km, nm, km/h, kph, kmh, kt); a bare number is read in the units in
+// force at its line ("Units" changes them for the lines after it).
 #pragma once
 
 #include <cstdint>
