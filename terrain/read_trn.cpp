@@ -118,7 +118,7 @@ int32_t get_trn_size(std::string_view trnfile, int32_t& lng, int32_t& larg) {
     console_free("get_trn_size " + name);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(name), ec)) return -2;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = rg_trn_detail::fopen_regular(name);
     if (!f) return -2;
     if (has_asc_ext(name)) {
         rg_trn_detail::skip_bom(f);
@@ -183,7 +183,7 @@ int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_
         return trn_read_end;
     }
     errno = 0;
-    FileCloser fc{std::fopen(std::string(fich).c_str(), "rb")};
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t larg = std::size_t(h.larg);
     if (!seek_to(fc.f, 36 + std::uintmax_t(i_first - 1) * larg * 2)) return trn_read_end;
@@ -214,7 +214,7 @@ int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_
 
 int32_t read_dem_grid(std::string_view fich, const dem_header_t& h, std::vector<int16_t>& g, std::string* why) {
     errno = 0;
-    FileCloser fc{std::fopen(std::string(fich).c_str(), "rb")};
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t n = std::size_t(h.lng) * std::size_t(h.larg);
     try {
@@ -233,7 +233,7 @@ int32_t read_dem_grid(std::string_view fich, const dem_header_t& h, std::vector<
 
 int32_t read_asc_grid(std::string_view fich, const asc_header_t& h, std::vector<int16_t>& g, std::string* why) {
     errno = 0;
-    FileCloser fc{std::fopen(std::string(fich).c_str(), "rb")};
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t total = std::size_t(h.lng) * std::size_t(h.larg);
     try {

@@ -23,6 +23,10 @@
 // finite, a file shorter than its header announces) is refused with the status trn_bad_header.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -108,6 +112,24 @@ namespace rg_trn_detail {
 
 inline int32_t open_status() { return errno != 0 ? int32_t(errno) : 5; }
 
+// Opens a terrain file for reading, a regular file only: a folder (EISDIR), a FIFO or a device
+// (EINVAL) is refused without waiting on it. nullptr with errno set on failure.
+inline std::FILE* fopen_regular(std::string_view path) {
+    errno = 0;
+    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 inline std::uintmax_t file_size_or_zero(std::string_view path) {
     std::error_code ec;
     std::uintmax_t n = std::filesystem::file_size(std::filesystem::path(std::string(path)), ec);
@@ -176,7 +198,7 @@ inline bool is_grid_line(std::string_view s) {
 inline int32_t read_trn_header(std::string_view fich, trn_header_t& h, std::string* why = nullptr) {
     using namespace rg_trn_detail;
     errno = 0;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    std::FILE* f = fopen_regular(fich);
     if (!f) return open_status();
     unsigned char b[36];
     std::size_t n = std::fread(b, 1, sizeof b, f);
@@ -216,7 +238,7 @@ inline int32_t read_trn_header(std::string_view fich, trn_header_t& h, std::stri
 inline int32_t read_dem_header(std::string_view fich, dem_header_t& h, std::string* why = nullptr) {
     using namespace rg_trn_detail;
     errno = 0;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    std::FILE* f = fopen_regular(fich);
     if (!f) return open_status();
     unsigned char b[48];
     std::size_t n = std::fread(b, 1, sizeof b, f);
@@ -263,7 +285,7 @@ inline int32_t read_asc_header(std::string_view fich, asc_header_t& h, bool echo
     using namespace rg_trn_detail;
     h = asc_header_t{};
     errno = 0;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    std::FILE* f = fopen_regular(fich);
     if (!f) return open_status();
     skip_bom(f);
     std::string line;

@@ -1,5 +1,7 @@
 // The terrain loader: working glide ratio, .trn window copy, .DEM and .asc resampling, .trn
 // generation, refusal of unusable files, removal of a converted download, and the real LK8000 grid.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -428,6 +430,10 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         // before any 90 m grid is allocated for the box.
         {"fifty.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lonmin = 8; s.lonmax = 11; s.latmin = 45; s.latmax = 46.5; s.dlatlon = 1.0 / 480; s.lng = s.larg = 1; rg_fixture::write_dem(p, s); }},
         {"zone.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.zone = -100; rg_fixture::write_trn(p, s); }},
+        // No regular file: never waited on (a FIFO without a writer), never read without end.
+        {"fifo.DEM", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"fifo.trn", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"folder.asc", [](const std::string& p) { fs::create_directory(p); }},
     };
     for (const Case& c : cases) {
         c.make(path(c.name));
