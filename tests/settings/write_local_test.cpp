@@ -107,6 +107,12 @@ TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
     EXPECT_EQ(cmndta001.nberr, 1);
     EXPECT_NE(log_text().find("Rangeguard_default.ini Error opening"), std::string::npos) << log_text();
+    // A folder in place of the template (once an uncaught stream exception): the same failure.
+    fs::create_directory(prog() + "Rangeguard_default.ini");
+    EXPECT_TRUE(wr_local_ini(target));
+    EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
+    EXPECT_EQ(cmndta001.nberr, 2);
+    EXPECT_NE(box_texts().find("Rangeguard_default.ini Error opening 21"), std::string::npos) << box_texts();
 }
 
 TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
