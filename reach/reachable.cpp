@@ -188,6 +188,15 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     }
 }
 
+// Moves lo down and hi up to the lattice of step g, staying within 1..n.
+void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
+    if (g < 2) return;
+    lo = (lo - 1) / g * g + 1;
+    hi = (hi - 1 + g - 1) / g * g + 1;
+    while (hi > n) hi -= g;
+    hi = std::max(hi, lo);
+}
+
 void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
                    float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
     ppp_rch.fill(-1000.0f);
@@ -264,8 +273,12 @@ void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_r
     candidate_pass(n1, n2, ppp_rch, n_rch);
     eng.last.candidate_seconds = seconds_since(tc);
     console_free("P0   " + es(eng.last.candidate_seconds, 8, 2));
-    adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, ngri, rch001.irch_min,
+    // The range is fitted to the terrain and the window, then widened (not narrowed) to the lattice of
+    // the coarsest step, so that the finer steps still see the candidates at its edges.
+    adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, 1, rch001.irch_min,
                   rch001.irch_max, rch001.jrch_min, rch001.jrch_max);
+    widen_to_lattice(n1, ngri, rch001.irch_min, rch001.irch_max);
+    widen_to_lattice(n2, ngri, rch001.jrch_min, rch001.jrch_max);
     (void)tstart;
 }
 
@@ -289,20 +302,8 @@ void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch
     eng.nreached = 0;
     const int32_t nth = eng.nthreads;
     for (int32_t k = 0; k < mxthrds; ++k) eng.bands[k] = BandCounter{};
-    // Bands of lattice rows, one per thread.
     int32_t j1[mxthrds], j2[mxthrds];
-    if (nth > 1) {
-        const int32_t nd = eng.jcal_max - eng.jcal_min + 1;
-        const int32_t h = ((nd / nth) / ngri - 1) * ngri;
-        for (int32_t k = 0; k < nth; ++k) {
-            j1[k] = eng.jcal_min + k * (h + ngri);
-            j2[k] = j1[k] + h;
-        }
-        j2[nth - 1] = eng.jcal_max;
-    } else {
-        j1[0] = eng.jcal_min;
-        j2[0] = eng.jcal_max;
-    }
+    reach_bands(nth, eng.jcal_min, eng.jcal_max, ngri, j1, j2);
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
@@ -440,6 +441,23 @@ std::string fault_report_name() {
 }  // namespace
 
 bool reach_failed() { return eng.failed; }
+
+void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2) {
+    nth = std::clamp(nth, 1, mxthrds);
+    ngri = std::max(1, ngri);
+    if (nth > 1) {
+        const int32_t nd = jmax - jmin + 1;
+        const int32_t h = ((nd / nth) / ngri - 1) * ngri;
+        for (int32_t k = 0; k < nth; ++k) {
+            j1[k] = jmin + k * (h + ngri);
+            j2[k] = j1[k] + h;
+        }
+        j2[nth - 1] = jmax;
+    } else {
+        j1[0] = jmin;
+        j2[0] = jmax;
+    }
+}
 const ReachCallStats& reach_last_call() { return eng.last; }
 std::string reach_last_fault_report() { return eng.fault_report; }
 

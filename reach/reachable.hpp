@@ -46,6 +46,11 @@ using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                  int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
 
+// The bands of lattice rows of the direct-glide pass, one per thread (nth at most mxthrds): band k
+// covers rows j1[k] .. j2[k] (empty when j2 < j1); every band starts on the lattice of step ngri and
+// the last ends at jmax.
+void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2);
+
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
 // step ngri (an empty range becomes the whole window).
 void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
