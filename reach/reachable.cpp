@@ -441,6 +441,7 @@ std::string fault_report_name() {
 }  // namespace
 
 bool reach_failed() { return eng.failed; }
+void reach_clear_fault() { eng.failed = false; }
 
 void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2) {
     nth = std::clamp(nth, 1, mxthrds);
@@ -711,7 +712,7 @@ int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, 
                     std::string hms;
                     to_hms(t0, hms, 12);
                     char b[200];
-                    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, trimmed(hms).c_str());
+                    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
                     report << trimmed(loca_c.infile) << '\n' << b << '\n';
                 }
                 const int32_t lk = reachable_mod.l_connect(ii, jj);

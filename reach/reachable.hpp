@@ -112,6 +112,8 @@ float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, cons
 // The outcome of the computation under way: false after an internal fault (an invalid link) or when
 // the link array could not be had; the caller stops the computation.
 bool reach_failed();
+// Clears that outcome (a starting call clears it too).
+void reach_clear_fault();
 
 // Figures of the last get_reach_p or refine_reach call, for the timing lines of a driver.
 struct ReachCallStats {
