@@ -163,7 +163,9 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     r.jrch_max = 1;
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
+    int32_t* lc = reachable_mod.l_connect.data();
     const float sg = loca00.sfty_g, finv = loca00.fcalc_inv;
+    // Every cell starts out of range, without arrival and without link.
     for (int32_t j = 1; j <= n2; ++j) {
         const int32_t tj = j + r.jrch_1 - 1;
         const float yt = float(j + r.jrch_1 + trn001.j_00 - 2) * 90.0f - 45.0f;
@@ -173,6 +175,9 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
             const std::size_t c = cell(n1, i, j);
             pp[3 * c] = trn001.x_scn_mx - xt;
             pp[3 * c + 1] = yt;
+            pp[3 * c + 2] = -1000.0f;
+            ns[c] = -1;
+            lc[c] = -999;
             if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00) continue;
             const float d = dist2d(eng.x00, eng.y00, xt, yt);
             const float fw = glide_factor(eng.x00, eng.y00, xt, yt);
@@ -199,9 +204,6 @@ void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
 
 void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
                    float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
-    ppp_rch.fill(-1000.0f);
-    n_rch.fill(-1);
-    reachable_mod.l_connect.fill(-999);
     eng.x00 = trn001.x_scn_mx - x0;
     eng.y00 = y0;
     eng.z00 = z0;
