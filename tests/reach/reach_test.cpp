@@ -16,6 +16,7 @@
 #include "fixtures/demo_terrain.hpp"
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
+#include "foundation/utm.hpp"
 #include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
 #include "shared/shared_state.hpp"
@@ -219,5 +220,42 @@ TEST_F(Reach, SameResultForAnyThreadCount) {
             EXPECT_EQ(states, states0) << tt.name << " " << nth;
             EXPECT_EQ(links, links0) << tt.name << " " << nth;
         }
+    }
+}
+
+// The same on the real grid DEMO.DEM, from above the middle of the demo flight's box.
+TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
+    RG_REQUIRE_DATA();
+    ASSERT_TRUE(load_demo_terrain());
+    rguard00.nrcdim0 = 601;
+    rguard00.max_gri = 8;
+    rguard00.min_gri = 2;
+    rguard00.max_pass = 1;
+    float x = 0, y = 0;
+    latlontoxy(0.5f * (demo_latmin + demo_latmax), 0.5f * (demo_lonmin + demo_lonmax), x, y);
+    const float z = z_ground_p(x, y, altitude.zp) + 900.0f;
+    ox = x, oy = y, oz = z;
+    std::vector<float> cells0;
+    std::vector<int32_t> states0, links0;
+    for (int nth : {1, 2, 3, 8}) {
+        rguard00.num_threads = nth;
+        ReachGrid g;
+        ReachRun r;
+        ASSERT_TRUE(run(g, r));
+        std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
+        std::vector<int32_t> states(g.n_rch.data(), g.n_rch.data() + g.n_rch.size());
+        const auto& lc = reachable_mod.l_connect;
+        std::vector<int32_t> links(lc.data(), lc.data() + lc.size());
+        if (nth == 1) {
+            cells0 = cells, states0 = states, links0 = links;
+            int reached = 0;
+            for (int32_t s : states) reached += s > 0 ? 1 : 0;
+            EXPECT_GT(reached, 1000);
+            check_link_chains(g, 2);
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(cells.data(), cells0.data(), cells.size() * sizeof(float)), 0) << nth;
+        EXPECT_EQ(states, states0) << nth;
+        EXPECT_EQ(links, links0) << nth;
     }
 }
