@@ -412,14 +412,14 @@ void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
                 for (int32_t i = itop; i >= imin; i -= ngri) relax(i, j);
             }
         }
-        if (verdbg00.qdbg_l_0)
-            console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
+        console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
     eng.last.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(eng.last.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
     eng.nreached += reach_self_check(n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
     eng.last.check_seconds = seconds_since(tc);
+    console_free("CHECK " + es(eng.last.check_seconds, 8, 2));
     nex = eng.nreached - before;
     eng.last.queries += g_vois_queries;
     console_free("END PN " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex) +
