@@ -368,7 +368,7 @@ TEST_F(ReachParts, EqualFixTimesAndTheFirstFix) {
     rguard00.num_threads = 1;
     rguard00.nrcdim0 = 101;
     rguard00.max_gri = rguard00.min_gri = 2;
-    const float x = node_x(101), y = node_y(101), z = 0.3f * x + 600.0f;
+    const float x = node_x(101), y = node_y(101), z = 0.3f * x + 100.0f;  // within sfty_g of the slope
     rangeguard_mod.ppsec.allocate({0, 4}, {1, 3});
     for (int k = 1; k <= 3; ++k) {
         rangeguard_mod.ppsec(0, k) = 100.0f;  // all at the same time
@@ -382,6 +382,17 @@ TEST_F(ReachParts, EqualFixTimesAndTheFirstFix) {
     EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(r.ok);
+    EXPECT_EQ(rch001.irch_1, 101 - 50);  // not moved off the slope: no speed is known
+    // The same fixes 10 s apart (500 m/s): the origin is moved downhill, and the window with it.
+    for (int k = 1; k <= 3; ++k) rangeguard_mod.ppsec(0, k) = 100.0f + 10.0f * float(k - 1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 115.0f, 2, r));
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(rch001.irch_1, 101 - 50);
+    // At the first fix (t0 before the second): no earlier fix, no move.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 105.0f, 1, r));
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(rch001.irch_1, 101 - 50);
     // A different window size re-creates the link array with it.
     rguard00.nrcdim0 = 61;
