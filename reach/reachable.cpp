@@ -388,7 +388,7 @@ void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     const int32_t before = eng.nreached;
     ++eng.npass;
     ReachStencil st;
-    reach_stencil(ngri, st);
+    reach_stencil(ngri, st, n1);
     g_vois_queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
@@ -638,7 +638,7 @@ void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachSt
     console_free(b);
 }
 
-void reach_stencil(int32_t ngri, ReachStencil& st) {
+void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
     for (int p = -4; p <= 4; ++p) {
         for (int q = -4; q <= 4; ++q) {
             float& dd = st.dd9[p + 4][q + 4];
@@ -655,37 +655,65 @@ void reach_stencil(int32_t ngri, ReachStencil& st) {
             st.dz9[p + 4][q + 4] = dd * loca00.fcalc_inv * st.ff9[p + 4][q + 4];
         }
     }
+    st.np = 80;
+    for (int k = 0; k < 80; ++k) {
+        const int p = ring_order.p[k], q = ring_order.q[k];
+        st.p[k] = int8_t(p);
+        st.q[k] = int8_t(q);
+        st.dd[k] = st.dd9[p + 4][q + 4];
+        st.dx[k] = st.dx9[p + 4][q + 4];
+        st.dy[k] = st.dy9[p + 4][q + 4];
+        st.loss[k] = loca00.fcalc_inv * st.ff9[p + 4][q + 4];
+        st.dz[k] = st.dz9[p + 4][q + 4];
+        st.dcell[k] = (std::ptrdiff_t(p) + std::ptrdiff_t(q) * nrcdim1) * ngri;
+    }
 }
 
 void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
                int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
     float* pp = ppp_rch.data();
-    int32_t* ns = n_rch.data();
-    int32_t* lc = reachable_mod.l_connect.data();
+    const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
     const float zcell = altitude.zp(i, j);
-    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv, xs = trn001.x_scn_mx;
+    const float sg = loca00.sfty_g, xs = trn001.x_scn_mx;
     const rch001_t& r = rch001;
     const int32_t nmax = std::clamp(nvmax, 0, 4);
     const int32_t noff = 4 * nmax * (nmax + 1);  // 8 r offsets per ring
+    // Whole stencil inside the candidate range: no bounds to test per neighbour.
+    const int32_t reachp = nmax * ngri;
+    const bool inside = ii - reachp >= r.irch_min && ii + reachp <= r.irch_max && jj - reachp >= r.jrch_min &&
+                        jj + reachp <= r.jrch_max;
+    const bool fast = inside && st.np == 80;
+    float zbest = pp[3 * c + 2];
+    int32_t best = -1;
     for (int32_t k = 0; k < noff; ++k) {
-        const int32_t p = ring_order.p[k], q = ring_order.q[k];
-        const int32_t ni = ii + p * ngri, nj = jj + q * ngri;
-        if (ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min || nj > r.jrch_max) continue;
-        const std::size_t cn = cell(nrcdim1, ni, nj);
+        std::size_t cn;
+        if (fast) {
+            cn = std::size_t(std::ptrdiff_t(c) + st.dcell[k]);
+        } else {
+            const int32_t ni = ii + ring_order.p[k] * ngri, nj = jj + ring_order.q[k] * ngri;
+            if (ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min || nj > r.jrch_max) continue;
+            cn = cell(nrcdim1, ni, nj);
+        }
         if (ns[cn] <= 0) continue;
+        const int32_t p = ring_order.p[k], q = ring_order.q[k];
         const float zn = pp[3 * cn + 2];
         const float zt = zn - st.dz9[p + 4][q + 4];
-        if (!(zt > pp[3 * c + 2]) || !(zt - zcell > sg)) continue;
+        if (!(zt > zbest) || !(zt - zcell > sg)) continue;
         float zarr = 0.0f;
         if (!neighbour_glide(xs - pp[3 * cn], pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4], st.dx9[p + 4][q + 4],
-                             st.dy9[p + 4][q + 4], finv * st.ff9[p + 4][q + 4], zarr, g_vois_queries))
+                             st.dy9[p + 4][q + 4], loca00.fcalc_inv * st.ff9[p + 4][q + 4], zarr, g_vois_queries))
             continue;
-        if (zarr > pp[3 * c + 2]) {
-            pp[3 * c + 2] = zarr;
-            ns[c] = 10;
-            lc[c] = ni + (nj - 1) * nrcdim1;
+        if (zarr > zbest) {
+            zbest = zarr;
+            best = int32_t(cn);
         }
+    }
+    if (best >= 0) {
+        pp[3 * c + 2] = zbest;
+        n_rch.data()[c] = 10;
+        const int32_t bj = best / nrcdim1 + 1, bi = best - (bj - 1) * nrcdim1 + 1;
+        reachable_mod.l_connect.data()[c] = bi + (bj - 1) * nrcdim1;
     }
 }
 

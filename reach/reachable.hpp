@@ -10,6 +10,7 @@
 // many.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -68,11 +69,16 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
              const ReachCells& ppp_rch, float& xx_00, float& yy_00, float& zz_00);
 
 // Relaxes window cell (ii, jj), terrain cell (i, j), from its reached neighbours over rings 1..nvmax
-// of the stencil of step ngri (tables from reach_stencil).
+// of the stencil of step ngri (tables from reach_stencil for the window's row length nrcdim1).
 struct ReachStencil {
     float dd9[9][9], dx9[9][9], dy9[9][9], ff9[9][9], dz9[9][9];  // [p + 4][q + 4]
+    // The 80 offsets in ring order: their (p, q), their tables, and the cell index difference.
+    int32_t np = 0;
+    int8_t p[80], q[80];
+    float dd[80], dx[80], dy[80], loss[80], dz[80];
+    std::ptrdiff_t dcell[80];
 };
-void reach_stencil(int32_t ngri, ReachStencil& st);
+void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
 void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
                int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
 
