@@ -655,16 +655,9 @@ void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
             st.dz9[p + 4][q + 4] = dd * loca00.fcalc_inv * st.ff9[p + 4][q + 4];
         }
     }
-    st.np = 80;
+    st.np = nrcdim1 > 0 ? 80 : 0;  // without the row length every neighbour goes through the bounds test
     for (int k = 0; k < 80; ++k) {
         const int p = ring_order.p[k], q = ring_order.q[k];
-        st.p[k] = int8_t(p);
-        st.q[k] = int8_t(q);
-        st.dd[k] = st.dd9[p + 4][q + 4];
-        st.dx[k] = st.dx9[p + 4][q + 4];
-        st.dy[k] = st.dy9[p + 4][q + 4];
-        st.loss[k] = loca00.fcalc_inv * st.ff9[p + 4][q + 4];
-        st.dz[k] = st.dz9[p + 4][q + 4];
         st.dcell[k] = (std::ptrdiff_t(p) + std::ptrdiff_t(q) * nrcdim1) * ngri;
     }
 }
@@ -683,7 +676,7 @@ void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32
     const int32_t reachp = nmax * ngri;
     const bool inside = ii - reachp >= r.irch_min && ii + reachp <= r.irch_max && jj - reachp >= r.jrch_min &&
                         jj + reachp <= r.jrch_max;
-    const bool fast = inside && st.np == 80;
+    const bool fast = inside && st.np == 80 && nmax == 4;
     float zbest = pp[3 * c + 2];
     int32_t best = -1;
     for (int32_t k = 0; k < noff; ++k) {

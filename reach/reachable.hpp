@@ -72,10 +72,8 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
 // of the stencil of step ngri (tables from reach_stencil for the window's row length nrcdim1).
 struct ReachStencil {
     float dd9[9][9], dx9[9][9], dy9[9][9], ff9[9][9], dz9[9][9];  // [p + 4][q + 4]
-    // The 80 offsets in ring order: their (p, q), their tables, and the cell index difference.
+    // The cell index difference of each of the 80 offsets in ring order (np 80 once filled).
     int32_t np = 0;
-    int8_t p[80], q[80];
-    float dd[80], dx[80], dy[80], loss[80], dz[80];
     std::ptrdiff_t dcell[80];
 };
 void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);

@@ -129,7 +129,7 @@ TEST_F(ReachParts, RingOrderDecidesTies) {
     ReachGrid g;
     small_window(g, 21);
     ReachStencil st;
-    reach_stencil(1, st);
+    reach_stencil(1, st, 21);
     EXPECT_FLOAT_EQ(st.dz9[4 + 1][4 + 0], 90.0f / 40.0f);
     // Ring 1: (1, 0) comes before (-1, 0).
     reach_cell(g, 9, 11, 1000.0f, 0);
