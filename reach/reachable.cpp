@@ -232,11 +232,13 @@ void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_r
             console_free(b);
         }
     }
-    int32_t ic = int32_t(eng.x00 / 90.0f) - trn001.i_00 + 2;
-    int32_t jc = int32_t(eng.y00 / 90.0f) - trn001.j_00 + 2;
-    if (!(std::isfinite(eng.x00) && std::isfinite(eng.y00)) || ic < 1 || ic > trn001.ni_00 || jc < 1 ||
-        jc > trn001.nj_00)
-        ic = jc = -999;
+    int32_t ic = -999, jc = -999;
+    const float cu = eng.x00 / 90.0f, cv = eng.y00 / 90.0f;
+    if (std::fabs(cu) < 1e9f && std::fabs(cv) < 1e9f) {  // also false for a position that is not a number
+        ic = int32_t(cu) - trn001.i_00 + 2;
+        jc = int32_t(cv) - trn001.j_00 + 2;
+        if (ic < 1 || ic > trn001.ni_00 || jc < 1 || jc > trn001.nj_00) ic = jc = -999;
+    }
     int32_t cx = (n1 - 1) / 2, cy = (n2 - 1) / 2;
     xdcnt = 0.0f;
     ydcnt = 0.0f;

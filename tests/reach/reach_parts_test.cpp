@@ -403,3 +403,27 @@ TEST_F(ReachParts, EqualFixTimesAndTheFirstFix) {
     EXPECT_EQ(reachable_mod.l_connect.extent(2), 61);
     EXPECT_EQ(g.n1, 61);
 }
+
+// An origin off the terrain (or not a number): nothing is a candidate, every call returns 0.
+TEST_F(ReachParts, OriginOutsideTheTerrain) {
+    rguard00.nrcdim0 = 41;
+    rguard00.max_gri = 8;
+    rguard00.min_gri = 2;
+    rguard00.max_pass = 1;
+    rguard00.num_threads = 2;
+    loca02.ntot = 0;
+    for (float x : {-1e7f, 1e30f, std::nanf("")}) {
+        ReachGrid g;
+        ReachRun r;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(compute_reach(g, x, 1000.0f, 3000.0f, 0.0f, 1, r));
+        testing::internal::GetCapturedStdout();
+        for (const ReachPass& p : r.passes) {
+            if (p.kind != "refine") EXPECT_EQ(p.nex, 0) << p.kind;
+        }
+        int reached = 0;
+        for (int32_t j = 1; j <= g.n2; ++j)
+            for (int32_t i = 1; i <= g.n1; ++i) reached += g.n_rch(i, j) > 0 ? 1 : 0;
+        EXPECT_EQ(reached, 0);
+    }
+}
