@@ -419,7 +419,9 @@ TEST_F(ReachParts, OriginOutsideTheTerrain) {
         EXPECT_TRUE(compute_reach(g, x, 1000.0f, 3000.0f, 0.0f, 1, r));
         testing::internal::GetCapturedStdout();
         for (const ReachPass& p : r.passes) {
-            if (p.kind != "refine") EXPECT_EQ(p.nex, 0) << p.kind;
+            if (p.kind != "refine") {
+                EXPECT_EQ(p.nex, 0) << p.kind;
+            }
         }
         int reached = 0;
         for (int32_t j = 1; j <= g.n2; ++j)
