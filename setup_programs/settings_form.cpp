@@ -232,6 +232,8 @@ void SettingsDoc::load_text(const std::string& raw) {
         start = nl + 1;
     }
     crlf_default_ = lines_.empty() || ncrlf * 2 >= static_cast<int>(lines_.size());
+    // A last line without its line end gets the file's usual one when a line is added after it.
+    if (!final_newline_ && !lines_.empty()) lines_.back().crlf = crlf_default_;
     build_fields();
 }
 

@@ -263,6 +263,23 @@ struct SettingsForm {
             if (doc->fields()[i].form == Form::logical) static_cast<Fl_Check_Button*>(w)->value(is_true(value) ? 1 : 0);
             else static_cast<Fl_Input*>(w)->value(u8(value).c_str());
             w->do_callback();
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const int i = doc->find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
+            const std::string want = trimmed(left_adjust(a.arg.substr(eq + 1)));
+            std::string shown = "(no such setting)";
+            bool same = false;
+            if (i >= 0) {
+                Fl_Widget* w = widget[i];
+                if (doc->fields()[i].form == Form::logical) {
+                    shown = static_cast<Fl_Check_Button*>(w)->value() ? "1" : "0";
+                    same = is_true(shown) == is_true(want);
+                } else {
+                    shown = static_cast<Fl_Input*>(w)->value();
+                    same = shown == u8(want);
+                }
+            }
+            log->line(expect_line(a.arg, shown, same));
         } else if (a.verb == "save") {
             log->line("save");
             save_button->do_callback();
@@ -481,6 +498,17 @@ struct MapForm {
             } else {
                 log->line("unknown field " + name);
             }
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+            const char* names[4] = {"lat_min", "lat_max", "lon_min", "lon_max"};
+            std::string shown = "(no such field)";
+            for (int k = 0; k < 4; ++k)
+                if (name == names[k]) shown = lim[k]->value();
+            if (name == "terrain") shown = terrain->value();
+            if (name == "generate") shown = generate->value() ? "1" : "0";
+            if (name == "delete") shown = del->value() ? "1" : "0";
+            log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
         } else if (a.verb == "save") {
             log->line("save");
             ok_button->do_callback();

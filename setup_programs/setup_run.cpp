@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -68,11 +69,11 @@ bool read_answers(const std::string& path, std::vector<Answer>& answers, std::st
         std::size_t sp = t.find(' ');
         a.verb = t.substr(0, sp);
         a.arg = sp == std::string::npos ? std::string() : t.substr(sp + 1);
-        if (a.verb != "set" && a.verb != "save" && a.verb != "cancel" && a.verb != "screenshot") {
+        if (a.verb != "set" && a.verb != "expect" && a.verb != "save" && a.verb != "cancel" && a.verb != "screenshot") {
             error = path + " line " + std::to_string(n) + ": unknown command " + a.verb;
             return false;
         }
-        if ((a.verb == "set" && a.arg.find('=') == std::string::npos) || (a.verb == "screenshot" && a.arg.empty())) {
+        if (((a.verb == "set" || a.verb == "expect") && a.arg.find('=') == std::string::npos) || (a.verb == "screenshot" && a.arg.empty())) {
             error = path + " line " + std::to_string(n) + ": " + a.verb + " needs an argument";
             return false;
         }
@@ -109,6 +110,35 @@ bool use_window(bool scripted) {
 void error_box(const std::string& title, const std::string& text) {
     tinyfd_messageBox(title, text, "ok", "error", 1);
 }
+
+// ---- Scripted checks of what the form shows ----------------------------------------------------------------------
+
+}  // namespace
+
+std::string expect_line(const std::string& arg, const std::string& shown, bool same) {
+    return same ? "expect " + arg + " ok" : "EXPECT FAILED " + arg + ": shown '" + shown + "'";
+}
+
+std::string area_field_text(const MapArea& a, const std::string& name) {
+    if (name == "lat_min") return trim_decimals(fmt_f(a.lat_min, 16, 7));
+    if (name == "lat_max") return trim_decimals(fmt_f(a.lat_max, 16, 7));
+    if (name == "lon_min") return trim_decimals(fmt_f(a.lon_min, 16, 7));
+    if (name == "lon_max") return trim_decimals(fmt_f(a.lon_max, 16, 7));
+    if (name == "terrain") return a.terrain;
+    if (name == "generate") return a.terrain.empty() ? "0" : "1";
+    if (name == "delete") return a.delete_grid ? "1" : "0";
+    return "(no such field)";
+}
+
+bool same_area_value(const std::string& name, const std::string& shown, const std::string& expected) {
+    const std::string e = trimmed(left_adjust(expected));
+    if (name == "terrain") return shown == e;
+    if (name == "generate" || name == "delete") return is_true(shown) == is_true(e);
+    double x = 0, y = 0;
+    return read_real8(shown, x) && read_real8(e, y) && std::fabs(x - y) < 1e-7;
+}
+
+namespace {
 
 // ---- Settings editor ------------------------------------------------------------------------------
 
@@ -207,6 +237,11 @@ int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr
             const std::string why = set_setting(doc, a.arg, fr);
             log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
             if (!why.empty()) error_box(settings_title(fr), why);
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const int i = doc.find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
+            const std::string shown = i < 0 ? std::string("(no such setting)") : doc.fields()[i].value;
+            log.line(expect_line(a.arg, shown, shown == trimmed(left_adjust(a.arg.substr(eq + 1)))));
         } else if (a.verb == "cancel") {
             log.line("cancel");
             return 0;
@@ -368,6 +403,11 @@ int map_answers_headless(MapArea& area, const std::string& path, const std::stri
             const std::string why = set_area(area, a.arg, program_folder, fr);
             log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
             if (!why.empty()) error_box(map_title(fr), why);
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+            const std::string shown = area_field_text(area, name);
+            log.line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
         } else if (a.verb == "cancel") {
             log.line("cancel");
             return 0;

@@ -22,6 +22,8 @@
 //   set NAME=VALUE     put VALUE into the field NAME (settings: the key, "CupFile#N" for the N-th
 //                      CupFile line; map area: lat_min, lat_max, lon_min, lon_max, terrain,
 //                      generate (1/0), delete (1/0))
+//   expect NAME=VALUE  the log says whether the field shows VALUE ("expect ... ok" or
+//                      "EXPECT FAILED ...")
 //   save               the Save (OK) button: the checks run, a refused value shows its message
 //   cancel             close without saving
 //   screenshot FILE    a PNG of the form window (nothing without a window)
@@ -62,6 +64,14 @@ struct Answer {
     std::string verb;  // set, save, cancel, screenshot
     std::string arg;   // NAME=VALUE, FILE
 };
+// The log line of an "expect NAME=VALUE" answer: "expect ... ok" or "EXPECT FAILED ...: shown '...'".
+std::string expect_line(const std::string& arg, const std::string& shown, bool same);
+struct MapArea;
+// The text the map-area form holds for a field name of the answers, and whether it equals an
+// expected text (numbers compared as numbers).
+std::string area_field_text(const MapArea& a, const std::string& name);
+bool same_area_value(const std::string& name, const std::string& shown, const std::string& expected);
+
 // Reads an answers file; false with `error` when it cannot be read or holds an unknown command.
 bool read_answers(const std::string& path, std::vector<Answer>& answers, std::string& error);
 
