@@ -14,6 +14,7 @@
 #include <FL/fl_draw.H>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/numtext.hpp"
@@ -152,7 +153,7 @@ struct SettingsForm {
     }
 
     void build(const std::string& path) {
-        const int W = 760, H = 600;
+        const int W = 800, H = 600;
         win = std::make_unique<Fl_Double_Window>(W, H);
         win->copy_label(u8(settings_title(fr)).c_str());
         auto* file_box = new Fl_Box(10, 4, W - 20, 22);
@@ -249,6 +250,21 @@ struct SettingsForm {
         if (!flagged.empty()) tabs->value(tab_of[flagged[0]]);
     }
 
+    // Scrolls the widget's row into view.
+    static void show_row(Fl_Widget* w) {
+        auto* sc = dynamic_cast<Fl_Scroll*>(w->parent());
+        if (!sc) return;
+        const int top = w->y() - sc->y() + sc->yposition();  // row position within the scrolled rows
+        int bottom = 0;  // height of all the rows
+        for (int k = 0; k < sc->children(); ++k) {
+            Fl_Widget* c = sc->child(k);
+            if (c == &sc->scrollbar || c == &sc->hscrollbar) continue;
+            bottom = std::max(bottom, c->y() + c->h() - sc->y() + sc->yposition());
+        }
+        if (top < sc->yposition() || top + w->h() > sc->yposition() + sc->h() - 10)
+            sc->scroll_to(0, std::clamp(top - sc->h() / 2, 0, std::max(0, bottom - sc->h() + 10)));
+    }
+
     // One scripted answer, played into the widgets as the user would.
     void play(const Answer& a) {
         if (a.verb == "set") {
@@ -260,6 +276,7 @@ struct SettingsForm {
             if (i < 0 || doc->fields()[i].form == Form::fixed) return;
             tabs->value(tab_of[i]);
             Fl_Widget* w = widget[i];
+            show_row(w);
             if (doc->fields()[i].form == Form::logical) static_cast<Fl_Check_Button*>(w)->value(is_true(value) ? 1 : 0);
             else static_cast<Fl_Input*>(w)->value(u8(value).c_str());
             w->do_callback();
