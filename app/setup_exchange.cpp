@@ -63,6 +63,8 @@ SetupRun run_setup_program(std::string_view program, const std::string& file) {
     const std::string path = cmndta000.app_path + std::string(program);
     ProcessRequest req;
     req.argv = {path, "-keep", cmndta001.qfr ? "-FR" : "-EN", "-F:" + file};
+    // Without a display the editors ask on the terminal we were started from, if any.
+    req.stdin_null = false;
     std::string line;
     for (const std::string& a : req.argv) line += (line.empty() ? "" : " ") + a;
     log_message_f("\"" + line + "\"");
