@@ -35,6 +35,22 @@ std::string map_title(bool fr) { return fr ? "Rangeguard - Zone à télécharger
 // Window titles and labels are UTF-8 for FLTK.
 std::string u8(const std::string& s) { return to_display_utf8(s); }
 
+// The settings window: Enter anywhere presses Save (the rows sit in a scroll inside tabs, which
+// keep the key from reaching the button as a shortcut).
+class SettingsWindow : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+    Fl_Button* enter_button = nullptr;
+    int handle(int e) override {
+        if ((e == FL_KEYBOARD || e == FL_SHORTCUT) && enter_button &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            enter_button->do_callback();
+            return 1;
+        }
+        return Fl_Double_Window::handle(e);
+    }
+};
+
 // ---- Settings form -----------------------------------------------------------------------------------
 
 struct SettingsForm {
@@ -47,7 +63,7 @@ struct SettingsForm {
     FormEnd end = FormEnd::cancelled;
     bool done = false;
 
-    std::unique_ptr<Fl_Double_Window> win;
+    std::unique_ptr<SettingsWindow> win;
     Fl_Tabs* tabs = nullptr;
     Fl_Box* status = nullptr;
     Fl_Button* save_button = nullptr;
@@ -154,7 +170,7 @@ struct SettingsForm {
 
     void build(const std::string& path) {
         const int W = 800, H = 600;
-        win = std::make_unique<Fl_Double_Window>(W, H);
+        win = std::make_unique<SettingsWindow>(W, H);
         win->copy_label(u8(settings_title(fr)).c_str());
         auto* file_box = new Fl_Box(10, 4, W - 20, 22);
         file_box->copy_label(u8((fr ? "Fichier : " : "File: ") + path).c_str());
@@ -234,6 +250,7 @@ struct SettingsForm {
         status->labelsize(12);
         save_button = new Fl_Return_Button(W - 250, H - 44, 115, 30, fr ? "Enregistrer" : "Save");
         save_button->callback([](Fl_Widget*, void* d) { static_cast<SettingsForm*>(d)->on_save(); }, this);
+        win->enter_button = save_button;
         cancel_button = new Fl_Button(W - 125, H - 44, 115, 30, fr ? "Annuler" : "Cancel");
         cancel_button->callback([](Fl_Widget*, void* d) { static_cast<SettingsForm*>(d)->on_close(); }, this);
         win->end();

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "app/get_map_coord.hpp"
 #include "app/hooks/map_hooks.hpp"
 #include "app/set_prm.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/process.hpp"
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
@@ -391,6 +393,10 @@ TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
 TEST_F(RealEditorTest, FormsUnderADisplay) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    // FLTK keeps the fonts it opened through Xft/fontconfig until the end; LeakSanitizer (sanitizer
+    // builds) would report those library caches and change the editors' exit codes.
+    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
+    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
     const std::string ini = (work() / "s.ini").string();
     fs::copy_file(prog() / "Rangeguard_default.ini", ini);
     const std::string shot = (dir_ / "settings.png").string();
@@ -420,6 +426,41 @@ TEST_F(RealEditorTest, FormsUnderADisplay) {
     log = rg_test::read_file(work() / "Map_Setup_Logfile.txt");
     EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(shot2)) << log;
+}
+
+
+// Through the X server: a click into the Time_step field, typed keys, Enter for Save.
+TEST_F(RealEditorTest, FormTakesTypedKeys) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
+    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
+    const std::string ini = (work() / "typed.ini").string();
+    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+
+    // The Time_step field is the first row of the first tab: 400, 78 inside the window.
+    std::thread typer([] {
+        ProcessRequest req;
+        req.argv = {"/bin/sh", "-c",
+                    "w=$(xdotool search --sync --name '^Rangeguard - Param' | head -1) && sleep 1 && "
+                    "eval $(xdotool getwindowgeometry --shell $w) && "
+                    "xdotool mousemove $((X+400)) $((Y+78)) click 1 && sleep 0.3 && "
+                    "xdotool key End BackSpace BackSpace BackSpace && xdotool type --delay 30 45 && sleep 0.3 && "
+                    "xdotool key Return"};
+        req.err = ProcessRequest::Stream::discard;
+        req.timeout_s = 30;
+        run_process(req);
+    });
+    ProcessRequest ed;
+    ed.argv = {exe("rangeguard-setup"), "-FR", "-F:" + ini};
+    ed.timeout_s = 40;
+    ed.env = {{"RANGEGUARD_DIALOGS", "fltk"}};
+    const ProcessResult r = run_process(ed);
+    typer.join();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 1 | 2);
+    EXPECT_NE(rg_test::read_file(ini).find("\nTime_step=45\n"), std::string::npos);
 }
 
 }  // namespace
