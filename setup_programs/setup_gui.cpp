@@ -71,6 +71,7 @@ struct SettingsForm {
     std::vector<Fl_Widget*> widget;      // per field: its input or check button
     std::vector<Fl_Group*> tab_of;       // per field: its tab
     std::vector<Fl_Box*> hint;           // per field: its hint box
+    std::vector<Fl_Widget*> browse;      // per field: its file chooser button (file names)
     std::string status_text;
 
     void refresh_field(int i) {
@@ -123,6 +124,21 @@ struct SettingsForm {
                 if (hint[j] && doc->fields()[j].form != Form::colour)
                     hint[j]->copy_label(u8(form_hint(doc->fields()[j].form, doc->units(), fr)).c_str());
         refresh_status();
+    }
+
+    // The open dialog for a file-name field; the chosen name goes into the field as if typed.
+    void choose_file(int i) {
+        const Field& f = doc->fields()[i];
+        std::vector<std::string> patterns;
+        if (f.key == "CupFile") patterns = {"*.cup"};
+        else if (f.key == "TrnFile") patterns = {"*.trn", "*.dem", "*.asc"};
+        else if (f.key == "MapFile") patterns = {"*.bmp"};
+        else if (f.key == "AirspaceFile") patterns = {"*.txt", "*.air"};
+        std::optional<std::string> name =
+            tinyfd_openFileDialog(f.label(), f.value, patterns, f.key, false);
+        if (!name) return;
+        static_cast<Fl_Input*>(widget[i])->value(u8(*name).c_str());
+        widget[i]->do_callback();
     }
 
     void on_save() {
@@ -183,6 +199,7 @@ struct SettingsForm {
         widget.assign(fields.size(), nullptr);
         tab_of.assign(fields.size(), nullptr);
         hint.assign(fields.size(), nullptr);
+        browse.assign(fields.size(), nullptr);
         for (int g = 0; g <= g_count; ++g) {
             std::vector<int> members;
             for (std::size_t i = 0; i < fields.size(); ++i)
@@ -218,7 +235,20 @@ struct SettingsForm {
                     w = in;
                 }
                 auto* h = new Fl_Box(582, y, W - 24 - 582 - 18, 24);
-                if (f.form == Form::colour) {
+                if (f.form == Form::file) {
+                    // A file chooser beside the name.
+                    h->size(0, 24);
+                    auto* b = new Fl_Button(582, y, 36, 24, "...");
+                    b->copy_tooltip(u8(fr ? "Choisir le fichier" : "Choose the file").c_str());
+                    b->callback(
+                        [](Fl_Widget* bw, void* d) {
+                            auto* self = static_cast<SettingsForm*>(d);
+                            for (std::size_t k = 0; k < self->browse.size(); ++k)
+                                if (self->browse[k] == bw) self->choose_file(static_cast<int>(k));
+                        },
+                        this);
+                    browse[i] = b;
+                } else if (f.form == Form::colour) {
                     h->box(FL_FLAT_BOX);
                     h->size(40, 24);
                 } else {
