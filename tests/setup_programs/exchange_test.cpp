@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         set_prm_refresh(nullptr);
-        env_.clear();
+        while (!env_.empty()) env_.pop_back();  // the latest first, so each variable gets its first value back
         cwd_.reset();
         hooks_scope_.reset();
         boxes_scope_.reset();
@@ -445,7 +445,7 @@ TEST_F(RealEditorTest, FormTakesTypedKeys) {
         req.argv = {"/bin/sh", "-c",
                     "w=$(xdotool search --sync --name '^Rangeguard - Param' | head -1) && sleep 1 && "
                     "eval $(xdotool getwindowgeometry --shell $w) && "
-                    "xdotool mousemove $((X+400)) $((Y+78)) click 1 && sleep 0.3 && "
+                    "xdotool mousemove $((X+400)) $((Y+78)) click 1 && xdotool windowfocus --sync $w && sleep 0.3 && "
                     "xdotool key End BackSpace BackSpace BackSpace && xdotool type --delay 30 45 && sleep 0.3 && "
                     "xdotool key Return"};
         req.err = ProcessRequest::Stream::discard;
