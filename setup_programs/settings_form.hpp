@@ -41,6 +41,9 @@ std::string group_title(Group g, bool fr);
 // (the value of the "Units" setting).
 std::string form_hint(Form f, std::string_view units, bool fr);
 
+// The values a key takes when its form alone does not say it ("" for the others).
+std::string key_hint(std::string_view key, bool fr);
+
 // Most "CupFile" lines the reader takes.
 inline constexpr int kMaxCup = 10;
 // Longest line the reader reads whole.

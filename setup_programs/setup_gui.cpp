@@ -121,7 +121,7 @@ struct SettingsForm {
         // The unit hints follow the unit system.
         if (f.key == "Units")
             for (std::size_t j = 0; j < widget.size(); ++j)
-                if (hint[j] && doc->fields()[j].form != Form::colour)
+                if (hint[j] && doc->fields()[j].form != Form::colour && key_hint(doc->fields()[j].key, fr).empty())
                     hint[j]->copy_label(u8(form_hint(doc->fields()[j].form, doc->units(), fr)).c_str());
         refresh_status();
     }
@@ -252,7 +252,8 @@ struct SettingsForm {
                     h->box(FL_FLAT_BOX);
                     h->size(40, 24);
                 } else {
-                    h->copy_label(u8(form_hint(f.form, doc->units(), fr)).c_str());
+                    const std::string kh = key_hint(f.key, fr);
+                    h->copy_label(u8(kh.empty() ? form_hint(f.form, doc->units(), fr) : kh).c_str());
                     h->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
                     h->labelsize(11);
                     h->labelcolor(fl_rgb_color(90, 90, 90));

@@ -131,12 +131,15 @@ TEST_F(ExchangeTest, SetPrmCommandLineAndExchangeFile) {
     // The editor got the current settings, written by the settings writer.
     EXPECT_NE(rg_test::read_file(dir_ / "got.txt").find("Time_step=33\r\n"), std::string::npos);
 
-    // In French: -FR; and every call has a name of its own.
+    // In French: -FR and the French box; and every call has a name of its own.
     cmndta001.qfr = true;
     const std::string first = a[2];
-    EXPECT_EQ(set_prm(), 0);
+    env("STUB_CODE", "32");
+    EXPECT_EQ(set_prm(), 32);
     EXPECT_EQ(args()[1], "-FR");
     EXPECT_NE(args()[2], first);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "Problème de configuration\nVoir le fichier : Setup_Logfile.txt");
 }
 
 TEST_F(ExchangeTest, SetPrmExitCodes) {
