@@ -442,15 +442,15 @@ TEST_F(RealEditorTest, FormTakesTypedKeys) {
     const std::string ini = (work() / "typed.ini").string();
     fs::copy_file(prog() / "Rangeguard_default.ini", ini);
 
-    // The Time_step field is the first row of the first tab: 400, 78 inside the window.
+    // The Time_step field is the first row of the first tab: 400, 78 inside the window. The events are
+    // sent to the form's window itself, so that other windows on the display do not take them.
     std::thread typer([] {
         ProcessRequest req;
         req.argv = {"/bin/sh", "-c",
                     "w=$(xdotool search --sync --name '^Rangeguard - Param' | head -1) && sleep 1 && "
-                    "eval $(xdotool getwindowgeometry --shell $w) && "
-                    "xdotool mousemove $((X+400)) $((Y+78)) click 1 && xdotool windowfocus --sync $w && sleep 0.3 && "
-                    "xdotool key End BackSpace BackSpace BackSpace && xdotool type --delay 30 45 && sleep 0.3 && "
-                    "xdotool key Return"};
+                    "xdotool mousemove --window $w 400 78 click --window $w 1 && sleep 0.3 && "
+                    "xdotool key --window $w End BackSpace BackSpace BackSpace && "
+                    "xdotool type --window $w --delay 30 45 && sleep 0.3 && xdotool key --window $w Return"};
         req.err = ProcessRequest::Stream::discard;
         req.timeout_s = 30;
         run_process(req);
