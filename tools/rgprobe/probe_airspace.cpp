@@ -92,7 +92,7 @@ int p_airspace(const ProbeArgs& a) {
 }
 RG_PROBE("airspace", "airspace FILE [TERRAIN]", p_airspace);
 
-// in-airspace FILE LAT LON ALT_M: flat ground at 0 m under the point.
+// in-airspace FILE LAT LON ALT_M: the zones within 150 km of the point read; flat ground at 0 m under it.
 int p_in_airspace(const ProbeArgs& a) {
     const char* usage = "in-airspace FILE LAT LON ALT_M   (clear, k_typ, then the zones holding the point)";
     double lat = 0.0, lon = 0.0, alt = 0.0;
@@ -100,6 +100,8 @@ int p_in_airspace(const ProbeArgs& a) {
     probe_reader_start();
     as_test::start_up_classes();
     set_frame("", lat, lon);
+    // The zones within 150 km of the point (the point lies at x = y = 1000 km of the frame).
+    as_test::window(850000.0f, 1150000.0f, 850000.0f, 1150000.0f);
     as000c.aspfile = a[0];
     quietly([] { load_airspace_display(); });
     // A flat terrain window of 3 x 3 cells around the point (at x = y = 1000 km in the frame).
