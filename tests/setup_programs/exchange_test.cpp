@@ -1,119 +1,8 @@
 // set_prm and get_map_coord against a stub program that returns each exit code, and against the
 // real editors driven by scripted answers.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <cmath>
-#include <filesystem>
-#include <memory>
-#include <regex>
-#include <thread>
-
-#include "app/get_map_coord.hpp"
-#include "app/hooks/map_hooks.hpp"
-#include "app/set_prm.hpp"
-#include "foundation/logfile.hpp"
-#include "foundation/platform/dialogs.hpp"
-#include "foundation/platform/process.hpp"
-#include "foundation/units.hpp"
-#include "settings/read_local.hpp"
-#include "shared/shared_state.hpp"
-#include "support/test_support.hpp"
-
-namespace fs = std::filesystem;
+#include "setup_programs/exchange_fixture.hpp"
 
 namespace {
-
-// The stub: records its arguments and the mode of the exchange folder, keeps a copy of the file it
-// got, makes a ".bak" beside it, replaces or extends the file on request, and exits with STUB_CODE
-// ("kill": ends itself by a signal).
-const char* kStub = R"SH(#!/bin/sh
-printf '%s\n' "$@" > "$STUB_ARGS"
-f=${3#-F:}
-stat -c %a "$(dirname "$f")" >> "$STUB_ARGS"
-cp "$f" "$STUB_GOT"
-: > "$f.bak"
-if [ -n "$STUB_REPLY" ]; then cp "$STUB_REPLY" "$f.new" && mv "$f.new" "$f"; fi
-if [ -n "$STUB_APPEND" ]; then printf '%s\r\n' "$STUB_APPEND" >> "$f"; fi
-if [ "$STUB_CODE" = kill ]; then kill -TERM $$; fi
-exit "$STUB_CODE"
-)SH";
-
-class ExchangeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reset_shared_state();
-        fs::create_directories(prog());
-        fs::create_directories(work());
-        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
-        boxes_scope_ = std::make_unique<ScopedDialogBackend>(&boxes_);
-        hooks_scope_ = std::make_unique<ScopedMapHooks>(&hooks_);
-        cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
-        set_log_file_name((dir_.path() / "test.log").string());
-        init_units();
-        init_local_settings();
-        cmndta000.app_path = prog().string() + "/";
-        cmndta000.app_name = "Rangeguard";
-        loca_c.msg_tit = "Rangeguard";
-        cmndta001.nauto_upd = 0;
-        rguard01.cupfile(1) = "fields.cup";  // no web address: nothing to fetch on read-back
-        as000c.aspfile = (work() / "air.txt").string();
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("STUB_ARGS", (dir_ / "args.txt").c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("STUB_GOT", (dir_ / "got.txt").c_str()));
-        set_prm_refresh([this] { ++refreshed_; });
-    }
-    void TearDown() override {
-        set_prm_refresh(nullptr);
-        while (!env_.empty()) env_.pop_back();  // the latest first, so each variable gets its first value back
-        cwd_.reset();
-        hooks_scope_.reset();
-        boxes_scope_.reset();
-        set_log_file_name("");
-        reset_shared_state();
-    }
-
-    fs::path prog() const { return dir_.path() / "prog"; }
-    fs::path work() const { return dir_.path() / "work"; }
-
-    void stub(const std::string& name) {
-        rg_test::write_file(prog() / name, kStub);
-        fs::permissions(prog() / name, fs::perms::owner_all);
-    }
-    void real(const std::string& name) {
-        fs::create_symlink(fs::path(RG_BINARY_DIR) / "app" / name, prog() / name);
-    }
-    void env(const char* name, const std::string& value) {
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>(name, value.c_str()));
-    }
-    std::vector<std::string> args() const {
-        if (!fs::exists(dir_ / "args.txt")) return {};
-        return rg_test::lines_of(rg_test::read_file(dir_ / "args.txt"));
-    }
-    // The exchange file named on the stub's command line, gone after the call with its ".bak" and folder.
-    void expect_exchange_removed(const std::string& ext_prefix) {
-        std::vector<std::string> a = args();
-        ASSERT_GE(a.size(), 4u);
-        const std::string file = a[2].substr(3);
-        EXPECT_TRUE(std::regex_match(fs::path(file).filename().string(),
-                                     std::regex(ext_prefix == ".ini" ? "Rangeguard_TMP_[0-9A-Z]{20}\\.ini"
-                                                                     : "Rangeguard_Map_TMP_[0-9A-Z]{20}\\.txt")))
-            << file;
-        EXPECT_EQ(a[3], "700") << "the exchange folder is private";
-        EXPECT_FALSE(fs::exists(file));
-        EXPECT_FALSE(fs::exists(file + ".bak"));
-        EXPECT_FALSE(fs::exists(fs::path(file).parent_path()));
-    }
-    int box_count() const { return static_cast<int>(boxes_.requests.size()); }
-
-    rg_test::TempDir dir_;
-    std::unique_ptr<rg_test::ScopedCwd> cwd_;
-    RecordingDialogBackend boxes_;
-    std::unique_ptr<ScopedDialogBackend> boxes_scope_;
-    RecordingMapHooks hooks_;
-    std::unique_ptr<ScopedMapHooks> hooks_scope_;
-    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
-    int refreshed_ = 0;
-};
 
 // ---- set_prm against the stub -------------------------------------------------------------------
 
@@ -291,17 +180,6 @@ TEST_F(ExchangeTest, GetMapCoordProblems) {
 
 // ---- The real editors, driven by scripted dialog answers ------------------------------------------
 
-class RealEditorTest : public ExchangeTest {
-protected:
-    void script(const std::string& text) {
-        rg_test::write_file(dir_ / "script.txt", text);
-        env("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").string());
-        env("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string());
-    }
-    std::string dialog_log() const {
-        return fs::exists(dir_ / "dialogs.log") ? rg_test::read_file(dir_ / "dialogs.log") : std::string();
-    }
-};
 
 TEST_F(RealEditorTest, SettingsEditorChangesAKey) {
     real("rangeguard-setup");
@@ -358,7 +236,6 @@ TEST_F(RealEditorTest, MapEditorChoosesAnArea) {
 
 // ---- The editors run directly ---------------------------------------------------------------------
 
-std::string exe(const std::string& name) { return (fs::path(RG_BINARY_DIR) / "app" / name).string(); }
 
 TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
     const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
@@ -390,80 +267,6 @@ TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
               1 | 2 | 4);
     EXPECT_EQ(rg_test::read_file(ini), "Units=Metric\r\nTime_step=30\r\nSafety_height=250m\r\n");
     EXPECT_EQ(rg_test::read_file(ini + ".bak"), text);
-}
-
-// Under a display the forms open, show the values and take the scripted changes.
-TEST_F(RealEditorTest, FormsUnderADisplay) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
-    // FLTK keeps the fonts it opened through Xft/fontconfig until the end; LeakSanitizer (sanitizer
-    // builds) would report those library caches and change the editors' exit codes.
-    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
-    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
-    const std::string ini = (work() / "s.ini").string();
-    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
-    const std::string shot = (dir_ / "settings.png").string();
-    rg_test::write_file(work() / "a.txt", "expect Time_step=20\nexpect Show_paths=0\nset Working_L/D=25\nset Show_paths=1\n"
-                                          "expect Working_L/D=25\nscreenshot " + shot + "\nsave\n");
-    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
-              1 | 2 | 4);
-    const std::string saved = rg_test::read_file(ini);
-    EXPECT_NE(saved.find("\nWorking_L/D=25\n"), std::string::npos);
-    EXPECT_NE(saved.find("\nShow_paths=1\n"), std::string::npos);
-    std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
-    EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
-    EXPECT_NE(log.find("expect Time_step=20 ok"), std::string::npos) << log;
-    ASSERT_TRUE(fs::exists(shot)) << log;
-    EXPECT_EQ(rg_test::read_file(shot).substr(1, 3), "PNG");
-
-    const std::string area = (work() / "m.txt").string();
-    rg_test::write_file(area, "45 46.5 5.25 7\n \n 0\n");
-    const std::string shot2 = (dir_ / "map.png").string();
-    rg_test::write_file(work() / "b.txt", "expect lat_min=44.72\nexpect lon_max=7.39\nexpect generate=0\nset lat_min=44.5\n"
-                                          "set delete=1\nscreenshot " + shot2 + "\nsave\n");
-    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + area, "--answers", (work() / "b.txt").string()}),
-              1);
-    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(area))[0],
-              "      44.5000000       46.7800000        4.8600000        7.3900000 ");
-    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(area))[2], " 1");
-    log = rg_test::read_file(work() / "Map_Setup_Logfile.txt");
-    EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
-    EXPECT_TRUE(fs::exists(shot2)) << log;
-}
-
-
-// Through the X server: a click into the Time_step field, typed keys, Enter for Save.
-TEST_F(RealEditorTest, FormTakesTypedKeys) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
-    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
-    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
-    const std::string ini = (work() / "typed.ini").string();
-    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
-
-    // The Time_step field is the first row of the first tab: 400, 78 inside the window. The events are
-    // sent to the form's window itself, so that other windows on the display do not take them.
-    std::thread typer([] {
-        ProcessRequest req;
-        req.argv = {"/bin/sh", "-c",
-                    "w=$(xdotool search --sync --name '^Rangeguard - Param' | head -1) && sleep 1 && "
-                    "xdotool mousemove --window $w 400 78 click --window $w 1 && sleep 0.3 && "
-                    "xdotool key --window $w End BackSpace BackSpace BackSpace && "
-                    "xdotool type --window $w --delay 30 45 && sleep 0.3 && xdotool key --window $w Return"};
-        req.err = ProcessRequest::Stream::discard;
-        req.timeout_s = 30;
-        run_process(req);
-    });
-    ProcessRequest ed;
-    ed.argv = {exe("rangeguard-setup"), "-FR", "-F:" + ini};
-    ed.timeout_s = 40;
-    ed.env = {{"RANGEGUARD_DIALOGS", "fltk"}};
-    const ProcessResult r = run_process(ed);
-    typer.join();
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 1 | 2);
-    EXPECT_NE(rg_test::read_file(ini).find("\nTime_step=45\n"), std::string::npos);
 }
 
 }  // namespace
