@@ -595,12 +595,31 @@ struct MapForm {
     }
 };
 
+// A scripted run takes no input from the keyboard or the mouse: the answers alone act, and keys or
+// clicks meant for other windows on the display cannot save or close the form.
+int scripted_dispatch(int event, Fl_Window* w) {
+    switch (event) {
+        case FL_KEYBOARD:
+        case FL_KEYUP:
+        case FL_SHORTCUT:
+        case FL_PUSH:
+        case FL_RELEASE:
+        case FL_DRAG:
+        case FL_MOUSEWHEEL:
+            return 1;
+        default:
+            return Fl::handle_(event, w);
+    }
+}
+
 template <class Form>
 void run_window(Form& form) {
+    if (!form.answers.empty()) Fl::event_dispatch(scripted_dispatch);
     form.win->show();
     if (!form.answers.empty()) Fl::add_timeout(0.3, Form::step, &form);
     while (!form.done && form.win->shown()) Fl::wait();
     Fl::remove_timeout(Form::step, &form);
+    Fl::event_dispatch(nullptr);
     form.win->hide();
     Fl::flush();
 }
