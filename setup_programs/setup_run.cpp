@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
@@ -84,8 +85,10 @@ bool read_answers(const std::string& path, std::vector<Answer>& answers, std::st
 
 namespace {
 
-// The trace lines of the settings routines go to standard output: the editors have no use for them.
+// The trace lines of the settings routines go to standard output, and their few log lines to the
+// program's log: the editors keep their own log and have no use for either.
 void quiet_console() {
+    set_log_file_name("/dev/null");
     std::fflush(stdout);
     int fd = ::open("/dev/null", O_WRONLY);
     if (fd >= 0) {
