@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
+#include "foundation/atomic_write.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -133,47 +129,6 @@ void kept_header(std::ostream& out, int32_t nhdr, const OffsetArray<std::string,
     if (!has_i) out << igc_i_record << kEol;
 }
 
-// Writes bytes to path through a temporary file in the same folder; false with the reason when the
-// file could not be written or put in place.
-bool put_file(const std::string& path, const std::string& bytes, std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path tmp = target.parent_path() /
-                         ("." + target.filename().string() + ".rg" + std::to_string(::getpid()) + ".tmp");
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            why = "cannot create";
-            return false;
-        }
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            why = "write failed";
-            f.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-        f.close();
-        if (f.fail()) {
-            why = "write failed";
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        why = ec.message();
-        std::error_code ec2;
-        fs::remove(tmp, ec2);
-        return false;
-    }
-    return true;
-}
-
 void report_not_written(const std::string& path) {
     const std::string msg = (cmndta001.qfr ? "Impossible d'écrire le fichier IGC/" : "Cannot write the IGC file/") +
                             slash_safe(path);
@@ -252,7 +207,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     }
 
     std::string why;
-    if (!put_file(path, out.str(), why)) {
+    if (write_file_atomic(path, out.str(), why) != 0) {
         log_message_f("WRITE_IGC " + slash_safe(path) + ": " + why);
         report_not_written(path);
         return 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/hooks/map_hooks.hpp"
 #include "fixtures/ftr_writer.hpp"
@@ -112,6 +113,13 @@ protected:
     }
 
     fs::path path(const std::string& name) const { return tmp_.path() / name; }
+    // Temporary files left in the scratch folder (they start with a dot).
+    int hidden_files() const {
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(tmp_.path()))
+            n += e.path().filename().string().rfind(".", 0) == 0;
+        return n;
+    }
 
     // A flight of n fixes from lat/lon, projected into the frame.
     static void make_flight(FArray<float, 2>& pp, const std::vector<std::array<float, 5>>& fixes) {
@@ -602,9 +610,7 @@ TEST_F(WriteIgc, ReplacesAnExistingFile) {
     EXPECT_EQ(text.find('x'), std::string::npos);
     EXPECT_EQ(crlf_lines(text).size(), 15u);
     // Nothing left over beside it.
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(tmp_.path())) n += e.path().extension() == ".tmp";
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(hidden_files(), 0);
 }
 
 TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
@@ -625,9 +631,31 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     EXPECT_EQ(rg_test::read_file(path("taken.igc") / "keep.txt"), "keep");
     ASSERT_EQ(notices().size(), 2u);
     EXPECT_NE(notices()[1].find("Impossible d'écrire le fichier IGC"), std::string::npos) << notices()[1];
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(tmp_.path())) n += e.path().extension() == ".tmp";
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(hidden_files(), 0);
+}
+
+TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkFollowedModeKept) {
+    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    // A read-only file: refused with the message, left as it was.
+    rg_test::write_file(path("ro.igc"), "keep");
+    ASSERT_EQ(::chmod(path("ro.igc").c_str(), 0444), 0);
+    EXPECT_EQ(write_igc(path("ro.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 0);
+    EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
+    // A link: its target is written, the link stays, the target keeps its mode.
+    fs::create_directory(path("store"));
+    rg_test::write_file(path("store") / "t.igc", "old");
+    ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
+    fs::create_symlink("store/t.igc", path("link.igc"));
+    EXPECT_EQ(write_igc(path("link.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 1);
+    EXPECT_TRUE(fs::is_symlink(path("link.igc")));
+    const std::string text = rg_test::read_file(path("store") / "t.igc");
+    EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((path("store") / "t.igc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(hidden_files(), 0);
 }
 
 TEST_F(WriteIgc, NoLandscapeFrameNoFile) {
