@@ -20,41 +20,25 @@
 // TextLines
 
 bool TextLines::open(const std::string& path, int32_t& ios) {
-    data_.clear();
-    pos_ = 0;
     read_status_ = 0;
     nline_ = 0;
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        ios = errno > 0 ? errno : 1;
+    const int r = lines_.open(path);
+    if (r != 0 && lines_.size() == 0) {
+        ios = r;
         return false;
     }
-    char buf[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-        data_.append(buf, n);
-        if (n < sizeof buf) {
-            if (std::ferror(f.get())) read_status_ = errno > 0 ? errno : 1;
-            break;
-        }
-    }
-    if (data_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    read_status_ = r;
     ios = 0;
     return true;
 }
 
 bool TextLines::next(std::string& line, std::size_t maxlen, int32_t& ios) {
-    if (pos_ >= data_.size()) {
+    std::string_view l;
+    if (!lines_.next(l)) {
         ios = read_status_ > 0 ? read_status_ : -1;
         return false;
     }
-    std::size_t end = data_.find('\n', pos_);
-    if (end == std::string::npos) end = data_.size();
-    std::size_t stop = end;
-    if (stop > pos_ && data_[stop - 1] == '\r') --stop;
-    line.assign(data_, pos_, std::min(stop - pos_, maxlen));
-    pos_ = end + 1;
+    line.assign(l.substr(0, maxlen));
     ++nline_;
     ios = 0;
     return true;

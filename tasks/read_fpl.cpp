@@ -193,60 +193,27 @@ void compute_dist() {
 bool TextUnit::open(const std::string& path) {
     close();
     name_ = path;
-    data_.clear();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        status_ = EISDIR;
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        status_ = errno ? errno : ENOENT;
-        return false;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data_.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        data_.clear();
-        status_ = EIO;
-        return false;
-    }
-    status_ = 0;
+    const int r = lines_.open(path);
+    status_ = r;
+    if (r != 0) return false;
     open_ = true;
-    pos_ = starts_with(data_, "\xEF\xBB\xBF") ? 3 : 0;
     return true;
 }
 
 void TextUnit::open_text(std::string text, std::string name) {
     close();
-    data_ = std::move(text);
+    lines_.open_text(std::move(text));
     name_ = std::move(name);
     status_ = 0;
     open_ = true;
-    pos_ = starts_with(data_, "\xEF\xBB\xBF") ? 3 : 0;
 }
 
 void TextUnit::close() {
     open_ = false;
-    data_.clear();
-    data_.shrink_to_fit();
-    pos_ = 0;
+    lines_.close();
 }
 
-bool TextUnit::next_line(std::string_view& line) {
-    if (!open_ || pos_ >= data_.size()) return false;
-    const char* const b = data_.data() + pos_;
-    const char* const e = data_.data() + data_.size();
-    const char* p = b;
-    while (p < e && *p != '\n' && *p != '\r') ++p;
-    line = std::string_view(b, static_cast<std::size_t>(p - b));
-    if (p < e) p += (*p == '\r' && p + 1 < e && p[1] == '\n') ? 2 : 1;
-    pos_ = static_cast<std::size_t>(p - data_.data());
-    return true;
-}
+bool TextUnit::next_line(std::string_view& line) { return open_ && lines_.next(line); }
 
 // ---------------------------------------------------------------------------------------------
 // The plan reader

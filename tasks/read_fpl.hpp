@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/file_read.hpp"
+
 // ---------------------------------------------------------------------------------------------
 // Set-up and task distances
 
@@ -33,14 +35,16 @@ void compute_dist();
 // ---------------------------------------------------------------------------------------------
 // Plan text
 
-// An open text file, read line by line: a line ends at a line feed, a carriage return, or a carriage
-// return followed by a line feed; a leading UTF-8 byte-order mark is skipped. The whole file is held
-// in memory; lines are views into it.
+// An open text file, read line by line through the program's line reader (LineReader: a line ends
+// at a line feed, a carriage return, or both; a UTF-8 byte-order mark is skipped; UTF-16 is read as
+// UTF-8). The whole file is held in memory; lines are views into it. Only a regular file of at most
+// kMaxTextFileBytes is opened.
 class TextUnit {
 public:
     TextUnit() = default;
     explicit TextUnit(const std::string& path) { open(path); }
-    // Opens an existing file; false (and status() the system's error number) when it cannot be read.
+    // Opens an existing file; false (and status() the system's error number, why() its reason) when
+    // it cannot be read.
     bool open(const std::string& path);
     // Uses the text given as the file's content (name is what the readers report).
     void open_text(std::string text, std::string name);
@@ -52,12 +56,13 @@ public:
     const std::string& name() const { return name_; }
     // Status of the last open: 0, or the error number of a failed open.
     int32_t status() const { return status_; }
-    // Size of the file in bytes.
-    std::size_t size() const { return data_.size(); }
+    // Why the last open failed.
+    const std::string& why() const { return lines_.why(); }
+    // Size of the text in bytes.
+    std::size_t size() const { return lines_.size(); }
 
 private:
-    std::string data_;
-    std::size_t pos_ = 0;
+    LineReader lines_;
     std::string name_;
     int32_t status_ = 0;
     bool open_ = false;
