@@ -110,7 +110,7 @@ void blank_controls(std::string& text) {
     }
 }
 
-std::string blank_controls(std::string_view text) {
+std::string controls_blanked(std::string_view text) {
     std::string out(text);
     blank_controls(out);
     return out;

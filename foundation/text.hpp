@@ -25,7 +25,7 @@ std::string to_terminal_text(std::string_view text);
 // Text taken from a file keeps its printable bytes: every C0 control byte (0..31) and DEL becomes a
 // blank. Names are read through it.
 void blank_controls(std::string& text);
-std::string blank_controls(std::string_view text);
+std::string controls_blanked(std::string_view text);
 
 // Writes one line on the console (standard output), shown as to_terminal_text, and flushes it.
 void console_line(std::string_view text);

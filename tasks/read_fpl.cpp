@@ -58,6 +58,22 @@ void report_refused(FileComplaints& fc, std::string_view what_en, std::string_vi
     else log_message_f(msg);
 }
 
+int32_t report_cut(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                   int64_t lo, int64_t hi, bool cut) {
+    const int64_t taken = std::clamp(value, lo, hi);
+    if (value == taken) return static_cast<int32_t>(value);
+    const bool fr = cmndta001.qfr;
+    std::string msg = fc.file + (fr ? "/Coupé : " : "/Cut: ");
+    msg += fr ? what_fr : what_en;
+    msg += " " + std::to_string(value) + (fr ? " hors de " : " outside ") + std::to_string(lo) + ".." +
+           std::to_string(hi);
+    if (cut) msg += (fr ? ", pris comme " : ", taken as ") + std::to_string(taken);
+    else msg += fr ? ", ignoré" : ", skipped";
+    if (fc.count++ == 0) error_message_rgd(s_warning, msg);
+    else log_message_f(msg);
+    return static_cast<int32_t>(taken);
+}
+
 void report_unsafe_landscape(FileComplaints& fc) {
     std::string msg = fc.file;
     msg += cmndta001.qfr ? "/Nom de scène refusé : il contient un séparateur de dossier ou \"..\""

@@ -990,6 +990,29 @@ rg_test::FtrTrack sample_track(int32_t version, int n) {
     return t;
 }
 
+// Names with control characters in a track never forge records in the written file: a turnpoint
+// named "X\r\nB120000..." and a pilot name with a line feed come out as blanks inside their line.
+TEST_F(WriteIgc, ControlCharactersOfTrackNamesNeverForgeRecords) {
+    for (int32_t version : {2050, 3040}) {
+        SCOPED_TRACE(version);
+        rg_test::FtrTrack t = sample_track(version, 20);
+        t.turnpoints[1].name = "X\r\nB1200004";
+        t.first_name = "Jo\nB";
+        t.glider_name = "AS\x1B[2J";
+        rg_test::write_ftr(path("n.ftr"), t);
+        const int32_t nrec = load_track(path("n.ftr"));
+        ASSERT_EQ(nrec, 20);
+        EXPECT_EQ(rd_fpl_2.tpnam(1), "X  B1200004");
+        const std::string text = write("n_LOCAL.igc", nrec);
+        expect_crlf_only(text);
+        const auto ls = crlf_lines(text);
+        EXPECT_EQ(count_prefix(ls, "B"), 20);
+        EXPECT_NE(std::find(ls.begin(), ls.end(), "HFPLTPILOT:Jo B Dupont"), ls.end());
+        for (const std::string& l : ls)
+            for (char c : l) ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << l;
+    }
+}
+
 TEST_F(WriteIgc, GenerationThreeTrackWrittenAndReadBackWithItsPlan) {
     const rg_test::FtrTrack t = sample_track(3040, 1200);
     rg_test::write_ftr(path("g3.ftr"), t);
