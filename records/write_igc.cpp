@@ -43,6 +43,8 @@ std::string altitude(int32_t a) {
 
 std::string angle(float v, int degw, char pos, char neg, bool bround) {
     const float a = std::fabs(v);
+    // Not a position: asterisks, never a wrapped number.
+    if (!(a <= 360.0f)) return std::string(static_cast<std::size_t>(degw + 6), '*');
     int32_t deg = trunc_int(a);
     const float m = (a - static_cast<float>(deg)) * 60000.0f;
     int32_t mins = bround ? b_round(m) : nint(m);
@@ -188,11 +190,22 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
         const int32_t r0 = ppsec.lbound(1), r1 = ppsec.ubound(1);
         auto at = [&](int32_t r, int32_t c) { return r >= r0 && r <= r1 ? ppsec(r, c) : 0.0f; };
         if (ntot > c1) console_free("WRITE_IGC fixes " + std::to_string(ntot) + " > " + std::to_string(c1));
+        int32_t skipped = 0;
         for (int32_t c = c0; c <= c1; ++c) {
             float lat = 0.0f, lon = 0.0f;
             xytolatlon(at(1, c), at(2, c), lat, lon);
-            out << igc_b_record(at(0, c), lat, lon, at(3, c), at(4, c)) << kEol;
+            const float t = at(0, c);
+            if (!(std::fabs(lat) <= 90.0f && std::fabs(lon) <= 180.0f && t >= 0.0f && t < 86400.0f * 366.0f)) {
+                // A position or time that is no fix is left out, not written as a wrapped number.
+                if (++skipped <= 10)
+                    log_message_f("WRITE_IGC " + slash_safe(path) + ": fix " + std::to_string(c) +
+                                  " left out (no valid time or position)");
+                continue;
+            }
+            out << igc_b_record(t, lat, lon, at(3, c), at(4, c)) << kEol;
         }
+        if (skipped > 10)
+            log_message_f("WRITE_IGC " + slash_safe(path) + ": " + std::to_string(skipped) + " fixes left out");
     }
 
     // L records of a track flight.

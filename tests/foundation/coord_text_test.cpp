@@ -48,6 +48,12 @@ TEST(CoordTextRead, CupLatitudesAndLongitudes) {
         {"4532.50N", true, kBadCoord},       {"4532.500000N", true, kBadCoord},  {"", true, kBadCoord},
         {"4x32.500N", true, kBadCoord},      {"45x2.500N", true, kBadCoord},     {"0612.000W", false, kBadCoord},
         {"00612.000N", false, kBadCoord},    {"4532.500E", true, kBadCoord},
+        // out of range or not finite: -10000
+        {"9912.000N", true, kBadCoord},      {"9100.000S", true, kBadCoord},     {"9000.001N", true, kBadCoord},
+        {"4512.0e99N", true, kBadCoord},     {"4561.000N", true, kBadCoord},     {"18100.000E", false, kBadCoord},
+        {"18000.001W", false, kBadCoord},    {"00612.0e99W", false, kBadCoord},
+        // the edges are positions
+        {"9000.000N", true, 90.0f},          {"18000.000W", false, -180.0f},
     };
     for (const Case& c : cases) {
         const float v = c.lat ? decode_lat_cu(c.text) : decode_lon_cu(c.text);
@@ -140,6 +146,44 @@ TEST_F(CoordText, CupFormsRoundTrip) {
     lat_cu(45.0f + 59.9996f / 60.0f, s);
     EXPECT_EQ(s, "4560.000N");
     EXPECT_NEAR(decode_lat_cu(s), 46.0f, 1e-5f);
+}
+
+// Values that are no angle (not finite, beyond a full turn) are written as asterisks of the text's
+// length, never as a wrapped number or as "00°00'00\"S".
+TEST_F(CoordText, NonFiniteAndHugeValuesGiveAsterisks) {
+    const float bad[] = {NAN, INFINITY, -INFINITY, 3.7e7f, -1e30f, 361.0f};
+    for (float v : bad) {
+        SCOPED_TRACE(v);
+        std::string s;
+        dms(v, 1, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        dms(v, 2, s);
+        EXPECT_EQ(s, std::string(11, '*'));
+        dms_oa(v, 1, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        dms_d(v, 2, s);
+        EXPECT_EQ(s, std::string(14, '*'));
+        lat_cu(v, s);
+        EXPECT_EQ(s, std::string(9, '*'));
+        lon_cu(v, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        lat_cndr(v, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        lon_cndr(v, s);
+        EXPECT_EQ(s, std::string(11, '*'));
+    }
+    // The lengths above are those of real values.
+    std::string s;
+    dms_d(-6.2f, 2, s);
+    EXPECT_EQ(s.size(), 14u);
+    dms_oa(45.5f, 1, s);
+    EXPECT_EQ(s.size(), 10u);
+    // A text that reads as infinity is no coordinate.
+    EXPECT_EQ(decode_lat_lon(deg("1e39°00'00\"N")), kBadCoord);
+    float x = 5.0f;
+    EXPECT_EQ(what_format("4512.0e99N", x, "NS"), 0);
+    EXPECT_EQ(what_format("9912.000N", x, "NS"), 0);
+    EXPECT_FLOAT_EQ(x, 5.0f);
 }
 
 TEST_F(CoordText, DmsTextsReadBack) {

@@ -590,6 +590,28 @@ TEST_F(WriteIgc, LRecordsOnlyForTrackFlights) {
 // ---------------------------------------------------------------------------------------------
 // The file
 
+// A value that is no position gives asterisks, never a wrapped number; a fix whose position or time
+// is not valid is left out of the file with a log line.
+TEST_F(WriteIgc, PositionsOutOfRangeAreNeverWrittenAsNumbers) {
+    for (float v : {NAN, INFINITY, -INFINITY, 3.0e9f, -1e30f}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(igc_lat(v, true), "********");    // 2 + 5 + 1 characters, as "4730000N"
+        EXPECT_EQ(igc_lon(v, false), "*********");  // 3 + 5 + 1, as "00030000W"
+        const std::string b = igc_b_record(36000, v, v, 100, 0);
+        EXPECT_EQ(b.size(), 35u + 6u);
+        EXPECT_EQ(b.substr(7, 17), std::string(17, '*'));
+    }
+    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 300, 0},
+                                       {36002, 45.71f, 9.51f, 310, 0}});
+    rangeguard_mod.ppsec(1, 2) = INFINITY;  // x of the second fix
+    rangeguard_mod.ppsec(0, 3) = NAN;       // time of the third
+    const auto ls = crlf_lines(write("bad.igc", 3));
+    EXPECT_EQ(count_prefix(ls, "B"), 1);
+    const std::string log = rg_test::read_file(path("test.log"));
+    EXPECT_NE(log.find("fix 2 left out"), std::string::npos) << log;
+    EXPECT_NE(log.find("fix 3 left out"), std::string::npos) << log;
+}
+
 TEST_F(WriteIgc, FixesOfTheArrayWithinItsColumns) {
     make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.71f, 9.51f, 310, 999}});
     // More fixes announced than the array holds: only the array's columns are written.
