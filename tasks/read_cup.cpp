@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "foundation/coord_text.hpp"
@@ -15,6 +16,7 @@
 #include "foundation/units.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
+#include "tasks/read_fpl.hpp"
 
 // ---------------------------------------------------------------------------------------------
 // TextLines
@@ -170,11 +172,31 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
               int32_t& ios, const CupTextLengths& lengths) {
     nb_wp = 0;
     const std::string path = trimmed(fnam);
+    const bool fr = cmndta001.qfr;
+    // What the pilot is told when the file gives nothing (the log always has it).
+    auto say = [&](const std::string& text) {
+        const std::string msg = slash_safe(file_display_name(path)) + "/" + text;
+        if (qsilent) log_message_f(msg);
+        else error_message_rgd(s_warning, msg);
+    };
     TextLines src;
     if (!src.open(path, ios)) {
-        console_free(std::to_string(ios) + " " + path + " cannot be opened");
+        // The caller tells the pilot, from ios.
+        console_free(std::to_string(ios) + " " + path + " cannot be opened: " + src.why());
         return;
     }
+    // A file that yields no waypoint says so, whatever the reason (empty, no readable line, no
+    // landable field).
+    struct NoneRead {
+        const int32_t& n;
+        std::function<void()> tell;
+        ~NoneRead() {
+            if (n == 0) tell();
+        }
+    } none_read{nb_wp, [&] {
+        say(qlnd ? (fr ? "Aucun terrain posable (style 2 à 5) dans ce fichier" : "No landable field (style 2 to 5) in this file")
+                 : (fr ? "Aucun point de virage lu dans ce fichier" : "No waypoint read from this file"));
+    }};
 
     int32_t cap = maxapt;
     for (int32_t r : {room(wp_name), room(lat), room(lon), room(elev), room(sty), room(rwl), room(rwd), room(frq),
@@ -209,8 +231,8 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         if (line.find(',') == std::string::npos) continue;
 
         std::string rest = line;
-        const std::string name = next_field(rest, kFieldLen);
-        std::string code = next_field(rest, kFieldLen);
+        const std::string name = controls_blanked(next_field(rest, kFieldLen));
+        std::string code = controls_blanked(next_field(rest, kFieldLen));
         if (code.size() > kCodeLen) code.resize(kCodeLen);
         next_field(rest, kFieldLen);  // country
 
@@ -262,7 +284,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         const float xrwl = optional_value(" Runway length : ", true);
         if (qrwwidth) next_field(rest, kFieldLen);
         const float xfrq = optional_value(" Frequency : ", true);
-        const std::string desc = next_field(rest, kDescLen);
+        const std::string desc = controls_blanked(next_field(rest, kDescLen));
 
         const int32_t cls = cup_landing_class(desc);
         if (qlnd && (style < 2 || style > 5)) continue;
