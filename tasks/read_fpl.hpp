@@ -79,10 +79,15 @@ inline constexpr int32_t ios_fpl_refused = 32;    // the plan was refused (32 or
 // French texts. nl receives the number of plan lines taken, ios the status of the end (see above).
 // Returns 1 when the plan was taken (as far as it could be read), 0 when it was refused: a "Count" of
 // 32 or more task points is reported ("XCSoar does not support more than 30 turnpoints") and leaves
-// the records set up empty; the caller then abandons the load.
+// the records set up empty; the caller then abandons the load. A unit that is not open (a file that
+// could not be read) also gives 0, with an error message naming the file and the reason. With
+// qsetup, nothing of a plan read before stays (task date, jdate, start time, weather-zone count and
+// randomize flag included). Names lose their control characters; a value that is not a finite
+// number (or does not fit its field) skips its line with a warning; a count outside its table is cut
+// to it with a warning.
 int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup = true);
 // Opens the plan file and reads it with set-up (a file that cannot be opened leaves everything set up
-// empty, ios = ios_fpl_not_open).
+// empty, ios = ios_fpl_not_open, result 0).
 int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios);
 
 // Number of airspace zones in an airspace text file: its lines beginning with "AC"; 0 with an error
