@@ -185,7 +185,7 @@ void read_apt(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         if (dir < -998.0f) log_message_f(slash_safe(r.name) + ": invalid runway direction: " + int_text(r.rwd) + " - ignored");
         else dir = static_cast<float>(nint(dir));
         ++nb_apt;
-        set_text(wp_name(nb_apt), r.name, std::size_t(namlen));
+        set_text(wp_name(nb_apt), controls_blanked(r.name), std::size_t(namlen));
         lat(nb_apt) = r.lat;
         lon(nb_apt) = r.lon;
         elev(nb_apt) = nint(r.elev);
@@ -251,8 +251,11 @@ void write_apt(std::string_view fnam, const WpTextArray& wp_name, const WpRealAr
         put_float(b + 36, lat(i));
         put_float(b + 40, lon(i));
         put_float(b + 44, elev(i));
-        const int64_t code = int64_t{apt_rwd_code_min} + nint(100.0f * rwd(i));
-        put_int(b + 48, static_cast<int32_t>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX)));
+        // A direction outside 0..365 degrees (-999: none) is written as a value that is neither
+        // degrees nor a code, so it reads back as no direction.
+        const float dir = rwd(i);
+        const bool has_dir = dir >= 0.0f && dir <= static_cast<float>(apt_rwd_plain_max);
+        put_int(b + 48, has_dir ? apt_rwd_code_min + nint(100.0f * dir) : apt_rwd_no_direction);
         put_int(b + 52, rwl(i));
         put_int(b + 56, rww(i));
         put_int(b + 60, sty(i));
