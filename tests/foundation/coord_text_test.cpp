@@ -1,9 +1,11 @@
 // Coordinate texts: the CUP readers, the degrees-minutes-seconds writers and the round trips.
 #include "foundation/coord_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +272,21 @@ TEST(CoordTextProbe, WritesDmsAsUtf8AndReadsCupTexts) {
     EXPECT_NE(out.find("45°30'00\"N\n45:30:00 N\n45°30'00.00\"N\n"), std::string::npos) << out;
     ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "coord", "00612.000W", "WE"}, &out), 0);
     EXPECT_EQ(out, "2\n-6.2\n");
+    // The CUP-form probe is reachable under its own name.
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "cup-coord", "lat", "45.541667"}, &out), 0);
+    EXPECT_EQ(out, "4532.500N\n45.32.500N\n45.541668\n");
+}
+
+// Every probe name is registered once: a second registration would hide the first.
+TEST(CoordTextProbe, ProbeNamesAreUnique) {
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "help"}, &out), 0) << out;
+    std::vector<std::string> names;
+    for (const std::string& l : rg_test::lines_of(out))
+        if (l.rfind("  ", 0) == 0) names.push_back(l.substr(2, l.find(' ', 2) - 2));
+    ASSERT_GT(names.size(), 20u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "cup"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "cup-coord"), names.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
