@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numeric.hpp"
@@ -28,6 +29,7 @@ constexpr std::size_t kFix40 = 40;
 constexpr std::size_t kFix64 = 64;
 constexpr std::size_t kEvent = 12;
 constexpr std::size_t kTrlMax = 8192;  // bytes of trailer kept
+constexpr std::size_t kMaxTrackBytes = std::size_t{512} << 20;  // far beyond any real track
 constexpr int32_t kSlots = 16;         // turnpoint slots of a header
 constexpr int32_t kPzRecords = 8;      // penalty-zone records of a generation-3 header
 constexpr int32_t kWzRecords = 8;      // weather-zone records of a generation-3 header
@@ -154,22 +156,13 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     g_track.announced = 0;
     console_free(name);
 
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) {
-        log_message_f(slash_safe(name) + ": Error opening");
+    // A regular file of a real track's size at most: never a FIFO or a device.
+    std::string bytes, why;
+    if (read_regular_file(name, bytes, kMaxTrackBytes, why) != 0) {
+        log_message_f(slash_safe(name) + ": Error opening (" + why + ")");
         return;
     }
-    unsigned char buf[65536];
-    std::size_t n;
-    bool bad = false;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) g_track.data.insert(g_track.data.end(), buf, buf + n);
-    bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        close_track();
-        log_message_f(slash_safe(name) + ": Error opening");
-        return;
-    }
+    g_track.data.assign(bytes.begin(), bytes.end());
     g_track.open = true;
 
     const auto& d = g_track.data;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -103,6 +104,8 @@ std::string int_text(int32_t v) {
     return b;
 }
 
+constexpr std::size_t kMaxAptBytes = std::size_t{512} << 20;  // far beyond any real airport file
+
 template <class A>
 int32_t room(const A& a) {
     return a.allocated() && a.lbound() <= 1 ? std::max(0, a.ubound()) : 0;
@@ -114,22 +117,25 @@ int32_t room(const A& a) {
 template <class Take>
 void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) {
     const std::string path = trimmed(fnam);
-    errno = 0;
-    FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        ios = errno_status();
-        if (qlog) log_message_f(slash_safe(path) + " cannot be opened");
-        else console_free(path + " cannot be opened");
+    // A regular file of a real airport file's size at most: never a FIFO or a device.
+    std::string data, why;
+    const int rs = read_regular_file(path, data, kMaxAptBytes, why);
+    if (rs != 0 && data.empty()) {
+        ios = rs;
+        if (qlog) log_message_f(slash_safe(path) + " cannot be opened: " + why);
+        else console_free(path + " cannot be opened: " + why);
         return;
     }
     ios = 0;
     unsigned char buf[apt_record_size];
+    std::size_t at = 0;
     for (int32_t k = 1;; ++k) {
-        errno = 0;
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        const std::size_t n = std::min(sizeof buf, data.size() - at);
+        std::memcpy(buf, data.data() + at, n);
+        at += n;
         if (n < sizeof buf) {
-            if (std::ferror(f.get())) {
-                ios = errno_status();
+            if (rs != 0) {
+                ios = rs;
             } else if (n > 0) {
                 const std::string msg = slash_safe(path) + ": incomplete last record of " + std::to_string(n) +
                                         " bytes ignored (the file length is not a multiple of 72)";

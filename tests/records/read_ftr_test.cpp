@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
@@ -548,6 +549,19 @@ TEST_F(ReadFtr, RealFirstGenerationTrackIsRefused) {
     EXPECT_EQ(inst00.condor_version, 1);
     EXPECT_FALSE(ftr_track_open());
     EXPECT_NE(env.log().find(": Unrecognised Condor version #"), std::string::npos);
+}
+
+// A FIFO or a device named like a track is refused at once, never waited on or read without end.
+TEST_F(ReadFtr, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(env.path("pipe.ftr").c_str(), 0644), 0);
+    for (const std::string& f : {env.path("pipe.ftr").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(f);
+        int32_t npts = -1;
+        read_ftr_hdr(f, npts);
+        EXPECT_EQ(npts, 0);
+        EXPECT_FALSE(ftr_track_open());
+        EXPECT_NE(env.log().find(": Error opening (not a regular file)"), std::string::npos) << env.log();
+    }
 }
 
 TEST_F(ReadFtr, PerSecondResampling) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/apt_writer.hpp"
 #include "support/test_support.hpp"
@@ -194,6 +195,15 @@ TEST_F(ReadApt, FileThatCannotBeOpenedOrRead) {
     read_apt(dir.path().string(), 10, a.name, a.lat, a.lon, a.elev, a.sty, a.rwd, a.rwl, a.frq, nb, ios);
     EXPECT_EQ(nb, 0);
     EXPECT_GT(ios, 0);
+
+    // A FIFO or a device is refused at once: never waited on, never read without end.
+    ASSERT_EQ(::mkfifo((dir / "pipe.apt").c_str(), 0644), 0);
+    for (const std::string& f : {(dir / "pipe.apt").string(), std::string("/dev/zero")}) {
+        read_apt(f, 10, a.name, a.lat, a.lon, a.elev, a.sty, a.rwd, a.rwl, a.frq, nb, ios);
+        EXPECT_EQ(nb, 0) << f;
+        EXPECT_GT(ios, 0) << f;
+    }
+    EXPECT_NE(log_text().find("pipe.apt cannot be opened: not a regular file"), std::string::npos) << log_text();
 }
 
 TEST_F(ReadApt, RawReaderAndWriterRoundTrip) {
