@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/logfile.hpp"
@@ -266,6 +267,21 @@ void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1,
     }
 }
 
+// A real of an embedded plan line into v: a value that is not finite (or beyond `limit`) is skipped
+// with a warning (the first of the file shown, the others logged), as one that does not read.
+bool plan_real(IgcRead& st, const std::string& key, const std::string& val, float& v, float limit = 3.0e38f) {
+    float x = 0.0f;
+    if (!read_real(val, x)) return false;
+    if (!(std::fabs(x) <= limit)) {
+        const std::string msg = st.fc.file + (cmndta001.qfr ? "/Valeur ignorée : " : "/Value ignored: ") + key + "=" + val;
+        if (st.fc.count++ == 0) error_message_rgd(s_warning, msg);
+        else log_message_f(msg);
+        return false;
+    }
+    v = x;
+    return true;
+}
+
 // Generation-2 plan lines after the fixes. Returns false when the plan is refused.
 bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, const std::string& infile) {
     rd_fpl_1_t& f1 = rd_fpl_1;
@@ -278,16 +294,16 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
     } else if (key == "LCONFPLName") {
         set_text(ggg001.glider, controls_blanked(val), 32);
     } else if (key == "LCONFPLWindDir") {
-        read_real(val, rd_fpl_wz1.winddir(0));
+        plan_real(st, key, val, rd_fpl_wz1.winddir(0));
     } else if (key == "LCONFPLWindSpeed") {
-        read_real(val, rd_fpl_wz1.windspeed(0));
+        plan_real(st, key, val, rd_fpl_wz1.windspeed(0));
     } else if (key == "LCONFPLThermalsTemp") {
         float v = 0.0f;
-        if (read_real(val, v)) rd_fpl_wz1.thermalstemp(0) = v + 273.15f;
+        if (plan_real(st, key, val, v)) rd_fpl_wz1.thermalstemp(0) = v + 273.15f;
     } else if (key == "LCONFPLWater") {
-        read_real(val, gggmas.wmass);
+        plan_real(st, key, val, gggmas.wmass);
     } else if (key == "LCONFPLFixedMass") {
-        read_real(val, gggmas.fmass);
+        plan_real(st, key, val, gggmas.fmass);
     } else if (key == "LCONFPLCount") {
         int32_t n = 0;
         if (read_int(val, n)) {
@@ -300,8 +316,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
                 error_message_tit(level, "Rangeguard", msg, false);
                 return false;
             }
-            if (n < 0) report_refused(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
-            else rd_fpl_0.nb_wp = n;
+            rd_fpl_0.nb_wp = report_cut(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
         }
     } else if (starts_with(key, "LCONFPLTP")) {
         static constexpr std::string_view names[] = {"Name",       "PosX",    "PosY",     "PosZ",
@@ -318,17 +333,17 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
             }
             switch (k) {
             case 0: set_text(rd_fpl_2.tpnam(n), controls_blanked(val), 32); break;
-            case 1: read_real(val, f1.tpx(n)); break;
-            case 2: read_real(val, f1.tpy(n)); break;
-            case 3: read_real(val, f1.tpz(n)); break;
+            case 1: plan_real(st, key, val, f1.tpx(n)); break;
+            case 2: plan_real(st, key, val, f1.tpy(n)); break;
+            case 3: plan_real(st, key, val, f1.tpz(n)); break;
             case 4: read_int(val, f1.tpair(n)); break;
             case 5: read_int(val, f1.tpsec(n)); break;
             case 6: read_int(val, f1.tprad(n)); break;
             case 7: read_int(val, f1.tpang(n)); break;
-            case 8: read_real(val, f1.tpalt(n)); break;
-            case 9: read_real(val, f1.tpwid(n)); break;
-            case 10: read_real(val, f1.tphei(n)); break;
-            case 11: read_real(val, f1.tpazi(n)); break;
+            case 8: plan_real(st, key, val, f1.tpalt(n)); break;
+            case 9: plan_real(st, key, val, f1.tpwid(n)); break;
+            case 10: plan_real(st, key, val, f1.tphei(n)); break;
+            case 11: plan_real(st, key, val, f1.tpazi(n)); break;
             default: break;
             }
             return true;

@@ -282,6 +282,23 @@ TEST_F(ReadIgc, EmbeddedGenerationTwoPlan) {
     EXPECT_NE(env.notices()[0].find("f.igc"), std::string::npos);
 }
 
+// Values of an embedded plan that are no finite number skip their line with a warning.
+TEST_F(ReadIgc, EmbeddedPlanValuesThatAreNotFiniteAreSkipped) {
+    Read r = read_text(lines({"HFFTYFRTYPE:CCSS", brec(10, 0, 0), "LCONFPL[Version]", "LCONFPLCondor version=2100",
+                              "LCONFPL[Task]", "LCONFPLCount=2", "LCONFPLTPPosX0=1000", "LCONFPLTPPosX1=NaN",
+                              "LCONFPLTPPosY1=inf", "LCONFPLWindDir=-inf", "LCONFPLWater=1e39"}));
+    EXPECT_EQ(r.nrec, 1);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 2);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(0), 1000.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(1), 0.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpy(1), 0.0f);
+    EXPECT_TRUE(std::isfinite(rd_fpl_wz1.winddir(0)));
+    EXPECT_TRUE(std::isfinite(gggmas.wmass));
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_NE(env.notices()[0].find("Value ignored: LCONFPLTPPosX1=NaN"), std::string::npos) << env.notices()[0];
+    EXPECT_NE(env.log().find("Value ignored: LCONFPLWater=1e39"), std::string::npos);
+}
+
 TEST_F(ReadIgc, EmbeddedPlanWithTooManyTurnpointsFailsTheLoad) {
     for (const char* version : {"2100", "3100"}) {
         SCOPED_TRACE(version);
