@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
+#include "records/write_igc_fpl.hpp"
 #include "shared/shared_state.hpp"
 
 using namespace rg_test;
@@ -488,6 +490,20 @@ TEST_F(ReadFtr, PlayerStatusOutsideItsTableKeepsTheTrailer) {
         EXPECT_EQ(cmndta001.nberr, errors);
         EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
         EXPECT_NE(env.notices().back().find("Player status " + std::to_string(status)), std::string::npos);
+    }
+    // The flight information written from it: the real distance and speed, the status as unknown.
+    {
+        FtrTrack t = sample_track(2050);
+        t.trailer = ftr_trailer(42, 0, 0, 0, 0, 77, 123450, 98760, 0, 0);
+        write_ftr(env.path("p.ftr"), t);
+        load(env.path("p.ftr"));
+        std::ostringstream out;
+        write_igc_fpl(out, true, "\n");
+        const std::string text = out.str();
+        EXPECT_NE(text.find("LCONFlightInfoRaceID=42\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("LCONFlightInfoPlayerStatus=??????\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("LCONFlightInfoDistanceFlown=123.45 km\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("LCONFlightInfoAverageSpeed=98.76 km/h\n"), std::string::npos) << text;
     }
     for (int32_t status : {1, 10}) {
         FtrTrack t = sample_track(2050);
