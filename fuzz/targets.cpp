@@ -1,0 +1,195 @@
+#include "fuzz/targets.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "records/read_ftr.hpp"
+#include "records/read_igc.hpp"
+#include "settings/read_local.hpp"
+#include "shared/shared_state.hpp"
+#include "tasks/polars.hpp"
+#include "tasks/read_apt.hpp"
+#include "tasks/read_cup.hpp"
+#include "tasks/read_fpl.hpp"
+#include "terrain/dwnld_srtm.hpp"
+#include "terrain/read_trn.hpp"
+#include "terrain/rw_bmp.hpp"
+
+namespace rg_fuzz {
+namespace {
+
+template <class... A>
+void allocate_all(int32_t n, A&... a) {
+    (a.allocate({1, n}), ...);
+}
+
+}  // namespace
+
+int ftr(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".ftr");
+    int32_t npts = 0, nrec = 0;
+    read_ftr_hdr(path, npts);
+    FArray<float, 2> pp5;
+    if (npts > 0 && pp5.allocate({1, 5}, {1, npts})) {
+        if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(pp5, nrec, npts, false);
+        else read_ftr_fixes(pp5, nrec, npts, false);
+        read_ftr_trl();
+    }
+    if (ftr_track_open()) read_ftr_trl();
+    return 0;
+}
+
+int igc(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".igc");
+    // The flight loader's capacity: a fix takes at least 35 bytes.
+    const int32_t cap = std::max<int32_t>(1, int32_t(1.1 * double(size) / 35.0) + 1);
+    FArray<float, 2> ppp;
+    ppp.allocate({0, 4}, {1, cap});
+    int32_t nrec = 0, nhdr = 0;
+    read_igc(path, (size & 1) != 0, ppp, loca_c.igc_hdr, nrec, nhdr);
+    return 0;
+}
+
+int fpl(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".fpl");
+    int32_t nl = 0, ios = 0;
+    read_fpl_file(path, false, (size & 1) != 0, nl, ios);
+    get_airspace_size(path);
+    return 0;
+}
+
+int cup(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".cup");
+    constexpr int32_t cap = 500;
+    WpTextArray name, cod, dsc;
+    WpRealArray lat, lon, rwl, rwd, frq;
+    WpIntArray elev, sty;
+    allocate_all(cap, name, cod, dsc, lat, lon, rwl, rwd, frq, elev, sty);
+    int32_t nb = 0, ios = 0;
+    read_cup(path, cap, name, lat, lon, elev, sty, rwl, rwd, frq, cod, dsc, nb, (size & 1) != 0, false, true, ios);
+    return 0;
+}
+
+int apt(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".apt");
+    constexpr int32_t cap = 500;
+    WpTextArray name;
+    WpRealArray lat, lon, rwd, rwl, frq, elev_r;
+    WpIntArray elev, sty, rwl_i, rww;
+    WpByteArray fl1, fl2, fl3;
+    allocate_all(cap, name, lat, lon, rwd, rwl, frq, elev_r, elev, sty, rwl_i, rww, fl1, fl2, fl3);
+    int32_t nb = 0, ios = 0;
+    read_apt(path, cap, name, lat, lon, elev, sty, rwd, rwl, frq, nb, ios);
+    read_apt_raw(path, cap, name, lat, lon, elev_r, sty, rwd, rwl_i, rww, frq, fl1, fl2, fl3, nb, ios);
+    return 0;
+}
+
+int polar(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string all(reinterpret_cast<const char*>(data), size);
+    const std::size_t nl = all.find('\n');
+    const std::string glider = all.substr(0, std::min(nl, std::size_t(64)));
+    const std::string table = nl == std::string::npos ? std::string() : all.substr(nl + 1);
+    const std::string path =
+        input_file(reinterpret_cast<const uint8_t*>(table.data()), table.size(), "_Polars_data.txt");
+    init_fconv();
+    if (read_pol(path, glider) == 1) {
+        update_wl();
+        update_pol();
+    }
+    return 0;
+}
+
+int settings(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    init_local_settings();
+    const std::string path = input_file(data, size, ".ini");
+    rd_local_ini(path);
+    return 0;
+}
+
+int trn(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".trn");
+    trn_header_t h;
+    if (read_trn_header(path, h) == 0) {
+        // A window of at most 64 x 64 cells, placed by the first header bytes.
+        const int32_t ni = std::min(h.lng, 64), nj = std::min(h.larg, 64);
+        const int32_t i0 = 1 + int32_t(uint32_t(data[0]) % uint32_t(h.lng - ni + 1));
+        const int32_t j0 = 1 + int32_t(uint32_t(data[4]) % uint32_t(h.larg - nj + 1));
+        FArray<float, 2> zp;
+        if (zp.allocate({1, ni}, {1, nj})) read_trn_window(path, h, i0, j0, ni, nj, zp);
+    }
+    float a = 0, b = 0, c = 0, d = 0;
+    get_trn_lim(path, a, b, c, d);
+    int32_t lng = 0, larg = 0;
+    get_trn_size(path, lng, larg);
+    return 0;
+}
+
+int dem(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".DEM");
+    dem_header_t h;
+    if (read_dem_header(path, h) == 0) {
+        std::vector<int16_t> g;
+        read_dem_grid(path, h, g);
+    }
+    float a = 0, b = 0, c = 0, d = 0;
+    get_latlon_lim(path, a, b, c, d);
+    return 0;
+}
+
+int asc(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".asc");
+    asc_header_t h;
+    if (read_asc_header(path, h, false) == 0) {
+        std::vector<int16_t> g;
+        read_asc_grid(path, h, g);
+    }
+    float a = 0, b = 0, c = 0, d = 0;
+    get_latlon_lim(path, a, b, c, d);
+    std::string why;
+    check_srtm_grid(path, why);
+    return 0;
+}
+
+int bmp(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".bmp");
+    int32_t nw = 0, nh = 0, nbp = 0;
+    read_bmp_hdr1(path, nw, nh, nbp);
+    return 0;
+}
+
+int otk(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".dat");
+    OffsetArray<int32_t, 1, 32> raw, kkk;
+    if (read_key_file(path, raw) == 0) {
+        srtm_service_t s;
+        s.key_mod = 16 + (size % 7);
+        s.key_mult = 3;
+        s.key_offmod = 5;
+        std::string key;
+        build_srtm_key(raw, s, kkk, key);
+    }
+    return 0;
+}
+
+std::span<const Target> targets() {
+    static const Target all[] = {
+        {"ftr", ftr},   {"igc", igc},           {"fpl", fpl}, {"cup", cup}, {"apt", apt}, {"polar", polar},
+        {"settings", settings}, {"trn", trn},   {"dem", dem}, {"asc", asc}, {"bmp", bmp}, {"otk", otk},
+    };
+    return all;
+}
+
+}  // namespace rg_fuzz
