@@ -166,6 +166,14 @@ int bmp(const uint8_t* data, std::size_t size) {
     const std::string path = input_file(data, size, ".bmp");
     int32_t nw = 0, nh = 0, nbp = 0;
     read_bmp_hdr1(path, nw, nh, nbp);
+    int32_t npx = 0, npy = 0;
+    BmpPixels px;
+    BmpBitStats ave, sdev;
+    if (read_bmp24(path, nw, nh, npx, npy, px) == bmp_ok) {
+        bmp_stats(nw * nh, px, ave, sdev);
+        write_bmp24(path, nw, nh, npx, npy, px);
+    }
+    if (read_bmp32(path, nw, nh, npx, npy, px) == bmp_ok) bmp_stats(nw * nh, px, ave, sdev);
     return 0;
 }
 
