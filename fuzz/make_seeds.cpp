@@ -127,6 +127,8 @@ void text_seeds(const fs::path& source) {
     std::string key = le32(128);
     for (int32_t i = 1; i <= 32; ++i) key += le32(i * 37 + 5);
     put("otk", "key.dat", key + le32(128));
+    put("web", "date.txt", " TUE, 04 JUN 2024 16:05:09 GMT");
+    put("web", "short.txt", " MON, 1 JAN 99 1:2");
     put("cup", "tiny.cup",
         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
         "\"Field\",F1,FR,4530.000N,00612.000E,350m,2,120,800m,123.500,\"grass {B}\"\n"

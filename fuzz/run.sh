@@ -4,7 +4,7 @@
 # memory in use or a single allocation above 512 MB is a finding: the harness stops and its input is
 # kept in build-fuzz/findings/. Exit status 1 when any harness found something.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     targets: ftr igc fpl cup apt polar settings trn dem asc bmp otk
+#   fuzz/run.sh [SECONDS] [TARGET...]     targets: ftr igc fpl cup apt polar settings trn dem asc bmp otk web
 #   RG_FUZZ_PARALLEL=N                    harnesses run at once (default 2), each with one job
 #
 # Each harness grows its corpus in build-fuzz/corpus/<target>/ (kept between runs), and also reads the
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 seconds=${1:-60}
 shift || true
-all_targets=(ftr igc fpl cup apt polar settings trn dem asc bmp otk)
+all_targets=(ftr igc fpl cup apt polar settings trn dem asc bmp otk web)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 parallel=${RG_FUZZ_PARALLEL:-2}

@@ -30,6 +30,7 @@ int dem(const uint8_t* data, std::size_t size);       // .DEM header and grid
 int asc(const uint8_t* data, std::size_t size);       // .asc header, grid and download check
 int bmp(const uint8_t* data, std::size_t size);       // BMP header and the 24/32-bit image readers
 int otk(const uint8_t* data, std::size_t size);       // elevation-service key file
+int web(const uint8_t* data, std::size_t size);       // date of the web server's header answer
 
 // Every target, in a fixed order.
 std::span<const Target> targets();
