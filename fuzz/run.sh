@@ -9,7 +9,8 @@
 #
 # Each harness grows its corpus in build-fuzz/corpus/<target>/ (kept between runs), and also reads the
 # seeds of the test generators (build-fuzz/seeds/<target>/), the kept regression inputs
-# (tests/fuzz/cases/<target>/) and the matching sample files of ../shared/data in place.
+# (tests/fuzz/cases/<target>/) and the matching sample files of ../shared/data (or $RANGEGUARD_TEST_DATA)
+# in place.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -43,7 +44,7 @@ mkdir -p "$build/findings" "$build/logs"
 # Sample files beside the project, by target.
 data_dir() {
   case $1 in
-    ftr|igc|fpl|cup|dem) echo "$src/../shared/data/$1" ;;
+    ftr|igc|fpl|cup|dem) echo "${RANGEGUARD_TEST_DATA:-$src/../shared/data}/$1" ;;
     *) echo "" ;;
   esac
 }
