@@ -45,8 +45,9 @@ int ftr(const uint8_t* data, std::size_t size) {
 int igc(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".igc");
-    // The flight loader's capacity: a fix takes at least 35 bytes.
-    const int32_t cap = std::max<int32_t>(1, int32_t(1.1 * double(size) / 35.0) + 1);
+    // The flight loader's capacity (a fix takes at least 35 bytes); now and then a tiny one, so that
+    // the reader meets a full array.
+    const int32_t cap = size % 4 == 0 ? 2 : std::max<int32_t>(1, int32_t(1.1 * double(size) / 35.0) + 1);
     FArray<float, 2> ppp;
     ppp.allocate({0, 4}, {1, cap});
     int32_t nrec = 0, nhdr = 0;
@@ -66,11 +67,12 @@ int fpl(const uint8_t* data, std::size_t size) {
 int cup(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".cup");
-    constexpr int32_t cap = 500;
+    const int32_t cap = size % 5 == 0 ? 3 : 500;  // now and then a full array
     WpTextArray name, cod, dsc;
     WpRealArray lat, lon, rwl, rwd, frq;
     WpIntArray elev, sty;
     allocate_all(cap, name, cod, dsc, lat, lon, rwl, rwd, frq, elev, sty);
+    if (size % 7 == 0) frq.allocate({1, cap - 1});  // one array shorter than the capacity given
     int32_t nb = 0, ios = 0;
     read_cup(path, cap, name, lat, lon, elev, sty, rwl, rwd, frq, cod, dsc, nb, (size & 1) != 0, false, true, ios);
     return 0;
@@ -79,7 +81,7 @@ int cup(const uint8_t* data, std::size_t size) {
 int apt(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".apt");
-    constexpr int32_t cap = 500;
+    const int32_t cap = size % 5 == 0 ? 2 : 500;  // now and then a full array
     WpTextArray name;
     WpRealArray lat, lon, rwd, rwl, frq, elev_r;
     WpIntArray elev, sty, rwl_i, rww;
