@@ -74,7 +74,8 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
         return bmp_bad_size;
     }
     const int64_t row = row_bytes(w, bits);
-    if (int64_t(fsize) != row * h + header_bytes) {
+    // Sizes whose pixels cannot fit in the 4-byte size field never match it.
+    if ((h > 0 && row > (int64_t(INT32_MAX) - header_bytes) / h) || int64_t(fsize) != row * h + header_bytes) {
         console_free("STOP");
         return bmp_bad_size;
     }
@@ -119,7 +120,7 @@ int32_t write_bmp24(std::string_view fich, int32_t nw, int32_t nh, int32_t npx, 
     if (nw < 0 || nh < 0) return bmp_bad_image;
     const int64_t npix = int64_t(nw) * nh;
     const int64_t row = row_bytes(nw, 24);
-    if (row * nh + header_bytes > INT32_MAX) return bmp_bad_image;
+    if (nh > 0 && row > (int64_t(INT32_MAX) - header_bytes) / nh) return bmp_bad_image;
     if (npix > 0 && (!nrgb.allocated() || nrgb.extent(1) < 3 || int64_t(nrgb.extent(2)) < npix)) return bmp_bad_image;
     const std::string name(fich);
     FileCloser fc{std::fopen(name.c_str(), "wb")};

@@ -46,6 +46,7 @@ TEST_F(FuzzReplay, KeptInputsAreReadWithoutFault) {
             EXPECT_TRUE(known) << e.path();
         }
     RecordProperty("replayed", replayed);
+    if (replayed == 0) GTEST_SKIP() << "no input kept in " << root.string();
 }
 
 TEST_F(FuzzReplay, EveryReaderTakesEmptyAndNoisyFiles) {

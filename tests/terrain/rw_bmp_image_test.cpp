@@ -1,6 +1,7 @@
 // 24- and 32-bit BMP images: written and read back, the header bytes the writer puts down, files the
 // readers refuse (with a result, nothing allocated), byte-order helpers, and the bit statistics.
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -143,6 +144,11 @@ TEST_F(BmpImageTest, RefusedFilesGiveAResultAndNoPixels) {
         {"palette", with(46, 4), bmp_palette},
         {"pixels missing", good.substr(0, 60), bmp_short},
         {"header cut", good.substr(0, 20), bmp_short},
+        {"pixels beyond any size field", [&] {
+             std::string b = with(18, 0x7bf703d7);
+             set32(b, 22, 0x50000000);
+             return b;
+         }(), bmp_bad_size},
         {"huge claim", [&] {
              std::string b = with(18, 20000);
              set32(b, 22, 20000);
@@ -167,6 +173,7 @@ TEST_F(BmpImageTest, WriterRefusesImagesItCannotWrite) {
     ASSERT_TRUE(px.allocate({1, 3}, {1, 3}));
     EXPECT_EQ(write_bmp24(path("w.bmp"), 2, 2, 0, 0, px), bmp_bad_image);   // 4 pixels asked, 3 held
     EXPECT_EQ(write_bmp24(path("w.bmp"), -1, 2, 0, 0, px), bmp_bad_image);
+    EXPECT_EQ(write_bmp24(path("w.bmp"), INT32_MAX, INT32_MAX, 0, 0, px), bmp_bad_image);
     EXPECT_EQ(write_bmp24((dir / "no" / "w.bmp").string(), 1, 1, 0, 0, px), bmp_write_failed);
     // An empty image is a header alone.
     EXPECT_EQ(write_bmp24(path("e.bmp"), 0, 0, 0, 0, BmpPixels{}), bmp_ok);
