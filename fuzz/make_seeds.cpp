@@ -127,6 +127,13 @@ void text_seeds(const fs::path& source) {
     std::string key = le32(128);
     for (int32_t i = 1; i <= 32; ++i) key += le32(i * 37 + 5);
     put("otk", "key.dat", key + le32(128));
+    put("airspace", "zones.txt",
+        "* Test zones\r\nAC R\r\nAN Restricted One\r\nAL SFC\r\nAH FL65\r\nSP 0,1,255,0,0\r\nSB -1,-1,-1\r\n"
+        "DP 45:00:00 N 006:00:00 E\r\nDP 45:10:00 N 006:00:00 E\r\nDP 45:10:00 N 006:15:30 E\r\n"
+        "AC CTR\r\nAN Circle\r\nAL 1500ft AGL\r\nAH 4500 ft MSL\r\nV X=45:30:00 N 006:30:00 E\r\nDC 5\r\n"
+        "AC C\r\nAN Arcs\r\nAL 2000m\r\nAH UNL\r\nV D=-\r\nV X=45:20:00N 006:20:00E\r\n"
+        "DA 10,270,290\r\nDB 45:20:00N 006:10:00E,45:25:00N 006:20:00E\r\n"
+        "AC GP\r\nAN Airway\r\nAY AWY\r\nV W=5\r\nDY 45:00:00N 007:00:00E\r\nDY 45:30:00N 007:30:00E\r\n");
     put("web", "date.txt", " TUE, 04 JUN 2024 16:05:09 GMT");
     put("web", "short.txt", " MON, 1 JAN 99 1:2");
     put("cup", "tiny.cup",

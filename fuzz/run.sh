@@ -4,7 +4,8 @@
 # memory in use or a single allocation above 512 MB is a finding: the harness stops and its input is
 # kept in build-fuzz/findings/. Exit status 1 when any harness found something.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     targets: ftr igc fpl cup apt polar settings trn dem asc bmp otk web
+#   fuzz/run.sh [SECONDS] [TARGET...]     targets: ftr igc fpl cup apt polar settings trn dem
+#                                         asc bmp otk web airspace
 #   RG_FUZZ_PARALLEL=N                    harnesses run at once (default 2), each with one job
 #
 # Each harness grows its corpus in build-fuzz/corpus/<target>/ (kept between runs), and also reads the
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 seconds=${1:-60}
 shift || true
-all_targets=(ftr igc fpl cup apt polar settings trn dem asc bmp otk web)
+all_targets=(ftr igc fpl cup apt polar settings trn dem asc bmp otk web airspace)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 parallel=${RG_FUZZ_PARALLEL:-2}
@@ -45,6 +46,7 @@ mkdir -p "$build/findings" "$build/logs"
 data_dir() {
   case $1 in
     ftr|igc|fpl|cup|dem) echo "${RANGEGUARD_TEST_DATA:-$src/../shared/data}/$1" ;;
+    airspace) echo "${RANGEGUARD_TEST_DATA:-$src/../shared/data}/openair" ;;
     *) echo "" ;;
   esac
 }
@@ -52,7 +54,7 @@ max_len() {
   case $1 in
     ftr) echo 65536 ;;
     dem|trn) echo 16384 ;;
-    igc|cup|fpl|settings) echo 32768 ;;
+    igc|cup|fpl|settings|airspace) echo 32768 ;;
     *) echo 4096 ;;
   esac
 }

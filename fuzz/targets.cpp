@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "airspace/airspace.hpp"
+#include "foundation/utm.hpp"
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
@@ -204,11 +206,44 @@ int web(const uint8_t* data, std::size_t size) {
     return 0;
 }
 
+int airspace(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    // A landscape frame of 2000 km around 45N 6E, every zone of it wanted, the classes of start-up.
+    const int32_t zone = 32;
+    utm000.raddeg = 57.29577951308232;
+    utm000.degrad = 0.017453292519943295;
+    utm000.nzon = zone;
+    utm000.zlat = "N";
+    utm000.rlon0 = 6.0 * zone - 183.0;
+    utm000.xmax = utm000.ymax = 2.0e6;
+    utm001.initialized = true;
+    float x = 0.0f, y = 0.0f;
+    latlontoxy(45.0f, 6.0f, x, y);
+    utm000.orig_e = -double(x) + 1.0e6;
+    utm000.orig_n = double(y) - 1.0e6;
+    trn001.x_scn_mx = trn001.y_scn_mx = 2.0e6f;
+    as0002.as_xmin = as0002.as_ymin = -1.0e9f;
+    as0002.as_xmax = as0002.as_ymax = 1.0e9f;
+    as0003.qshow_unreach_as = true;
+    for (int32_t i = 0; i < mxtyp; ++i) as0001.qseltyp(i) = i <= typ_unc;
+    // The map window's room; now and then a small one, so that the reader meets a full table.
+    static AsDisplayArrays d;
+    if (!d.zon.allocated()) d.allocate(kAsMaxZon, kAsMaxPts);
+    init_airspace_col(d.sp, d.sb);
+    d.zon.fill(0);
+    d.nbzon = 0;
+    if (size > 0 && size % 3 == 0) rd_fpl_5.qas_disa(1 + data[size - 1] % 8) = true;  // one zone disabled by the plan
+    const bool small = size % 5 == 0;
+    as000c.aspfile = input_file(data, size, ".txt");
+    read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, small ? 3 : kAsMaxZon, small ? 40 : kAsMaxPts);
+    return 0;
+}
+
 std::span<const Target> targets() {
     static const Target all[] = {
         {"ftr", ftr},   {"igc", igc},           {"fpl", fpl}, {"cup", cup}, {"apt", apt}, {"polar", polar},
         {"settings", settings}, {"trn", trn},   {"dem", dem}, {"asc", asc}, {"bmp", bmp}, {"otk", otk},
-        {"web", web},
+        {"web", web}, {"airspace", airspace},
     };
     return all;
 }

@@ -31,6 +31,7 @@ int asc(const uint8_t* data, std::size_t size);       // .asc header, grid and d
 int bmp(const uint8_t* data, std::size_t size);       // BMP header and the 24/32-bit image readers
 int otk(const uint8_t* data, std::size_t size);       // elevation-service key file
 int web(const uint8_t* data, std::size_t size);       // date of the web server's header answer
+int airspace(const uint8_t* data, std::size_t size);  // OpenAir airspace file
 
 // Every target, in a fixed order.
 std::span<const Target> targets();
