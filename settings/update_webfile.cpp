@@ -44,7 +44,8 @@ int32_t today_local() {
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-// The "Last-Modified" date of an HTTP date text ("Tue, 04 Jun 2024 16:05:09 GMT") as YYYYMMDDhhmm.
+}  // namespace
+
 bool web_stamp(const std::string& date, std::string& stamp) {
     std::size_t comma = date.find(',');
     if (trimmed(date).empty() || comma == std::string::npos) return false;
@@ -63,6 +64,8 @@ bool web_stamp(const std::string& date, std::string& stamp) {
     stamp = std::string(buf) + rest.substr(colon - 2, 2) + rest.substr(colon + 1, 2);
     return true;
 }
+
+namespace {
 
 // The modification time of a file, in UTC, as YYYYMMDDhhmm.
 std::string file_stamp(const std::string& path) {

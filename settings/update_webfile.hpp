@@ -2,6 +2,7 @@
 // airspace, glider polars, the elevation service's key file).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Refreshes `locfile` (inside `folder`, or in the current folder when `folder` is blank) from `url`:
@@ -16,3 +17,7 @@
 // (an address the installation does not configure) fetches nothing and only says so in the log.
 void update_webfile(std::string_view url, std::string_view folder, std::string_view cmt, std::string_view locfile,
                     bool qas0 = true, bool qsi0 = false);
+
+// The date of an HTTP "Last-Modified" value ("Tue, 04 Jun 2024 16:05:09 GMT") as YYYYMMDDhhmm;
+// false when the text holds none.
+bool web_stamp(const std::string& date, std::string& stamp);

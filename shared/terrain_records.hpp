@@ -62,6 +62,7 @@ inline trn00c_t trn00c;
 // Elevation grid of the working window: zp(1:ni_00, 1:nj_00), m, one value per 90 m cell.
 struct altitude_t {
     FArray<float, 2> zp;
+    FArray<float, 2> zp_mx5;  // highest ground around each cell of zp (alt_voisinage), window-sized
 };
 inline altitude_t altitude;
 

@@ -260,6 +260,7 @@ int32_t geogra() {
     trn001_t& t = trn001;
     const float t0 = elapsed_time();
     altitude.zp.deallocate();
+    altitude.zp_mx5.deallocate();
     const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) {

@@ -142,3 +142,8 @@ inline float get_alt(float xx, float yy, int32_t& ii, int32_t& jj) {
     }
     return z_ground_p(x0, yy, altitude.zp);
 }
+
+// The highest ground around each window cell: zp_mx5(i, j) = the largest of 0 and zp over the 11 x 11
+// cells centred on (i, j), clipped to the window. zp_mx5 must be allocated with the bounds of zp;
+// result 1 when done, 0 (nothing written) when zp or zp_mx5 is not allocated or their bounds differ.
+int32_t alt_voisinage();
