@@ -1,7 +1,9 @@
 #include "foundation/file_read.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +37,10 @@ void put_utf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
+namespace {
+
+// Reads a regular file: all of it (refused beyond limit when whole), or its first limit bytes.
+int read_regular(const std::string& path, std::string& data, std::size_t limit, bool whole, std::string& why) {
     data.clear();
     why.clear();
     // Non-blocking, so that opening a FIFO never waits for a writer.
@@ -57,13 +62,21 @@ int read_regular_file(const std::string& path, std::string& data, std::size_t ma
         why = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_bytes) {
+    if (st.st_size < 0 || (whole && static_cast<uint64_t>(st.st_size) > limit)) {
         ::close(fd);
-        why = "larger than " + size_text(max_bytes);
+        why = "larger than " + size_text(limit);
         return EFBIG;
     }
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
-    data.resize(size);
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+    try {
+        data.resize(size);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        data.clear();
+        why = std::strerror(ENOMEM);
+        return ENOMEM;
+    }
     std::size_t done = 0;
     int err = 0;
     while (done < size) {
@@ -80,6 +93,16 @@ int read_regular_file(const std::string& path, std::string& data, std::size_t ma
     data.resize(done);
     if (err != 0) why = std::strerror(err);
     return err;
+}
+
+}  // namespace
+
+int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
+    return read_regular(path, data, max_bytes, true, why);
+}
+
+int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
+    return read_regular(path, data, max_bytes, false, why);
 }
 
 bool utf16_to_utf8(std::string& text) {

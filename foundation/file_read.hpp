@@ -14,8 +14,13 @@ inline constexpr std::size_t kMaxTextFileBytes = std::size_t{512} << 20;
 // regular file is read: a folder, a FIFO, a device (/dev/zero) or a socket is refused without
 // waiting on it, and so is a file larger than max_bytes. Returns 0, or an errno value with why
 // holding a short English reason ("not a regular file", "larger than 512 MB", the system's text).
-// A read failure part-way keeps the bytes read before it in data and returns its errno.
+// A read failure part-way keeps the bytes read before it in data and returns its errno; a buffer that
+// cannot be allocated gives ENOMEM.
 int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
+
+// The first max_bytes bytes of a regular file (all of a shorter one), opened and refused as by
+// read_regular_file; a larger file is not an error.
+int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
 
 // Text converted for the line reader: UTF-16 (little- or big-endian, with its byte-order mark, or
 // without one when the text starts with an ASCII character and a zero byte) becomes UTF-8; other

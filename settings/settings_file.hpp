@@ -20,7 +20,7 @@ int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::st
 int read_file_head(const std::string& path, std::size_t max_bytes, std::string& bytes);
 
 // Splits text into lines: LF, CRLF and CR alone all end a line; a leading UTF-8 byte-order mark is
-// dropped; text in UTF-16 (little- or big-endian, with its byte-order mark) becomes UTF-8 first.
+// dropped; UTF-16 text becomes UTF-8 first (see utf16_to_utf8 in foundation/file_read.hpp).
 // Each line is cut at max_line bytes.
 std::vector<std::string> text_lines(std::string bytes, std::size_t max_line);
 

@@ -91,6 +91,31 @@ TEST(ReadRegularFile, RefusesAFileLargerThanTheLimit) {
     EXPECT_EQ(r.why(), "larger than 512 MB");
 }
 
+TEST(ReadRegularFile, HeadReadsTheStartOfAnyLengthButOnlyOfARegularFile) {
+    TempDir d;
+    const std::string text = "0123456789abcdef";
+    write_file(d / "f", text);
+    std::string data, why;
+    struct Case {
+        std::size_t max;
+        std::size_t expect;  // bytes read: the bound, or the whole file when it is shorter
+    } const cases[] = {{4, 4}, {16, 16}, {1000, 16}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max);
+        ASSERT_EQ(read_regular_file_head((d / "f").string(), data, c.max, why), 0) << why;
+        EXPECT_EQ(data, text.substr(0, c.expect));
+    }
+    // A file far beyond the bound is not refused: only its start is read.
+    fs::resize_file(d / "f", kMaxTextFileBytes + 1);
+    ASSERT_EQ(read_regular_file_head((d / "f").string(), data, 10, why), 0) << why;
+    EXPECT_EQ(data, text.substr(0, 10));
+    ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
+    EXPECT_EQ(read_regular_file_head((d / "pipe").string(), data, 10, why), EINVAL);
+    EXPECT_EQ(read_regular_file_head(d.path().string(), data, 10, why), EISDIR);
+    EXPECT_EQ(read_regular_file_head((d / "missing").string(), data, 10, why), ENOENT);
+    EXPECT_TRUE(data.empty());
+}
+
 TEST(LineReader, EveryLineEndAndByteOrderMark) {
     struct Case {
         const char* what;
