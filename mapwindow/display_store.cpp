@@ -66,6 +66,7 @@ void reset_display_store() {
     xfu.fill(0.0f); yfu.fill(0.0f); xwi.fill(0.0f); ywi.fill(0.0f); xta.fill(0.0f); yta.fill(0.0f);
     nfu = nwi = nta = 0;
     njo.fill(0);
+    touch_store();
 }
 
 void set_airspace_col() {

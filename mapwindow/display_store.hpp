@@ -92,6 +92,10 @@ inline std::array<float, kSilPts> xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
 inline int32_t nfu = 0, nwi = 0, nta = 0;
 inline std::array<int32_t, 4> njo{};
 
+// Grows whenever the store's drawn geometry changes; the drawing rebuilds its cached geometry only then.
+inline int32_t store_version = 0;
+inline void touch_store() { ++store_version; }
+
 // Back to the empty store of the start (no rows, fields, task or zones; every class shown).
 void reset_display_store();
 

@@ -53,6 +53,7 @@ void WindowMapHooks::update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount
         console_free("update_wp_n: " + std::to_string(nwp) + " task points, the first " + std::to_string(kMaxWp) +
                      " are shown");
     nb_wp = n;
+    touch_store();
     for (int i = 0; i < n; ++i) {
         auto u = std::size_t(i);
         wp_pp[u] = {pp(1, i), pp(2, i), pp(3, i)};
@@ -83,6 +84,7 @@ void WindowMapHooks::add_apt(int nba, int na, std::string_view label, float x, f
     apt_pp[u] = {x, y, z};
     apt_di[u] = d;
     apt_sel[u] = s;
+    touch_store();
 }
 
 void WindowMapHooks::add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) {
@@ -123,6 +125,7 @@ void WindowMapHooks::load_airspace() {
         set_airspace_col();
         AS_Loaded = true;
         std::fill(AS_Act.begin(), AS_Act.end(), 1);
+        touch_store();
         console_free("NB Zones " + std::to_string(d.nbzon));
     } else {
         ShoAS = 0;

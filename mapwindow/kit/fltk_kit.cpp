@@ -465,6 +465,7 @@ void FltkKit::swap_buffers(int id) {
 }
 
 void FltkKit::main_loop() {
+    impl_->stop = false;
     for (auto& [id, w] : impl_->wins) impl_->show(w);
     if (const char* s = std::getenv("RANGEGUARD_KIT_SCRIPT"); s && *s) {
         std::vector<std::string> errors;
@@ -477,7 +478,10 @@ void FltkKit::main_loop() {
     while (!impl_->stop && Fl::first_window()) Fl::wait();
 }
 
-void FltkKit::break_main_loop() { impl_->stop = true; }
+void FltkKit::break_main_loop() {
+    impl_->stop = true;
+    Fl::add_timeout(0.0, [](void*) {}, nullptr);  // the waiting loop wakes up and sees the stop
+}
 
 void FltkKit::pump_events_busy() {
     ++impl_->busy;

@@ -39,6 +39,7 @@ void load_flight() {
         mw::pptrj[std::size_t(i)] = {ppp(0, i + 1), rxm - lx, ly, ppp(3, i + 1), -999.0f, 0.0f, -200.0f};
     }
     mw::ntrj = n;
+    mw::touch_store();
     mw::window_hooks().upd_map("", g_dem, 0, 0, rxm, rym);
     std::string name;
     extract_name(g_igc, name);
