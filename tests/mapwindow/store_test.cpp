@@ -263,3 +263,29 @@ TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Store, ProgressPumpsEventsAndRedrawsTheFrame) {
+    open_window(800, 600);
+    int swaps = kit_.swaps;
+    EXPECT_EQ(h.prg_bar(42), 1);
+    EXPECT_EQ(mw::Progress, 42);
+    EXPECT_EQ(kit_.pumps, 1);
+    EXPECT_EQ(kit_.swaps, swaps + 1);
+}
+
+TEST_F(Store, CloseDuringLongWorkAsksAndCancelGoesOn) {
+    quiet_.script("button 0\nbutton 1\n");
+    open_window(800, 600);
+    kit_.pump_actions.push_back([] { mw::window(mw::ThisWin, 0); });
+    EXPECT_EQ(h.prg_bar(10), 1);
+    EXPECT_EQ(quiet_.dialogs().size(), 1u);
+    EXPECT_NE(mw::ThisWin, 0);
+    kit_.pump_actions.push_back([] { mw::window(mw::ThisWin, 0); });
+    EXPECT_THROW(h.prg_bar(20), mw_test::ProcessEnded);
+    EXPECT_EQ(quiet_.dialogs().size(), 2u);
+    EXPECT_EQ(kit_.count("destroy_window"), 1);
+}
+
+}  // namespace
