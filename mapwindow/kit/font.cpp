@@ -1,0 +1,162 @@
+#include "mapwindow/kit/font.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace kit {
+
+namespace fs = std::filesystem;
+
+std::string find_font_file(std::string_view name) {
+    std::vector<std::string> candidates{std::string(name)};
+    if (name == "arial.ttf") candidates = {"arial.ttf", "LiberationSans-Regular.ttf", "DejaVuSans.ttf"};
+    if (name == "arialbd.ttf") candidates = {"arialbd.ttf", "LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"};
+    std::vector<fs::path> dirs;
+    if (const char* d = std::getenv("RANGEGUARD_FONT_DIR"); d && *d) dirs.emplace_back(d);
+    dirs.emplace_back("/usr/share/fonts/truetype/liberation");
+    dirs.emplace_back("/usr/share/fonts/truetype/liberation2");
+    dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+    for (const auto& c : candidates) {
+        if (c.find('/') != std::string::npos || c.find("..") != std::string::npos) continue;
+        for (const auto& d : dirs) {
+            std::error_code ec;
+            fs::path p = d / c;
+            if (fs::is_regular_file(p, ec)) return p.string();
+        }
+    }
+    return {};
+}
+
+std::vector<char32_t> decode_text(std::string_view s) {
+    std::vector<char32_t> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + std::size_t(len) <= s.size();
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; ok && k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + std::size_t(k)]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (ok && len > 1 && (cp < (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u) || cp > 0x10FFFF)) ok = false;
+        if (ok) {
+            out.push_back(cp);
+            i += std::size_t(len);
+        } else {
+            out.push_back(c);  // Latin-1
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct FontFace::Impl {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    int size = -1;
+    void set_size(int points) {
+        if (points == size) return;
+        FT_Set_Char_Size(face, FT_F26Dot6(points) * 64, 0, 96, 96);
+        size = points;
+    }
+};
+
+FontFace::FontFace() : impl_(std::make_unique<Impl>()) {}
+
+FontFace::~FontFace() {
+    if (impl_->face) FT_Done_Face(impl_->face);
+    if (impl_->lib) FT_Done_FreeType(impl_->lib);
+}
+
+bool FontFace::load(const std::string& path) {
+    if (!impl_->lib && FT_Init_FreeType(&impl_->lib) != 0) return false;
+    if (impl_->face) {
+        FT_Done_Face(impl_->face);
+        impl_->face = nullptr;
+    }
+    if (path.empty() || FT_New_Face(impl_->lib, path.c_str(), 0, &impl_->face) != 0) {
+        impl_->face = nullptr;
+        return false;
+    }
+    impl_->size = -1;
+    path_ = path;
+    return true;
+}
+
+bool FontFace::loaded() const { return impl_->face != nullptr; }
+
+int FontFace::text_width(std::string_view text, int points) {
+    if (!loaded() || points <= 0) return 0;
+    impl_->set_size(points);
+    FT_Face f = impl_->face;
+    long pen = 0;
+    FT_UInt prev = 0;
+    for (char32_t cp : decode_text(text)) {
+        FT_UInt gi = FT_Get_Char_Index(f, cp);
+        if (prev && gi && FT_HAS_KERNING(f)) {
+            FT_Vector k;
+            if (FT_Get_Kerning(f, prev, gi, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
+        }
+        if (FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT) == 0) pen += f->glyph->advance.x;
+        prev = gi;
+    }
+    return int((pen + 32) >> 6);
+}
+
+Pixmap FontFace::render(std::string_view text, int points, const float rgba[4]) {
+    Pixmap pm;
+    if (!loaded() || points <= 0) return pm;
+    impl_->set_size(points);
+    FT_Face f = impl_->face;
+    int asc = int((f->size->metrics.ascender + 63) >> 6);
+    int desc = int((-f->size->metrics.descender + 63) >> 6);
+    pm.descent = desc;
+    pm.height = asc + desc;
+    pm.width = std::max(1, text_width(text, points) + 2);
+    std::vector<uint8_t> cov(std::size_t(pm.width) * std::size_t(pm.height), 0);  // top row first
+    long pen = 0;
+    FT_UInt prev = 0;
+    for (char32_t cp : decode_text(text)) {
+        FT_UInt gi = FT_Get_Char_Index(f, cp);
+        if (prev && gi && FT_HAS_KERNING(f)) {
+            FT_Vector k;
+            if (FT_Get_Kerning(f, prev, gi, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
+        }
+        prev = gi;
+        if (FT_Load_Glyph(f, gi, FT_LOAD_RENDER) != 0) continue;
+        FT_GlyphSlot g = f->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        int x0 = int((pen + 32) >> 6) + g->bitmap_left;
+        int y0 = asc - g->bitmap_top;
+        for (unsigned r = 0; r < bm.rows; ++r)
+            for (unsigned c = 0; c < bm.width; ++c) {
+                int x = x0 + int(c), y = y0 + int(r);
+                if (x < 0 || y < 0 || x >= pm.width || y >= pm.height) continue;
+                uint8_t v = bm.buffer[std::ptrdiff_t(r) * bm.pitch + std::ptrdiff_t(c)];
+                uint8_t& d = cov[std::size_t(y) * std::size_t(pm.width) + std::size_t(x)];
+                d = std::max(d, v);
+            }
+        pen += g->advance.x;
+    }
+    pm.rgba.resize(cov.size() * 4);
+    auto to8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (int y = 0; y < pm.height; ++y)
+        for (int x = 0; x < pm.width; ++x) {
+            uint8_t c = cov[std::size_t(y) * std::size_t(pm.width) + std::size_t(x)];
+            std::size_t o = (std::size_t(pm.height - 1 - y) * std::size_t(pm.width) + std::size_t(x)) * 4;
+            pm.rgba[o] = to8(rgba[0]);
+            pm.rgba[o + 1] = to8(rgba[1]);
+            pm.rgba[o + 2] = to8(rgba[2]);
+            pm.rgba[o + 3] = uint8_t(std::lround(c * std::clamp(rgba[3], 0.0f, 1.0f)));
+        }
+    return pm;
+}
+
+}  // namespace kit

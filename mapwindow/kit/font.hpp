@@ -1,0 +1,49 @@
+// FreeType faces: lookup of the program's face names on Linux, measures and rendering to an RGBA
+// pixmap. No display needed (the recording kit measures text the same way).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+
+// The file that stands for a face name: RANGEGUARD_FONT_DIR first, then "arial.ttf" → Liberation Sans,
+// "arialbd.ttf" → Liberation Sans Bold, then DejaVu Sans (Bold); any other name is looked up in those
+// folders as given. Empty when nothing is found.
+std::string find_font_file(std::string_view name);
+
+// Unicode code points of a text: valid UTF-8 is decoded, any other byte is taken as Latin-1.
+std::vector<char32_t> decode_text(std::string_view text);
+
+struct Pixmap {
+    int width = 0, height = 0;   // pixels
+    int descent = 0;             // pixels of the pixmap below the baseline
+    std::vector<uint8_t> rgba;   // bottom row first (GL order)
+};
+
+class FontFace {
+public:
+    FontFace();
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    bool load(const std::string& path);
+    bool loaded() const;
+    const std::string& path() const { return path_; }
+    // Width (advances with kerning) and height (points x 96 / 72, rounded) of the text.
+    int text_width(std::string_view text, int points);
+    static int text_height(int points) { return (points * 96 + 36) / 72; }
+    // The text's coverage in the colour (r, g, b, a from 0 to 1).
+    Pixmap render(std::string_view text, int points, const float rgba[4]);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+};
+
+}  // namespace kit

@@ -1,0 +1,63 @@
+#include "mapwindow/kit/image.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+namespace kit {
+
+namespace {
+std::string lower_ending(const std::string& path) {
+    auto dot = path.find_last_of('.');
+    auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string e = path.substr(dot);
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return e;
+}
+}  // namespace
+
+bool Image::pixel(int x, int y, uint8_t out[3]) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    std::memcpy(out, &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3], 3);
+    return true;
+}
+
+bool load_image(const std::string& path, Image& img) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!data) return false;
+    img.width = w;
+    img.height = h;
+    img.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+    std::size_t row = std::size_t(w) * 3;
+    for (int y = 0; y < h; ++y)  // stb gives the top row first
+        std::memcpy(&img.rgb[std::size_t(h - 1 - y) * row], data + std::size_t(y) * row, row);
+    stbi_image_free(data);
+    return true;
+}
+
+bool save_image(const std::string& path, const Image& img) {
+    if (img.width <= 0 || img.height <= 0 || img.rgb.size() < std::size_t(img.width) * std::size_t(img.height) * 3)
+        return false;
+    std::size_t row = std::size_t(img.width) * 3;
+    std::vector<uint8_t> top(img.rgb.size());
+    for (int y = 0; y < img.height; ++y)
+        std::memcpy(&top[std::size_t(y) * row], &img.rgb[std::size_t(img.height - 1 - y) * row], row);
+    std::string e = lower_ending(path);
+    int ok = 0;
+    if (e == ".png")
+        ok = stbi_write_png(path.c_str(), img.width, img.height, 3, top.data(), int(row));
+    else if (e == ".jpg" || e == ".jpeg")
+        ok = stbi_write_jpg(path.c_str(), img.width, img.height, 3, top.data(), 92);
+    else if (e == ".bmp")
+        ok = stbi_write_bmp(path.c_str(), img.width, img.height, 3, top.data());
+    else
+        ok = stbi_write_tga(path.c_str(), img.width, img.height, 3, top.data());
+    return ok != 0;
+}
+
+}  // namespace kit

@@ -1,0 +1,25 @@
+// Images in memory and on disk (stb): BMP/TGA/PNG/JPEG reading with the image's own size kept,
+// TGA/PNG/JPEG/BMP writing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// 3 bytes per pixel (RGB), bottom row first (the order of glReadPixels and glTexImage2D).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    // Pixel at column x, row y counted from the bottom; false outside.
+    bool pixel(int x, int y, uint8_t out[3]) const;
+};
+
+// Reads an image file (BMP, TGA, PNG, JPEG); false when it cannot be read.
+bool load_image(const std::string& path, Image& img);
+// Writes the image; the format follows the name's ending: ".png", ".jpg"/".jpeg" (quality 92),
+// ".bmp", anything else Targa. False on failure.
+bool save_image(const std::string& path, const Image& img);
+
+}  // namespace kit

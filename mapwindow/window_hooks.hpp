@@ -1,0 +1,32 @@
+// The map window's side of the map hooks: the computing side fills the display store through them
+// while the window runs.
+#pragma once
+
+#include "app/hooks/map_hooks.hpp"
+
+namespace mw {
+
+class WindowMapHooks : public MapHooks {
+public:
+    void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
+                        std::string_view msg2) override;
+    void upd_err_count(int ne, int nw) override;
+    int prg_bar(int nprg) override;
+    void update_wp_n(int nwp, const WpPosArray& pp, const WpSecCount& nns, const WpSecArray& pps,
+                     const WpAltLimits& ma) override;
+    void update_wp_nam(int i, std::string_view name) override;
+    void add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s) override;
+    void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) override;
+    void add_as_name(int nn, std::string_view lnam, std::string_view snam) override;
+    std::string get_as_name(int nz) override;
+    void trig_as(int nz, int code) override;
+    void load_airspace() override;
+    void read_za_list(int nfil) override;
+    // The terrain of the loaded flight: map image and terrain names, columns, rows, extent (m).
+    void upd_map(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
+};
+
+// The one instance the window installs.
+WindowMapHooks& window_hooks();
+
+}  // namespace mw

@@ -1,0 +1,158 @@
+// The window on a display (Xvfb in the test run): opened on a real flight through the developer's
+// entry, driven by an event script, checked on its screenshots.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/process.hpp"
+#include "foundation/utm.hpp"
+#include "mapwindow/kit/image.hpp"
+#include "records/read_igc.hpp"
+#include "terrain/read_trn.hpp"
+#include "shared/check_records.hpp"
+#include "shared/farray.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WindowRun {
+    ProcessResult res;
+    std::vector<std::string> dialogs;
+};
+
+WindowRun run_window(const rg_test::TempDir& dir, const std::string& script, const std::string& answers) {
+    rg_test::write_file(dir / "events.txt", script);
+    rg_test::write_file(dir / "answers.txt", answers);
+    ProcessRequest req;
+    req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", rg_test::data_file("igc/DEMO.IGC").string(),
+                rg_test::data_file("dem/DEMO.DEM").string()};
+    req.workdir = dir.path().string();
+    req.out = ProcessRequest::Stream::capture;
+    req.err = ProcessRequest::Stream::capture;
+    req.timeout_s = 60;
+    req.env = {{"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
+               {"RANGEGUARD_DIALOGS", "script"},
+               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
+               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
+    WindowRun r;
+    r.res = run_process(req);
+    if (fs::exists(dir / "dialogs.log")) r.dialogs = rg_test::lines_of(rg_test::read_file(dir / "dialogs.log"));
+    return r;
+}
+
+class Gui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (rg_test::data_dir().empty()) GTEST_SKIP() << "the sample data folder is absent";
+    }
+    rg_test::TempDir dir;
+};
+
+TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
+    WindowRun r = run_window(dir, "wait-idle\nsleep 200\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    EXPECT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    EXPECT_NE(r.res.out.find("Title: Rangeguard DEMO.IGC"), std::string::npos) << r.res.out;
+    // The silhouette beside the program was found (the current folder has none).
+    EXPECT_NE(r.res.out.find("SIL 9 4 4 2 3 6 7"), std::string::npos);
+
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((dir / "shot.png").string(), img));
+    // Width 0 and height 0 on a 1280 x 1024 screen: 912 x 720.
+    ASSERT_EQ(img.width, 912);
+    ASSERT_EQ(img.height, 720);
+
+    // The flight in the map frame, from the files themselves.
+    reset_shared_state();
+    float rxm = 0, rym = 0;
+    ASSERT_EQ(utm_init(rg_test::data_file("dem/DEMO.DEM").string(), rxm, rym), 1);
+    FArray<float, 2> ppp;
+    ASSERT_TRUE(ppp.allocate({0, 4}, {1, 20000}));
+    int32_t n = 0, nhdr = 0;
+    read_igc(rg_test::data_file("igc/DEMO.IGC").string(), false, ppp, loca_c.igc_hdr, n, nhdr);
+    ASSERT_GT(n, 100);
+    std::vector<std::pair<float, float>> pts;
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+    for (int i = 1; i <= n; ++i) {
+        float lx = 0, ly = 0;
+        latlontoxy(ppp(1, i), ppp(2, i), lx, ly);
+        pts.emplace_back(rxm - lx, ly);
+        x0 = std::min(x0, rxm - lx); x1 = std::max(x1, rxm - lx);
+        y0 = std::min(y0, ly); y1 = std::max(y1, ly);
+    }
+    // The map panel: 720 - (16 + max(150, 720 / 5)) = 554 pixels high, 912 wide; the flight framed
+    // with 5 % margins, fitted to the panel's shape.
+    const int W = 912, H = 554;
+    double dx = x1 - x0, dy = y1 - y0, p = double(H) / W, ratio = dy / dx;
+    double xa, xb, ya, yb;
+    if (p > ratio) {
+        xa = x0 - 0.05 * dx; xb = x1 + 0.05 * dx;
+        double h = (1.1 * p * dx - dy) / 2; ya = y0 - h; yb = y1 + h;
+    } else {
+        double h = (1.1 * dy / p - dx) / 2; xa = x0 - h; xb = x1 + h;
+        ya = y0 - 0.05 * dy; yb = y1 + 0.05 * dy;
+    }
+    double res = (xb - xa) / W;
+    EXPECT_NEAR((yb - ya) / res, H, 0.01);  // square pixels
+    auto white = [&](int x, int y) {
+        uint8_t c[3];
+        return img.pixel(x, y, c) && c[0] > 245 && c[1] > 245 && c[2] > 245;
+    };
+    auto inked_near = [&](int x, int y) {
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i) {
+                uint8_t c[3];
+                if (img.pixel(x + i, y + j, c) && c[2] > c[0] + 60) return true;  // the track's blue
+            }
+        return false;
+    };
+    int checked = 0, hit = 0;
+    std::vector<std::pair<int, int>> px;
+    for (const auto& [x, y] : pts) px.emplace_back(int((x - xa) / res), int((y - ya) / res));
+    for (std::size_t i = 0; i < px.size(); i += 97) {
+        ++checked;
+        hit += inked_near(px[i].first, px[i].second);
+        EXPECT_GE(px[i].first, 0);
+        EXPECT_LT(px[i].first, W);
+        EXPECT_LT(px[i].second, H);
+    }
+    EXPECT_EQ(hit, checked) << "track pixels found at " << hit << " of " << checked << " fixes";
+    // Far from every fix the map panel is white.
+    int blank = 0;
+    for (int y = 5; y < H; y += 37)
+        for (int x = 5; x < W; x += 41) {
+            bool far = true;
+            for (const auto& q : px)
+                if (std::abs(q.first - x) < 12 && std::abs(q.second - y) < 12) { far = false; break; }
+            if (!far) continue;
+            ++blank;
+            EXPECT_TRUE(white(x, y)) << "pixel " << x << "," << y;
+        }
+    EXPECT_GT(blank, 100);
+}
+
+TEST_F(Gui, CancelKeepsTheWindowOkEndsWithStatusZero) {
+    WindowRun r = run_window(dir, "wait-idle\nclose\nsleep 200\nwait-idle\nscreenshot after-cancel.png\nclose\n",
+                       "button 0\nbutton 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    EXPECT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    ASSERT_EQ(r.dialogs.size(), 2u);
+    for (const auto& d : r.dialogs) EXPECT_NE(d.find("Do you really want to stop ?"), std::string::npos) << d;
+    // The screenshot after the Cancel proves the window went on drawing.
+    kit::Image img;
+    EXPECT_TRUE(kit::load_image((dir / "after-cancel.png").string(), img));
+    EXPECT_NE(r.res.out.find("Stop requested"), std::string::npos);
+}
+
+}  // namespace

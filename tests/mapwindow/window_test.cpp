@@ -1,0 +1,271 @@
+// Window start, size and position, layout, frame, units and the ways out, over the recording kit.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapwindow/kit/font.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/window_hooks.hpp"
+#include "mw_test_env.hpp"
+#include "shared/check_records.hpp"
+#include "shared/settings_records.hpp"
+
+namespace {
+
+using mw_test::ProcessEnded;
+using mw_test::WindowTest;
+
+TEST(WindowPlacement, SizeAndPositionRules) {
+    struct Case {
+        const char* what;
+        int wsx, wsy, wpx, wpy, sw, sh;
+        bool full;
+        int x, y, w, h;
+    } cases[] = {
+        {"width 0 on 1600: half is 800, raised to 912", 0, 700, 10, 30, 1600, 1200, false, 10, 30, 912, 700},
+        {"width 0 on 2560: half", 0, 700, 10, 30, 2560, 1600, false, 10, 30, 1280, 700},
+        {"height 0 on 1200: half is 600, raised to 720", 900, 0, 10, 30, 1600, 1200, false, 10, 30, 900, 720},
+        {"height 0 on 1600: half", 900, 0, 10, 30, 2560, 1600, false, 10, 30, 900, 800},
+        {"AUTO centres: (1280-912)/2, (1024-720)/2", 0, 0, -999999, 0, 1280, 1024, false, 184, 152, 912, 720},
+        {"x beyond 10000 becomes 0", 900, 700, 12000, 50, 1600, 1200, false, 0, 50, 900, 700},
+        {"centred and wider than the screen: x 0", 1000, 500, -999999, 0, 800, 600, false, 0, 50, 1000, 500},
+        {"FULL", -1, -1, 0, 0, 1600, 1200, true, 0, 0, 1600, 1200},
+        {"saved on a screen to the right: back on this one", 900, 700, 5000, 3000, 1280, 1024, false, 0, 0, 900, 700},
+        {"saved wholly to the left", 900, 700, -2000, 100, 1280, 1024, false, 0, 100, 900, 700},
+        {"partly visible stays", 900, 700, -100, 900, 1280, 1024, false, -100, 900, 900, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mw::WindowPlacement p = mw::window_placement(c.wsx, c.wsy, c.wpx, c.wpy, c.sw, c.sh);
+        EXPECT_EQ(p.fullscreen, c.full);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.width, c.w);
+        EXPECT_EQ(p.height, c.h);
+    }
+}
+
+TEST_F(WindowTest, LayoutFollowsTheWindowHeightAndTheLabelBox) {
+    if (kit::find_font_file("arial.ttf").empty()) GTEST_SKIP() << "no Liberation or DejaVu font installed";
+    open_window(1000, 600);
+    // The label box of "UTC: 00:00:00" at 12 points: 16 pixels high (12 x 96 / 72).
+    kit_.set_font_size(12);
+    kit::TextBox box = kit_.text_box(mw::Font, "UTC: 00:00:00");
+    ASSERT_EQ(box.height, 16);
+    EXPECT_EQ(mw::labelheight, 16);
+    EXPECT_EQ(mw::xbaromin, box.width + 15);
+    EXPECT_EQ(mw::xbaromax, 1000 - mw::xbaromin);
+    EXPECT_EQ(mw::MapWid, 1000);
+    EXPECT_EQ(mw::RColWid, 0);
+    struct Case {
+        int height, baroheight;
+    } cases[] = {{600, 16 + 150}, {1200, 16 + 225}, {1000, 16 + 200}, {1, 16 + 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        kit_.resize(mw::ThisWin, 1000, c.height);
+        EXPECT_EQ(mw::WinTop, c.height);
+        EXPECT_EQ(mw::baroheight, c.baroheight);
+        EXPECT_EQ(mw::MapTop, c.height - c.baroheight);
+    }
+    mw::DisplayMap = 2;
+    mw::wnd_dim();
+    EXPECT_EQ(mw::MapTop, mw::WinTop);
+}
+
+TEST_F(WindowTest, WithoutAFontTheBoxIs80By10) {
+    kit_.fonts_missing = true;
+    open_window(800, 600);
+    EXPECT_EQ(mw::Font, 0);
+    EXPECT_EQ(mw::labelheight, 10);
+    EXPECT_EQ(mw::xbaromin, 95);
+    EXPECT_EQ(mw::baroheight, 160);
+}
+
+TEST_F(WindowTest, ReshapeToZeroGivesOnePixelAndStoresTheSize) {
+    open_window(800, 600);
+    EXPECT_EQ(rguard02.wsize_x, 800);
+    EXPECT_EQ(rguard02.wsize_y, 600);
+    kit_.resize(mw::ThisWin, 0, 0);
+    EXPECT_EQ(mw::windowInfo.width, 1);
+    EXPECT_EQ(mw::windowInfo.height, 1);
+    EXPECT_EQ(mw::MapWid, 1);
+    EXPECT_TRUE(std::isfinite(mw::resol));
+    EXPECT_GT(mw::resol, 0.0f);
+    EXPECT_TRUE(std::isfinite(mw::resBx));
+    EXPECT_TRUE(std::isfinite(mw::resBy));
+}
+
+TEST_F(WindowTest, UnitLabelsAndFactors) {
+    struct Case {
+        int alt, dis, v, vz;
+        const char *calt, *cdis, *cv, *cvz;
+        float falt, fdis, fv, fvz;
+    } cases[] = {
+        {0, 0, 0, 0, "m", "km", "km/h", "m/s", 1.0f, 1.0f, 1.0f, 1.0f},
+        {1, 1, 1, 1, "ft", "NM", "kt", "kt", 3.28084f, 0.5399568f, 0.5399568f, 1.943844f},
+        {1, 0, 1, 1, "ft", "km", "kt", "kt", 3.28084f, 1.0f, 0.5399568f, 1.943844f},
+    };
+    for (const auto& c : cases) {
+        mw::NUnitAlt = c.alt; mw::NUnitDis = c.dis; mw::NUnitV = c.v; mw::NUnitV_Z = c.vz;
+        mw::DefineUnits();
+        EXPECT_EQ(mw::CUnitAlt, c.calt);
+        EXPECT_EQ(mw::CUnitDis, c.cdis);
+        EXPECT_EQ(mw::CUnitV, c.cv);
+        EXPECT_EQ(mw::CUnitV_Z, c.cvz);
+        EXPECT_FLOAT_EQ(mw::FCvAlt, c.falt);
+        EXPECT_FLOAT_EQ(mw::FCvDis, c.fdis);
+        EXPECT_FLOAT_EQ(mw::FCvV, c.fv);
+        EXPECT_FLOAT_EQ(mw::FCvV_Z, c.fvz);
+    }
+    // Any other code leaves label and factor as they were.
+    mw::NUnitAlt = 7;
+    mw::DefineUnits();
+    EXPECT_EQ(mw::CUnitAlt, "ft");
+}
+
+TEST_F(WindowTest, TheNamedFlightLoadsAtTheFourthDisplayEvent) {
+    open_window(800, 600);
+    int loads = 0;
+    mw::window_services().read_and_compute = [&] { ++loads; };
+    mw::GotFile = 1;
+    for (int i = 1; i <= 3; ++i) {
+        mw::draw(mw::ThisWin);
+        EXPECT_EQ(loads, 0) << "display event " << i;
+        EXPECT_EQ(mw::GotFile, 1);
+    }
+    EXPECT_EQ(kit_.redisplays, 3);  // each early frame asks for the next one
+    mw::draw(mw::ThisWin);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(mw::GotFile, 0);
+    for (int i = 0; i < 5; ++i) mw::draw(mw::ThisWin);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(kit_.swaps, 9);
+}
+
+TEST_F(WindowTest, WithoutANamedFlightNothingLoads) {
+    open_window(800, 600);
+    int loads = 0;
+    mw::window_services().read_and_compute = [&] { ++loads; };
+    for (int i = 0; i < 6; ++i) mw::draw(mw::ThisWin);
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(mw::Initialized, 0);
+}
+
+TEST_F(WindowTest, CloseRequestAnsweredCancelKeepsTheWindow) {
+    quiet_.script("button 0\n");
+    open_window(800, 600);
+    int win = mw::ThisWin;
+    mw::window(win, 0);
+    auto d = quiet_.dialogs();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NE(d[0].find("Do you really want to stop ?"), std::string::npos) << d[0];
+    EXPECT_NE(d[0].find("Rangeguard"), std::string::npos);
+    EXPECT_EQ(mw::ThisWin, win);
+    EXPECT_EQ(kit_.count("destroy_window"), 0);
+    EXPECT_FALSE(kit_.loop_broken);
+}
+
+TEST_F(WindowTest, CloseRequestAnsweredOkEndsWithStatusZero) {
+    quiet_.script("button 1\n");
+    open_window(800, 600);
+    try {
+        mw::window(mw::ThisWin, 0);
+        FAIL() << "the program should have ended";
+    } catch (const ProcessEnded& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(kit_.count("destroy_window"), 1);
+    EXPECT_TRUE(kit_.loop_broken);
+}
+
+TEST_F(WindowTest, FrenchStopQuestion) {
+    quiet_.script("button 0\n");
+    mw::LangFR = 1;
+    mw::check_stop();
+    auto d = quiet_.dialogs();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NE(d[0].find("Voulez-vous vraiment arr"), std::string::npos) << d[0];
+}
+
+TEST_F(WindowTest, StartOpensTheWindowAndReportsTheCapacities) {
+    mw::OptionSlots f{};
+    f[2] = 3;
+    f[37] = 1000;
+    f[38] = 700;
+    f[59] = -999999;
+    EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
+    ASSERT_GE(kit_.count("create_window"), 1);
+    EXPECT_EQ(kit_.calls[0], "create_window Rangeguard 140 162 1000 700");  // centred on 1280 x 1024
+    EXPECT_EQ(loca02.npt_mx, 20000);
+    EXPECT_EQ(loca02.ndeg_mx, 10000);
+    EXPECT_EQ(mw::Version, "4.1.2.0");
+    // The size saved after the start is the drawing area asked for: no growth from run to run.
+    EXPECT_EQ(rguard02.wsize_x, 1000);
+    EXPECT_EQ(rguard02.wsize_y, 700);
+    EXPECT_EQ(kit_.count("load_font arial.ttf"), 1);
+    EXPECT_EQ(kit_.count("load_font arialbd.ttf"), 1);
+    EXPECT_EQ(&map_hooks(), static_cast<MapHooks*>(&mw::window_hooks()));
+    std::string log = quiet_.log_text();
+    EXPECT_NE(log.find("start main loop"), std::string::npos);
+    EXPECT_NE(log.find("Main loop exited"), std::string::npos);
+}
+
+TEST_F(WindowTest, StartWithoutFontsGoesOn) {
+    kit_.fonts_missing = true;
+    mw::OptionSlots f{};
+    EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
+    EXPECT_EQ(mw::Font, 0);
+    EXPECT_EQ(mw::labelheight, 10);
+    std::string log = quiet_.log_text();
+    EXPECT_NE(log.find("Font : arial.ttf could not be loaded"), std::string::npos);
+    EXPECT_NE(log.find("Font : arialbd could not be loaded"), std::string::npos);
+}
+
+TEST_F(WindowTest, MapImageRunOpensNoWindow) {
+    mw::OptionSlots f{};
+    f[11] = 1;
+    int relief = 0;
+    mw::window_services().load_relief = [&] { ++relief; };
+    EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
+    EXPECT_EQ(relief, 1);
+    EXPECT_EQ(kit_.count("create_window"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using mw_test::WindowTest;
+
+TEST_F(WindowTest, LoadedFlightIsTakenWithinTheStoreAndFramed) {
+    open_window(800, 600);
+    std::vector<float> trj(std::size_t(20005) * 7, 0.0f);
+    for (int i = 0; i < 20005; ++i) {
+        trj[std::size_t(i) * 7] = 36000.0f + float(i);
+        trj[std::size_t(i) * 7 + 1] = 1000.0f + float(i);
+        trj[std::size_t(i) * 7 + 2] = 2000.0f;
+        trj[std::size_t(i) * 7 + 3] = 900.0f;
+    }
+    std::vector<float> deg(6 * 2, -1001.0f);
+    mw::zoomf = 3;
+    int redisplays = kit_.redisplays;
+    mw::flight_loaded(1, 20005, trj.data(), 2, deg.data());  // more rows than the room: cut
+    EXPECT_EQ(mw::ntrj, 20000);
+    EXPECT_EQ(mw::ndeg, 2);
+    EXPECT_FLOAT_EQ(mw::pptrj[19999][1], 1000.0f + 19999);
+    EXPECT_EQ(mw::Computed, 1);
+    EXPECT_EQ(mw::Initialized, 1);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1);
+    EXPECT_FLOAT_EQ(mw::xmin, 1000);
+    EXPECT_FLOAT_EQ(mw::xmax, 1000 + 19999);
+    EXPECT_LT(mw::xwMmin, 1000);
+    EXPECT_GT(mw::xwMmax, 1000 + 19999);
+    EXPECT_EQ(kit_.redisplays, redisplays + 1);
+    mw::flight_loaded(0, 0, nullptr, 0, nullptr);  // a failed load: back to the splash screen
+    EXPECT_EQ(mw::Initialized, 0);
+    EXPECT_EQ(mw::Computed, 0);
+}
+
+}  // namespace
