@@ -18,6 +18,10 @@
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 
+// FLTK keeps the fonts it opened through Xft/fontconfig for the life of the process; LeakSanitizer
+// (sanitizer builds) reports them at exit. They are the libraries' caches, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libXft.so\n"; }
+
 namespace {
 
 std::string g_igc, g_dem;
