@@ -12,6 +12,7 @@
 #include "foundation/utm.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "records/read_igc.hpp"
+#include "terrain/read_trn.hpp"
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/shared_state.hpp"
