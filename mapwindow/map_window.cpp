@@ -398,6 +398,25 @@ void start_graphics(const OptionSlots& f_opt, std::string_view cvers, std::strin
     std::exit(status);
 }
 
+void flight_loaded(int result, int ntrj_in, const float* trj, int ndeg_in, const float* deg) {
+    int n = trj ? std::clamp(ntrj_in, 0, kTrjRows) : 0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 7; ++k) pptrj[std::size_t(i)][std::size_t(k)] = trj[std::size_t(i) * 7 + std::size_t(k)];
+    ntrj = n;
+    int m = deg ? std::clamp(ndeg_in, 0, kDegRows) : 0;
+    for (int i = 0; i < m; ++i)
+        for (int k = 0; k < 6; ++k) ppdeg[std::size_t(i)][std::size_t(k)] = deg[std::size_t(i) * 6 + std::size_t(k)];
+    ndeg = m;
+    Computed = result == 1 && n > 0 ? 1 : 0;
+    Initialized = Computed;
+    zoomf = 1.0f;
+    xoffset = yoffset = 0.0f;
+    getminmax(0);
+    set_ortho();
+    touch_store();
+    if (kit::has_current() && ThisWin) kit::current().post_redisplay(ThisWin);
+}
+
 void reset_window_state() {
     ThisWin = 0;
     windowInfo = {};

@@ -87,6 +87,11 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
 // run_graphics, then the end of the process with its status.
 [[noreturn]] void start_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path);
 
+// A load or check has ended with `result` (1 results present): the track rows (7 values each) and
+// escape rows (6 each) are taken into the store, at most its room; with results the flight is framed
+// afresh (zoom 1, no pan) and the window redrawn; without, the splash screen comes back.
+void flight_loaded(int result, int ntrj_in, const float* trj, int ndeg_in, const float* deg);
+
 // Back to the state before the start (tests).
 void reset_window_state();
 

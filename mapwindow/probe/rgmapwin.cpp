@@ -14,6 +14,7 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "records/read_igc.hpp"
+#include "terrain/read_trn.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"

@@ -1,6 +1,7 @@
 // Window start, size and position, layout, frame, units and the ways out, over the recording kit.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,41 @@ TEST_F(WindowTest, MapImageRunOpensNoWindow) {
     EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
     EXPECT_EQ(relief, 1);
     EXPECT_EQ(kit_.count("create_window"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using mw_test::WindowTest;
+
+TEST_F(WindowTest, LoadedFlightIsTakenWithinTheStoreAndFramed) {
+    open_window(800, 600);
+    std::vector<float> trj(std::size_t(20005) * 7, 0.0f);
+    for (int i = 0; i < 20005; ++i) {
+        trj[std::size_t(i) * 7] = 36000.0f + float(i);
+        trj[std::size_t(i) * 7 + 1] = 1000.0f + float(i);
+        trj[std::size_t(i) * 7 + 2] = 2000.0f;
+        trj[std::size_t(i) * 7 + 3] = 900.0f;
+    }
+    std::vector<float> deg(6 * 2, -1001.0f);
+    mw::zoomf = 3;
+    int redisplays = kit_.redisplays;
+    mw::flight_loaded(1, 20005, trj.data(), 2, deg.data());  // more rows than the room: cut
+    EXPECT_EQ(mw::ntrj, 20000);
+    EXPECT_EQ(mw::ndeg, 2);
+    EXPECT_FLOAT_EQ(mw::pptrj[19999][1], 1000.0f + 19999);
+    EXPECT_EQ(mw::Computed, 1);
+    EXPECT_EQ(mw::Initialized, 1);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1);
+    EXPECT_FLOAT_EQ(mw::xmin, 1000);
+    EXPECT_FLOAT_EQ(mw::xmax, 1000 + 19999);
+    EXPECT_LT(mw::xwMmin, 1000);
+    EXPECT_GT(mw::xwMmax, 1000 + 19999);
+    EXPECT_EQ(kit_.redisplays, redisplays + 1);
+    mw::flight_loaded(0, 0, nullptr, 0, nullptr);  // a failed load: back to the splash screen
+    EXPECT_EQ(mw::Initialized, 0);
+    EXPECT_EQ(mw::Computed, 0);
 }
 
 }  // namespace
