@@ -1,4 +1,5 @@
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/map_layers.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,6 +102,7 @@ void draw_map_panel() {
     glLineWidth(2.5f);
     glColor3f(0.0f, 0.0f, 0.8f);
     glCallList(g_geom.base);
+    draw_map_layers();
     glLineWidth(1.0f);
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);

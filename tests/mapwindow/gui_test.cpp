@@ -112,7 +112,8 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
         for (int j = -2; j <= 2; ++j)
             for (int i = -2; i <= 2; ++i) {
                 uint8_t c[3];
-                if (img.pixel(x + i, y + j, c) && c[2] > c[0] + 60) return true;  // the track's blue
+                // The track in its colour by the check: yellow-green (0.7, 0.9, 0.2), as the probe's margins are 0.
+                if (img.pixel(x + i, y + j, c) && c[1] > c[2] + 100 && c[0] > c[2] + 60) return true;
             }
         return false;
     };
