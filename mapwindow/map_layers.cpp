@@ -1,10 +1,13 @@
 #include "mapwindow/map_layers.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <GL/gl.h>
 
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/kit/kit.hpp"
+#include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
 
 namespace mw {
@@ -128,6 +131,25 @@ std::vector<Stroke> track_strokes(float plane_size) {
     return out;
 }
 
+std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float r, float xw_max, float yw_min) {
+    const float ox = xw_max - km_sca - 20 * r, oy = yw_min + 20 * r;
+    Stroke box = stroke(Prim::Polygon, 1.0f, {1, 1, 1, 0.5f},
+                        {{-20 * r, -20 * r}, {km_sca + 20 * r, -20 * r}, {km_sca + 20 * r, 20 * r}, {-20 * r, 20 * r}}, ox, oy);
+    const float nm = 1.852f * nm_sca;
+    Stroke bar = stroke(Prim::Lines, 1.5f, {0, 0, 0},
+                        {{0, -10 * r}, {0, 10 * r}, {km_sca, 0}, {km_sca, 10 * r}, {0, 0}, {km_sca, 0}, {nm, 0}, {nm, -10 * r}},
+                        ox, oy);
+    bar.smooth = false;
+    return {box, bar};
+}
+
+ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "%d km", int(km_sca / 1000.0f));
+    std::snprintf(b, sizeof b, "%d NM", int(nm_sca / 1000.0f));
+    return {a, b, resol > 0 ? int(float(map_wid) - km_sca / resol - 10.0f) : 0};
+}
+
 void draw_strokes(const std::vector<Stroke>& strokes) {
     for (const Stroke& s : strokes) {
         if (s.smooth) {
@@ -164,6 +186,30 @@ void draw_map_layers() {
     if (nb_apt > 0) draw_strokes(field_strokes(resol));
     if (ShoDeg && ndeg > 0) draw_strokes(escape_strokes());
     if (ntrj > 0) draw_strokes(track_strokes(PlaneSize));
+    if (Computed && KmSca > 0 && resol > 0) {
+        draw_strokes(scale_strokes(KmSca, NMSca, resol, xwMmax, ywMmin));
+        if (!kit::has_current()) return;
+        kit::Kit& k = kit::current();
+        const ScaleTexts t = scale_texts(KmSca, NMSca, resol, MapWid);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, MapWid, 0, MapTop, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        k.set_font_size(12);
+        glColor3f(0, 0, 0);
+        glRasterPos2i(t.x, 25);
+        k.draw_text(Font, t.km);
+        // Kept inside the panel: a raster position below it would drop the text.
+        glRasterPos2i(t.x, std::max(1, 15 - k.text_box(Font, t.nm).height));
+        k.draw_text(Font, t.nm);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
 }
 
 }  // namespace mw

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "mapwindow/map_colors.hpp"
@@ -39,6 +40,16 @@ std::vector<Stroke> escape_strokes();
 // The track coloured fix by fix, then the orange crosses at fixes in airspace (half-size 0.4 x
 // plane_size).
 std::vector<Stroke> track_strokes(float plane_size);
+
+// The scale bar in the map frame: the translucent white box, then the black bar with its ticks (the
+// kilometre bar of km_sca metres, the nautical-mile tick at 1.852 x nm_sca metres).
+std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float resol, float xw_max, float yw_min);
+// Its texts ("%d km", "%d NM") and their left edge in map-panel pixels.
+struct ScaleTexts {
+    std::string km, nm;
+    int x = 0;
+};
+ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid);
 
 // Draws strokes with OpenGL in the current frame; needs the GL context.
 void draw_strokes(const std::vector<Stroke>& strokes);

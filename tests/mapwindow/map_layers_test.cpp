@@ -112,3 +112,26 @@ TEST_F(Layers, FieldSymbolsByClass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScaleBar, BoxBarTicksAndTexts) {
+    // 10 km bar, 5 NM, 20 m a pixel, view right edge 50000, bottom 1000.
+    const float r = 20;
+    auto s = mw::scale_strokes(10000, 5000, r, 50000, 1000);
+    ASSERT_EQ(s.size(), 2u);
+    const float ox = 50000 - 10000 - 400, oy = 1000 + 400;
+    EXPECT_EQ(s[0].v[0].x, ox - 400);
+    EXPECT_EQ(s[0].v[2].x, ox + 10000 + 400);
+    EXPECT_EQ(s[0].v[0].color, (mw::Rgba{1, 1, 1, 0.5f}));
+    ASSERT_EQ(s[1].v.size(), 8u);
+    EXPECT_EQ(s[1].v[5].x, ox + 10000);            // the kilometre bar's end
+    EXPECT_NEAR(s[1].v[6].x, ox + 9260, 1e-2);     // 5 NM = 9260 m
+    EXPECT_EQ(s[1].v[7].y, oy - 200);              // the NM tick points down
+    auto t = mw::scale_texts(10000, 5000, r, 900);
+    EXPECT_EQ(t.km, "10 km");
+    EXPECT_EQ(t.nm, "5 NM");
+    EXPECT_EQ(t.x, 900 - 500 - 10);
+}
+
+}  // namespace
