@@ -1,5 +1,6 @@
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/map_layers.hpp"
+#include "mapwindow/progress_overlay.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,19 +149,7 @@ void draw_splash() {
     k.draw_text(Font_C ? Font_C : Font, t);
 }
 
-void draw_progress_overlay() {
-    int w = std::max(1, windowInfo.width), h = std::max(1, windowInfo.height);
-    glViewport(0, 0, w, h);
-    pixel_frame(w, h);
-    glEnable(GL_BLEND);
-    glColor4f(0.9f, 0.9f, 0.9f, 0.8f);
-    glRecti(w / 4, h / 2 - 20, 3 * w / 4, h / 2 + 20);
-    if (Progress >= 0) {
-        glColor4f(0.2f, 0.5f, 0.9f, 0.9f);
-        glRecti(w / 4, h / 2 - 20, w / 4 + (w / 2) * std::min(Progress, 100) / 100, h / 2 + 20);
-    }
-    glDisable(GL_BLEND);
-}
+void draw_progress_overlay() { write_computing(); }
 }  // namespace
 
 WindowServices& window_services() {

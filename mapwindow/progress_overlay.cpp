@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <GL/gl.h>
+
+#include "mapwindow/kit/kit.hpp"
+#include "mapwindow/map_window.hpp"
+
 namespace mw {
 
 std::string stage_text(int code, bool french) {
@@ -38,6 +43,32 @@ std::string overlay_line(OverlayTexts& t, int progress, bool french, const std::
 OverlayBar overlay_bar(int w, int percent) {
     const int x1 = w / 4;
     return {x1, x1 + w * std::clamp(percent, 0, 100) / 200};
+}
+
+void write_computing() {
+    int p = 0;
+    const std::string line = overlay_line(overlay_texts, Progress, LangFR != 0, RchMsg, p);
+    const int w = std::max(1, MapWid), h = std::max(1, MapTop);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const OverlayBar bar = overlay_bar(w, p);
+    glColor4f(0.7f, 0.7f, 0.7f, 0.66666f);
+    glRecti(bar.x1, 5, bar.x2, 55);
+    if (kit::has_current()) {
+        kit::Kit& k = kit::current();
+        k.set_font_size(32);
+        const kit::TextBox tb = k.text_box(Font, line);
+        glColor4f(0, 0, 0, 1);
+        glRasterPos2i(w / 2 - tb.width / 2, 30 - tb.height / 2);
+        k.draw_text(Font, line);
+    }
+    glDisable(GL_BLEND);
 }
 
 }  // namespace mw

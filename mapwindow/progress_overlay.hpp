@@ -27,4 +27,8 @@ struct OverlayBar {
 };
 OverlayBar overlay_bar(int w, int percent);
 
+// Draws the overlay over the map panel (viewport 0, 0, MapWid, MapTop) from Progress, in the
+// window's language; needs the GL context.
+void write_computing();
+
 }  // namespace mw

@@ -282,3 +282,30 @@ TEST_F(Profile, ManualRouteColour) {
 }
 
 }  // namespace
+
+namespace {
+
+class Overlay : public mw_test::WindowTest {};
+
+TEST_F(Overlay, DrawsTheLineOfTheProgressInTheWindowsLanguage) {
+    open_window(912, 720);
+    mw::overlay_texts = {};
+    mw::Progress = -1;
+    mw::write_computing();
+    mw::Progress = 42;
+    mw::write_computing();
+    mw::LangFR = 1;
+    mw::Progress = -4;
+    mw::write_computing();
+    std::vector<std::string> texts;
+    for (const auto& c : kit_.calls)
+        if (c.rfind("draw_text ", 0) == 0) texts.push_back(c.substr(c.find(' ', 10) + 1));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Computing:  ");
+    EXPECT_EQ(texts[1], "Computing:    42%");
+    EXPECT_EQ(texts[2], "Ombrage ");
+    EXPECT_EQ(kit_.font_size(), 32);
+    mw::overlay_texts = {};
+}
+
+}  // namespace
