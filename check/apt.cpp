@@ -5,6 +5,7 @@
 
 #include "check/store_ppp.hpp"
 #include "check/trace.hpp"
+#include "foundation/numtext.hpp"
 #include "foundation/timers.hpp"
 #include "reach/ligne_crb_talweg.hpp"
 #include "shared/app_records.hpp"
@@ -74,6 +75,7 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
         if (!a.sel) continue;
         const float d = dist(in.xx01, in.yy01, a.x, a.y);
         float dh = in.zz01 - a.z - d / fcalc;
+        const float dh_straight = dh;
         w.za_dis(i) = d;
         w.za_dhg(i) = dh;
         if (dbg) trace("", in.t, i, a.nam.substr(0, 10), d, dh, in.nslope);
@@ -136,7 +138,10 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
                 r.dhmismin = std::min(r.dhmismin, get_miss_hei(in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
         } else {
             w.za_dhg(i) = dhg;
-            if (dbg) trace("GND OK", xx, yy, zg, dhg);
+            if (dbg) {
+                trace("GND OK", xx, yy, zg, dhg);
+                r.reached += " " + a.nam.substr(0, 5) + fmt_i(nint(dh_straight), 4);
+            }
             if (dhg > sfty_h) {
                 ++r.nb_ok;
                 w.za_sta(i) = za_ok;

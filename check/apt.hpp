@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "reach/topogr.hpp"
@@ -56,6 +57,9 @@ struct AptResult {
     bool target_crb = false;
     int32_t nndd = 0;
     RoutePoints route{};
+    // Debug runs: the reached fields, each as the first five characters of its name and its
+    // straight-line energy margin in 4 characters.
+    std::string reached;
 };
 
 // Classifies every field of the table, in table order, and chooses the escape field. Keeps no state

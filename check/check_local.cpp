@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "check/start_end.hpp"
 #include "check/store_ppp.hpp"
 #include "check/trace.hpp"
+#include "foundation/coord_text.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -188,6 +190,9 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
 
     trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o.flight, loca00.ngra, loca00.dt_chk);
 
+    std::ofstream dbgf;
+    if (dbg0 && !trimmed(rguard01.dbgfile).empty()) dbgf.open(trimmed(rguard01.dbgfile), std::ios::binary | std::ios::trunc);
+
     // 6. Sizes.
     loca02.nvar = 4;
     rm.ppsec_dg.deallocate();
@@ -198,7 +203,7 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
     rm.deg_typ.deallocate();
     const float dt_wri = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
     const float span = ppsec(0, ntot) - ppsec(0, 1);
-    const int32_t ndegmax = nb_lnd + std::max(0, trunc_int(1.2 * double(span) / double(dt_wri)));
+    const int32_t ndegmax = nb_lnd + std::max(0, trunc_int(1.2f * span / dt_wri));
     const float fsort = float(ndegmax) * float(nb_lnd) * (trn001.zmax + trn001.zmoy);
     rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
     const float d_srt = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
@@ -429,6 +434,16 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
                     w.trk_col(j) = 1;
                     if (ppsec(4, j) == 0.0f) ppsec(4, j) = -r.dhg_ok;
                 }
+            }
+            // The debug file: the step's fix and its reached fields.
+            if (dbgf.is_open()) {
+                float lat = 0.0f, lon = 0.0f;
+                xytolatlon(s.in.x, s.in.y, lat, lon);
+                std::string clat, clon;
+                dms(lat, 1, clat);
+                dms(lon, 2, clon);
+                dbgf << "\n" << trimmed(hms(ppsec(0, n))) << " " << trimmed(clat) << " " << trimmed(clon) << " "
+                     << fmt_i(nint(ppsec(3, n)), 4) << " " << fmt_i(r.nb_ok, 3) << r.reached << "\n";
             }
             // 9. Summary events.
             if (rguard00.qwrsum) {

@@ -80,6 +80,12 @@ std::string at_column(const std::string& label, std::size_t col, const std::stri
 
 }  // namespace
 
+void report_dim(int32_t n1, int32_t n2) {
+    loca02.npt_mx = n1;
+    loca02.ndeg_mx = n2;
+    rg_check::trace("npt_mx, ndeg_mx", n1, n2);
+}
+
 std::string end_of_check_message(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     std::string msg = o.flight + " : ";

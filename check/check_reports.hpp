@@ -30,6 +30,9 @@ struct CheckOutcome {
     std::vector<int32_t> step_fixes;  // the checked fixes, in order
 };
 
+// The capacities of the map window's track rows and escape rows (its start: 20000 and 10000).
+void report_dim(int32_t n1, int32_t n2);
+
 // The end-of-check message: the flight's name, " : ", the time out of range, the settings in
 // brackets, the checked time and the share out of range, then the low-height and airspace parts
 // when they apply (English or French by cmndta001.qfr; at most 256 characters).

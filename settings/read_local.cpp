@@ -666,6 +666,12 @@ std::vector<std::string_view> settings_read_keys() {
     return keys;
 }
 
+int32_t apply_settings_line(const std::string& key, const std::string& value) {
+    Reader r;
+    r.file = "-";
+    return apply(r, key, value);
+}
+
 void init_local_settings() {
     // Check of a flight.
     loca00.dt_chk = 20.0f;

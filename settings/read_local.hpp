@@ -54,3 +54,8 @@ void get_wind(float& speed, float& direction);
 
 // The keys the reader knows, in the order of its table (for tests and tools).
 std::vector<std::string_view> settings_read_keys();
+
+// Applies one key and value as a line of a settings file would be applied (to the settings records,
+// in the unit system in force): 0 when applied or ignored, non-zero when the value cannot be read.
+// The settings editor checks the values it is about to save with it.
+int32_t apply_settings_line(const std::string& key, const std::string& value);

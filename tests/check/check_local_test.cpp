@@ -527,7 +527,23 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     EXPECT_EQ(env.hooks.count("prg_bar"), 0);
     EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
     rguard02.qbatch = false;
-    ASSERT_EQ(check().res, 1);
+    report_dim(20000, 10000);
+    std::vector<float> trj(size_t(20000) * 7), deg(size_t(10000) * 6);
+    int32_t ntrj = 0, ndeg = 0;
+    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4), 1);
+    testing::internal::GetCapturedStdout();
+    // Every fix (1 s apart) is a track row, its x mirrored into the display frame.
+    ASSERT_EQ(ntrj, loca02.ntot);
+    EXPECT_FLOAT_EQ(trj[7 * 5 + 1], trn001.x_scn_mx - rangeguard_mod.ppsec(1, 6));
+    EXPECT_FLOAT_EQ(trj[7 * 5 + 5], -rangeguard_mod.ppsec(4, 6));
+    // One separator and the points of each escape record.
+    int32_t rows = 0;
+    for (int32_t k = 1; k <= last_check_outcome().n_deg; ++k) rows += 1 + rangeguard_mod.deg_len(k);
+    EXPECT_EQ(ndeg, rows);
+    EXPECT_EQ(deg[0], -1001.0f);
+    EXPECT_EQ(deg[6 + 5], 10101.0f);
     EXPECT_EQ(env.hooks.count("add_apt"), 2);
     EXPECT_EQ(env.hooks.count("add_c_msg"), 1);
     // prg_bar(-1) first, then a percentage every nint(0.05 x 615 s / 20 s) = 2 steps: 31 steps
@@ -542,6 +558,57 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     bool label = false;
     for (const std::string& c : env.hooks.calls) label |= c.find("FAR (300 m)") != std::string::npos;
     EXPECT_TRUE(label);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    loca_c.infile = env.path("vol.igc").string();
+    rguard00.qwrsum = true;
+    cmndta001.qfr = true;
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    ASSERT_EQ(check().res, 1);
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("vol_SUMMARY.txt")));
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Finesse de travail :          30.0");
+    EXPECT_EQ(lines[1], "Hauteur \xE0 l'arriv\xE9" "e :          300");
+    // The third label is 31 characters long: the value covers its closing blank and colon.
+    EXPECT_EQ(lines[2], "Hauteur mini au-dessus du sol  150");
+    EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
+    EXPECT_NE(lines[6].find(" hors local (F=30;DH=300/150 m) sur 0:10:15"), std::string::npos) << lines[6];
+}
+
+}  // namespace
+
+#include "shared/plan_records.hpp"
+
+namespace {
+
+// A final glide at 1 in 22 to the finish over the field, the last 133 s below 200 m above the flat
+// ground: low-height time, unless the final glide is exempt.
+TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY + 10000.0f, 700.0f);
+    b.fly(400.0f, 0.0f, -25.0f, -450.0f / 400.0f);
+    rg_test::load_flight(b.flight);
+    rd_ftr_2.nwp = 3;
+    rd_fpl_0.nb_wp = 3;
+    rd_fpl_1.tpx(2) = kFieldX;
+    rd_fpl_1.tpy(2) = kFieldY;
+    int32_t low = 0;
+    for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
+    ASSERT_GT(low, 100);
+    ASSERT_EQ(check().res, 1);
+    EXPECT_NEAR(last_check_outcome().dt_flat, float(low), 0.01f);
+    rguard00.qdir_fin = true;
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(last_check_outcome().n_fin, b.last());
+    EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
 }
 
 }  // namespace

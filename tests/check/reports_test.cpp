@@ -135,3 +135,27 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
+    CheckEnv env;
+    verdbg00.qdbg_l_0 = true;
+    rguard01.dbgfile = env.path("test_LOCAL.txt").string();
+    CheckEnv::add_field("HOMEFIELD", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    int32_t a = 0, b = 0;
+    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    testing::internal::GetCapturedStdout();
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("test_LOCAL.txt")));
+    // An empty line and a line for each of the 31 steps.
+    ASSERT_EQ(lines.size(), 62u);
+    EXPECT_EQ(lines[0], "");
+    // First step: 10:00:00 at 1500 m, one field reached, 1500 - 200 m of straight-line margin.
+    EXPECT_EQ(lines[1].substr(0, 9), "10:00:00 ");
+    EXPECT_NE(lines[1].find(" 1500   1 HOMEF1300"), std::string::npos) << lines[1];
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The map-area editor run by the load road when a terrain must be downloaded: the flight's box goes
+// to rangeguard-map-setup through a three-line file, and the area to download comes back.
+#pragma once
+
+#include <cstdint>
+
+// Runs the map-area editor on the flight's box (mapmap02 min_lat .. max_lon), the terrain to
+// generate (new_trnfile when qgentrn) and qdelasc. Result: -1 when the editor could not be run;
+// 0 when nothing is to be downloaded (cancelled, or the exchange file could not be written or read);
+// otherwise the editor's exit code (32: setup problem, told in a box naming Map_Setup_Logfile.txt).
+// Only a positive code other than 32 with a file the editor replaced is read back: the download area
+// min_lat_map .. max_lon_map, new_trnfile, qdelasc, and qgentrn (a terrain name was given).
+int32_t get_map_coord();

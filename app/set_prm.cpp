@@ -1,0 +1,63 @@
+#include "app/set_prm.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "app/setup_exchange.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "settings/read_local.hpp"
+#include "settings/write_local.hpp"
+#include "shared/constants.hpp"
+#include "shared/shared_state.hpp"
+#include "tasks/def_wp.hpp"
+
+namespace {
+
+std::function<void()>& refresh_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::string num(float x) { return trim_decimals(fmt_f(x, 16, 4)); }
+
+}  // namespace
+
+void set_prm_refresh(std::function<void()> refresh) { refresh_hook() = std::move(refresh); }
+
+int32_t set_prm() {
+    const SetupExchange x = make_setup_exchange("Rangeguard_TMP_", ".ini");
+    const float fcalc_before = loca00.fcalc;
+    const float finish_before = rd_fpl_4.finishminalt;
+
+    const bool write_failed = wr_local_ini(x.file);
+    console_free("wr_local_ini " + std::to_string(write_failed ? 1 : 0));
+    if (write_failed) {
+        remove_setup_exchange(x);
+        return 0;
+    }
+    const SetupFileStamp before = setup_file_stamp(x.file);
+
+    const SetupRun run = run_setup_program("rangeguard-setup", x.file);
+    if (run.cmd_status == 0 && run.exit_code == 32) {
+        std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : Setup_Logfile.txt"
+                                        : "Setup problem/See file: Setup_Logfile.txt";
+        int32_t st = s_error;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    } else if (run.cmd_status == 0 && run.exit_code > 0) {
+        if (setup_file_changed(before, setup_file_stamp(x.file))) {
+            const int32_t rd = rd_local_ini(x.file);
+            console_free("rd_local_ini " + std::to_string(rd));
+            if (refresh_hook()) refresh_hook()();
+            rguard00.qfc_chg = std::fabs(loca00.fcalc - fcalc_before) > 0.01f;
+            console_free("fcalc " + num(fcalc_before) + " " + num(loca00.fcalc) + " " +
+                         std::to_string(rguard00.qfc_chg));
+            if (std::fabs(rd_fpl_4.finishminalt - finish_before) > 0.1f) def_wp_n();
+        } else {
+            console_free("setup: the settings file was not changed; nothing read back");
+        }
+    }
+    remove_setup_exchange(x);
+    return run.cmd_status != 0 ? -1 : run.exit_code;
+}

@@ -1,0 +1,98 @@
+#include "app/setup_exchange.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/logfile.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/platform/process.hpp"
+#include "foundation/text.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+std::string setup_exchange_name(std::string_view prefix, std::string_view ext) {
+    std::string name(prefix);
+    for (int i = 0; i < 20; ++i) {
+        std::string c;
+        random_char(c);
+        name += c.substr(0, 1);
+    }
+    name += ext;
+    return name;
+}
+
+SetupExchange make_setup_exchange(std::string_view prefix, std::string_view ext) {
+    SetupExchange x;
+    x.name = setup_exchange_name(prefix, ext);
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (!ec) {
+        std::string templ = (tmp / "rangeguard-setup-XXXXXX").string();
+        if (::mkdtemp(templ.data())) x.folder = templ;
+    }
+    x.file = x.folder.empty() ? cmndta000.app_path + x.name : x.folder + "/" + x.name;
+    console_free(x.file);
+    return x;
+}
+
+SetupFileStamp setup_file_stamp(const std::string& path) {
+    SetupFileStamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.inode = st.st_ino;
+    s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    std::ifstream in(path, std::ios::binary);
+    s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return s;
+}
+
+bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& after) {
+    if (!after.exists) return false;  // nothing to read back
+    return before.bytes != after.bytes || before.inode != after.inode || before.mtime_ns != after.mtime_ns;
+}
+
+SetupRun run_setup_program(std::string_view program, const std::string& file) {
+    SetupRun r;
+    const std::string path = cmndta000.app_path + std::string(program);
+    ProcessRequest req;
+    req.argv = {path, "-keep", cmndta001.qfr ? "-FR" : "-EN", "-F:" + file};
+    // Without a display the editors ask on the terminal we were started from, if any.
+    req.stdin_null = false;
+    std::string line;
+    for (const std::string& a : req.argv) line += (line.empty() ? "" : " ") + a;
+    log_message_f("\"" + line + "\"");
+    console_free(line);
+    if (cmndta000.app_path.empty() || ::access(path.c_str(), X_OK) != 0) {
+        log_message_f("\"" + path + " cannot be run\"");
+        console_free("CMD -1 1");
+        return r;
+    }
+    const ProcessResult res = run_process(req);
+    if (!res.started || res.exit_status == 126 || res.exit_status == 127) {
+        r.cmd_status = 1;
+        r.exit_code = res.exit_status;
+    } else {
+        r.cmd_status = 0;
+        // The runner gives 128 + the signal number for a program ended by a signal.
+        r.exit_code = res.exit_status >= 128 ? -(res.exit_status - 128) : res.exit_status;
+    }
+    console_free("CMD " + std::to_string(r.exit_code) + " " + std::to_string(r.cmd_status));
+    return r;
+}
+
+void remove_setup_exchange(const SetupExchange& x) {
+    const int32_t a = delete_file(x.file);
+    const int32_t b = delete_file(x.file + ".bak");
+    console_free("DELETE " + std::to_string(a) + " " + std::to_string(b));
+    if (!x.folder.empty()) {
+        std::error_code ec;
+        fs::remove_all(x.folder, ec);
+    }
+}

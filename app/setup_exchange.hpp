@@ -1,0 +1,44 @@
+// The exchange with the two setup programs (rangeguard-setup, rangeguard-map-setup), shared by
+// set_prm and get_map_coord: the exchange file in a private folder, the run of the program found
+// beside rangeguard, and the clean-up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// One exchange file: a fresh name (prefix, 20 random digits and upper-case letters, extension) in a
+// folder made for this exchange alone (mode 0700, below the system's temporary folder), or in the
+// program folder when no such folder can be made.
+struct SetupExchange {
+    std::string name;    // the bare name
+    std::string folder;  // the private folder ("" when the program folder is used)
+    std::string file;    // full path
+};
+SetupExchange make_setup_exchange(std::string_view prefix, std::string_view ext);
+
+// The bare exchange name: prefix + 20 characters of random_char + ext.
+std::string setup_exchange_name(std::string_view prefix, std::string_view ext);
+
+// What the file holds and which file it is, to tell whether the setup program replaced it.
+struct SetupFileStamp {
+    bool exists = false;
+    std::string bytes;
+    unsigned long long inode = 0;
+    long long mtime_ns = 0;
+};
+SetupFileStamp setup_file_stamp(const std::string& path);
+// True when the file is gone or is not the file (or the text) it was.
+bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& after);
+
+// Runs program (a bare name, taken from the program folder) with "-keep", "-FR" or "-EN" and
+// "-F:" + file, and waits. cmd_status 0 when it ran, 1 when it could not be run (missing, not
+// executable, or the exit status 126 or 127). exit_code: the program's exit code; an end by a signal
+// gives minus the signal number. The argument vector goes to the log and the console.
+struct SetupRun {
+    int cmd_status = 1;
+    int exit_code = -1;
+};
+SetupRun run_setup_program(std::string_view program, const std::string& file);
+
+// Deletes the exchange file, the same name followed by ".bak", and the private folder.
+void remove_setup_exchange(const SetupExchange& x);

@@ -1,0 +1,133 @@
+#include "setup_programs/map_area_form.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace setup {
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t end = nl == std::string::npos ? text.size() : nl;
+        std::string l = text.substr(start, end - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool parse_map_area(const std::string& text, MapArea& a, std::string& error) {
+    std::vector<std::string> lines = split_lines(text);
+    if (lines.empty()) {
+        error = "empty file";
+        return false;
+    }
+    MapArea r;
+    ListReader rd(lines[0]);
+    double v[4] = {0, 0, 0, 0};
+    for (double& x : v) {
+        if (rd.read(x) != LR_OK || rd.last_null() || !std::isfinite(x)) {
+            error = "line 1 does not hold four numbers";
+            return false;
+        }
+    }
+    r.lat_min = v[0];
+    r.lat_max = v[1];
+    r.lon_min = v[2];
+    r.lon_max = v[3];
+    if (lines.size() > 1) r.terrain = trimmed(lines[1].substr(0, 256));
+    if (trimmed(r.terrain).empty()) r.terrain.clear();
+    if (lines.size() > 2 && !trimmed(lines[2]).empty()) {
+        int32_t n = 0;
+        if (list_read(lines[2], n) != LR_OK) {
+            error = "line 3 is not a whole number";
+            return false;
+        }
+        r.delete_grid = n != 0;
+    }
+    a = r;
+    return true;
+}
+
+std::string format_map_area(const MapArea& a) {
+    std::string s;
+    for (double x : {a.lat_min, a.lat_max, a.lon_min, a.lon_max}) s += fmt_f(x, 16, 7) + " ";
+    s += "\n";
+    s += (a.terrain.empty() ? std::string(" ") : a.terrain) + "\n";
+    s += fmt_i(a.delete_grid ? 1 : 0, 2) + "\n";
+    return s;
+}
+
+MapArea widened_area(const MapArea& box) {
+    MapArea a = box;
+    const float dlat = 0.27027026f;
+    const float mid = static_cast<float>((box.lat_min + box.lat_max) / 2) * 3.1415927f / 180.0f;
+    const float c = std::cos(mid);
+    const double dlon = c > 0.01f ? dlat / c : 180.0;
+    auto down = [](double x) { return std::floor(x * 100.0 + 1e-9) / 100.0; };
+    auto up = [](double x) { return std::ceil(x * 100.0 - 1e-9) / 100.0; };
+    a.lat_min = std::max(-90.0, down(box.lat_min - dlat));
+    a.lat_max = std::min(90.0, up(box.lat_max + dlat));
+    a.lon_min = std::max(-180.0, down(box.lon_min - dlon));
+    a.lon_max = std::min(180.0, up(box.lon_max + dlon));
+    return a;
+}
+
+std::string map_area_problem(const MapArea& a, bool fr) {
+    auto in = [](double x, double lim) { return std::isfinite(x) && x >= -lim && x <= lim; };
+    if (!in(a.lat_min, 90) || !in(a.lat_max, 90))
+        return fr ? "les latitudes vont de -90 à 90 degrés" : "latitudes lie between -90 and 90 degrees";
+    if (!in(a.lon_min, 180) || !in(a.lon_max, 180))
+        return fr ? "les longitudes vont de -180 à 180 degrés" : "longitudes lie between -180 and 180 degrees";
+    if (!(a.lat_min < a.lat_max))
+        return fr ? "la latitude minimale doit être inférieure à la maximale"
+                  : "the minimum latitude must be below the maximum";
+    if (!(a.lon_min < a.lon_max))
+        return fr ? "la longitude minimale doit être inférieure à la maximale"
+                  : "the minimum longitude must be below the maximum";
+    if (!a.terrain.empty()) {
+        const std::string& t = a.terrain;
+        if (t.size() > 256) return fr ? "nom de fichier de terrain trop long" : "terrain file name too long";
+        for (unsigned char ch : t)
+            if (ch < 0x20) return fr ? "caractère de contrôle dans le nom" : "control character in the name";
+        if (t.size() < 5 || t.compare(t.size() - 4, 4, ".trn") != 0)
+            return fr ? "le fichier de terrain doit finir par .trn" : "the terrain file must end in .trn";
+        fs::path folder = fs::path(t).parent_path();
+        std::error_code ec;
+        // A missing last folder is made when the area is saved (make_terrain_folder).
+        if (!folder.empty() && !fs::is_directory(folder, ec) &&
+            (!folder.has_parent_path() || !fs::is_directory(folder.parent_path(), ec)))
+            return (fr ? "dossier introuvable : " : "folder not found: ") + folder.string();
+    }
+    return {};
+}
+
+bool make_terrain_folder(const MapArea& a) {
+    if (a.terrain.empty()) return true;
+    const fs::path folder = fs::path(a.terrain).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return true;
+    return fs::create_directory(folder, ec);
+}
+
+std::string default_terrain_name(const std::string& program_folder) {
+    std::string f = program_folder;
+    if (!f.empty() && f.back() != '/') f += '/';
+    return f + "Maps/NEW_TERRAIN_FILE.trn";
+}
+
+}  // namespace setup

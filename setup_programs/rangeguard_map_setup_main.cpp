@@ -1,0 +1,3 @@
+#include "setup_programs/setup_run.hpp"
+
+int main(int argc, char** argv) { return setup::map_setup_main(argc, argv); }

@@ -1,0 +1,444 @@
+#include "setup_programs/settings_form.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "settings/read_local.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace setup {
+
+namespace {
+
+constexpr int S = kStale;
+constexpr int R = kReach;
+
+const KeyInfo kInfo[] = {
+    // Check of a flight.
+    {"Time_step", g_check, Form::real, S},
+    {"Paths_frequency", g_check, Form::integer, S},
+    {"Ground_clearance", g_check, Form::altitude, S | R},
+    {"Safety_height", g_check, Form::altitude, S | R},
+    {"Min_AGL_height", g_check, Form::altitude, S},
+    {"Finish_Min_Alt", g_check, Form::altitude, S},
+    {"Working_L/D", g_check, Form::real, S | R},
+    {"L/D_Sfty_Fact", g_check, Form::percent, S | R},
+    {"Auto L/D", g_check, Form::logical, S | R},
+    {"Transition_Speed", g_check, Form::speed, S | R},
+    {"Wind_Speed", g_check, Form::speed, S | R},
+    {"Wind_Dir", g_check, Form::real, S | R},
+    {"Optimise", g_check, Form::logical, S},
+    {"Ignore_Final_Glide", g_check, Form::logical, S},
+    {"Calibrate_Alt", g_check, Form::logical, S},
+    {"Use_GPS_Alt", g_check, Form::logical, S},
+    {"ENL_Threshold", g_check, Form::real, S},
+    {"TP_separation", g_check, Form::real, S},
+    {"Write_Summary", g_check, Form::logical, 0},
+    {"Auto_Recompute", g_check, Form::logical, 0},
+    {"Disable_Warnings", g_check, Form::logical, 0},
+    // Landing places and terrain files.
+    {"CupFile", g_fields, Form::file, S | R},
+    {"LA_select", g_fields, Form::text, S | R},
+    {"TrnFile", g_fields, Form::file, S | R},
+    {"MapFile", g_fields, Form::file, 0},
+    {"Condor 2 path", g_fields, Form::text, 0},
+    {"LK8000_Map_Path", g_fields, Form::text, 0},
+    {"Condor user folder", g_fields, Form::text, 0},
+    // Reach grid.
+    {"Max_Reachable_Area_Size", g_reach, Form::distance, R},
+    {"Grid_size", g_reach, Form::integer, R},
+    {"Max_Grid_size", g_reach, Form::integer, R},
+    {"Local_Grid_refining", g_reach, Form::logical, R},
+    {"Max_passes", g_reach, Form::integer, R},
+    {"Interpolation_threshold", g_reach, Form::altitude, R},
+    {"Number_of_threads", g_reach, Form::integer, 0},
+    {"Automatic_Decentering", g_reach, Form::logical, R},
+    {"Display_Reachable", g_reach, Form::integer, R},
+    {"Show_Reachable_Init", g_reach, Form::logical, 0},
+    // Map display.
+    {"Units", g_display, Form::text, 0},
+    {"Display_map", g_display, Form::integer, 0},
+    {"Show_paths", g_display, Form::logical, 0},
+    {"Show_unreachable", g_display, Form::logical, 0},
+    {"Lat_Lon_Grid", g_display, Form::logical, 0},
+    {"Total_Energy", g_display, Form::logical, 0},
+    {"Max_Arrival_Height_Shown", g_display, Form::altitude, 0},
+    {"Show_Arrival_Height", g_display, Form::integer, 0},
+    {"Plane_scale", g_display, Form::real, 0},
+    {"Show_Wall_Clock", g_display, Form::logical, 0},
+    {"Wind_arrow_scale", g_display, Form::real, 0},
+    {"Wind_arrow_color", g_display, Form::colour, 0},
+    {"Task_line_width", g_display, Form::real, 0},
+    {"Task_line_color", g_display, Form::colour, 0},
+    {"Weather_zone_color", g_display, Form::colour, 0},
+    {"Border_color", g_display, Form::colour, 0},
+    {"Relief_Shading_Slope_1", g_display, Form::real, 0},
+    {"Relief_Shading_Slope_2", g_display, Form::real, 0},
+    {"Relief_Shading_Contrast", g_display, Form::real, 0},
+    {"Wind_Shading_Sun_Angle", g_display, Form::real, 0},
+    {"Window Size", g_display, Form::text, 0},
+    {"Window Position", g_display, Form::text, 0},
+    {"Default_Map", g_display, Form::integer, 0},
+    // Airspace.
+    {"AirspaceFile", g_airspace, Form::file, S},
+    {"Check Airspace", g_airspace, Form::logical, S},
+    {"Show Airspace", g_airspace, Form::integer, 0},
+    {"Airspace_mem_size", g_airspace, Form::integer, 0},
+    {"Simplify_Distant_Airspace", g_airspace, Form::logical, 0},
+    {"Airspace_proximity_factor", g_airspace, Form::real, 0},
+    {"Airspace_info_distance", g_airspace, Form::distance, 0},
+    {"Active Airspace Classes", g_airspace, Form::text, S},
+    {"Airspace_Margin", g_airspace, Form::distance, 0},
+    // Version and web updates.
+    {"Version_Number", g_web, Form::fixed, 0},
+    {"Auto_Update_Data", g_web, Form::integer, 0},
+    {"Confirm_Update", g_web, Form::logical, 0},
+    // Key bindings.
+    {"Key Zoom In", g_keys, Form::keycode, 0},
+    {"Key Zoom Out", g_keys, Form::keycode, 0},
+    {"Key Zoom Preset", g_keys, Form::keycode, 0},
+    {"Key Map", g_keys, Form::keycode, 0},
+    {"Key Show Next TP", g_keys, Form::keycode, 0},
+    {"Key Show Prev TP", g_keys, Form::keycode, 0},
+    {"Key Togg TE", g_keys, Form::keycode, 0},
+    {"Key Perf Degr Coeff Incr", g_keys, Form::keycode, 0},
+    {"Key Perf Degr Coeff Decr", g_keys, Form::keycode, 0},
+    {"Key Cunimb", g_keys, Form::keycode, 0},
+    {"Key GoTo Next TP", g_keys, Form::keycode, 0},
+    {"Key Reset Task", g_keys, Form::keycode, 0},
+    {"Key Therm Center", g_keys, Form::keycode, 0},
+    {"Key Show Reach", g_keys, Form::keycode, 0},
+    {"Key Show FPL", g_keys, Form::keycode, 0},
+    {"Key Show GR", g_keys, Form::keycode, 0},
+    {"Key Help", g_keys, Form::keycode, 0},
+    {"Key Show Elev. Profile", g_keys, Form::keycode, 0},
+};
+
+// The unit system a "Units" value selects: 0 metric, 1 imperial, 2 Australian (first three letters).
+int unit_system(std::string_view units) {
+    std::string_view u = units.substr(0, 3);
+    if (u == "Imp") return 1;
+    if (u == "Aus") return 2;
+    return 0;
+}
+
+std::string strip_line_end(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+const KeyInfo* key_info(std::string_view key) {
+    for (const KeyInfo& k : kInfo)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+std::vector<std::string_view> described_keys() {
+    std::vector<std::string_view> v;
+    for (const KeyInfo& k : kInfo) v.push_back(k.key);
+    return v;
+}
+
+std::string group_title(Group g, bool fr) {
+    switch (g) {
+        case g_check: return fr ? "Contrôle du vol" : "Flight check";
+        case g_fields: return fr ? "Terrains" : "Landing fields";
+        case g_reach: return fr ? "Zone atteignable" : "Reach area";
+        case g_display: return fr ? "Affichage" : "Map display";
+        case g_airspace: return fr ? "Espace aérien" : "Airspace";
+        case g_web: return fr ? "Mises à jour" : "Updates";
+        case g_keys: return fr ? "Touches" : "Keys";
+        default: return fr ? "Autres" : "Other";
+    }
+}
+
+std::string form_hint(Form f, std::string_view units, bool fr) {
+    const int u = unit_system(units);
+    switch (f) {
+        case Form::logical: return fr ? "1 oui, 0 non" : "1 yes, 0 no";
+        case Form::integer: return fr ? "nombre entier" : "whole number";
+        case Form::real: return fr ? "nombre" : "number";
+        case Form::percent: return "%";
+        case Form::altitude: {
+            const char* bare = u == 0 ? "m" : "ft";
+            return std::string("m, ft (") + (fr ? "sans unité : " : "bare: ") + bare + ")";
+        }
+        case Form::distance: {
+            const char* bare = u == 1 ? "nm" : "m";
+            return std::string("km, nm, m (") + (fr ? "sans unité : " : "bare: ") + bare + ")";
+        }
+        case Form::speed: {
+            const char* bare = u == 0 ? "km/h" : "kt";
+            return std::string("km/h, kt (") + (fr ? "sans unité : " : "bare: ") + bare + ")";
+        }
+        case Form::colour: return fr ? "#RRGGBB ou nom" : "#RRGGBB or name";
+        case Form::keycode: return fr ? "\"c\", ASCnn, SCNnn, CTRL+ ..." : "\"c\", ASCnn, SCNnn, CTRL+ ...";
+        case Form::file: return fr ? "fichier" : "file";
+        case Form::fixed: return fr ? "écrit par le programme" : "set by the program";
+        case Form::text: return "";
+    }
+    return "";
+}
+
+std::string key_hint(std::string_view key, bool fr) {
+    if (key == "Units") return fr ? "Metric, Imperial, Australian" : "Metric, Imperial, Australian";
+    if (key == "Display_map") return "1, 2, 3";
+    if (key == "Show Airspace") return fr ? "0 non, 1 oui, 2 actifs" : "0 no, 1 yes, 2 active";
+    if (key == "LA_select") return fr ? "1,1,1,1,1 ou fichier de liste" : "1,1,1,1,1 or a list file";
+    if (key == "Active Airspace Classes") return fr ? "ALL ou A,B,C,..." : "ALL or A,B,C,...";
+    if (key == "Window Size") return fr ? "FULL ou 1024x768" : "FULL or 1024x768";
+    if (key == "Window Position") return fr ? "AUTO ou x,y" : "AUTO or x,y";
+    if (key == "Condor user folder") return fr ? "AUTO ou dossier" : "AUTO or a folder";
+    return {};
+}
+
+std::string Field::label() const {
+    if (key == "CupFile") return key + " " + std::to_string(slot);
+    return key;
+}
+
+bool SettingsDoc::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    load_text(bytes);
+    return true;
+}
+
+void SettingsDoc::load_text(const std::string& raw) {
+    lines_.clear();
+    std::string bytes = raw;
+    bom_ = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (bom_) bytes.erase(0, 3);
+    final_newline_ = bytes.empty() || bytes.back() == '\n';
+    std::size_t start = 0;
+    int ncrlf = 0;
+    while (start < bytes.size()) {
+        std::size_t nl = bytes.find('\n', start);
+        std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+        Line l;
+        l.text = bytes.substr(start, end - start);
+        if (!l.text.empty() && l.text.back() == '\r') {
+            l.text.pop_back();
+            l.crlf = true;
+            ++ncrlf;
+        }
+        lines_.push_back(std::move(l));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    crlf_default_ = lines_.empty() || ncrlf * 2 >= static_cast<int>(lines_.size());
+    // A last line without its line end gets the file's usual one when a line is added after it.
+    if (!final_newline_ && !lines_.empty()) lines_.back().crlf = crlf_default_;
+    build_fields();
+}
+
+std::string SettingsDoc::note_above(int line) const {
+    // The comment lines right above a key's line explain it (not a group's "# ----" title).
+    std::string note;
+    for (int i = line - 1; i >= 0; --i) {
+        const std::string& t = lines_[i].text;
+        if (t.empty() || t[0] != '#' || t.rfind("# ----", 0) == 0) break;
+        note = trimmed(left_adjust(t.substr(1))) + (note.empty() ? "" : "\n" + note);
+    }
+    return note;
+}
+
+void SettingsDoc::build_fields() {
+    fields_.clear();
+    flagged_.clear();
+    // Key and value of each line, as the reader splits it (the reader reads at most 256 characters).
+    std::vector<std::string> keys(lines_.size()), values(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string t = lines_[i].text.substr(0, kLineMax);
+        if (trimmed(t).empty() || t[0] == '#') continue;
+        std::string k, v;
+        extract_key_val(t, k, v);
+        keys[i] = trimmed(k);
+        values[i] = trimmed(v);
+    }
+    for (std::string_view key : settings_read_keys()) {
+        const KeyInfo* info = key_info(key);
+        Field base;
+        base.key = std::string(key);
+        if (info) {
+            base.group = info->group;
+            base.form = info->form;
+            base.effect = info->effect;
+        } else {
+            base.group = g_count;
+        }
+        if (key == "CupFile") {
+            int slot = 0;
+            for (std::size_t i = 0; i < lines_.size() && slot < kMaxCup; ++i) {
+                if (keys[i] != key) continue;
+                Field f = base;
+                f.slot = ++slot;
+                f.line = static_cast<int>(i);
+                f.value = f.original = values[i];
+                f.note = note_above(f.line);
+                fields_.push_back(f);
+            }
+            while (slot < kMaxCup) {
+                Field f = base;
+                f.slot = ++slot;
+                fields_.push_back(f);
+            }
+            continue;
+        }
+        Field f = base;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (keys[i] == key) f.line = static_cast<int>(i);  // the last line of a key is the one in force
+        if (f.line >= 0) f.value = f.original = values[f.line];
+        f.note = note_above(f.line);
+        fields_.push_back(f);
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (!problem(fields_[i], false).empty()) flagged_.push_back(static_cast<int>(i));
+}
+
+int SettingsDoc::find(std::string_view key, int slot) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].key == key && fields_[i].slot == slot) return static_cast<int>(i);
+    return -1;
+}
+
+int SettingsDoc::find_label(std::string_view label) const {
+    std::size_t h = label.rfind('#');
+    if (h != std::string_view::npos) {
+        int slot = 0;
+        for (char c : label.substr(h + 1)) {
+            if (c < '0' || c > '9') return -1;
+            slot = slot * 10 + (c - '0');
+            if (slot > 1000) return -1;
+        }
+        return find(label.substr(0, h), slot);
+    }
+    return find(label, 1);
+}
+
+std::string SettingsDoc::problem(const Field& f, bool fr) const {
+    const std::string& v = f.value;
+    for (unsigned char c : v)
+        if (c < 0x20 && c != '\t') return fr ? "caractère de contrôle dans la valeur" : "control character in the value";
+    if (f.key.size() + 1 + v.size() > kLineMax)
+        return fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters";
+    if (v.empty()) return {};  // the reader ignores the line: the setting keeps its value
+    // The reader's own check. A CupFile line is checked against an empty list, so that the check
+    // never meets the reader's limit of ten entries.
+    loca00.nbcup = 0;
+    if (apply_settings_line(f.key, v) != 0) return fr ? "valeur illisible" : "value cannot be read";
+    return {};
+}
+
+std::vector<int> SettingsDoc::invalid(bool fr) const {
+    std::vector<int> bad;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (!problem(fields_[i], fr).empty()) bad.push_back(static_cast<int>(i));
+    return bad;
+}
+
+bool SettingsDoc::changed() const {
+    for (const Field& f : fields_)
+        if (f.edited()) return true;
+    return false;
+}
+
+int SettingsDoc::exit_code() const {
+    int code = 0;
+    for (const Field& f : fields_)
+        if (f.edited()) code |= kChanged | f.effect;
+    return code;
+}
+
+std::string SettingsDoc::units() const {
+    int i = find("Units");
+    return i >= 0 ? fields_[i].value : std::string();
+}
+
+std::string SettingsDoc::text() const {
+    std::vector<Line> out = lines_;
+    std::vector<std::vector<Line>> after(out.size() + 1);  // new lines to insert after line i (last: at the end)
+    int last_cup = -1;
+    for (const Field& f : fields_)
+        if (f.key == "CupFile" && f.line >= 0) last_cup = f.line;
+    for (const Field& f : fields_) {
+        if (!f.edited()) continue;
+        const std::string line = f.key + "=" + strip_line_end(f.value);
+        if (f.line >= 0) {
+            out[f.line].text = line;
+            continue;
+        }
+        Line l{line, crlf_default_};
+        if (f.key == "CupFile" && last_cup >= 0) after[last_cup].push_back(l);
+        else after[out.size()].push_back(l);
+    }
+    std::string s = bom_ ? "\xEF\xBB\xBF" : "";
+    auto put = [&](const Line& l, bool end) {
+        s += l.text;
+        if (end) s += l.crlf ? "\r\n" : "\n";
+    };
+    const bool tail = !after[out.size()].empty();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool last = i + 1 == out.size();
+        put(out[i], !last || final_newline_ || tail || !after[i].empty());
+        for (const Line& l : after[i]) put(l, true);
+    }
+    for (const Line& l : after[out.size()]) put(l, true);
+    return s;
+}
+
+bool SettingsDoc::save(const std::string& path, std::string& error) const {
+    const std::string temp = path + ".tmp";
+    const std::string bak = path + ".bak";
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = temp + ": cannot be written";
+            return false;
+        }
+        out << text();
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            error = temp + ": cannot be written";
+            return false;
+        }
+    }
+    if (fs::exists(path, ec)) {
+        fs::copy_file(path, bak, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            fs::remove(temp, ec);
+            error = bak + ": cannot be written";
+            return false;
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ec2;
+        fs::remove(temp, ec2);
+        error = path + ": cannot be replaced (" + ec.message() + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace setup

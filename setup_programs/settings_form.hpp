@@ -1,0 +1,115 @@
+// What the settings editor edits: the lines of one settings file, and one field for every key the
+// settings reader knows (settings_read_keys), in the reader's order and groups. A value is checked
+// the way the reader checks it (apply_settings_line): a value the reader would refuse cannot be
+// saved. Saving changes only the lines of the fields that were edited; every other line (comments,
+// unknown keys, lines of the other program mode) is written back byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace setup {
+
+// Value forms, for the editor's widgets and unit hints.
+enum class Form { logical, integer, real, percent, altitude, distance, speed, colour, keycode, file, text, fixed };
+
+enum Group { g_check, g_fields, g_reach, g_display, g_airspace, g_web, g_keys, g_count };
+
+// Bits of the editor's exit code: a change at all, the results of the check are stale, a shown
+// reach area must be computed again. 32 stays the setup problem.
+inline constexpr int kChanged = 1;
+inline constexpr int kStale = 2;
+inline constexpr int kReach = 4;
+inline constexpr int kSetupProblem = 32;
+
+struct KeyInfo {
+    std::string_view key;
+    Group group;
+    Form form;
+    int effect;  // kStale | kReach bits a change of this key brings
+};
+
+// How the editor shows a key of the reader's table; nullptr for a key it has no entry for (the
+// editor then shows it as text in the last group, with both effect bits).
+const KeyInfo* key_info(std::string_view key);
+// Every key the editor has an entry for (tests compare it with the reader's table).
+std::vector<std::string_view> described_keys();
+
+std::string group_title(Group g, bool fr);
+// What a value of the form may look like, with the unit a bare number is taken in under `units`
+// (the value of the "Units" setting).
+std::string form_hint(Form f, std::string_view units, bool fr);
+
+// The values a key takes when its form alone does not say it ("" for the others).
+std::string key_hint(std::string_view key, bool fr);
+
+// Most "CupFile" lines the reader takes.
+inline constexpr int kMaxCup = 10;
+// Longest line the reader reads whole.
+inline constexpr std::size_t kLineMax = 256;
+
+struct Field {
+    std::string key;
+    int slot = 1;             // "CupFile": 1..10; 1 for every other key
+    int line = -1;            // index of its line in the file, -1 when the file has none
+    std::string value;        // current value (trimmed)
+    std::string original;     // value as read
+    Group group = g_check;
+    Form form = Form::text;
+    int effect = kStale | kReach;
+    std::string note;         // the file's comment lines right above its line
+    bool edited() const { return value != original; }
+    // The field's label: the key, with the slot number for "CupFile".
+    std::string label() const;
+};
+
+class SettingsDoc {
+public:
+    // Reads a settings file (LF or CRLF, a leading byte-order mark). False with `error` set when it
+    // cannot be read.
+    bool load(const std::string& path, std::string& error);
+    // The same from bytes (tests).
+    void load_text(const std::string& bytes);
+
+    std::vector<Field>& fields() { return fields_; }
+    const std::vector<Field>& fields() const { return fields_; }
+    // Index of the field of `key` (slot for "CupFile"), -1 when there is none. "KEY#N" names slot N.
+    int find(std::string_view key, int slot = 1) const;
+    int find_label(std::string_view label) const;
+
+    // Why the field's value cannot be saved ("" when it can), in the language chosen.
+    std::string problem(const Field& f, bool fr) const;
+    // Indices of the fields whose value cannot be saved.
+    std::vector<int> invalid(bool fr) const;
+    // Fields whose value, as the file holds it, the reader refuses (shown flagged when the form opens).
+    std::vector<int> flagged_at_load() const { return flagged_; }
+
+    bool changed() const;
+    // 0 when nothing changed, else kChanged with the effect bits of the edited fields.
+    int exit_code() const;
+    // The value of the "Units" setting in force (the edited one).
+    std::string units() const;
+
+    // The file's text with the edited values.
+    std::string text() const;
+    // Writes text() to `path` through a temporary file beside it and a rename; the previous file is
+    // kept as path + ".bak". False with `error` set on failure (the file is then as it was).
+    bool save(const std::string& path, std::string& error) const;
+
+private:
+    struct Line {
+        std::string text;  // without its line end
+        bool crlf = false;
+    };
+    std::vector<Line> lines_;
+    bool bom_ = false;
+    bool final_newline_ = true;
+    bool crlf_default_ = true;
+    std::vector<Field> fields_;
+    std::vector<int> flagged_;
+    void build_fields();
+    std::string note_above(int line) const;
+};
+
+}  // namespace setup

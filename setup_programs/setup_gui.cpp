@@ -1,0 +1,671 @@
+#include "setup_programs/setup_gui.hpp"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/fl_draw.H>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "foundation/numtext.hpp"
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+
+namespace setup {
+
+namespace {
+
+const Fl_Color kBadColour = fl_rgb_color(255, 190, 190);
+constexpr double kAnswerPace = 0.15;  // seconds between two scripted answers
+
+std::string settings_title(bool fr) { return fr ? "Rangeguard - Paramètres" : "Rangeguard - Settings"; }
+std::string map_title(bool fr) { return fr ? "Rangeguard - Zone à télécharger" : "Rangeguard - Area to download"; }
+
+// Window titles and labels are UTF-8 for FLTK.
+std::string u8(const std::string& s) { return to_display_utf8(s); }
+
+// The settings window: Enter anywhere presses Save (the rows sit in a scroll inside tabs, which
+// keep the key from reaching the button as a shortcut).
+class SettingsWindow : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+    Fl_Button* enter_button = nullptr;
+    int handle(int e) override {
+        if ((e == FL_KEYBOARD || e == FL_SHORTCUT) && enter_button &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            enter_button->do_callback();
+            return 1;
+        }
+        return Fl_Double_Window::handle(e);
+    }
+};
+
+// ---- Settings form -----------------------------------------------------------------------------------
+
+struct SettingsForm {
+    SettingsDoc* doc = nullptr;
+    bool fr = false;
+    SetupLog* log = nullptr;
+    const Saver* save = nullptr;
+    std::vector<Answer> answers;
+    std::size_t next_answer = 0;
+    FormEnd end = FormEnd::cancelled;
+    bool done = false;
+
+    std::unique_ptr<SettingsWindow> win;
+    Fl_Tabs* tabs = nullptr;
+    Fl_Box* status = nullptr;
+    Fl_Button* save_button = nullptr;
+    Fl_Button* cancel_button = nullptr;
+    std::vector<Fl_Widget*> widget;      // per field: its input or check button
+    std::vector<Fl_Group*> tab_of;       // per field: its tab
+    std::vector<Fl_Box*> hint;           // per field: its hint box
+    std::vector<Fl_Widget*> browse;      // per field: its file chooser button (file names)
+    std::string status_text;
+
+    void refresh_field(int i) {
+        const Field& f = doc->fields()[i];
+        const std::string why = doc->problem(f, fr);
+        Fl_Widget* w = widget[i];
+        const Fl_Color bg = why.empty() ? (f.form == Form::logical ? FL_BACKGROUND_COLOR : FL_BACKGROUND2_COLOR) : kBadColour;
+        w->color(bg);
+        const std::string tip = why.empty() ? f.note : why;
+        w->copy_tooltip(tip.empty() ? nullptr : u8(tip).c_str());
+        if (f.form == Form::colour && hint[i]) {
+            int32_t c = -1;
+            std::string v = f.value;
+            if (!v.empty()) c = txt2rgb(v);
+            hint[i]->color(c < 0 ? FL_BACKGROUND_COLOR : fl_rgb_color((c >> 16) & 255, (c >> 8) & 255, c & 255));
+            hint[i]->redraw();
+        }
+        w->redraw();
+    }
+
+    void refresh_status() {
+        std::vector<int> bad = doc->invalid(fr);
+        if (bad.empty()) {
+            status_text = doc->changed() ? (fr ? "Modifié." : "Changed.") : "";
+        } else {
+            const Field& f = doc->fields()[bad[0]];
+            status_text = f.label() + "=" + f.value + " : " + doc->problem(f, fr);
+            if (f.line >= 0) status_text += fr ? " (ligne " + std::to_string(f.line + 1) + ")" : " (line " + std::to_string(f.line + 1) + ")";
+            if (bad.size() > 1)
+                status_text += fr ? " (+" + std::to_string(bad.size() - 1) + " autres)" : " (+" + std::to_string(bad.size() - 1) + " more)";
+        }
+        status->copy_label(u8(status_text).c_str());
+        status->labelcolor(bad.empty() ? FL_FOREGROUND_COLOR : FL_DARK_RED);
+        status->redraw();
+    }
+
+    void value_changed(int i) {
+        Field& f = doc->fields()[i];
+        if (f.form == Form::logical) {
+            // Back to the very text of the file when the box is back to the file's state.
+            const bool on = static_cast<Fl_Check_Button*>(widget[i])->value() != 0;
+            f.value = !f.original.empty() && is_true(f.original) == on ? f.original : (on ? "1" : "0");
+        } else {
+            f.value = trimmed(left_adjust(static_cast<Fl_Input*>(widget[i])->value()));
+        }
+        refresh_field(i);
+        // The unit hints follow the unit system.
+        if (f.key == "Units")
+            for (std::size_t j = 0; j < widget.size(); ++j)
+                if (hint[j] && doc->fields()[j].form != Form::colour && key_hint(doc->fields()[j].key, fr).empty())
+                    hint[j]->copy_label(u8(form_hint(doc->fields()[j].form, doc->units(), fr)).c_str());
+        refresh_status();
+    }
+
+    // The open dialog for a file-name field; the chosen name goes into the field as if typed.
+    void choose_file(int i) {
+        const Field& f = doc->fields()[i];
+        std::vector<std::string> patterns;
+        if (f.key == "CupFile") patterns = {"*.cup"};
+        else if (f.key == "TrnFile") patterns = {"*.trn", "*.dem", "*.asc"};
+        else if (f.key == "MapFile") patterns = {"*.bmp"};
+        else if (f.key == "AirspaceFile") patterns = {"*.txt", "*.air"};
+        std::optional<std::string> name =
+            tinyfd_openFileDialog(f.label(), f.value, patterns, f.key, false);
+        if (!name) return;
+        static_cast<Fl_Input*>(widget[i])->value(u8(*name).c_str());
+        widget[i]->do_callback();
+    }
+
+    void on_save() {
+        std::vector<int> bad = doc->invalid(fr);
+        if (!bad.empty()) {
+            tabs->value(tab_of[bad[0]]);
+            refresh_status();
+            log->line("save refused: " + status_text);
+            tinyfd_messageBox(settings_title(fr),
+                              (fr ? "Corrigez ou videz cette valeur avant d'enregistrer :\n"
+                                  : "Correct or clear this value before saving:\n") + status_text,
+                              "ok", "error", 1);
+            return;
+        }
+        if (!doc->changed()) {
+            log->line("save: nothing changed");
+            finish(FormEnd::cancelled);
+            return;
+        }
+        const std::string err = (*save)();
+        if (!err.empty()) {
+            log->line("save failed: " + err);
+            tinyfd_messageBox(settings_title(fr), err, "ok", "error", 1);
+            finish(FormEnd::failed);
+            return;
+        }
+        log->line("saved");
+        finish(FormEnd::saved);
+    }
+
+    void on_close() {
+        if (doc->changed() &&
+            tinyfd_messageBox(settings_title(fr), fr ? "Abandonner les modifications ?" : "Discard the changes?", "yesno",
+                              "question", 0) != 1)
+            return;
+        log->line("cancelled");
+        finish(FormEnd::cancelled);
+    }
+
+    void finish(FormEnd e) {
+        end = e;
+        done = true;
+        win->hide();
+    }
+
+    void build(const std::string& path) {
+        const int W = 800, H = 600;
+        win = std::make_unique<SettingsWindow>(W, H);
+        win->copy_label(u8(settings_title(fr)).c_str());
+        auto* file_box = new Fl_Box(10, 4, W - 20, 22);
+        file_box->copy_label(u8((fr ? "Fichier : " : "File: ") + path).c_str());
+        file_box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+        file_box->labelsize(12);
+
+        tabs = new Fl_Tabs(10, 30, W - 20, H - 110);
+        const int ty = 55, th = H - 135;
+        const auto& fields = doc->fields();
+        widget.assign(fields.size(), nullptr);
+        tab_of.assign(fields.size(), nullptr);
+        hint.assign(fields.size(), nullptr);
+        browse.assign(fields.size(), nullptr);
+        for (int g = 0; g <= g_count; ++g) {
+            std::vector<int> members;
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].group == g) members.push_back(static_cast<int>(i));
+            if (members.empty()) continue;
+            auto* tab = new Fl_Group(10, ty, W - 20, th);
+            tab->copy_label(u8(group_title(static_cast<Group>(g), fr)).c_str());
+            tab->labelsize(13);
+            auto* scroll = new Fl_Scroll(12, ty + 4, W - 24, th - 8);
+            scroll->type(Fl_Scroll::VERTICAL);
+            int y = ty + 10;
+            for (int i : members) {
+                const Field& f = fields[i];
+                auto* label = new Fl_Box(16, y, 250, 24);
+                label->copy_label(u8(f.label()).c_str());
+                label->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+                label->labelsize(13);
+                if (!f.note.empty()) label->copy_tooltip(u8(f.note).c_str());
+                Fl_Widget* w = nullptr;
+                if (f.form == Form::logical) {
+                    auto* cb = new Fl_Check_Button(274, y, 28, 24);
+                    cb->value(is_true(f.value) ? 1 : 0);
+                    w = cb;
+                } else if (f.form == Form::fixed) {
+                    auto* out = new Fl_Output(274, y, 300, 24);
+                    out->value(f.value.c_str());
+                    w = out;
+                } else {
+                    auto* in = new Fl_Input(274, y, 300, 24);
+                    in->value(u8(f.value).c_str());
+                    in->textsize(13);
+                    in->when(FL_WHEN_CHANGED);
+                    w = in;
+                }
+                auto* h = new Fl_Box(582, y, W - 24 - 582 - 18, 24);
+                if (f.form == Form::file) {
+                    // A file chooser beside the name.
+                    h->size(0, 24);
+                    auto* b = new Fl_Button(582, y, 36, 24, "...");
+                    b->copy_tooltip(u8(fr ? "Choisir le fichier" : "Choose the file").c_str());
+                    b->callback(
+                        [](Fl_Widget* bw, void* d) {
+                            auto* self = static_cast<SettingsForm*>(d);
+                            for (std::size_t k = 0; k < self->browse.size(); ++k)
+                                if (self->browse[k] == bw) self->choose_file(static_cast<int>(k));
+                        },
+                        this);
+                    browse[i] = b;
+                } else if (f.form == Form::colour) {
+                    h->box(FL_FLAT_BOX);
+                    h->size(40, 24);
+                } else {
+                    const std::string kh = key_hint(f.key, fr);
+                    h->copy_label(u8(kh.empty() ? form_hint(f.form, doc->units(), fr) : kh).c_str());
+                    h->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+                    h->labelsize(11);
+                    h->labelcolor(fl_rgb_color(90, 90, 90));
+                }
+                hint[i] = h;
+                w->callback(
+                    [](Fl_Widget* wd, void* d) {
+                        auto* self = static_cast<SettingsForm*>(d);
+                        for (std::size_t k = 0; k < self->widget.size(); ++k)
+                            if (self->widget[k] == wd) self->value_changed(static_cast<int>(k));
+                    },
+                    this);
+                widget[i] = w;
+                tab_of[i] = tab;
+                y += 28;
+            }
+            scroll->end();
+            tab->end();
+            tab->resizable(scroll);
+        }
+        tabs->end();
+
+        status = new Fl_Box(10, H - 76, W - 20, 24);
+        status->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+        status->labelsize(12);
+        save_button = new Fl_Return_Button(W - 250, H - 44, 115, 30, fr ? "Enregistrer" : "Save");
+        save_button->callback([](Fl_Widget*, void* d) { static_cast<SettingsForm*>(d)->on_save(); }, this);
+        win->enter_button = save_button;
+        cancel_button = new Fl_Button(W - 125, H - 44, 115, 30, fr ? "Annuler" : "Cancel");
+        cancel_button->callback([](Fl_Widget*, void* d) { static_cast<SettingsForm*>(d)->on_close(); }, this);
+        win->end();
+        win->resizable(tabs);
+        win->callback(
+            [](Fl_Widget*, void* d) {
+                if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;  // Escape does not close
+                static_cast<SettingsForm*>(d)->on_close();
+            },
+            this);
+        for (std::size_t i = 0; i < fields.size(); ++i) refresh_field(static_cast<int>(i));
+        refresh_status();
+        std::vector<int> flagged = doc->flagged_at_load();
+        if (!flagged.empty()) tabs->value(tab_of[flagged[0]]);
+    }
+
+    // Scrolls the widget's row into view.
+    static void show_row(Fl_Widget* w) {
+        auto* sc = dynamic_cast<Fl_Scroll*>(w->parent());
+        if (!sc) return;
+        const int top = w->y() - sc->y() + sc->yposition();  // row position within the scrolled rows
+        int bottom = 0;  // height of all the rows
+        for (int k = 0; k < sc->children(); ++k) {
+            Fl_Widget* c = sc->child(k);
+            if (c == &sc->scrollbar || c == &sc->hscrollbar) continue;
+            bottom = std::max(bottom, c->y() + c->h() - sc->y() + sc->yposition());
+        }
+        if (top < sc->yposition() || top + w->h() > sc->yposition() + sc->h() - 10)
+            sc->scroll_to(0, std::clamp(top - sc->h() / 2, 0, std::max(0, bottom - sc->h() + 10)));
+    }
+
+    // One scripted answer, played into the widgets as the user would.
+    void play(const Answer& a) {
+        if (a.verb == "set") {
+            const std::size_t eq = a.arg.find('=');
+            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+            const std::string value = a.arg.substr(eq + 1);
+            const int i = doc->find_label(name);
+            log->line("set " + a.arg + (i < 0 ? " -> unknown setting" : ""));
+            if (i < 0 || doc->fields()[i].form == Form::fixed) return;
+            tabs->value(tab_of[i]);
+            Fl_Widget* w = widget[i];
+            show_row(w);
+            if (doc->fields()[i].form == Form::logical) static_cast<Fl_Check_Button*>(w)->value(is_true(value) ? 1 : 0);
+            else static_cast<Fl_Input*>(w)->value(u8(value).c_str());
+            w->do_callback();
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const int i = doc->find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
+            const std::string want = trimmed(left_adjust(a.arg.substr(eq + 1)));
+            std::string shown = "(no such setting)";
+            bool same = false;
+            if (i >= 0) {
+                Fl_Widget* w = widget[i];
+                if (doc->fields()[i].form == Form::logical) {
+                    shown = static_cast<Fl_Check_Button*>(w)->value() ? "1" : "0";
+                    same = is_true(shown) == is_true(want);
+                } else {
+                    shown = static_cast<Fl_Input*>(w)->value();
+                    same = shown == u8(want);
+                }
+            }
+            log->line(expect_line(a.arg, shown, same));
+        } else if (a.verb == "save") {
+            log->line("save");
+            save_button->do_callback();
+        } else if (a.verb == "cancel") {
+            log->line("cancel");
+            finish(FormEnd::cancelled);
+        } else if (a.verb == "screenshot") {
+            Fl::flush();
+            const bool ok = save_window_png(win.get(), a.arg);
+            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        }
+    }
+
+    static void step(void* d) {
+        auto* self = static_cast<SettingsForm*>(d);
+        if (self->done || self->next_answer >= self->answers.size()) return;
+        self->play(self->answers[self->next_answer++]);
+        if (!self->done && self->next_answer < self->answers.size()) Fl::repeat_timeout(kAnswerPace, step, d);
+    }
+};
+
+// ---- Map-area form -----------------------------------------------------------------------------------
+
+struct MapForm {
+    MapArea* area = nullptr;
+    std::string folder;
+    bool fr = false;
+    SetupLog* log = nullptr;
+    const Saver* save = nullptr;
+    std::vector<Answer> answers;
+    std::size_t next_answer = 0;
+    FormEnd end = FormEnd::cancelled;
+    bool done = false;
+
+    std::unique_ptr<Fl_Double_Window> win;
+    Fl_Input* lim[4] = {nullptr, nullptr, nullptr, nullptr};
+    Fl_Check_Button* generate = nullptr;
+    Fl_Input* terrain = nullptr;
+    Fl_Button* browse = nullptr;
+    Fl_Check_Button* del = nullptr;
+    Fl_Box* status = nullptr;
+    Fl_Button* ok_button = nullptr;
+    std::string status_text;
+
+    static std::string num(double x) { return trim_decimals(fmt_f(x, 16, 4)); }
+
+    // The area the widgets hold; "" or why it cannot be taken.
+    std::string read_widgets(MapArea& a) const {
+        a = *area;
+        double* t[4] = {&a.lat_min, &a.lat_max, &a.lon_min, &a.lon_max};
+        for (int k = 0; k < 4; ++k)
+            if (!read_real8(lim[k]->value(), *t[k]))
+                return std::string(lim[k]->label()) + (fr ? " : nombre illisible" : ": not a number");
+        a.terrain = generate->value() ? trimmed(left_adjust(terrain->value())) : std::string();
+        if (generate->value() && a.terrain.empty())
+            return fr ? "nommez le fichier de terrain à générer" : "name the terrain file to generate";
+        a.delete_grid = del->value() != 0;
+        return map_area_problem(a, fr);
+    }
+
+    void refresh() {
+        MapArea a;
+        status_text = read_widgets(a);
+        for (Fl_Input* in : lim) {
+            double x = 0;
+            in->color(read_real8(in->value(), x) ? FL_BACKGROUND2_COLOR : kBadColour);
+            in->redraw();
+        }
+        if (generate->value()) {
+            terrain->activate();
+            browse->activate();
+        } else {
+            terrain->deactivate();
+            browse->deactivate();
+        }
+        status->copy_label(u8(status_text).c_str());
+        status->labelcolor(FL_DARK_RED);
+        status->redraw();
+    }
+
+    void on_generate() {
+        if (generate->value() && trimmed(terrain->value()).empty())
+            terrain->value(u8(default_terrain_name(folder)).c_str());
+        refresh();
+    }
+
+    void on_browse() {
+        std::optional<std::string> f =
+            tinyfd_saveFileDialog(fr ? "Fichier de terrain à générer" : "Terrain file to generate", terrain->value(),
+                                  {"*.trn"}, fr ? "Terrain Condor" : "Condor terrain");
+        if (f) terrain->value(f->c_str());
+        refresh();
+    }
+
+    void on_ok() {
+        MapArea a;
+        const std::string why = read_widgets(a);
+        if (!why.empty()) {
+            log->line("area refused: " + why);
+            tinyfd_messageBox(map_title(fr), why, "ok", "error", 1);
+            return;
+        }
+        *area = a;
+        const std::string err = (*save)();
+        if (!err.empty()) {
+            log->line("write failed: " + err);
+            tinyfd_messageBox(map_title(fr), err, "ok", "error", 1);
+            finish(FormEnd::failed);
+            return;
+        }
+        log->line("area " + num(a.lat_min) + ", " + num(a.lat_max) + ", " + num(a.lon_min) + ", " + num(a.lon_max) +
+                  " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0"));
+        finish(FormEnd::saved);
+    }
+
+    void finish(FormEnd e) {
+        end = e;
+        done = true;
+        win->hide();
+    }
+
+    void build(const MapArea& box) {
+        const int W = 560, H = 390;
+        win = std::make_unique<Fl_Double_Window>(W, H);
+        win->copy_label(u8(map_title(fr)).c_str());
+        auto* intro = new Fl_Box(15, 10, W - 30, 44);
+        intro->copy_label(u8(fr ? "Zone de topographie à télécharger, en degrés (le vol et 30 km autour) :\n"
+                                  "vol : latitude " + num(box.lat_min) + " .. " + num(box.lat_max) + ", longitude " +
+                                      num(box.lon_min) + " .. " + num(box.lon_max)
+                                : "Area of topography to download, in degrees (the flight and 30 km around it):\n"
+                                  "flight: latitude " + num(box.lat_min) + " .. " + num(box.lat_max) + ", longitude " +
+                                      num(box.lon_min) + " .. " + num(box.lon_max))
+                              .c_str());
+        intro->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP);
+        intro->labelsize(13);
+        const char* names_en[4] = {"Minimum latitude", "Maximum latitude", "Minimum longitude", "Maximum longitude"};
+        const char* names_fr[4] = {"Latitude minimale", "Latitude maximale", "Longitude minimale", "Longitude maximale"};
+        const double values[4] = {area->lat_min, area->lat_max, area->lon_min, area->lon_max};
+        for (int k = 0; k < 4; ++k) {
+            const int x = k % 2 == 0 ? 150 : 420, y = 70 + (k / 2) * 34;
+            lim[k] = new Fl_Input(x, y, 110, 26);
+            lim[k]->copy_label(u8(fr ? names_fr[k] : names_en[k]).c_str());
+            lim[k]->value(num(values[k]).c_str());
+            lim[k]->when(FL_WHEN_CHANGED);
+            lim[k]->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->refresh(); }, this);
+            lim[k]->labelsize(13);
+        }
+        generate = new Fl_Check_Button(20, 150, W - 40, 26);
+        generate->copy_label(u8(fr ? "Générer un fichier de terrain (.trn) à partir du téléchargement"
+                                   : "Generate a terrain file (.trn) from the download")
+                                 .c_str());
+        generate->value(area->terrain.empty() ? 0 : 1);
+        generate->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->on_generate(); }, this);
+        terrain = new Fl_Input(40, 200, W - 130, 26);
+        terrain->copy_label(u8(fr ? "Fichier de terrain :" : "Terrain file:").c_str());
+        terrain->align(FL_ALIGN_TOP_LEFT);
+        terrain->labelsize(13);
+        terrain->value(u8(area->terrain).c_str());
+        terrain->when(FL_WHEN_CHANGED);
+        terrain->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->refresh(); }, this);
+        browse = new Fl_Button(W - 80, 200, 60, 26, "...");
+        browse->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->on_browse(); }, this);
+        del = new Fl_Check_Button(20, 240, W - 40, 26);
+        del->copy_label(u8(fr ? "Effacer la grille d'altitudes téléchargée après sa conversion"
+                              : "Delete the downloaded elevation grid after its conversion")
+                            .c_str());
+        del->value(area->delete_grid ? 1 : 0);
+        del->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->refresh(); }, this);
+        status = new Fl_Box(15, 285, W - 30, 40);
+        status->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+        status->labelsize(12);
+        ok_button = new Fl_Return_Button(W - 250, H - 46, 115, 30, "OK");
+        ok_button->callback([](Fl_Widget*, void* d) { static_cast<MapForm*>(d)->on_ok(); }, this);
+        auto* cancel = new Fl_Button(W - 125, H - 46, 115, 30, fr ? "Annuler" : "Cancel");
+        cancel->callback(
+            [](Fl_Widget*, void* d) {
+                auto* self = static_cast<MapForm*>(d);
+                self->log->line("cancelled");
+                self->finish(FormEnd::cancelled);
+            },
+            this);
+        win->end();
+        win->callback(
+            [](Fl_Widget*, void* d) {
+                if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+                auto* self = static_cast<MapForm*>(d);
+                self->log->line("cancelled");
+                self->finish(FormEnd::cancelled);
+            },
+            this);
+        refresh();
+    }
+
+    void play(const Answer& a) {
+        if (a.verb == "set") {
+            const std::size_t eq = a.arg.find('=');
+            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+            const std::string value = trimmed(left_adjust(a.arg.substr(eq + 1)));
+            const char* names[4] = {"lat_min", "lat_max", "lon_min", "lon_max"};
+            log->line("set " + a.arg);
+            for (int k = 0; k < 4; ++k)
+                if (name == names[k]) {
+                    lim[k]->value(value.c_str());
+                    lim[k]->do_callback();
+                    return;
+                }
+            if (name == "terrain") {
+                terrain->value(u8(value).c_str());
+                terrain->do_callback();
+            } else if (name == "generate") {
+                generate->value(is_true(value) ? 1 : 0);
+                generate->do_callback();
+            } else if (name == "delete") {
+                del->value(is_true(value) ? 1 : 0);
+                del->do_callback();
+            } else {
+                log->line("unknown field " + name);
+            }
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+            const char* names[4] = {"lat_min", "lat_max", "lon_min", "lon_max"};
+            std::string shown = "(no such field)";
+            for (int k = 0; k < 4; ++k)
+                if (name == names[k]) shown = lim[k]->value();
+            if (name == "terrain") shown = terrain->value();
+            if (name == "generate") shown = generate->value() ? "1" : "0";
+            if (name == "delete") shown = del->value() ? "1" : "0";
+            log->line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
+        } else if (a.verb == "save") {
+            log->line("save");
+            ok_button->do_callback();
+        } else if (a.verb == "cancel") {
+            log->line("cancel");
+            finish(FormEnd::cancelled);
+        } else if (a.verb == "screenshot") {
+            Fl::flush();
+            const bool ok = save_window_png(win.get(), a.arg);
+            log->line("screenshot " + a.arg + (ok ? "" : " -> failed"));
+        }
+    }
+
+    static void step(void* d) {
+        auto* self = static_cast<MapForm*>(d);
+        if (self->done || self->next_answer >= self->answers.size()) return;
+        self->play(self->answers[self->next_answer++]);
+        if (!self->done && self->next_answer < self->answers.size()) Fl::repeat_timeout(kAnswerPace, step, d);
+    }
+};
+
+// A scripted run takes no input from the keyboard or the mouse: the answers alone act, and keys or
+// clicks meant for other windows on the display cannot save or close the form.
+int scripted_dispatch(int event, Fl_Window* w) {
+    switch (event) {
+        case FL_KEYBOARD:
+        case FL_KEYUP:
+        case FL_SHORTCUT:
+        case FL_PUSH:
+        case FL_RELEASE:
+        case FL_DRAG:
+        case FL_MOUSEWHEEL:
+            return 1;
+        default:
+            return Fl::handle_(event, w);
+    }
+}
+
+template <class Form>
+void run_window(Form& form) {
+    if (!form.answers.empty()) Fl::event_dispatch(scripted_dispatch);
+    form.win->show();
+    if (!form.answers.empty()) Fl::add_timeout(0.3, Form::step, &form);
+    while (!form.done && form.win->shown()) Fl::wait();
+    Fl::remove_timeout(Form::step, &form);
+    Fl::event_dispatch(nullptr);
+    form.win->hide();
+    Fl::flush();
+}
+
+}  // namespace
+
+bool save_window_png(void* fl_window, const std::string& file) {
+    auto* w = static_cast<Fl_Window*>(fl_window);
+    if (!w || !w->shown()) return false;
+    // Let the window finish painting before it is read back.
+    for (int k = 0; k < 5; ++k) Fl::wait(0.02);
+    Fl::flush();
+    w->make_current();
+    const int W = w->w(), H = w->h();
+    uchar* pixels = fl_read_image(nullptr, 0, 0, W, H);
+    if (!pixels) return false;
+    const int ok = stbi_write_png(file.c_str(), W, H, 3, pixels, W * 3);
+    delete[] pixels;
+    return ok != 0;
+}
+
+FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
+                             SetupLog& log, const Saver& save) {
+    SettingsForm form;
+    form.doc = &doc;
+    form.fr = fr;
+    form.log = &log;
+    form.save = &save;
+    form.answers = answers;
+    form.build(path);
+    run_window(form);
+    return form.end;
+}
+
+FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& program_folder, bool fr,
+                        const std::vector<Answer>& answers, SetupLog& log, const Saver& save) {
+    MapForm form;
+    form.area = &area;
+    form.folder = program_folder;
+    form.fr = fr;
+    form.log = &log;
+    form.save = &save;
+    form.answers = answers;
+    form.build(flight_box);
+    run_window(form);
+    return form.end;
+}
+
+}  // namespace setup

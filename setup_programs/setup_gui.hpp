@@ -1,0 +1,31 @@
+// The FLTK form windows of the two setup programs (used when a display is there).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "setup_programs/map_area_form.hpp"
+#include "setup_programs/settings_form.hpp"
+#include "setup_programs/setup_run.hpp"
+
+namespace setup {
+
+enum class FormEnd { saved, cancelled, failed };
+
+// Writes the file; "" when written, else the reason.
+using Saver = std::function<std::string()>;
+
+// The settings form over `doc`; its Save button checks every value (a refused one is shown and
+// nothing is written) and calls `save` when something changed. `answers` are played into the widgets.
+FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
+                             SetupLog& log, const Saver& save);
+
+// The map-area form; `area` holds the proposal and, after OK, the chosen area.
+FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& program_folder, bool fr,
+                        const std::vector<Answer>& answers, SetupLog& log, const Saver& save);
+
+// A PNG of a window's client area read back from the screen; false when it could not be written.
+bool save_window_png(void* fl_window, const std::string& file);
+
+}  // namespace setup

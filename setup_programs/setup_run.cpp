@@ -1,0 +1,519 @@
+#include "setup_programs/setup_run.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+
+#include "foundation/logfile.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/platform_helpers.hpp"
+#include "foundation/settings_text.hpp"
+#include "foundation/text.hpp"
+#include "foundation/units.hpp"
+#include "settings/read_local.hpp"
+#include "setup_programs/map_area_form.hpp"
+#include "setup_programs/settings_form.hpp"
+#include "setup_programs/setup_gui.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace setup {
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    o.fr = IsLanguageFrench() == 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-keep") o.keep = true;
+        else if (a == "-FR") o.fr = true;
+        else if (a == "-EN") o.fr = false;
+        else if (a.rfind("-F:", 0) == 0) o.file = a.substr(3);
+        else if (a == "--answers" && i + 1 < argc) o.answers = argv[++i];
+        else if (a.rfind("--answers=", 0) == 0) o.answers = a.substr(10);
+        else o.error = "unknown argument: " + a;
+    }
+    return o;
+}
+
+SetupLog::SetupLog(const std::string& name) : name_(name), out_(name, std::ios::binary | std::ios::trunc) {}
+
+void SetupLog::line(const std::string& text) {
+    if (out_) {
+        out_ << text << "\n";
+        out_.flush();
+    }
+    if (!out_) std::cerr << name_ << ": " << text << "\n";
+}
+
+bool read_answers(const std::string& path, std::vector<Answer>& answers, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string t = left_adjust(line);
+        if (t.empty() || t[0] == '#') continue;
+        Answer a;
+        std::size_t sp = t.find(' ');
+        a.verb = t.substr(0, sp);
+        a.arg = sp == std::string::npos ? std::string() : t.substr(sp + 1);
+        if (a.verb != "set" && a.verb != "expect" && a.verb != "save" && a.verb != "cancel" && a.verb != "screenshot") {
+            error = path + " line " + std::to_string(n) + ": unknown command " + a.verb;
+            return false;
+        }
+        if (((a.verb == "set" || a.verb == "expect") && a.arg.find('=') == std::string::npos) || (a.verb == "screenshot" && a.arg.empty())) {
+            error = path + " line " + std::to_string(n) + ": " + a.verb + " needs an argument";
+            return false;
+        }
+        answers.push_back(a);
+    }
+    return true;
+}
+
+namespace {
+
+// The trace lines of the settings routines go to standard output, and their few log lines to the
+// program's log: the editors keep their own log and have no use for either.
+void quiet_console() {
+    set_log_file_name("/dev/null");
+    std::fflush(stdout);
+    int fd = ::open("/dev/null", O_WRONLY);
+    if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+}
+
+std::string program_folder() {
+    std::string p;
+    get_inst_path(p);
+    return p;
+}
+
+// A form window is used when the dialogs go to FLTK, and for scripted answers whenever a display
+// answers (their boxes then go to the dialog back-end chosen, so that nothing waits on a user).
+bool use_window(bool scripted) {
+    if (dialog_backend_name() == "fltk") return true;
+    return scripted && fltk_display_usable();
+}
+
+void error_box(const std::string& title, const std::string& text) {
+    tinyfd_messageBox(title, text, "ok", "error", 1);
+}
+
+// ---- Scripted checks of what the form shows ----------------------------------------------------------------------
+
+}  // namespace
+
+std::string expect_line(const std::string& arg, const std::string& shown, bool same) {
+    return same ? "expect " + arg + " ok" : "EXPECT FAILED " + arg + ": shown '" + shown + "'";
+}
+
+std::string area_field_text(const MapArea& a, const std::string& name) {
+    if (name == "lat_min") return trim_decimals(fmt_f(a.lat_min, 16, 7));
+    if (name == "lat_max") return trim_decimals(fmt_f(a.lat_max, 16, 7));
+    if (name == "lon_min") return trim_decimals(fmt_f(a.lon_min, 16, 7));
+    if (name == "lon_max") return trim_decimals(fmt_f(a.lon_max, 16, 7));
+    if (name == "terrain") return a.terrain;
+    if (name == "generate") return a.terrain.empty() ? "0" : "1";
+    if (name == "delete") return a.delete_grid ? "1" : "0";
+    return "(no such field)";
+}
+
+bool same_area_value(const std::string& name, const std::string& shown, const std::string& expected) {
+    const std::string e = trimmed(left_adjust(expected));
+    if (name == "terrain") return shown == e;
+    if (name == "generate" || name == "delete") return is_true(shown) == is_true(e);
+    double x = 0, y = 0;
+    return read_real8(shown, x) && read_real8(e, y) && std::fabs(x - y) < 1e-7;
+}
+
+namespace {
+
+// ---- Settings editor ------------------------------------------------------------------------------
+
+std::string settings_title(bool fr) { return fr ? "Rangeguard - Paramètres" : "Rangeguard - Settings"; }
+
+std::string flagged_text(const SettingsDoc& doc, bool fr) {
+    std::string s;
+    for (int i : doc.invalid(fr)) {
+        const Field& f = doc.fields()[i];
+        s += "\n" + f.label() + "=" + f.value + " : " + doc.problem(f, fr);
+        if (f.line >= 0) s += fr ? " (ligne " + std::to_string(f.line + 1) + ")" : " (line " + std::to_string(f.line + 1) + ")";
+    }
+    return s;
+}
+
+// Puts one "NAME=VALUE" into the document; "" or why it was not taken.
+std::string set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) {
+    std::size_t eq = assignment.find('=');
+    if (eq == std::string::npos) return fr ? "forme attendue : CLE=VALEUR" : "expected form: KEY=VALUE";
+    const std::string name = trimmed(left_adjust(assignment.substr(0, eq)));
+    const std::string value = trimmed(left_adjust(assignment.substr(eq + 1)));
+    int i = doc.find_label(name);
+    if (i < 0) return (fr ? "paramètre inconnu : " : "unknown setting: ") + name;
+    Field& f = doc.fields()[i];
+    if (f.form == Form::fixed) return f.key + (fr ? " : écrit par le programme" : ": set by the program");
+    const std::string old = f.value;
+    f.value = value;
+    std::string why = doc.problem(f, fr);
+    if (!why.empty()) {
+        f.value = old;
+        return f.label() + "=" + value + " : " + why;
+    }
+    return {};
+}
+
+void list_settings(const SettingsDoc& doc, bool fr) {
+    int g = -1;
+    for (const Field& f : doc.fields()) {
+        if (f.key == "CupFile" && f.line < 0 && f.value.empty() && f.slot > 1) continue;
+        if (f.group != g) {
+            g = f.group;
+            std::cerr << "\n[" << to_display_utf8(group_title(f.group, fr)) << "]\n";
+        }
+        std::cerr << "  " << to_display_utf8(f.label()) << "=" << to_display_utf8(f.value) << "\n";
+    }
+}
+
+// The editor through the dialog layer: KEY=VALUE answers until an empty one, then the save question.
+int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, SetupLog& log) {
+    const std::string title = settings_title(fr);
+    if (dialog_backend_name() == "console") list_settings(doc, fr);
+    for (;;) {
+        for (;;) {
+            std::string prompt = fr ? "Fichier : " + path + "\nTapez CLE=VALEUR pour changer un paramètre, rien pour finir."
+                                    : "File: " + path + "\nType KEY=VALUE to change a setting, nothing to finish.";
+            const std::string bad = flagged_text(doc, fr);
+            if (!bad.empty()) prompt += (fr ? "\nValeurs illisibles :" : "\nValues that cannot be read:") + bad;
+            std::optional<std::string> ans = tinyfd_inputBox(title, prompt, "");
+            if (!ans || trimmed(left_adjust(*ans)).empty()) break;
+            const std::string why = set_setting(doc, *ans, fr);
+            log.line("input " + *ans + (why.empty() ? "" : " -> " + why));
+            if (!why.empty()) error_box(title, why);
+        }
+        if (!doc.changed()) {
+            log.line("nothing changed");
+            return 0;
+        }
+        const int q = tinyfd_messageBox(title, fr ? "Enregistrer les modifications ?" : "Save the changes?", "yesno",
+                                        "question", 1);
+        if (q != 1) {
+            log.line("changes discarded");
+            return 0;
+        }
+        const std::string bad = flagged_text(doc, fr);
+        if (!bad.empty()) {
+            log.line("save refused:" + bad);
+            error_box(title, (fr ? "Corrigez ou videz ces valeurs avant d'enregistrer :"
+                                 : "Correct or clear these values before saving:") + bad);
+            continue;
+        }
+        std::string err;
+        if (!doc.save(path, err)) {
+            log.line("save failed: " + err);
+            return kSetupProblem;
+        }
+        log.line("saved, exit code " + std::to_string(doc.exit_code()));
+        return doc.exit_code();
+    }
+}
+
+// The answers applied without a window.
+int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
+                              SetupLog& log) {
+    for (const Answer& a : answers) {
+        if (a.verb == "set") {
+            const std::string why = set_setting(doc, a.arg, fr);
+            log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
+            if (!why.empty()) error_box(settings_title(fr), why);
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const int i = doc.find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
+            const std::string shown = i < 0 ? std::string("(no such setting)") : doc.fields()[i].value;
+            log.line(expect_line(a.arg, shown, shown == trimmed(left_adjust(a.arg.substr(eq + 1)))));
+        } else if (a.verb == "cancel") {
+            log.line("cancel");
+            return 0;
+        } else if (a.verb == "save") {
+            const std::string bad = flagged_text(doc, fr);
+            if (!bad.empty()) {
+                log.line("save refused:" + bad);
+                error_box(settings_title(fr), (fr ? "Corrigez ou videz ces valeurs avant d'enregistrer :"
+                                                  : "Correct or clear these values before saving:") + bad);
+                continue;
+            }
+            if (!doc.changed()) {
+                log.line("save: nothing changed");
+                return 0;
+            }
+            std::string err;
+            if (!doc.save(path, err)) {
+                log.line("save failed: " + err);
+                return kSetupProblem;
+            }
+            log.line("saved, exit code " + std::to_string(doc.exit_code()));
+            return doc.exit_code();
+        } else {
+            log.line("screenshot " + a.arg + ": no window");
+        }
+    }
+    log.line("answers ended without save: nothing saved");
+    return 0;
+}
+
+// ---- Map-area editor --------------------------------------------------------------------------------
+
+std::string map_title(bool fr) { return fr ? "Rangeguard - Zone à télécharger" : "Rangeguard - Area to download"; }
+
+std::string limits_text(const MapArea& a) {
+    return trim_decimals(fmt_f(a.lat_min, 16, 4)) + ", " + trim_decimals(fmt_f(a.lat_max, 16, 4)) + ", " +
+           trim_decimals(fmt_f(a.lon_min, 16, 4)) + ", " + trim_decimals(fmt_f(a.lon_max, 16, 4));
+}
+
+// Puts one "NAME=VALUE" into the area; "" or why it was not taken.
+std::string set_area(MapArea& a, const std::string& assignment, const std::string& program_folder, bool fr) {
+    std::size_t eq = assignment.find('=');
+    const std::string name = trimmed(left_adjust(assignment.substr(0, eq)));
+    const std::string value = trimmed(left_adjust(eq == std::string::npos ? "" : assignment.substr(eq + 1)));
+    double* target = name == "lat_min"   ? &a.lat_min
+                     : name == "lat_max" ? &a.lat_max
+                     : name == "lon_min" ? &a.lon_min
+                     : name == "lon_max" ? &a.lon_max
+                                         : nullptr;
+    if (target) {
+        double x = 0;
+        if (!read_real8(value, x)) return name + "=" + value + (fr ? " : nombre illisible" : ": not a number");
+        *target = x;
+        return {};
+    }
+    if (name == "terrain") {
+        a.terrain = value;
+        return {};
+    }
+    if (name == "generate") {
+        const bool on = is_true(value);
+        if (!on) a.terrain.clear();
+        else if (a.terrain.empty()) a.terrain = default_terrain_name(program_folder);
+        return {};
+    }
+    if (name == "delete") {
+        a.delete_grid = is_true(value);
+        return {};
+    }
+    return (fr ? "champ inconnu : " : "unknown field: ") + name;
+}
+
+std::string write_area(const MapArea& a, const std::string& path) {
+    const std::string temp = path + ".tmp";
+    std::error_code ec;
+    if (!make_terrain_folder(a)) return a.terrain + ": its folder cannot be made";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return temp + ": cannot be written";
+        out << format_map_area(a);
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            return temp + ": cannot be written";
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return path + ": cannot be replaced";
+    }
+    return {};
+}
+
+int map_dialogs(MapArea& area, const std::string& path, const std::string& program_folder, bool fr, SetupLog& log) {
+    const std::string title = map_title(fr);
+    for (;;) {
+        std::optional<std::string> lim = tinyfd_inputBox(
+            title,
+            fr ? "Zone à télécharger, en degrés :\nlatitude minimale, latitude maximale, longitude minimale, longitude maximale"
+               : "Area to download, in degrees:\nminimum latitude, maximum latitude, minimum longitude, maximum longitude",
+            limits_text(area));
+        if (!lim) {
+            log.line("cancelled");
+            return 0;
+        }
+        MapArea a = area;
+        ListReader rd(*lim);
+        double v[4];
+        bool ok = true;
+        for (double& x : v) ok = ok && rd.read(x) == LR_OK && !rd.last_null();
+        if (!ok) {
+            log.line("limits " + *lim + " -> not four numbers");
+            error_box(title, fr ? "Quatre nombres sont attendus." : "Four numbers are expected.");
+            continue;
+        }
+        a.lat_min = v[0];
+        a.lat_max = v[1];
+        a.lon_min = v[2];
+        a.lon_max = v[3];
+        const int gen = tinyfd_messageBox(title,
+                                          fr ? "Générer un fichier de terrain (.trn) à partir du téléchargement ?"
+                                             : "Generate a terrain file (.trn) from the download?",
+                                          "yesno", "question", a.terrain.empty() ? 0 : 1);
+        if (gen == 1) {
+            std::optional<std::string> name = tinyfd_inputBox(
+                title, fr ? "Fichier de terrain à générer :" : "Terrain file to generate:",
+                a.terrain.empty() ? default_terrain_name(program_folder) : a.terrain);
+            a.terrain = name ? trimmed(left_adjust(*name)) : std::string();
+        } else {
+            a.terrain.clear();
+        }
+        a.delete_grid = tinyfd_messageBox(title,
+                                          fr ? "Effacer la grille d'altitudes téléchargée après sa conversion ?"
+                                             : "Delete the downloaded elevation grid after its conversion?",
+                                          "yesno", "question", a.delete_grid ? 1 : 0) == 1;
+        const std::string why = map_area_problem(a, fr);
+        if (!why.empty()) {
+            log.line("area refused: " + why);
+            error_box(title, why);
+            continue;
+        }
+        const std::string err = write_area(a, path);
+        if (!err.empty()) {
+            log.line("write failed: " + err);
+            return kSetupProblem;
+        }
+        area = a;
+        log.line("area " + limits_text(a) + " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0"));
+        return 1;
+    }
+}
+
+int map_answers_headless(MapArea& area, const std::string& path, const std::string& program_folder, bool fr,
+                         const std::vector<Answer>& answers, SetupLog& log) {
+    for (const Answer& a : answers) {
+        if (a.verb == "set") {
+            const std::string why = set_area(area, a.arg, program_folder, fr);
+            log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
+            if (!why.empty()) error_box(map_title(fr), why);
+        } else if (a.verb == "expect") {
+            const std::size_t eq = a.arg.find('=');
+            const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
+            const std::string shown = area_field_text(area, name);
+            log.line(expect_line(a.arg, shown, same_area_value(name, shown, a.arg.substr(eq + 1))));
+        } else if (a.verb == "cancel") {
+            log.line("cancel");
+            return 0;
+        } else if (a.verb == "save") {
+            const std::string why = map_area_problem(area, fr);
+            if (!why.empty()) {
+                log.line("area refused: " + why);
+                error_box(map_title(fr), why);
+                continue;
+            }
+            const std::string err = write_area(area, path);
+            if (!err.empty()) {
+                log.line("write failed: " + err);
+                return kSetupProblem;
+            }
+            log.line("area " + limits_text(area) + " terrain '" + area.terrain + "' delete " +
+                     (area.delete_grid ? "1" : "0"));
+            return 1;
+        } else {
+            log.line("screenshot " + a.arg + ": no window");
+        }
+    }
+    log.line("answers ended without save: nothing saved");
+    return 0;
+}
+
+int problem_exit(SetupLog& log, const std::string& text) {
+    log.line("SETUP PROBLEM: " + text);
+    std::cerr << log.name() << ": " << text << "\n";
+    return kSetupProblem;
+}
+
+}  // namespace
+
+int settings_setup_main(int argc, char** argv) {
+    quiet_console();
+    SetupLog log("Setup_Logfile.txt");
+    const Options o = parse_options(argc, argv);
+    log.line("rangeguard-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
+    if (!o.error.empty()) return problem_exit(log, o.error);
+
+    // The reader's checks resolve file names against the program folder, as the program does.
+    reset_shared_state();
+    init_units();
+    init_local_settings();
+    cmndta001.qfr = o.fr;
+    cmndta000.app_path = program_folder();
+    verdbg00.qdis_wrn = true;  // a check never shows a box of the reader's own
+
+    const std::string path = o.file.empty() ? cmndta000.app_path + "Rangeguard.ini" : o.file;
+    std::vector<Answer> answers;
+    std::string err;
+    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
+    SettingsDoc doc;
+    if (!doc.load(path, err)) return problem_exit(log, err);
+    for (int i : doc.flagged_at_load()) {
+        const Field& f = doc.fields()[i];
+        log.line("line " + std::to_string(f.line + 1) + " cannot be read: " + f.key + "=" + f.value);
+    }
+
+    if (use_window(!o.answers.empty())) {
+        const FormEnd end = settings_form_window(doc, path, o.fr, answers, log, [&]() {
+            std::string e;
+            return doc.save(path, e) ? std::string() : e;
+        });
+        if (end == FormEnd::failed) return kSetupProblem;
+        const int code = end == FormEnd::saved ? doc.exit_code() : 0;
+        log.line("exit code " + std::to_string(code));
+        return code;
+    }
+    if (!o.answers.empty()) return settings_answers_headless(doc, path, o.fr, answers, log);
+    return settings_dialogs(doc, path, o.fr, log);
+}
+
+int map_setup_main(int argc, char** argv) {
+    quiet_console();
+    SetupLog log("Map_Setup_Logfile.txt");
+    const Options o = parse_options(argc, argv);
+    log.line("rangeguard-map-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
+    if (!o.error.empty()) return problem_exit(log, o.error);
+    if (o.file.empty()) return problem_exit(log, "no map-area file given (-F:FILE)");
+    const std::string folder = program_folder();
+
+    std::vector<Answer> answers;
+    std::string err;
+    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
+    std::ifstream in(o.file, std::ios::binary);
+    if (!in) return problem_exit(log, o.file + ": cannot be opened");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MapArea box;
+    if (!parse_map_area(text, box, err)) return problem_exit(log, o.file + ": " + err);
+    MapArea area = widened_area(box);
+    log.line("flight box " + limits_text(box) + ", proposed " + limits_text(area));
+
+    if (use_window(!o.answers.empty())) {
+        const FormEnd end = map_form_window(area, box, folder, o.fr, answers, log, [&]() { return write_area(area, o.file); });
+        if (end == FormEnd::failed) return kSetupProblem;
+        const int code = end == FormEnd::saved ? 1 : 0;
+        log.line("exit code " + std::to_string(code));
+        return code;
+    }
+    if (!o.answers.empty()) return map_answers_headless(area, o.file, folder, o.fr, answers, log);
+    return map_dialogs(area, o.file, folder, o.fr, log);
+}
+
+}  // namespace setup

@@ -1,0 +1,272 @@
+// set_prm and get_map_coord against a stub program that returns each exit code, and against the
+// real editors driven by scripted answers.
+#include "setup_programs/exchange_fixture.hpp"
+
+namespace {
+
+// ---- set_prm against the stub -------------------------------------------------------------------
+
+TEST_F(ExchangeTest, SetPrmCommandLineAndExchangeFile) {
+    stub("rangeguard-setup");
+    env("STUB_CODE", "0");
+    loca00.dt_chk = 33.0f;
+    EXPECT_EQ(set_prm(), 0);
+    std::vector<std::string> a = args();
+    ASSERT_GE(a.size(), 4u);
+    EXPECT_EQ(a[0], "-keep");
+    EXPECT_EQ(a[1], "-EN");
+    EXPECT_EQ(a[2].substr(0, 3), "-F:");
+    expect_exchange_removed(".ini");
+    // The editor got the current settings, written by the settings writer.
+    EXPECT_NE(rg_test::read_file(dir_ / "got.txt").find("Time_step=33\r\n"), std::string::npos);
+
+    // In French: -FR and the French box; and every call has a name of its own.
+    cmndta001.qfr = true;
+    const std::string first = a[2];
+    env("STUB_CODE", "32");
+    EXPECT_EQ(set_prm(), 32);
+    EXPECT_EQ(args()[1], "-FR");
+    EXPECT_NE(args()[2], first);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "Problème de configuration\nVoir le fichier : Setup_Logfile.txt");
+}
+
+TEST_F(ExchangeTest, SetPrmExitCodes) {
+    stub("rangeguard-setup");
+    struct Case {
+        const char* code;
+        const char* append;
+        int result;
+        bool read_back;
+        bool box;
+    };
+    const Case cases[] = {
+        {"0", "Time_step=45", 0, false, false},   // nothing changed: nothing read back
+        {"32", "Time_step=45", 32, false, true},  // setup problem
+        {"3", "Time_step=45", 3, true, false},
+        {"1", "", 1, false, false},               // a positive code but the file untouched
+        {"126", "Time_step=45", -1, false, false},
+        {"127", "Time_step=45", -1, false, false},
+        {"kill", "Time_step=45", -15, false, false},  // ended by a signal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        loca00.dt_chk = 20.0f;
+        refreshed_ = 0;
+        boxes_.requests.clear();
+        env("STUB_CODE", c.code);
+        env("STUB_APPEND", c.append);
+        EXPECT_EQ(set_prm(), c.result);
+        EXPECT_FLOAT_EQ(loca00.dt_chk, c.read_back ? 45.0f : 20.0f);
+        EXPECT_EQ(refreshed_, c.read_back ? 1 : 0);
+        ASSERT_EQ(box_count(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_EQ(boxes_.requests[0].text, "Setup problem\nSee file: Setup_Logfile.txt");
+        }
+        expect_exchange_removed(".ini");
+    }
+}
+
+TEST_F(ExchangeTest, SetPrmMissingProgramOrSettingsNotWritable) {
+    EXPECT_EQ(set_prm(), -1);  // no program beside us
+    EXPECT_EQ(box_count(), 0);
+    EXPECT_TRUE(fs::is_empty(work()));
+
+    // Without the template the settings cannot be written: the editor is not started.
+    stub("rangeguard-setup");
+    env("STUB_CODE", "3");
+    fs::remove(prog() / "Rangeguard_default.ini");
+    EXPECT_EQ(set_prm(), 0);
+    EXPECT_TRUE(args().empty());
+    EXPECT_EQ(box_count(), 1);  // the writer's own message
+}
+
+TEST_F(ExchangeTest, SetPrmGlideRatioAndFinishAltitude) {
+    stub("rangeguard-setup");
+    env("STUB_CODE", "3");
+    struct Case {
+        const char* append;
+        bool qfc_chg;
+        int sectors;  // task handed to the window again
+    };
+    const Case cases[] = {
+        {"Working_L/D=30.005", false, 0},
+        {"Working_L/D=30.02", true, 0},
+        {"Finish_Min_Alt=0.1m", false, 0},
+        {"Finish_Min_Alt=0.2m", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.append);
+        loca00.fcalc = loca00.fcalc_igc = 30.0f;
+        loca00.fcalc_inv = 1.0f / 30.0f;
+        rd_fpl_4.finishminalt = 0.0f;
+        rguard00.qfc_chg = !c.qfc_chg;
+        hooks_.calls.clear();
+        env("STUB_APPEND", c.append);
+        EXPECT_EQ(set_prm(), 3);
+        EXPECT_EQ(rguard00.qfc_chg, c.qfc_chg);
+        EXPECT_EQ(hooks_.count("update_wp_n"), c.sectors);
+    }
+}
+
+// ---- get_map_coord against the stub --------------------------------------------------------------
+
+TEST_F(ExchangeTest, GetMapCoordFileAndReadBack) {
+    stub("rangeguard-map-setup");
+    mapmap02.min_lat = 45.0f;
+    mapmap02.max_lat = 46.5f;
+    mapmap02.min_lon = 5.25f;
+    mapmap02.max_lon = 7.0f;
+    mapmap02.min_lat_map = -1.0f;
+    env("STUB_CODE", "0");
+    EXPECT_EQ(get_map_coord(), 0);
+    const std::string line1 = std::string(6, ' ') + "45.0000000" + std::string(7, ' ') + "46.5000000" +
+                              std::string(8, ' ') + "5.2500000" + std::string(8, ' ') + "7.0000000" + " ";
+    EXPECT_EQ(rg_test::read_file(dir_ / "got.txt"), line1 + "\n \n 0\n");
+    EXPECT_FLOAT_EQ(mapmap02.min_lat_map, -1.0f);  // exit 0: nothing read back
+    expect_exchange_removed(".txt");
+
+    // A terrain to generate is handed over; the reply sets the area, the name and the flags.
+    rguard02.qgentrn = true;
+    rguard01.new_trnfile = "/m/NEW.trn";
+    const std::string trn = (dir_ / "T.trn").string();
+    rg_test::write_file(dir_ / "reply.txt", "44.5,46.8 4.8 7.4\n" + trn + "\n 1\n");
+    env("STUB_REPLY", (dir_ / "reply.txt").string());
+    env("STUB_CODE", "1");
+    EXPECT_EQ(get_map_coord(), 1);
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(dir_ / "got.txt"))[1], "/m/NEW.trn");
+    EXPECT_FLOAT_EQ(mapmap02.min_lat_map, 44.5f);
+    EXPECT_FLOAT_EQ(mapmap02.max_lat_map, 46.8f);
+    EXPECT_FLOAT_EQ(mapmap02.min_lon_map, 4.8f);
+    EXPECT_FLOAT_EQ(mapmap02.max_lon_map, 7.4f);
+    EXPECT_EQ(rguard01.new_trnfile, trn);
+    EXPECT_TRUE(rguard02.qgentrn);
+    EXPECT_TRUE(rguard02.qdelasc);
+
+    // A blank second line: no terrain to generate.
+    rg_test::write_file(dir_ / "reply.txt", "44.5 46.8 4.8 7.4\n \n 0\n");
+    EXPECT_EQ(get_map_coord(), 1);
+    EXPECT_FALSE(rguard02.qgentrn);
+    EXPECT_FALSE(rguard02.qdelasc);
+    EXPECT_EQ(box_count(), 0);
+    expect_exchange_removed(".txt");
+}
+
+TEST_F(ExchangeTest, GetMapCoordProblems) {
+    EXPECT_EQ(get_map_coord(), -1);  // no program
+    EXPECT_EQ(box_count(), 0);
+
+    stub("rangeguard-map-setup");
+    mapmap02.min_lat_map = -1.0f;
+    env("STUB_CODE", "32");
+    EXPECT_EQ(get_map_coord(), 32);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "Setup problem\nSee file: Map_Setup_Logfile.txt");
+
+    // An area that cannot be read, or makes no sense, is not downloaded.
+    for (const char* reply : {"abc\n \n 0\n", "46 45 4 7\n \n 0\n"}) {
+        boxes_.requests.clear();
+        rg_test::write_file(dir_ / "reply.txt", reply);
+        env("STUB_REPLY", (dir_ / "reply.txt").string());
+        env("STUB_CODE", "1");
+        EXPECT_EQ(get_map_coord(), 0) << reply;
+        EXPECT_EQ(box_count(), 1);
+        EXPECT_FLOAT_EQ(mapmap02.min_lat_map, -1.0f);
+        expect_exchange_removed(".txt");
+    }
+    env("STUB_CODE", "127");
+    EXPECT_EQ(get_map_coord(), -1);
+}
+
+// ---- The real editors, driven by scripted dialog answers ------------------------------------------
+
+
+TEST_F(RealEditorTest, SettingsEditorChangesAKey) {
+    real("rangeguard-setup");
+    // A refused value is told and asked again; an empty answer ends; the changes are saved.
+    script("input Time_step=abc\ninput Time_step=45\ninput Show_paths=1\ninput\nbutton 1\n");
+    EXPECT_EQ(set_prm(), 3);
+    EXPECT_FLOAT_EQ(loca00.dt_chk, 45.0f);
+    EXPECT_TRUE(rguard00.qshodeg);
+    EXPECT_EQ(refreshed_, 1);
+    const std::string log = dialog_log();
+    EXPECT_NE(log.find("Time_step=abc : value cannot be read"), std::string::npos) << log;
+    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("saved, exit code 3"), std::string::npos);
+    // Nothing left in the current folder but the editor's log.
+    for (const auto& e : fs::directory_iterator(work())) EXPECT_EQ(e.path().filename(), "Setup_Logfile.txt");
+}
+
+TEST_F(RealEditorTest, SettingsEditorCancelled) {
+    real("rangeguard-setup");
+    // A change, then "no" to the save question: nothing changes here.
+    script("input Time_step=45\ncancel\nbutton 0\n");
+    EXPECT_EQ(set_prm(), 0);
+    EXPECT_FLOAT_EQ(loca00.dt_chk, 20.0f);
+    EXPECT_EQ(refreshed_, 0);
+    script("cancel\n");
+    reset_dialog_script();
+    EXPECT_EQ(set_prm(), 0);
+}
+
+TEST_F(RealEditorTest, MapEditorChoosesAnArea) {
+    real("rangeguard-map-setup");
+    mapmap02.min_lat = 45.0f;
+    mapmap02.max_lat = 46.5f;
+    mapmap02.min_lon = 5.25f;
+    mapmap02.max_lon = 7.0f;
+    const std::string trn = (dir_ / "Maps" / "T.trn").string();
+    script("input 44.5, 46.8, 4.8, 7.4\nbutton 1\ninput " + trn + "\nbutton 0\n");
+    EXPECT_EQ(get_map_coord(), 1);
+    EXPECT_FLOAT_EQ(mapmap02.min_lat_map, 44.5f);
+    EXPECT_FLOAT_EQ(mapmap02.max_lon_map, 7.4f);
+    EXPECT_EQ(rguard01.new_trnfile, trn);
+    EXPECT_TRUE(rguard02.qgentrn);
+    EXPECT_FALSE(rguard02.qdelasc);
+    EXPECT_TRUE(fs::is_directory(dir_ / "Maps"));
+    // The editor proposed the flight and 30 km around it.
+    const std::string log = rg_test::read_file(work() / "Map_Setup_Logfile.txt");
+    EXPECT_NE(log.find("proposed 44.72, 46.78, 4.86, 7.39"), std::string::npos) << log;
+
+    mapmap02.min_lat_map = -1.0f;
+    script("cancel\n");
+    reset_dialog_script();
+    EXPECT_EQ(get_map_coord(), 0);
+    EXPECT_FLOAT_EQ(mapmap02.min_lat_map, -1.0f);
+}
+
+// ---- The editors run directly ---------------------------------------------------------------------
+
+
+TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + (work() / "none.ini").string()}), 32);
+    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("SETUP PROBLEM"), std::string::npos);
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-bogus"}), 32);
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN"}), 32);  // no file
+    rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
+    EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
+}
+
+TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::string ini = (work() / "s.ini").string();
+    const std::string text = "Units=Metric\r\nTime_step=abc\r\nSafety_height=300m\r\n";
+    rg_test::write_file(ini, text);
+    // Saving with the unreadable line refused; the answers end: nothing written, exit 0.
+    rg_test::write_file(work() / "a.txt", "expect Time_step=abc\nexpect Safety_height=300m\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}), 0);
+    EXPECT_EQ(rg_test::read_file(ini), text);
+    std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
+    EXPECT_NE(log.find("line 2 cannot be read: Time_step=abc"), std::string::npos) << log;
+    EXPECT_NE(log.find("save refused"), std::string::npos) << log;
+    EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
+    // Mended: saved, the rest of the file as it was.
+    rg_test::write_file(work() / "a.txt", "set Time_step=30\nset Safety_height=250m\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+              1 | 2 | 4);
+    EXPECT_EQ(rg_test::read_file(ini), "Units=Metric\r\nTime_step=30\r\nSafety_height=250m\r\n");
+    EXPECT_EQ(rg_test::read_file(ini + ".bak"), text);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The two forms under a display: scripted answers played into the widgets, and keys typed through
+// the X server. These run on their own (no other test at the same time): another test's keys or
+// windows would reach the forms.
+#include "setup_programs/exchange_fixture.hpp"
+
+namespace {
+
+// Under a display the forms open, show the values and take the scripted changes.
+TEST_F(RealEditorTest, FormsUnderADisplay) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    // FLTK keeps the fonts it opened through Xft/fontconfig until the end; LeakSanitizer (sanitizer
+    // builds) would report those library caches and change the editors' exit codes.
+    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
+    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
+    const std::string ini = (work() / "s.ini").string();
+    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+    const std::string shot = (dir_ / "settings.png").string();
+    rg_test::write_file(work() / "a.txt", "expect Time_step=20\nexpect Show_paths=0\nset Working_L/D=25\nset Show_paths=1\n"
+                                          "expect Working_L/D=25\nscreenshot " + shot + "\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+              1 | 2 | 4);
+    const std::string saved = rg_test::read_file(ini);
+    EXPECT_NE(saved.find("\nWorking_L/D=25\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nShow_paths=1\n"), std::string::npos);
+    std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
+    EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
+    EXPECT_NE(log.find("expect Time_step=20 ok"), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists(shot)) << log;
+    EXPECT_EQ(rg_test::read_file(shot).substr(1, 3), "PNG");
+
+    const std::string area = (work() / "m.txt").string();
+    rg_test::write_file(area, "45 46.5 5.25 7\n \n 0\n");
+    const std::string shot2 = (dir_ / "map.png").string();
+    rg_test::write_file(work() / "b.txt", "expect lat_min=44.72\nexpect lon_max=7.39\nexpect generate=0\nset lat_min=44.5\n"
+                                          "set delete=1\nscreenshot " + shot2 + "\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + area, "--answers", (work() / "b.txt").string()}),
+              1);
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(area))[0],
+              "      44.5000000       46.7800000        4.8600000        7.3900000 ");
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(area))[2], " 1");
+    log = rg_test::read_file(work() / "Map_Setup_Logfile.txt");
+    EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(shot2)) << log;
+}
+
+
+// Through the X server: a click into the Time_step field, typed keys, Enter for Save.
+TEST_F(RealEditorTest, FormTakesTypedKeys) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
+    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
+    const std::string ini = (work() / "typed.ini").string();
+    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+
+    // The Time_step field is the first row of the first tab: 400, 78 inside the window. The events are
+    // sent to the form's window itself, so that other windows on the display do not take them.
+    std::thread typer([] {
+        ProcessRequest req;
+        req.argv = {"/bin/sh", "-c",
+                    "w=$(xdotool search --sync --name '^Rangeguard - Param' | head -1) && sleep 1 && "
+                    "xdotool mousemove --window $w 400 78 click --window $w 1 && sleep 0.3 && "
+                    "xdotool key --window $w End BackSpace BackSpace BackSpace && "
+                    "xdotool type --window $w --delay 30 45 && sleep 0.3 && xdotool key --window $w Return"};
+        req.err = ProcessRequest::Stream::discard;
+        req.timeout_s = 30;
+        run_process(req);
+    });
+    ProcessRequest ed;
+    ed.argv = {exe("rangeguard-setup"), "-FR", "-F:" + ini};
+    ed.timeout_s = 40;
+    ed.env = {{"RANGEGUARD_DIALOGS", "fltk"}};
+    const ProcessResult r = run_process(ed);
+    typer.join();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 1 | 2);
+    EXPECT_NE(rg_test::read_file(ini).find("\nTime_step=45\n"), std::string::npos);
+}
+
+}  // namespace
