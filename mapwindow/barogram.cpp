@@ -1,8 +1,10 @@
 #include "mapwindow/barogram.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "mapwindow/map_layers.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
 
@@ -76,5 +78,44 @@ int fitting_font_size(int max_width, const std::function<int(int size)>& text_wi
         if (text_width(size) < max_width) return size;
     return 1;
 }
+
+std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h) {
+    std::vector<Stroke> out;
+    const int n = std::clamp(ntrj, 0, kTrjRows);
+    if (n == 0) return out;
+    const Rgba brown{0.5f, 0.2f, 0};
+    // Terrain as vertical bars from 0 to the elevation at every fix (a filled band along the flight).
+    Stroke ground;
+    ground.prim = Prim::Lines;
+    ground.smooth = false;
+    Stroke alt, mis;
+    alt.width = mis.width = 1.5f;
+    Stroke ticks;
+    ticks.prim = Prim::Lines;
+    ticks.width = 1.5f;
+    const float h = 0.0666f * (zmax - zmin);
+    for (int i = 0; i < n; ++i) {
+        const TrjRow& r = pptrj[std::size_t(i)];
+        if (r[4] > 0) {
+            ground.v.push_back({r[0], 0, brown});
+            ground.v.push_back({r[0], r[4], brown});
+        }
+        alt.v.push_back({r[0], r[3], stale ? Rgba{0.6f, 0.6f, 0.6f} : track_color(r[5], r[3] - r[4], sfty_f, sfty_h)});
+        const float m = (r[5] > -990.0f && r[5] <= 0.0f) ? r[5] : 0.0f;
+        mis.v.push_back({r[0], m, missing_height_color(m, sfty_h)});
+        if (r[6] > -200.0f) {
+            const Rgba c = stale ? Rgba{0.6f, 0.6f, 0.6f} : Rgba{1, 0.5f, 0};
+            ticks.v.push_back({r[0], zmin - h, c});
+            ticks.v.push_back({r[0], zmin + h, c});
+        }
+    }
+    out.push_back(std::move(alt));
+    out.push_back(std::move(mis));
+    if (!ticks.v.empty()) out.push_back(std::move(ticks));
+    if (!ground.v.empty()) out.push_back(std::move(ground));
+    return out;
+}
+
+void draw_baro_curves() { draw_strokes(baro_strokes(PrmChng != 0, SftyF, SftyH)); }
 
 }  // namespace mw

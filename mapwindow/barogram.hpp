@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/map_layers.hpp"
 
 namespace mw {
 
@@ -37,5 +38,11 @@ std::vector<AltLine> baro_alt_lines(float zmax_m, float fcv_alt, bool feet, cons
 
 // The largest font size from 16 down to 1 at which text_width(size) is below max_width (1 when none).
 int fitting_font_size(int max_width, const std::function<int(int size)>& text_width);
+
+// The barogram's curves in the barogram frame (time, altitude): the terrain filled from 0, the
+// altitude coloured by the check (grey when stale), the missing-height curve, the airspace ticks.
+std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h);
+// Draws them with OpenGL in the barogram frame already set.
+void draw_baro_curves();
 
 }  // namespace mw

@@ -1,4 +1,5 @@
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/barogram.hpp"
 #include "mapwindow/map_layers.hpp"
 #include "mapwindow/progress_overlay.hpp"
 
@@ -125,6 +126,7 @@ void draw_baro_panel() {
     glBegin(GL_LINE_STRIP);
     for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
     glEnd();
+    draw_baro_curves();
 }
 
 void pixel_frame(int w, int h) {

@@ -309,3 +309,35 @@ TEST_F(Overlay, DrawsTheLineOfTheProgressInTheWindowsLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+class BaroCurves : public mw_test::WindowTest {};
+
+TEST_F(BaroCurves, AltitudeByCheckMissingHeightAirspaceTicksAndTerrain) {
+    // Fix 0 comfortable, fix 1 out of range by 150 m (SftyH 300) inside airspace, fix 2 no ground known.
+    mw::pptrj[0] = {100, 0, 0, 1500, 500, 600, -999};
+    mw::pptrj[1] = {110, 0, 0, 1400, 500, -150, 3};
+    mw::pptrj[2] = {120, 0, 0, 1300, -999, -995, -999};
+    mw::ntrj = 3;
+    mw::zmin = 0;
+    mw::zmax = 3000;
+    auto s = mw::baro_strokes(false, 0, 300);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0].v[0].color, (mw::Rgba{0, 0.8f, 0}));
+    EXPECT_EQ(s[0].v[1].color, (mw::Rgba{1, 0, 0}));
+    EXPECT_EQ(s[0].v[2].color, (mw::Rgba{0, 0, 1}));
+    EXPECT_EQ(s[1].v[0].y, 0);        // positive margin: on the zero line
+    EXPECT_EQ(s[1].v[1].y, -150);
+    EXPECT_EQ(s[1].v[1].color, (mw::Rgba{1, 0.5f, 0}));   // (300 - 150) / 300
+    EXPECT_EQ(s[1].v[2].y, 0);        // a status code: on the zero line
+    ASSERT_EQ(s[2].v.size(), 2u);     // one tick, at t = 110, 0.0666 x 3000 each side of zmin
+    EXPECT_EQ(s[2].v[0].x, 110);
+    EXPECT_NEAR(s[2].v[1].y, 199.8, 1e-3);
+    ASSERT_EQ(s[3].v.size(), 4u);     // ground bars at the two fixes with a known elevation
+    EXPECT_EQ(s[3].v[1].y, 500);
+    const auto stale = mw::baro_strokes(true, 0, 300);
+    for (const auto& v : stale[0].v) EXPECT_EQ(v.color, (mw::Rgba{0.6f, 0.6f, 0.6f}));
+}
+
+}  // namespace
