@@ -57,6 +57,9 @@ Sexagesimal split_dms(float x) {
 
 int deg_width(int32_t nlon) { return nlon == 1 ? 2 : 3; }
 
+// Angles beyond a full turn (or not numbers) are never written as if they were positions.
+bool writable(float x) { return std::isfinite(x) && std::fabs(x) <= 360.0f; }
+
 // The hemisphere letter of dms: zero counts as south or west.
 char dms_letter(float x, int32_t nlon) {
     if (nlon == 1) return x > 0.0f ? 'N' : 'S';
@@ -78,6 +81,7 @@ void split_cup(float x, int32_t& d, int32_t& m, int32_t& th) {
 }
 
 std::string cup_text(float x, int dw, char neg, char pos_letter, bool dotted) {
+    if (!writable(x)) return std::string(static_cast<std::size_t>(dw + (dotted ? 8 : 7)), '*');
     int32_t d, m, th;
     split_cup(x, d, m, th);
     std::string s = fmt_i(d, dw, dw);
@@ -89,27 +93,35 @@ std::string cup_text(float x, int dw, char neg, char pos_letter, bool dotted) {
 
 // Reads a CUP coordinate: point at `dot` (1-based), degrees in the first `dw` characters, the
 // hemisphere letter (the later of the first `pos_letter` and the first `neg_letter`) at p_lo..p_lo+2.
+// Degrees beyond `limit`, minutes of 60 or more, and values that are not finite are not in the form.
 float decode_cu(std::string_view str, std::size_t dot, int dw, char pos_letter, char neg_letter,
-                std::size_t p_lo) {
+                std::size_t p_lo, float limit) {
     if (str.size() < dot || str[dot - 1] != '.') return kBadCoord;
     float deg = 0.0f;
     if (!read_number(str.substr(0, static_cast<std::size_t>(dw)), deg)) return kBadCoord;
+    if (!(deg >= 0.0f && deg <= limit)) return kBadCoord;
     const std::size_t p = std::max(pos(str, neg_letter), pos(str, pos_letter));
     if (p < p_lo || p > p_lo + 2) return kBadCoord;
     float mins = 0.0f;
     const std::size_t first = static_cast<std::size_t>(dw);  // 0-based start of the minutes
     if (!read_number(str.substr(first, p - 1 - first), mins)) return kBadCoord;
+    if (!(mins >= 0.0f && mins <= 60.0f)) return kBadCoord;  // 60.000: the writers' own carry
     const float v = deg + mins / 60.0f;
+    if (!(v <= limit)) return kBadCoord;
     return str[p - 1] == neg_letter ? -v : v;
 }
 
 }  // namespace
 
-float decode_lat_cu(std::string_view str) { return decode_cu(str, 5, 2, 'N', 'S', 9); }
+float decode_lat_cu(std::string_view str) { return decode_cu(str, 5, 2, 'N', 'S', 9, 90.0f); }
 
-float decode_lon_cu(std::string_view str) { return decode_cu(str, 6, 3, 'E', 'W', 10); }
+float decode_lon_cu(std::string_view str) { return decode_cu(str, 6, 3, 'E', 'W', 10, 180.0f); }
 
 void dms(float lon, int32_t nlon, std::string& clon) {
+    if (!writable(lon)) {
+        clon.assign(static_cast<std::size_t>(deg_width(nlon) + 8), '*');
+        return;
+    }
     const Sexagesimal v = split_dms(lon);
     const int dw = deg_width(nlon);
     clon = fmt_i(v.d, dw, dw);
@@ -119,6 +131,10 @@ void dms(float lon, int32_t nlon, std::string& clon) {
 }
 
 void dms_oa(float lon, int32_t nlon, std::string& clon) {
+    if (!writable(lon)) {
+        clon.assign(static_cast<std::size_t>(deg_width(nlon) + 8), '*');
+        return;
+    }
     const Sexagesimal v = split_dms(lon);
     const int dw = deg_width(nlon);
     clon = fmt_i(v.d, dw, dw) + ":" + fmt_i(v.m, 2, 2) + ":" + fmt_i(v.s, 2, 2) + " ";
@@ -126,6 +142,10 @@ void dms_oa(float lon, int32_t nlon, std::string& clon) {
 }
 
 void dms_d(float lon, int32_t nlon, std::string& clon) {
+    if (!writable(lon)) {
+        clon.assign(static_cast<std::size_t>(deg_width(nlon) + 11), '*');
+        return;
+    }
     const float a = std::fabs(lon);
     int32_t d = trunc_int(a);
     const float mr = (a - static_cast<float>(d)) * 60.0f;
@@ -191,7 +211,8 @@ float decode_lat_lon(std::string_view in_str) {
     auto blank = [](std::string_view t) { return t.find_first_not_of(" \t") == std::string_view::npos; };
     if (!blank(part_m) && !read_number(part_m, m)) return kBadCoord;
     if (!blank(part_s) && !read_number(part_s, sec)) return kBadCoord;
-    return sign * (std::fabs(d) + m / 60.0f + sec / 3600.0f);
+    const float v = sign * (std::fabs(d) + m / 60.0f + sec / 3600.0f);
+    return std::isfinite(v) ? v : kBadCoord;
 }
 
 int32_t what_format(std::string_view lat, float& xlat, std::string_view c_ori) {

@@ -15,15 +15,17 @@ inline constexpr float kBadCoord = -10000.0f;
 inline constexpr char kDegreeSign = '\xB0';
 
 // CUP latitude: two digits of degrees, the minutes with a point as fifth character and three to five
-// decimals, then N or S. -10000 when the text is not in that form.
+// decimals, then N or S. -10000 when the text is not in that form, or when its degrees exceed 90,
+// its minutes exceed 60 or a value is not finite.
 float decode_lat_cu(std::string_view str);
 // CUP longitude: three digits of degrees, the point as sixth character, three to five decimals of
-// minutes, then E or W. -10000 when the text is not in that form.
+// minutes, then E or W. -10000 when the text is not in that form (degrees up to 180, as above).
 float decode_lon_cu(std::string_view str);
 
 // Degrees, minutes and whole seconds with the hemisphere letter: nlon 1 (latitude) "45\xB030'00\"N"
 // (10 characters), nlon 2 (longitude) "006\xB012'00\"W" (11). Zero is "S" or "W". Seconds that round
-// to 60 carry into the minutes, and 60 minutes into the degrees.
+// to 60 carry into the minutes, and 60 minutes into the degrees. Here and in every writer below, a
+// value that is not finite or beyond 360 degrees in magnitude gives asterisks of the text's length.
 void dms(float lon, int32_t nlon, std::string& clon);
 // The airspace-file form: "45:30:00 N", "006:12:00 W".
 void dms_oa(float lon, int32_t nlon, std::string& clon);
@@ -42,7 +44,7 @@ void lon_cndr(float lon, std::string& str);
 // A degrees-minutes-seconds text: degrees before the degree sign (the byte 0xB0, also as UTF-8),
 // minutes up to the apostrophe, seconds up to the double quote or the end; a hemisphere letter
 // anywhere is removed and sets the sign (N and E positive, S and W negative). -10000 when the
-// degrees cannot be read.
+// degrees cannot be read or the value is not finite.
 float decode_lat_lon(std::string_view in_str);
 
 // Recognises and converts one coordinate text; c_ori is "NS" (a latitude) or "WE" (a longitude).

@@ -87,6 +87,9 @@ std::vector<std::string> log_lines(std::string_view msg) {
     }
     std::string text(taken.substr(0, kMaxText));
     make_printable(text);
+    // Nothing from a file drives a terminal that shows the log: other control bytes become blanks.
+    for (char& c : text)
+        if (c != '\t' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) c = ' ';
     std::string t = trimmed(text);
     if (t.empty()) {
         lines.emplace_back(" ");

@@ -104,18 +104,32 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         return;
     }
 
-    // Boxes off: at most two lines, split at the first '/' (or line break) of what remains.
+    // Boxes off: at most two lines, split at the first line break of what remains: a '/' (but not a
+    // plain "\/", which shows as '/') or, without one, a line feed.
     std::string_view rest = std::string_view(text).substr(0, kNoticeText);
     std::string lines[2];
     int32_t nb_lin = 0;
+    auto unescaped = [](std::string_view s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '/') continue;
+            out += s[i];
+        }
+        return out;
+    };
     while (nb_lin < 2) {
-        std::size_t k = rest.find('/');
+        std::size_t k = std::string_view::npos;
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            if (rest[i] == '/' && (i == 0 || rest[i - 1] != '\\')) {
+                k = i;
+                break;
+            }
         if (k == std::string_view::npos) k = rest.find('\n');
         if (k == std::string_view::npos) {
-            lines[nb_lin++] = std::string(rest.substr(0, kNoticeLine));
+            lines[nb_lin++] = unescaped(rest).substr(0, kNoticeLine);
             break;
         }
-        lines[nb_lin++] = std::string(rest.substr(0, k).substr(0, kNoticeLine));
+        lines[nb_lin++] = unescaped(rest.substr(0, k)).substr(0, kNoticeLine);
         rest = rest.substr(k + 1);
     }
     for (int32_t i = 0; i < nb_lin; ++i) console_free(lines[i]);

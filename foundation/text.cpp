@@ -87,8 +87,37 @@ std::string to_display_utf8(std::string_view text) {
     return out;
 }
 
+std::string to_terminal_text(std::string_view text) {
+    std::string out = to_display_utf8(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            out[i] = ' ';
+        } else if (c == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(out[i + 1]) <= 0x9F) {
+            out[i] = ' ';
+            out[i + 1] = ' ';
+            ++i;
+        }
+    }
+    return out;
+}
+
+void blank_controls(std::string& text) {
+    for (char& ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) ch = ' ';
+    }
+}
+
+std::string controls_blanked(std::string_view text) {
+    std::string out(text);
+    blank_controls(out);
+    return out;
+}
+
 void console_line(std::string_view text) {
-    std::string line = to_display_utf8(text);
+    std::string line = to_terminal_text(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

@@ -18,7 +18,16 @@
 // codes that have none become U+FFFD) converted to UTF-8.
 std::string to_display_utf8(std::string_view text);
 
-// Writes one line on the console (standard output), shown as to_display_utf8, and flushes it.
+// What may reach a terminal: to_display_utf8 with every control character (C0 codes other than line
+// feed and tab, DEL, and the C1 codes U+0080..U+009F) replaced by a blank, byte for byte, so no
+// escape sequence from a file ever drives the terminal.
+std::string to_terminal_text(std::string_view text);
+// Text taken from a file keeps its printable bytes: every C0 control byte (0..31) and DEL becomes a
+// blank. Names are read through it.
+void blank_controls(std::string& text);
+std::string controls_blanked(std::string_view text);
+
+// Writes one line on the console (standard output), shown as to_terminal_text, and flushes it.
 void console_line(std::string_view text);
 // A free-format console line: one blank, then the text.
 void console_free(std::string_view text);

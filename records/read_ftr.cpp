@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numeric.hpp"
@@ -28,6 +29,7 @@ constexpr std::size_t kFix40 = 40;
 constexpr std::size_t kFix64 = 64;
 constexpr std::size_t kEvent = 12;
 constexpr std::size_t kTrlMax = 8192;  // bytes of trailer kept
+constexpr std::size_t kMaxTrackBytes = std::size_t{512} << 20;  // far beyond any real track
 constexpr int32_t kSlots = 16;         // turnpoint slots of a header
 constexpr int32_t kPzRecords = 8;      // penalty-zone records of a generation-3 header
 constexpr int32_t kWzRecords = 8;      // weather-zone records of a generation-3 header
@@ -74,7 +76,9 @@ double f64(const unsigned char* p) {
 std::string short_string(const unsigned char* p, int cap, std::size_t width, bool signed_length) {
     int len = signed_length ? int(static_cast<signed char>(p[0])) : int(p[0]);
     len = std::clamp(len, 0, std::min(cap, int(width)));
-    return std::string(trim_trailing_blanks(std::string_view(reinterpret_cast<const char*>(p + 1), std::size_t(len))));
+    std::string text(reinterpret_cast<const char*>(p + 1), std::size_t(len));
+    blank_controls(text);
+    return std::string(trim_trailing_blanks(text));
 }
 
 // The day number of a task-date double taken from its high 32 bits, and its DDMMYY text.
@@ -112,11 +116,9 @@ void clear_plan_for_track() {
     gggmas.wmass = gggmas.fmass = 0.0f;
 }
 
-// Turnpoint count of a header: 0 .. 16 slots.
-bool turnpoint_count_ok(FileComplaints& fc, int32_t n) {
-    if (n >= 0 && n <= kSlots) return true;
-    report_refused(fc, "turnpoint count", "nombre de points de virage", n, 0, kSlots);
-    return false;
+// Turnpoint count of a header: 0 .. 16 slots; a count outside is cut to the table.
+int32_t turnpoint_count(FileComplaints& fc, int32_t n) {
+    return report_cut(fc, "turnpoint count", "nombre de points de virage", n, 0, kSlots);
 }
 
 }  // namespace
@@ -154,22 +156,13 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     g_track.announced = 0;
     console_free(name);
 
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) {
-        log_message_f(slash_safe(name) + ": Error opening");
+    // A regular file of a real track's size at most: never a FIFO or a device.
+    std::string bytes, why;
+    if (read_regular_file(name, bytes, kMaxTrackBytes, why) != 0) {
+        log_message_f(slash_safe(name) + ": Error opening (" + why + ")");
         return;
     }
-    unsigned char buf[65536];
-    std::size_t n;
-    bool bad = false;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) g_track.data.insert(g_track.data.end(), buf, buf + n);
-    bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        close_track();
-        log_message_f(slash_safe(name) + ": Error opening");
-        return;
-    }
+    g_track.data.assign(bytes.begin(), bytes.end());
     g_track.open = true;
 
     const auto& d = g_track.data;
@@ -264,12 +257,8 @@ void read_ftr_hdr_c2(int32_t& npts) {
     rd_fpl_2.wznam(0) = "Base";
     rd_fpl_wz2.pointcount(0) = 0;
 
-    const int32_t nwp = i32(h + 211);
+    const int32_t nwp = turnpoint_count(fc, i32(h + 211));
     console_free(std::to_string(nwp) + " Turn points");
-    if (!turnpoint_count_ok(fc, nwp)) {
-        close_track();
-        return;
-    }
     rd_ftr_2.nwp = nwp;
     rd_fpl_0.nb_wp = nwp;
     if (rd_ftr_2.qdbg) console_free("Fixes " + std::to_string(nfix));
@@ -357,12 +346,8 @@ void read_ftr_hdr_c3(int32_t& npts) {
     rd_fpl_2.landscape = landscape;
 
     // Task: all 16 slots.
-    const int32_t nb_wp = i32(h + 243);
+    const int32_t nb_wp = turnpoint_count(fc, i32(h + 243));
     console_free(std::to_string(nb_wp) + " Turn points");
-    if (!turnpoint_count_ok(fc, nb_wp)) {
-        close_track();
-        return;
-    }
     rd_fpl_0.nb_wp = nb_wp;
     rd_ftr_2.nwp = nb_wp;
     for (int32_t k = 0; k < kSlots; ++k) {
@@ -386,13 +371,9 @@ void read_ftr_hdr_c3(int32_t& npts) {
     }
 
     // Penalty zones: all 8 records.
-    const int32_t nb_pz = i32(h + 1591);
+    const int32_t nb_pz = report_cut(fc, "penalty-zone count", "nombre de zones de pénalité", i32(h + 1591), 0,
+                                     kPzRecords);
     console_free(std::to_string(nb_pz) + " Penalty zones");
-    if (nb_pz < 0 || nb_pz > kPzRecords) {
-        report_refused(fc, "penalty-zone count", "nombre de zones de pénalité", nb_pz, 0, kPzRecords);
-        close_track();
-        return;
-    }
     rd_fpl_0.nb_pz = nb_pz;
     for (int m = 0; m < kPzRecords; ++m) {
         const unsigned char* z = h + 1595 + 60 * m;
@@ -404,24 +385,19 @@ void read_ftr_hdr_c3(int32_t& npts) {
     }
 
     // Disabled airspace zones.
-    const int32_t ndis = i32(h + 2075);
+    const int32_t ndis = report_cut(fc, "disabled-airspace count", "nombre d'espaces aériens désactivés",
+                                    i32(h + 2075), 0, cmaxdisabledairspaceblockscount);
     console_free(std::to_string(ndis) + " Disabled airspaces");
-    if (ndis < 0 || ndis > cmaxdisabledairspaceblockscount) {
-        report_refused(fc, "disabled-airspace count", "nombre d'espaces aériens désactivés", ndis, 0,
-                       cmaxdisabledairspaceblockscount);
-        close_track();
-        return;
-    }
     rd_fpl_5.qas_disa.fill(false);
     rd_fpl_0.last_dis_as = -1;
     for (int32_t i = 0; i < ndis; ++i) {
         const int32_t a = i16(h + 2079 + 2 * i);
         console_free(std::to_string(a));
         if (a < 0 || a > cmaxdisabledairspaceblockscount) {
-            report_refused(fc, "disabled airspace zone", "zone d'espace aérien désactivée", a, 0,
-                           cmaxdisabledairspaceblockscount);
-            close_track();
-            return;
+            // An index outside the table disables nothing; the flight is kept.
+            report_cut(fc, "disabled airspace zone", "zone d'espace aérien désactivée", a, 0,
+                       cmaxdisabledairspaceblockscount, false);
+            continue;
         }
         rd_fpl_5.qas_disa(a) = true;
         rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, a);
@@ -430,25 +406,19 @@ void read_ftr_hdr_c3(int32_t& npts) {
     // Weather zones: all 8 records.
     rd_fpl_wz1_t& w1 = rd_fpl_wz1;
     rd_fpl_wz2_t& w2 = rd_fpl_wz2;
-    const int32_t wzcount = i32(h + 18499);
+    const int32_t wzcount = report_cut(fc, "weather-zone count", "nombre de zones météo", i32(h + 18499), 0,
+                                       kWzRecords);
     console_free(std::to_string(wzcount) + " Weather zones");
-    if (wzcount < 0 || wzcount > kWzRecords) {
-        report_refused(fc, "weather-zone count", "nombre de zones météo", wzcount, 0, kWzRecords);
-        close_track();
-        return;
-    }
     w2.wzcount = wzcount;
     for (int n = 0; n < kWzRecords; ++n) {
         const unsigned char* z = h + 18503 + 340 * n;
         rd_fpl_2.wznam(n) = short_string(z, 24, 32, true);
         int32_t pc = i32(z + 28);
         if (pc < 0 || pc > kWzPoints) {
-            if (n < wzcount) {
-                report_refused(fc, "weather-zone point count", "nombre de points de zone météo", pc, 0, kWzPoints);
-                close_track();
-                return;
-            }
-            pc = 0;  // a zone the flight does not use
+            if (n < wzcount)
+                pc = report_cut(fc, "weather-zone point count", "nombre de points de zone météo", pc, 0, kWzPoints);
+            else
+                pc = 0;  // a zone the flight does not use
         }
         w2.pointcount(n) = pc;
         for (int p = 0; p < kWzPoints; ++p) {
@@ -547,7 +517,7 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
         tprev = t;
         if (qverb && (nrec == 1 || nrec % 200 == 0 || nrec >= npts - 1)) {
             const double hours = v304 ? f64(p) : double(f32(p));
-            const int32_t ms = static_cast<int32_t>(hours * 3600000.0);
+            const int32_t ms = trunc_int(hours * 3600000.0);  // saturates: a wild time prints as asterisks
             console_free(std::to_string(nrec) + " " + fmt_i(ms / 3600000, 2, 2) + ":" + fmt_i(ms / 60000 % 60, 2, 2) +
                          ":" + fmt_i(ms / 1000 % 60, 2, 2) + "." + fmt_i(ms % 1000, 3, 3) + " " + num(t) + " " +
                          num(pp5(2, nrec)) + " " + num(pp5(3, nrec)) + " " + num(pp5(4, nrec)) + " " +
@@ -617,11 +587,12 @@ void read_ftr_trl() {
     if (kept >= 24) {
         const int32_t status = i32(t + 20);
         if (status < 1 || status > 10) {
-            FileComplaints fc{file_display_name(g_track.name), 0};
-            report_refused(fc, "player status", "état du pilote", status, 1, 10);
-            rd_ftr_h.trl.clear();
-            close_track();
-            return;
+            // The rest of the trailer (distance, speed, race...) is sound: kept, the status written
+            // as unknown.
+            const bool fr = cmndta001.qfr;
+            error_message_rgd(s_warning, file_display_name(g_track.name) +
+                                             (fr ? "/État du pilote " : "/Player status ") + std::to_string(status) +
+                                             (fr ? " hors de 1..10 : inconnu" : " outside 1..10: unknown"));
         }
     }
     if (kept >= 28) rd_ftr_2.d_fl = f32(t + 24);
@@ -662,6 +633,12 @@ void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<flo
                         break;
                     }
                     const float tm = pp5(1, m);
+                    if (!(pp5(1, m - 1) < tm && tm < pp5(1, m + 1))) {
+                        // Two fixes share a time (or go back): no parabola through them; the line
+                        // between the fixes around the second instead.
+                        ppsec(r, k) = (t2 > t1) ? v1 + (v2 - v1) * (s - t1) / (t2 - t1) : v1;
+                        break;
+                    }
                     const std::array<float, 3> x{pp5(1, m - 1) - tm, 0.0f, pp5(1, m + 1) - tm};
                     const std::array<float, 3> y{pp5(r + 1, m - 1), pp5(r + 1, m), pp5(r + 1, m + 1)};
                     float a = 0, b = 0, c = 0;

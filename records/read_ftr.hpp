@@ -17,8 +17,12 @@
 // Opens the track, checks its "FTR" mark and its generation (version / 1000: 2 or 3), reads the
 // header into the plan, glider, weather and flight-identity records and leaves the track at its first
 // fix. npts = the number of fixes announced, cut to what the file can hold; 0 when the file cannot be
-// opened, is no track, is of another generation, or holds a value outside its table (the reason is in
-// the log, and for a refused value in an error message naming the file).
+// opened (only a regular file of at most 512 MB is read), is no track, is of another generation, has
+// a negative fix count or a landscape name that would leave its folder (the reason is in the log,
+// and for a refused value in an error message naming the file). A count of turnpoints, penalty zones,
+// weather zones, zone points or disabled airspaces outside its table is cut to the table with a
+// warning naming the file, and a disabled-airspace index outside it is skipped: the flight is kept.
+// Names lose their control characters (each becomes a blank).
 void read_ftr_hdr(const std::string& fich, int32_t& npts);
 // The two header readers on the open track (called by read_ftr_hdr).
 void read_ftr_hdr_c2(int32_t& npts);
@@ -32,8 +36,8 @@ void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qve
 void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb);
 
 // Reads the rest of the track into the trailer buffer trl (whole 4-byte words, at most 8192 bytes),
-// closes the track and sets d_fl and av_s. A player status outside 1..10 refuses the trailer (error
-// message naming the file; trl stays empty).
+// closes the track and sets d_fl and av_s. A player status outside 1..10 keeps the trailer, with a
+// warning naming the file; the IGC writer then shows the status as unknown.
 void read_ftr_trl();
 
 // One row per second of the flight array ppsec (rows 0..nvar, ntot columns) from nrec fixes of pp5:

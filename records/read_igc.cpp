@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/logfile.hpp"
@@ -72,7 +73,18 @@ struct IgcRead {
     int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
             mop_v = 0;
     int32_t c_lat_d = 0, c_lat_m = 0, c_lon_d = 0, c_lon_m = 0;
+    int32_t bad_fixes = 0;    // B records skipped: cut short, unreadable or impossible
 };
+
+constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this column
+constexpr int32_t kBadFixesLogged = 10;
+
+// A B record that cannot be a fix: logged (the first few), counted for one warning at the end.
+void skip_fix(IgcRead& st, std::string_view line, std::string_view why) {
+    if (++st.bad_fixes <= kBadFixesLogged)
+        log_message_f(slash_safe(st.fc.file) + ": B record skipped (" + std::string(why) + "): " +
+                      slash_safe(controls_blanked(line)));
+}
 
 // Minutes of a B record with the extra digits of a LAD or LOD extension appended: divisor 60000 for
 // the five digits, ten times more for each extra digit the record holds.
@@ -104,15 +116,37 @@ int32_t extension_value(std::string_view line, const Ext& ext, int32_t& last) {
 
 void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& ppp, int32_t room, int32_t& nrec) {
     st.past_b = true;
-    field_int(cols(line, 2, 3), st.hh);
-    field_int(cols(line, 4, 5), st.mm);
-    field_int(cols(line, 6, 7), st.ss);
-    const float t = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
-    field_int(cols(line, 8, 9), st.lat_d);
+    if (trim_trailing_blanks(line).size() < kFixedB) {
+        skip_fix(st, line, "cut short");
+        return;
+    }
+    // An unreadable field keeps the value of the fix before; the first fix has none to keep.
+    const int32_t before[] = {st.hh, st.mm, st.ss, st.lat_d, st.lat_m, st.lon_d, st.lon_m};
+    bool readable = field_int(cols(line, 2, 3), st.hh);
+    readable &= field_int(cols(line, 4, 5), st.mm);
+    readable &= field_int(cols(line, 6, 7), st.ss);
+    readable &= field_int(cols(line, 8, 9), st.lat_d);
     float div_lat = 60000.0f, div_lon = 60000.0f;
-    minutes_with_extension(line, 10, 14, st.lad, st.lat_m, div_lat);
-    field_int(cols(line, 16, 18), st.lon_d);
-    minutes_with_extension(line, 19, 23, st.lod, st.lon_m, div_lon);
+    readable &= minutes_with_extension(line, 10, 14, st.lad, st.lat_m, div_lat);
+    readable &= field_int(cols(line, 16, 18), st.lon_d);
+    readable &= minutes_with_extension(line, 19, 23, st.lod, st.lon_m, div_lon);
+    const char* why = nullptr;
+    if (!readable && nrec == 0) why = "unreadable";
+    else if (st.hh < 0 || st.hh > 23 || st.mm < 0 || st.mm > 59 || st.ss < 0 || st.ss > 59) why = "impossible time";
+    else if (st.lat_d < 0 || st.lat_d > 90 || st.lat_m < 0 || static_cast<float>(st.lat_m) >= div_lat ||
+             (st.lat_d == 90 && st.lat_m > 0))
+        why = "impossible latitude";
+    else if (st.lon_d < 0 || st.lon_d > 180 || st.lon_m < 0 || static_cast<float>(st.lon_m) >= div_lon ||
+             (st.lon_d == 180 && st.lon_m > 0))
+        why = "impossible longitude";
+    if (why) {
+        // The values of the last good fix stay for the next record's unreadable fields.
+        st.hh = before[0], st.mm = before[1], st.ss = before[2];
+        st.lat_d = before[3], st.lat_m = before[4], st.lon_d = before[5], st.lon_m = before[6];
+        skip_fix(st, line, why);
+        return;
+    }
+    const float t = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
     float lat = static_cast<float>(st.lat_d) + static_cast<float>(st.lat_m) / div_lat;
     float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
     if (cols(line, 15, 15) == "S") lat = -lat;
@@ -178,7 +212,7 @@ void c_record(IgcRead& st, std::string_view line) {
     if (cols(line, 18, 18) == "W") lon = -lon;
     r.wp_pp(1, r.nb_igcwp) = lat;
     r.wp_pp(2, r.nb_igcwp) = lon;
-    set_text(rd_fpl_2.tpnam(r.nb_igcwp), cols(line, 19, 50), 32);
+    set_text(rd_fpl_2.tpnam(r.nb_igcwp), controls_blanked(cols(line, 19, 50)), 32);
     console_free(num(lat) + " " + num(lon));
     ++r.nb_igcwp;
 }
@@ -212,13 +246,13 @@ void split(std::string_view line, std::string& key, std::string& val) {
 void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nhdr,
                  std::string& key, std::string& val) {
     if (line.empty() || line[0] != 'L') {
-        if (nhdr < maxhdr) set_text(hdr(++nhdr), line, 80);
+        if (nhdr < maxhdr) set_text(hdr(++nhdr), controls_blanked(line), 80);
         else ++st.headers_dropped;
     }
     if (!line.empty() && line[0] == 'I') i_record(st, line);
     split(line, key, val);
     if (key == "HFCIDCOMPETITIONID") {
-        set_text(rdigc000.cn, val, 3);
+        set_text(rdigc000.cn, controls_blanked(val), 3);
     } else if (key == "HFGPSGPS") {
         rdigc001.qcndr = val == "CCSS_SOFTWARE_GPS";
         rdigc001.qgps_alt = rdigc001.qcndr;
@@ -233,28 +267,43 @@ void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1,
     }
 }
 
+// A real of an embedded plan line into v: a value that is not finite (or beyond `limit`) is skipped
+// with a warning (the first of the file shown, the others logged), as one that does not read.
+bool plan_real(IgcRead& st, const std::string& key, const std::string& val, float& v, float limit = 3.0e38f) {
+    float x = 0.0f;
+    if (!read_real(val, x)) return false;
+    if (!(std::fabs(x) <= limit)) {
+        const std::string msg = st.fc.file + (cmndta001.qfr ? "/Valeur ignorée : " : "/Value ignored: ") + key + "=" + val;
+        if (st.fc.count++ == 0) error_message_rgd(s_warning, msg);
+        else log_message_f(msg);
+        return false;
+    }
+    v = x;
+    return true;
+}
+
 // Generation-2 plan lines after the fixes. Returns false when the plan is refused.
 bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, const std::string& infile) {
     rd_fpl_1_t& f1 = rd_fpl_1;
     if (key == "LCONFPLLandscape") {
-        set_text(rd_fpl_2.landscape, val, 64);
+        set_text(rd_fpl_2.landscape, controls_blanked(val), 64);
         if (!landscape_name_is_safe(rd_fpl_2.landscape)) {
             report_unsafe_landscape(st.fc);
             rd_fpl_2.landscape.clear();
         }
     } else if (key == "LCONFPLName") {
-        set_text(ggg001.glider, val, 32);
+        set_text(ggg001.glider, controls_blanked(val), 32);
     } else if (key == "LCONFPLWindDir") {
-        read_real(val, rd_fpl_wz1.winddir(0));
+        plan_real(st, key, val, rd_fpl_wz1.winddir(0));
     } else if (key == "LCONFPLWindSpeed") {
-        read_real(val, rd_fpl_wz1.windspeed(0));
+        plan_real(st, key, val, rd_fpl_wz1.windspeed(0));
     } else if (key == "LCONFPLThermalsTemp") {
         float v = 0.0f;
-        if (read_real(val, v)) rd_fpl_wz1.thermalstemp(0) = v + 273.15f;
+        if (plan_real(st, key, val, v)) rd_fpl_wz1.thermalstemp(0) = v + 273.15f;
     } else if (key == "LCONFPLWater") {
-        read_real(val, gggmas.wmass);
+        plan_real(st, key, val, gggmas.wmass);
     } else if (key == "LCONFPLFixedMass") {
-        read_real(val, gggmas.fmass);
+        plan_real(st, key, val, gggmas.fmass);
     } else if (key == "LCONFPLCount") {
         int32_t n = 0;
         if (read_int(val, n)) {
@@ -267,8 +316,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
                 error_message_tit(level, "Rangeguard", msg, false);
                 return false;
             }
-            if (n < 0) report_refused(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
-            else rd_fpl_0.nb_wp = n;
+            rd_fpl_0.nb_wp = report_cut(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
         }
     } else if (starts_with(key, "LCONFPLTP")) {
         static constexpr std::string_view names[] = {"Name",       "PosX",    "PosY",     "PosZ",
@@ -284,18 +332,18 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
                 return true;
             }
             switch (k) {
-            case 0: set_text(rd_fpl_2.tpnam(n), val, 32); break;
-            case 1: read_real(val, f1.tpx(n)); break;
-            case 2: read_real(val, f1.tpy(n)); break;
-            case 3: read_real(val, f1.tpz(n)); break;
+            case 0: set_text(rd_fpl_2.tpnam(n), controls_blanked(val), 32); break;
+            case 1: plan_real(st, key, val, f1.tpx(n)); break;
+            case 2: plan_real(st, key, val, f1.tpy(n)); break;
+            case 3: plan_real(st, key, val, f1.tpz(n)); break;
             case 4: read_int(val, f1.tpair(n)); break;
             case 5: read_int(val, f1.tpsec(n)); break;
             case 6: read_int(val, f1.tprad(n)); break;
             case 7: read_int(val, f1.tpang(n)); break;
-            case 8: read_real(val, f1.tpalt(n)); break;
-            case 9: read_real(val, f1.tpwid(n)); break;
-            case 10: read_real(val, f1.tphei(n)); break;
-            case 11: read_real(val, f1.tpazi(n)); break;
+            case 8: plan_real(st, key, val, f1.tpalt(n)); break;
+            case 9: plan_real(st, key, val, f1.tpwid(n)); break;
+            case 10: plan_real(st, key, val, f1.tphei(n)); break;
+            case 11: plan_real(st, key, val, f1.tpazi(n)); break;
             default: break;
             }
             return true;
@@ -313,6 +361,8 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     const bool opened = unit.open(name);
     console_free("");
     console_free(name + " " + std::to_string(unit.status()));
+    const bool fr = cmndta001.qfr;
+    const std::string open_why = unit.why();
 
     // Reset: nothing of an earlier flight stays.
     clear_flight_identity();
@@ -378,6 +428,19 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     if (st.skipped > 0) console_free(std::to_string(st.skipped) + " fixes skipped");
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
     if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
+    if (!opened) {
+        error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") +
+                                       open_why);
+    } else if (nrec == 0 && !st.plan_refused) {
+        error_message_rgd(s_error, st.fc.file + (fr ? "/Ce n'est pas un fichier IGC utilisable : aucun point de trace"
+                                                    : "/Not a usable IGC file: it holds no fix (B record)"));
+    } else if (st.bad_fixes > 0) {
+        error_message_rgd(s_warning, st.fc.file + "/" + std::to_string(st.bad_fixes) +
+                                         (fr ? " enregistrement(s) B ignoré(s) : heure ou position impossible, "
+                                               "ou ligne coupée (voir le fichier journal)"
+                                             : " B record(s) skipped: impossible time or position, or cut short "
+                                               "(see the log file)"));
+    }
     if (st.dropped > 0) {
         std::string msg = st.fc.file + (cmndta001.qfr ? "/Trop de points de trace : " : "/Too many fixes: ") +
                           std::to_string(st.dropped) + (cmndta001.qfr ? " ignorés" : " ignored");

@@ -21,5 +21,10 @@
 // generation-3 plan through read_fpl (nvcnd then 3, otherwise 0).
 // A plan of 32 or more task points is refused ("XCSoar does not support more than 30 turnpoints"):
 // nrec is then 0 and the load fails.
+// A B record shorter than its fixed fields (35 columns), with an impossible time (hours 0..23,
+// minutes and seconds 0..59) or position (beyond 90 or 180 degrees, minutes of 60 or more), or
+// unreadable with no fix before it, is skipped: the first ten go to the log, and one warning counts
+// them. A file that cannot be read (missing, not a regular file, over 512 MB) or that gives no fix
+// at all is reported as an error naming the file. Header lines and names lose control characters.
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr);

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
+#include "foundation/atomic_write.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -47,6 +43,8 @@ std::string altitude(int32_t a) {
 
 std::string angle(float v, int degw, char pos, char neg, bool bround) {
     const float a = std::fabs(v);
+    // Not a position: asterisks, never a wrapped number.
+    if (!(a <= 360.0f)) return std::string(static_cast<std::size_t>(degw + 6), '*');
     int32_t deg = trunc_int(a);
     const float m = (a - static_cast<float>(deg)) * 60000.0f;
     int32_t mins = bround ? b_round(m) : nint(m);
@@ -133,47 +131,6 @@ void kept_header(std::ostream& out, int32_t nhdr, const OffsetArray<std::string,
     if (!has_i) out << igc_i_record << kEol;
 }
 
-// Writes bytes to path through a temporary file in the same folder; false with the reason when the
-// file could not be written or put in place.
-bool put_file(const std::string& path, const std::string& bytes, std::string& why) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path tmp = target.parent_path() /
-                         ("." + target.filename().string() + ".rg" + std::to_string(::getpid()) + ".tmp");
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            why = "cannot create";
-            return false;
-        }
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            why = "write failed";
-            f.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-        f.close();
-        if (f.fail()) {
-            why = "write failed";
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        why = ec.message();
-        std::error_code ec2;
-        fs::remove(tmp, ec2);
-        return false;
-    }
-    return true;
-}
-
 void report_not_written(const std::string& path) {
     const std::string msg = (cmndta001.qfr ? "Impossible d'écrire le fichier IGC/" : "Cannot write the IGC file/") +
                             slash_safe(path);
@@ -233,11 +190,22 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
         const int32_t r0 = ppsec.lbound(1), r1 = ppsec.ubound(1);
         auto at = [&](int32_t r, int32_t c) { return r >= r0 && r <= r1 ? ppsec(r, c) : 0.0f; };
         if (ntot > c1) console_free("WRITE_IGC fixes " + std::to_string(ntot) + " > " + std::to_string(c1));
+        int32_t skipped = 0;
         for (int32_t c = c0; c <= c1; ++c) {
             float lat = 0.0f, lon = 0.0f;
             xytolatlon(at(1, c), at(2, c), lat, lon);
-            out << igc_b_record(at(0, c), lat, lon, at(3, c), at(4, c)) << kEol;
+            const float t = at(0, c);
+            if (!(std::fabs(lat) <= 90.0f && std::fabs(lon) <= 180.0f && t >= 0.0f && t < 86400.0f * 366.0f)) {
+                // A position or time that is no fix is left out, not written as a wrapped number.
+                if (++skipped <= 10)
+                    log_message_f("WRITE_IGC " + slash_safe(path) + ": fix " + std::to_string(c) +
+                                  " left out (no valid time or position)");
+                continue;
+            }
+            out << igc_b_record(t, lat, lon, at(3, c), at(4, c)) << kEol;
         }
+        if (skipped > 10)
+            log_message_f("WRITE_IGC " + slash_safe(path) + ": " + std::to_string(skipped) + " fixes left out");
     }
 
     // L records of a track flight.
@@ -252,7 +220,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     }
 
     std::string why;
-    if (!put_file(path, out.str(), why)) {
+    if (write_file_atomic(path, out.str(), why) != 0) {
         log_message_f("WRITE_IGC " + slash_safe(path) + ": " + why);
         report_not_written(path);
         return 0;

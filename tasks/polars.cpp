@@ -100,25 +100,44 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
 
             found = true;
             const std::size_t n = trimmed(val).size();
+            // The whole line is read before anything is stored: a refused line leaves nothing behind.
+            float values[pol_nb_values] = {};
             std::string rest = val;
+            bool bad = false;
+            std::string why_en, why_fr;
             while (!trimmed(rest).empty()) {
                 std::string field;
                 extract_comma(rest, field);
                 float x = 0.0f;
-                if (nval == pol_nb_values || !read_real(field, x)) {
+                if (nval == pol_nb_values || !read_real(field, x) || !std::isfinite(x)) {
                     log_message_f(slash_safe(path));
                     log_message_f(slash_safe("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size()))));
-                    result = 0;
+                    bad = true;
+                    if (nval == pol_nb_values) {
+                        why_en = "its line has more than 8 values.";
+                        why_fr = "sa ligne a plus de 8 valeurs.";
+                    } else {
+                        why_en = "value " + std::to_string(nval + 1) + " of its line is not a usable number.";
+                        why_fr = "la valeur " + std::to_string(nval + 1) + " de sa ligne n'est pas un nombre utilisable.";
+                    }
                     break;
                 }
-                store_value(++nval, x);
+                values[nval++] = x;
             }
-            if (result == 1 && nval < pol_nb_values) {
-                // The members left unset would hold another glider's values.
+            if (!bad && nval < pol_nb_values - 1) {
+                bad = true;
+                why_en = "its line has " + std::to_string(nval) + " values, 7 or 8 are needed.";
+                why_fr = "sa ligne a " + std::to_string(nval) + " valeurs, il en faut 7 ou 8.";
+            }
+            if (bad) {
+                // Nothing of another glider stays either.
                 clear_reference_polar();
                 result = 0;
-                refuse(path, name, "its line has " + std::to_string(nval) + " values, 8 are needed.",
-                       "sa ligne a " + std::to_string(nval) + " valeurs, il en faut 8.");
+                refuse(path, name, why_en, why_fr);
+            } else {
+                // The eighth value (minimum-sink speed) is not used; without it the member is 0.
+                if (nval < pol_nb_values) values[pol_nb_values - 1] = 0.0f;
+                for (int k = 0; k < pol_nb_values; ++k) store_value(k + 1, values[k]);
             }
             break;
         }

@@ -17,10 +17,12 @@ void init_fconv();
 
 // Reads the line of glider glna from the table polfile into the reference polar (gggpol, rmass of
 // gggmas) and derives the best glide (vfmax_00, fmax_00).
-//  1  the glider's line was read and gives a plausible best glide ratio;
-//  0  the table cannot be opened; or a value is not a number or there are more than eight (the values
-//     before it are stored); or the line has fewer than eight values, or its polar gives no plausible
-//     best glide ratio (the reference polar and the best glide are then cleared, with a message);
+//  1  the glider's line was read (eight values, or seven: the unused minimum-sink speed is then 0)
+//     and gives a plausible best glide ratio;
+//  0  the table cannot be opened (nothing changes); or the line is refused: a value is not a finite
+//     number, there are more than eight or fewer than seven, or its polar gives no plausible best
+//     glide ratio (the reference polar and the best glide are then cleared, with a message: nothing
+//     of a refused line, nor of an earlier glider, stays);
 // -1  no line carries the name (the members keep their values).
 int32_t read_pol(std::string_view polfile, std::string_view glna);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -103,6 +104,8 @@ std::string int_text(int32_t v) {
     return b;
 }
 
+constexpr std::size_t kMaxAptBytes = std::size_t{512} << 20;  // far beyond any real airport file
+
 template <class A>
 int32_t room(const A& a) {
     return a.allocated() && a.lbound() <= 1 ? std::max(0, a.ubound()) : 0;
@@ -114,22 +117,25 @@ int32_t room(const A& a) {
 template <class Take>
 void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) {
     const std::string path = trimmed(fnam);
-    errno = 0;
-    FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        ios = errno_status();
-        if (qlog) log_message_f(slash_safe(path) + " cannot be opened");
-        else console_free(path + " cannot be opened");
+    // A regular file of a real airport file's size at most: never a FIFO or a device.
+    std::string data, why;
+    const int rs = read_regular_file(path, data, kMaxAptBytes, why);
+    if (rs != 0 && data.empty()) {
+        ios = rs;
+        if (qlog) log_message_f(slash_safe(path) + " cannot be opened: " + why);
+        else console_free(path + " cannot be opened: " + why);
         return;
     }
     ios = 0;
     unsigned char buf[apt_record_size];
+    std::size_t at = 0;
     for (int32_t k = 1;; ++k) {
-        errno = 0;
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        const std::size_t n = std::min(sizeof buf, data.size() - at);
+        std::memcpy(buf, data.data() + at, n);
+        at += n;
         if (n < sizeof buf) {
-            if (std::ferror(f.get())) {
-                ios = errno_status();
+            if (rs != 0) {
+                ios = rs;
             } else if (n > 0) {
                 const std::string msg = slash_safe(path) + ": incomplete last record of " + std::to_string(n) +
                                         " bytes ignored (the file length is not a multiple of 72)";
@@ -185,7 +191,7 @@ void read_apt(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         if (dir < -998.0f) log_message_f(slash_safe(r.name) + ": invalid runway direction: " + int_text(r.rwd) + " - ignored");
         else dir = static_cast<float>(nint(dir));
         ++nb_apt;
-        set_text(wp_name(nb_apt), r.name, std::size_t(namlen));
+        set_text(wp_name(nb_apt), controls_blanked(r.name), std::size_t(namlen));
         lat(nb_apt) = r.lat;
         lon(nb_apt) = r.lon;
         elev(nb_apt) = nint(r.elev);
@@ -251,8 +257,11 @@ void write_apt(std::string_view fnam, const WpTextArray& wp_name, const WpRealAr
         put_float(b + 36, lat(i));
         put_float(b + 40, lon(i));
         put_float(b + 44, elev(i));
-        const int64_t code = int64_t{apt_rwd_code_min} + nint(100.0f * rwd(i));
-        put_int(b + 48, static_cast<int32_t>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX)));
+        // A direction outside 0..365 degrees (-999: none) is written as a value that is neither
+        // degrees nor a code, so it reads back as no direction.
+        const float dir = rwd(i);
+        const bool has_dir = dir >= 0.0f && dir <= static_cast<float>(apt_rwd_plain_max);
+        put_int(b + 48, has_dir ? apt_rwd_code_min + nint(100.0f * dir) : apt_rwd_no_direction);
         put_int(b + 52, rwl(i));
         put_int(b + 56, rww(i));
         put_int(b + 60, sty(i));

@@ -26,6 +26,8 @@ inline constexpr int32_t apt_name_max = 35;
 inline constexpr int32_t apt_rwd_code_min = 100000;
 inline constexpr int32_t apt_rwd_code_max = 100000 + 36500;
 inline constexpr int32_t apt_rwd_plain_max = 365;
+// What write_apt stores for a runway without direction: neither degrees nor a code.
+inline constexpr int32_t apt_rwd_no_direction = -1;
 
 using WpByteArray = FArray<int8_t, 1>;
 
@@ -52,7 +54,8 @@ void read_apt_raw(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, W
                   int32_t& ios);
 
 // Creates or replaces fnam with one record per entry 1..nb_apt: the trimmed name (at most 35
-// bytes), the runway direction as the code 100000 + nearest integer of 100 * rwd, the surface code
+// bytes), the runway direction as the code 100000 + nearest integer of 100 * rwd (a direction
+// outside 0..365, -999 included, as apt_rwd_no_direction, which reads back as -999), the surface code
 // from sty. ios: 0 when written, else the positive status of the failed open or write.
 void write_apt(std::string_view fnam, const WpTextArray& wp_name, const WpRealArray& lat, const WpRealArray& lon,
                const WpRealArray& elev, const WpIntArray& sty, const WpRealArray& rwd, const WpIntArray& rwl,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "foundation/coord_text.hpp"
@@ -15,46 +16,31 @@
 #include "foundation/units.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
+#include "tasks/read_fpl.hpp"
 
 // ---------------------------------------------------------------------------------------------
 // TextLines
 
 bool TextLines::open(const std::string& path, int32_t& ios) {
-    data_.clear();
-    pos_ = 0;
     read_status_ = 0;
     nline_ = 0;
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        ios = errno > 0 ? errno : 1;
+    const int r = lines_.open(path);
+    if (r != 0 && lines_.size() == 0) {
+        ios = r;
         return false;
     }
-    char buf[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-        data_.append(buf, n);
-        if (n < sizeof buf) {
-            if (std::ferror(f.get())) read_status_ = errno > 0 ? errno : 1;
-            break;
-        }
-    }
-    if (data_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    read_status_ = r;
     ios = 0;
     return true;
 }
 
 bool TextLines::next(std::string& line, std::size_t maxlen, int32_t& ios) {
-    if (pos_ >= data_.size()) {
+    std::string_view l;
+    if (!lines_.next(l)) {
         ios = read_status_ > 0 ? read_status_ : -1;
         return false;
     }
-    std::size_t end = data_.find('\n', pos_);
-    if (end == std::string::npos) end = data_.size();
-    std::size_t stop = end;
-    if (stop > pos_ && data_[stop - 1] == '\r') --stop;
-    line.assign(data_, pos_, std::min(stop - pos_, maxlen));
-    pos_ = end + 1;
+    line.assign(l.substr(0, maxlen));
     ++nline_;
     ios = 0;
     return true;
@@ -186,11 +172,31 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
               int32_t& ios, const CupTextLengths& lengths) {
     nb_wp = 0;
     const std::string path = trimmed(fnam);
+    const bool fr = cmndta001.qfr;
+    // What the pilot is told when the file gives nothing (the log always has it).
+    auto say = [&](const std::string& text) {
+        const std::string msg = slash_safe(file_display_name(path)) + "/" + text;
+        if (qsilent) log_message_f(msg);
+        else error_message_rgd(s_warning, msg);
+    };
     TextLines src;
     if (!src.open(path, ios)) {
-        console_free(std::to_string(ios) + " " + path + " cannot be opened");
+        // The caller tells the pilot, from ios.
+        console_free(std::to_string(ios) + " " + path + " cannot be opened: " + src.why());
         return;
     }
+    // A file that yields no waypoint says so, whatever the reason (empty, no readable line, no
+    // landable field).
+    struct NoneRead {
+        const int32_t& n;
+        std::function<void()> tell;
+        ~NoneRead() {
+            if (n == 0) tell();
+        }
+    } none_read{nb_wp, [&] {
+        say(qlnd ? (fr ? "Aucun terrain posable (style 2 à 5) dans ce fichier" : "No landable field (style 2 to 5) in this file")
+                 : (fr ? "Aucun point de virage lu dans ce fichier" : "No waypoint read from this file"));
+    }};
 
     int32_t cap = maxapt;
     for (int32_t r : {room(wp_name), room(lat), room(lon), room(elev), room(sty), room(rwl), room(rwd), room(frq),
@@ -225,8 +231,8 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         if (line.find(',') == std::string::npos) continue;
 
         std::string rest = line;
-        const std::string name = next_field(rest, kFieldLen);
-        std::string code = next_field(rest, kFieldLen);
+        const std::string name = controls_blanked(next_field(rest, kFieldLen));
+        std::string code = controls_blanked(next_field(rest, kFieldLen));
         if (code.size() > kCodeLen) code.resize(kCodeLen);
         next_field(rest, kFieldLen);  // country
 
@@ -278,7 +284,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         const float xrwl = optional_value(" Runway length : ", true);
         if (qrwwidth) next_field(rest, kFieldLen);
         const float xfrq = optional_value(" Frequency : ", true);
-        const std::string desc = next_field(rest, kDescLen);
+        const std::string desc = controls_blanked(next_field(rest, kDescLen));
 
         const int32_t cls = cup_landing_class(desc);
         if (qlnd && (style < 2 || style > 5)) continue;

@@ -8,16 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/file_read.hpp"
+
 #include "shared/farray.hpp"
 
 // ---------------------------------------------------------------------------------------------
-// Lines of a text file, as the readers of this folder take them: LF or CRLF line ends, a leading
-// UTF-8 byte-order mark dropped, each line cut at a maximum length.
+// Lines of a text file through the program's line reader (LineReader: LF, CR or CRLF line ends, a
+// leading UTF-8 byte-order mark dropped, UTF-16 read as UTF-8), each line cut at a maximum length.
 class TextLines {
 public:
-    // Reads the file. false when it cannot be opened; ios then holds the (positive) open status.
+    // Reads the file. false when it cannot be opened (not a regular file of at most
+    // kMaxTextFileBytes included); ios then holds the (positive) open status and why() the reason.
     // A read failure met while reading is kept and reported by next() after the lines before it.
     bool open(const std::string& path, int32_t& ios);
+    const std::string& why() const { return lines_.why(); }
+    // Bytes of text held.
+    std::size_t size() const { return lines_.size(); }
     // The next line, cut at maxlen bytes. false at the end of the file (ios -1) or after a read
     // failure (ios the positive status); ios 0 when a line was taken.
     bool next(std::string& line, std::size_t maxlen, int32_t& ios);
@@ -25,8 +31,7 @@ public:
     int32_t line_number() const { return nline_; }
 
 private:
-    std::string data_;
-    std::size_t pos_ = 0;
+    LineReader lines_;
     int32_t read_status_ = 0;  // 0, or the status of a read failure after the data held
     int32_t nline_ = 0;
 };

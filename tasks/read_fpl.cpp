@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -56,6 +57,22 @@ void report_refused(FileComplaints& fc, std::string_view what_en, std::string_vi
            std::to_string(hi);
     if (fc.count++ == 0) error_message_rgd(s_error, msg);
     else log_message_f(msg);
+}
+
+int32_t report_cut(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                   int64_t lo, int64_t hi, bool cut) {
+    const int64_t taken = std::clamp(value, lo, hi);
+    if (value == taken) return static_cast<int32_t>(value);
+    const bool fr = cmndta001.qfr;
+    std::string msg = fc.file + (fr ? "/Coupé : " : "/Cut: ");
+    msg += fr ? what_fr : what_en;
+    msg += " " + std::to_string(value) + (fr ? " hors de " : " outside ") + std::to_string(lo) + ".." +
+           std::to_string(hi);
+    if (cut) msg += (fr ? ", pris comme " : ", taken as ") + std::to_string(taken);
+    else msg += fr ? ", ignoré" : ", skipped";
+    if (fc.count++ == 0) error_message_rgd(s_warning, msg);
+    else log_message_f(msg);
+    return static_cast<int32_t>(taken);
 }
 
 void report_unsafe_landscape(FileComplaints& fc) {
@@ -193,60 +210,27 @@ void compute_dist() {
 bool TextUnit::open(const std::string& path) {
     close();
     name_ = path;
-    data_.clear();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        status_ = EISDIR;
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        status_ = errno ? errno : ENOENT;
-        return false;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data_.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) {
-        data_.clear();
-        status_ = EIO;
-        return false;
-    }
-    status_ = 0;
+    const int r = lines_.open(path);
+    status_ = r;
+    if (r != 0) return false;
     open_ = true;
-    pos_ = starts_with(data_, "\xEF\xBB\xBF") ? 3 : 0;
     return true;
 }
 
 void TextUnit::open_text(std::string text, std::string name) {
     close();
-    data_ = std::move(text);
+    lines_.open_text(std::move(text));
     name_ = std::move(name);
     status_ = 0;
     open_ = true;
-    pos_ = starts_with(data_, "\xEF\xBB\xBF") ? 3 : 0;
 }
 
 void TextUnit::close() {
     open_ = false;
-    data_.clear();
-    data_.shrink_to_fit();
-    pos_ = 0;
+    lines_.close();
 }
 
-bool TextUnit::next_line(std::string_view& line) {
-    if (!open_ || pos_ >= data_.size()) return false;
-    const char* const b = data_.data() + pos_;
-    const char* const e = data_.data() + data_.size();
-    const char* p = b;
-    while (p < e && *p != '\n' && *p != '\r') ++p;
-    line = std::string_view(b, static_cast<std::size_t>(p - b));
-    if (p < e) p += (*p == '\r' && p + 1 < e && p[1] == '\n') ? 2 : 1;
-    pos_ = static_cast<std::size_t>(p - data_.data());
-    return true;
-}
+bool TextUnit::next_line(std::string_view& line) { return open_ && lines_.next(line); }
 
 // ---------------------------------------------------------------------------------------------
 // The plan reader
@@ -255,6 +239,9 @@ namespace {
 
 constexpr std::size_t kRawLen = 132;  // a plan line is taken up to this length
 constexpr std::size_t kFieldLen = 80; // key, value and index fields
+// The longest disabled-airspace line: every zone number of the table, four digits and a comma each,
+// after the key, its "=" and the L-record prefix.
+constexpr std::size_t kDisabledLineLen = 5 * std::size_t(cmaxdisabledairspaceblockscount) + 17 + 7;
 
 enum class Sec { any, task, weather, plane };
 
@@ -326,6 +313,29 @@ bool indexed_value(PlanState& st, std::string_view text, int32_t& index, int32_t
     return true;
 }
 
+// A value of the file that reads but is no usable number (not finite, or beyond what its field
+// holds): the line is skipped with a warning (the first of a file shown, the others logged).
+void report_unusable(PlanState& st, std::string_view key, std::string_view text) {
+    const bool fr = cmndta001.qfr;
+    std::string msg = st.fc.file + (fr ? "/Valeur ignorée : " : "/Value ignored: ") + std::string(key) + "=" +
+                      std::string(text.substr(0, kFieldLen));
+    if (st.fc.count++ == 0) error_message_rgd(s_warning, msg);
+    else log_message_f(msg);
+}
+
+// A real of the file into v: false (v unchanged) when it does not read, or, reported, when it is not
+// finite or its magnitude passes `limit`.
+bool plan_real(PlanState& st, std::string_view key, std::string_view text, float& v, float limit = 3.0e38f) {
+    float x = 0.0f;
+    if (!read_real(text, x)) return false;
+    if (!(std::fabs(x) <= limit)) {
+        report_unusable(st, key, text);
+        return false;
+    }
+    v = x;
+    return true;
+}
+
 // "PZPos" and "Polygon" lines: <number><X|Y>[zone]=<value>. Returns false when the line is skipped.
 bool corner_line(PlanState& st, std::string_view rest, int32_t nmax, int32_t& number, int32_t& zone,
                  int32_t zmax, bool penalty, int& coord, float& value) {
@@ -360,7 +370,8 @@ bool corner_line(PlanState& st, std::string_view rest, int32_t nmax, int32_t& nu
         zone = z;
     }
     value = 0.0f;
-    return read_real(rest.substr(e + 1), value);
+    const std::string key = std::string(penalty ? "PZPos" : "Polygon") + std::string(rest.substr(0, e));
+    return plan_real(st, key, rest.substr(e + 1), value);
 }
 
 // The landscape's airspace file, for the size of the disabled-airspace list.
@@ -402,6 +413,12 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
         init_read_fpl();
         init_glider();
         init_wp();
+        // Nothing of the plan read before stays: its date, start time and weather-zone set-up.
+        f6.taskdate = 0;
+        rd_fpl_4.jdate = 0;
+        f6.starttime = 0.0f;
+        w2.wzcount = 0;
+        w2.randomizeweatheroneachflight = false;
     }
     f2.fpl_000 = field(unit.name(), 256);
 
@@ -486,7 +503,15 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
     std::string key, val, value;
     std::string_view raw;
     bool done = !unit.is_open();
-    if (done) ios = ios_fpl_not_open;
+    if (done) {
+        // A plan that cannot be read is no plan: result 0, with the reason.
+        ios = ios_fpl_not_open;
+        result = 0;
+        const bool fr = cmndta001.qfr;
+        std::string why = unit.why();
+        if (why.empty()) why = unit.status() != 0 ? std::strerror(unit.status()) : "not open";
+        error_message_rgd(s_error, slash_safe(st.fc.file) + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") + why);
+    }
 
     while (!done) {
         if (!unit.next_line(raw)) {
@@ -494,11 +519,17 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             break;
         }
         if (trim_trailing_blanks(raw).empty()) continue;
-        // The disabled-airspace list is taken whole, however many zones the landscape has.
+        // The disabled-airspace list may list every zone of the largest table: four digits and a
+        // comma each, after its key; anything longer is cut there.
         {
             std::string_view body = starts_with(raw, "LCONFPL") ? raw.substr(7) : raw;
             const std::size_t lead = std::min(body.find_first_not_of(' '), body.size());
             if (!starts_with(body.substr(lead), "DisabledAirspaces")) raw = raw.substr(0, kRawLen);
+            else if (raw.size() > kDisabledLineLen) {
+                log_message_f(slash_safe(st.fc.file) + ": DisabledAirspaces line of " + std::to_string(raw.size()) +
+                              " characters cut at " + std::to_string(kDisabledLineLen));
+                raw = raw.substr(0, kDisabledLineLen);
+            }
         }
         std::string_view work;
         if (starts_with(raw, "LCONFPL")) {
@@ -558,7 +589,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
                 }
             }
         } else if (key == "Landscape") {
-            f2.landscape = field(val, 64);
+            f2.landscape = field(controls_blanked(val), 64);
             if (!landscape_name_is_safe(f2.landscape)) {
                 report_unsafe_landscape(st.fc);
                 f2.landscape.clear();
@@ -580,23 +611,21 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
                         ios = ios_fpl_refused;
                         break;
                     }
-                    if (n < 0) {
-                        report_refused(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
-                    } else {
-                        f0.nb_wp = n;
-                        if (qverb) console_free(" Number of legs=" + fmt_i(n - 2, 2));
-                    }
+                    n = report_cut(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
+                    f0.nb_wp = n;
+                    if (qverb) console_free(" Number of legs=" + fmt_i(n - 2, 2));
                 }
             }
         } else if (starts_with(key, "TPName")) {
             if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+                blank_controls(value);
                 cleanup_name(value, kFieldLen);
                 f2.tpnam(st.nwp) = field(value, 32);
             }
         } else if (starts_with(key, "TPPosX") || starts_with(key, "TPPosY") || starts_with(key, "TPPosZ")) {
             if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
                 auto& arr = key[5] == 'X' ? f1.tpx : key[5] == 'Y' ? f1.tpy : f1.tpz;
-                read_real(value, arr(st.nwp));
+                plan_real(st, key, value, arr(st.nwp));
             }
         } else if (starts_with(key, "TPAirport") || starts_with(key, "TPSectorType") ||
                    starts_with(key, "TPSectorDirection")) {
@@ -610,7 +639,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             if (indexed_value(st, work.substr(radius ? 8 : 7), st.nwp, 0, maxtp, "turnpoint", "point de virage",
                               value)) {
                 float v = 0.0f;
-                if (read_real(value, v)) (radius ? f1.tprad : f1.tpang)(st.nwp) = nint(v);
+                if (plan_real(st, key, value, v, 2.0e9f)) (radius ? f1.tprad : f1.tpang)(st.nwp) = nint(v);
             }
         } else if (starts_with(key, "TPAltitude") || starts_with(key, "TPWidth") || starts_with(key, "TPHeight") ||
                    starts_with(key, "TPAzimuth")) {
@@ -620,7 +649,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
                                                                    : 9;
             if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
                 float v = 0.0f;
-                if (read_real(value, v)) {
+                if (plan_real(st, key, value, v)) {
                     if (len == 10) f1.tpalt(st.nwp) = anint(v);
                     else if (len == 7) f1.tpwid(st.nwp) = anint(v);
                     else if (len == 8) f1.tphei(st.nwp) = v;
@@ -629,11 +658,8 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             }
         } else if (key == "PZCount") {
             int32_t n = 0;
-            if (read_int(val, n)) {
-                if (n < 0 || n > maxpz + 1)
-                    report_refused(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
-                else f0.nb_pz = n;
-            }
+            if (read_int(val, n))
+                f0.nb_pz = report_cut(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
         } else if (starts_with(key, "PZPos")) {
             int coord = 1;
             float v = 0.0f;
@@ -642,16 +668,19 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
         } else if (starts_with(key, "PZBase") || starts_with(key, "PZTop") || starts_with(key, "PZPenaltyTimeFactor")) {
             const std::size_t len = starts_with(key, "PZBase") ? 6 : starts_with(key, "PZTop") ? 5 : 19;
             if (indexed_value(st, work.substr(len), st.npz, 0, maxpz, "penalty zone", "zone de pénalité", value)) {
-                read_real(value, f1.pza(len == 6 ? 1 : len == 5 ? 2 : 3, st.npz));
+                plan_real(st, key, value, f1.pza(len == 6 ? 1 : len == 5 ? 2 : 3, st.npz));
             }
         } else if (key == "DisabledAirspaces") {
             f0.last_dis_as = 0;
             const std::size_t eq = raw.find('=');
-            std::string list = eq == std::string_view::npos ? std::string() : std::string(raw.substr(eq + 1));
-            std::string item;
-            for (;;) {
-                extract_comma(list, item);
-                item = trimmed(std::string_view(item).substr(0, 8));
+            // Items one after the other, each looked at once: an empty item ends the list.
+            std::string_view list = eq == std::string_view::npos ? std::string_view() : raw.substr(eq + 1);
+            while (!list.empty()) {
+                const std::size_t comma = list.find(',');
+                std::string_view piece = list.substr(0, comma);
+                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+                piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+                const std::string item = trimmed(piece.substr(0, 8));
                 if (item.empty()) break;
                 console_free(item);
                 int32_t n = 0;
@@ -666,22 +695,16 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             }
         } else if (st.qweather && key == "WZCount") {
             int32_t n = 0;
-            if (read_int(val, n)) {
-                if (n < 0 || n > maxwz + 1)
-                    report_refused(st.fc, "weather-zone count", "nombre de zones météo", n, 0, maxwz + 1);
-                else w2.wzcount = n;
-            }
+            if (read_int(val, n))
+                w2.wzcount = report_cut(st.fc, "weather-zone count", "nombre de zones météo", n, 0, maxwz + 1);
         } else if (st.qweather && key == "Name") {
-            f2.wznam(st.nwz) = field(val, 32);
+            f2.wznam(st.nwz) = field(controls_blanked(val), 32);
             console_free(std::to_string(st.nwz) + " " + f2.wznam(st.nwz));
         } else if (st.qweather && key == "PointCount") {
             int32_t n = 0;
-            if (read_int(val, n)) {
-                if (n < 0 || n > maxwzpt + 1)
-                    report_refused(st.fc, "weather-zone point count", "nombre de points de zone météo", n, 0,
-                                   maxwzpt + 1);
-                else w2.pointcount(st.nwz) = n;
-            }
+            if (read_int(val, n))
+                w2.pointcount(st.nwz) = report_cut(st.fc, "weather-zone point count", "nombre de points de zone météo",
+                                                   n, 0, maxwzpt + 1);
         } else if (st.qweather && starts_with(key, "Polygon")) {
             int coord = 1;
             float v = 0.0f;
@@ -689,17 +712,17 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
                 f1.wzp(coord, st.point, st.nwz) = v;
         } else if (st.qweather && key == "ThermalsTemp") {
             float v = 0.0f;
-            if (read_real(val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
+            if (plan_real(st, key, val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
             console_free("ThermalsTemp " + std::to_string(st.nwz) + " " + num(w1.thermalstemp(st.nwz)));
         } else if (st.qweather && key == "ThermalsInversionheight") {
             float v = 0.0f;
-            if (read_real(val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);
+            if (plan_real(st, key, val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);
         } else if (st.qweather && key == "Pressure") {
             float v = 0.0f;
-            if (read_real(val, v)) rd_fpl_4.pressure = v * 100.0f;
+            if (plan_real(st, key, val, v, 1.0e30f)) rd_fpl_4.pressure = v * 100.0f;
         } else if (st.qplane && (key == "Class" || key == "Name" || key == "Skin")) {
             std::string& t = key == "Class" ? ggg001.glclass : key == "Name" ? ggg001.glider : ggg001.glskin;
-            t = field(val, 32);
+            t = field(controls_blanked(val), 32);
         } else if (key == "TaskDate") {
             int32_t v = 0;
             if (read_int(val, v)) {
@@ -708,7 +731,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             }
             console_free("DATE " + std::to_string(f6.taskdate) + " " + std::to_string(rd_fpl_4.jdate));
         } else if (key == "Text") {
-            f2.fpldesc(1) = field(val, kFieldLen);
+            f2.fpldesc(1) = field(controls_blanked(val), kFieldLen);
             int32_t nb = 1;
             for (;;) {
                 std::string_view line;
@@ -729,7 +752,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
                     ios = 0;
                     break;
                 }
-                if (nb < f2.fpldesc.hi) f2.fpldesc(++nb) = field(line, 256);
+                if (nb < f2.fpldesc.hi) f2.fpldesc(++nb) = field(controls_blanked(line), 256);
                 else console_free("description line dropped: " + std::string(line));
             }
             f0.nb_fpldesc = nb;
@@ -739,7 +762,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             if (st.qweather) {
                 for (const ZoneRealKey& k : zone_real_keys)
                     if (key == k.key) {
-                        read_real(val, (*k.target)(st.nwz));
+                        plan_real(st, key, val, (*k.target)(st.nwz));
                         matched = true;
                         break;
                     }
@@ -754,7 +777,7 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
             if (!matched)
                 for (const RealKey& k : real_keys)
                     if (key == k.key && st.in(k.sec)) {
-                        read_real(val, *k.target);
+                        plan_real(st, key, val, *k.target);
                         matched = true;
                         break;
                     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/file_read.hpp"
+
 // ---------------------------------------------------------------------------------------------
 // Set-up and task distances
 
@@ -33,14 +35,16 @@ void compute_dist();
 // ---------------------------------------------------------------------------------------------
 // Plan text
 
-// An open text file, read line by line: a line ends at a line feed, a carriage return, or a carriage
-// return followed by a line feed; a leading UTF-8 byte-order mark is skipped. The whole file is held
-// in memory; lines are views into it.
+// An open text file, read line by line through the program's line reader (LineReader: a line ends
+// at a line feed, a carriage return, or both; a UTF-8 byte-order mark is skipped; UTF-16 is read as
+// UTF-8). The whole file is held in memory; lines are views into it. Only a regular file of at most
+// kMaxTextFileBytes is opened.
 class TextUnit {
 public:
     TextUnit() = default;
     explicit TextUnit(const std::string& path) { open(path); }
-    // Opens an existing file; false (and status() the system's error number) when it cannot be read.
+    // Opens an existing file; false (and status() the system's error number, why() its reason) when
+    // it cannot be read.
     bool open(const std::string& path);
     // Uses the text given as the file's content (name is what the readers report).
     void open_text(std::string text, std::string name);
@@ -52,12 +56,13 @@ public:
     const std::string& name() const { return name_; }
     // Status of the last open: 0, or the error number of a failed open.
     int32_t status() const { return status_; }
-    // Size of the file in bytes.
-    std::size_t size() const { return data_.size(); }
+    // Why the last open failed.
+    const std::string& why() const { return lines_.why(); }
+    // Size of the text in bytes.
+    std::size_t size() const { return lines_.size(); }
 
 private:
-    std::string data_;
-    std::size_t pos_ = 0;
+    LineReader lines_;
     std::string name_;
     int32_t status_ = 0;
     bool open_ = false;
@@ -74,10 +79,15 @@ inline constexpr int32_t ios_fpl_refused = 32;    // the plan was refused (32 or
 // French texts. nl receives the number of plan lines taken, ios the status of the end (see above).
 // Returns 1 when the plan was taken (as far as it could be read), 0 when it was refused: a "Count" of
 // 32 or more task points is reported ("XCSoar does not support more than 30 turnpoints") and leaves
-// the records set up empty; the caller then abandons the load.
+// the records set up empty; the caller then abandons the load. A unit that is not open (a file that
+// could not be read) also gives 0, with an error message naming the file and the reason. With
+// qsetup, nothing of a plan read before stays (task date, jdate, start time, weather-zone count and
+// randomize flag included). Names lose their control characters; a value that is not a finite
+// number (or does not fit its field) skips its line with a warning; a count outside its table is cut
+// to it with a warning.
 int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup = true);
 // Opens the plan file and reads it with set-up (a file that cannot be opened leaves everything set up
-// empty, ios = ios_fpl_not_open).
+// empty, ios = ios_fpl_not_open, result 0).
 int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios);
 
 // Number of airspace zones in an airspace text file: its lines beginning with "AC"; 0 with an error
@@ -99,6 +109,12 @@ std::string file_display_name(std::string_view path);
 // lo..hi" (French "Refusé : ... hors de ...").
 void report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
                     int64_t lo, int64_t hi);
+// A count read from the file lies outside its table: cut into lo..hi with a warning ("<file>/Cut:
+// <what> <value> outside lo..hi, taken as <cut>"; French "Coupé : ... hors de ..., pris comme ...";
+// the first of a file shown, the others logged). Returns the cut value. With `cut` false the value
+// is only reported as skipped ("... outside lo..hi, skipped"), for an index that selects nothing.
+int32_t report_cut(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                   int64_t lo, int64_t hi, bool cut = true);
 // A landscape name read from the file holds a folder separator or "..".
 void report_unsafe_landscape(FileComplaints& fc);
 

@@ -39,6 +39,8 @@ std::string log_field(std::string_view s) {
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
+        else if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+            out += ' ';
         else
             out += c;
     }
@@ -221,7 +223,7 @@ private:
     [[noreturn]] void fail(const DialogRequest& req, const std::string& why) {
         const std::string msg = "dialog script " + path_ + ": " + why + " " + dialog_name(req);
         append_dialog_log(req, "SCRIPT ERROR: " + msg);
-        std::fprintf(stderr, "rangeguard: %s\n", msg.c_str());
+        std::fprintf(stderr, "rangeguard: %s\n", to_terminal_text(msg).c_str());
         std::fflush(nullptr);
         std::exit(70);
     }
@@ -289,7 +291,7 @@ public:
 
     DialogAnswer show(const DialogRequest& req) override {
         const bool fr = IsLanguageFrench() == 1;
-        std::fprintf(stderr, "\n== %s ==\n", to_display_utf8(req.title).c_str());
+        std::fprintf(stderr, "\n== %s ==\n", to_terminal_text(req.title).c_str());
         switch (req.kind) {
         case DialogKind::open:
         case DialogKind::save:
@@ -317,7 +319,7 @@ private:
     static DialogAnswer file_question(const DialogRequest& req, bool fr) {
         DialogAnswer a;
         if (!req.default_path.empty())
-            std::fprintf(stderr, "%s %s\n", fr ? "Proposition :" : "Proposed:", req.default_path.c_str());
+            std::fprintf(stderr, "%s %s\n", fr ? "Proposition :" : "Proposed:", to_terminal_text(req.default_path).c_str());
         if (!req.patterns.empty()) {
             std::string pats;
             for (const auto& p : req.patterns) pats += (pats.empty() ? "" : " ") + p;
@@ -354,9 +356,9 @@ private:
 
     static DialogAnswer input_question(const DialogRequest& req, bool fr) {
         DialogAnswer a;
-        std::fprintf(stderr, "%s\n", to_display_utf8(req.text).c_str());
+        std::fprintf(stderr, "%s\n", to_terminal_text(req.text).c_str());
         if (!req.default_input.empty())
-            std::fprintf(stderr, "%s %s\n", fr ? "(ligne vide :" : "(empty line:", to_display_utf8(req.default_input).c_str());
+            std::fprintf(stderr, "%s %s\n", fr ? "(ligne vide :" : "(empty line:", to_terminal_text(req.default_input).c_str());
         std::fputs("> ", stderr);
         std::fflush(stderr);
         const auto line = read_stdin_line();
@@ -372,7 +374,7 @@ private:
                           : req.icon == "warning" ? (fr ? "ATTENTION" : "WARNING")
                                                   : nullptr;
         if (tag) std::fprintf(stderr, "[%s] ", tag);
-        std::fprintf(stderr, "%s\n", to_display_utf8(req.text).c_str());
+        std::fprintf(stderr, "%s\n", to_terminal_text(req.text).c_str());
         const std::string& t = req.box_type;
         if (t == "ok") {
             std::fputs(fr ? "[Entrée] " : "[Enter] ", stderr);
@@ -422,7 +424,7 @@ ConsoleBackend g_console;
 void note_once(bool& said, const std::string& text) {
     if (said) return;
     said = true;
-    std::fprintf(stderr, "rangeguard: %s\n", text.c_str());
+    std::fprintf(stderr, "rangeguard: %s\n", to_terminal_text(text).c_str());
 }
 
 DialogBackend& automatic_backend(bool allow_display) {
@@ -454,9 +456,9 @@ DialogBackend& choose_backend() {
 }
 
 void normalise(DialogRequest& req) {
-    req.title = to_display_utf8(req.title);
-    req.text = to_display_utf8(req.text);
-    req.default_input = to_display_utf8(req.default_input);
+    req.title = to_terminal_text(req.title);
+    req.text = to_terminal_text(req.text);
+    req.default_input = to_terminal_text(req.default_input);
     if (req.kind != DialogKind::message) return;
     req.box_type = lower(req.box_type);
     if (req.box_type != "okcancel" && req.box_type != "yesno" && req.box_type != "yesnocancel") req.box_type = "ok";

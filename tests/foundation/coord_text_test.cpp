@@ -1,9 +1,11 @@
 // Coordinate texts: the CUP readers, the degrees-minutes-seconds writers and the round trips.
 #include "foundation/coord_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,12 @@ TEST(CoordTextRead, CupLatitudesAndLongitudes) {
         {"4532.50N", true, kBadCoord},       {"4532.500000N", true, kBadCoord},  {"", true, kBadCoord},
         {"4x32.500N", true, kBadCoord},      {"45x2.500N", true, kBadCoord},     {"0612.000W", false, kBadCoord},
         {"00612.000N", false, kBadCoord},    {"4532.500E", true, kBadCoord},
+        // out of range or not finite: -10000
+        {"9912.000N", true, kBadCoord},      {"9100.000S", true, kBadCoord},     {"9000.001N", true, kBadCoord},
+        {"4512.0e99N", true, kBadCoord},     {"4561.000N", true, kBadCoord},     {"18100.000E", false, kBadCoord},
+        {"18000.001W", false, kBadCoord},    {"00612.0e99W", false, kBadCoord},
+        // the edges are positions
+        {"9000.000N", true, 90.0f},          {"18000.000W", false, -180.0f},
     };
     for (const Case& c : cases) {
         const float v = c.lat ? decode_lat_cu(c.text) : decode_lon_cu(c.text);
@@ -142,6 +150,44 @@ TEST_F(CoordText, CupFormsRoundTrip) {
     EXPECT_NEAR(decode_lat_cu(s), 46.0f, 1e-5f);
 }
 
+// Values that are no angle (not finite, beyond a full turn) are written as asterisks of the text's
+// length, never as a wrapped number or as "00°00'00\"S".
+TEST_F(CoordText, NonFiniteAndHugeValuesGiveAsterisks) {
+    const float bad[] = {NAN, INFINITY, -INFINITY, 3.7e7f, -1e30f, 361.0f};
+    for (float v : bad) {
+        SCOPED_TRACE(v);
+        std::string s;
+        dms(v, 1, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        dms(v, 2, s);
+        EXPECT_EQ(s, std::string(11, '*'));
+        dms_oa(v, 1, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        dms_d(v, 2, s);
+        EXPECT_EQ(s, std::string(14, '*'));
+        lat_cu(v, s);
+        EXPECT_EQ(s, std::string(9, '*'));
+        lon_cu(v, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        lat_cndr(v, s);
+        EXPECT_EQ(s, std::string(10, '*'));
+        lon_cndr(v, s);
+        EXPECT_EQ(s, std::string(11, '*'));
+    }
+    // The lengths above are those of real values.
+    std::string s;
+    dms_d(-6.2f, 2, s);
+    EXPECT_EQ(s.size(), 14u);
+    dms_oa(45.5f, 1, s);
+    EXPECT_EQ(s.size(), 10u);
+    // A text that reads as infinity is no coordinate.
+    EXPECT_EQ(decode_lat_lon(deg("1e39°00'00\"N")), kBadCoord);
+    float x = 5.0f;
+    EXPECT_EQ(what_format("4512.0e99N", x, "NS"), 0);
+    EXPECT_EQ(what_format("9912.000N", x, "NS"), 0);
+    EXPECT_FLOAT_EQ(x, 5.0f);
+}
+
 TEST_F(CoordText, DmsTextsReadBack) {
     const std::array<float, 7> values{45.5f, -45.541667f, 0.25f, -6.2f, 12.999999f, 89.0f, -0.0125f};
     for (float v : values) {
@@ -226,4 +272,21 @@ TEST(CoordTextProbe, WritesDmsAsUtf8AndReadsCupTexts) {
     EXPECT_NE(out.find("45°30'00\"N\n45:30:00 N\n45°30'00.00\"N\n"), std::string::npos) << out;
     ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "coord", "00612.000W", "WE"}, &out), 0);
     EXPECT_EQ(out, "2\n-6.2\n");
+    // The CUP-form probe is reachable under its own name.
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "cup-coord", "lat", "45.541667"}, &out), 0);
+    EXPECT_EQ(out, "4532.500N\n45.32.500N\n45.541668\n");
+}
+
+// Every probe name is registered once: a second registration would hide the first.
+TEST(CoordTextProbe, ProbeNamesAreUnique) {
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "help"}, &out), 0) << out;
+    std::vector<std::string> names;
+    for (const std::string& l : rg_test::lines_of(out))
+        if (l.rfind("  ", 0) == 0) names.push_back(l.substr(2, l.find(' ', 2) - 2));
+    ASSERT_GT(names.size(), 20u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "cup"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "cup-coord"), names.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }

@@ -71,6 +71,14 @@ TEST_F(LogFile, ErrorTextIsFramedAndSplitAtItsSlash) {
     EXPECT_EQ(std::vector<std::string>(cons.begin() + 1, cons.end()), expected);
 }
 
+TEST_F(LogFile, ControlCharactersNeverReachTheLog) {
+    std::string console;
+    EXPECT_EQ(log_one("name \x1B[31mred\x07 and\rback\ttab", &console),
+              std::vector<std::string>{"name  [31mred  and back\ttab"});
+    EXPECT_EQ(console.find('\x1B'), std::string::npos);
+    EXPECT_EQ(console.find('\r'), std::string::npos);
+}
+
 TEST_F(LogFile, TextLayouts) {
     struct Case {
         std::string msg;

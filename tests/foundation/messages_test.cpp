@@ -290,6 +290,24 @@ TEST_F(Messages, DisabledWarningsGiveTwoConsoleLinesANoticeAndABeep) {
     EXPECT_TRUE(dialogs().empty());
 }
 
+// The slash-safe rule holds with boxes off too: a path written with "\/" stays one line, shown
+// with plain slashes, and only the plain '/' splits.
+TEST_F(Messages, DisabledWarningsKeepEscapedSlashesOfPaths) {
+    verdbg00.qdis_wrn = true;
+    script("");
+    testing::internal::CaptureStdout();
+    error_message_rgd(s_error, slash_safe("/home/pilot/flights/a.igc") + "/Cannot read the file");
+    error_message_rgd(s_warning, slash_safe("/tmp/x.cup"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{
+                               "upd_err_count 1 0",
+                               "screen_message 1 2 /home/pilot/flights/a.igc|Cannot read the file|",
+                               "upd_err_count 1 1",
+                               "screen_message 2 1 /tmp/x.cup||",
+                           }));
+    EXPECT_TRUE(dialogs().empty());
+}
+
 TEST_F(Messages, WindowEntryTakesAtMost256BytesAndCopiesTheLevel) {
     script("");
     const std::string text(300, 'w');

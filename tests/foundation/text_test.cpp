@@ -270,3 +270,31 @@ TEST(Display, Utf8StaysAndOtherBytesAreWindowsLatin1) {
 }
 
 }  // namespace
+
+// Nothing from a file drives a terminal: control characters become blanks, byte for byte.
+TEST(TerminalText, ControlCharactersBecomeBlanks) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"tab\tand\nline feed stay", "tab\tand\nline feed stay"},
+        {"\x1B[2Jclear\x07", " [2Jclear "},
+        {"cr\rover", "cr over"},
+        {"del\x7F", "del "},
+        {"C1 \xC2\x9B" "31m csi", "C1   31m csi"},          // U+009B, the one-byte CSI, in UTF-8
+        {"caf\xC3\xA9 ok", "caf\xC3\xA9 ok"},               // UTF-8 text stays
+        {"caf\xE9\x1B", "caf\xC3\xA9 "},                     // Latin-1 shown as UTF-8, ESC blanked
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_terminal_text(c.in), c.out) << c.in;
+
+    testing::internal::CaptureStdout();
+    console_line("name\x1B]0;title\x07!");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "name ]0;title !\n");
+}
+
+TEST(TerminalText, NamesFromFilesKeepTheirPrintableBytes) {
+    std::string s = "X\r\nB1200004\x01\x1F\x7F\xC3\xA9";
+    blank_controls(s);
+    EXPECT_EQ(s, "X  B1200004   \xC3\xA9");
+    EXPECT_EQ(controls_blanked("a\tb"), "a b");  // a tab in a name is a blank too
+}

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
+#include "records/write_igc_fpl.hpp"
 #include "shared/shared_state.hpp"
 
 using namespace rg_test;
@@ -351,26 +354,13 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
     EXPECT_TRUE(env.notices().empty());  // these go to the log only
 }
 
-TEST_F(ReadFtr, HostileCountsAreRefusedWithAMessageNamingTheFile) {
+TEST_F(ReadFtr, UnsafeNamesAndNegativeFixCountsAreRefusedWithAMessageNamingTheFile) {
     struct Case {
         const char* label;
         std::function<void(FtrTrack&)> spoil;
     };
     const std::vector<Case> cases = {
-        {"g2_tp_17", [](FtrTrack& t) { t.version = 2050; t.turnpoint_count = 17; }},
-        {"g2_tp_neg", [](FtrTrack& t) { t.version = 2050; t.turnpoint_count = -1; }},
         {"g2_landscape", [](FtrTrack& t) { t.version = 2050; t.landscape = "../../etc"; }},
-        {"g3_tp_17", [](FtrTrack& t) { t.turnpoint_count = 17; }},
-        {"g3_tp_huge", [](FtrTrack& t) { t.turnpoint_count = 2000000000; }},
-        {"g3_pz_9", [](FtrTrack& t) { t.penalty_zone_count = 9; }},
-        {"g3_pz_neg", [](FtrTrack& t) { t.penalty_zone_count = -4; }},
-        {"g3_dis_count", [](FtrTrack& t) { t.disabled_count = 8193; }},
-        {"g3_dis_neg", [](FtrTrack& t) { t.disabled_count = -1; }},
-        {"g3_dis_index_neg", [](FtrTrack& t) { t.disabled_airspaces = {3, -5}; }},
-        {"g3_dis_index_big", [](FtrTrack& t) { t.disabled_airspaces = {9000}; }},
-        {"g3_wz_9", [](FtrTrack& t) { t.weather_zone_count = 9; }},
-        {"g3_wz_points", [](FtrTrack& t) { t.weather_zones[1].point_count = 17; }},
-        {"g3_wz_points_neg", [](FtrTrack& t) { t.weather_zones[0].point_count = -1; }},
         {"g3_landscape", [](FtrTrack& t) { t.landscape = "a/b"; }},
         {"g3_landscape_bs", [](FtrTrack& t) { t.landscape = "a\\b"; }},
         {"g3_fix_neg", [](FtrTrack& t) { t.fix_count = -5; }},
@@ -388,6 +378,63 @@ TEST_F(ReadFtr, HostileCountsAreRefusedWithAMessageNamingTheFile) {
         EXPECT_EQ(cmndta001.nberr, errors + 1);
         ASSERT_EQ(env.notices().size(), shown + 1);
         EXPECT_NE(env.notices().back().find(name), std::string::npos) << env.notices().back();
+    }
+}
+
+// A count outside its table is cut to the table with one warning naming the file; the flight, its
+// fixes and its trailer are kept.
+TEST_F(ReadFtr, HostileCountsAreCutToTheTableAndTheFlightKept) {
+    struct Case {
+        const char* label;
+        std::function<void(FtrTrack&)> spoil;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"g2_tp_17", [](FtrTrack& t) { t.version = 2050; t.turnpoint_count = 17; },
+         [] { EXPECT_EQ(rd_ftr_2.nwp, 16); }},
+        {"g2_tp_neg", [](FtrTrack& t) { t.version = 2050; t.turnpoint_count = -1; },
+         [] { EXPECT_EQ(rd_ftr_2.nwp, 0); }},
+        {"g3_tp_17", [](FtrTrack& t) { t.turnpoint_count = 17; }, [] { EXPECT_EQ(rd_fpl_0.nb_wp, 16); }},
+        {"g3_tp_huge", [](FtrTrack& t) { t.turnpoint_count = 2000000000; }, [] { EXPECT_EQ(rd_fpl_0.nb_wp, 16); }},
+        {"g3_pz_9", [](FtrTrack& t) { t.penalty_zone_count = 9; }, [] { EXPECT_EQ(rd_fpl_0.nb_pz, 8); }},
+        {"g3_pz_neg", [](FtrTrack& t) { t.penalty_zone_count = -4; }, [] { EXPECT_EQ(rd_fpl_0.nb_pz, 0); }},
+        {"g3_dis_count", [](FtrTrack& t) { t.disabled_airspaces = {7}; t.disabled_count = 8193; },
+         [] {
+             EXPECT_TRUE(rd_fpl_5.qas_disa(7));
+             EXPECT_EQ(rd_fpl_0.last_dis_as, 7);  // the rest of the cut table holds index 0
+         }},
+        {"g3_dis_neg", [](FtrTrack& t) { t.disabled_airspaces = {7}; t.disabled_count = -1; },
+         [] { EXPECT_EQ(rd_fpl_0.last_dis_as, -1); }},
+        {"g3_dis_index_neg", [](FtrTrack& t) { t.disabled_airspaces = {3, -5}; },
+         [] {
+             EXPECT_TRUE(rd_fpl_5.qas_disa(3));
+             EXPECT_EQ(rd_fpl_0.last_dis_as, 3);
+         }},
+        {"g3_dis_index_big", [](FtrTrack& t) { t.disabled_airspaces = {9000, 12}; },
+         [] { EXPECT_EQ(rd_fpl_0.last_dis_as, 12); }},
+        {"g3_wz_9", [](FtrTrack& t) { t.weather_zone_count = 9; }, [] { EXPECT_EQ(rd_fpl_wz2.wzcount, 8); }},
+        {"g3_wz_points", [](FtrTrack& t) { t.weather_zones[1].point_count = 17; },
+         [] { EXPECT_EQ(rd_fpl_wz2.pointcount(1), 16); }},
+        {"g3_wz_points_neg", [](FtrTrack& t) { t.weather_zones[0].point_count = -1; },
+         [] { EXPECT_EQ(rd_fpl_wz2.pointcount(0), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FtrTrack t = sample_track(3040);
+        c.spoil(t);
+        const std::string name = std::string(c.label) + ".ftr";
+        write_ftr(env.path(name), t);
+        const int32_t errors = cmndta001.nberr, warnings = cmndta001.nbwarn;
+        const std::size_t shown = env.notices().size();
+        Loaded l = load(env.path(name));
+        EXPECT_EQ(l.npts, 5);
+        EXPECT_EQ(l.nrec, 5);
+        EXPECT_FALSE(rd_ftr_h.trl.empty());
+        EXPECT_EQ(cmndta001.nberr, errors);
+        EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
+        ASSERT_EQ(env.notices().size(), shown + 1);
+        EXPECT_NE(env.notices().back().find(name), std::string::npos) << env.notices().back();
+        c.check();
     }
 }
 
@@ -429,24 +476,43 @@ TEST_F(ReadFtr, FixCountBeyondTheFileIsCutToWhatItHolds) {
     }
 }
 
-TEST_F(ReadFtr, PlayerStatusOutsideItsTableRefusesTheTrailer) {
+TEST_F(ReadFtr, PlayerStatusOutsideItsTableKeepsTheTrailer) {
     for (int32_t status : {0, 11, -1}) {
         FtrTrack t = sample_track(2050);
         t.trailer = ftr_trailer(1, 0, 0, 0, 0, status, 10, 20, 0, 0);
         write_ftr(env.path("p.ftr"), t);
-        const int32_t errors = cmndta001.nberr;
+        const int32_t errors = cmndta001.nberr, warnings = cmndta001.nbwarn;
         Loaded l = load(env.path("p.ftr"));
         EXPECT_EQ(l.nrec, 5);  // the fixes stand
-        EXPECT_TRUE(rd_ftr_h.trl.empty());
-        EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 0.0f);
-        EXPECT_EQ(cmndta001.nberr, errors + 1);
+        EXPECT_EQ(rd_ftr_h.trl.size(), 40u);
+        EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 10.0f);
+        EXPECT_FLOAT_EQ(rd_ftr_2.av_s, 20.0f);
+        EXPECT_EQ(cmndta001.nberr, errors);
+        EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
+        EXPECT_NE(env.notices().back().find("Player status " + std::to_string(status)), std::string::npos);
+    }
+    // The flight information written from it: the real distance and speed, the status as unknown.
+    {
+        FtrTrack t = sample_track(2050);
+        t.trailer = ftr_trailer(42, 0, 0, 0, 0, 77, 123450, 98760, 0, 0);
+        write_ftr(env.path("p.ftr"), t);
+        load(env.path("p.ftr"));
+        std::ostringstream out;
+        write_igc_fpl(out, true, "\n");
+        const std::string text = out.str();
+        EXPECT_NE(text.find("LCONFlightInfoRaceID=42\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("LCONFlightInfoPlayerStatus=??????\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("LCONFlightInfoDistanceFlown=123.45 km\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("LCONFlightInfoAverageSpeed=98.76 km/h\n"), std::string::npos) << text;
     }
     for (int32_t status : {1, 10}) {
         FtrTrack t = sample_track(2050);
         t.trailer = ftr_trailer(1, 0, 0, 0, 0, status, 10, 20, 0, 0);
         write_ftr(env.path("p.ftr"), t);
+        const int32_t warnings = cmndta001.nbwarn;
         load(env.path("p.ftr"));
         EXPECT_EQ(rd_ftr_h.trl.size(), 40u);
+        EXPECT_EQ(cmndta001.nbwarn, warnings);
     }
 }
 
@@ -501,6 +567,19 @@ TEST_F(ReadFtr, RealFirstGenerationTrackIsRefused) {
     EXPECT_NE(env.log().find(": Unrecognised Condor version #"), std::string::npos);
 }
 
+// A FIFO or a device named like a track is refused at once, never waited on or read without end.
+TEST_F(ReadFtr, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(env.path("pipe.ftr").c_str(), 0644), 0);
+    for (const std::string& f : {env.path("pipe.ftr").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(f);
+        int32_t npts = -1;
+        read_ftr_hdr(f, npts);
+        EXPECT_EQ(npts, 0);
+        EXPECT_FALSE(ftr_track_open());
+        EXPECT_NE(env.log().find(": Error opening (not a regular file)"), std::string::npos) << env.log();
+    }
+}
+
 TEST_F(ReadFtr, PerSecondResampling) {
     FArray<float, 2> pp5;
     ASSERT_TRUE(pp5.allocate({1, 5}, {1, 3}));
@@ -523,6 +602,35 @@ TEST_F(ReadFtr, PerSecondResampling) {
         EXPECT_NEAR(ppsec(1, 3), c.x_at_102, 1e-3f);
         EXPECT_NEAR(ppsec(3, 4), c.z_at_103, 1e-3f);
     }
+}
+
+// Two fixes sharing a time (or going back) leave no parabola through them: every scheme still gives
+// finite values, between those of the fixes around.
+TEST_F(ReadFtr, ResamplingWithFixesSharingATime) {
+    FArray<float, 2> pp5;
+    ASSERT_TRUE(pp5.allocate({1, 5}, {1, 5}));
+    const float fixes[5][4] = {{100.0f, 0, 0, 100}, {101.0f, 10, 20, 110}, {101.0f, 12, 24, 112},
+                               {103.0f, 30, 60, 130}, {103.0f, 31, 62, 131}};
+    for (int i = 0; i < 5; ++i)
+        for (int r = 0; r < 4; ++r) pp5(r + 1, i + 1) = fixes[i][r];
+    for (int32_t scheme : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(scheme);
+        FArray<float, 2> ppsec;
+        ASSERT_TRUE(ppsec.allocate({0, 4}, {1, 5}));
+        ftr2igc(5, 5, pp5, ppsec, scheme, 4, false);
+        for (int k = 1; k <= 5; ++k)
+            for (int r = 1; r <= 3; ++r) {
+                ASSERT_TRUE(std::isfinite(ppsec(r, k))) << k << " " << r;
+                ASSERT_GE(ppsec(1, k), 0.0f);
+                ASSERT_LE(ppsec(1, k), 31.0f);
+            }
+    }
+    // Second 102 with the line scheme's fallback: between fix 3 (101 s, x 12) and fix 4 (103 s, x 30).
+    FArray<float, 2> ppsec;
+    ASSERT_TRUE(ppsec.allocate({0, 4}, {1, 5}));
+    ftr2igc(5, 5, pp5, ppsec, 2, 4, false);
+    EXPECT_FLOAT_EQ(ppsec(0, 3), 102.0f);
+    EXPECT_FLOAT_EQ(ppsec(1, 3), 12.0f + (30.0f - 12.0f) * 0.5f);
 }
 
 }  // namespace

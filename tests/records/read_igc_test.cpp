@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/reader_env.hpp"
 #include "records/read_ftr.hpp"
@@ -281,6 +282,23 @@ TEST_F(ReadIgc, EmbeddedGenerationTwoPlan) {
     EXPECT_NE(env.notices()[0].find("f.igc"), std::string::npos);
 }
 
+// Values of an embedded plan that are no finite number skip their line with a warning.
+TEST_F(ReadIgc, EmbeddedPlanValuesThatAreNotFiniteAreSkipped) {
+    Read r = read_text(lines({"HFFTYFRTYPE:CCSS", brec(10, 0, 0), "LCONFPL[Version]", "LCONFPLCondor version=2100",
+                              "LCONFPL[Task]", "LCONFPLCount=2", "LCONFPLTPPosX0=1000", "LCONFPLTPPosX1=NaN",
+                              "LCONFPLTPPosY1=inf", "LCONFPLWindDir=-inf", "LCONFPLWater=1e39"}));
+    EXPECT_EQ(r.nrec, 1);
+    EXPECT_EQ(rd_fpl_0.nb_wp, 2);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(0), 1000.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpx(1), 0.0f);
+    EXPECT_FLOAT_EQ(rd_fpl_1.tpy(1), 0.0f);
+    EXPECT_TRUE(std::isfinite(rd_fpl_wz1.winddir(0)));
+    EXPECT_TRUE(std::isfinite(gggmas.wmass));
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_NE(env.notices()[0].find("Value ignored: LCONFPLTPPosX1=NaN"), std::string::npos) << env.notices()[0];
+    EXPECT_NE(env.log().find("Value ignored: LCONFPLWater=1e39"), std::string::npos);
+}
+
 TEST_F(ReadIgc, EmbeddedPlanWithTooManyTurnpointsFailsTheLoad) {
     for (const char* version : {"2100", "3100"}) {
         SCOPED_TRACE(version);
@@ -366,11 +384,89 @@ TEST_F(ReadIgc, NothingOfThePreviousFlightStays) {
     EXPECT_FLOAT_EQ(rd_fpl_wz1.windspeed(0), 4.5f);
 }
 
-TEST_F(ReadIgc, MissingFileGivesNothing) {
-    Read r = read(env.path("none.igc"));
+// A file that gives no flight says so clearly: missing, empty, not an IGC file, not a regular file.
+TEST_F(ReadIgc, FileWithoutAFlightIsReported) {
+    std::string binary;
+    for (int i = 0; i < 4000; ++i) binary += static_cast<char>((i * 7919) % 256);
+    write_file(env.path("binary.igc"), binary);
+    write_file(env.path("text.igc"), "Dear pilot,\nBring the barograph back by Monday, please.\nBob\n");
+    write_file(env.path("empty.igc"), "");
+    ASSERT_EQ(::mkfifo(env.path("pipe.igc").c_str(), 0644), 0);
+    struct Case {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"none.igc", "none.igc\nCannot read the file: No such file or directory"},
+        {"empty.igc", "empty.igc\nNot a usable IGC file"},
+        {"binary.igc", "binary.igc\nNot a usable IGC file"},
+        {"text.igc", "text.igc\nNot a usable IGC file"},
+        {"pipe.igc", "pipe.igc\nCannot read the file: not a regular file"},
+        {"/dev/zero", "zero\nCannot read the file: not a regular file"},
+    };
+    std::size_t shown = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Read r = read(c.file[0] == '/' ? std::filesystem::path(c.file) : env.path(c.file));
+        EXPECT_EQ(r.nrec, 0);
+        ASSERT_EQ(env.notices().size(), ++shown);
+        EXPECT_EQ(cmndta001.nberr, static_cast<int32_t>(shown));
+        EXPECT_NE(env.log().find(c.said), std::string::npos) << env.log();
+    }
+}
+
+// A B record that cannot be a fix is skipped with a log line and one warning: cut short, an
+// impossible time or position, or unreadable with no fix before it to take the values from.
+TEST_F(ReadIgc, ImpossibleOrCutShortFixesAreSkipped) {
+    const std::string good = brec(10, 0, 0, "4530000N", "00930000E");
+    struct Case {
+        const char* what;
+        std::string line;
+        const char* why;
+    } cases[] = {
+        {"cut short", "B1835262824483N08150", "cut short"},
+        {"cut before the GNSS altitude", brec(10, 0, 1).substr(0, 34), "cut short"},
+        {"hour 99", brec(99, 99, 99), "impossible time"},
+        {"hour 24", brec(24, 0, 0), "impossible time"},
+        {"second 60", brec(10, 0, 60), "impossible time"},
+        {"latitude 100.67", brec(10, 0, 1, "9999999N"), "impossible latitude"},
+        {"latitude minutes 60", brec(10, 0, 1, "4560000N"), "impossible latitude"},
+        {"latitude 90 and a bit", brec(10, 0, 1, "9000001N"), "impossible latitude"},
+        {"longitude 1000.67", brec(10, 0, 1, "4530000N", "99999999E"), "impossible longitude"},
+        {"longitude 180 and a bit", brec(10, 0, 1, "4530000N", "18000001W"), "impossible longitude"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t errs = env.notices().size();
+        Read r = read_text(lines({good, c.line, brec(10, 0, 2, "4531000N", "00931000E")}));
+        ASSERT_EQ(r.nrec, 2);
+        EXPECT_FLOAT_EQ(r.ppp(0, 2), 36002.0f);
+        EXPECT_FLOAT_EQ(r.ppp(1, 2), 45.0f + 31.0f / 60.0f);
+        EXPECT_FLOAT_EQ(r.ppp(2, 2), 9.0f + 31.0f / 60.0f);
+        ASSERT_EQ(env.notices().size(), errs + 1);
+        EXPECT_NE(env.notices().back().find("1 B record(s) skipped"), std::string::npos) << env.notices().back();
+        EXPECT_NE(env.log().find(std::string("B record skipped (") + c.why + ")"), std::string::npos) << env.log();
+    }
+    // The edges themselves are fixes.
+    Read r = read_text(lines({brec(23, 59, 59, "9000000N", "18000000W"), brec(0, 0, 0, "0000000S", "00000000E")}));
+    ASSERT_EQ(r.nrec, 2);
+    EXPECT_FLOAT_EQ(r.ppp(1, 1), 90.0f);
+    EXPECT_FLOAT_EQ(r.ppp(2, 1), -180.0f);
+    // Junk behind a B before any fix has no values to borrow: skipped, and the file holds no fix.
+    r = read_text(lines({"B" + std::string(40, 'x')}));
     EXPECT_EQ(r.nrec, 0);
-    EXPECT_EQ(r.nhdr, 0);
-    EXPECT_TRUE(env.notices().empty());
+    EXPECT_NE(env.log().find("B record skipped (unreadable)"), std::string::npos);
+}
+
+// Control characters in header lines and names become blanks; a UTF-16 file reads as any other.
+TEST_F(ReadIgc, ControlCharactersAndUtf16) {
+    Read r = read_text(lines({"HFPLTPILOT:Jo\x1B[2Jhn\x07", "C0000000N00000000ETake\x1B]0;off", brec(10, 0, 0)}));
+    ASSERT_EQ(r.nrec, 1);
+    EXPECT_EQ(loca_c.igc_hdr(1), "HFPLTPILOT:Jo [2Jhn");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : lines({"HFDTE210810", brec(10, 0, 0), brec(10, 0, 1)})) utf16 += std::string{c, '\0'};
+    r = read_text(utf16);
+    EXPECT_EQ(r.nrec, 2);
+    EXPECT_EQ(rdigc000.fldate, "210810");
 }
 
 // The public sample files.

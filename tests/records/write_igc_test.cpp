@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/hooks/map_hooks.hpp"
 #include "fixtures/ftr_writer.hpp"
@@ -112,6 +113,13 @@ protected:
     }
 
     fs::path path(const std::string& name) const { return tmp_.path() / name; }
+    // Temporary files left in the scratch folder (they start with a dot).
+    int hidden_files() const {
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(tmp_.path()))
+            n += e.path().filename().string().rfind(".", 0) == 0;
+        return n;
+    }
 
     // A flight of n fixes from lat/lon, projected into the frame.
     static void make_flight(FArray<float, 2>& pp, const std::vector<std::array<float, 5>>& fixes) {
@@ -582,6 +590,28 @@ TEST_F(WriteIgc, LRecordsOnlyForTrackFlights) {
 // ---------------------------------------------------------------------------------------------
 // The file
 
+// A value that is no position gives asterisks, never a wrapped number; a fix whose position or time
+// is not valid is left out of the file with a log line.
+TEST_F(WriteIgc, PositionsOutOfRangeAreNeverWrittenAsNumbers) {
+    for (float v : {NAN, INFINITY, -INFINITY, 3.0e9f, -1e30f}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(igc_lat(v, true), "********");    // 2 + 5 + 1 characters, as "4730000N"
+        EXPECT_EQ(igc_lon(v, false), "*********");  // 3 + 5 + 1, as "00030000W"
+        const std::string b = igc_b_record(36000, v, v, 100, 0);
+        EXPECT_EQ(b.size(), 35u + 6u);
+        EXPECT_EQ(b.substr(7, 17), std::string(17, '*'));
+    }
+    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 300, 0},
+                                       {36002, 45.71f, 9.51f, 310, 0}});
+    rangeguard_mod.ppsec(1, 2) = INFINITY;  // x of the second fix
+    rangeguard_mod.ppsec(0, 3) = NAN;       // time of the third
+    const auto ls = crlf_lines(write("bad.igc", 3));
+    EXPECT_EQ(count_prefix(ls, "B"), 1);
+    const std::string log = rg_test::read_file(path("test.log"));
+    EXPECT_NE(log.find("fix 2 left out"), std::string::npos) << log;
+    EXPECT_NE(log.find("fix 3 left out"), std::string::npos) << log;
+}
+
 TEST_F(WriteIgc, FixesOfTheArrayWithinItsColumns) {
     make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.71f, 9.51f, 310, 999}});
     // More fixes announced than the array holds: only the array's columns are written.
@@ -602,9 +632,7 @@ TEST_F(WriteIgc, ReplacesAnExistingFile) {
     EXPECT_EQ(text.find('x'), std::string::npos);
     EXPECT_EQ(crlf_lines(text).size(), 15u);
     // Nothing left over beside it.
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(tmp_.path())) n += e.path().extension() == ".tmp";
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(hidden_files(), 0);
 }
 
 TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
@@ -625,9 +653,31 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     EXPECT_EQ(rg_test::read_file(path("taken.igc") / "keep.txt"), "keep");
     ASSERT_EQ(notices().size(), 2u);
     EXPECT_NE(notices()[1].find("Impossible d'écrire le fichier IGC"), std::string::npos) << notices()[1];
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(tmp_.path())) n += e.path().extension() == ".tmp";
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(hidden_files(), 0);
+}
+
+TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkFollowedModeKept) {
+    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    // A read-only file: refused with the message, left as it was.
+    rg_test::write_file(path("ro.igc"), "keep");
+    ASSERT_EQ(::chmod(path("ro.igc").c_str(), 0444), 0);
+    EXPECT_EQ(write_igc(path("ro.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 0);
+    EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
+    // A link: its target is written, the link stays, the target keeps its mode.
+    fs::create_directory(path("store"));
+    rg_test::write_file(path("store") / "t.igc", "old");
+    ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
+    fs::create_symlink("store/t.igc", path("link.igc"));
+    EXPECT_EQ(write_igc(path("link.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 1);
+    EXPECT_TRUE(fs::is_symlink(path("link.igc")));
+    const std::string text = rg_test::read_file(path("store") / "t.igc");
+    EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((path("store") / "t.igc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(hidden_files(), 0);
 }
 
 TEST_F(WriteIgc, NoLandscapeFrameNoFile) {
@@ -960,6 +1010,29 @@ rg_test::FtrTrack sample_track(int32_t version, int n) {
     }
     t.trailer = rg_test::ftr_trailer(77, 13.0f, 0.5f, 13.1f, 0.4f, 5, 98765.0f, 27000.0f, 0.0f, 2);
     return t;
+}
+
+// Names with control characters in a track never forge records in the written file: a turnpoint
+// named "X\r\nB120000..." and a pilot name with a line feed come out as blanks inside their line.
+TEST_F(WriteIgc, ControlCharactersOfTrackNamesNeverForgeRecords) {
+    for (int32_t version : {2050, 3040}) {
+        SCOPED_TRACE(version);
+        rg_test::FtrTrack t = sample_track(version, 20);
+        t.turnpoints[1].name = "X\r\nB1200004";
+        t.first_name = "Jo\nB";
+        t.glider_name = "AS\x1B[2J";
+        rg_test::write_ftr(path("n.ftr"), t);
+        const int32_t nrec = load_track(path("n.ftr"));
+        ASSERT_EQ(nrec, 20);
+        EXPECT_EQ(rd_fpl_2.tpnam(1), "X  B1200004");
+        const std::string text = write("n_LOCAL.igc", nrec);
+        expect_crlf_only(text);
+        const auto ls = crlf_lines(text);
+        EXPECT_EQ(count_prefix(ls, "B"), 20);
+        EXPECT_NE(std::find(ls.begin(), ls.end(), "HFPLTPILOT:Jo B Dupont"), ls.end());
+        for (const std::string& l : ls)
+            for (char c : l) ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << l;
+    }
 }
 
 TEST_F(WriteIgc, GenerationThreeTrackWrittenAndReadBackWithItsPlan) {

@@ -29,7 +29,8 @@ const char* const kTable =
     "Flat = 300, 0, 0.02, -1.2, 0, 175, 61, 76\n"
     "Sleek = 500, -0.000001, 0, -0.3, 0, 250, 70, 90\n"
     "Brick = 500, -0.01, 0, -3, 0, 250, 70, 90\n"
-    "Huge = 500, -0.0002, 0.02, -1.2e39, 0, 250, 70, 90\n";
+    "Huge = 500, -0.0002, 0.02, -1.2e39, 0, 250, 70, 90\n"
+    "Six = 310, -0.00025, 0.025, -1.3, 0, 160\n";
 
 class ReadPol : public TaskTestEnv {
 protected:
@@ -113,9 +114,24 @@ TEST_F(ReadPol, GliderNotInTheTableKeepsTheEarlierValues) {
     EXPECT_NEAR(gggpol.fmax_00, std::sqrt(500.0) / (2 * 0.5 - 0.01 * std::sqrt(500.0)), 1e-3);
 }
 
+// Seven values are a whole polar: the eighth, the minimum-sink speed, is not used (0 without it).
+TEST_F(ReadPol, SevenValuesAreRead) {
+    set_previous_glider();
+    EXPECT_EQ(read_pol(table, "Seven"), 1);
+    EXPECT_FLOAT_EQ(gggmas.rmass, 310.0f);
+    EXPECT_NEAR(gggpol.pol_a00, -0.00025f * 3.6f * 3.6f, 1e-8);
+    EXPECT_FLOAT_EQ(gggpol.vmin_00, 66.0f / 3.6f);
+    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
+    // Its best glide: a V^2 = c with a = -0.00025 and c = -1.3 (V in km/h).
+    const double v = std::sqrt(1.3 / 0.00025);
+    EXPECT_NEAR(gggpol.vfmax_00 * 3.6, v, 1e-2);
+    EXPECT_NEAR(gggpol.fmax_00, v / 3.6 / (0.00025 * v * v - 0.025 * v + 1.3), 1e-3);  // sink in m/s
+    EXPECT_EQ(cmndta001.nbwarn, 0);
+}
+
 TEST_F(ReadPol, ShortLineFailsWithoutKeepingTheEarlierGlidersValues) {
     set_previous_glider();
-    EXPECT_EQ(read_pol(table, "Seven"), 0);
+    EXPECT_EQ(read_pol(table, "Six"), 0);
     EXPECT_FLOAT_EQ(gggmas.rmass, 0.0f);
     EXPECT_FLOAT_EQ(gggpol.pol_a00, 0.0f);
     EXPECT_FLOAT_EQ(gggpol.vmin_00, 0.0f);
@@ -123,18 +139,22 @@ TEST_F(ReadPol, ShortLineFailsWithoutKeepingTheEarlierGlidersValues) {
     EXPECT_FLOAT_EQ(gggpol.vfmax_00, 0.0f);
     EXPECT_FLOAT_EQ(gggpol.fmax_00, 0.0f);
     EXPECT_FLOAT_EQ(gggpol.pol_v00, 1000.0f);
-    EXPECT_NE(log_text().find("glider Seven: its line has 7 values, 8 are needed."), std::string::npos);
+    EXPECT_NE(log_text().find("glider Six: its line has 6 values, 7 or 8 are needed."), std::string::npos);
     EXPECT_EQ(cmndta001.nbwarn, 1);
-    EXPECT_EQ(boxes_with("8 are needed"), 1);
+    EXPECT_EQ(boxes_with("7 or 8 are needed"), 1);
 }
 
+// A refused line leaves nothing behind: neither its own values before the fault nor an earlier
+// glider's.
 TEST_F(ReadPol, UnreadableOrNinthValue) {
     set_previous_glider();
     EXPECT_EQ(read_pol(table, "Nine"), 0);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 320.0f);
-    EXPECT_NEAR(gggpol.vvzm_00, 76.0f / 3.6f, 1e-4);
+    EXPECT_FLOAT_EQ(gggmas.rmass, 0.0f);
+    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
+    EXPECT_FLOAT_EQ(gggpol.fmax_00, 0.0f);
     std::string log = log_text();
     EXPECT_NE(log.find(table.substr(table.rfind('/') + 1)), std::string::npos);
+    EXPECT_NE(log.find("its line has more than 8 values."), std::string::npos) << log;
     // The line's first n characters, n the length of its value list.
     const std::string list = "320, -0.0002, 0.02, -1.2, 0, 175, 61, 76, 99";
     EXPECT_NE(log.find("*** VPOL : ERROR ***" + std::string("Nine = 320, -0.0002, 0.02, -1.2, 0, 175, 61, 76, 99")
@@ -144,11 +164,12 @@ TEST_F(ReadPol, UnreadableOrNinthValue) {
 
     set_previous_glider();
     EXPECT_EQ(read_pol(table, "BadThird"), 0);
-    EXPECT_FLOAT_EQ(gggmas.rmass, 330.0f);
-    EXPECT_NEAR(gggpol.pol_a00, -0.002592f, 1e-8);
-    EXPECT_FLOAT_EQ(gggpol.pol_b00, 0.01f);  // not reached: the earlier value stays
-    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 22.0f);
-    EXPECT_EQ(dialog_text(), "");
+    EXPECT_FLOAT_EQ(gggmas.rmass, 0.0f);
+    EXPECT_FLOAT_EQ(gggpol.pol_a00, 0.0f);
+    EXPECT_FLOAT_EQ(gggpol.pol_b00, 0.0f);
+    EXPECT_FLOAT_EQ(gggpol.vvzm_00, 0.0f);
+    EXPECT_NE(log_text().find("value 3 of its line is not a usable number."), std::string::npos);
+    EXPECT_EQ(cmndta001.nbwarn, 2);
 }
 
 TEST_F(ReadPol, BreakSpeedZeroMeansNoExtraTerm) {
@@ -165,7 +186,7 @@ TEST_F(ReadPol, BestGlideRatioThatCannotBeUsedIsRefused) {
         {"Flat", "no best glide ratio can be derived from its polar."},
         {"Sleek", "best glide ratio 253.58 is not plausible (5 to 80)."},
         {"Brick", "best glide ratio 0.8"},
-        {"Huge", "best glide ratio NaN"},
+        {"Huge", "value 4 of its line is not a usable number."},  // -1.2e39 is beyond a real
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/apt_writer.hpp"
 #include "support/test_support.hpp"
@@ -194,6 +195,15 @@ TEST_F(ReadApt, FileThatCannotBeOpenedOrRead) {
     read_apt(dir.path().string(), 10, a.name, a.lat, a.lon, a.elev, a.sty, a.rwd, a.rwl, a.frq, nb, ios);
     EXPECT_EQ(nb, 0);
     EXPECT_GT(ios, 0);
+
+    // A FIFO or a device is refused at once: never waited on, never read without end.
+    ASSERT_EQ(::mkfifo((dir / "pipe.apt").c_str(), 0644), 0);
+    for (const std::string& f : {(dir / "pipe.apt").string(), std::string("/dev/zero")}) {
+        read_apt(f, 10, a.name, a.lat, a.lon, a.elev, a.sty, a.rwd, a.rwl, a.frq, nb, ios);
+        EXPECT_EQ(nb, 0) << f;
+        EXPECT_GT(ios, 0) << f;
+    }
+    EXPECT_NE(log_text().find("pipe.apt cannot be opened: not a regular file"), std::string::npos) << log_text();
 }
 
 TEST_F(ReadApt, RawReaderAndWriterRoundTrip) {
@@ -239,6 +249,36 @@ TEST_F(ReadApt, RawReaderAndWriterRoundTrip) {
     write_apt((dir / "no_such_folder" / "c.apt").string(), name, lat, lon, elev, sty, rwd, rwl, rww, frq, f1, f2,
               f3, nb, ios);
     EXPECT_GT(ios, 0);
+}
+
+// A runway without direction (-999, or anything outside 0..365) is written so that it reads back
+// as no direction, never as a direction (-999 once came back as 100 degrees).
+TEST_F(ReadApt, MissingRunwayDirectionReadsBackAsNone) {
+    WpTextArray name;
+    WpRealArray lat, lon, elev, rwd, frq;
+    WpIntArray sty, rwl, rww;
+    WpByteArray f1, f2, f3;
+    name.allocate({1, 5});
+    for (auto* a : {&lat, &lon, &elev, &rwd, &frq}) a->allocate({1, 5});
+    for (auto* a : {&sty, &rwl, &rww}) a->allocate({1, 5});
+    for (auto* a : {&f1, &f2, &f3}) a->allocate({1, 5});
+    const float dirs[5] = {-999.0f, -0.5f, 366.0f, NAN, 0.0f};
+    for (int i = 1; i <= 5; ++i) {
+        name(i) = "F" + std::to_string(i);
+        lat(i) = 45.0f;
+        lon(i) = 6.0f;
+        rwd(i) = dirs[i - 1];
+    }
+    int32_t ios = -1;
+    write_apt((dir / "d.apt").string(), name, lat, lon, elev, sty, rwd, rwl, rww, frq, f1, f2, f3, 5, ios);
+    ASSERT_EQ(ios, 0);
+    WpRealArray back;
+    back.allocate({1, 5});
+    int32_t nb = 0;
+    read_apt_raw((dir / "d.apt").string(), 5, name, lat, lon, elev, sty, back, rwl, rww, frq, f1, f2, f3, nb, ios);
+    ASSERT_EQ(nb, 5);
+    for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(back(i), -999.0f) << dirs[i - 1];
+    EXPECT_FLOAT_EQ(back(5), 0.0f);  // north is a direction
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tasks/read_cup.hpp"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -371,7 +373,14 @@ TEST_F(ReadCup, HeaderSeparatorVersionLinesAndLineEnds) {
             EXPECT_EQ(a.name(1), "A");
         }
     }
-    EXPECT_EQ(log_text(), "");
+    // Each file that gave nothing said so, and nothing else was said.
+    const std::string log = log_text();
+    std::size_t said = 0;
+    for (std::size_t p = log.find("No landable field (style 2 to 5) in this file"); p != std::string::npos;
+         p = log.find("No landable field", p + 1))
+        ++said;
+    EXPECT_EQ(said, 3u) << log;
+    EXPECT_EQ(log.find("ignored"), std::string::npos) << log;
 }
 
 TEST_F(ReadCup, TextsAreCutToTheCallersElementLengths) {
@@ -481,3 +490,65 @@ TEST(RechCup, FirstExactNameTrailingBlanksIgnored) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Line ends, encodings, hostile texts and values
+
+TEST_F(ReadCup, CarriageReturnOnlyAndUtf16FilesAreRead) {
+    const std::string body = kHeader + "\"Alpha\",A,,4500.000N,00600.000E,1m,3,,,,\n"
+                                       "\"Br\xC3\xA8s\",B,,4530.000N,00630.000E,2m,4,,,,\n";
+    std::string cr = body;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    std::string utf16 = "\xFF\xFE";
+    std::string utf16be = "\xFE\xFF";
+    // UTF-16 of the UTF-8 body: "è" is U+00E8.
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        unsigned c = static_cast<unsigned char>(body[i]);
+        if (c == 0xC3) c = 0xC0 | (static_cast<unsigned char>(body[++i]) & 0x3F);
+        utf16 += std::string{static_cast<char>(c), '\0'};
+        utf16be += std::string{'\0', static_cast<char>(c)};
+    }
+    for (const auto& [what, text] : {std::pair{"CR only", cr}, {"UTF-16LE", utf16}, {"UTF-16BE", utf16be}}) {
+        SCOPED_TRACE(what);
+        CupArrays a(4);
+        CupResult r = read(fixture(text), a, false);
+        EXPECT_EQ(r.ios, 0);
+        ASSERT_EQ(r.nb, 2);
+        EXPECT_EQ(a.name(1), "Alpha");
+        EXPECT_EQ(a.name(2), "Br\xC3\xA8s");
+        EXPECT_FLOAT_EQ(a.lat(2), 45.5f);
+    }
+    EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(ReadCup, ControlCharactersInTextsBecomeBlanks) {
+    CupArrays a(2);
+    CupResult r = read(fixture(kHeader + "\"Evil\x1B]0;x\x07name\",C\x7F" "D,,4500.000N,00600.000E,1m,3,,,,\"d\x1B[2J\"\n"),
+                       a, false);
+    ASSERT_EQ(r.nb, 1);
+    EXPECT_EQ(a.name(1), "Evil ]0;x name");
+    EXPECT_EQ(a.cod(1), "C D");
+    EXPECT_EQ(a.dsc(1), "d [2J");
+}
+
+TEST_F(ReadCup, CoordinatesOutOfRangeOrNotFiniteIgnoreTheLine) {
+    CupArrays a(4);
+    CupResult r = read(fixture(kHeader + "\"Inf\",A,,4512.0e99N,00600.000E,1m,3,,,,\n"
+                                         "\"North\",B,,9912.000N,00600.000E,1m,3,,,,\n"
+                                         "\"East\",C,,4500.000N,18100.000E,1m,3,,,,\n"
+                                         "\"Good\",D,,4500.000N,00600.000E,1m,3,,,,\n"),
+                       a, false);
+    ASSERT_EQ(r.nb, 1);
+    EXPECT_EQ(a.name(1), "Good");
+    const std::string log = log_text();
+    EXPECT_NE(log.find("Inf Latitude : 4512.0e99N"), std::string::npos) << log;
+    EXPECT_NE(log.find("North Latitude : 9912.000N"), std::string::npos) << log;
+    EXPECT_NE(log.find("East Longitude : 18100.000E"), std::string::npos) << log;
+}
+
+TEST_F(ReadCup, FileWithoutWaypointsSaysSo) {
+    CupArrays a(4);
+    CupResult r = read(fixture(kHeader + "\"Bad\",A,,4512.0e99N,00600.000E,1m,3,,,,\n"), a, false);
+    EXPECT_EQ(r.nb, 0);
+    EXPECT_NE(log_text().find("No waypoint read from this file"), std::string::npos) << log_text();
+}

@@ -1,10 +1,14 @@
 #include "tasks/read_fpl.hpp"
 
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fixtures/reader_env.hpp"
 #include "shared/shared_state.hpp"
@@ -356,10 +360,8 @@ TEST_F(ReadFpl, IndicesAndCountsOutsideTheirTablesAreRefused) {
     const std::vector<Case> cases = {
         {"TPName31=x", "[Task]"},       {"TPPosX-1=5", "[Task]"},         {"TPRadius99999999=1", "[Task]"},
         {"PZBase11=1", "[Task]"},       {"PZPos4X0=1", "[Task]"},         {"PZPos0X11=1", "[Task]"},
-        {"PZPos-1Y0=1", "[Task]"},      {"PZCount=12", "[Task]"},         {"PZCount=-1", "[Task]"},
-        {"Count=-1", "[Task]"},         {"[WeatherZone17]", "[Weather]"}, {"[WeatherZone-1]", "[Weather]"},
-        {"Polygon17X=1", "[Weather]"},  {"Polygon0X17=1", "[Weather]"},   {"WZCount=18", "[Weather]"},
-        {"PointCount=18", "[Weather]"}, {"PointCount=-3", "[Weather]"},   {"Landscape=../etc", "[Task]"},
+        {"PZPos-1Y0=1", "[Task]"},      {"[WeatherZone17]", "[Weather]"}, {"[WeatherZone-1]", "[Weather]"},
+        {"Polygon17X=1", "[Weather]"},  {"Polygon0X17=1", "[Weather]"},   {"Landscape=../etc", "[Task]"},
         {"Landscape=A/B", "[Task]"},
     };
     for (const Case& c : cases) {
@@ -383,6 +385,64 @@ TEST_F(ReadFpl, IndicesAndCountsOutsideTheirTablesAreRefused) {
     EXPECT_FLOAT_EQ(rd_fpl_1.wzp(1, 16, 16), 3.0f);
 }
 
+// A count outside its table is cut to the table with a warning naming the file.
+TEST_F(ReadFpl, CountsOutsideTheirTablesAreCut) {
+    struct Case {
+        const char* line;
+        const char* section;
+        std::function<int32_t()> got;
+        int32_t want;
+    };
+    const std::vector<Case> cases = {
+        {"PZCount=12", "[Task]", [] { return rd_fpl_0.nb_pz; }, maxpz + 1},
+        {"PZCount=-1", "[Task]", [] { return rd_fpl_0.nb_pz; }, 0},
+        {"Count=-1", "[Task]", [] { return rd_fpl_0.nb_wp; }, 0},
+        {"WZCount=18", "[Weather]", [] { return rd_fpl_wz2.wzcount; }, maxwz + 1},
+        {"PointCount=18", "[Weather]", [] { return rd_fpl_wz2.pointcount(0); }, maxwzpt + 1},
+        {"PointCount=-3", "[Weather]", [] { return rd_fpl_wz2.pointcount(0); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::size_t before = env.notices().size();
+        const int32_t errors = cmndta001.nberr, warnings = cmndta001.nbwarn;
+        read_text(plan({c.section, c.line, "Name=after"}), "cut.fpl");
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(cmndta001.nberr, errors);
+        EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
+        ASSERT_EQ(env.notices().size(), before + 1);
+        EXPECT_NE(env.notices().back().find("cut.fpl"), std::string::npos) << env.notices().back();
+        EXPECT_EQ(c.got(), c.want);
+    }
+}
+
+// Values that read but are no usable number skip their line with a warning; the plan stands.
+TEST_F(ReadFpl, NonFiniteAndHugeValuesAreSkipped) {
+    struct Case {
+        const char* line;
+        const char* section;
+    };
+    const std::vector<Case> cases = {
+        {"TPPosX1=NaN", "[Task]"},       {"TPPosY1=inf", "[Task]"},       {"TPPosZ1=-Infinity", "[Task]"},
+        {"TPRadius1=1e30", "[Task]"},    {"TPAngle1=-3e9", "[Task]"},     {"TPAltitude1=nan", "[Task]"},
+        {"PZBase0=inf", "[Task]"},       {"PZPos0X0=NaN", "[Task]"},      {"StartTime=nan", "[Task]"},
+        {"WindDir=inf", "[Weather]"},    {"ThermalsTemp=nan", "[Weather]"}, {"Polygon0X0=inf", "[Weather]"},
+        {"Pressure=1e37", "[Weather]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const int32_t warnings = cmndta001.nbwarn;
+        read_text(plan({"[Task]", "Count=3", "TPPosX1=5000", "TPPosX2=8000", "TPRadius1=500", c.section, c.line}),
+                  "nan.fpl");
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
+        EXPECT_NE(env.log().find(std::string("Value ignored: ") + c.line), std::string::npos) << env.log();
+        EXPECT_TRUE(std::isfinite(rd_fpl_4.dist_tot));
+        EXPECT_FLOAT_EQ(rd_fpl_1.tpx(1), 5000.0f);
+        EXPECT_EQ(rd_fpl_1.tprad(1), 500);
+        EXPECT_TRUE(std::isfinite(rd_fpl_1.pzp(1, 0, 0)) && std::isfinite(rd_fpl_wz1.winddir(0)));
+    }
+}
+
 TEST_F(ReadFpl, LineEndsByteOrderMarkAndLeadingBlankLines) {
     for (const char* eol : {"\n", "\r\n", "\r"}) {
         read_text("\xEF\xBB\xBF" + std::string(eol) + eol + plan({"[Task]", "Count=3"}, eol));
@@ -391,18 +451,75 @@ TEST_F(ReadFpl, LineEndsByteOrderMarkAndLeadingBlankLines) {
     }
 }
 
+// A plan that cannot be read is not taken: result 0 with an error naming the file and the reason.
 TEST_F(ReadFpl, UnitNotOpenLeavesEverythingSetUp) {
     rd_fpl_0.nb_wp = 5;
     ggg001.glider = "ASW28";
     TextUnit unit;
     EXPECT_FALSE(unit.open(env.path("missing.fpl").string()));
     EXPECT_NE(unit.status(), 0);
+    const int32_t errors = cmndta001.nberr;
     result = read_fpl(unit, false, false, nl, ios);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(cmndta001.nberr, errors + 1);
+    EXPECT_NE(env.log().find("missing.fpl\nCannot read the file: No such file or directory"), std::string::npos)
+        << env.log();
     EXPECT_EQ(ios, ios_fpl_not_open);
     EXPECT_EQ(nl, 0);
     EXPECT_EQ(rd_fpl_0.nb_wp, 0);
     EXPECT_EQ(ggg001.glider, "");
+}
+
+TEST_F(ReadFpl, FileThatIsNoPlanIsNotTaken) {
+    ASSERT_EQ(::mkfifo(env.path("pipe.fpl").c_str(), 0644), 0);
+    for (const std::string& f : {env.path("missing.fpl").string(), env.path("pipe.fpl").string(),
+                                env.path("").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(f);
+        result = read_fpl_file(f, false, false, nl, ios);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ios, ios_fpl_not_open);
+    }
+}
+
+// A second plan starts from nothing: the first one's date, start time and weather set-up go.
+TEST_F(ReadFpl, NothingOfThePlanReadBeforeStays) {
+    read_text(plan({"[Task]", "TaskDate=44000", "StartTime=13.5", "[Weather]", "WZCount=3",
+                    "RandomizeWeatherOnEachFlight=1"}));
+    ASSERT_EQ(rd_fpl_6.taskdate, 44000);
+    ASSERT_NE(rd_fpl_4.jdate, 0);
+    ASSERT_FLOAT_EQ(rd_fpl_6.starttime, 13.5f);
+    ASSERT_EQ(rd_fpl_wz2.wzcount, 3);
+    ASSERT_TRUE(rd_fpl_wz2.randomizeweatheroneachflight);
+    read_text(plan({"[Task]", "Count=2"}));
+    EXPECT_EQ(rd_fpl_6.taskdate, 0);
+    EXPECT_EQ(rd_fpl_4.jdate, 0);
+    EXPECT_FLOAT_EQ(rd_fpl_6.starttime, 0.0f);
+    EXPECT_EQ(rd_fpl_wz2.wzcount, 0);
+    EXPECT_FALSE(rd_fpl_wz2.randomizeweatheroneachflight);
+}
+
+// The disabled-airspace line is read in time that grows with its length, and cut at the length
+// of the longest real list (every zone of the table, four digits and a comma each).
+TEST_F(ReadFpl, LongDisabledAirspaceLineIsBoundedAndQuick) {
+    std::string line = "DisabledAirspaces=";
+    for (int k = 0; k < 200000; ++k) line += std::to_string(k % 8000 + 1) + ",";  // about 1 MB
+    const auto t0 = std::chrono::steady_clock::now();
+    read_text(plan({"[Task]", line, "Count=3"}));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::seconds(20));  // the quadratic parse took minutes
+    EXPECT_EQ(rd_fpl_0.nb_wp, 3);                // the lines after it are read
+    // Items up to the cut (5 * 8192 + 24 characters of the line) are taken.
+    EXPECT_TRUE(rd_fpl_5.qas_disa(1));
+    EXPECT_TRUE(rd_fpl_5.qas_disa(8000));
+    EXPECT_NE(env.log().find("DisabledAirspaces line of"), std::string::npos);
+    // A list of every zone of the table is taken whole.
+    std::string all = "DisabledAirspaces=";
+    for (int k = 0; k <= 8192; ++k) all += std::to_string(k) + (k < 8192 ? "," : "");
+    read_text(plan({"[Task]", all}));
+    EXPECT_EQ(rd_fpl_0.last_dis_as, 8192);
+    int flagged = 0;
+    for (int k = 0; k <= 8192; ++k) flagged += rd_fpl_5.qas_disa(k);
+    EXPECT_EQ(flagged, 8193);
 }
 
 TEST_F(ReadFpl, AirspaceOfTheLandscape) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/rgprobe/probe.hpp"
 #include "shared/shared_state.hpp"
@@ -15,6 +16,11 @@ std::map<std::string, Entry>& registry() {
     static std::map<std::string, Entry> r;
     return r;
 }
+// Names registered more than once: the later one would hide the earlier.
+std::vector<std::string>& duplicates() {
+    static std::vector<std::string> d;
+    return d;
+}
 void list_commands(FILE* out) {
     std::fprintf(out, "usage: rgprobe COMMAND [ARGS...]\ncommands:\n");
     for (const auto& [name, e] : registry()) std::fprintf(out, "  %s\n", e.usage.c_str());
@@ -22,7 +28,7 @@ void list_commands(FILE* out) {
 }  // namespace
 
 ProbeRegistrar::ProbeRegistrar(const char* name, const char* usage, ProbeFn fn) {
-    registry()[name] = Entry{usage, fn};
+    if (!registry().emplace(name, Entry{usage, fn}).second) duplicates().push_back(name);
 }
 
 int probe_usage(const char* usage) {
@@ -39,6 +45,10 @@ void probe_reader_start() {
 }
 
 int main(int argc, char** argv) {
+    if (!duplicates().empty()) {
+        for (const std::string& n : duplicates()) std::fprintf(stderr, "rgprobe: command '%s' is registered twice\n", n.c_str());
+        return 70;
+    }
     if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
         list_commands(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

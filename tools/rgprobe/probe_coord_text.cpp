@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kDmsUsage = "dms DEGREES 1|2   (1 latitude, 2 longitude)";
 constexpr const char* kCoordUsage = "coord TEXT NS|WE";
-constexpr const char* kCupUsage = "cup lat|lon DEGREES";
+constexpr const char* kCupUsage = "cup-coord lat|lon DEGREES";
 
 std::string fstr(float v) {
     char buf[32];
@@ -64,4 +64,4 @@ int probe_cup(const ProbeArgs& a) {
 
 RG_PROBE("dms", kDmsUsage, probe_dms);
 RG_PROBE("coord", kCoordUsage, probe_coord);
-RG_PROBE("cup", kCupUsage, probe_cup);
+RG_PROBE("cup-coord", kCupUsage, probe_cup);
