@@ -1,4 +1,7 @@
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/barogram.hpp"
+#include "mapwindow/map_layers.hpp"
+#include "mapwindow/progress_overlay.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,6 +104,7 @@ void draw_map_panel() {
     glLineWidth(2.5f);
     glColor3f(0.0f, 0.0f, 0.8f);
     glCallList(g_geom.base);
+    draw_map_layers();
     glLineWidth(1.0f);
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
@@ -122,6 +126,7 @@ void draw_baro_panel() {
     glBegin(GL_LINE_STRIP);
     for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
     glEnd();
+    draw_baro_curves();
 }
 
 void pixel_frame(int w, int h) {
@@ -146,19 +151,7 @@ void draw_splash() {
     k.draw_text(Font_C ? Font_C : Font, t);
 }
 
-void draw_progress_overlay() {
-    int w = std::max(1, windowInfo.width), h = std::max(1, windowInfo.height);
-    glViewport(0, 0, w, h);
-    pixel_frame(w, h);
-    glEnable(GL_BLEND);
-    glColor4f(0.9f, 0.9f, 0.9f, 0.8f);
-    glRecti(w / 4, h / 2 - 20, 3 * w / 4, h / 2 + 20);
-    if (Progress >= 0) {
-        glColor4f(0.2f, 0.5f, 0.9f, 0.9f);
-        glRecti(w / 4, h / 2 - 20, w / 4 + (w / 2) * std::min(Progress, 100) / 100, h / 2 + 20);
-    }
-    glDisable(GL_BLEND);
-}
+void draw_progress_overlay() { write_computing(); }
 }  // namespace
 
 WindowServices& window_services() {

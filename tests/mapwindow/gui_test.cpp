@@ -112,7 +112,8 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
         for (int j = -2; j <= 2; ++j)
             for (int i = -2; i <= 2; ++i) {
                 uint8_t c[3];
-                if (img.pixel(x + i, y + j, c) && c[2] > c[0] + 60) return true;  // the track's blue
+                // The track in its colour by the check: yellow-green (0.7, 0.9, 0.2), as the probe's margins are 0.
+                if (img.pixel(x + i, y + j, c) && c[1] > c[2] + 100 && c[0] > c[2] + 60) return true;
             }
         return false;
     };
@@ -135,10 +136,22 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
             for (const auto& q : px)
                 if (std::abs(q.first - x) < 12 && std::abs(q.second - y) < 12) { far = false; break; }
             if (!far) continue;
+            if (x >= W - 160 && y < 45) continue;   // the scale bar's corner
             ++blank;
             EXPECT_TRUE(white(x, y)) << "pixel " << x << "," << y;
         }
     EXPECT_GT(blank, 100);
+    // The scale bar: black ink in the bottom-right corner, its bar 20 pixels above the bottom.
+    int ink = 0;
+    for (int y = 0; y < 45; ++y)
+        for (int x = W - 160; x < W; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && c[0] < 60 && c[1] < 60 && c[2] < 60) ++ink;
+        }
+    EXPECT_GT(ink, 50);
+    uint8_t c[3];
+    ASSERT_TRUE(img.pixel(W - 21, 20, c));
+    EXPECT_LT(c[0], 100);   // the bar's right end lies 20 pixels from the edge
 }
 
 TEST_F(Gui, CancelKeepsTheWindowOkEndsWithStatusZero) {

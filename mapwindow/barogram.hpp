@@ -1,0 +1,48 @@
+// The barogram panel's rules: the glider's state at a track row, the texts of the state panel, the
+// altitude lines with their labels, and the font size of the summary line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/map_layers.hpp"
+
+namespace mw {
+
+// Glider state at the barogram cursor.
+inline float TPla = 0, XPla = 0, YPla = 0, ZPla = 0, GPla = 0, MPla = 0, HdgPla = 0;
+inline float VPla = 0, VPla_mps = 0, VzPla = 0;
+inline int xbaro = 0;
+
+// The glider state at track row n (0 <= n < ntrj): position, altitude, ground, missing height, and
+// from the neighbouring rows the symbol's rotation, ground speed and vertical speed (0 on the
+// first row and whenever the rows' times do not differ). A row outside the track changes nothing.
+void update_baro_data(int n);
+
+// Lines of the glider-state panel, top to bottom (captions and values; an empty value draws nothing).
+struct StateRow {
+    int y = 0;
+    std::string caption, value;
+    bool dark_red = false;
+};
+std::vector<StateRow> baro_state_rows();
+
+// Altitude lines: every 1000 display units up to zmax; labels on every line, every second one in feet.
+struct AltLine {
+    float z_metres = 0;      // where the line lies
+    std::string label;       // empty when the line carries none
+};
+std::vector<AltLine> baro_alt_lines(float zmax_m, float fcv_alt, bool feet, const std::string& unit);
+
+// The largest font size from 16 down to 1 at which text_width(size) is below max_width (1 when none).
+int fitting_font_size(int max_width, const std::function<int(int size)>& text_width);
+
+// The barogram's curves in the barogram frame (time, altitude): the terrain filled from 0, the
+// altitude coloured by the check (grey when stale), the missing-height curve, the airspace ticks.
+std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h);
+// Draws them with OpenGL in the barogram frame already set.
+void draw_baro_curves();
+
+}  // namespace mw

@@ -1,0 +1,34 @@
+// Texts of the progress overlay drawn over the frame during long work.
+#pragma once
+
+#include <string>
+
+namespace mw {
+
+// What the overlay keeps between frames: the stage and the percentage shown after it.
+struct OverlayTexts {
+    std::string stage = "Computing...";
+    std::string percent = "100%";
+};
+inline OverlayTexts overlay_texts;
+inline std::string RchMsg;   // the reach computation's pass text
+
+// The stage text of a stage code (-1 .. -6) in the window's language (French in Latin-1); empty
+// for any other code.
+std::string stage_text(int code, bool french);
+
+// Updates the texts from the progress value and returns the line shown ("%s %s") with the bar's
+// length in percent (0..100) in bar.
+std::string overlay_line(OverlayTexts& t, int progress, bool french, const std::string& rch_msg, int& bar);
+
+// The bar in map-panel pixels: from (x1, 5) to (x2, 55) on a panel of width w.
+struct OverlayBar {
+    int x1 = 0, x2 = 0;
+};
+OverlayBar overlay_bar(int w, int percent);
+
+// Draws the overlay over the map panel (viewport 0, 0, MapWid, MapTop) from Progress, in the
+// window's language; needs the GL context.
+void write_computing();
+
+}  // namespace mw
