@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include "app/run_selection.hpp"
+
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
@@ -179,7 +181,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 int rangeguard_main(int argc, const char* const* argv) {
     CommandLine cl;
     std::string ini_file;
-    if (!rangeguard_startup(argc, argv, cl, ini_file)) return 0;
-    // The runs (terrain work, batch, the map window) are chosen here once they exist.
-    return 0;
+    if (!rangeguard_startup(argc, argv, cl, ini_file)) return cl.bad_option ? 2 : 0;
+    prepare_generation_files();
+    return rangeguard_run(cl);
 }

@@ -38,6 +38,7 @@ std::string MapHooks::get_as_name(int) { return {}; }
 void MapHooks::trig_as(int, int) {}
 void MapHooks::load_airspace() {}
 void MapHooks::read_za_list(int) {}
+void MapHooks::UpdMap(std::string_view, std::string_view, int, int, float, float) {}
 
 void RecordingMapHooks::screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                                        std::string_view msg2) {
@@ -82,6 +83,11 @@ void RecordingMapHooks::trig_as(int nz, int code) {
 }
 void RecordingMapHooks::load_airspace() { calls.push_back("load_airspace"); }
 void RecordingMapHooks::read_za_list(int nfil) { calls.push_back("read_za_list " + std::to_string(nfil)); }
+void RecordingMapHooks::UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
+    std::ostringstream os;
+    os << "UpdMap " << map << "|" << trn << "|" << ni << "|" << nj << "|" << xmx << "|" << ymx;
+    calls.push_back(os.str());
+}
 
 int RecordingMapHooks::count(std::string_view name) const {
     int n = 0;
@@ -113,3 +119,6 @@ std::string get_as_name(int nz) { return map_hooks().get_as_name(nz); }
 void trig_as(int nz, int code) { map_hooks().trig_as(nz, code); }
 void load_airspace() { map_hooks().load_airspace(); }
 void read_za_list(int nfil) { map_hooks().read_za_list(nfil); }
+void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
+    map_hooks().UpdMap(map, trn, ni, nj, xmx, ymx);
+}

@@ -39,6 +39,8 @@ public:
     virtual void trig_as(int nz, int code);
     virtual void load_airspace();
     virtual void read_za_list(int nfil);
+    // The terrain of the loaded flight: map image (empty: none), terrain file, columns, rows, extent (m).
+    virtual void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
 };
 
 // The implementation in use; never null.
@@ -73,6 +75,7 @@ public:
     void trig_as(int nz, int code) override;
     void load_airspace() override;
     void read_za_list(int nfil) override;
+    void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
     // Number of recorded calls whose line starts with name followed by a blank or the end.
     int count(std::string_view name) const;
 };
@@ -103,3 +106,4 @@ std::string get_as_name(int nz);
 void trig_as(int nz, int code);
 void load_airspace();
 void read_za_list(int nfil);
+void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
