@@ -1,6 +1,7 @@
 #include "app/open_file.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -606,6 +607,13 @@ int32_t open_file(FlightDisplay& out) {
         }
 
         flight_baselines();
+        {
+            char ld[32];
+            std::snprintf(ld, sizeof ld, "%.1f", double(loca00.fcalc));
+            log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
+                          hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
+                          "\"");
+        }
 
         // Map hand-over.
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
