@@ -24,8 +24,8 @@ void flight_baselines() {}
 void wire_load_neighbours() {}
 
 bool read_flight_airspace() {
-    log_message_f("\"Airspace file " + trimmed(as000c.aspfile) +
-                  ": the airspace reader is not available yet, no airspace read\"");
+    log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
+    log_message_f("The airspace reader is not available yet: no airspace read");
     return false;
 }
 
