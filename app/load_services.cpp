@@ -1,5 +1,10 @@
 #include "app/load_services.hpp"
 
+#include "airspace/airspace.hpp"
+#include "airspace/airspace_store.hpp"
+#include "reach/get_lz.hpp"
+#include "terrain/geogra.hpp"
+
 #include <string>
 
 #include "foundation/logfile.hpp"
@@ -21,12 +26,23 @@ bool flight_check_available() { return false; }
 
 void flight_baselines() {}
 
-void wire_load_neighbours() {}
+void wire_load_neighbours() {
+    set_get_lz_hook([](bool& qrcmp) { get_lz(qrcmp); });
+}
 
 bool read_flight_airspace() {
     log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
-    log_message_f("The airspace reader is not available yet: no airspace read");
-    return false;
+    AsDisplayArrays a;
+    if (!a.allocate()) {
+        log_message_f("Memory allocation error - see logfile");
+        return false;
+    }
+    init_airspace_col(a.sp, a.sb);
+    const int32_t ok = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
+    const AsReadInfo& info = last_airspace_read();
+    log_message_f("\"" + std::string(cmndta001.qfr ? "Zones d'espace aérien retenues : " : "Airspace zones kept: ") +
+                  std::to_string(ok == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");
+    return ok == 1;
 }
 
 int32_t map_area_editor() {

@@ -1,8 +1,9 @@
-// What the load road of a flight asks of its neighbours that are not part of this build yet: the
-// gliding-range check with its start-and-end diagnostic, the landing-zone gathering of the terrain
-// loader, the airspace reading of a batch run, the map-area editor of a terrain download and the
-// add-CUP dialog. Each routine here is the one place the road calls; until its neighbour is built in,
-// it says so (a message or a log line) and gives the result of "not done".
+// What the load road of a flight asks of its neighbours: the gliding-range check with its
+// start-and-end diagnostic, the landing-zone gathering of the terrain loader, the airspace reading of
+// a batch run, the map-area editor of a terrain download and the add-CUP dialog. Each routine here is
+// the one place the road calls; while its neighbour is not part of this build (the check, the
+// map-area editor, the add-CUP dialog), it says so (a message or a log line) and gives the result of
+// "not done".
 #pragma once
 
 #include <cstdint>

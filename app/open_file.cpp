@@ -612,7 +612,8 @@ int32_t open_file(FlightDisplay& out) {
             std::snprintf(ld, sizeof ld, "%.1f", double(loca00.fcalc));
             log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
                           hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
-                          "\"");
+                          ", " + std::to_string(lz0000.nb_lnd) +
+                          (qfr() ? " terrains d'atterrissage" : " landing fields") + "\"");
         }
 
         // Map hand-over.

@@ -4,6 +4,8 @@
 
 namespace {
 MapHooks g_null_hooks;
+AirspaceLoader g_airspace_loader = nullptr;
+constexpr int kMaxZoneNames = 2001;
 MapHooks* g_hooks = &g_null_hooks;
 
 std::string join(std::initializer_list<std::string_view> parts) {
@@ -33,10 +35,20 @@ void MapHooks::update_wp_n(int, const WpPosArray&, const WpSecCount&, const WpSe
 void MapHooks::update_wp_nam(int, std::string_view) {}
 void MapHooks::add_apt(int, int, std::string_view, float, float, float, int, int) {}
 void MapHooks::add_c_msg(std::string_view, std::string_view, std::string_view) {}
-void MapHooks::add_as_name(int, std::string_view, std::string_view) {}
-std::string MapHooks::get_as_name(int) { return {}; }
+void MapHooks::add_as_name(int nn, std::string_view lnam, std::string_view) {
+    if (nn < 0 || nn >= kMaxZoneNames) return;
+    if (as_long_names_.size() <= std::size_t(nn)) as_long_names_.resize(std::size_t(nn) + 1);
+    as_long_names_[std::size_t(nn)].assign(lnam.substr(0, 255));
+}
+std::string MapHooks::get_as_name(int nz) {
+    if (nz < 0 || std::size_t(nz) >= as_long_names_.size()) return {};
+    return as_long_names_[std::size_t(nz)];
+}
 void MapHooks::trig_as(int, int) {}
-void MapHooks::load_airspace() {}
+void MapHooks::load_airspace() {
+    if (g_airspace_loader) g_airspace_loader();
+}
+void set_airspace_loader(AirspaceLoader loader) { g_airspace_loader = loader; }
 void MapHooks::read_za_list(int) {}
 void MapHooks::UpdMap(std::string_view, std::string_view, int, int, float, float) {}
 
@@ -76,6 +88,7 @@ void RecordingMapHooks::add_c_msg(std::string_view msg, std::string_view flight,
     calls.push_back("add_c_msg " + join({msg, flight, folder}));
 }
 void RecordingMapHooks::add_as_name(int nn, std::string_view lnam, std::string_view snam) {
+    MapHooks::add_as_name(nn, lnam, snam);
     calls.push_back("add_as_name " + std::to_string(nn) + " " + join({lnam, snam}));
 }
 void RecordingMapHooks::trig_as(int nz, int code) {

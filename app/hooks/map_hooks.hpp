@@ -34,14 +34,25 @@ public:
     // Landing field na (from 0) of nba, map frame position.
     virtual void add_apt(int nba, int na, std::string_view label, float x, float y, float z, int d, int s);
     virtual void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder);
+    // Zone names: without a map window the names are kept here (entries 0 .. 2000), so that the
+    // computing store gets them back with get_as_name.
     virtual void add_as_name(int nn, std::string_view lnam, std::string_view snam);
     virtual std::string get_as_name(int nz);
     virtual void trig_as(int nz, int code);
+    // Without a map window: runs the airspace loader installed with set_airspace_loader, if any.
     virtual void load_airspace();
     virtual void read_za_list(int nfil);
     // The terrain of the loaded flight: map image (empty: none), terrain file, columns, rows, extent (m).
     virtual void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
+
+private:
+    std::vector<std::string> as_long_names_;
 };
+
+// The airspace load of runs without a map window (the application's display-store owner); nullptr
+// removes it.
+using AirspaceLoader = void (*)();
+void set_airspace_loader(AirspaceLoader loader);
 
 // The implementation in use; never null.
 MapHooks& map_hooks();

@@ -308,6 +308,17 @@ DemoFiles write_demo(const fs::path& out_in) {
     // Outlanding fields.
     files.cup = out / "fields.cup";
     std::string cup = "name,code,country,lat,lon,elev,style,rwdir,rwlen,rwwidth,freq,desc\n";
+    {
+        // The home airfield is in the CUP file too, as guides list it: a logger's flight, which does not
+        // use the landscape's airport file, has it as well.
+        const Place p = airports()[0];
+        float lat = 0, lon = 0;
+        latlon(p.x, p.y, lat, lon);
+        char elev[32];
+        std::snprintf(elev, sizeof elev, "%.1fm", double(std::round(terrain_z(p.x, p.y))));
+        cup += "\"" + p.name + "\",HOME,DE," + cup_coord(lat, true) + "," + cup_coord(lon, false) + "," + elev +
+               ",4,180,900m,,123.500,\"gliding airfield\"\n";
+    }
     for (const Place& p : outlanding_fields()) {
         float lat = 0, lon = 0;
         latlon(p.x, p.y, lat, lon);

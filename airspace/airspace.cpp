@@ -1,0 +1,711 @@
+#include "airspace/airspace.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string_view>
+#include <vector>
+
+#include "airspace/airspace_text.hpp"
+#include "app/hooks/map_hooks.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numeric.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "foundation/utm.hpp"
+#include "shared/app_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/terrain_records.hpp"
+#include "shared/text_field.hpp"
+#include "terrain/map_overlap.hpp"
+
+namespace {
+
+constexpr std::size_t kLineLen = 256;
+constexpr std::size_t kLongNameOut = 255;
+constexpr double kPi = std::numbers::pi;
+// A radius beyond half the earth's circumference is no radius.
+constexpr double kMaxRadius = 2.0e7;
+// Bearings are taken within a few turns; beyond that a text is no bearing.
+constexpr double kMaxBearing = 3600.0;
+
+AsReadInfo g_info;
+
+std::string num(double v) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+bool blank_line(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string cut(std::string_view s, std::size_t from, std::size_t n = std::string_view::npos) {
+    if (from >= s.size()) return {};
+    return std::string(s.substr(from, n));
+}
+
+// One finite number of a record field.
+bool read_number(std::string_view text, double& v) {
+    float f = 0.0f;
+    if (!read_real(text, f) || !std::isfinite(f)) return false;
+    v = f;
+    return true;
+}
+
+// The lines of a text: ends CRLF, LF or CR; a UTF-8 byte-order mark skipped; each cut at kLineLen.
+class Lines {
+public:
+    explicit Lines(std::string data) : d_(std::move(data)) {
+        if (d_.compare(0, 3, "\xEF\xBB\xBF") == 0) p_ = 3;
+    }
+    bool next(std::string& line) {
+        if (p_ >= d_.size()) return false;
+        std::size_t e = p_;
+        while (e < d_.size() && d_[e] != '\n' && d_[e] != '\r') ++e;
+        line.assign(d_, p_, std::min(e - p_, kLineLen));
+        if (e + 1 < d_.size() && d_[e] == '\r' && d_[e + 1] == '\n') p_ = e + 2;
+        else p_ = std::min(e + 1, d_.size());
+        ++n_;
+        return true;
+    }
+    int32_t number() const { return n_; }
+
+private:
+    std::string d_;
+    std::size_t p_ = 0;
+    int32_t n_ = 0;
+};
+
+bool read_whole_file(const std::string& path, std::string& out) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return false;
+    char buf[65536];
+    for (;;) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        out.append(buf, n);
+        if (n < sizeof buf) break;
+    }
+    return true;
+}
+
+// Problems of one file: the first one in a box (through error_message_rgd), the later ones only
+// logged with their level's tag and counted.
+class Problems {
+public:
+    explicit Problems(std::string fnam) : fnam_(slash_safe(fnam)) {}
+    void report(int32_t level, const std::string& text) {
+        const std::string msg = fnam_ + "/" + text;
+        if (nb_++ == 0) {
+            error_message_rgd(level, msg);
+            return;
+        }
+        log_message_f(std::string(level == s_error ? "{E}" : level == s_warning ? "{W}" : "{I}") + msg);
+        if (level == s_error) ++cmndta001.nberr;
+        if (level == s_warning) ++cmndta001.nbwarn;
+        upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+    }
+    void at_line(int32_t line, int32_t level, const std::string& text) {
+        report(level, (cmndta001.qfr ? "ligne " : "line ") + std::to_string(line) + " : " + text);
+    }
+
+private:
+    std::string fnam_;
+    int nb_ = 0;
+};
+
+// The zone being read and the reader's working state.
+struct Reader {
+    Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
+           Problems& problems_, std::FILE* list_)
+        : sp(sp_), sb(sb_), zon(zon_), pp(pp_), maxzon(maxzon_), maxpts(maxpts_), problems(problems_), list(list_) {}
+
+    AsPens& sp;
+    AsBrushes& sb;
+    AsZones& zon;
+    AsPoints& pp;
+    int32_t maxzon;
+    int32_t maxpts;
+    Problems& problems;
+    std::FILE* list = nullptr;
+
+    int32_t nkept = 0;       // zones kept so far (entry of the zone in progress)
+    int32_t npt = 0;         // points held
+    int32_t lmax1 = 0;
+    int32_t nn9 = -1;        // index in the file of the zone in progress
+    bool in_zone = false;    // an "AC" line started a zone
+    bool full = false;       // the point list is full: reading stops
+    int32_t line_no = 0;
+
+    // Zone in progress.
+    std::string asn, ast, asl, ash, asc;
+    int32_t ityp = 0;
+    int32_t npt_00 = -1;     // first point index; -1 before the first point record
+    bool reading_points = false;
+    bool q_axe = false;
+    bool qtrigo = true;
+    double width = 0.0;      // airway width, m (0: none given)
+
+    // Arc centre, kept across zones.
+    double xcen = 0.0, ycen = 0.0;
+    bool have_centre = false;
+
+    // Counts for the trace.
+    int32_t min_pts = 0, max_pts = 0;
+    int64_t sum_pts = 0;
+    std::string max_name;
+
+    void skip(const std::string& why) {
+        ++g_info.skipped_lines;
+        problems.at_line(line_no, s_warning, why);
+    }
+
+    void start_zone(std::string_view class_text) {
+        asn = "No name";
+        ast.clear();
+        asl.clear();
+        ash.clear();
+        asc = std::string(class_text);
+        ityp = get_typ(asc);
+        zon(0, nkept) = ityp;
+        zon(1, nkept) = npt;
+        zon(2, nkept) = npt - 1;
+        npt_00 = -1;
+        reading_points = false;
+        q_axe = false;
+        qtrigo = true;
+        width = 0.0;
+        in_zone = true;
+        ++nn9;
+        ++g_info.zones_in_file;
+        if (verdbg00.qdbg_l_0) console_free("AC " + asc + " " + std::to_string(ityp));
+    }
+
+    // One point of the zone in progress; false when the list is full.
+    bool point(double x, double y) {
+        if (npt_00 < 0) {
+            npt_00 = npt;
+            zon(1, nkept) = npt;
+        }
+        const int32_t r = add_point(float(x), float(y), npt, pp, npt == npt_00, maxpts);
+        if (r < 0) {
+            if (!full) {
+                problems.report(s_warning, cmndta001.qfr
+                                               ? "Trop de points de contour (" + std::to_string(maxpts) +
+                                                     ") : lecture arr\xC3\xAAt\xC3\xA9" "e"
+                                               : "Too many outline points (" + std::to_string(maxpts) +
+                                                     "): reading stopped");
+                g_info.point_limit = true;
+            }
+            full = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool coord(std::string_view text, double& x, double& y) {
+        float lat = 0.0f, lon = 0.0f;
+        int32_t level_seen = -1;
+        std::string first_msg;
+        const int32_t r = extract_coord(text, lat, lon, [&](int32_t level, const std::string& msg) {
+            if (level == s_warning) problems.at_line(line_no, level, msg);
+            else if (level_seen < 0) { level_seen = level; first_msg = msg; }
+        });
+        if (r != 0) {
+            skip(first_msg);
+            return false;
+        }
+        float fx = 0.0f, fy = 0.0f;
+        if (latlontoxy(lat, lon, fx, fy) != 1) {
+            skip("UTM NOT INITIALIZED");
+            return false;
+        }
+        x = fx;
+        y = fy;
+        return true;
+    }
+
+    void arc(double r, double t1, double t2) {
+        const double two_pi = 2.0 * kPi;
+        if (qtrigo) {
+            if (t1 > t2) t2 += two_pi;
+        } else {
+            if (t2 > t1) t1 += two_pi;
+        }
+        const double span = std::fabs(t1 - t2);
+        int64_t n = std::max<int64_t>(8, std::llround(r * span / 1000.0));
+        n = std::min<int64_t>(n, maxpts);
+        const double step = (qtrigo ? span : -span) / double(n);
+        for (int64_t k = 0; k <= n; ++k) {
+            const double t = t1 + double(k) * step;
+            if (!point(xcen + r * std::cos(t), ycen + r * std::sin(t))) return;
+        }
+    }
+
+    void circle(double r) {
+        int64_t n = std::max<int64_t>(8, std::llround(2.0 * kPi * r / 1000.0));
+        n = std::min<int64_t>(n, maxpts);
+        for (int64_t k = 0; k <= n; ++k) {
+            const double t = double(k) * 2.0 * kPi / double(n);
+            if (!point(xcen + r * std::cos(t), ycen + r * std::sin(t))) return;
+        }
+    }
+
+    bool need_centre() {
+        if (have_centre) return true;
+        skip(cmndta001.qfr ? "centre (V X=) manquant" : "no centre (V X=) given");
+        return false;
+    }
+
+    // The band of half-width h along the zone's points: one side forward, the other back.
+    bool airway() {
+        const int32_t n = npt - npt_00;
+        std::vector<std::pair<double, double>> band;
+        std::vector<std::pair<double, double>> back;
+        const double h = width / 2.0;
+        for (int32_t i = npt_00; i + 1 < npt; ++i) {
+            float a = 0.0f, b = 0.0f, c = 0.0f;
+            const float x1 = pp(0, i), y1 = pp(1, i), x2 = pp(0, i + 1), y2 = pp(1, i + 1);
+            droite_perp(x1, y1, x2, y2, a, b, c);
+            if (a == 1e10f) continue;  // coinciding points
+            band.emplace_back(x1 + h * b, y1 - h * a);
+            band.emplace_back(x2 + h * b, y2 - h * a);
+            back.emplace_back(x1 - h * b, y1 + h * a);
+            back.emplace_back(x2 - h * b, y2 + h * a);
+        }
+        if (n < 2 || h <= 0.0 || band.empty()) return false;
+        band.insert(band.end(), back.rbegin(), back.rend());
+        if (npt_00 + int32_t(band.size()) > maxpts || npt_00 + int32_t(band.size()) > pp.ubound(2) + 1) return false;
+        npt = npt_00;
+        for (const auto& [x, y] : band) {
+            pp(0, npt) = float(x);
+            pp(1, npt) = float(y);
+            ++npt;
+        }
+        width = 0.0;
+        return true;
+    }
+
+    // At least three distinct points.
+    bool enough_points() const {
+        float px[2] = {0, 0}, py[2] = {0, 0};
+        int nd = 0;
+        for (int32_t i = npt_00; i < npt; ++i) {
+            const float x = pp(0, i), y = pp(1, i);
+            bool seen = false;
+            for (int d = 0; d < nd; ++d) seen = seen || (px[d] == x && py[d] == y);
+            if (seen) continue;
+            if (nd == 2) return true;
+            px[nd] = x;
+            py[nd] = y;
+            ++nd;
+        }
+        return false;
+    }
+
+    void drop_points() {
+        if (npt_00 >= 0) npt = npt_00;
+    }
+
+    void bad_zone(const std::string& why) {
+        ++g_info.zones_dropped_bad;
+        problems.report(s_warning, (cmndta001.qfr ? "Zone " : "Zone ") + std::to_string(nn9) + " (" +
+                                       slash_safe(trim_trailing_blanks(asn)) + ") : " + why);
+        drop_points();
+    }
+
+    // Ends the zone in progress: airway band, closing, keep test, names and limits.
+    void end_zone() {
+        if (!in_zone) return;
+        in_zone = false;
+        const int32_t k = nkept;
+        if (npt_00 < 0 || npt == npt_00) {
+            console_free(std::to_string(k) + " " + asn + " 0");
+            return;
+        }
+        if (q_axe && !airway()) {
+            bad_zone(cmndta001.qfr ? "voie a\xC3\xA9rienne sans largeur ou sans deux points distincts : ignor\xC3\xA9" "e"
+                                   : "airway without a width or two distinct points: ignored");
+            return;
+        }
+        check_close(k, zon, pp, npt, maxpts);
+        zon(2, k) = npt - 1;
+        console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00));
+        if (!q_axe && !enough_points()) {
+            bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignor\xC3\xA9" "e"
+                                   : "fewer than three distinct points: ignored");
+            return;
+        }
+        const bool disabled = nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && rd_fpl_5.qas_disa(nn9);
+        const bool keep = !disabled && in_map(k + 1, zon, pp, false);
+        if (verdbg00.qdbg_l_0)
+            console_free(std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) +
+                         " " + asn);
+        if (!keep) {
+            drop_points();
+            return;
+        }
+        std::string assn;
+        build_name(asn, assn, ast, asl, ash, ityp);
+        std::string lname(trim_trailing_blanks(asn));
+        if (lname.size() > kLongNameOut) lname.resize(kLongNameOut);
+        if (list) {
+            std::fwrite(lname.data(), 1, lname.size(), list);
+            std::fputc('\n', list);
+        }
+        copy_as1(sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash);
+        add_as_name(k, lname, assn);
+        lmax1 = std::max<int32_t>(lmax1, int32_t(lname.size()));
+        const int32_t np = npt - npt_00;
+        if (nkept == 0 || np < min_pts) min_pts = np;
+        if (nkept == 0 || np > max_pts) {
+            max_pts = np;
+            max_name = lname;
+        }
+        sum_pts += np;
+        nkept = k + 1;
+    }
+
+    void pen(std::string_view args, bool brush) {
+        std::string rest(args), item;
+        double v[5] = {0, 0, 0, 0, 0};
+        const int n = brush ? 3 : 5;
+        for (int i = 0; i < n; ++i) {
+            extract_comma(rest, item);
+            if (item.size() > 64) item.resize(64);
+            if (!read_number(item, v[i]) || std::fabs(v[i]) > 1e6) {
+                skip(cmndta001.qfr ? "valeur illisible" : "value cannot be read");
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            if (brush) sb(i, ityp) = int32_t(std::lround(v[i]));
+            else sp(i, ityp) = int32_t(std::lround(v[i]));
+        }
+        if (!brush && ityp == 11) sp(1, ityp) = 3;
+    }
+
+    void line(const std::string& raw) {
+        std::string l = raw;
+        const std::size_t c = l.find("*AC ");
+        if (c != std::string::npos) l.resize(c);
+        if (blank_line(l) || l[0] == '*') return;
+        const std::string_view s(l);
+        const std::string_view k2 = s.substr(0, 2);
+        const std::string_view k4 = s.substr(0, 4);
+        const bool qfr = cmndta001.qfr;
+
+        if (k2 == "AC") {
+            const int32_t held = nkept + 1;
+            if (in_zone) {
+                end_zone();
+                if (held >= maxzon - 1) {
+                    g_info.zone_limit = true;
+                    problems.report(s_warning, qfr ? "Trop de zones (" + std::to_string(maxzon - 1) +
+                                                         ") : lecture arr\xC3\xAAt\xC3\xA9" "e"
+                                                   : "Too many zones (" + std::to_string(maxzon - 1) +
+                                                         "): reading stopped");
+                    full = true;
+                    return;
+                }
+            }
+            start_zone(cut(s, 3, 12));
+            return;
+        }
+        if (k4 == "V X=") {
+            double x = 0.0, y = 0.0;
+            if (coord(cut(s, 4), x, y)) {
+                xcen = x;
+                ycen = y;
+                have_centre = true;
+            }
+            return;
+        }
+        if (k4 == "V D=") {
+            qtrigo = s.find('-', 4) == std::string_view::npos;
+            return;
+        }
+        if (!in_zone) return;  // nothing else means anything before the first zone
+
+        if (k2 == "AN") {
+            asn = cut(s, 3);
+            clean_text(asn);
+            asn = std::string(trim_trailing_blanks(asn));
+            if (asn.empty()) asn = "No name";
+            if (verdbg00.qdbg_l_0) console_free("READ   " + asn);
+            return;
+        }
+        if (k2 == "AY" || k2 == "AL" || k2 == "AH") {
+            if (reading_points) return;
+            const std::string text = cut(s, 3, 40);
+            if (k2 == "AL") asl = text;
+            else if (k2 == "AH") ash = text;
+            else retype(text);
+            return;
+        }
+        if (k2 == "SP" || k2 == "SB") {
+            pen(cut(s, 3, 80), k2 == "SB");
+            return;
+        }
+        if (k4 == "V W=") {
+            if (reading_points) return;
+            double w = 0.0;
+            if (!read_number(cut(s, 4), w) || w <= 0.0 || w * 1852.0 > kMaxRadius) {
+                skip(qfr ? "largeur illisible" : "width cannot be read");
+                return;
+            }
+            width = w * 1852.0;
+            q_axe = true;
+            return;
+        }
+        if (k2 == "DP" || k2 == "DY") {
+            double x = 0.0, y = 0.0;
+            if (!coord(cut(s, 3), x, y)) return;
+            reading_points = true;
+            if (k2 == "DY") q_axe = true;
+            point(x, y);
+            return;
+        }
+        if (k2 == "DA") {
+            std::string rest = cut(s, 3, 80), item;
+            double v[3] = {0, 0, 0};
+            for (double& x : v) {
+                extract_comma(rest, item);
+                if (item.size() > 64) item.resize(64);
+                if (!read_number(item, x)) {
+                    skip(qfr ? "arc illisible" : "arc cannot be read");
+                    return;
+                }
+            }
+            const double r = v[0] * 1852.0;
+            if (r <= 0.0 || r > kMaxRadius || std::fabs(v[1]) > kMaxBearing || std::fabs(v[2]) > kMaxBearing) {
+                skip(qfr ? "arc illisible" : "arc cannot be read");
+                return;
+            }
+            if (!need_centre()) return;
+            reading_points = true;
+            arc(r, (v[1] + 90.0) * kPi / 180.0, (v[2] + 90.0) * kPi / 180.0);
+            return;
+        }
+        if (k2 == "DB") {
+            const std::string args = cut(s, 3);
+            const std::size_t comma = args.find(',');
+            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+            if (comma == std::string::npos) {
+                skip(qfr ? "arc illisible" : "arc cannot be read");
+                return;
+            }
+            if (!coord(std::string_view(args).substr(0, comma), x1, y1) ||
+                !coord(std::string_view(args).substr(comma + 1), x2, y2))
+                return;
+            if (!need_centre()) return;
+            const double r = std::hypot(x1 - xcen, y1 - ycen);
+            if (!(r > 0.0) || r > kMaxRadius) {
+                skip(qfr ? "arc illisible" : "arc cannot be read");
+                return;
+            }
+            reading_points = true;
+            arc(r, std::atan2(y1 - ycen, x1 - xcen), std::atan2(y2 - ycen, x2 - xcen));
+            return;
+        }
+        if (k2 == "DC") {
+            double v = 0.0;
+            if (!read_number(cut(s, 2), v) || v <= 0.0 || v * 1852.0 > kMaxRadius) {
+                skip(qfr ? "cercle illisible" : "circle cannot be read");
+                return;
+            }
+            if (!need_centre()) return;
+            reading_points = true;
+            circle(v * 1852.0);
+            return;
+        }
+    }
+
+    // "AY" of a zone of class G or UNC: a type text that names a class gives that class.
+    void retype(const std::string& text) {
+        ast = text;
+        if (ityp != typ_g && ityp != typ_unc) return;
+        const int32_t t = get_typ(text);
+        if (t != typ_unc && !as000c.typ0(t).empty()) {
+            ityp = t;
+            ast.clear();
+        } else {
+            ityp = typ_unc;
+        }
+        zon(0, nkept) = ityp;
+    }
+};
+
+}  // namespace
+
+const AsReadInfo& last_airspace_read() { return g_info; }
+
+std::string as_list_file_name(const std::string& aspfile) {
+    const std::string_view a = trim_trailing_blanks(aspfile);
+    const std::size_t p = a.rfind(".txt");
+    if (p == std::string_view::npos) return "_LIST.txt";
+    return std::string(a.substr(0, p)) + "_LIST.txt";
+}
+
+float get_min_dist(float x, float y) {
+    if (!as0003.qcoarsedist) return 16.0f;
+    const as0002_t& w = as0002;
+    static constexpr struct {
+        float margin, dist;
+    } steps[] = {{0.0f, 16.0f},        {20000.0f, 100.0f}, {40000.0f, 316.23f},
+                 {60000.0f, 1000.0f},  {80000.0f, 3162.3f}, {100000.0f, 10000.0f}};
+    for (const auto& s : steps)
+        if (x >= w.as_xmin - s.margin && x <= w.as_xmax + s.margin && y >= w.as_ymin - s.margin &&
+            y <= w.as_ymax + s.margin)
+            return s.dist;
+    return 31623.0f;
+}
+
+int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int32_t maxpts) {
+    const int32_t room = pp.allocated() ? std::min(maxpts, pp.ubound(2) + 1) : 0;
+    if (npt < 0 || npt >= room) return -1;
+    if (npt > 0 && !qnew) {
+        const float xl = pp(0, npt - 1), yl = pp(1, npt - 1);
+        const float d = std::max(std::fabs(xx - xl), std::fabs(yy - yl));
+        const float dmin = get_min_dist(xx, yy);
+        if (!(d > dmin)) {
+            console_free("Duplicate point " + std::to_string(npt) + " " + num(xl) + " " + num(yl) + " " + num(xx) +
+                         " " + num(yy) + " " + num(d) + " " + num(dmin));
+            return 0;
+        }
+    }
+    pp(0, npt) = xx;
+    pp(1, npt) = yy;
+    ++npt;
+    return 1;
+}
+
+void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt, int32_t maxpts) {
+    const int32_t first = zon(1, nz);
+    if (npt - first <= 2) return;
+    const float xf = pp(0, first), yf = pp(1, first);
+    const float d = std::max(std::fabs(pp(0, npt - 1) - xf), std::fabs(pp(1, npt - 1) - yf));
+    const int32_t room = std::min(maxpts, pp.ubound(2) + 1);
+    if (d > 50.0f && npt < room) {
+        pp(0, npt) = xf;
+        pp(1, npt) = yf;
+        ++npt;
+    } else {
+        pp(0, npt - 1) = xf;
+        pp(1, npt - 1) = yf;
+    }
+}
+
+bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
+    const int32_t k = nz - 1;
+    const int32_t i1 = zon(1, k), i2 = zon(2, k);
+    if (i2 - i1 + 1 < 2) return false;
+    const as0002_t& w = as0002;
+    const trn001_t& t = trn001;
+    const trn002_t& r = trn002;
+    auto in_window = [&](float x, float y) {
+        return x >= w.as_xmin && x <= w.as_xmax && y >= w.as_ymin && y <= w.as_ymax;
+    };
+    float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
+    for (int32_t i = i1; i <= i2; ++i) {
+        const float x = pp(0, i), y = pp(1, i);
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+        if (!in_window(x, y)) continue;
+        if (qglob || as0003.qshow_unreach_as) return true;
+        if (r.nx_rect >= 1 && r.ny_rect >= 1 && r.dx_rect > 0.0f && r.dy_rect > 0.0f) {
+            int32_t ic = trunc_int((x - t.xmin_r) / r.dx_rect) + 1;
+            int32_t jc = trunc_int((y - t.ymin_r) / r.dy_rect) + 1;
+            ic = std::max(1, std::min(ic, r.nx_rect));
+            jc = std::max(1, std::min(jc, r.ny_rect));
+            if (is_in_rect(ic, jc)) return true;
+        }
+    }
+    auto in_box = [&](float x, float y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
+    return in_window(xmin, ymin) || in_window(xmin, ymax) || in_window(xmax, ymin) || in_window(xmax, ymax) ||
+           in_box(w.as_xmin, w.as_ymin) || in_box(w.as_xmin, w.as_ymax) || in_box(w.as_xmax, w.as_ymin) ||
+           in_box(w.as_xmax, w.as_ymax);
+}
+
+int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
+                      int32_t maxzon, int32_t maxpts) {
+    g_info = AsReadInfo{};
+    clear_airspace_store();
+    nbzon = 0;
+    const bool qfr = cmndta001.qfr;
+    std::string fnam(trim_trailing_blanks(as000c.aspfile));
+    if (fnam.empty()) {
+        error_message_rgd(s_warning, qfr ? "Espace a\xC3\xA9rien : pas de fichier s\xC3\xA9lectionn\xC3\xA9"
+                                         : "Airspace : no file selected");
+        return 0;
+    }
+    if (is_windows_path(fnam)) fnam = linux_path(fnam);
+    const float t0 = elapsed_time();
+    console_free("AIRSPACE : " + std::to_string(fnam.size()) + " " + fnam);
+
+    // The caller's room, bounded by its arrays and the limit table.
+    maxzon = std::min({maxzon, mxzon + 1, zon.allocated() ? zon.ubound(2) + 1 : 0});
+    maxpts = std::min(maxpts, pp.allocated() ? pp.ubound(2) + 1 : 0);
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> list(nullptr, &std::fclose);
+    if (as0003.qexpas) {
+        const std::string lname = as_list_file_name(fnam);
+        list.reset(std::fopen(lname.c_str(), "wb"));
+        if (!list) {
+            error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier liste : ouverture impossible"
+                                                               : "/Airspace list file : error opening"));
+            return 0;
+        }
+    }
+    std::string data;
+    if (!read_whole_file(fnam, data)) {
+        error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible"
+                                                           : "/Airspace file : error opening"));
+        return 0;
+    }
+    if (verdbg00.qdbg_l_0) as_debug::open("ASP.txt");
+    if (maxzon < 2 || maxpts < 1) {
+        as_debug::close();
+        return 0;
+    }
+
+    Problems problems(fnam);
+    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, list.get());
+    Lines lines(std::move(data));
+    std::string line;
+    while (!rd.full && lines.next(line)) {
+        rd.line_no = lines.number();
+        rd.line(line);
+    }
+    if (rd.in_zone) rd.end_zone();
+
+    as_debug::close();
+    list.reset();
+
+    g_info.zones_kept = rd.nkept;
+    g_info.points = rd.npt;
+    if (g_info.skipped_lines > 0) {
+        const std::string msg = slash_safe(fnam) + "/" + std::to_string(g_info.skipped_lines) +
+                                (qfr ? " ligne(s) ignor\xC3\xA9" "e(s)" : " line(s) skipped");
+        log_message_f("{W}" + msg);
+    }
+    if (rd.nkept > 0)
+        console_free("MIN MAX MOY " + std::to_string(rd.min_pts) + " " + std::to_string(rd.max_pts) + " " +
+                     std::to_string(rd.sum_pts / rd.nkept) + " " + rd.max_name);
+    console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
+                 std::to_string(rd.npt));
+    console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + num(elapsed_time() - t0));
+
+    if (rd.nkept == 0) {
+        nbzon = 0;
+        return 0;
+    }
+    copy_to_local(sp, sb, nbzon, zon, pp, maxzon, maxpts, rd.npt, rd.nkept, rd.lmax1);
+    return nbzon > 0 ? 1 : 0;
+}

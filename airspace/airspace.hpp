@@ -1,0 +1,58 @@
+// The airspace file reader: an OpenAir-style text file into the display arrays of the map window,
+// the zone limits and, at the end, the computing store (airspace_store.hpp).
+//
+// Records: AC class, AN name, AY type, AL floor, AH ceiling, SP pen, SB brush, V W= airway width,
+// V X= centre, V D= arc direction, DP point, DY airway point, DA arc by bearings, DB arc between two
+// points, DC circle. Zones disabled by the flight plan (rd_fpl_5.qas_disa, by their position among
+// the file's "AC" lines) and zones away from the airspace window and the rectangles of interest are
+// dropped; arcs and circles become points about one per kilometre (at least 8 segments); points
+// close to their predecessor are thinned out; every outline is closed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "airspace/airspace_store.hpp"
+
+// What the last read_airspace found, for traces and the developer's probe.
+struct AsReadInfo {
+    int32_t zones_in_file = 0;   // "AC" lines met
+    int32_t zones_kept = 0;
+    int32_t points = 0;          // outline points kept
+    int32_t skipped_lines = 0;   // records that could not be read and were skipped
+    int32_t zones_dropped_bad = 0;  // zones dropped for a bad outline
+    bool zone_limit = false;     // reading stopped at the zone table's room
+    bool point_limit = false;    // reading stopped at the point list's room
+};
+const AsReadInfo& last_airspace_read();
+
+// Reads the file as000c.aspfile. 1 when at least one zone was kept (nbzon zones), else 0. The map
+// window passes its arrays with room for maxzon zones and maxpts points and nbzon 0; at most
+// maxzon - 1 zones are kept. Every read first empties the computing store. nav is not used.
+// Bad records are skipped: the first problem of the file is shown in a box, the others are logged,
+// and the count of skipped records is logged once.
+int32_t read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
+                      int32_t maxzon, int32_t maxpts);
+
+// Appends the point (landscape metres) at index npt of pp unless it lies within the thinning
+// distance of the last point stored (qnew true, or npt 0, keeps it whatever the distance).
+// 1 appended, 0 dropped as too close, -1 no room (maxpts points held, or pp's own room).
+int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int32_t maxpts = kAsMaxPts);
+
+// The thinning distance for a point: 16 m, or with Simplify_Distant_Airspace (as0003.qcoarsedist)
+// growing steps away from the airspace window.
+float get_min_dist(float x, float y);
+
+// Closes the outline of zone entry nz (its first point in zon, its last npt - 1): more than two
+// points and the last farther than 50 m from the first: a copy of the first is appended (when there
+// is room, else it replaces the last); otherwise the last becomes the first.
+void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt, int32_t maxpts = kAsMaxPts);
+
+// True when zone entry nz - 1 concerns the map: a point inside the airspace window over a rectangle
+// of interest (any point in the window when qglob or as0003.qshow_unreach_as), or its box and the
+// window overlapping corner-wise. A zone with fewer than two points is never kept.
+bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob);
+
+// The -list file's name: the airspace file's name up to its last ".txt" followed by "_LIST.txt";
+// "_LIST.txt" (current folder) when the name holds no ".txt".
+std::string as_list_file_name(const std::string& aspfile);

@@ -1,0 +1,213 @@
+#include "airspace/airspace_store.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "airspace/airspace_text.hpp"
+#include "app/hooks/map_hooks.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "shared/app_records.hpp"
+#include "shared/terrain_records.hpp"
+#include "shared/text_field.hpp"
+
+namespace {
+
+std::FILE* g_debug = nullptr;
+
+std::string num(float v) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%.3f", double(v));
+    return b;
+}
+
+struct ClassPen {
+    int32_t style, width, r, g, b;
+};
+
+constexpr ClassPen kDefaultPens[mxtyp] = {
+    {0, 2, 255, 0, 0},     {0, 2, 0, 0, 255},     {0, 2, 0, 0, 255},     {0, 2, 0, 0, 255},
+    {0, 2, 200, 200, 255}, {0, 2, 200, 200, 255}, {0, 2, 200, 200, 255}, {0, 2, 255, 0, 0},
+    {0, 2, 255, 0, 0},     {0, 2, 0, 0, 0},       {0, 2, 0, 255, 0},     {1, 1, 255, 0, 0},
+    {0, 2, 0, 0, 255},     {0, 2, 255, 0, 0},     {0, 2, 128, 128, 128}, {0, 2, 128, 128, 128},
+    {0, 2, 128, 128, 128}, {0, 2, 128, 128, 128}, {0, 2, 128, 128, 128}, {0, 2, 128, 128, 128},
+};
+
+}  // namespace
+
+namespace as_debug {
+bool open(const char* path) {
+    close();
+    g_debug = std::fopen(path, "wb");
+    return g_debug != nullptr;
+}
+void close() {
+    if (g_debug) std::fclose(g_debug);
+    g_debug = nullptr;
+}
+bool is_open() { return g_debug != nullptr; }
+void line(std::string_view text) {
+    if (!g_debug) return;
+    std::fwrite(text.data(), 1, text.size(), g_debug);
+    std::fputc('\n', g_debug);
+}
+}  // namespace as_debug
+
+bool AsDisplayArrays::allocate(int32_t maxzon, int32_t maxpts) {
+    nbzon = 0;
+    return zon.allocate({0, 2}, {0, std::max(0, maxzon) - 1}) && pp.allocate({0, 1}, {0, std::max(0, maxpts) - 1});
+}
+
+void init_airspace_col(AsPens& sp, AsBrushes& sb) {
+    for (int32_t i = 0; i < mxtyp; ++i) {
+        const ClassPen& p = kDefaultPens[i];
+        sp(0, i) = p.style;
+        sp(1, i) = p.width;
+        sp(2, i) = p.r;
+        sp(3, i) = p.g;
+        sp(4, i) = p.b;
+        for (int32_t c = 0; c < 3; ++c) sb(c, i) = -1;
+    }
+}
+
+void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const AsZones& zon, const AsPoints& pp,
+              int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t nzon, std::string_view asn, std::string_view asl,
+              std::string_view ash) {
+    const int32_t k = nzon - 1;
+    if (k < 0 || k > mxzon) return;
+    const int32_t i1 = zon(1, k), i2 = zon(2, k);
+    float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
+    for (int32_t i = i1; i <= i2; ++i) {
+        xmin = std::min(xmin, pp(0, i));
+        xmax = std::max(xmax, pp(0, i));
+        ymin = std::min(ymin, pp(1, i));
+        ymax = std::max(ymax, pp(1, i));
+    }
+    const as0002_t& w = as0002;
+    const float cxmin = std::max(xmin, w.as_xmin), cxmax = std::min(xmax, w.as_xmax);
+    const float cymin = std::max(ymin, w.as_ymin), cymax = std::min(ymax, w.as_ymax);
+    auto& lim = as0001.as_lim;
+    lim(1, k) = cxmin;
+    lim(2, k) = cxmax;
+    lim(3, k) = cymin;
+    lim(4, k) = cymax;
+    lim(5, k) = decode_alt_as(asl);
+    lim(6, k) = decode_alt_as(ash);
+    for (int32_t r = 7; r <= 13; ++r) lim(r, k) = 0.0f;
+
+    console_line(std::string(trim_trailing_blanks(asn)));
+    console_free(num(xmin) + " " + num(xmax) + " " + num(ymin) + " " + num(ymax));
+    console_free(num(cxmin) + " " + num(cxmax) + " " + num(cymin) + " " + num(cymax));
+    console_line("");
+
+    if (verdbg00.qdbg_l_0 && as_debug::is_open()) {
+        const int32_t c = zon(0, k);
+        as_debug::line("-");
+        as_debug::line(std::to_string(nzon) + " " + std::string(trim_trailing_blanks(asn)));
+        as_debug::line(num(cxmin) + " " + num(cxmax));
+        as_debug::line(num(cymin) + " " + num(cymax));
+        as_debug::line(num(lim(5, k)) + " " + num(lim(6, k)));
+        if (c >= 0 && c < mxtyp) {
+            std::string pens;
+            for (int32_t v = 0; v < 5; ++v) pens += std::to_string(sp(v, c)) + " ";
+            for (int32_t v = 0; v < 3; ++v) pens += std::to_string(sb(v, c)) + " ";
+            as_debug::line(trimmed(pens));
+            as_debug::line(std::to_string(c) + " " + std::to_string(i1) + " " + std::to_string(i2) + " " +
+                           as000c.typ0(c));
+        }
+        if (i1 < i2)
+            for (int32_t i = i1; i <= i2; ++i)
+                as_debug::line(std::to_string(i) + " " + num(pp(0, i)) + " " + num(pp(1, i)));
+    }
+}
+
+void clear_airspace_store() {
+    airspace_mod_t& m = airspace_mod;
+    m.as_pp.deallocate();
+    m.as_nb.deallocate();
+    m.as_nm.deallocate();
+    m.as_dt.deallocate();
+    m.as_act.deallocate();
+    as0001.nb_zon = 0;
+}
+
+void copy_to_local(const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon, const AsZones& zon, AsPoints& pp,
+                   int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t npt, int32_t nzon, int32_t lmax1) {
+    const float t0 = elapsed_time();
+    console_free("copy_to_local " + std::to_string(nbzon) + " " + std::to_string(nzon));
+    nbzon = nzon;
+    as0001.nb_zon = nzon;
+
+    airspace_mod_t& m = airspace_mod;
+    bool failed = false;
+    auto fail = [&](const char* what) {
+        log_message_f(what);
+        failed = true;
+    };
+    if (!m.as_pp.allocate({0, 1}, {0, npt - 1})) fail("Allocate AS_PP failed");
+    if (!m.as_nb.allocate({0, 2}, {0, nzon - 1})) fail("Allocate AS_NB failed");
+    if (!m.as_dt.allocate({0, nzon - 1})) fail("Allocate AS_DT failed");
+    if (!m.as_act.allocate({0, nzon - 1})) fail("Allocate AS_Act failed");
+    if (!m.as_nm.allocate({0, nzon - 1})) fail("Allocate AS_NM failed");
+    if (failed) {
+        error_message_rgd(s_error, "Memory allocation error - see logfile");
+        std::exit(3);
+    }
+
+    const float xmx = trn001.x_scn_mx;
+    for (int32_t i = 0; i < npt; ++i) {
+        m.as_pp(0, i) = pp(0, i);
+        m.as_pp(1, i) = pp(1, i);
+        pp(0, i) = xmx - pp(0, i);
+    }
+
+    double area = 0.0;
+    for (int32_t k = 0; k < nzon; ++k) {
+        m.as_nb(0, k) = zon(0, k);
+        m.as_nb(1, k) = zon(1, k);
+        m.as_nb(2, k) = zon(2, k) - zon(1, k) + 1;
+        std::string name(trim_trailing_blanks(get_as_name(k)));
+        if (lmax1 >= 0 && name.size() > std::size_t(lmax1)) name.resize(std::size_t(lmax1));
+        m.as_nm(k) = name;
+        m.as_dt(k) = 0.0f;
+        m.as_act(k) = true;
+
+        const auto& lim = as0001.as_lim;
+        const int32_t w = nint((lim(2, k) - lim(1, k)) / 100.0f);
+        const int32_t h = nint((lim(4, k) - lim(3, k)) / 100.0f);
+        area += double(w) * double(h);
+        console_line("");
+        console_line(name);
+        console_free(num(lim(1, k)) + " " + num(lim(2, k)) + " " + num(lim(3, k)) + " " + num(lim(4, k)) + " " +
+                     num(lim(5, k)) + " " + num(lim(6, k)) + " " + std::to_string(w) + " " + std::to_string(h));
+        if (verdbg00.qdbg_l_0) {
+            console_free(std::to_string(k) + " " + std::to_string(zon(0, k)) + " " + std::to_string(zon(1, k)) + " " +
+                         std::to_string(zon(2, k)));
+            console_free(std::to_string(k) + " " + name);
+        }
+    }
+    console_line("");
+    console_free(std::to_string(int64_t(area)) + " " + std::to_string(int64_t(area) / 262144));
+    console_line("");
+    console_free("copy_to_local " + num(elapsed_time() - t0));
+}
+
+void set_class_sel(int32_t i, int32_t j) {
+    if (i < 0 || i >= mxtyp) return;
+    as0001.qseltyp(i) = j != 0;
+    if (verdbg00.qdbg_l_0)
+        console_free(std::to_string(i) + " " + as000c.typ0(i) + " " + (as0001.qseltyp(i) ? "T" : "F"));
+}
+
+void set_as_act(int32_t i, int32_t j) {
+    if (i < 0 || i >= as0001.nb_zon || !airspace_mod.as_act.allocated() || i > airspace_mod.as_act.ubound()) return;
+    airspace_mod.as_act(i) = j != 0;
+    if (verdbg00.qdbg_l_0)
+        console_free(std::to_string(i) + " " + std::to_string(j) + " " + (airspace_mod.as_act(i) ? "T" : "F"));
+}

@@ -1,0 +1,72 @@
+// The airspace store: the display arrays (owned by the map window, passed in), the computing store
+// (airspace_mod) and the per-zone limits (as0001), the default class pens, class selection and zone
+// activity.
+//
+// Zones are numbered from 0 in the order of the zone table; the same number indexes the computing
+// store, as0001.as_lim, the zone names of the map window and its highlight codes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shared/airspace_records.hpp"
+#include "shared/constants.hpp"
+#include "shared/farray.hpp"
+
+// Room of the map window's display arrays.
+inline constexpr int32_t kAsMaxZon = 2000;
+inline constexpr int32_t kAsMaxPts = 50000;
+
+// Pen of each class: sp(0..4, class) style (0 solid, else dashed), width (pixels), red, green, blue.
+using AsPens = OffsetArray2<int32_t, 0, 4, 0, mxtyp - 1>;
+// Brush of each class: sb(0..2, class) red, green, blue; -1 none.
+using AsBrushes = OffsetArray2<int32_t, 0, 2, 0, mxtyp - 1>;
+// Zone table: zon(0..2, zone) class index, first and last outline point (both included).
+using AsZones = FArray<int32_t, 2>;
+// Outline points: pp(0..1, point) x, y in metres (landscape frame during a read, map frame after).
+using AsPoints = FArray<float, 2>;
+
+// The display arrays of one airspace, sized for maxzon zones and maxpts points.
+struct AsDisplayArrays {
+    AsPens sp{};
+    AsBrushes sb{};
+    AsZones zon;
+    AsPoints pp;
+    int32_t nbzon = 0;
+    // Allocates zon and pp (contents zero) and sets nbzon to 0; false when memory is short.
+    bool allocate(int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts);
+};
+
+// Default pens of the 20 classes; every brush value -1.
+void init_airspace_col(AsPens& sp, AsBrushes& sb);
+
+// Stores the box (limited to the airspace window as0002), floor and ceiling of zone nzon - 1 from
+// its outline in zon/pp (landscape metres) and its floor and ceiling texts. asn is its long name
+// (trace and debug listing). With debug output on and a debug listing open, appends the zone to it.
+void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZones& zon, const AsPoints& pp,
+              int32_t maxzon, int32_t maxpts, int32_t nzon, std::string_view asn, std::string_view asl,
+              std::string_view ash);
+
+// Builds the computing store from the display arrays: npt points, nzon zones (names fetched from the
+// map window with get_as_name, lmax1 the longest name's length); sets nbzon and as0001.nb_zon; turns
+// every x of pp into the map frame (trn001.x_scn_mx - x). Every zone active, every time inside 0.
+// Out of memory: the log says which array failed, the error "Memory allocation error - see logfile"
+// is shown and the program ends with exit status 3.
+void copy_to_local(const AsPens& sp, const AsBrushes& sb, int32_t& nbzon, const AsZones& zon, AsPoints& pp,
+                   int32_t maxzon, int32_t maxpts, int32_t npt, int32_t nzon, int32_t lmax1);
+
+// Empties the computing store (no zone, every array released).
+void clear_airspace_store();
+
+// Class i (0..19) selected when j is not 0; zone i (0..nb_zon - 1) active when j is not 0. Indices
+// outside those ranges change nothing.
+void set_class_sel(int32_t i, int32_t j);
+void set_as_act(int32_t i, int32_t j);
+
+// The airspace debug listing (ASP.txt), open while a read with debug output on runs.
+namespace as_debug {
+bool open(const char* path);
+void close();
+bool is_open();
+void line(std::string_view text);
+}  // namespace as_debug

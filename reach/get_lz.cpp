@@ -1,0 +1,409 @@
+#include "reach/get_lz.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/hooks/map_hooks.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "foundation/utm.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/landing_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/settings_records.hpp"
+#include "shared/terrain_records.hpp"
+#include "tasks/read_apt.hpp"
+#include "tasks/read_cup.hpp"
+#include "terrain/topogr.hpp"
+
+namespace {
+
+constexpr int32_t list_capacity = 15000;
+
+std::string fnum(const char* fmt, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, fmt, v);
+    return b;
+}
+
+std::string pad36(std::string_view s) {
+    std::string t(trimmed(s));
+    if (t.size() < std::size_t(namlen)) t.append(std::size_t(namlen) - t.size(), ' ');
+    return t;
+}
+
+// The working lists of one build.
+struct WorkLists {
+    WpTextArray name, cod, dsc;
+    WpRealArray lat, lon, frq, rwd, rwl;
+    WpIntArray elev, typ;
+
+    // false (with the log line naming the list) when one cannot be had; nothing is kept then.
+    bool create() {
+        struct Item {
+            const char* label;
+            bool ok;
+        };
+        const FRange r{1, list_capacity};
+        const Item items[] = {
+            {"apt_typ", typ.allocate(r)},  {"apt_elev", elev.allocate(r)}, {"apt_frq", frq.allocate(r)},
+            {"apt_rwd", rwd.allocate(r)},  {"apt_rwl", rwl.allocate(r)},   {"apt_lon", lon.allocate(r)},
+            {"apt_lat", lat.allocate(r)},  {"apt_cod", cod.allocate(r)},   {"apt_dsc", dsc.allocate(r)},
+            {"apt_name", name.allocate(r)},
+        };
+        for (const Item& it : items) {
+            if (!it.ok) {
+                log_message_f(std::string("Allocate ") + it.label + " failed");
+                release();
+                return false;
+            }
+        }
+        return true;
+    }
+    void release() {
+        name.deallocate();
+        cod.deallocate();
+        dsc.deallocate();
+        lat.deallocate();
+        lon.deallocate();
+        frq.deallocate();
+        rwd.deallocate();
+        rwl.deallocate();
+        elev.deallocate();
+        typ.deallocate();
+    }
+};
+
+// The rectangle of interest of a position, each index limited to the rectangles in use.
+bool in_flagged_rect(float x, float y) {
+    const trn002_t& t = trn002;
+    if (t.nx_rect < 1 || t.ny_rect < 1 || !(t.dx_rect > 0.0f) || !(t.dy_rect > 0.0f)) return false;
+    const float fi = (x - trn001.xmin_r) / t.dx_rect;
+    const float fj = (y - trn001.ymin_r) / t.dy_rect;
+    int32_t i = std::isfinite(fi) ? int32_t(std::clamp(fi, -1.0f, 100.0f)) + 1 : 1;
+    int32_t j = std::isfinite(fj) ? int32_t(std::clamp(fj, -1.0f, 100.0f)) + 1 : 1;
+    i = std::clamp(i, 1, std::min(t.nx_rect, 50));
+    j = std::clamp(j, 1, std::min(t.ny_rect, 50));
+    return t.qrect(i, j);
+}
+
+bool in_window(float x, float y) {
+    return x >= trn001.xmin_r && x <= trn001.xmax_r && y >= trn001.ymin_r && y <= trn001.ymax_r;
+}
+
+// Elevation of the grid cell under a position, -999 outside the grid.
+float cell_elevation(float x, float y) {
+    int32_t ii = 0, jj = 0;
+    if (!altitude.zp.allocated() || !rechxy(x, y, ii, jj)) return -999.0f;
+    return z_ground(x, y, ii, jj, altitude.zp);
+}
+
+void console_window(int32_t count) {
+    console_free(fnum("%.1f", trn001.xmin_r) + " " + fnum("%.1f", trn001.xmax_r) + " " + fnum("%.1f", trn001.ymin_r) +
+                 " " + fnum("%.1f", trn001.ymax_r) + " " + std::to_string(count));
+}
+
+// Fills the next record; false (with one warning per build) when the table is full.
+bool add_record(int32_t& n, bool& full_reported, float x, float y, float z, int32_t stl, int32_t dif,
+                std::string_view nam) {
+    if (n >= maxlnd) {
+        if (!full_reported) {
+            full_reported = true;
+            error_message_rgd(s_warning, cmndta001.qfr
+                                             ? "Table des terrains pleine : " + std::to_string(maxlnd) +
+                                                   " terrains retenus, les suivants sont ignorés"
+                                             : "Landing-zone table full: " + std::to_string(maxlnd) +
+                                                   " fields kept, the others are left out");
+        }
+        return false;
+    }
+    ++n;
+    airport& a = lz0000.apt(n);
+    a.x = x;
+    a.y = y;
+    a.z = z;
+    a.stl = stl;
+    a.dif = dif;
+    a.nam = trimmed(nam.substr(0, std::min<std::size_t>(nam.size(), namlen)));
+    return true;
+}
+
+// Landing class of a CUP style-and-class code.
+void split_cup_code(int32_t code, int32_t& stl, int32_t& dif) {
+    stl = code % 1000;
+    const int32_t q = code / 1000;
+    if (q >= 4)
+        dif = 4;
+    else if (q >= 1)
+        dif = q;
+    else
+        dif = stl == 3 ? 2 : 0;
+}
+
+// The altitude-check CSV of one CUP file while it is written.
+struct ChkCsv {
+    std::string name;
+    std::ofstream out;
+    int32_t rows = 0;
+
+    void start(const std::string& cup) {
+        name = chk_csv_name(cup);
+        out.open(name, std::ios::binary | std::ios::trunc);
+        rows = 0;
+        if (!out) {
+            error_message_rgd(s_warning, (cmndta001.qfr ? "Impossible de créer le fichier/" : "Cannot create file/") +
+                                             slash_safe(name));
+            return;
+        }
+        std::string h = "Name,Alt,Gnd,Err";
+        const int32_t l = subs_dot_comma(h);
+        out << h.substr(0, std::size_t(l)) << '\n';
+    }
+    void row(std::string_view nam, int32_t elev, float ground) {
+        ++rows;
+        if (out) out << chk_csv_row(nam, elev, ground) << '\n';
+    }
+    void finish() {
+        if (rows > 0) {
+            const std::string line = name + " : " + std::to_string(rows) + " altitude corrections";
+            console_free(line);
+            log_message_f(line);
+            std::string msg = cmndta001.qfr ? "Différences d'altitude trouvées dans le fichier .cup/Voir le fichier :"
+                                            : "Altitude differences found in .cup file(s)/See: ";
+            msg += slash_safe(name);
+            if (msg.size() > 256) msg.resize(256);
+            error_message_rgd(s_warning, msg);
+            log_message_f(msg);
+        }
+        if (out.is_open()) out.close();
+    }
+};
+
+}  // namespace
+
+std::string chk_csv_name(std::string_view cupfile) {
+    const std::string t = trimmed(cupfile);
+    const std::size_t p = t.find(".cup");
+    if (p == std::string::npos) return t + ".csv";
+    return t.substr(0, p) + ".csv";
+}
+
+std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
+    std::string nam(trimmed(name));
+    subs_dot_comma(nam);
+    if (nam.find_first_of(";\"") != std::string::npos) {
+        std::string q = "\"";
+        for (char c : nam) {
+            if (c == '"') q += '"';
+            q += c;
+        }
+        nam = q + "\"";
+    }
+    if (nam.size() < std::size_t(namlen)) nam.append(std::size_t(namlen) - nam.size(), ' ');
+    const int32_t g = nint(ground);
+    std::string line = nam + ";" + fmt_i(elev_file, 5) + ";" + fmt_i(g, 5) + ";" + fmt_i(int64_t(elev_file) - g, 5);
+    return trimmed(line);
+}
+
+void get_lz(bool qrcmp) {
+    const bool dbg = verdbg00.qdbg_l_0;
+    const bool dbg1 = verdbg00.qdbg_l_1;
+    const bool chk = rguard00.qcheck_cup;
+    lz0000_t& lz = lz0000;
+
+    // 1. The user's choices against the class flags.
+    std::vector<std::string> apt_sel_dif;
+    if (qrcmp) {
+        for (int32_t i = 1; i <= std::min(lz.nb_lnd, maxlnd); ++i) {
+            const airport& a = lz.apt(i);
+            const bool q = lz.quse(std::clamp(a.dif, 0, 4));
+            if (a.sel != q) {
+                console_free(trimmed(a.nam) + " " + (a.sel ? "T" : "F") + " " + (q ? "T" : "F"));
+                apt_sel_dif.push_back(pad36(a.nam));
+            }
+        }
+        console_free("nb_lnd_dif " + std::to_string(apt_sel_dif.size()));
+        for (const auto& s : apt_sel_dif) console_free(trimmed(s));
+    }
+
+    // 2. Working lists.
+    WorkLists w;
+    if (!w.create()) return;
+
+    int32_t n = 0;
+    bool full_reported = false;
+    int32_t nb_apt = 0;
+
+    // 3. Airports.
+    const std::string aptfile = trimmed(rguard01.aptfile);
+    if (!aptfile.empty()) {
+        console_free("call read_apt");
+        if (dbg) console_free(aptfile);
+        int32_t ios = 0;
+        read_apt(aptfile, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwd, w.rwl, w.frq, nb_apt, ios);
+        if (ios != 0) error_message_rgd(s_error, "*** " + slash_safe(aptfile) + " : Error ***");
+        console_free("after read_apt " + std::to_string(nb_apt));
+        console_window(nb_apt);
+        for (int32_t k = 1; k <= nb_apt; ++k) {
+            float x = 0.0f, y = 0.0f;
+            if (dbg)
+                console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
+                             fnum("%.5f", w.lon(k)));
+            latlontoxy(w.lat(k), w.lon(k), x, y);
+            if (!in_window(x, y) || !in_flagged_rect(x, y)) continue;
+            const float z = cell_elevation(x, y);
+            if (dbg) {
+                int32_t ii = 0, jj = 0;
+                float tx = 0.0f, ty = 0.0f;
+                const float zi = rechxy_i(x, y, ii, jj, tx, ty) ? z_ground_i(ii, jj, tx, ty, altitude.zp) : -999.0f;
+                console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
+                             fnum("%.5f", w.lon(k)) + " " + fnum("%.1f", x) + " " + fnum("%.1f", y) + " " +
+                             fnum("%.1f", z) + " " + fnum("%.1f", zi) + " " + fnum("%.1f", z - zi));
+            }
+            add_record(n, full_reported, x, y, z, w.typ(k), 0, w.name(k));
+        }
+    }
+
+    // 4. CUP files.
+    int32_t nb_za_tot = 0;
+    int32_t ndupl = 0;
+    int32_t difmax = 0;
+    const int32_t nbcup = std::clamp(loca00.nbcup, 0, maxcup);
+    for (int32_t ic = 1; ic <= nbcup; ++ic) {
+        const std::string cup = trimmed(rguard01.cupfile(ic));
+        console_free(std::to_string(ic) + " " + cup);
+        int32_t nb = 0, ios = 0;
+        read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod, w.dsc, nb, true,
+                 cmndta001.qline, false, ios);
+        if (ios != 0) {
+            error_message_rgd(s_warning, slash_safe(cup) + (cmndta001.qfr ? "/Erreur" : "/Error"));
+            continue;
+        }
+        upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+        const float sep = rd_fpl_4.tp_septhr;
+        ChkCsv csv;
+        if (chk) csv.start(cup);
+        console_window(nb);
+        for (int32_t k = 1; k <= nb; ++k) {
+            if (dbg1)
+                console_free(trimmed(w.cod(k)) + " " + fnum("%.0f", w.rwd(k)) + " " + trimmed(w.dsc(k)));
+            float x = 0.0f, y = 0.0f;
+            latlontoxy(w.lat(k), w.lon(k), x, y);
+            const float zg = cell_elevation(x, y);
+            if (chk) {
+                if (zg != -999.0f && std::fabs(float(w.elev(k)) - zg) > loca00.dzmax_cup) csv.row(w.name(k), w.elev(k), zg);
+                continue;
+            }
+            if (!in_window(x, y) || !(trn002.qshow_unreach || in_flagged_rect(x, y))) continue;
+            int32_t dup = 0;
+            for (int32_t r = 1; r <= n; ++r) {
+                const airport& a = lz.apt(r);
+                if (std::fabs(x - a.x) < sep && std::fabs(y - a.y) < sep) {
+                    dup = r;
+                    break;
+                }
+            }
+            if (dup > 0) {
+                ++ndupl;
+                if (dbg) {
+                    const airport& a = lz.apt(dup);
+                    const std::string line = "DUPL: " + trimmed(a.nam) + " " + trimmed(w.name(k)) + " " +
+                                             fnum("%.1f", x - a.x) + " " + fnum("%.1f", y - a.y) + " " +
+                                             fnum("%.1f", zg - a.z);
+                    console_free(line);
+                    log_message_f(line);
+                }
+                continue;
+            }
+            int32_t stl = 0, dif = 0;
+            split_cup_code(w.typ(k), stl, dif);
+            if (!add_record(n, full_reported, x, y, zg, stl, dif, w.name(k))) continue;
+            difmax = std::max(difmax, dif);
+            if (dbg) console_free(trimmed(w.name(k)) + " " + std::to_string(stl) + " " + std::to_string(dif));
+        }
+        if (chk) csv.finish();
+        nb_za_tot += nb;
+    }
+
+    // 5. Count and classes.
+    lz.nb_lnd = n;
+    rguard00.qseldif = difmax > 0;
+    console_free("difmax " + std::to_string(difmax) + " " + (rguard00.qseldif ? "T" : "F"));
+    const std::string listfile = trimmed(rguard01.listfile);
+    console_free("LISTFILE " + std::to_string(listfile.size()) + " " + listfile);
+
+    // 6. Selection.
+    if (!listfile.empty()) {
+        read_za_list(0);
+    } else {
+        for (int32_t i = 1; i <= n; ++i) {
+            airport& a = lz.apt(i);
+            a.sel = lz.quse(std::clamp(a.dif, 0, 4));
+            if (dbg) console_free(trimmed(a.nam) + " " + std::to_string(a.dif) + " " + (a.sel ? "T" : "F"));
+        }
+        if (qrcmp && !apt_sel_dif.empty()) {
+            for (int32_t i = 1; i <= n; ++i) {
+                airport& a = lz.apt(i);
+                const std::string key = pad36(a.nam);
+                if (std::find(apt_sel_dif.begin(), apt_sel_dif.end(), key) == apt_sel_dif.end()) continue;
+                const bool q = lz.quse(std::clamp(a.dif, 0, 4));
+                a.sel = !q;
+                console_free(trimmed(a.nam) + " " + (a.sel ? "T" : "F") + " " + (q ? "T" : "F"));
+            }
+        }
+    }
+
+    // 7. Summary.
+    const bool to_log = dbg || chk;
+    auto summary = [&](const std::string& line) {
+        console_free(line);
+        if (to_log) log_message_f(line);
+    };
+    if (!chk) summary(std::to_string(nb_apt) + " airports read in .apt file");
+    summary(std::to_string(nb_za_tot) + " landable areas read in .cup file(s)");
+    if (!chk) {
+        summary(std::to_string(ndupl) + " duplicates found");
+        summary(std::to_string(n) + " possibly reachable airports and landing areas");
+    }
+
+    // 8. Straight-glide range from the flight's highest altitude.
+    console_free("DistMax " + fnum("%.1f", trn001.zmax * loca00.fcalc / 1000.0f));
+    w.release();
+}
+
+void sort_lz(float xc, float yc) {
+    FArray<float, 1>& dist = rangeguard_mod.apt_dist;
+    dist.deallocate();
+    const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
+    if (!dist.allocate({1, n})) {
+        log_message_f("Allocate apt_dist failed");
+        return;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        const float dx = lz0000.apt(i).x - xc;
+        const float dy = lz0000.apt(i).y - yc;
+        dist(i) = std::sqrt(dx * dx + dy * dy);
+    }
+    int32_t lim = n;
+    while (lim > 1) {
+        bool swapped = false;
+        for (int32_t i = 1; i <= lim - 1; ++i) {
+            if (dist(i) > dist(i + 1)) {
+                std::swap(dist(i), dist(i + 1));
+                std::swap(lz0000.apt(i), lz0000.apt(i + 1));
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+        --lim;
+    }
+    dist.deallocate();
+}

@@ -1,0 +1,27 @@
+// The landing-zone table (lz0000): the airports of the landscape's .apt file and the landable fields
+// of the CUP files that lie in the working window, their selection, and their order by distance.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Builds the table afresh (qrcmp false: every flight load) or again keeping the fields whose
+// selection the user set against their class flag (qrcmp true). Fills lz0000.apt(1..nb_lnd), the
+// sel flags and rguard00.qseldif. With rguard00.qcheck_cup no CUP field enters the table; instead each
+// CUP file gets its altitude-check CSV (see chk_csv_name) listing the fields whose stored elevation
+// differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
+// records: further fields are left out with one warning.
+void get_lz(bool qrcmp);
+
+// Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
+// same distance keep their order.
+void sort_lz(float xc, float yc);
+
+// The altitude-check CSV of a CUP file: the name up to its first ".cup" followed by ".csv", or the
+// whole name followed by ".csv" when it holds no ".cup". It lies beside the CUP file.
+std::string chk_csv_name(std::string_view cupfile);
+
+// One row of the altitude-check CSV as written (semicolon separators, decimal points as commas):
+// the name in 36 characters (quoted, with its quotes doubled, when it holds a separator or a quote),
+// the file's elevation, the rounded terrain elevation and their difference, 5 characters each.
+std::string chk_csv_row(std::string_view name, int elev_file, float ground);

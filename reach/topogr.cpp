@@ -1,0 +1,378 @@
+#include "reach/topogr.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "foundation/text.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/settings_records.hpp"
+#include "terrain/topogr.hpp"
+
+namespace {
+
+// Debug lines only from the main thread's serial code: the parallel reach pass stays silent.
+bool may_trace() { return !omp_in_parallel(); }
+
+void trace(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0, double f = 0,
+           double g = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c, d, e, f, g);
+    console_free(buf);
+}
+
+float dist2d(float x0, float y0, float x1, float y1) {
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+float glide_factor(float x0, float y0, float x1, float y1) {
+    if (!rguard00.qwind) return 1.0f;
+    const float d = dist2d(x0, y0, x1, y1);
+    if (!(d > tiny)) return 1.0f;
+    return fmod_f((x1 - x0) / d, (y1 - y0) / d);
+}
+
+bool ligne_droite(bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta, const FArray<float, 2>& zp,
+                  float& zg, float& dhg) {
+    const float sfty_g = loca00.sfty_g;
+    const float sfty_h = loca00.sfty_h;
+    const float finv = loca00.fcalc_inv;
+    float x = xx0, y = yy0, z = zz0;
+    float d = dist2d(x, y, xxta, yyta);
+    float ux = 0.0f, uy = 0.0f, fw = 1.0f;
+    if (d > tiny) {
+        ux = (xxta - x) / d;
+        uy = (yyta - y) / d;
+        if (rguard00.qwind) fw = fmod_f(ux, uy);
+    }
+    const float loss = finv * fw;  // height lost per metre flown
+    float s = 90.0f;
+    float c0 = 0.0f;
+    bool first = true;
+    bool last = false;
+    bool reached = false;
+    const bool verbose = verdbg00.qdbg_l_1 && may_trace();
+    for (;;) {
+        const float zt = z_ground_p(x, y, zp);
+        if (zt == z_outside || zt < -1000.0f) {
+            zg = zt;
+            return false;
+        }
+        zg = zt;
+        dhg = z - zt;
+        float m = sfty_g;
+        if (sfty_g > sfty_h && d < 10.0f * (sfty_g - sfty_h)) m = 0.1f * d;
+        if (!(dhg > m)) break;  // blocked here (also for a clearance that is not a number)
+        if (last) {
+            reached = true;
+            break;
+        }
+        if (!(d > glide_near_target)) {
+            // The target itself is next.
+            z -= d * loss;
+            x = xxta;
+            y = yyta;
+            d = 0.0f;
+            last = true;
+            continue;
+        }
+        if (!first) {
+            const float c = dhg;
+            const float k = (c - c0) / (s + 0.001f);
+            float lim = 90.0f;
+            if (c >= 2.0f * sfty_g) {
+                float raw = 0.0f;
+                if (k == 0.0f) {
+                    lim = 1000.0f;
+                } else {
+                    lim = (2.0f * sfty_g - c) / k;
+                    if (lim < 0.0f) lim = 10000.0f;
+                }
+                raw = lim;
+                if (c < 3.0f * sfty_g && lim > 180.0f) lim = 180.0f;
+                lim = std::clamp(lim, 90.0f, 540.0f);
+                if (verbose) trace("LD c0 %.1f c %.1f s %.1f k %.5f L %.1f", c0, c, s, k, raw);
+            }
+            s = std::min(s + 90.0f, lim);
+        }
+        first = false;
+        c0 = dhg;
+        if (s >= d) {
+            // A step that would reach or pass the target ends on it: terrain beyond the target is
+            // no part of the line.
+            z -= d * loss;
+            x = xxta;
+            y = yyta;
+            d = 0.0f;
+            last = true;
+            continue;
+        }
+        d -= s;
+        x += s * ux;
+        y += s * uy;
+        z -= s * loss;
+    }
+    if (qupd) {
+        xx0 = x;
+        yy0 = y;
+        zz0 = z;
+    }
+    return reached;
+}
+
+float get_miss_hei(float x0, float y0, float z0, float xta, float yta, float dhmismin, const FArray<float, 2>& zp) {
+    float z1 = z0;
+    float z2 = z0 + dhmismin;
+    float zg = 0.0f, h = 0.0f;
+    {
+        float x = x0, y = y0, z = z2;
+        if (!ligne_droite(false, x, y, z, xta, yta, zp, zg, h)) return dhmismin;
+    }
+    const float sfty_h = loca00.sfty_h;
+    float zm = z0;
+    for (int n = 0; n < 21; ++n) {
+        zm = 0.5f * (z1 + z2);
+        float x = x0, y = y0, z = zm;
+        ligne_droite(false, x, y, z, xta, yta, zp, zg, h);
+        if (std::fabs(z2 - z1) < 10.0f && h >= sfty_h) break;
+        if (h >= sfty_h && h <= 1.1f * sfty_h) break;
+        if (h > 1.1f * sfty_h)
+            z2 = zm;
+        else
+            z1 = zm;
+    }
+    return std::min(zm - z0, dhmismin);
+}
+
+void slope(float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp, float& dhg, int32_t& nslope) {
+    const float xs = xx0, ys = yy0;
+    dhg = z_outside;
+    nslope = 0;
+    if (verdbg00.qdbg_l_1 && may_trace()) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "SLOPE %d %.1f %.1f %.1f %.1f %.1f", nslope, dhg, sfty, xx0, yy0, zz0);
+        console_free(buf);
+    }
+    const float tmin = 0.5f * trn001.dxy;
+    const float tmax = 1.5f * trn001.dxy;
+    for (;;) {
+        int32_t ii = 0, jj = 0;
+        float tx = 0.0f, ty = 0.0f;
+        if (!rechxy_i(xx0, yy0, ii, jj, tx, ty)) return;
+        dhg = zz0 - z_ground_i(ii, jj, tx, ty, zp);
+        if (dhg > sfty || nslope > 20 || dist2d(xs, ys, xx0, yy0) > 1000.0f) return;
+        float gx = 0.0f, gy = 0.0f, gn = 0.0f;
+        grad(ii, jj, tx, ty, zp, gx, gy, gn);
+        ++nslope;
+        if (!(gn > tiny)) return;
+        const float t = std::clamp(dhg / gn, tmin, tmax);
+        const float fw = rguard00.qwind ? fmod_f(-gx, -gy) : 1.0f;
+        xx0 -= t * gx;
+        yy0 -= t * gy;
+        zz0 -= t * loca00.fcalc_inv * fw;
+    }
+}
+
+bool store_pos(int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz, const FArray<float, 2>& zp) {
+    if (nndd >= 2 && std::max(std::fabs(xx - ppp(1, nndd)), std::fabs(yy - ppp(2, nndd))) <= 5.0f) return true;
+    int32_t r = 0;
+    for (int32_t k = 1; nndd - k >= 1; ++k) {
+        float x = ppp(1, nndd - k), y = ppp(2, nndd - k), z = ppp(3, nndd - k);
+        float zg = 0.0f, dhg = 0.0f;
+        if (!ligne_droite(false, x, y, z, xx, yy, zp, zg, dhg)) break;
+        r = k;
+    }
+    if (r > 0) {
+        nndd -= r;
+        const float x = ppp(1, nndd), y = ppp(2, nndd);
+        zz = ppp(3, nndd) - dist2d(x, y, xx, yy) * loca00.fcalc_inv * glide_factor(x, y, xx, yy);
+    }
+    if (nndd < 0 || nndd >= route_capacity) {
+        if (verdbg00.qdbg_l_0 && may_trace())
+            console_free("store_pos: route point list full (" + std::to_string(route_capacity) + " points)");
+        return false;
+    }
+    ++nndd;
+    ppp(1, nndd) = xx;
+    ppp(2, nndd) = yy;
+    ppp(3, nndd) = zz;
+    return true;
+}
+
+void recompute_route_altitudes(int32_t nndd, RoutePoints& ppp) {
+    for (int32_t k = 2; k <= std::min(nndd, route_capacity); ++k) {
+        const float x0 = ppp(1, k - 1), y0 = ppp(2, k - 1);
+        const float x1 = ppp(1, k), y1 = ppp(2, k);
+        ppp(3, k) = ppp(3, k - 1) - dist2d(x0, y0, x1, y1) * loca00.fcalc_inv * glide_factor(x0, y0, x1, y1);
+    }
+}
+
+bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
+                     float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock) {
+    const float sfty_g = loca00.sfty_g;
+    const float finv = loca00.fcalc_inv;
+    const bool dbg0 = verdbg00.qdbg_l_0 && may_trace();
+    const bool dbg1 = verdbg00.qdbg_l_1 && may_trace();
+    qblock = false;
+    float d = 0.0f;
+    bool arrived = false;  // leave through the closing with arrival
+    int32_t iter = 0;
+    for (;;) {
+        if (iter >= 333) {
+            qblock = true;
+            break;
+        }
+        ++iter;
+        // 1. Where P stands.
+        d = dist2d(xx, yy, xxta, yyta);
+        const float zt = z_ground_p(xx, yy, zp);
+        if (dbg0 && zt < -1000.0f) console_free("???? ligne_crb_crete");
+        const float c = zz - zt;
+        ddh = zz - zzta - d * finv * glide_factor(xx, yy, xxta, yyta);
+        float ux = 0.0f, uy = 0.0f;  // from the target toward P
+        if (d > tiny) {
+            ux = (xx - xxta) / d;
+            uy = (yy - yyta) / d;
+        }
+        if (dbg1) trace("CRETE %.0f %.1f %.1f %.1f %.1f %.1f", nndd, xx, yy, zz, c, d);
+        // 2. Out of reach even over flat ground, or close enough.
+        if (ddh < 0.0f || !(d > glide_near_target)) {
+            arrived = true;
+            break;
+        }
+        bool contour = false;
+        // 3. Too low: off the slope first.
+        if (c < sfty_g) {
+            const float x0 = xx, y0 = yy, z0 = zz;
+            float dhs = 0.0f;
+            int32_t nsl = 0;
+            slope(xx, yy, zz, 2.0f * sfty_g, zp, dhs, nsl);
+            if (dhs < sfty_g) {
+                if (dbg1) console_free("SL FAIL");
+                xx = x0;
+                yy = y0;
+                zz = z0;
+                break;
+            }
+            bool direct = false;
+            if (nndd >= 1) {
+                float lx = ppp(1, nndd), ly = ppp(2, nndd), lz = ppp(3, nndd);
+                float zgl = 0.0f, dhl = 0.0f;
+                direct = ligne_droite(false, lx, ly, lz, xx, yy, zp, zgl, dhl);
+                if (direct) {
+                    const float px = ppp(1, nndd), py = ppp(2, nndd);
+                    zz = ppp(3, nndd) - dist2d(px, py, xx, yy) * finv * glide_factor(px, py, xx, yy);
+                }
+            }
+            if (dbg1) console_free(direct ? "SL" : "SL NO LD");
+            bool room = true;
+            if (!direct) {
+                float zc = z0;
+                room = store_pos(nndd, ppp, x0, y0, zc, zp);
+            }
+            if (room) room = store_pos(nndd, ppp, xx, yy, zz, zp);
+            if (!room) {
+                qblock = true;
+                break;
+            }
+            contour = nsl > 0;
+        }
+        // 4. The field directly.
+        if (!contour) {
+            const float sx = xx, sy = yy, sz = zz;
+            if (ligne_droite(true, xx, yy, zz, xxta, yyta, zp, zg, dhg)) {
+                float zs = sz;
+                bool room = store_pos(nndd, ppp, sx, sy, zs, zp);
+                if (room) room = store_pos(nndd, ppp, xx, yy, zz, zp);
+                if (!room) qblock = true;
+                d = 0.0f;
+                break;
+            }
+            if (dist2d(sx, sy, xx, yy) >= 1000.0f) continue;  // the blocking point is the next P
+            xx = sx;
+            yy = sy;
+            zz = sz;
+        }
+        // 5. One step along the contour of the obstacle.
+        int32_t ii = 0, jj = 0;
+        float tx = 0.0f, ty = 0.0f;
+        if (!rechxy_i(xx, yy, ii, jj, tx, ty)) return false;
+        float gx = 0.0f, gy = 0.0f, gn = 0.0f;
+        grad(ii, jj, tx, ty, zp, gx, gy, gn);
+        float sx = 0.0f, sy = 0.0f;
+        int32_t ncount = 0;
+        for (int m = -5; m <= 5; ++m) {
+            const float qx = xx + float(m) * 90.0f * gy;
+            const float qy = yy - float(m) * 90.0f * gx;
+            int32_t qi = 0, qj = 0;
+            float qtx = 0.0f, qty = 0.0f;
+            if (!rechxy_i(qx, qy, qi, qj, qtx, qty)) return false;
+            float hx = 0.0f, hy = 0.0f, hn = 0.0f;
+            grad(qi, qj, qtx, qty, zp, hx, hy, hn);
+            zg = z_ground_i(qi, qj, qtx, qty, zp);
+            dhg = zz - zg;
+            if (dhg >= sfty_g) {
+                sx += hx;
+                sy += hy;
+                ++ncount;
+            }
+        }
+        if (ncount == 0) break;  // no clear side: the route fails
+        const float gl = std::sqrt(sx * sx + sy * sy);
+        if (gl > 0.0f) {
+            sx /= gl;
+            sy /= gl;
+        }
+        const float side = ux * sy - uy * sx;
+        float stx = 0.0f, sty = 0.0f;
+        if (side > 0.0f) {
+            stx = -270.0f * sy;
+            sty = 270.0f * sx;
+        } else if (side < 0.0f) {
+            stx = 270.0f * sy;
+            sty = -270.0f * sx;
+        } else {
+            stx = -90.0f * ux;
+            sty = -90.0f * uy;
+        }
+        ligne_droite(true, xx, yy, zz, xx + stx, yy + sty, zp, zg, dhg);
+        if (!store_pos(nndd, ppp, xx, yy, zz, zp)) {
+            qblock = true;
+            break;
+        }
+    }
+    if (arrived && nndd >= 1 &&
+        std::max(std::fabs(ppp(1, nndd) - xxta), std::fabs(ppp(2, nndd) - yyta)) > trn001.dxy) {
+        if (!store_pos(nndd, ppp, xx, yy, zz, zp)) qblock = true;
+    }
+    // Closing: altitudes from the first point, clearance at the last.
+    const float before = nndd >= 1 ? ppp(3, nndd) : zz;
+    recompute_route_altitudes(nndd, ppp);
+    const float lx = nndd >= 1 ? ppp(1, nndd) : xx;
+    const float ly = nndd >= 1 ? ppp(2, nndd) : yy;
+    const float lz = nndd >= 1 ? ppp(3, nndd) : zz;
+    zg = z_ground_p(lx, ly, zp);
+    if (zg < -1000.0f) {
+        if (dbg0) console_free("???? ligne_crb_crete");
+        dhg = z_outside;  // outside the window: no clearance
+    } else {
+        dhg = lz - zg;
+    }
+    if (dbg0) {
+        if (std::fabs((before - zg) - dhg) > 2.0f) {
+            float len = 0.0f;
+            for (int32_t k = 2; k <= nndd; ++k) len += dist2d(ppp(1, k - 1), ppp(2, k - 1), ppp(1, k), ppp(2, k));
+            trace("DHG %.1f COR %.1f DIST %.1f %.0f", before - zg, dhg, len, nndd);
+        }
+        trace("COURBE %.1f %.1f %.1f %.0f %.0f", dhg, ddh, d, nndd, qblock ? 1.0 : 0.0);
+    }
+    return !qblock && dhg > 0.0f && !(d > glide_near_target);
+}

@@ -1,0 +1,470 @@
+// The airspace file reader: records, arcs and circles, airways, thinning and closing, class retyping,
+// pens, the keep test, the limits of the tables, lists and listings, and hostile files.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "airspace/airspace.hpp"
+#include "airspace/airspace_test_env.hpp"
+#include "airspace/topogr_as.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/terrain_test_env.hpp"
+
+namespace {
+
+constexpr float kHalf = 100000.0f;  // the frame: 200 km square, (45.5 N, 6 E) in its middle
+
+// "dd:mm:ss.sss N ddd:mm:ss.sss E" of a landscape point.
+std::string coord(float x, float y) {
+    float lat = 0.0f, lon = 0.0f;
+    xytolatlon(x, y, lat, lon);
+    auto part = [](double v, int width, char pos, char neg) {
+        const char h = v < 0 ? neg : pos;
+        v = std::fabs(v);
+        const int d = int(v);
+        const int m = int((v - d) * 60.0);
+        const double s = ((v - d) * 60.0 - m) * 60.0;
+        char b[64];
+        std::snprintf(b, sizeof b, "%0*d:%02d:%06.3f %c", width, d, m, s, h);
+        return std::string(b);
+    };
+    return part(lat, 2, 'N', 'S') + " " + part(lon, 3, 'E', 'W');
+}
+
+class ReadAirspace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        as_test::frame_around(45.5, 6.0, kHalf);
+        as_test::window(0.0f, 2.0f * kHalf, 0.0f, 2.0f * kHalf);
+        as0003.qshow_unreach_as = true;
+        as_test::start_up_classes();
+    }
+    // Writes the file and reads it.
+    int32_t read(const std::string& text, int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts) {
+        rg_test::write_file(file, text);
+        return d.read(file.string(), maxzon, maxpts);
+    }
+    // Points of zone k in the store.
+    static int32_t points(int32_t k) { return airspace_mod.as_nb(2, k); }
+    static float px(int32_t k, int32_t i) { return airspace_mod.as_pp(0, airspace_mod.as_nb(1, k) + i); }
+    static float py(int32_t k, int32_t i) { return airspace_mod.as_pp(1, airspace_mod.as_nb(1, k) + i); }
+    std::string name(int32_t k) const { return airspace_mod.as_nm(k); }
+    // A zone: class line and name, then its records.
+    static std::string zone(const std::string& cls, const std::string& nm, const std::string& body) {
+        return "AC " + cls + "\nAN " + nm + "\nAL SFC\nAH FL100\n" + body;
+    }
+    // A closed square of side `side` (m) with its south-east corner at (x, y).
+    static std::string square(float x, float y, float side) {
+        return "DP " + coord(x, y) + "\nDP " + coord(x + side, y) + "\nDP " + coord(x + side, y + side) + "\nDP " +
+               coord(x, y + side) + "\n";
+    }
+
+    QuietRun quiet;
+    rg_test::TempDir dir;
+    std::filesystem::path file = dir / "air.txt";
+    as_test::Display d;
+};
+
+TEST_F(ReadAirspace, CircleAndArcPointCounts) {
+    const double nm = 1852.0, pi = std::numbers::pi;
+    auto segments = [](double r, double span) { return std::max<long>(8, std::lround(r * span / 1000.0)); };
+    const std::string centre = "V X=" + coord(kHalf, kHalf) + "\n";
+    struct Case {
+        std::string body;
+        long arc_points;   // points the record makes
+        bool closing_copy; // the closing appends a copy of the first
+    };
+    const std::vector<Case> cases = {
+        {"DC 1\n", segments(nm, 2 * pi) + 1, false},                               // 12 segments, 13 points
+        {"DC 0.5\n", 8 + 1, false},                                                  // 5.8 km: the minimum 8
+        {"DA 10,0,90\n", segments(10 * nm, pi / 2) + 1, true},                      // 29 segments
+        {"V D=-\nDA 10,90,0\n", segments(10 * nm, pi / 2) + 1, true},
+        {"DA 10,90,0\n", segments(10 * nm, 3 * pi / 2) + 1, true},                  // 270 degrees: 87
+    };
+    EXPECT_EQ(segments(nm, 2 * pi), 12);
+    EXPECT_EQ(segments(10 * nm, pi / 2), 29);
+    EXPECT_EQ(segments(10 * nm, 3 * pi / 2), 87);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_EQ(read(centre + zone("C", "Z", c.body)), 1);
+        EXPECT_EQ(points(0), c.arc_points + (c.closing_copy ? 1 : 0));
+        EXPECT_EQ(px(0, 0), px(0, points(0) - 1));
+        EXPECT_EQ(py(0, 0), py(0, points(0) - 1));
+    }
+    // The circle starts due west of the centre (x grows westward) and keeps its radius.
+    ASSERT_EQ(read(centre + zone("C", "Z", "DC 1\n")), 1);
+    EXPECT_NEAR(px(0, 0) - kHalf, nm, 2.0);
+    EXPECT_NEAR(py(0, 0) - kHalf, 0.0, 2.0);
+    // A clockwise arc from north to east: first point north, last east (smaller x).
+    ASSERT_EQ(read(centre + zone("C", "Z", "DA 10,0,90\n")), 1);
+    EXPECT_NEAR(py(0, 0) - kHalf, 10 * nm, 5.0);
+    EXPECT_NEAR(px(0, 29) - kHalf, -10 * nm, 5.0);
+}
+
+TEST_F(ReadAirspace, ArcBetweenTwoPointsEndsOnTheBearingOfTheSecond) {
+    const float r = 5000.0f;
+    // From due north to due east of the centre, clockwise; the second point lies farther out.
+    const std::string text = "V X=" + coord(kHalf, kHalf) + "\n" +
+                             zone("C", "Z", "DB " + coord(kHalf, kHalf + r) + ", " + coord(kHalf - 2 * r, kHalf) + "\n");
+    ASSERT_EQ(read(text), 1);
+    const long n = std::max<long>(8, std::lround(r * std::numbers::pi / 2 / 1000.0));
+    EXPECT_EQ(points(0), n + 2);  // arc points and the closing copy
+    EXPECT_NEAR(px(0, int32_t(n)) - kHalf, -r, 5.0);
+    EXPECT_NEAR(py(0, int32_t(n)) - kHalf, 0.0, 5.0);
+}
+
+TEST_F(ReadAirspace, AirwayRectangle) {
+    const std::string airway = "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n";
+    for (const bool last : {true, false}) {
+        SCOPED_TRACE(last ? "last zone" : "followed by another zone");
+        std::string text = zone("R", "AWY", airway);
+        if (!last) text += zone("R", "Other", square(20000, 20000, 5000));
+        ASSERT_EQ(read(text), 1);
+        EXPECT_EQ(points(0), 5);
+        const auto& lim = as0001.as_lim;
+        EXPECT_NEAR(lim(2, 0) - lim(1, 0), 2 * 1852.0f, 2.0f);  // 3704 m wide
+        EXPECT_NEAR(lim(4, 0) - lim(3, 0), 10000.0f, 2.0f);    // no longer than its points
+        EXPECT_EQ(px(0, 0), px(0, 4));
+    }
+    // A fix in the middle of the airway is inside, one 2 km aside is not.
+    as_test::flat_ground(2200, 2200, 0.0f);
+    int32_t k = 0;
+    EXPECT_FALSE(check_as_wn(kHalf + 1000, kHalf + 5000, 1000, false, false, k));
+    EXPECT_TRUE(check_as_wn(kHalf + 2000, kHalf + 5000, 1000, false, false, k));
+    // An airway of three points follows both legs.
+    ASSERT_EQ(read(zone("R", "AWY", "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) +
+                                        "\nDY " + coord(kHalf + 10000, kHalf + 10000) + "\n")),
+              1);
+    EXPECT_FALSE(check_as_wn(kHalf + 5000, kHalf + 10000, 1000, false, false, k));
+    EXPECT_FALSE(check_as_wn(kHalf, kHalf + 5000, 1000, false, false, k));
+    // Without a width, or with one point, an airway has no outline: dropped with a warning.
+    const int32_t w0 = cmndta001.nbwarn;
+    EXPECT_EQ(read(zone("R", "AWY", "DY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n")), 0);
+    EXPECT_EQ(read(zone("R", "AWY", "V W=2\nDY " + coord(kHalf, kHalf) + "\n")), 0);
+    EXPECT_EQ(cmndta001.nbwarn - w0, 2);
+}
+
+TEST_F(ReadAirspace, ThinningAndClosingDistances) {
+    const float x = kHalf, y = kHalf;
+    struct Case {
+        const char* what;
+        std::string body;
+        int32_t points;
+    };
+    const std::vector<Case> cases = {
+        // The second point lies 10 m from the first in x and y: dropped; the first is never dropped.
+        {"10 m after the first", "DP " + coord(x, y) + "\nDP " + coord(x + 10, y + 10) + "\nDP " + coord(x + 5000, y) +
+                                     "\nDP " + coord(x + 5000, y + 5000) + "\n",
+         4},
+        {"20 m apart are kept", "DP " + coord(x, y) + "\nDP " + coord(x + 5000, y) + "\nDP " + coord(x + 5000, y + 20) +
+                                    "\nDP " + coord(x + 5000, y + 5000) + "\n",
+         5},
+        {"last 30 m from the first: replaced", "DP " + coord(x, y) + "\nDP " + coord(x + 5000, y) + "\nDP " +
+                                                   coord(x + 5000, y + 5000) + "\nDP " + coord(x + 30, y) + "\n",
+         4},
+        {"last 60 m from the first: a copy appended", "DP " + coord(x, y) + "\nDP " + coord(x + 5000, y) + "\nDP " +
+                                                          coord(x + 5000, y + 5000) + "\nDP " + coord(x + 60, y) + "\n",
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(zone("C", "Z", c.body)), 1);
+        EXPECT_EQ(points(0), c.points);
+        EXPECT_EQ(px(0, 0), px(0, c.points - 1));
+    }
+}
+
+TEST_F(ReadAirspace, DistantPointsThinnedMoreWithSimplifyDistantAirspace) {
+    as_test::window(50000, 150000, 50000, 150000);
+    as0003.qcoarsedist = true;
+    const struct {
+        float x, y, dist;
+    } cases[] = {{100000, 100000, 16.0f},  {50000, 50000, 16.0f},   {40000, 100000, 100.0f},
+                 {20000, 100000, 316.23f}, {100000, 205000, 1000.0f}, {100000, -25000, 3162.3f},
+                 {-45000, 100000, 10000.0f}, {-60000, 100000, 31623.0f}};
+    for (const auto& c : cases) EXPECT_EQ(get_min_dist(c.x, c.y), c.dist) << c.x << " " << c.y;
+    as0003.qcoarsedist = false;
+    EXPECT_EQ(get_min_dist(-60000, 100000), 16.0f);
+
+    // 30 km outside the window a point within 316.23 m of the previous one is dropped.
+    as0003.qcoarsedist = true;
+    as_test::window(50000, 150000, 50000, 150000);
+    ASSERT_EQ(read(zone("C", "Z", "DP " + coord(20000, 100000) + "\nDP " + coord(20300, 100000) + "\nDP " +
+                                      coord(20000, 110000) + "\nDP " + coord(100000, 100000) + "\n")),
+              1);
+    EXPECT_EQ(points(0), 4);
+}
+
+TEST_F(ReadAirspace, ClassRetypingByType) {
+    struct Case {
+        const char* cls;
+        const char* type;
+        int32_t expect_cls;
+        const char* long_name;
+    };
+    const std::vector<Case> cases = {
+        {"G", "B", 1, "Z (B) : SFC - FL100"},
+        {"G", "TMZ", 13, "Z (TMZ) : SFC - FL100"},
+        {"UNC", "CTR", 12, "Z (CTR) : SFC - FL100"},
+        {"D", "TMZ", 3, "Z (D-TMZ) : SFC - FL100"},
+        {"D", "B", 3, "Z (D-B) : SFC - FL100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + c.type);
+        ASSERT_EQ(read("AC " + std::string(c.cls) + "\nAN Z\nAY " + c.type + "\nAL SFC\nAH FL100\n" +
+                       square(kHalf, kHalf, 5000)),
+                  1);
+        EXPECT_EQ(airspace_mod.as_nb(0, 0), c.expect_cls);
+        EXPECT_EQ(d.zon(0, 0), c.expect_cls);
+        EXPECT_EQ(name(0), c.long_name);
+    }
+}
+
+TEST_F(ReadAirspace, PensAndBrushesActOnTheWholeClass) {
+    const std::string text = zone("C", "A1", "SP 1,4,10,20,30\n" + square(kHalf, kHalf, 5000)) +
+                             // a zone far outside the window: dropped, its pen counts all the same
+                             zone("C", "Far", "SP 0,5,40,50,60\nSB 1,2,3\n" + square(-900000, -900000, 5000)) +
+                             zone("GP", "Glider", "SP 0,1,7,8,9\n" + square(kHalf + 10000, kHalf, 5000)) +
+                             zone("G", "Retyped", "AY R\nSP 0,2,70,80,90\n" + square(kHalf + 20000, kHalf, 5000));
+    as0003.qshow_unreach_as = false;
+    as_test::window(0, 2 * kHalf, 0, 2 * kHalf);
+    trn002.nx_rect = trn002.ny_rect = 1;
+    trn002.dx_rect = trn002.dy_rect = 2 * kHalf;
+    trn002.qrect(1, 1) = true;
+    ASSERT_EQ(read(text), 1);
+    EXPECT_EQ(as0001.nb_zon, 3);
+    const int32_t c = 2, gp = 11, r = 9;
+    EXPECT_EQ((std::vector<int32_t>{d.sp(0, c), d.sp(1, c), d.sp(2, c), d.sp(3, c), d.sp(4, c)}),
+              (std::vector<int32_t>{0, 5, 40, 50, 60}));
+    EXPECT_EQ((std::vector<int32_t>{d.sb(0, c), d.sb(1, c), d.sb(2, c)}), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(d.sp(1, gp), 3);  // glider-prohibited lines are drawn 3 wide
+    EXPECT_EQ(d.sp(2, gp), 7);
+    EXPECT_EQ(d.sp(2, r), 70);  // the class after the retyping
+    EXPECT_EQ(d.sp(2, 6), 200);  // class G keeps its default
+    EXPECT_EQ(d.sb(0, 0), -1);
+}
+
+TEST_F(ReadAirspace, RecordRules) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t zones;
+        int32_t cls;
+        std::string long_name;
+    };
+    const std::string sq = square(kHalf, kHalf, 5000);
+    const std::vector<Case> cases = {
+        {"comment after the class", "AC D *AC comment\nAN Z\n" + sq, 1, 3, "Z (D) :  -"},
+        {"line beginning with *AC", "*AC C\nAC D\nAN Z\n" + sq, 1, 3, "Z (D) :  -"},
+        {"lower-case key ignored", "AC D\nan lower\nAN Z\n" + sq, 1, 3, "Z (D) :  -"},
+        {"two blanks before the class", "AC  C\nAN Z\n" + sq, 1, 13, "Z () :  -"},
+        {"limits after the first point ignored", "AC D\nAN Z\n" + sq + "AL 1000\nAH 2000\n", 1, 3, "Z (D) :  -"},
+        {"no name", "AC CTR\nAL SFC\nAH 3000 ft\n" + sq, 1, 12, "No name (CTR) : SFC - 3000 ft"},
+        {"points before the first zone ignored", "DP " + coord(0, 0) + "\nDC 5\nAC D\nAN Z\n" + sq, 1, 3, "Z (D) :  -"},
+        {"a zone without points between two zones", "AC D\nAN Z\n" + sq + "AC C\nAN Empty\nAC R\nAN Y\n" + sq, 2, 3,
+         "Z (D) :  -"},
+        {"a file ending after an AC line", "AC D\nAN Z\n" + sq + "AC C\nAN Last\n", 1, 3, "Z (D) :  -"},
+        {"keys with tabs and unknown records", "AC D\nAN Z\nAT " + coord(0, 0) + "\nV Z=100\nAI xyz\n" + sq, 1, 3,
+         "Z (D) :  -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(c.text), 1);
+        EXPECT_EQ(as0001.nb_zon, c.zones);
+        EXPECT_EQ(airspace_mod.as_nb(0, 0), c.cls);
+        EXPECT_EQ(name(0), c.long_name);
+        EXPECT_EQ(points(0), 5);
+        EXPECT_EQ(last_airspace_read().skipped_lines, 0);
+    }
+    // The zone without points leaves the one before it untouched.
+    ASSERT_EQ(read(cases[7].text), 1);
+    EXPECT_EQ(points(1), 5);
+    EXPECT_EQ(name(1), "Y (R) :  -");
+}
+
+TEST_F(ReadAirspace, LineEndsByteOrderMarkAndNameEncodings) {
+    const std::string body = "AN Vall\xE9" "e\n" + square(kHalf, kHalf, 5000);
+    const std::string base = "AC D\n" + body;
+    auto with_ends = [](std::string s, const std::string& end) {
+        std::string out;
+        for (char ch : s) {
+            if (ch == '\n') out += end;
+            else out += ch;
+        }
+        return out;
+    };
+    for (const std::string& text : {base, with_ends(base, "\r\n"), with_ends(base, "\r"), "\xEF\xBB\xBF" + base,
+                                    "\xEF\xBB\xBF" "AC D\nAN Vall\xC3\xA9" "e\n" + square(kHalf, kHalf, 5000)}) {
+        ASSERT_EQ(read(text), 1);
+        EXPECT_EQ(name(0), "Vallee (D) :  -");
+        EXPECT_EQ(points(0), 5);
+    }
+}
+
+TEST_F(ReadAirspace, DisabledZonesAndTheKeepTest) {
+    const std::string sq = square(kHalf, kHalf, 5000);
+    const std::string text = zone("D", "Z0", sq) + zone("D", "Z1", sq) + zone("D", "Z2", sq);
+    rd_fpl_5.qas_disa(1) = true;
+    ASSERT_EQ(read(text), 1);
+    EXPECT_EQ(as0001.nb_zon, 2);
+    EXPECT_EQ(name(1), "Z2 (D) : SFC - FL100");
+    // The index counts every AC line, also those of zones without points; beyond the table no zone is
+    // disabled.
+    std::string many;
+    for (int i = 0; i < 8200; ++i) many += "AC D\n";
+    many += zone("D", "Late", sq);
+    for (int i = 0; i <= 8192; ++i) rd_fpl_5.qas_disa(i) = true;
+    ASSERT_EQ(read(many), 1);
+    EXPECT_EQ(last_airspace_read().zones_in_file, 8201);
+    EXPECT_EQ(name(0), "Late (D) : SFC - FL100");
+}
+
+TEST_F(ReadAirspace, KeepTestAgainstWindowAndRectangles) {
+    as0003.qshow_unreach_as = false;
+    as_test::window(80000, 120000, 80000, 120000);
+    trn001.xmin_r = trn001.ymin_r = 80000;
+    trn002.nx_rect = trn002.ny_rect = 4;
+    trn002.dx_rect = trn002.dy_rect = 10000;
+    trn002.qrect(1, 1) = true;  // only the south-east corner of the window is of interest
+    struct Case {
+        const char* what;
+        std::string body;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"a point over a rectangle of interest", square(81000, 81000, 2000), true},
+        {"wholly inside, over rectangles not of interest", square(105000, 105000, 2000), true},
+        {"box holding the whole window, no point inside", square(50000, 50000, 100000), true},
+        {"away from the window", square(10000, 10000, 2000), false},
+        {"crossing a window edge", square(75000, 100000, 10000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read(zone("D", "Z", c.body)), c.kept ? 1 : 0);
+    }
+    // A zone reaching beyond the window gets a box limited to it.
+    ASSERT_EQ(read(zone("D", "Z", square(75000, 100000, 10000))), 1);
+    EXPECT_EQ(as0001.as_lim(1, 0), 80000.0f);
+}
+
+TEST_F(ReadAirspace, ZoneAndPointLimits) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += zone("D", "Z" + std::to_string(i), square(kHalf + 100.0f * i, kHalf, 5000));
+    ASSERT_EQ(read(text, 5), 1);
+    EXPECT_EQ(as0001.nb_zon, 4);
+    EXPECT_TRUE(last_airspace_read().zone_limit);
+    EXPECT_EQ(name(3), "Z3 (D) : SFC - FL100");
+    EXPECT_EQ(quiet.dialogs().size(), 1u);
+
+    // 40 points of room: seven squares of 5 points, the eighth cut short and dropped.
+    ASSERT_EQ(read(text, kAsMaxZon, 37), 1);
+    EXPECT_TRUE(last_airspace_read().point_limit);
+    EXPECT_EQ(as0001.nb_zon, 7);
+    EXPECT_EQ(last_airspace_read().points, 35);
+}
+
+TEST_F(ReadAirspace, TheZoneTableHolds1999Zones) {
+    std::string text;
+    const std::string sq = square(kHalf, kHalf, 5000);
+    for (int i = 0; i < 2500; ++i) text += "AC D\n" + sq;
+    ASSERT_EQ(read(text), 1);
+    EXPECT_EQ(as0001.nb_zon, kAsMaxZon - 1);
+    EXPECT_EQ(last_airspace_read().zones_in_file, kAsMaxZon - 1);  // stopped at the 2000th AC line
+}
+
+TEST_F(ReadAirspace, BadRecordsAreSkippedOnceBoxedAndCounted) {
+    const std::string sq = square(kHalf, kHalf, 5000);
+    const std::string text = zone("D", "Good", "DP " + coord(kHalf, kHalf) + "\nDP 45:xx:00 N 006:00:00 E\nDP " +
+                                                   coord(kHalf + 5000, kHalf) + "\nDP " + coord(kHalf + 5000, kHalf + 5000) +
+                                                   "\nDP 46:00:00 006:00:00 E\n") +
+                             zone("D", "One point", "DP " + coord(kHalf, kHalf) + "\n") +
+                             zone("D", "Two points", "DP " + coord(kHalf, kHalf) + "\nDP " + coord(kHalf + 5000, kHalf) + "\n") +
+                             zone("D", "Bad numbers", "DC abc\nDA 1,x,3\nSP 1,2\nV W=zz\n" + sq) +
+                             zone("D", "No centre yet", "DC 2\n" + sq);
+    ASSERT_EQ(read(text), 1);
+    EXPECT_EQ(as0001.nb_zon, 3);
+    EXPECT_EQ(name(0), "Good (D) : SFC - FL100");
+    EXPECT_EQ(points(0), 4);  // the bad coordinates reused nothing: three points and the closing copy
+    EXPECT_EQ(name(1), "Bad numbers (D) : SFC - FL100");
+    EXPECT_EQ(last_airspace_read().skipped_lines, 7);
+    EXPECT_EQ(last_airspace_read().zones_dropped_bad, 2);
+    EXPECT_EQ(quiet.dialogs().size(), 1u);  // one box for the file
+    EXPECT_NE(quiet.log_text().find("7 line(s) skipped"), std::string::npos);
+    EXPECT_NE(quiet.log_text().find("fewer than three distinct points"), std::string::npos);
+}
+
+TEST_F(ReadAirspace, HostileFiles) {
+    const std::string sq = square(kHalf, kHalf, 5000);
+    std::string garbage;
+    for (int i = 0; i < 20000; ++i) garbage += char((i * 7919 + 13) % 256);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"huge counts", zone("D", "Z", "V X=" + coord(kHalf, kHalf) + "\nDC 1e30\nDA 1e30,0,90\nDA 1,0,1e30\nV W=1e30\n" + sq)},
+        {"10000-character lines", zone("D", std::string(10000, 'N'), "AL " + std::string(10000, '9') + "\n" + sq) +
+                                      "DP " + std::string(10000, '1') + "\n"},
+        {"binary garbage", garbage + "\n" + zone("D", "Z", sq) + garbage},
+        {"NUL bytes", zone("D", std::string("Z\0Z", 3), sq) + std::string(100, '\0')},
+        {"huge circle on the last record", zone("D", "Z", sq + "V X=" + coord(kHalf, kHalf) + "\nDC 10000\n")},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        read(text);
+        EXPECT_GE(as0001.nb_zon, 0);
+        EXPECT_LE(last_airspace_read().points, kAsMaxPts);
+    }
+}
+
+TEST_F(ReadAirspace, EveryReadEmptiesTheStoreFirst) {
+    ASSERT_EQ(read(zone("D", "Z", square(kHalf, kHalf, 5000))), 1);
+    EXPECT_EQ(as0001.nb_zon, 1);
+    EXPECT_EQ(read("* nothing here\n"), 0);
+    EXPECT_EQ(as0001.nb_zon, 0);
+    EXPECT_FALSE(airspace_mod.as_pp.allocated());
+    as_test::flat_ground(2200, 2200, 0.0f);
+    int32_t k = 0;
+    EXPECT_TRUE(check_as_wn(kHalf + 100, kHalf + 100, 100, false, false, k));
+}
+
+TEST_F(ReadAirspace, MissingFilesAndBlankName) {
+    EXPECT_EQ(d.read(""), 0);
+    EXPECT_EQ(d.read((dir / "none.txt").string()), 0);
+    const auto boxes = quiet.dialogs();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Airspace : no file selected"), std::string::npos);
+    EXPECT_NE(boxes[1].find("Airspace file : error opening"), std::string::npos);
+    EXPECT_EQ(cmndta001.nberr, 1);
+    EXPECT_EQ(cmndta001.nbwarn, 1);
+}
+
+TEST_F(ReadAirspace, ListFileAndDebugListing) {
+    EXPECT_EQ(as_list_file_name("/a/b/air.txt"), "/a/b/air_LIST.txt");
+    EXPECT_EQ(as_list_file_name("/a/b.txt/air.txt.txt"), "/a/b.txt/air.txt_LIST.txt");
+    EXPECT_EQ(as_list_file_name("/a/land.air"), "_LIST.txt");
+    EXPECT_EQ(as_list_file_name("/a/AIR.TXT"), "_LIST.txt");
+
+    rg_test::ScopedCwd cwd(dir.path());
+    as0003.qexpas = true;
+    verdbg00.qdbg_l_0 = true;
+    const std::string text = zone("D", "Z0", square(kHalf, kHalf, 5000)) + zone("C", "Far", square(-900000, 0, 5000)) +
+                             zone("R", "Z2", square(kHalf, kHalf, 5000));
+    ASSERT_EQ(read(text), 1);
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(dir / "air_LIST.txt")),
+              (std::vector<std::string>{"Z0 (D) : SFC - FL100", "Z2 (R) : SFC - FL100"}));
+    const auto asp = rg_test::lines_of(rg_test::read_file(dir / "ASP.txt"));
+    ASSERT_GE(asp.size(), 2u);
+    EXPECT_EQ(asp[0], "-");
+    EXPECT_EQ(asp[1], "1 Z0 (D) : SFC - FL100");
+    // A list file that cannot be created: nothing read.
+    as000c.aspfile = (dir / "nofolder" / "air.txt").string();
+    int32_t n = 0;
+    EXPECT_EQ(read_airspace(0, d.sp, d.sb, n, d.zon, d.pp, kAsMaxZon, kAsMaxPts), 0);
+    EXPECT_NE(quiet.dialogs().back().find("Airspace list file : error opening"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The landing-zone table from generated airport and CUP files over an in-memory terrain whose frame
+// comes from a generated .trn: window and rectangle filters, duplicates, classes, selection, sorting
+// and the altitude-check CSV.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/apt_writer.hpp"
+#include "fixtures/glide_terrain.hpp"
+#include "fixtures/reader_env.hpp"
+#include "fixtures/terrain_fixtures.hpp"
+#include "foundation/utm.hpp"
+#include "reach/get_lz.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+
+using namespace rg_fixture;
+
+namespace {
+
+// Terrain elevation of the tests: a tilted plane, so that every cell has its own height.
+float tilted(float x, float y) { return 100.0f + 0.01f * x + 0.02f * y; }
+
+struct Place {
+    std::string name;
+    float x, y;
+};
+
+// A CUP coordinate pair ("DDMM.mmmN", "DDDMM.mmmE") of a landscape position.
+std::string cup_latlon(float x, float y) {
+    float lat = 0, lon = 0;
+    xytolatlon(x, y, lat, lon);
+    auto part = [](double v, int deg_digits, char pos, char neg) {
+        const char h = v >= 0 ? pos : neg;
+        v = std::fabs(v);
+        int d = int(v);
+        double m = (v - d) * 60.0;
+        char b[32];
+        std::snprintf(b, sizeof b, "%0*d%06.3f%c", deg_digits, d, m, h);
+        return std::string(b);
+    };
+    return part(lat, 2, 'N', 'S') + "," + part(lon, 3, 'E', 'W');
+}
+
+struct CupField {
+    std::string name;
+    float x, y;
+    int style;
+    std::string desc;
+    float elev = 0.0f;
+};
+
+std::string cup_text(const std::vector<CupField>& fields) {
+    std::string s = "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n";
+    for (const auto& f : fields) {
+        char e[32];
+        std::snprintf(e, sizeof e, "%.1fm", f.elev);
+        s += "\"" + f.name + "\",C,IT," + cup_latlon(f.x, f.y) + "," + e + "," + std::to_string(f.style) +
+             ",90,800m,,\"" + f.desc + "\"\r\n";
+    }
+    return s;
+}
+
+class GetLz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TrnGrid g;
+        g.lng = g.larg = 301;
+        write_trn(env.path("frame.trn"), g);
+        float rxm = 0, rym = 0;
+        ASSERT_EQ(utm_init(env.path("frame.trn").string(), rxm, rym), 1);
+        GlideTerrain t = flat_plane(0.0f, 301);
+        t.z = tilted;
+        install_terrain(t);
+        // 3 x 3 rectangles of interest, all flagged but the north-western one (3, 3).
+        trn002.nx_rect = trn002.ny_rect = 3;
+        trn002.dx_rect = (trn001.xmax_r - trn001.xmin_r) / 3.0f;
+        trn002.dy_rect = (trn001.ymax_r - trn001.ymin_r) / 3.0f;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) trn002.qrect(i, j) = !(i == 3 && j == 3);
+        rd_fpl_4.tp_septhr = 1500.0f;
+        loca00.dzmax_cup = 50.0f;
+        loca00.fcalc = 40.0f;
+        for (int k = 0; k <= 4; ++k) lz0000.quse(k) = true;
+    }
+
+    void airports(const std::vector<Place>& ps) {
+        std::vector<rg_test::AptFixtureRecord> recs;
+        for (const auto& p : ps) {
+            float lat = 0, lon = 0;
+            xytolatlon(p.x, p.y, lat, lon);
+            recs.push_back(rg_test::AptFixtureRecord::airport(p.name, lat, lon, 0.0f, 90.0, 800, 1));
+        }
+        rg_test::write_apt_fixture(env.path("land.apt"), recs);
+        rguard01.aptfile = env.path("land.apt").string();
+    }
+    void cups(const std::vector<std::vector<CupField>>& files, const std::string& stem = "f") {
+        loca00.nbcup = int32_t(files.size());
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            const auto p = env.path(stem + std::to_string(k + 1) + ".cup");
+            rg_test::write_file(p, cup_text(files[k]));
+            rguard01.cupfile(int(k) + 1) = p.string();
+        }
+    }
+    // Record index of a name, 0 when absent.
+    static int find(const std::string& name) {
+        for (int i = 1; i <= lz0000.nb_lnd; ++i)
+            if (lz0000.apt(i).nam == name) return i;
+        return 0;
+    }
+
+    rg_test::ReaderEnv env;
+};
+
+// Cell under a position, as the grid stores it: the node at the centre of the 90 m cell.
+float cell_height(float x, float y) {
+    return tilted((std::floor(x / 90.0f) + 0.5f) * 90.0f, (std::floor(y / 90.0f) + 0.5f) * 90.0f);
+}
+
+}  // namespace
+
+TEST_F(GetLz, WindowRectanglesAndDuplicates) {
+    airports({{"AP1", 5000, 5000}, {"AP2", 5010, 5000},          // 10 m apart: both kept
+              {"AP3", 25000, 25000},                             // unflagged rectangle
+              {"AP4", -3000, 5000}});                            // outside the window
+    cups({{{"F1", 5000, 5010, 2, ""},                            // 10 m from AP1: duplicate
+           {"F2", 6600, 5000, 2, ""},                            // 1600 m in x from AP1: kept
+           {"F3", 7900, 6300, 2, ""},                            // 1300 m from F2 in x and y: duplicate
+           {"F4", 6600, 6700, 2, ""},                            // 1700 m in y from F2: kept
+           {"F5", 25000, 25500, 3, ""}},                         // unflagged rectangle
+          {{"G1", 6650, 6650, 5, ""},                            // second file, duplicate of F4
+           {"G2", 12000, 12000, 4, ""}}});
+    get_lz(false);
+    ASSERT_EQ(lz0000.nb_lnd, 5);
+    const char* order[] = {"AP1", "AP2", "F2", "F4", "G2"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(lz0000.apt(i + 1).nam, order[i]);
+    for (int i = 1; i <= 5; ++i) {
+        const airport& a = lz0000.apt(i);
+        EXPECT_FLOAT_EQ(a.z, cell_height(a.x, a.y)) << a.nam;
+        EXPECT_TRUE(a.sel);
+    }
+    EXPECT_NEAR(lz0000.apt(3).x, 6600.0f, 3.0f);
+    EXPECT_NEAR(lz0000.apt(3).y, 5000.0f, 3.0f);
+    EXPECT_EQ(lz0000.apt(1).stl, 5);  // hard runway
+    EXPECT_EQ(lz0000.apt(1).dif, 0);
+
+    // Show_unreachable lets the CUP field of the unflagged rectangle in, never the airport.
+    trn002.qshow_unreach = true;
+    get_lz(false);
+    EXPECT_EQ(lz0000.nb_lnd, 6);
+    EXPECT_GT(find("F5"), 0);
+    EXPECT_EQ(find("AP3"), 0);
+}
+
+TEST_F(GetLz, ClassesFromStyleAndTag) {
+    cups({{{"S3", 3000, 3000, 3, "field"},            // outlanding, no class: 2
+           {"S2", 6000, 3000, 2, ""},                 // grass: 0
+           {"S5TD", 9000, 3000, 5, "hard {TD}"},      // class 4
+           {"S3M", 12000, 3000, 3, "{M}"},            // class 2
+           {"S4E", 15000, 3000, 4, "{E}"}}});         // class 1
+    get_lz(false);
+    ASSERT_EQ(lz0000.nb_lnd, 5);
+    struct Want {
+        const char* name;
+        int stl, dif;
+    } want[] = {{"S3", 3, 2}, {"S2", 2, 0}, {"S5TD", 5, 4}, {"S3M", 3, 2}, {"S4E", 4, 1}};
+    for (const auto& w : want) {
+        const int i = find(w.name);
+        ASSERT_GT(i, 0) << w.name;
+        EXPECT_EQ(lz0000.apt(i).stl, w.stl) << w.name;
+        EXPECT_EQ(lz0000.apt(i).dif, w.dif) << w.name;
+    }
+    EXPECT_TRUE(rguard00.qseldif);
+
+    cups({{{"S2", 6000, 3000, 2, ""}, {"S5", 9000, 3000, 5, ""}}});
+    get_lz(false);
+    EXPECT_FALSE(rguard00.qseldif);
+}
+
+TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
+    cups({{{"A", 3000, 3000, 2, ""}, {"B", 6000, 3000, 2, ""}, {"C", 9000, 3000, 3, ""}}});
+    lz0000.quse(2) = false;
+    get_lz(false);
+    ASSERT_EQ(lz0000.nb_lnd, 3);
+    EXPECT_TRUE(lz0000.apt(find("A")).sel);
+    EXPECT_TRUE(lz0000.apt(find("B")).sel);
+    EXPECT_FALSE(lz0000.apt(find("C")).sel);  // class 2 off
+
+    // The user deselects B and selects C: a rebuild keeps both choices, whatever the order.
+    lz0000.apt(find("B")).sel = false;
+    lz0000.apt(find("C")).sel = true;
+    sort_lz(20000.0f, 3000.0f);
+    get_lz(true);
+    EXPECT_TRUE(lz0000.apt(find("A")).sel);
+    EXPECT_FALSE(lz0000.apt(find("B")).sel);
+    EXPECT_TRUE(lz0000.apt(find("C")).sel);
+    // A fresh build forgets them.
+    get_lz(false);
+    EXPECT_TRUE(lz0000.apt(find("B")).sel);
+    EXPECT_FALSE(lz0000.apt(find("C")).sel);
+
+    // With a landing-area list the window's list reader decides, and the choices are not restored.
+    // (The recording window changes nothing, so every flag stays as the build found it.)
+    lz0000.apt(find("B")).sel = false;
+    lz0000.apt(find("C")).sel = true;
+    rguard01.listfile = env.path("list.txt").string();
+    get_lz(true);
+    EXPECT_EQ(env.hooks.count("read_za_list"), 1);
+    EXPECT_TRUE(lz0000.apt(find("A")).sel);
+    EXPECT_FALSE(lz0000.apt(find("B")).sel);
+    EXPECT_TRUE(lz0000.apt(find("C")).sel);
+}
+
+TEST_F(GetLz, SortByDistanceKeepsTiesInOrder) {
+    cups({{{"E1", 9000, 9000, 2, ""}, {"W", 3000, 9000, 2, ""}, {"E2", 9000, 12000, 2, ""},
+           {"N", 6000, 15000, 2, ""}, {"S", 6000, 3000, 2, ""}}});
+    get_lz(false);
+    ASSERT_EQ(lz0000.nb_lnd, 5);
+    // From (6000, 9000): W and E1 at 3000 m, E2 at 4243 m, N and S at 6000 m.
+    const float cx = 6000.0f, cy = 9000.0f;
+    // Put W and E1 at exactly the same distance from the sorting point.
+    const float dw = std::hypot(lz0000.apt(find("W")).x - cx, lz0000.apt(find("W")).y - cy);
+    lz0000.apt(find("E1")).x = cx + dw;
+    lz0000.apt(find("E1")).y = cy;
+    lz0000.apt(find("N")).y = cy + 6000.0f;
+    lz0000.apt(find("N")).x = cx;
+    lz0000.apt(find("S")).y = cy - 6000.0f;
+    lz0000.apt(find("S")).x = cx;
+    sort_lz(cx, cy);
+    const char* order[] = {"E1", "W", "E2", "N", "S"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(lz0000.apt(i + 1).nam, order[i]) << i;
+    EXPECT_FALSE(rangeguard_mod.apt_dist.allocated());
+
+    // One record, or none: nothing changes.
+    lz0000.nb_lnd = 1;
+    sort_lz(0.0f, 0.0f);
+    EXPECT_EQ(lz0000.apt(1).nam, "E1");
+    lz0000.nb_lnd = 0;
+    sort_lz(0.0f, 0.0f);
+    EXPECT_EQ(lz0000.apt(1).nam, "E1");
+}
+
+TEST_F(GetLz, AltitudeCheckCsv) {
+    rguard00.qcheck_cup = true;
+    airports({{"AP1", 5000, 5000}});
+    const float xa = 3000, ya = 3000, xb = 6000, yb = 4000, xc = 9000, yc = 5000;
+    const float ga = cell_height(xa, ya), gb = cell_height(xb, yb), gc = cell_height(xc, yc);
+    cups({{{"Close", xa, ya, 3, "", ga + 40.0f},           // within 50 m: no row
+           {"St. Off", xb, yb, 3, "", gb + 80.0f},         // 80 m off
+           {"Low, field", xc, yc, 3, "", gc - 60.0f},      // 60 m below; its comma becomes a separator
+           {"Away", -5000, 3000, 3, "", 3000.0f}}});       // outside the grid: never reported
+    get_lz(false);
+    // Only the airport enters the table during the check.
+    EXPECT_EQ(lz0000.nb_lnd, 1);
+    const std::string csv = rg_test::read_file(env.path("f1.csv"));
+    auto pad = [](std::string s) {
+        s.resize(36, ' ');
+        return s;
+    };
+    auto num5 = [](int v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%5d", v);
+        return std::string(b);
+    };
+    const int eb = int(std::lround(gb + 80.0f)), ec = int(std::lround(gc - 60.0f));
+    const int rb = int(std::lround(gb)), rc = int(std::lround(gc));
+    const std::string want = "Name;Alt;Gnd;Err\n" + pad("St, Off") + ";" + num5(eb) + ";" + num5(rb) + ";" +
+                             num5(eb - rb) + "\n" + pad("\"Low; field\"") + ";" + num5(ec) + ";" + num5(rc) + ";" +
+                             num5(ec - rc) + "\n";
+    EXPECT_EQ(csv, want);
+    EXPECT_NE(env.log().find("f1.csv : 2 altitude corrections"), std::string::npos);
+}
+
+TEST_F(GetLz, AltitudeCheckCsvNames) {
+    EXPECT_EQ(chk_csv_name("/data/Fields.cup"), "/data/Fields.csv");
+    EXPECT_EQ(chk_csv_name("/data/Fields.CUP"), "/data/Fields.CUP.csv");
+    EXPECT_EQ(chk_csv_name("/data/a.cup.cup"), "/data/a.csv");
+    EXPECT_EQ(chk_csv_name("/data/x.cupx"), "/data/x.csv");
+    // A file with no difference holds only the header.
+    rguard00.qcheck_cup = true;
+    cups({{{"Fine", 3000, 3000, 3, "", cell_height(3000, 3000)}}}, "g");
+    get_lz(false);
+    EXPECT_EQ(rg_test::read_file(env.path("g1.csv")), "Name;Alt;Gnd;Err\n");
+}
+
+TEST_F(GetLz, UnreadableFilesAreReportedAndSkipped) {
+    rguard01.aptfile = env.path("missing.apt").string();
+    loca00.nbcup = 2;
+    rguard01.cupfile(1) = env.path("missing.cup").string();
+    rg_test::write_file(env.path("ok.cup"), cup_text({{"OK", 3000, 3000, 2, ""}}));
+    rguard01.cupfile(2) = env.path("ok.cup").string();
+    get_lz(false);
+    EXPECT_EQ(lz0000.nb_lnd, 1);
+    EXPECT_EQ(lz0000.apt(1).nam, "OK");
+    EXPECT_NE(env.log().find("missing.apt : Error"), std::string::npos);
+    EXPECT_NE(env.log().find("missing.cup"), std::string::npos);
+}
