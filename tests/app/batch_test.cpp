@@ -288,3 +288,38 @@ TEST_F(Batch, ChkAndTrnTakePrecedenceOverBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The public sample files: a logger's flight over the sample elevation grid, with its area's fields and
+// airspace; and a Condor track of a generation this program does not read.
+TEST_F(Batch, SampleFlightOverTheSampleGrid) {
+    RG_REQUIRE_DATA();
+    const fs::path igc = rg_test::data_file("igc/DEMO.IGC");
+    const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
+    const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
+    const fs::path air = rg_test::data_file("openair/DEMO.txt");
+    const fs::path ftr = rg_test::data_file("ftr/20150509.ftr");
+    const fs::path ini = work() / "sample.ini";
+    rg_test::write_file(ini, "Version_Number=4120\nAuto_Update_Data=0\nAuto L/D=0\nCupFile=" + cup.string() +
+                                 "\nTrnFile=" + dem.string() + "\nAirspaceFile=" + air.string() +
+                                 "\nCheck Airspace=1\n");
+    std::string out;
+    ASSERT_EQ(run({"-B", "-I", ini.string(), igc.string(), ftr.string()}, save_report(), &out), 0) << out;
+    const std::string text = log();
+    // The grid of the settings covers the flight: no question, the flight reaches the check.
+    EXPECT_EQ(dialogs().find("No terrain file found"), std::string::npos) << dialogs();
+    EXPECT_NE(text.find("Terrain " + dem.string() + " ("), std::string::npos) << text;
+    EXPECT_NE(text.find("Airspace for this flight: " + air.string()), std::string::npos);
+    EXPECT_EQ(text.find("Airspace zones kept: 0 "), std::string::npos);
+    // The track is refused by its header reader and the run goes on to the trailer.
+    EXPECT_NE(text.find(ftr.string() + ": Unrecognised Condor version #"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flight 2 not checked: " + ftr.string()), std::string::npos);
+    const auto lines = report_lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 2], "Terrain file :," + dem.string());
+    EXPECT_EQ(lines.back(), "CUP file :," + cup.string());
+    EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 1 : 0);
+}
+
+}  // namespace
