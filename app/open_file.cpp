@@ -306,7 +306,9 @@ bool read_track(std::string& trnf1) {
                 slash_safe(infile) + "/Le dernier point précède le premier");
         return false;
     }
-    const int32_t cap = int32_t(std::min<int64_t>(ntot_p + 10, int64_t(1) << 30));
+    // Room for every second from the first record to the last, but never more columns than records:
+    // no more can be kept, and a damaged time cannot ask for gigabytes.
+    const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
     loca00.nb_trj = cap;
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;

@@ -169,6 +169,14 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
               env_.hooks.calls.end());
 }
 
+TEST_F(Load, TrackWithAFarLastTimeGetsNoHugeArray) {
+    // Two records eleven days apart: the array is sized by the records, not by the seconds between.
+    load(track("far.ftr", {0.0, 1.0e6}));
+    EXPECT_EQ(loca00.nb_trj, 2 + 10);
+    EXPECT_EQ(loca02.ntot, 2);
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(0, 2) - rangeguard_mod.ppsec(0, 1), 1.0e6f);
+}
+
 TEST_F(Load, DurationRule) {
     std::vector<double> s119, s120;
     for (int s = 0; s <= 119; ++s) s119.push_back(s);
