@@ -187,15 +187,9 @@ bool choose_area_and_download() {
 
 // No terrain covers the flight: the download question. True when a grid was downloaded.
 bool download_road_1() {
-    const int before = unanswered_dialog_count();
     const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?"
                                    : "No terrain file found for this flight\nDo you want to download topographic data for this task ?";
     const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
-    if (unanswered_dialog_count() != before) {
-        message(s_error, "No answer to the terrain-download question:/this flight is skipped",
-                "Pas de réponse à la question du téléchargement du terrain :/ce vol est ignoré");
-        return false;
-    }
     if (answer != 1) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
         return false;

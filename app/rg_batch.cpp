@@ -45,7 +45,11 @@ void one_flight(int counter, const std::string& name) {
     loca_c.infile = name;
     rguard00.gotfile = 1.0f;
     FlightDisplay scratch;
+    const int unanswered = unanswered_dialog_count();
     const int32_t r = open_file(scratch);
+    if (r != 1 && unanswered_dialog_count() != unanswered)
+        error_message_rgd(s_error, cmndta001.qfr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
+                                                 : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
     if (r != 1)
         log_message_f("\"" + std::string(cmndta001.qfr ? "Vol " : "Flight ") + std::to_string(counter) +
                       (cmndta001.qfr ? " non contrôlé : " : " not checked: ") + name + "\"");

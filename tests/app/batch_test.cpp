@@ -189,7 +189,8 @@ TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
               std::string::npos)
         << dialogs();
     const std::string text = log();
-    EXPECT_NE(text.find("No answer to the terrain-download question:\nthis flight is skipped"), std::string::npos)
+    EXPECT_NE(text.find(far.string() + "\nA question of the load had no answer:\nthis flight is skipped"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("Flight 1 not checked: " + far.string()), std::string::npos);
     EXPECT_NE(text.find(std::to_string(rg_demo::flight_in_range().size()) + " fixes, duration "), std::string::npos);
