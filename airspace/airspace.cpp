@@ -229,14 +229,17 @@ struct Reader {
         return true;
     }
 
-    void arc(double r, double t1, double t2) {
+    // Arc of radius r from angle t1 to t2 around the centre. closed_is_full: an arc that ends where it
+    // starts (less than a metre of arc) is a full circle, not a point.
+    void arc(double r, double t1, double t2, bool closed_is_full = false) {
         const double two_pi = 2.0 * kPi;
         if (qtrigo) {
             if (t1 > t2) t2 += two_pi;
         } else {
             if (t2 > t1) t1 += two_pi;
         }
-        const double span = std::fabs(t1 - t2);
+        double span = std::fabs(t1 - t2);
+        if (closed_is_full && r * span < 1.0) span = two_pi;
         int64_t n = std::max<int64_t>(8, std::llround(r * span / 1000.0));
         n = std::min<int64_t>(n, maxpts);
         const double step = (qtrigo ? span : -span) / double(n);
@@ -509,7 +512,7 @@ struct Reader {
                 return;
             }
             reading_points = true;
-            arc(r, std::atan2(y1 - ycen, x1 - xcen), std::atan2(y2 - ycen, x2 - xcen));
+            arc(r, std::atan2(y1 - ycen, x1 - xcen), std::atan2(y2 - ycen, x2 - xcen), true);
             return;
         }
         if (k2 == "DC") {

@@ -1,5 +1,6 @@
 #include "airspace/topogr_as.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ int32_t store_zones() {
 bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_t& k_typ) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!rechxy_i(xx, yy, ii, jj, tx, ty)) return true;
+    if (!altitude.zp.allocated() || !rechxy_i(xx, yy, ii, jj, tx, ty)) return true;
     const float zg = z_ground_i(ii, jj, tx, ty, altitude.zp);
 
     bool result = true;

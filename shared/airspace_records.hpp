@@ -67,7 +67,7 @@ inline as000c_t as000c;
 // Display copies of the zones (nz zones, npt outline points), filled after each airspace read.
 struct airspace_mod_t {
     FArray<float, 2> as_pp;              // (0:1, 0:npt-1): outline x, y, m
-    FArray<int32_t, 2> as_nb;            // (0:2, 0:nz-1): class index, first and last point
+    FArray<int32_t, 2> as_nb;            // (0:2, 0:nz-1): class index, first point, number of points
     FArray<std::string, 1> as_nm;        // zone names
     FArray<std::string, 1> as_nm_act;    // second table of zone names
     FArray<float, 1> as_dt;              // time inside each zone during the check, s

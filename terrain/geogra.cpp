@@ -16,6 +16,7 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
+#include "reach/get_lz.hpp"
 #include "settings/update_webfile.hpp"
 #include "tasks/polars.hpp"
 #include "settings/web_config.hpp"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kPolarTable = "Polars_data.txt";
 
-void no_lz(bool&) {}
+void gather_lz(bool& qrcmp) { get_lz(qrcmp); }
 void refresh_polar_table() {
     update_webfile(polars_url(), "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
 }
@@ -43,7 +44,7 @@ int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
     return read_pol(polfile, glider);
 }
 
-get_lz_fn get_lz_hook = no_lz;
+get_lz_fn get_lz_hook = gather_lz;
 polar_refresh_fn polar_refresh_hook = refresh_polar_table;
 polar_read_fn polar_read_hook = read_glider_polar;
 
@@ -231,7 +232,7 @@ void delete_converted_download(const std::string& name) {
 
 get_lz_fn set_get_lz_hook(get_lz_fn f) {
     get_lz_fn prev = get_lz_hook;
-    get_lz_hook = f ? f : no_lz;
+    get_lz_hook = f ? f : gather_lz;
     return prev;
 }
 

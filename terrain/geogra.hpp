@@ -12,7 +12,7 @@ int32_t geogra();
 
 // Hooks to neighbours: the application wires get_lz and read_pol at start; tests replace the others.
 
-// Gathers the landing zones of the window just loaded (get_lz). Default: nothing.
+// Gathers the landing zones of the window just loaded. Default: get_lz of the glide engine.
 using get_lz_fn = void (*)(bool& qrcmp);
 // Installs f (nullptr restores the default); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);

@@ -22,7 +22,7 @@ inline void frame_around(double lat, double lon, float half) {
     utm000.raddeg = 57.29577951308232;
     utm000.degrad = 0.017453292519943295;
     utm000.nzon = zone;
-    utm000.zlat = lat < 0.0 ? "S" : "N";
+    utm000.zlat.assign(1, lat < 0.0 ? 'S' : 'N');
     utm000.rlon0 = 6.0 * zone - 183.0;
     utm000.n0 = lat < 0.0 ? 10000000.0 : 0.0;
     utm000.orig_e = 0.0;
@@ -62,8 +62,8 @@ inline void start_up_classes() {
 
 // The display arrays with the map window's room.
 struct Display : AsDisplayArrays {
-    Display() {
-        allocate();
+    explicit Display(int32_t maxpts = kAsMaxPts) {
+        allocate(kAsMaxZon, maxpts);
         init_airspace_col(sp, sb);
     }
     // read_airspace of `file` into these arrays.

@@ -120,6 +120,22 @@ TEST_F(ReadAirspace, ArcBetweenTwoPointsEndsOnTheBearingOfTheSecond) {
     EXPECT_NEAR(py(0, int32_t(n)) - kHalf, 0.0, 5.0);
 }
 
+TEST_F(ReadAirspace, ArcEndingWhereItStartsIsAFullCircle) {
+    // From a point due west of the centre to a point 20 m farther west: the same bearing.
+    const float r = 9000.0f;
+    for (const char* dir : {"V D=+\n", "V D=-\n"}) {
+        SCOPED_TRACE(dir);
+        const std::string text = "V X=" + coord(kHalf, kHalf) + "\n" +
+                                 zone("CTR", "ATZ", std::string(dir) + "DB " + coord(kHalf + r, kHalf) + ", " +
+                                                        coord(kHalf + r + 20, kHalf) + "\n");
+        ASSERT_EQ(read(text), 1);
+        EXPECT_EQ(points(0), std::lround(2 * std::numbers::pi * r / 1000.0) + 1);
+        as_test::flat_ground(2300, 2300, 0.0f);
+        int32_t k = 0;
+        EXPECT_FALSE(check_as_wn(kHalf, kHalf, 100, false, false, k));
+    }
+}
+
 TEST_F(ReadAirspace, AirwayRectangle) {
     const std::string airway = "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n";
     for (const bool last : {true, false}) {
@@ -402,21 +418,43 @@ TEST_F(ReadAirspace, BadRecordsAreSkippedOnceBoxedAndCounted) {
 
 TEST_F(ReadAirspace, HostileFiles) {
     const std::string sq = square(kHalf, kHalf, 5000);
+    // Bytes that never make a record key: no 'A', 'D', 'S', 'V' or '*' at a line start.
     std::string garbage;
-    for (int i = 0; i < 20000; ++i) garbage += char((i * 7919 + 13) % 256);
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"huge counts", zone("D", "Z", "V X=" + coord(kHalf, kHalf) + "\nDC 1e30\nDA 1e30,0,90\nDA 1,0,1e30\nV W=1e30\n" + sq)},
-        {"10000-character lines", zone("D", std::string(10000, 'N'), "AL " + std::string(10000, '9') + "\n" + sq) +
-                                      "DP " + std::string(10000, '1') + "\n"},
-        {"binary garbage", garbage + "\n" + zone("D", "Z", sq) + garbage},
-        {"NUL bytes", zone("D", std::string("Z\0Z", 3), sq) + std::string(100, '\0')},
-        {"huge circle on the last record", zone("D", "Z", sq + "V X=" + coord(kHalf, kHalf) + "\nDC 10000\n")},
+    for (int i = 0; i < 20000; ++i) {
+        char ch = char((i * 7919 + 13) % 256);
+        if (ch == 'A' || ch == 'D' || ch == 'S' || ch == 'V') ch = 'x';
+        garbage += ch;
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t zones;
+        int32_t skipped;
+        bool point_limit;
     };
-    for (const auto& [what, text] : cases) {
-        SCOPED_TRACE(what);
-        read(text);
-        EXPECT_GE(as0001.nb_zon, 0);
+    const std::vector<Case> cases = {
+        {"huge counts",
+         zone("D", "Z", "V X=" + coord(kHalf, kHalf) + "\nDC 1e30\nDA 1e30,0,90\nDA 1,0,1e30\nDC inf\n" + sq) +
+             zone("R", "W", "V W=1e30\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 1000) + "\n"),
+         1, 5, false},
+        {"10000-character lines",
+         zone("D", std::string(10000, 'N'), "AL " + std::string(10000, '9') + "\n" + sq) + "DP " +
+             std::string(10000, '1') + "\n",
+         1, 1, false},
+        {"binary garbage", garbage + "\n" + zone("D", "Z", sq) + garbage, 1, 0, false},
+        {"NUL bytes", zone("D", std::string("Z\0Z", 3), sq) + std::string(100, '\0'), 1, 0, false},
+        {"a circle larger than the point list", zone("D", "Z", sq + "V X=" + coord(kHalf, kHalf) + "\nDC 10000\n"), 1,
+         0, true},
+        {"one-point zone", zone("D", "P", "DP " + coord(kHalf, kHalf) + "\n") + zone("D", "Z", sq), 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read(c.text), 1);
+        EXPECT_EQ(as0001.nb_zon, c.zones);
+        EXPECT_EQ(last_airspace_read().skipped_lines, c.skipped);
+        EXPECT_EQ(last_airspace_read().point_limit, c.point_limit);
         EXPECT_LE(last_airspace_read().points, kAsMaxPts);
+        EXPECT_LE(name(0).size(), 255u);
     }
 }
 

@@ -227,6 +227,11 @@ TEST_F(ZoneTest, ThreeZonesClassesActivityAndWindows) {
     EXPECT_EQ(k, 77);
     EXPECT_TRUE(check_as_wn(3000, 17990, 1500, false, false, k));
     EXPECT_EQ(k, 77);
+    // No elevation grid loaded: no fix can be placed, none is held.
+    altitude.zp.deallocate();
+    k = 77;
+    EXPECT_TRUE(check_as_wn(8500, 8500, 1500, false, false, k));
+    EXPECT_EQ(k, 77);
     // Out-of-range indices change nothing.
     set_as_act(99, 0);
     set_class_sel(-1, 0);
@@ -271,6 +276,27 @@ TEST_F(ZoneTest, MoreThan256ZonesHoldingOneFix) {
     EXPECT_FALSE(check_as_wn(3000, 3000, 1500, false, false, k));
     EXPECT_EQ(k, -300);
     EXPECT_EQ(airspace_mod.as_dt(299), 20.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A store that cannot be built (here: array sizes that cannot be had) ends the program with the
+// error message and exit status 3, after one log line per array that failed.
+TEST(AirspaceStoreDeathTest, FailedAllocationEndsTheProgram) {
+    reset_shared_state();
+    QuietRun quiet;
+    as_test::Display d;
+    verdbg00.qdis_wrn = true;
+    int32_t nbzon = 0;
+    EXPECT_EXIT(copy_to_local(d.sp, d.sb, nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, 0, -5, 10),
+                ::testing::ExitedWithCode(3), "");
+    const std::string log = quiet.log_text();
+    EXPECT_NE(log.find("Allocate AS_NB failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Allocate AS_NM failed"), std::string::npos);
+    EXPECT_EQ(log.find("Allocate AS_PP failed"), std::string::npos);
+    EXPECT_NE(log.find("Memory allocation error - see logfile"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// Airspace: reading AirspaceAus-DAA.txt (662 zones) in zones per second, and the per-fix zone test
+// of a 5000-fix flight against it in zone tests (fixes) per second. The console traces go to
+// /dev/null and the log to a scratch file. Skipped when the public sample folder is absent.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "airspace/airspace.hpp"
+#include "airspace/airspace_test_env.hpp"
+#include "airspace/topogr_as.hpp"
+#include "foundation/logfile.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+constexpr int32_t kRoom = 2000000;  // every point of the file
+constexpr int kFixes = 5000;
+
+// No dialogs, the log to a scratch file.
+struct Quiet {
+    rg_test::TempDir dir;
+    Quiet() {
+        setenv("RANGEGUARD_DIALOGS", "none", 1);
+        set_log_file_name((dir.path() / "bench.log").string());
+    }
+};
+
+// Standard output (the routines' console traces) to /dev/null for a scope.
+class NoTrace {
+public:
+    NoTrace() {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int fd = ::open("/dev/null", O_WRONLY);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::close(fd);
+        }
+    }
+    ~NoTrace() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+
+struct Setup {
+    Quiet quiet;
+    std::string file;
+    as_test::Display* display = nullptr;
+    std::vector<float> xs, ys, zs;
+    Setup() {
+        const auto p = rg_test::data_file("openair/AirspaceAus-DAA.txt");
+        if (p.empty() || !std::filesystem::exists(p)) return;
+        file = p.string();
+        reset_shared_state();
+        verdbg00.qdis_wrn = true;
+        as_test::start_up_classes();
+        // Frame around Sydney; every zone of the continent kept.
+        as_test::frame_around(-33.9, 151.2, 1.0e6f);
+        as_test::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
+        as0003.qshow_unreach_as = true;
+        loca00.dt_chk = 20.0f;
+        {
+            NoTrace no_trace;
+            display = new as_test::Display(kRoom);
+        }
+        // A flight of 5000 fixes: a loop of 60 km radius around Sydney, climbing and sinking between
+        // 300 and 3300 m; flat ground at 50 m under a 140 km window.
+        const float c = 1.0e6f;
+        for (int k = 0; k < kFixes; ++k) {
+            const double t = 2.0 * std::numbers::pi * k / kFixes;
+            xs.push_back(c + 60000.0f * float(std::cos(t)));
+            ys.push_back(c + 60000.0f * float(std::sin(t)));
+            zs.push_back(1800.0f + 1500.0f * float(std::sin(7.0 * t)));
+        }
+        as_test::flat_ground(1600, 1600, 50.0f);
+        trn001.i_00 = int32_t((c - 70000.0f) / 90.0f);
+        trn001.j_00 = int32_t((c - 70000.0f) / 90.0f);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+void BM_ReadAirspaceAus(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.file.empty()) {
+        state.SkipWithError("public sample folder ../shared/data is absent");
+        return;
+    }
+    const int32_t room = int32_t(state.range(0));
+    int64_t zones = 0;
+    NoTrace no_trace;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.display->read(s.file, kAsMaxZon, room));
+        zones += last_airspace_read().zones_in_file;
+    }
+    state.counters["zones_kept"] = double(as0001.nb_zon);
+    state.counters["zones_read/s"] = benchmark::Counter(double(zones), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadAirspaceAus)->Arg(kRoom)->Arg(kAsMaxPts)->Unit(benchmark::kMillisecond);
+
+void BM_ZoneTestsFlight(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.file.empty()) {
+        state.SkipWithError("public sample folder ../shared/data is absent");
+        return;
+    }
+    NoTrace no_trace;
+    s.display->read(s.file, kAsMaxZon, kRoom);
+    int64_t tests = 0, hits = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kFixes; ++k) {
+            int32_t k_typ = kAsNoZone;
+            hits += check_as_wn(s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false, k_typ) ? 0 : 1;
+        }
+        tests += kFixes;
+    }
+    state.counters["zones"] = double(as0001.nb_zon);
+    state.counters["fixes_in_airspace"] = double(hits) / double(state.iterations());
+    state.counters["zone_tests/s"] = benchmark::Counter(double(tests), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ZoneTestsFlight)->Unit(benchmark::kMillisecond);
+
+}  // namespace

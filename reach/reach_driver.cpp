@@ -1,0 +1,75 @@
+#include "reach/reach_driver.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "foundation/text.hpp"
+#include "shared/settings_records.hpp"
+
+bool ReachGrid::allocate(int32_t nc1, int32_t nc2) {
+    if (nc1 < 1 || nc2 < 1) return false;
+    if (n1 == nc1 && n2 == nc2 && ppp_rch.allocated() && n_rch.allocated()) return true;
+    n1 = n2 = 0;
+    if (!ppp_rch.allocate({1, 3}, {1, nc1}, {1, nc2})) {
+        console_free("ppp_rch malloc failed");
+        return false;
+    }
+    if (!n_rch.allocate({1, nc1}, {1, nc2})) {
+        ppp_rch.deallocate();
+        console_free("n_rch malloc failed");
+        return false;
+    }
+    n1 = nc1;
+    n2 = nc2;
+    return true;
+}
+
+bool compute_reach(ReachGrid& grid, float x0, float y0, float z0, float t0, int32_t nt0, ReachRun& run,
+                   bool fine_only) {
+    using Clock = std::chrono::steady_clock;
+    const auto tstart = Clock::now();
+    run = ReachRun{};
+    const int32_t n = std::max(1, rguard00.nrcdim0);
+    if (!grid.allocate(n, n)) return false;
+    const int32_t gmin = std::max(1, rguard00.min_gri);
+    const int32_t gmax = std::max(1, rguard00.max_gri);
+    int32_t ngri = fine_only ? gmin : gmax;
+    int32_t nex = -100;
+    auto record = [&](const char* kind, int32_t g, int32_t count) {
+        const ReachCallStats& s = reach_last_call();
+        run.passes.push_back(ReachPass{kind, g, count, s.seconds, s.queries});
+        run.threads = std::max(run.threads, s.threads);
+    };
+    if (fine_only || gmax >= gmin) {
+        for (;;) {
+            for (int32_t call = 0; call <= std::max(0, rguard00.max_pass); ++call) {
+                const char* kind = nex == -100 ? "start" : nex < 0 ? "direct" : "neighbour";
+                get_reach_p(grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0,
+                            run.xdcnt, run.ydcnt);
+                record(kind, ngri, nex);
+                if (reach_failed()) return false;
+                if (nex == 0) break;
+            }
+            if (ngri <= gmin) break;
+            ngri /= 2;
+            char msg[64];
+            std::snprintf(msg, sizeof msg, "%d m grid - pass: %d", ngri * 90, 0);
+            console_free(msg);
+            refine_reach(grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0);
+            record("refine", ngri, nex);
+            if (reach_failed()) return false;
+            nex = -1;
+            if (ngri < gmin) break;
+        }
+    }
+    run.pmima(1) = run.pmima(3) = x0;
+    run.pmima(2) = run.pmima(4) = y0;
+    run.pmima(5) = 0.0f;
+    const auto th = Clock::now();
+    to_agl(grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima);
+    run.heights_seconds = std::chrono::duration<double>(Clock::now() - th).count();
+    run.total_seconds = std::chrono::duration<double>(Clock::now() - tstart).count();
+    run.ok = true;
+    return true;
+}

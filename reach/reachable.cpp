@@ -1,0 +1,905 @@
+#include "reach/reachable.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/messages.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "reach/topogr.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/reach_records.hpp"
+#include "shared/settings_records.hpp"
+#include "shared/terrain_records.hpp"
+#include "terrain/topogr.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Per-band counters, each in its own cache line.
+struct alignas(64) BandCounter {
+    int32_t reached = 0;
+    int64_t queries = 0;
+};
+
+// What one computation keeps from its starting call to its later calls (main thread only).
+struct Engine {
+    float x00 = 0, y00 = 0, z00 = 0;  // origin after the move off a slope, landscape frame
+    int32_t ical_min = 1, ical_max = 0, jcal_min = 1, jcal_max = 0;
+    int32_t npass = 0;                // neighbour passes since the last direct-glide pass
+    int32_t nreached = 0;             // running count of reached cells
+    int32_t threads_for = -1;         // the num_threads setting the thread count was set up for
+    int32_t nthreads = 1;
+    bool failed = false;
+    BandCounter bands[mxthrds];
+    ReachCallStats last;
+    std::string fault_report;
+};
+Engine eng;
+
+// Flat index of cell (i, j) in the cell arrays (i fastest).
+inline std::size_t cell(int32_t n1, int32_t i, int32_t j) { return std::size_t(j - 1) * std::size_t(n1) + std::size_t(i - 1); }
+
+float dist2d(float x0, float y0, float x1, float y1) {
+    const float dx = x1 - x0, dy = y1 - y0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Nearest integer, halves away from zero.
+int32_t nearest(float v) { return int32_t(std::lround(v)); }
+
+std::string es(double v, int w, int d) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%*.*E", w, d, v);
+    return b;
+}
+
+void ensure_links(int32_t n1, int32_t n2) {
+    FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    if (lc.allocated() && lc.extent(1) == n1 && lc.extent(2) == n2) return;
+    if (!lc.allocate({1, n1}, {1, n2})) {
+        console_free("l_connect allocation failed");
+        eng.failed = true;
+    }
+}
+
+void setup_threads() {
+    if (eng.threads_for == rguard00.num_threads && eng.threads_for > 0) return;
+    const int32_t m = omp_get_max_threads();
+    int32_t n = std::min(m, std::max(1, rguard00.num_threads));
+    n = std::min(n, mxthrds);
+    rguard00.num_threads = n;
+    eng.threads_for = n;
+    eng.nthreads = n;
+    console_free("THREADS " + std::to_string(n) + " " + std::to_string(m));
+}
+
+// The fix at or before t0.
+int32_t start_fix(float t0) {
+    const int32_t n = loca02.ntot;
+    if (n < 1 || !rangeguard_mod.ppsec.allocated()) return 0;
+    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+    const float t1 = p(0, 1), tn = p(0, n);
+    int32_t k = 1;
+    if (n > 1 && tn > t1) k = std::clamp(nearest((t0 - t1) * float(n - 1) / (tn - t1)), 1, n);
+    for (bool moved = true; moved;) {
+        moved = false;
+        while (k < n && t0 > p(0, k + 1)) {
+            ++k;
+            moved = true;
+        }
+        while (k > 1 && p(0, k) > t0) {
+            --k;
+            moved = true;
+        }
+    }
+    return k;
+}
+
+// Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
+// rule; true with the arrival altitude when it clears the terrain all the way.
+bool direct_glide(float xt, float yt, float& zarr, int64_t& queries) {
+    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv;
+    const float d = dist2d(eng.x00, eng.y00, xt, yt);
+    if (!(d > 90.0f)) return false;
+    const float ux = (xt - eng.x00) / d, uy = (yt - eng.y00) / d;
+    const float fw = rguard00.qwind ? fmod_f(ux, uy) : 1.0f;
+    const float loss = finv * fw;
+    float px = eng.x00, py = eng.y00, z = eng.z00;
+    float g = z_ground_p(px, py, altitude.zp);
+    ++queries;
+    float c0 = z - g, r = d, s = 90.0f;
+    bool first = true;
+    for (;;) {
+        if (!(z > g + sg && g > -100.0f)) return false;
+        if (std::fabs(r) < 0.9f) {
+            zarr = z;
+            return true;
+        }
+        if (!first) {
+            const float c = z - g;
+            float lim = 90.0f;
+            if (c >= 2.0f * sg) {
+                const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
+                if (jd < 0.0f)
+                    lim = c >= 3.0f * sg ? 540.0f : 180.0f;
+                else if (c >= 3.0f * sg)
+                    lim = std::isnan(jd) ? 540.0f : std::clamp(jd, 90.0f, 540.0f);
+                else
+                    lim = std::isnan(jd) ? 180.0f : std::clamp(jd, 90.0f, 180.0f);
+            }
+            c0 = c;
+            s = std::min(s + 90.0f, lim);
+        }
+        s = std::min(s, r);
+        px += s * ux;
+        py += s * uy;
+        z -= s * loss;
+        r -= s;
+        g = z_ground_p(px, py, altitude.zp);
+        ++queries;
+        first = false;
+    }
+}
+
+void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
+    rch001_t& r = rch001;
+    r.irch_min = n1;
+    r.irch_max = 1;
+    r.jrch_min = n2;
+    r.jrch_max = 1;
+    float* pp = ppp_rch.data();
+    int32_t* ns = n_rch.data();
+    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv;
+    for (int32_t j = 1; j <= n2; ++j) {
+        const int32_t tj = j + r.jrch_1 - 1;
+        const float yt = float(j + r.jrch_1 + trn001.j_00 - 2) * 90.0f - 45.0f;
+        for (int32_t i = 1; i <= n1; ++i) {
+            const int32_t ti = i + r.irch_1 - 1;
+            const float xt = float(i + r.irch_1 + trn001.i_00 - 2) * 90.0f - 45.0f;
+            const std::size_t c = cell(n1, i, j);
+            pp[3 * c] = trn001.x_scn_mx - xt;
+            pp[3 * c + 1] = yt;
+            if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00) continue;
+            const float d = dist2d(eng.x00, eng.y00, xt, yt);
+            const float fw = glide_factor(eng.x00, eng.y00, xt, yt);
+            const float z = eng.z00 - finv * d * fw;
+            if (z > altitude.zp(ti, tj) + sg && d > 0.0f) {
+                ns[c] = 0;
+                r.irch_min = std::min(r.irch_min, i);
+                r.irch_max = std::max(r.irch_max, i);
+                r.jrch_min = std::min(r.jrch_min, j);
+                r.jrch_max = std::max(r.jrch_max, j);
+            }
+        }
+    }
+}
+
+void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
+                   float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
+    ppp_rch.fill(-1000.0f);
+    n_rch.fill(-1);
+    reachable_mod.l_connect.fill(-999);
+    eng.x00 = trn001.x_scn_mx - x0;
+    eng.y00 = y0;
+    eng.z00 = z0;
+    posi00.x_rch = x0;
+    posi00.y_rch = y0;
+    posi00.z_rch = z0;
+    posi00.t_rch = t0;
+    const bool dbg = verdbg00.qdbg_l_0;
+    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+    const int32_t k = start_fix(t0);
+    if (dbg) console_free("start fix " + std::to_string(k) + " of " + std::to_string(loca02.ntot));
+    // Ground speed at the start fix; none at the first fix or between fixes of equal time.
+    float v = 0.0f;
+    if (k >= 2 && p(0, k) > p(0, k - 1)) v = dist2d(p(1, k - 1), p(2, k - 1), p(1, k), p(2, k)) / (p(0, k) - p(0, k - 1));
+    if (v > loca00.vfmax) {
+        char b[160];
+        if (dbg) {
+            std::snprintf(b, sizeof b, "before SLOPE : %.1f %.1f %.1f", eng.x00, eng.y00, eng.z00);
+            console_free(b);
+        }
+        float dhg = 0.0f;
+        int32_t nsl = 0;
+        slope(eng.x00, eng.y00, eng.z00, loca00.sfty_g, altitude.zp, dhg, nsl);
+        if (dbg) {
+            std::snprintf(b, sizeof b, "after  SLOPE : %.1f %.1f %.1f %d", eng.x00, eng.y00, eng.z00, nsl);
+            console_free(b);
+        }
+    }
+    int32_t ic = int32_t(eng.x00 / 90.0f) - trn001.i_00 + 2;
+    int32_t jc = int32_t(eng.y00 / 90.0f) - trn001.j_00 + 2;
+    if (!(std::isfinite(eng.x00) && std::isfinite(eng.y00)) || ic < 1 || ic > trn001.ni_00 || jc < 1 ||
+        jc > trn001.nj_00)
+        ic = jc = -999;
+    int32_t cx = (n1 - 1) / 2, cy = (n2 - 1) / 2;
+    xdcnt = 0.0f;
+    ydcnt = 0.0f;
+    if (rguard00.qdecentr && loca02.ntot >= 3 && k >= 1) {
+        int32_t r = k;
+        for (int32_t m = k - 1; m >= k - 61; --m) {
+            if (m < 1) {
+                r = 1;
+                break;
+            }
+            if (p(0, m) < t0 - 60.0f) {
+                r = m;
+                break;
+            }
+        }
+        const float dx = eng.x00 - p(1, r), dy = eng.y00 - p(2, r);
+        const float dd = std::sqrt(dx * dx + dy * dy);
+        const float dt = t0 - p(0, r);
+        if (dd > 500.0f && dt > 0.0f) {
+            const float f = std::min(dd / dt / 80.0f, 1.0f);
+            const float ux = dx / dd * f, uy = dy / dd * f;
+            const int32_t g = std::max(1, rguard00.max_gri);
+            const int32_t si = nearest(float(n1 - 1) * 0.25f * ux) / g * g;
+            const int32_t sj = nearest(float(n2 - 1) * 0.25f * uy) / g * g;
+            cx = (n1 - 1) / 2 - si;
+            cy = (n2 - 1) / 2 - sj;
+            xdcnt = -ux;
+            ydcnt = uy;
+            if (dbg) console_free("decentring " + std::to_string(si) + " " + std::to_string(sj));
+        }
+    }
+    rch001.irch_1 = ic - cx;
+    rch001.jrch_1 = jc - cy;
+    rch001.s_tim_0 = elapsed_time();
+    const auto tc = Clock::now();
+    candidate_pass(n1, n2, ppp_rch, n_rch);
+    eng.last.candidate_seconds = seconds_since(tc);
+    console_free("P0   " + es(eng.last.candidate_seconds, 8, 2));
+    adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, ngri, rch001.irch_min,
+                  rch001.irch_max, rch001.jrch_min, rch001.jrch_max);
+    (void)tstart;
+}
+
+void timing_line(int32_t ngri, int32_t nex, double secs) {
+    if (!verdbg00.qdbg_l_0) return;
+    char b[200];
+    std::snprintf(b, sizeof b, "G:%1d  P:%1d%7d%7d %ss (%ss/pt) tot:%ss", ngri, eng.npass, nex, eng.nreached,
+                  es(secs, 8, 2).c_str(), es(nex > 0 ? secs / nex : 0.0, 8, 2).c_str(),
+                  es(elapsed_time() - rch001.s_tim_0, 8, 2).c_str());
+    console_free(b);
+}
+
+void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri) {
+    eng.ical_min = rch001.irch_min;
+    eng.ical_max = rch001.irch_max;
+    eng.jcal_min = rch001.jrch_min;
+    eng.jcal_max = rch001.jrch_max;
+    adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, ngri, eng.ical_min, eng.ical_max,
+                  eng.jcal_min, eng.jcal_max);
+    eng.npass = 0;
+    eng.nreached = 0;
+    const int32_t nth = eng.nthreads;
+    for (int32_t k = 0; k < mxthrds; ++k) eng.bands[k] = BandCounter{};
+    // Bands of lattice rows, one per thread.
+    int32_t j1[mxthrds], j2[mxthrds];
+    if (nth > 1) {
+        const int32_t nd = eng.jcal_max - eng.jcal_min + 1;
+        const int32_t h = ((nd / nth) / ngri - 1) * ngri;
+        for (int32_t k = 0; k < nth; ++k) {
+            j1[k] = eng.jcal_min + k * (h + ngri);
+            j2[k] = j1[k] + h;
+        }
+        j2[nth - 1] = eng.jcal_max;
+    } else {
+        j1[0] = eng.jcal_min;
+        j2[0] = eng.jcal_max;
+    }
+    float* pp = ppp_rch.data();
+    int32_t* ns = n_rch.data();
+    int32_t* lc = reachable_mod.l_connect.data();
+    const float xs = trn001.x_scn_mx;
+    const int32_t imin = eng.ical_min, imax = eng.ical_max;
+#pragma omp parallel for schedule(static) num_threads(nth)
+    for (int32_t k = 0; k < nth; ++k) {
+        int32_t reached = 0;
+        int64_t queries = 0;
+        for (int32_t j = j1[k]; j <= j2[k]; j += ngri) {
+            for (int32_t i = imin; i <= imax; i += ngri) {
+                const std::size_t c = cell(n1, i, j);
+                if (ns[c] != 0) continue;
+                float zarr = 0.0f;
+                if (direct_glide(xs - pp[3 * c], pp[3 * c + 1], zarr, queries)) {
+                    pp[3 * c + 2] = zarr;
+                    ns[c] = 1;
+                    lc[c] = 0;
+                    ++reached;
+                }
+            }
+        }
+        eng.bands[k].reached = reached;
+        eng.bands[k].queries = queries;
+    }
+    int64_t q = 0;
+    nex = 0;
+    for (int32_t k = 0; k < nth; ++k) {
+        nex += eng.bands[k].reached;
+        q += eng.bands[k].queries;
+    }
+    eng.nreached = nex;
+    eng.last.queries += q;
+    eng.last.threads = nth;
+    console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
+}
+
+// One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
+bool neighbour_glide(float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
+                     int64_t& queries) {
+    const float sg = loca00.sfty_g;
+    float zg = z_ground_p(x, y, altitude.zp);
+    ++queries;
+    float rem = dd, step = 90.0f;
+    for (;;) {
+        if (z <= zg + sg || zg <= -100.0f) return false;
+        if (std::fabs(rem) < 0.9f) {
+            zarr = z;
+            return true;
+        }
+        if (rem < step) step = rem;
+        rem -= step;
+        x += step * dx;
+        y += step * dy;
+        z -= step * loss;
+        zg = z_ground_p(x, y, altitude.zp);
+        ++queries;
+    }
+}
+
+int64_t g_vois_queries = 0;  // terrain queries of the neighbour pass under way (main thread)
+
+// Offsets of the stencil, ring by ring.
+struct RingOrder {
+    int8_t p[80], q[80];
+    RingOrder() {
+        int n = 0;
+        for (int r = 1; r <= 4; ++r) {
+            for (int a = -r; a <= r; ++a) p[n] = int8_t(a), q[n++] = int8_t(-r);
+            for (int b = -r + 1; b <= r; ++b) p[n] = int8_t(r), q[n++] = int8_t(b);
+            for (int a = r - 1; a >= -r; --a) p[n] = int8_t(a), q[n++] = int8_t(r);
+            for (int b = r - 1; b >= -r + 1; --b) p[n] = int8_t(-r), q[n++] = int8_t(b);
+        }
+    }
+};
+const RingOrder ring_order;  // built before main
+
+void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri,
+                    float x0, float y0, float z0, float t0) {
+    const int32_t before = eng.nreached;
+    ++eng.npass;
+    ReachStencil st;
+    reach_stencil(ngri, st);
+    g_vois_queries = 0;
+    const auto ts = Clock::now();
+    const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
+    const int32_t* ns = n_rch.data();
+    auto relax = [&](int32_t i, int32_t j) {
+        const int32_t s = ns[cell(n1, i, j)];
+        if (s == 0 || s == 10) rech_vois(i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+    };
+    const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
+    // The last lattice index at or below each upper limit.
+    const int32_t itop = imax < imin ? imin - 1 : imin + (imax - imin) / ngri * ngri;
+    const int32_t jtop = jmax < jmin ? jmin - 1 : jmin + (jmax - jmin) / ngri * ngri;
+    for (int sweep = 1; sweep <= 4; ++sweep) {
+        const auto t1 = Clock::now();
+        const bool rows_up = sweep == 1 || sweep == 4;
+        const bool cols_up = sweep == 1 || sweep == 2;
+        for (int32_t j = rows_up ? jmin : jtop; rows_up ? j <= jtop : j >= jmin; j += rows_up ? ngri : -ngri) {
+            if (cols_up) {
+                for (int32_t i = imin; i <= itop; i += ngri) relax(i, j);
+            } else {
+                for (int32_t i = itop; i >= imin; i -= ngri) relax(i, j);
+            }
+        }
+        if (verdbg00.qdbg_l_0)
+            console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
+    }
+    eng.last.sweep_seconds = seconds_since(ts);
+    console_free("P2   " + std::to_string(ngri) + " " + es(eng.last.sweep_seconds, 8, 2));
+    const auto tc = Clock::now();
+    eng.nreached += reach_self_check(n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
+    eng.last.check_seconds = seconds_since(tc);
+    nex = eng.nreached - before;
+    eng.last.queries += g_vois_queries;
+    console_free("END PN " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex) +
+                 " 4");
+}
+
+// The report file's name for the present second; a counter when a report of that name exists.
+std::string fault_report_name() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char b[80];
+    std::snprintf(b, sizeof b, "RangeguardBug_%04d_%02d_%02d_%02d_%02d_%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string name = std::string(b) + ".txt";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name, ec) && n < 10000; ++n) name = std::string(b) + "_" + std::to_string(n) + ".txt";
+    return name;
+}
+
+}  // namespace
+
+bool reach_failed() { return eng.failed; }
+const ReachCallStats& reach_last_call() { return eng.last; }
+std::string reach_last_fault_report() { return eng.fault_report; }
+
+void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
+                   int32_t ngri, int32_t& i_min, int32_t& i_max, int32_t& j_min, int32_t& j_max) {
+    auto fit = [](int32_t v, int32_t off, int32_t n) { return std::clamp(v + off - 1, 1, std::max(1, n)) - off + 1; };
+    i_min = fit(i_min, irch_1, ni_00);
+    i_max = fit(i_max, irch_1, ni_00);
+    j_min = fit(j_min, jrch_1, nj_00);
+    j_max = fit(j_max, jrch_1, nj_00);
+    if (i_min > i_max) {
+        i_min = 1;
+        i_max = nrcdim1;
+    }
+    if (j_min > j_max) {
+        j_min = 1;
+        j_max = nrcdim2;
+    }
+    i_min = std::clamp(i_min, 1, nrcdim1);
+    i_max = std::clamp(i_max, 1, nrcdim1);
+    j_min = std::clamp(j_min, 1, nrcdim2);
+    j_max = std::clamp(j_max, 1, nrcdim2);
+    if (ngri >= 2) {
+        i_min = (i_min - 1 + ngri - 1) / ngri * ngri + 1;
+        j_min = (j_min - 1 + ngri - 1) / ngri * ngri + 1;
+        i_max = (i_max - 1) / ngri * ngri + 1;
+        j_max = (j_max - 1) / ngri * ngri + 1;
+    }
+}
+
+void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+                 int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt, float& ydcnt) {
+    const auto tstart = Clock::now();
+    setup_threads();
+    rguard00.ngri_cur = ngri;
+    eng.last = ReachCallStats{};
+    eng.last.threads = eng.nthreads;
+    if (nex == -100) eng.failed = false;
+    ensure_links(nrcdim1, nrcdim2);
+    const bool sized = ppp_rch.allocated() && n_rch.allocated() && ppp_rch.extent(2) == nrcdim1 &&
+                       ppp_rch.extent(3) == nrcdim2 && n_rch.extent(1) == nrcdim1 && n_rch.extent(2) == nrcdim2;
+    if (!sized && !eng.failed) {
+        error_message_rgd(s_error, "get_reach_p: the reach arrays do not have the size of the reach window");
+        eng.failed = true;
+    }
+    if (eng.failed || ngri < 1) {
+        nex = 0;
+        return;
+    }
+    if (nex == -100) starting_call(nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
+    if (nex < 0)
+        direct_pass(nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
+    else
+        neighbour_pass(nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
+    if (eng.failed) nex = 0;
+    eng.last.seconds = seconds_since(tstart);
+    timing_line(ngri, nex, eng.last.seconds);
+}
+
+bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, int32_t nrcdim2,
+             const ReachCells& ppp_rch, float& xx_00, float& yy_00, float& zz_00) {
+    xx_00 = x00;
+    yy_00 = y00;
+    zz_00 = z00;
+    if (lc_00 == 0) return true;
+    const int32_t jj = nrcdim1 > 0 ? (lc_00 - 1) / nrcdim1 + 1 : 0;
+    const int32_t ii = lc_00 - (jj - 1) * nrcdim1;
+    if (lc_00 < 0 || ii < 1 || ii > nrcdim1 || jj < 1 || jj > nrcdim2) {
+        char b[200];
+        std::snprintf(b, sizeof b, "get_xyz: invalid link %d %d %d %d %d %d", nrcdim1, lc_00,
+                      nrcdim1 > 0 ? lc_00 / nrcdim1 : 0, jj, (jj - 1) * nrcdim1, ii);
+        console_free(b);
+        if (!eng.failed)
+            error_message_rgd(s_error, cmndta001.qfr ? "Calcul de la zone atteignable interrompu : lien invalide"
+                                                     : "Reach computation stopped: invalid link");
+        eng.failed = true;
+        return false;
+    }
+    xx_00 = ppp_rch(1, ii, jj);
+    yy_00 = ppp_rch(2, ii, jj);
+    zz_00 = ppp_rch(3, ii, jj);
+    return true;
+}
+
+void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+                  int32_t ngri, float x0, float y0, float z0) {
+    const auto t0c = Clock::now();
+    eng.last = ReachCallStats{};
+    rguard00.ngri_cur = ngri;
+    if (eng.failed || ngri < 1) return;
+    const int32_t g = ngri, gg = 2 * ngri;
+    int32_t nseed = 0;
+    FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    const float finv = loca00.fcalc_inv;
+    // Seeding glide from predecessor (xp, yp, zp) to cell (i, j).
+    auto seed = [&](float xp, float yp, float zpred, int32_t i, int32_t j) {
+        const float x = ppp_rch(1, i, j), y = ppp_rch(2, i, j);
+        const float d = dist2d(xp, yp, x, y);
+        float fw = 1.0f;
+        if (rguard00.qwind && d > 0.0f) fw = fmod_f(-(x - xp) / d, (y - yp) / d);
+        return zpred - d * finv * fw;
+    };
+    auto reached = [&](int32_t i, int32_t j) { return n_rch(i, j) > 0; };
+    for (int32_t j = 1; j <= nrcdim2 && !eng.failed; j += gg) {
+        const int32_t tj = j + rch001.jrch_1 - 1;
+        for (int32_t i = 1; i <= nrcdim1 && !eng.failed; i += gg) {
+            const int32_t ti = i + rch001.irch_1 - 1;
+            if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00 || !reached(i, j)) continue;
+            const int32_t lc00 = lc(i, j);
+            float x00, y00, z00p;
+            if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) break;
+            const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
+            if (has20) {
+                n_rch(i + g, j) = 3;
+                ++nseed;
+                const int32_t lc20 = lc(i + gg, j);
+                float x20, y20, z20;
+                if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) break;
+                if (lc20 == lc00) {
+                    lc(i + g, j) = lc00;
+                    ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
+                } else {
+                    const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
+                    lc(i + g, j) = a > b ? lc00 : lc20;
+                    ppp_rch(3, i + g, j) = a > b ? a : b;
+                }
+                if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
+                    n_rch(i + g, j + g) = 3;
+                    ++nseed;
+                    const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
+                    if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
+                        lc(i + g, j + g) = lc00;
+                        ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
+                                                           ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
+                    } else {
+                        float x02, y02, z02, x22, y22, z22;
+                        if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) break;
+                        if (!get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) break;
+                        float best = seed(x20, y20, z20, i + g, j + g);
+                        int32_t bl = lc20;
+                        const float a00 = seed(x00, y00, z00p, i + g, j + g);
+                        if (!(best > a00)) best = a00, bl = lc00;
+                        const float a22 = seed(x22, y22, z22, i + g, j + g);
+                        if (a22 > best) best = a22, bl = lc22;
+                        const float a02 = seed(x02, y02, z02, i + g, j + g);
+                        if (a02 > best) best = a02, bl = lc02;
+                        lc(i + g, j + g) = bl;
+                        ppp_rch(3, i + g, j + g) = best;
+                    }
+                }
+            }
+            if (j + gg <= nrcdim2 && reached(i, j + gg)) {
+                n_rch(i, j + g) = 3;
+                ++nseed;
+                const int32_t lc02 = lc(i, j + gg);
+                if (lc02 == lc00) {
+                    lc(i, j + g) = lc00;
+                    ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
+                } else {
+                    float x02, y02, z02;
+                    if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) break;
+                    const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
+                    lc(i, j + g) = a > b ? lc00 : lc02;
+                    ppp_rch(3, i, j + g) = a > b ? a : b;
+                }
+            }
+        }
+    }
+    nex += nseed;
+    eng.last.seconds = seconds_since(t0c);
+    char b[200];
+    std::snprintf(b, sizeof b, "G:%1d->G:%1d%7d%7d %ss (%ss/pt) tot:%ss", gg, g, nseed, nex,
+                  es(eng.last.seconds, 8, 2).c_str(), es(nex > 0 ? eng.last.seconds / nex : 0.0, 8, 2).c_str(),
+                  es(elapsed_time() - rch001.s_tim_0, 8, 2).c_str());
+    console_free(b);
+}
+
+void reach_stencil(int32_t ngri, ReachStencil& st) {
+    for (int p = -4; p <= 4; ++p) {
+        for (int q = -4; q <= 4; ++q) {
+            float& dd = st.dd9[p + 4][q + 4];
+            if (p == 0 && q == 0) {
+                dd = st.dx9[4][4] = st.dy9[4][4] = st.dz9[4][4] = 0.0f;
+                st.ff9[4][4] = 1.0f;
+                continue;
+            }
+            dd = 90.0f * float(ngri) * std::sqrt(float(p * p + q * q));
+            const float dx = -90.0f * float(p) * float(ngri) / dd, dy = -90.0f * float(q) * float(ngri) / dd;
+            st.dx9[p + 4][q + 4] = dx;
+            st.dy9[p + 4][q + 4] = dy;
+            st.ff9[p + 4][q + 4] = rguard00.qwind ? fmod_f(dx, dy) : 1.0f;
+            st.dz9[p + 4][q + 4] = dd * loca00.fcalc_inv * st.ff9[p + 4][q + 4];
+        }
+    }
+}
+
+void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
+               int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
+    float* pp = ppp_rch.data();
+    int32_t* ns = n_rch.data();
+    int32_t* lc = reachable_mod.l_connect.data();
+    const std::size_t c = cell(nrcdim1, ii, jj);
+    const float zcell = altitude.zp(i, j);
+    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv, xs = trn001.x_scn_mx;
+    const rch001_t& r = rch001;
+    const int32_t nmax = std::clamp(nvmax, 0, 4);
+    const int32_t noff = 4 * nmax * (nmax + 1);  // 8 r offsets per ring
+    for (int32_t k = 0; k < noff; ++k) {
+        const int32_t p = ring_order.p[k], q = ring_order.q[k];
+        const int32_t ni = ii + p * ngri, nj = jj + q * ngri;
+        if (ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min || nj > r.jrch_max) continue;
+        const std::size_t cn = cell(nrcdim1, ni, nj);
+        if (ns[cn] <= 0) continue;
+        const float zn = pp[3 * cn + 2];
+        const float zt = zn - st.dz9[p + 4][q + 4];
+        if (!(zt > pp[3 * c + 2]) || !(zt - zcell > sg)) continue;
+        float zarr = 0.0f;
+        if (!neighbour_glide(xs - pp[3 * cn], pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4], st.dx9[p + 4][q + 4],
+                             st.dy9[p + 4][q + 4], finv * st.ff9[p + 4][q + 4], zarr, g_vois_queries))
+            continue;
+        if (zarr > pp[3 * c + 2]) {
+            pp[3 * c + 2] = zarr;
+            ns[c] = 10;
+            lc[c] = ni + (nj - 1) * nrcdim1;
+        }
+    }
+}
+
+int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
+                         float x0, float y0, float z0, float t0) {
+    int32_t settled = 0;
+    std::ofstream report;
+    const int32_t jmin = std::max(eng.jcal_min, 1), jmax = std::min(eng.jcal_max, nrcdim2);
+    const int32_t imin = std::max(eng.ical_min, 1), imax = std::min(eng.ical_max, nrcdim1);
+    const int32_t g = std::max(1, ngri);
+    for (int32_t jj = 1; jj <= jmax; jj += g) {
+        if (jj < jmin) continue;
+        const int32_t tj = jj + rch001.jrch_1 - 1;
+        if (tj < 1 || tj > trn001.nj_00) continue;
+        for (int32_t ii = 1; ii <= imax; ii += g) {
+            if (ii < imin) continue;
+            const int32_t ti = ii + rch001.irch_1 - 1;
+            if (ti < 1 || ti > trn001.ni_00 || n_rch(ii, jj) != 10) continue;
+            const float alt = ppp_rch(3, ii, jj);
+            const float zt = altitude.zp(ti, tj);
+            if (alt > -1000.0f && alt < zt + loca00.sfty_g) {
+                if (!report.is_open()) {
+                    eng.fault_report = fault_report_name();
+                    console_free(eng.fault_report);
+                    report.open(eng.fault_report, std::ios::binary | std::ios::trunc);
+                    std::string hms;
+                    to_hms(t0, hms, 12);
+                    char b[200];
+                    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, trimmed(hms).c_str());
+                    report << trimmed(loca_c.infile) << '\n' << b << '\n';
+                }
+                const int32_t lk = reachable_mod.l_connect(ii, jj);
+                const int32_t pj = lk >= 1 ? (lk - 1) / nrcdim1 + 1 : 0;
+                const int32_t pi = lk >= 1 ? lk - (pj - 1) * nrcdim1 : 0;
+                const bool pin = pi >= 1 && pi <= nrcdim1 && pj >= 1 && pj <= nrcdim2;
+                char b[300];
+                std::snprintf(b, sizeof b, "%d %d %d %d %.2f %.2f %.2f %d %d %.2f %.2f", ii, jj, ti, tj,
+                              ppp_rch(1, ii, jj), ppp_rch(2, ii, jj), alt - zt, pi, pj,
+                              pin ? ppp_rch(1, pi, pj) : 0.0f, pin ? ppp_rch(2, pi, pj) : 0.0f);
+                report << b << '\n';
+                ppp_rch(3, ii, jj) = -1000.0f;
+                n_rch(ii, jj) = 0;
+            } else {
+                n_rch(ii, jj) = 2;
+                ++settled;
+            }
+        }
+    }
+    return settled;
+}
+
+void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima) {
+    float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+    const int32_t g = std::max(1, ngri);
+    const rch001_t& r = rch001;
+    for (int32_t jj = 1; jj <= nrcdim2; jj += g) {
+        if (jj < r.jrch_min || jj > r.jrch_max) continue;
+        const int32_t j = jj + r.jrch_1 - 1;
+        if (j < 1 || j > trn001.nj_00) continue;
+        for (int32_t ii = 1; ii <= nrcdim1; ii += g) {
+            if (ii < r.irch_min || ii > r.irch_max) continue;
+            const int32_t i = ii + r.irch_1 - 1;
+            if (i < 1 || i > trn001.ni_00) continue;
+            float& h = ppp_rch(3, ii, jj);
+            if (!(h > 0.0f)) continue;
+            h -= altitude.zp(i, j);
+            const float x = ppp_rch(1, ii, jj), y = ppp_rch(2, ii, jj);
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+            if (h > loca00.sfty_g) dmax = std::max(dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
+        }
+    }
+    if (xmax >= xmin) {
+        pmima(1) = xmin;
+        pmima(2) = ymin;
+        pmima(3) = xmax;
+        pmima(4) = ymax;
+    }
+    pmima(5) = dmax;
+    char b[160];
+    std::snprintf(b, sizeof b, "%8.1f,%8.1f,%8.1f,%3d", posi00.t_rch, posi00.z_rch, dmax, g * 90);
+    std::string line = b;
+    const int commas = g >= 8 ? 4 : g >= 4 ? 3 : g >= 2 ? 2 : 1;
+    line.append(std::size_t(commas), ',');
+    line += es(elapsed_time(), 10, 3);
+    if (cmndta001.qfr) subs_dot_comma(line);
+    std::ofstream f(reach_timing_file, std::ios::binary | std::ios::app);
+    if (f) f << trimmed(line) << '\n';
+}
+
+void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
+                    const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman, ReachRoute& ppman) {
+    const float xs = trn001.x_scn_mx;
+    const float x0 = xs - xx0, y0 = yy0, z0 = zz0;
+    int32_t ic = 0, jc = 0;
+    if (!rechxy(x0, y0, ic, jc)) {
+        nman = 0;
+        return;
+    }
+    const float x9 = xs - xx9, y9 = yy9;
+    int32_t i9 = 0, j9 = 0;
+    rechxy(x9, y9, i9, j9);
+    int32_t ii = i9 - rch001.irch_1 + 1, jj = j9 - rch001.jrch_1 + 1;
+    if (i9 == -999 || ii < 1 || ii > nrcdim1 || jj < 1 || jj > nrcdim2) {
+        nman = -1;
+        return;
+    }
+    if (!(n_rch(ii, jj) > 0)) {
+        const int32_t g = std::max(1, rguard00.ngri_cur);
+        const int32_t ii1 = (ii - 1) / g * g + 1, jj1 = (jj - 1) / g * g + 1;
+        const int32_t ii2 = ii1 > nrcdim1 - g ? ii1 : ii1 + g, jj2 = jj1 > nrcdim2 - g ? jj1 : jj1 + g;
+        const int32_t cand[4][2] = {{ii1, jj1}, {ii2, jj1}, {ii2, jj2}, {ii1, jj2}};
+        for (const auto& c : cand) {
+            if (n_rch(c[0], c[1]) > 0) {
+                ii = c[0];
+                jj = c[1];
+                i9 = ii + rch001.irch_1 - 1;
+                j9 = jj + rch001.jrch_1 - 1;
+                break;
+            }
+        }
+    }
+    if (ppp_rch(3, ii, jj) < 0.0f || i9 < 1 || i9 > trn001.ni_00 || j9 < 1 || j9 > trn001.nj_00) {
+        nman = -1;
+        return;
+    }
+    // Working list from the clicked point back to the glider.
+    constexpr int32_t cap = 1000;
+    std::vector<float> wx, wy, wz;
+    wx.reserve(64), wy.reserve(64), wz.reserve(64);
+    auto push = [&](float x, float y, float z) {
+        if (int32_t(wx.size()) >= cap) return false;
+        wx.push_back(x), wy.push_back(y), wz.push_back(z);
+        return true;
+    };
+    auto terrain_at = [&](int32_t a, int32_t b) {
+        const int32_t ti = a + rch001.irch_1 - 1, tj = b + rch001.jrch_1 - 1;
+        return (ti >= 1 && ti <= trn001.ni_00 && tj >= 1 && tj <= trn001.nj_00) ? altitude.zp(ti, tj) : 0.0f;
+    };
+    const float h9 = ppp_rch(3, ii, jj) + altitude.zp(i9, j9);
+    push(x9, y9, h9);
+    push(xs - ppp_rch(1, ii, jj), ppp_rch(2, ii, jj), h9);
+    int32_t cur_i = ii, cur_j = jj;
+    const FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    for (int32_t guard = 0; guard < cap; ++guard) {
+        const int32_t k = lc(cur_i, cur_j);
+        if (k <= 0) break;
+        const int32_t pj = (k - 1) / nrcdim1 + 1, pi = k - (pj - 1) * nrcdim1;
+        if (pi < 1 || pi > nrcdim1 || pj < 1 || pj > nrcdim2) break;
+        if (!push(xs - ppp_rch(1, pi, pj), ppp_rch(2, pi, pj), ppp_rch(3, pi, pj) + terrain_at(pi, pj))) break;
+        cur_i = pi;
+        cur_j = pj;
+    }
+    if (int32_t(wx.size()) >= cap) {
+        wx.back() = x0, wy.back() = y0, wz.back() = z0;
+    } else {
+        push(x0, y0, z0);
+    }
+    std::reverse(wx.begin(), wx.end());
+    std::reverse(wy.begin(), wy.end());
+    std::reverse(wz.begin(), wz.end());
+    // Straighten.
+    int32_t n = int32_t(wx.size());
+    int32_t i = 2;  // 1-based
+    while (i < n) {
+        float x = wx[i - 2], y = wy[i - 2], z = wz[i - 2], zg = 0, dhg = 0;
+        if (ligne_droite(false, x, y, z, wx[i], wy[i], altitude.zp, zg, dhg)) {
+            wx.erase(wx.begin() + (i - 1));
+            wy.erase(wy.begin() + (i - 1));
+            wz.erase(wz.begin() + (i - 1));
+            --n;
+            for (int32_t m = i; m <= n; ++m) {
+                const float d = dist2d(wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
+                wz[m - 1] = wz[m - 2] - d * loca00.fcalc_inv * glide_factor(wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
+            }
+        } else {
+            ++i;
+        }
+    }
+    nman = std::min(n, reach_route_capacity);
+    for (int32_t m = 1; m <= nman; ++m) {
+        ppman(1, m) = xs - wx[m - 1];
+        ppman(2, m) = wy[m - 1];
+        ppman(3, m) = wz[m - 1];
+    }
+}
+
+void get_reach(int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0) {
+    const float step = trn001.dxy;
+    const float dz = step / loca00.fcalc;
+    const float xs = trn001.x_scn_mx;
+    nrch = 0;
+    float th = 0.0f;
+    for (int32_t k = 0; k < 361 && nrch < reach_outline_capacity; ++k) {
+        float x = xs - x0, y = y0, z = z0;
+        const float sx = std::cos(th) * step, sy = std::sin(th) * step;
+        // A ray stops at the window's edge at the latest: bounded by the window's diagonal in steps.
+        const int64_t max_steps = int64_t(trn001.ni_00 + trn001.nj_00) * 2 + 4;
+        for (int64_t s = 0; s < max_steps; ++s) {
+            const float zg = z_ground_p(x, y, altitude.zp);
+            if (!(zg + loca00.sfty_g < z) || zg < -100.0f) break;
+            z -= dz;
+            x += sx;
+            y += sy;
+        }
+        ++nrch;
+        ppp(1, nrch) = xs - x;
+        ppp(2, nrch) = y;
+        ppp(3, nrch) = z;
+        ppp(4, nrch) = th;
+        th += 0.017453292f;
+    }
+}
+
+float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, const ReachCells& ppp_rch,
+                    const ReachStates& n_rch) {
+    int32_t i = 0, j = 0;
+    if (!rechxy(trn001.x_scn_mx - xx1, yy1, i, j)) return -9999.0f;
+    int32_t ii = i - rch001.irch_1 + 1, jj = j - rch001.jrch_1 + 1;
+    const rch001_t& r = rch001;
+    if (ii < r.irch_min || ii > r.irch_max || jj < r.jrch_min || jj > r.jrch_max) return -9999.0f;
+    if (ii < 1 || ii > nrcdim1 || jj < 1 || jj > nrcdim2) return -9999.0f;
+    const int32_t g = std::max(1, rguard00.min_gri);
+    if (!(n_rch(ii, jj) > 0)) {
+        ii = (ii - 1) / g * g + 1;
+        jj = (jj - 1) / g * g + 1;
+    }
+    float best = -9999.0f;
+    const int32_t cs[4][2] = {{ii, jj}, {ii + g, jj}, {ii + g, jj + g}, {ii, jj + g}};
+    for (const auto& c : cs) {
+        if (c[0] > nrcdim1 || c[1] > nrcdim2) continue;
+        const float h = ppp_rch(3, c[0], c[1]);
+        if (h > 0.0f && (best < 0.0f || h < best)) best = h;
+    }
+    return best;
+}

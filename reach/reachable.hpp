@@ -1,0 +1,120 @@
+// The reach grid: the area the glider can reach from one point of its flight, over the terrain and
+// with the wind, on a square window of 90 m terrain cells computed coarse to fine (direct glides from
+// the origin in parallel bands of rows, then serial neighbour passes that glide on from reached
+// cells), with predecessor links back to the origin; arrival heights, the route back from a cell,
+// the simple radial outline and the height query over a map point.
+//
+// Positions handed in and stored in the cell arrays are in the map frame (x = x_scn_mx minus the
+// landscape x); the glides run in the landscape frame. The routines run on the main thread; only the
+// direct-glide pass inside get_reach_p uses several threads, and its result does not depend on how
+// many.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/constants.hpp"
+#include "shared/farray.hpp"
+
+// Cell arrays: ppp_rch(1:3, 1:nrcdim1, 1:nrcdim2) holds per cell x, y (map frame) and the arrival
+// altitude (-1000 none; the height above the terrain after to_agl); n_rch(1:nrcdim1, 1:nrcdim2) the
+// state: -1 out of range, 0 candidate, 1 reached directly, 10 reached through a neighbour in the pass
+// under way, 2 reached through a neighbour, 3 seeded by the refinement.
+using ReachCells = FArray<float, 3>;
+using ReachStates = FArray<int32_t, 2>;
+
+// Extent of the reached area: smallest x, smallest y, largest x, largest y (map frame) and the distance
+// from the origin to the farthest cell reached with more than sfty_g.
+using ReachExtent = OffsetArray<float, 1, 5>;
+
+// Route back from a clicked cell: x, y (map frame) and altitude per point, from the glider on.
+inline constexpr int32_t reach_route_capacity = 200;
+using ReachRoute = OffsetArray2<float, 1, 3, 1, reach_route_capacity>;
+
+// Radial outline: x, y (map frame), altitude and direction (rad) per point.
+inline constexpr int32_t reach_outline_capacity = 3990;
+using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
+
+// One step of a reach computation. nex in: -100 starts a computation (cells initialised, window
+// placed around the origin, candidates found, then the direct-glide pass), another negative value runs
+// the direct-glide pass alone (after a refinement), 0 or more one neighbour pass. nex out: cells
+// reached by this call; 0 as well after an internal fault (see reach_failed). ngri: the grid step in
+// cells. (x0, y0): the origin, map frame; z0 its altitude; t0 its time (the fix at or before it gives
+// the ground speed for the move off a slope and the track for decentring); nt0 is not read.
+// xdcnt, ydcnt: the window's decentring (map axes, length 0..1), written by the starting call.
+// The arrays must have nrcdim1 x nrcdim2 cells (the link array follows that size).
+void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+                 int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
+
+// Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
+// step ngri (an empty range becomes the whole window).
+void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
+                   int32_t ngri, int32_t& i_min, int32_t& i_max, int32_t& j_min, int32_t& j_max);
+
+// Seeds the cells of the lattice of step ngri that lie between reached cells of the lattice of step
+// 2 ngri, from their predecessors (state 3); adds the number seeded to nex.
+void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+                  int32_t ngri, float x0, float y0, float z0);
+
+// The predecessor named by link code lc_00: the origin (x00, y00, z00) for 0, else the cell's x, y and
+// altitude. false (an internal fault: console line, error message, reach_failed set) for a code that
+// names no cell of the window; the outputs are then the origin.
+bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, int32_t nrcdim2,
+             const ReachCells& ppp_rch, float& xx_00, float& yy_00, float& zz_00);
+
+// Relaxes window cell (ii, jj), terrain cell (i, j), from its reached neighbours over rings 1..nvmax
+// of the stencil of step ngri (tables from reach_stencil).
+struct ReachStencil {
+    float dd9[9][9], dx9[9][9], dy9[9][9], ff9[9][9], dz9[9][9];  // [p + 4][q + 4]
+};
+void reach_stencil(int32_t ngri, ReachStencil& st);
+void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
+               int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
+
+// The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
+// counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
+// (altitude -1000) and is written to the fault report "RangeguardBug_<date>_<time>[_<n>].txt" in
+// the current folder (one file per pass; a counter keeps two reports of one second apart). Returns
+// the number settled.
+int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
+                         float x0, float y0, float z0, float t0);
+// Name of the last fault report written (blank when none).
+std::string reach_last_fault_report();
+
+// Arrival altitudes of the lattice of step ngri become heights above the terrain; pmima receives the
+// extent (its first four entries are left as they are when nothing is reached). Appends the timing
+// line to the reach timing file.
+void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima);
+
+// The reach timing file (current folder), one line per computation; the flight loader deletes it.
+inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";
+
+// Route from the origin (xx0, yy0, zz0) to the clicked map point (xx9, yy9) along the predecessor
+// links, straightened where a direct glide clears the terrain. nman: points (0 the origin is outside
+// the terrain grid, -1 the point is outside the window or on no reached cell). At most
+// reach_route_capacity points: a longer route keeps its first ones.
+void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
+                    const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman, ReachRoute& ppman);
+
+// Radial outline: 361 straight glides one degree apart from (x0, y0, z0), map frame, without wind.
+void get_reach(int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0);
+
+// Height above the terrain of the arrival over map point (xx1, yy1) from the finished grid; -9999
+// when there is none.
+float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, const ReachCells& ppp_rch,
+                    const ReachStates& n_rch);
+
+// The outcome of the computation under way: false after an internal fault (an invalid link) or when
+// the link array could not be had; the caller stops the computation.
+bool reach_failed();
+
+// Figures of the last get_reach_p or refine_reach call, for the timing lines of a driver.
+struct ReachCallStats {
+    double seconds = 0.0;        // wall time of the call
+    int64_t queries = 0;         // terrain height queries made by its glides
+    int32_t threads = 1;         // threads of the direct-glide pass
+    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
+    double check_seconds = 0.0;  // neighbour pass: the self-check
+    double candidate_seconds = 0.0;  // starting call: the candidate pass
+};
+const ReachCallStats& reach_last_call();

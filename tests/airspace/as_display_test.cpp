@@ -1,0 +1,81 @@
+// The airspace load of runs without a map window: the display arrays' owner, the installed loader
+// behind the load_airspace hook, and the zone names kept by the hooks.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "airspace/airspace_test_env.hpp"
+#include "app/as_display.hpp"
+#include "app/hooks/map_hooks.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/terrain_test_env.hpp"
+
+namespace {
+
+class AsDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        as_display_unload();
+        as_test::frame_around(45.5, 6.0, 100000.0f);
+        as_test::window(0.0f, 200000.0f, 0.0f, 200000.0f);
+        as0003.qshow_unreach_as = true;
+        as0003.qshowas = as0003.qcheckas = true;
+        set_airspace_loader(load_airspace_display);
+    }
+    void TearDown() override {
+        set_airspace_loader(nullptr);
+        as_display_unload();
+    }
+    rg_test::TempDir dir;
+};
+
+TEST_F(AsDisplay, LoadsOnceThroughTheHookAndKeepsTheNames) {
+    QuietRun quiet;
+    ScopedMapHooks null_hooks(nullptr);  // the hooks of a run without a window
+    const std::string file = (dir / "air.txt").string();
+    rg_test::write_file(file, "AC D\nAN First\nAL SFC\nAH FL65\nV X=45:30:00 N 006:00:00 E\nDC 2\n"
+                              "AC R\nAN Second\nAL 1000 ft\nAH 3000 ft\nDC 1\n");
+    as000c.aspfile = file;
+    load_airspace();
+    ASSERT_TRUE(as_display_loaded());
+    EXPECT_EQ(as_display().nbzon, 2);
+    EXPECT_EQ(as0001.nb_zon, 2);
+    EXPECT_EQ(airspace_mod.as_nm(0), "First (D) : SFC - FL65");
+    EXPECT_EQ(airspace_mod.as_nm(1), "Second (R) : 1000 ft - 3000 ft");
+    EXPECT_EQ(get_as_name(1), "Second (R) : 1000 ft - 3000 ft");
+    // Display points are in the map frame: x from the terrain's west edge.
+    EXPECT_FLOAT_EQ(as_display().pp(0, 0), trn001.x_scn_mx - airspace_mod.as_pp(0, 0));
+    // Loaded: a second load reads nothing (the file may even be gone).
+    std::filesystem::remove(file);
+    load_airspace();
+    EXPECT_EQ(as0001.nb_zon, 2);
+    EXPECT_TRUE(as0003.qcheckas);
+}
+
+TEST_F(AsDisplay, ALoadThatKeepsNothingSwitchesAirspaceOff) {
+    QuietRun quiet;
+    as000c.aspfile = (dir / "missing.txt").string();
+    load_airspace_display();
+    EXPECT_FALSE(as_display_loaded());
+    EXPECT_FALSE(as0003.qcheckas);
+    EXPECT_FALSE(as0003.qshowas);
+    EXPECT_EQ(as0001.nb_zon, 0);
+}
+
+TEST(MapHookNames, KeptPerZoneAndBounded) {
+    MapHooks h;
+    h.add_as_name(3, "Three", "T");
+    h.add_as_name(3, "Three again", "T");
+    h.add_as_name(-1, "no", "n");
+    h.add_as_name(5000, "no", "n");
+    h.add_as_name(7, std::string(400, 'x'), "x");
+    EXPECT_EQ(h.get_as_name(3), "Three again");
+    EXPECT_EQ(h.get_as_name(0), "");
+    EXPECT_EQ(h.get_as_name(-1), "");
+    EXPECT_EQ(h.get_as_name(5000), "");
+    EXPECT_EQ(h.get_as_name(7).size(), 255u);
+}
+
+}  // namespace
