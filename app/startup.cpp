@@ -168,6 +168,9 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
         }
     }
 
+    // 12. The files of a terrain-generation or map-image run.
+    prepare_generation_files();
+
     // 13. The simulator's installation.
     if (check_condor_install(" ") != 0) {
         if (inst00.condor_version == 2) rguard01.lnd_path = linux_path(inst00.instpath2 + "/Landscapes");
@@ -182,6 +185,5 @@ int rangeguard_main(int argc, const char* const* argv) {
     CommandLine cl;
     std::string ini_file;
     if (!rangeguard_startup(argc, argv, cl, ini_file)) return cl.bad_option ? 2 : 0;
-    prepare_generation_files();
     return rangeguard_run(cl);
 }

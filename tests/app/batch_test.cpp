@@ -281,6 +281,23 @@ TEST_F(Batch, InteractiveRunSaysTheWindowIsMissing) {
     EXPECT_FALSE(fs::exists(report()));
 }
 
+TEST_F(Batch, MapImageOptionWithBatchAsksForTheImageThenRunsTheBatch) {
+    const fs::path bmp = work() / "map.bmp";
+    std::string out;
+    ASSERT_EQ(run({"-map:000000", "-B", "-I", files_.settings.string(), files_.track.string()},
+                  "save " + bmp.string() + "\n" + save_report(), &out),
+              0)
+        << out;
+    const std::string d = dialogs();
+    const std::size_t map_dialog = d.find("-> save " + bmp.string());
+    const std::size_t report_dialog = d.find("-> save " + report().string());
+    ASSERT_NE(map_dialog, std::string::npos) << d;
+    ASSERT_NE(report_dialog, std::string::npos) << d;
+    EXPECT_LT(map_dialog, report_dialog);
+    EXPECT_NE(log().find(files_.track.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(bmp));  // no map image is made in a batch run
+}
+
 TEST_F(Batch, ChkAndTrnTakePrecedenceOverBatch) {
     std::string out;
     EXPECT_EQ(run({"-chk", "-B", "-I", files_.settings.string(), files_.track.string()}, "", &out), 0) << out;
