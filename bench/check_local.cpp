@@ -1,0 +1,149 @@
+// The whole local-flight check: the generated 3-hour mountain flight logged every 10 s, and the
+// sample flight DEMO.IGC over dem/DEMO.DEM with the fields of cup/DEMO_points.cup (skipped when the
+// sample folder is absent). Argument: the thread count. The check's console trace goes to /dev/null.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+
+#include "check/check_local.hpp"
+#include "fixtures/check_flights.hpp"
+#include "foundation/units.hpp"
+#include "foundation/utm.hpp"
+#include "reach/get_lz.hpp"
+#include "records/read_igc.hpp"
+#include "settings/read_local.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/glider_records.hpp"
+#include "shared/landing_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/settings_records.hpp"
+#include "shared/shared_state.hpp"
+#include "shared/terrain_records.hpp"
+#include "terrain/geogra.hpp"
+
+namespace {
+
+// Runs f with standard output sent to /dev/null.
+template <class F>
+void silently(F f) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    f();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(null);
+}
+
+int32_t run_check() {
+    int32_t ntrj = 0, ndeg = 0, res = 0;
+    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    silently([&] { res = check_local(0, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
+    return res;
+}
+
+double max_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void BM_CheckMountain3h(benchmark::State& st) {
+    reset_shared_state();
+    rg_test::check_settings();
+    rg_test::set_landscape_frame();
+    rg_test::install_ground(rg_test::mountain_ground);
+    const float fields[6][2] = {{20000, 20000}, {30000, 45000}, {45000, 30000},
+                                {15000, 40000}, {38000, 15000}, {30000, 30000}};
+    for (const auto& f : fields) {
+        airport& a = lz0000.apt(++lz0000.nb_lnd);
+        a.x = f[0];
+        a.y = f[1];
+        a.z = rg_test::mountain_ground(f[0], f[1]);
+        a.stl = 2;
+        a.sel = true;
+        a.nam = "F" + std::to_string(lz0000.nb_lnd);
+    }
+    rguard00.num_threads = int32_t(st.range(0));
+    const rg_test::GenFlight flight = rg_test::mountain_flight(3.0f, 10.0f);
+    for (auto _ : st) {
+        rg_test::load_flight(flight);
+        if (run_check() != 1) st.SkipWithError("check failed");
+    }
+    st.counters["steps"] = double(last_check_outcome().steps);
+    st.counters["max_rss_MB"] = max_rss_mb();
+}
+BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void lz_hook(bool& q) { get_lz(q); }
+
+bool load_demo() {
+    const std::filesystem::path data(RG_DATA_DIR);
+    const std::string dem = (data / "dem/DEMO.DEM").string(), igc = (data / "igc/DEMO.IGC").string();
+    if (!std::filesystem::exists(dem) || !std::filesystem::exists(igc)) return false;
+    reset_shared_state();
+    init_local_settings();
+    init_units();
+    gggpol.vmin = 20.0f;
+    rdigc001.enl_thr = 500.0f;
+    verdbg00.qdis_wrn = true;
+    rguard02.qbatch = true;
+    rguard00.qcalcdeg = true;
+    rguard00.qigc = true;
+    loca_c.msg_tit = "Rangeguard";
+    loca_c.infile = igc;
+    trn00c.trnfile = dem;
+    loca00.nbcup = 1;
+    rguard01.cupfile(1) = (data / "cup/DEMO_points.cup").string();
+    float rxm = 0, rym = 0;
+    bool ok = false;
+    silently([&] {
+        if (utm_init(dem, rxm, rym) != 1) return;
+        auto& pp = rangeguard_mod.ppsec;
+        const int32_t nlin = int32_t(std::filesystem::file_size(igc) / 30 + 10);
+        pp.allocate({0, 4}, {1, nlin});
+        loca02.nvar = 4;
+        loca00.nb_trj = nlin;
+        read_igc(igc, false, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+        for (int32_t k = 1; k <= loca02.ntot; ++k) {
+            float x = 0, y = 0;
+            latlontoxy(pp(1, k), pp(2, k), x, y);
+            pp(1, k) = x;
+            pp(2, k) = y;
+        }
+        set_get_lz_hook(lz_hook);
+        ok = loca02.ntot > 0 && geogra() == 1;
+        set_get_lz_hook(nullptr);
+    });
+    return ok;
+}
+
+void BM_CheckDemo(benchmark::State& st) {
+    if (!load_demo()) {
+        st.SkipWithError("sample folder ../shared/data absent or unreadable");
+        return;
+    }
+    rguard00.num_threads = int32_t(st.range(0));
+    FArray<float, 2> original = rangeguard_mod.ppsec;
+    for (auto _ : st) {
+        rangeguard_mod.ppsec = original;
+        if (run_check() != 1) st.SkipWithError("check failed");
+    }
+    st.counters["steps"] = double(last_check_outcome().steps);
+    st.counters["fields"] = double(lz0000.nb_lnd);
+    st.counters["max_rss_MB"] = max_rss_mb();
+}
+BENCHMARK(BM_CheckDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace

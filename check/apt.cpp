@@ -1,0 +1,207 @@
+#include "check/apt.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "check/store_ppp.hpp"
+#include "check/trace.hpp"
+#include "foundation/timers.hpp"
+#include "reach/ligne_crb_talweg.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+
+using rg_check::trace;
+
+const char* AptWork::allocate(int32_t nb_lnd, int32_t capacity) {
+    const int32_t n = nb_lnd >= 1 ? nb_lnd : 1;
+    if (!za_crb.allocate({1, n})) return "za_crb";
+    if (!za_dhg.allocate({1, n})) return "za_dhg";
+    if (!za_dis.allocate({1, n})) return "za_dis";
+    if (!za_sta.allocate({1, n})) return "za_sta";
+    if (!nstore_d.allocate({1, n}) || !noffset_d.allocate({1, n}) || !nstore_c.allocate({1, n}) ||
+        !noffset_c.allocate({1, n}))
+        return "nb_lnd";
+    const int32_t cap = capacity >= 1 ? capacity : 1;
+    if (!pppst_c.allocate({1, 3}, {1, cap})) return "pppst_c";
+    if (!pppst_d.allocate({1, 3}, {1, cap})) return "pppst_d";
+    return nullptr;
+}
+
+namespace {
+
+float dist(float x1, float y1, float x2, float y2) {
+    const float dx = x2 - x1, dy = y2 - y1;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The four groups of the choice: airfields before outlanding fields (style 3), straight routes
+// before detours.
+bool in_group(const airport& a, bool crb, int g) {
+    const bool out_field = a.stl == 3;
+    switch (g) {
+        case 0: return !out_field && !crb;
+        case 1: return !out_field && crb;
+        case 2: return out_field && !crb;
+        default: return out_field && crb;
+    }
+}
+
+}  // namespace
+
+void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r) {
+    const float sfty_g = loca00.sfty_g, sfty_h = loca00.sfty_h, fcalc = loca00.fcalc;
+    const bool dbg = verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1;
+    const int32_t nb = in.nb_lnd;
+    r = AptResult{};
+    auto field = [&](int32_t i) -> const airport& { return in.table[i - 1]; };
+    RoutePoints& ppp = w.ppp;
+
+    for (int32_t i = 1; i <= nb; ++i) {
+        w.za_sta(i) = za_unsel;
+        w.za_dis(i) = -999999.0f;
+        w.za_dhg(i) = -999999.0f;
+        w.za_crb(i) = false;
+        w.nstore_c(i) = 0;
+        w.noffset_c(i) = 0;
+    }
+    int32_t nb_ae = 0;
+    float distmin = 1e10f;
+
+    for (int32_t i = 1; i <= nb; ++i) {
+        const airport& a = field(i);
+        store_ppp(i, 0, ppp, w.nstore_d, w.noffset_d, w.pppst_d);
+        store_ppp(i, 0, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
+        if (!a.sel) continue;
+        const float d = dist(in.xx01, in.yy01, a.x, a.y);
+        float dh = in.zz01 - a.z - d / fcalc;
+        w.za_dis(i) = d;
+        w.za_dhg(i) = dh;
+        if (dbg) trace("", in.t, i, a.nam.substr(0, 10), d, dh, in.nslope);
+        if (dh < 0.0f) {
+            ++r.nb_ko;
+            w.za_sta(i) = za_ko;
+            w.za_crb(i) = false;
+            if (r.dhmismin > sfty_g && dh > -1000.0f)
+                r.dhmismin = std::min(r.dhmismin, get_miss_hei(in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+            continue;
+        }
+        if (nb_ae >= 1 && d > distmin) {
+            w.za_sta(i) = za_untested;
+            w.za_crb(i) = false;
+            continue;
+        }
+        int32_t nndd = 1;
+        ppp(1, 1) = in.x;
+        ppp(2, 1) = in.y;
+        ppp(3, 1) = in.z;
+        if (in.nslope >= 1) {
+            nndd = 2;
+            ppp(1, 2) = in.xx01;
+            ppp(2, 2) = in.yy01;
+            ppp(3, 2) = in.zz01;
+        }
+        float xx = in.xx01, yy = in.yy01, zz = in.zz01, zg = 0.0f, dhg = 0.0f;
+        bool reached = ligne_droite(true, xx, yy, zz, a.x, a.y, zp, zg, dhg);
+        ++nndd;
+        ppp(1, nndd) = xx;
+        ppp(2, nndd) = yy;
+        ppp(3, nndd) = zz;
+        store_ppp(i, nndd, ppp, w.nstore_d, w.noffset_d, w.pppst_d);
+        if (dbg) trace(" DROITE", reached, xx, yy, zz, zg, dhg);
+        if (!reached && r.nb_ok == 0) {
+            bool qblock = false;
+            reached = ligne_crb_crete(xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
+            w.za_dhg(i) = dhg;
+            w.za_crb(i) = reached;
+            if (dbg) trace(" COURBE", reached, nndd, dhg, dh, qblock);
+            if (reached) {
+                store_ppp(i, nndd, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
+            } else {
+                reached = ligne_crb_talweg(xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
+                w.za_dhg(i) = dhg;
+                w.za_crb(i) = reached;
+                store_ppp(i, nndd, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
+                if (dbg) trace(" TALWEG", reached, nndd, dhg, dh, qblock);
+            }
+        } else {
+            w.za_crb(i) = false;
+        }
+        if (!reached) {
+            ++r.nb_gd;
+            w.za_sta(i) = za_gd;
+            w.za_dhg(i) = dh;
+            w.za_dis(i) = dist(xx, yy, a.x, a.y);
+            if (dbg) trace("HIT GND", xx, yy, zg, dhg);
+            if (r.dhmismin > sfty_g)
+                r.dhmismin = std::min(r.dhmismin, get_miss_hei(in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+        } else {
+            w.za_dhg(i) = dhg;
+            if (dbg) trace("GND OK", xx, yy, zg, dhg);
+            if (dhg > sfty_h) {
+                ++r.nb_ok;
+                w.za_sta(i) = za_ok;
+                if (a.stl != 3) {
+                    ++nb_ae;
+                    distmin = std::min(distmin, d);
+                }
+                r.dhmismin = 0.0f;
+            } else {
+                ++r.nb_lo;
+                w.za_sta(i) = za_lo;
+                r.dhmismin = std::min(r.dhmismin, sfty_h - dhg);
+            }
+        }
+    }
+
+    // Choice of the escape field: the first group holding a candidate decides.
+    if (r.nb_ok >= 1) {
+        for (int g = 0; g < 4 && r.na_ok == 0; ++g) {
+            float best = 0.0f, hmax = 0.0f;
+            for (int32_t i = 1; i <= nb; ++i) {
+                if (w.za_sta(i) != za_ok || !field(i).sel || !in_group(field(i), w.za_crb(i), g)) continue;
+                if (r.na_ok == 0 || w.za_dis(i) < best) {
+                    if (r.na_ok == 0) hmax = w.za_dhg(i);
+                    r.na_ok = i;
+                    best = w.za_dis(i);
+                }
+                hmax = std::max(hmax, w.za_dhg(i));
+            }
+            if (r.na_ok != 0) r.dhg_ok = hmax;
+        }
+    } else if (r.nb_lo >= 1) {
+        for (int g = 0; g < 4 && r.na_lo == 0; ++g) {
+            float best = 0.0f;
+            for (int32_t i = 1; i <= nb; ++i) {
+                if (w.za_sta(i) != za_lo || !field(i).sel || !in_group(field(i), w.za_crb(i), g)) continue;
+                if (r.na_lo == 0 || w.za_dhg(i) > best) {
+                    r.na_lo = i;
+                    best = w.za_dhg(i);
+                }
+            }
+        }
+    } else if (r.nb_gd >= 1) {
+        for (int g = 0; g < 2 && r.na_gd == 0; ++g) {
+            float best = 0.0f;
+            for (int32_t i = 1; i <= nb; ++i) {
+                if (w.za_sta(i) != za_gd || !field(i).sel || w.za_crb(i) != (g == 1)) continue;
+                if (r.na_gd == 0 || w.za_dis(i) < best) {
+                    r.na_gd = i;
+                    best = w.za_dis(i);
+                }
+            }
+        }
+    }
+    if (verdbg00.qdbg_l_0) trace("", in.t, r.nb_ok, r.nb_lo, r.nb_gd, r.nb_ko, nb, r.dhmismin);
+
+    if (in.want_route) {
+        r.target = r.nb_ok >= 1 ? r.na_ok : r.nb_lo >= 1 ? r.na_lo : r.nb_gd >= 1 ? r.na_gd : 0;
+        if (r.target >= 1) {
+            r.target_crb = w.za_crb(r.target);
+            r.route = RoutePoints{};
+            if (r.target_crb)
+                unload_ppp(r.target, r.nndd, r.route, w.nstore_c, w.noffset_c, w.pppst_c);
+            else
+                unload_ppp(r.target, r.nndd, r.route, w.nstore_d, w.noffset_d, w.pppst_d);
+        }
+    }
+}

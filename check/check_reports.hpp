@@ -1,0 +1,81 @@
+// What the local-flight check reports at its end and along the way: the summary file, the batch
+// report line, the debug track profile, the GeoJSON file, the display copies for the map window,
+// the escape-route profiles and the end-of-check message. check_local calls these routines; their
+// files and layouts live with them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/gnd_prf.hpp"
+#include "reach/topogr.hpp"
+#include "shared/farray.hpp"
+
+// The totals of one check, as the reports write them.
+struct CheckOutcome {
+    std::string flight;          // the flight file's name without folder, with its extension
+    std::string flight_base;     // the same without ".ftr", ".FTR", ".igc", ".IGC"
+    float dt_noloc = 0.0f;       // time out of gliding range, s
+    float dt_fly = 0.0f;         // release to circuit entry, s
+    float dh_mean = 0.0f;        // mean missing height over the time out of range, m
+    float dh_noloc_max = 0.0f;   // largest missing height, m
+    float dt_flat = 0.0f;        // time below sfty_f, s
+    float dhg_min = 10000.0f;    // smallest clearance while below sfty_f, m
+    float as_dt_tot = 0.0f;      // time in airspace, s
+    int32_t steps = 0;           // check steps made
+    int32_t n_deg = 0;           // escape records made
+    int32_t n_rel = 0, n_circ = 0, n_fin = 0;
+    std::vector<int32_t> step_fixes;  // the checked fixes, in order
+};
+
+// The end-of-check message: the flight's name, " : ", the time out of range, the settings in
+// brackets, the checked time and the share out of range, then the low-height and airspace parts
+// when they apply (English or French by cmndta001.qfr; at most 256 characters).
+std::string end_of_check_message(const CheckOutcome& o);
+
+// Summary file (with rguard00.qwrsum): created with its header at the start of the check, one line
+// per change between within and out of gliding range, the airspace times, closed with the message.
+void summary_open();
+void summary_event(bool local, float t, float x, float y, float z);
+// Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
+void summary_airspace(float as_dt_tot);
+void summary_close(const std::string& message);
+
+// The batch report line of the flight: competition id, flight file, date, share and time out of
+// range, flight time, mean and largest missing height, glider, glide ratio and the two heights; the
+// low-height part when sfty_f > 0, the airspace part with airspace checking. French lines use ";"
+// and decimal commas. Names are quoted when they hold the separator, a quote or a line end, and a
+// name starting with = + - @ is preceded by an apostrophe; a missing value is "=NA()".
+std::string batch_report_line(const CheckOutcome& o);
+// The report file of a batch run, opened by the batch driver (nullptr: none); write_batch_line
+// appends the flight's line to it.
+void set_batch_report(std::FILE* f);
+void write_batch_line(const CheckOutcome& o);
+// The debug track profile Tracks/<flight>.csv (debug runs).
+void write_track_profile(const CheckOutcome& o);
+// The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
+// ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
+// and for each landing-area record its square and cross. Positions are [longitude,latitude,altitude];
+// names are written as JSON strings in UTF-8 (a name that is not UTF-8 is taken as Windows Latin-1).
+// The file is written through a temporary name; a failure is reported and leaves the previous file.
+void write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+                   const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
+                   const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
+                   const FArray<std::string, 1>& deg_nam);
+// The GeoJSON file's name: the debug-file name (rguard01.dbgfile) up to its last "_LOCAL", then
+// ".geojson"; without a debug-file name, the flight file's name without its extension.
+std::string geojson_name();
+// Display copies for the map window (interactive runs).
+// Track rows, 7 values each (time, x, y, altitude, ground, minus the check value, airspace code),
+// row r at trj_c[7 r]; x is left in the landscape frame (the caller mirrors it). Long flights are
+// thinned to the window's capacity (loca02.npt_mx; 20000 when the window reported none).
+void copy_c(const FArray<float, 2>& ppsec, const FArray<int32_t, 1>& assec, int32_t& ntrj_c, float* trj_c);
+// One escape path appended to the escape rows (6 values each, row r at deg_c[6 r]): a separator row
+// of its kind code (-1001 OK, -1002 LOW, -1000 blocked), then one row per point with the time of fix
+// n_dt, display x, y, altitude, ground and the code 10000 + 100 numd + i. A path that would not fit
+// the window's capacity (loca02.ndeg_mx; 10000 when none was reported) is left out.
+void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd, const RoutePoints& ppp,
+                const FArray<float, 2>& ppsec, float* deg_c);
+// The profile CSV of an escape route (debug runs): check/gnd_prf.hpp.

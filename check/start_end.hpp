@@ -1,0 +1,23 @@
+// Phases of a loaded flight: the tow release where the check starts, the entry into the landing
+// circuit where it ends, the end of the final glide at the last task point, and the correction of
+// the recorded altitudes from a stretch where the glider stood still.
+#pragma once
+
+#include <cstdint>
+
+#include "shared/farray.hpp"
+
+// Finds the phases of the flight in ppsec (rows 0..3, fixes 1..ntot of loca02):
+//  n_rel  the tow-release fix (1 for a recording that starts in the air; the take-off fix when no
+//         release is found);
+//  n_circ the entry into the landing circuit (ntot when none is found);
+//  n_fin  the fix nearest the last task point at the end of the final glide (0 when the final glide
+//         is not exempt or the plan has no task point).
+// May ask whether to correct the altitudes (never in a batch run) and then shifts row 3 of every fix.
+// Intervals between fixes with equal (or decreasing) times have no speed: they never qualify as
+// moving, climbing or flying, and the climb filter skips them.
+void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ,
+               int32_t& n_fin);
+
+// Console description of the first and the last 20 fixes of the flight; changes nothing.
+void baselines(const FArray<float, 2>& ppsec, const FArray<float, 2>& zp);

@@ -1,0 +1,164 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "check/check_reports.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/settings_records.hpp"
+
+namespace {
+
+// A JSON string: UTF-8 (Latin-1 bytes converted), quotes, backslashes and control characters escaped.
+std::string json_string(std::string_view raw) {
+    const std::string utf8 = to_display_utf8(raw);
+    std::string out = "\"";
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            out += b;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string number5(float v) { return left_adjust(fmt_f(v, 24, 5)); }
+
+std::string position(float lat, float lon, float alt) {
+    return "[" + number5(lon) + "," + number5(lat) + "," + std::to_string(nint(alt)) + "]";
+}
+
+struct Writer {
+    std::string text;
+    bool first = true;
+    void line(const std::string& s) { text += s + "\n"; }
+    void open_feature(bool multi) {
+        line(first ? "{" : ",{");
+        first = false;
+        line("\"type\": \"Feature\",");
+        line("\"geometry\": {");
+        line(std::string("\"type\": \"") + (multi ? "MultiLineString" : "LineString") + "\",");
+        line(multi ? "\"coordinates\": [[" : "\"coordinates\": [");
+    }
+    void close_feature(const std::string& name, const std::string& status) {
+        line("]");
+        line("}");
+        line(",\"properties\": {");
+        line("\"name\": " + json_string(name) + ",");
+        line("\"status\": " + json_string(status));
+        line("}");
+        line("}");
+    }
+};
+
+}  // namespace
+
+std::string geojson_name() {
+    const std::string dbg = trimmed(rguard01.dbgfile);
+    const std::size_t p = dbg.rfind("_LOCAL");
+    if (!dbg.empty() && p != std::string::npos) return dbg.substr(0, p) + ".geojson";
+    const std::string in = trimmed(loca_c.infile);
+    const std::size_t slash = in.rfind('/');
+    const std::size_t dot = in.rfind('.');
+    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot) : in;
+    return base + ".geojson";
+}
+
+void write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+                   const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
+                   const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
+                   const FArray<std::string, 1>& deg_nam) {
+    const int32_t ntot = loca02.ntot;
+    if (ntot < 1) return;
+    auto status_word = [&](int32_t n) { return trk_col(n) == 2 ? std::string("NOT OK") : std::string("OK"); };
+    auto pos = [&](int32_t i, int32_t k) { return position(deg_pos(1, i, k), deg_pos(2, i, k), deg_pos(3, i, k)); };
+    Writer w;
+    w.line("{");
+    w.line("\"type\": \"FeatureCollection\",");
+    w.line("\"features\": [");
+
+    // The track, one LineString per stretch of equal status; a fix where it changes ends one and
+    // starts the next.
+    w.open_feature(false);
+    for (int32_t i = 1; i <= ntot; ++i) {
+        const std::string p = position(trk_pos(1, i), trk_pos(2, i), trk_pos(3, i));
+        if (i == ntot) {
+            w.line(p);
+            w.close_feature(tnam, status_word(i));
+        } else if (trk_col(i + 1) != trk_col(i)) {
+            w.line(p);
+            w.close_feature(tnam, status_word(i));
+            w.open_feature(false);
+            w.line(p + ",");
+        } else {
+            w.line(p + ",");
+        }
+    }
+
+    // Escape and landing-area records.
+    for (int32_t k = 1; k <= n_deg; ++k) {
+        const int32_t typ = deg_typ(k);
+        const int32_t len = std::max(1, std::min(deg_len(k), ldegmax));
+        const std::string name = trimmed(deg_nam(k));
+        std::string status;
+        if (typ == 4 || typ == 3 || typ == 2) {
+            status = typ == 4 ? "OK" : typ == 3 ? "LOW" : "CRASH";
+            for (int32_t j = n_deg; j >= 1; --j) {
+                if (deg_typ(j) != 6 || trimmed(deg_nam(j)) != name) continue;
+                status += ": " + std::to_string(nint(deg_pos(3, len, k) - deg_pos(3, 1, j))) + "m AGL";
+                break;
+            }
+        } else if (typ == 6) {
+            status = "LNDAREA: " + std::to_string(nint(deg_pos(3, 1, k))) + "m";
+        }
+        if (len > 1) {
+            w.open_feature(false);
+            for (int32_t i = 1; i <= len; ++i) w.line(pos(i, k) + (i < len ? "," : ""));
+            w.close_feature(name, status);
+        }
+        const int32_t corners = typ == 6 ? 4 : typ == 3 ? 3 : 0;
+        if (corners > 0 && len + corners <= ldegmax) {
+            w.open_feature(false);
+            for (int32_t c = 1; c <= corners; ++c) w.line(pos(len + c, k) + ",");
+            w.line(pos(len + 1, k));
+            w.close_feature(name, status);
+        }
+        if ((typ == 2 || typ == 6) && len + 4 <= ldegmax) {
+            w.open_feature(true);
+            w.line(pos(len + 1, k) + ",");
+            w.line(pos(len + 3, k) + "],");
+            w.line("[" + pos(len + 2, k) + ",");
+            w.line(pos(len + 4, k) + "]");
+            w.close_feature(name, status);
+        }
+    }
+    w.line("]");
+    w.line("}");
+
+    const std::string tmp = fnam + ".tmp";
+    bool ok = false;
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (f) {
+            f.write(w.text.data(), std::streamsize(w.text.size()));
+            f.close();
+            ok = bool(f);
+        }
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, fnam, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(tmp, ec);
+        error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam));
+    }
+}

@@ -1,0 +1,43 @@
+// A stage for the tests of the local-flight check: the reader stage (clean shared state, scratch
+// folder, boxes off, dialogs logged), a terrain grid in memory, a landscape frame for the
+// latitude/longitude conversions, and the start-up values of the check's settings.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "fixtures/check_flights.hpp"
+#include "fixtures/reader_env.hpp"
+#include "shared/landing_records.hpp"
+
+namespace rg_test {
+
+class CheckEnv : public ReaderEnv {
+public:
+    CheckEnv() {
+        check_settings();
+        set_landscape_frame();
+        set_terrain([](float, float) { return 200.0f; });
+    }
+
+    static void set_terrain(const std::function<float(float, float)>& ground, int32_t n = 1000) {
+        install_ground(ground, n);
+    }
+
+    // Appends a landing field to the table (selected, class 0).
+    static int32_t add_field(const std::string& name, float x, float y, float z, int32_t stl = 2) {
+        const int32_t i = ++lz0000.nb_lnd;
+        airport& a = lz0000.apt(i);
+        a.x = x;
+        a.y = y;
+        a.z = z;
+        a.stl = stl;
+        a.dif = 0;
+        a.sel = true;
+        a.nam = name;
+        lz0000.quse(0) = true;
+        return i;
+    }
+};
+
+}  // namespace rg_test

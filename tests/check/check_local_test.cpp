@@ -1,0 +1,547 @@
+// The local-flight check on generated flights: check values, times out of range and below the
+// minimum height, escape records and their splice into the track, the refusals, thread identity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "check/check_local.hpp"
+#include "check/store_ppp.hpp"
+#include "check_env.hpp"
+#include "foundation/numtext.hpp"
+#include "shared/flight_records.hpp"
+
+namespace {
+
+using rg_test::CheckEnv;
+using rg_test::GenFlight;
+using rg_test::kFieldX;
+using rg_test::kFieldY;
+
+struct CheckRun {
+    int32_t res = -1;
+    std::string out;
+    int32_t ntrj_c = 0, ndeg_c = 0;
+};
+
+CheckRun check(int32_t nrcmp = 0) {
+    CheckRun r;
+    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    testing::internal::CaptureStdout();
+    r.res = check_local(nrcmp, r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
+    r.out = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+float t_of(int32_t n) { return rangeguard_mod.ppsec(0, n); }
+float value(int32_t n) { return rangeguard_mod.ppsec(4, n); }
+
+// Every fix of the flight stands once, in order, in the track with escape paths.
+bool fixes_in_order() {
+    const auto& p = rangeguard_mod.ppsec;
+    const auto& dg = rangeguard_mod.ppsec_dg;
+    int32_t k = 1;
+    for (int32_t c = 1; c <= loca02.ntot_dg && k <= loca02.ntot; ++c) {
+        bool same = true;
+        for (int32_t r = 0; r <= 4; ++r) same = same && dg(r, c) == p(r, k);
+        if (same) ++k;
+    }
+    return k == loca02.ntot + 1;
+}
+
+// Columns the splices add, from the records: out along nndd - 1 points, the marker (a 500 m square
+// for the first OK record to a field, none for later ones, a cross for CRASH, a triangle for LOW),
+// back along nndd - 2 points, and the fix again (which replaces the fix's own column).
+int32_t spliced_columns(int32_t n_deg) {
+    std::vector<bool> hit(2001, false);
+    int32_t cols = 0;
+    for (int32_t r = 1; r <= n_deg; ++r) {
+        const int32_t typ = rangeguard_mod.deg_typ(r), nndd = rangeguard_mod.deg_len(r);
+        if (typ == deg_lndarea) continue;
+        int32_t marker = 0;
+        if (typ == deg_ok) {
+            const int32_t f = rangeguard_mod.deg_prm(1, r);
+            marker = hit[size_t(f)] ? 0 : 6;
+            hit[size_t(f)] = true;
+        } else if (typ == deg_crash) {
+            marker = 6;
+        } else if (typ == deg_low) {
+            marker = 5;
+        }
+        cols += (nndd - 1) + marker + (nndd - 2);
+    }
+    return cols;
+}
+
+TEST(CheckLocal, LocalFlightStaysInRange) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    // 1815 s: the last step (at 1800 s) reaches the fixes up to 1810 s.
+    rg_test::load_flight(rg_test::local_flight(1815.0f));
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1) << r.out;
+    const CheckOutcome& o = last_check_outcome();
+    EXPECT_EQ(o.n_rel, 1);
+    EXPECT_EQ(value(1), 0.0f) << "the release fix keeps 0";
+    // Every fix up to the last step's mid-point has a margin (negative value), none out of range.
+    int32_t checked = 0;
+    for (int32_t n = 2; n <= loca02.ntot; ++n) {
+        if (value(n) == 995.0f) break;
+        EXPECT_LT(value(n), 0.0f) << n;
+        ++checked;
+    }
+    EXPECT_GT(checked, loca02.ntot - 40);
+    EXPECT_EQ(loca00.dt_noloc, 0.0f);
+    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(loca02.ntot) - t_of(1));
+    EXPECT_GT(o.n_deg, 0);
+    EXPECT_TRUE(fixes_in_order());
+    EXPECT_EQ(loca02.ntot_dg, loca02.ntot + spliced_columns(o.n_deg));
+    for (int32_t k = 1; k <= o.n_deg; ++k) {
+        EXPECT_EQ(rangeguard_mod.deg_typ(k), deg_ok);
+        EXPECT_EQ(rangeguard_mod.deg_nam(k), "HOME");
+    }
+}
+
+TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
+    CheckEnv env;
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::ridge_flight(300.0f);
+    rg_test::load_flight(f);
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1) << r.out;
+    const float stretch = t_of(f.mark("out_end")) - t_of(f.mark("out_start"));
+    EXPECT_NEAR(loca00.dt_noloc, stretch, loca00.dt_chk);
+    // Deep in the stretch the fixes carry a missing height, before and after it a margin.
+    const int32_t mid = (f.mark("low_start") + f.mark("low_end")) / 2;
+    EXPECT_GT(value(mid), 0.0f);
+    EXPECT_LE(value(mid), 900.0f);
+    EXPECT_LT(value(f.mark("out_start") - 60), 0.0f);
+    EXPECT_LT(value(f.mark("out_end") + 60), 0.0f);
+    // Records: OK before and after, CRASH (blocked by the ridge) inside, each at its fix's time.
+    const CheckOutcome& o = last_check_outcome();
+    int32_t crash = 0, ok = 0;
+    for (int32_t k = 1; k <= o.n_deg; ++k) {
+        const float t = float(rangeguard_mod.deg_prm(3, k)) / 100.0f;
+        const bool inside = t > t_of(f.mark("out_start")) + loca00.dt_chk && t < t_of(f.mark("out_end")) - loca00.dt_chk;
+        if (inside) {
+            EXPECT_EQ(rangeguard_mod.deg_typ(k), deg_crash) << t;
+            ++crash;
+        }
+        ok += rangeguard_mod.deg_typ(k) == deg_ok;
+    }
+    EXPECT_GE(crash, 5);
+    EXPECT_GE(ok, 5);
+    EXPECT_TRUE(fixes_in_order());
+    EXPECT_EQ(loca02.ntot_dg, loca02.ntot + spliced_columns(o.n_deg));
+}
+
+TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    rg_test::load_flight(rg_test::local_flight(600.0f));
+    ASSERT_EQ(check().res, 1);
+    ASSERT_GE(last_check_outcome().n_deg, 2);
+    // The first record: find its fix's column, walk back over the excursion.
+    const auto& dg = rangeguard_mod.ppsec_dg;
+    const float t1 = float(rangeguard_mod.deg_prm(3, 1)) / 100.0f;
+    const int32_t nndd = rangeguard_mod.deg_len(1);
+    int32_t c0 = 0;
+    for (int32_t c = 1; c <= loca02.ntot_dg; ++c)
+        if (dg(0, c) == t1) {
+            c0 = c;
+            break;
+        }
+    ASSERT_GT(c0, 1);
+    // Out: points 2..nndd, the last one the field (reached straight).
+    const int32_t end = c0 + nndd - 2;
+    EXPECT_FLOAT_EQ(dg(1, end), kFieldX);
+    EXPECT_FLOAT_EQ(dg(2, end), kFieldY);
+    // The first OK record to the field: a 500 m square around it, closed, back to its centre.
+    const float sq[6][2] = {{-250, -250}, {-250, 250}, {250, 250}, {250, -250}, {-250, -250}, {0, 0}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FLOAT_EQ(dg(1, end + 1 + k), kFieldX + sq[k][0]);
+        EXPECT_FLOAT_EQ(dg(2, end + 1 + k), kFieldY + sq[k][1]);
+    }
+    // The second record to the same field has no marker in the track, but its 200 m square in the
+    // record.
+    const float t2 = float(rangeguard_mod.deg_prm(3, 2)) / 100.0f;
+    int32_t c2 = 0;
+    for (int32_t c = c0 + 1; c <= loca02.ntot_dg; ++c)
+        if (dg(0, c) == t2) {
+            c2 = c;
+            break;
+        }
+    const int32_t n2 = rangeguard_mod.deg_len(2);
+    EXPECT_FLOAT_EQ(dg(1, c2 + n2 - 2), kFieldX);
+    EXPECT_NE(dg(1, c2 + n2 - 1), kFieldX - 250.0f);
+    float lat = 0, lon = 0;
+    xytolatlon(kFieldX - 100.0f, kFieldY - 100.0f, lat, lon);
+    EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(1, n2 + 1, 2), lat);
+    EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(2, n2 + 1, 2), lon);
+}
+
+TEST(CheckLocal, LowHeightTime) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::low_flight(300.0f);
+    rg_test::load_flight(f);
+    ASSERT_EQ(check().res, 1);
+    // Each fix (1 s apart) lower than 200 m above the flat ground at 200 m counts for 1 s.
+    int32_t low = 0;
+    for (int32_t n = 2; n < f.size(); ++n) low += f.fixes[size_t(n - 1)][3] - 200.0f < 200.0f;
+    EXPECT_NEAR(last_check_outcome().dt_flat, float(low), 0.01f);
+    EXPECT_NEAR(last_check_outcome().dhg_min, 150.0f, 0.01f);
+    // Switched off with a threshold of 0.
+    loca00.sfty_f = 0.0f;
+    ASSERT_EQ(check(1).res, 1);
+    EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
+}
+
+TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
+    CheckEnv env;
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    ASSERT_EQ(check().res, 1);
+    const CheckOutcome& o = last_check_outcome();
+    EXPECT_EQ(o.n_deg, 0);
+    int32_t last_step = 1;
+    for (int32_t n = 2; n <= loca02.ntot; ++n) {
+        if (value(n) == 995.0f) break;
+        EXPECT_EQ(value(n), 900.0f) << n;
+        last_step = n;
+    }
+    // Steps every 20 fixes from fix 1; the last one's result reaches 10 s beyond it.
+    const int32_t last_checked = 1 + 20 * ((loca02.ntot - 1) / 20);
+    EXPECT_FLOAT_EQ(loca00.dt_noloc, t_of(last_checked) + 10.0f - t_of(1));
+    EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
+    EXPECT_GE(last_step, last_checked);
+}
+
+TEST(CheckLocal, LastStepReachingNoFixLeavesItsFixesAt0) {
+    CheckEnv env;
+    // 600 s: the last step, at the last fix, has no fix beyond its mid-point.
+    rg_test::load_flight(rg_test::local_flight(600.0f));
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(value(591), 900.0f);
+    for (int32_t n = 592; n <= 601; ++n) EXPECT_EQ(value(n), 0.0f) << n;
+    // Its time counts all the same: up to 10 s after the last fix.
+    EXPECT_FLOAT_EQ(loca00.dt_noloc, 610.0f);
+}
+
+TEST(CheckLocal, TooShortFlightRefused) {
+    struct Case {
+        float last_t;
+        int32_t res;
+    };
+    for (const Case c : {Case{80.0f, 1}, Case{79.9f, 0}}) {
+        CheckEnv env;
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        rg_test::FlightBuilder b(1000.0f, 1.0f, kFieldX, kFieldY, 1500.0f);
+        b.fly(79.0f, 10.0f, 0.0f, 0.0f);
+        b.fix_at(kFieldX + 800.0f, kFieldY, 1500.0f);
+        b.flight.fixes.back()[0] = 1000.0f + c.last_t;
+        rg_test::load_flight(b.flight);
+        const CheckRun r = check();
+        EXPECT_EQ(r.res, c.res) << c.last_t;
+        if (c.res == 0) {
+            EXPECT_EQ(loca02.ntot, 0);
+            EXPECT_NE(env.log().find("Flight duration (0:01:19.90) too short"), std::string::npos) << env.log();
+            EXPECT_EQ(check(1).res, 0);
+            EXPECT_NE(env.log().find("No file open"), std::string::npos);
+        }
+    }
+}
+
+TEST(CheckLocal, RecordTimeInHundredths) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    GenFlight f = rg_test::local_flight(300.0f);
+    for (auto& fx : f.fixes) fx[0] += 3560.25f - 36000.0f;
+    rg_test::load_flight(f);
+    ASSERT_EQ(check().res, 1);
+    // First record: the first step at least 2 x 20 s after the release at 3560.25 s.
+    EXPECT_EQ(rangeguard_mod.deg_prm(3, 1), 360025);
+}
+
+TEST(CheckLocal, ThreadsGiveIdenticalResults) {
+    struct Snapshot {
+        std::vector<float> row4, dg, pos;
+        std::vector<int32_t> typ, len, prm;
+        float dt_noloc = 0;
+    };
+    auto take = [] {
+        Snapshot s;
+        const auto& rm = rangeguard_mod;
+        for (int32_t n = 1; n <= loca02.ntot; ++n) s.row4.push_back(rm.ppsec(4, n));
+        for (int32_t c = 1; c <= loca02.ntot_dg; ++c)
+            for (int32_t r = 0; r <= 4; ++r) s.dg.push_back(rm.ppsec_dg(r, c));
+        const int32_t nd = last_check_outcome().n_deg;
+        for (int32_t k = 1; k <= nd; ++k) {
+            s.typ.push_back(rm.deg_typ(k));
+            s.len.push_back(rm.deg_len(k));
+            for (int32_t j = 1; j <= 3; ++j) s.prm.push_back(rm.deg_prm(j, k));
+            for (int32_t i = 1; i <= ldegmax; ++i)
+                for (int32_t j = 1; j <= 3; ++j) s.pos.push_back(rm.deg_pos(j, i, k));
+        }
+        s.dt_noloc = loca00.dt_noloc;
+        return s;
+    };
+    CheckEnv env;
+    std::vector<Snapshot> runs;
+    auto run_all = [&](const GenFlight& f) {
+        runs.clear();
+        for (int32_t threads : {1, 2, 8}) {
+            rguard00.num_threads = threads;
+            rg_test::load_flight(f);
+            ASSERT_EQ(check().res, 1);
+            runs.push_back(take());
+        }
+    };
+    // The ridge flight: routes blocked, detours tried.
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    CheckEnv::add_field("OUT", kFieldX + 2000.0f, kFieldY + 12000.0f, 200.0f, 3);
+    run_all(rg_test::ridge_flight(200.0f));
+    for (size_t k = 1; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k].row4, runs[0].row4) << k;
+        EXPECT_EQ(runs[k].dg, runs[0].dg) << k;
+        EXPECT_EQ(runs[k].pos, runs[0].pos) << k;
+        EXPECT_EQ(runs[k].prm, runs[0].prm) << k;
+    }
+    // The mountain flight with five fields, one of them an outlanding field.
+    lz0000.nb_lnd = 0;
+    CheckEnv::set_terrain(rg_test::mountain_ground);
+    const float fields[5][2] = {{20000, 20000}, {30000, 45000}, {45000, 30000}, {15000, 40000}, {38000, 15000}};
+    for (int k = 0; k < 5; ++k)
+        CheckEnv::add_field("F" + std::to_string(k), fields[k][0], fields[k][1],
+                            rg_test::mountain_ground(fields[k][0], fields[k][1]), k == 3 ? 3 : 2);
+    run_all(rg_test::mountain_flight(1.0f, 10.0f));
+    for (size_t k = 1; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k].row4, runs[0].row4) << k;
+        EXPECT_EQ(runs[k].dg, runs[0].dg) << k;
+        EXPECT_EQ(runs[k].pos, runs[0].pos) << k;
+        EXPECT_EQ(runs[k].typ, runs[0].typ) << k;
+        EXPECT_EQ(runs[k].len, runs[0].len) << k;
+        EXPECT_EQ(runs[k].prm, runs[0].prm) << k;
+        EXPECT_EQ(runs[k].dt_noloc, runs[0].dt_noloc) << k;
+    }
+}
+
+TEST(CheckLocal, ThreeHoursAtTenSecondsFitsEverything) {
+    CheckEnv env;
+    CheckEnv::set_terrain(rg_test::mountain_ground);
+    CheckEnv::add_field("A", 20000, 20000, rg_test::mountain_ground(20000, 20000));
+    CheckEnv::add_field("B", 45000, 30000, rg_test::mountain_ground(45000, 30000));
+    rg_test::load_flight(rg_test::mountain_flight(3.0f, 10.0f));
+    rguard00.qgeojson = true;
+    ASSERT_EQ(check().res, 1);
+    const CheckOutcome& o = last_check_outcome();
+    EXPECT_EQ(o.steps, 3 * 3600 / 20 + 1);
+    EXPECT_LE(o.n_deg, rangeguard_mod.deg_typ.ubound(1));
+    EXPECT_TRUE(fixes_in_order());
+    // The landing areas close the records.
+    EXPECT_EQ(rangeguard_mod.deg_typ(o.n_deg), deg_lndarea);
+    EXPECT_EQ(rangeguard_mod.deg_len(o.n_deg), 1);
+}
+
+TEST(EndOfCheckMessage, EnglishAndFrench) {
+    CheckEnv env;
+    CheckOutcome o;
+    o.flight = "flight.igc";
+    o.dt_noloc = 760.0f;
+    o.dt_fly = 7800.0f;
+    loca00.fcalc = 38.0f;
+    loca00.sfty_f = 0.0f;
+    // 760 / 7800 = 9.74 %.
+    EXPECT_EQ(end_of_check_message(o),
+              "flight.igc : 0:12:40 outside gliding range (GR=38;DH=300/150 m) out of 2:10:00 (9.7%)");
+    loca00.sfty_f = 200.0f;
+    o.dt_flat = 300.0f;  // 3.85 %
+    rguard00.qtez = true;
+    cmndta001.qfr = true;
+    EXPECT_EQ(end_of_check_message(o), "flight.igc : 0:12:40 hors local (F=38;DH=300/150 m;TE) sur 2:10:00 (9.7%) -- "
+                                       "0:05:00  en dessous de 200 m AGL (3.8%)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckSummary, HeaderEventsAndMessage) {
+    CheckEnv env;
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    loca_c.infile = env.path("ridge.flight.igc").string();
+    rguard00.qwrsum = true;
+    rg_test::load_flight(rg_test::ridge_flight(300.0f));
+    ASSERT_EQ(check().res, 1);
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("ridge.flight_SUMMARY.txt")));
+    ASSERT_GE(lines.size(), 9u);
+    // The values stand in columns 30 to 34 whatever the label.
+    EXPECT_EQ(lines[0], "Working glide ratio :         30.0");
+    EXPECT_EQ(lines[1], "Safety height at arrival :     300");
+    EXPECT_EQ(lines[2], "Minimal ground clearance :     150");
+    EXPECT_EQ(lines[3], "");
+    // In range at the first step, out behind the ridge, back in range: three event lines of 512
+    // characters, the time from column 16.
+    ASSERT_EQ(lines[4].size(), 512u);
+    EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
+    EXPECT_EQ(lines[5].substr(0, 15), "Sortie local   ");
+    EXPECT_EQ(lines[6].substr(0, 15), "Local OK       ");
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8].rfind("0:0", 0), 0u) << lines[8];
+    EXPECT_NE(lines[8].find(" outside gliding range (GR=30;DH=300/150 m) out of "), std::string::npos) << lines[8];
+    EXPECT_EQ(lines.size(), 9u);
+}
+
+TEST(CheckSummary, RefusedFlightLeavesTheHeaderOnly) {
+    CheckEnv env;
+    loca_c.infile = env.path("short.igc").string();
+    rguard00.qwrsum = true;
+    rg_test::FlightBuilder b(1000.0f, 1.0f, kFieldX, kFieldY, 1500.0f);
+    b.fly(30.0f, 10.0f, 0.0f, 0.0f);
+    rg_test::load_flight(b.flight);
+    EXPECT_EQ(check().res, 0);
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(env.path("short_SUMMARY.txt"))).size(), 4u);
+}
+
+}  // namespace
+
+#include "airspace/airspace.hpp"
+#include "foundation/coord_text.hpp"
+#include "shared/airspace_records.hpp"
+
+namespace {
+
+// A zone over part of the local flight: class D from the ground to 1500 m, west of x = 1000 m
+// (x grows westward), read from an airspace file made for the test.
+TEST(CheckAirspace, TimeInAZoneCrossed) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::local_flight(1815.0f);
+    rg_test::load_flight(f);
+    std::string text = "AC D\nAN TEST ZONE\nAL GND\nAH 1500m\n";
+    const float corners[4][2] = {{1000, -8000}, {9000, -8000}, {9000, 8000}, {1000, 8000}};
+    for (const auto& c : corners) {
+        float lat = 0, lon = 0;
+        xytolatlon(kFieldX + c[0], kFieldY + c[1], lat, lon);
+        std::string clat, clon;
+        dms_oa(lat, 1, clat);
+        dms_oa(lon, 2, clon);
+        text += "DP " + clat + " " + clon + "\n";
+    }
+    rg_test::write_file(env.path("zone.txt"), text);
+    as000c.aspfile = env.path("zone.txt").string();
+    as0003.qcheckas = true;
+    as0003.qshow_unreach_as = true;
+    as0002.as_xmin = 0;
+    as0002.as_ymin = 0;
+    as0002.as_xmax = trn001.x_scn_mx;
+    as0002.as_ymax = trn001.y_scn_mx;
+    for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
+    AsDisplayArrays as;
+    ASSERT_TRUE(as.allocate());
+    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts), 1);
+    ASSERT_EQ(as0001.nb_zon, 1);
+    ASSERT_EQ(check().res, 1);
+    // Each check step (every 20th fix from the first) whose fix lies in the zone counts 20 s; fixes
+    // within 50 m of a side or the ceiling may go either way (the outline is made of 16 m steps).
+    int32_t in = 0, edge = 0;
+    for (int32_t n = 1; n <= f.size(); n += 20) {
+        const auto& fx = f.fixes[size_t(n - 1)];
+        const float dx = fx[1] - kFieldX, z = fx[3];
+        if (std::fabs(dx - 1000.0f) < 50.0f || std::fabs(z - 1500.0f) < 5.0f) ++edge;
+        else in += dx > 1000.0f && z <= 1500.0f;
+    }
+    ASSERT_GT(in, 5);
+    const float as_dt = last_check_outcome().as_dt_tot;
+    EXPECT_GE(as_dt, 20.0f * float(in));
+    EXPECT_LE(as_dt, 20.0f * float(in + edge));
+    EXPECT_FLOAT_EQ(airspace_mod.as_dt(0), as_dt);
+    EXPECT_NE(end_of_check_message(last_check_outcome()).find(" AS ("), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckLocal, AerotowCodesBeforeReleaseAndAfterTheLastStep) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::aerotow_flight();
+    rg_test::load_flight(f);
+    // Engine running (as a logger would flag it) before the release, in flight and at the end.
+    const int32_t mid = f.mark("release") + 200;
+    rangeguard_mod.ppsec(4, 5) = 999.0f;
+    rangeguard_mod.ppsec(4, mid) = 999.0f;
+    rangeguard_mod.ppsec(4, f.size()) = 999.0f;
+    ASSERT_EQ(check().res, 1);
+    const CheckOutcome& o = last_check_outcome();
+    EXPECT_EQ(o.n_circ, f.mark("circuit"));
+    ASSERT_GT(o.n_rel, f.mark("release"));
+    for (int32_t n = 1; n < o.n_rel; ++n) EXPECT_EQ(value(n), 998.0f) << n;
+    EXPECT_EQ(value(o.n_rel), 0.0f);
+    EXPECT_EQ(value(mid), 999.0f);
+    const int32_t last = o.step_fixes.back();
+    EXPECT_LE(last, o.n_circ);
+    for (int32_t n = last + 1; n <= f.size(); ++n) EXPECT_EQ(value(n), 995.0f) << n;
+    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(o.n_circ) - t_of(o.n_rel));
+    // Steps: the release, then the first fix at or after each previous step's time plus 20 s.
+    for (size_t k = 1; k < o.step_fixes.size(); ++k) EXPECT_EQ(o.step_fixes[k] - o.step_fixes[k - 1], 20);
+    EXPECT_EQ(o.step_fixes.front(), o.n_rel);
+    EXPECT_TRUE(fixes_in_order());
+}
+
+TEST(CheckLocal, ResortOnlyWhenTheWorkIsLarge) {
+    CheckEnv env;
+    // Fields at growing distances east and west; listed far ones first.
+    for (int k = 10; k >= 1; --k) {
+        CheckEnv::add_field("W" + std::to_string(k), kFieldX + 3000.0f * float(k), kFieldY, 200.0f);
+        CheckEnv::add_field("E" + std::to_string(k), kFieldX - 3000.0f * float(k), kFieldY, 200.0f);
+    }
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    rguard00.qopt_sort = true;
+    const CheckRun plain = check();
+    EXPECT_EQ(plain.out.find(" SORT "), std::string::npos);
+    EXPECT_EQ(lz0000.apt(1).nam, "W10");
+    // ndegmax x nb_lnd x (zmax + zmoy) reaching 1e9: sorted at the first step, nearest first.
+    trn001.zmax = 1.0e8f;
+    const CheckRun sorted = check();
+    EXPECT_NE(sorted.out.find(" SORT  1"), std::string::npos);
+    // The table keeps the order of the last sort, from a point of the flight (within 4 km of the
+    // centre): a field 3 km from the centre comes first.
+    EXPECT_EQ(lz0000.apt(1).nam.substr(1), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    CheckEnv::add_field("FAR", kFieldX + 20000.0f, kFieldY, 300.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(env.hooks.count("add_apt"), 0);
+    EXPECT_EQ(env.hooks.count("prg_bar"), 0);
+    EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
+    rguard02.qbatch = false;
+    ASSERT_EQ(check().res, 1);
+    EXPECT_EQ(env.hooks.count("add_apt"), 2);
+    EXPECT_EQ(env.hooks.count("add_c_msg"), 1);
+    // prg_bar(-1) first, then a percentage every nint(0.05 x 615 s / 20 s) = 2 steps: 31 steps
+    // (every 20 s from 0 to 600 s) give 16 more calls, the first at 0 %.
+    std::vector<int> prg;
+    for (const std::string& c : env.hooks.calls)
+        if (c.rfind("prg_bar ", 0) == 0) prg.push_back(std::stoi(c.substr(8)));
+    ASSERT_EQ(prg.size(), 17u);
+    EXPECT_EQ(prg[0], -1);
+    EXPECT_EQ(prg[1], 0);
+    EXPECT_EQ(prg[2], 6);  // 100 x 2 / 30.75, truncated
+    bool label = false;
+    for (const std::string& c : env.hooks.calls) label |= c.find("FAR (300 m)") != std::string::npos;
+    EXPECT_TRUE(label);
+}
+
+}  // namespace

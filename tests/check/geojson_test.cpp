@@ -1,0 +1,102 @@
+// The GeoJSON file of a checked flight, read back by Python's JSON parser.
+#include <gtest/gtest.h>
+
+#include "check/check_local.hpp"
+#include "check_env.hpp"
+#include "shared/flight_records.hpp"
+
+namespace {
+
+using rg_test::CheckEnv;
+using rg_test::kFieldX;
+using rg_test::kFieldY;
+
+// Python lists, one per line: the track features' statuses, then for every other feature its
+// geometry type, point count, name and status.
+const char* kSummary = R"(import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+assert d["type"] == "FeatureCollection"
+for f in d["features"]:
+    g = f["geometry"]
+    n = len(g["coordinates"]) if g["type"] == "LineString" else sum(len(x) for x in g["coordinates"])
+    print(g["type"], n, f["properties"]["name"], "|", f["properties"]["status"], sep="\t")
+)";
+
+std::vector<std::vector<std::string>> features(const std::filesystem::path& file, const std::filesystem::path& script) {
+    rg_test::write_file(script, kSummary);
+    std::string out;
+    const int rc = rg_test::run_program({"python3", script.string(), file.string()}, &out);
+    EXPECT_EQ(rc, 0) << out;
+    std::vector<std::vector<std::string>> r;
+    for (const std::string& l : rg_test::lines_of(out)) {
+        std::vector<std::string> cols;
+        size_t a = 0;
+        for (size_t b; (b = l.find('\t', a)) != std::string::npos; a = b + 1) cols.push_back(l.substr(a, b - a));
+        cols.push_back(l.substr(a));
+        if (cols.size() == 5) r.push_back(cols);
+    }
+    return r;
+}
+
+TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
+    CheckEnv env;
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    // A name with a quote, a backslash, a comma, formula signs and a Latin-1 letter.
+    const std::string odd = "A\"B\\,=1+2 \xE9t\xE9";
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    CheckEnv::add_field(odd, kFieldX + 30000.0f, kFieldY, 412.0f);
+    loca_c.infile = env.path("ridge flight.igc").string();
+    rguard01.dbgfile = env.path("ridge flight_LOCAL.txt").string();
+    rguard00.qgeojson = true;
+    rg_test::load_flight(rg_test::ridge_flight(300.0f));
+    int32_t ntrj = 0, ndeg = 0;
+    float a = 0, b = 0, c = 0, d = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, ntrj, nullptr, ndeg, nullptr, a, b, c, d), 1);
+    testing::internal::GetCapturedStdout();
+    const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
+    ASSERT_FALSE(f.empty());
+    // The track: within range, out of range behind the ridge, within range again; the fixes at the
+    // changes belong to both neighbours, so the counts add up to the fixes plus two.
+    std::vector<std::string> track;
+    int32_t track_points = 0;
+    size_t k = 0;
+    for (; k < f.size() && f[k][2] == "ridge flight.igc"; ++k) {
+        track.push_back(f[k][4]);
+        track_points += std::stoi(f[k][1]);
+    }
+    EXPECT_EQ(track, (std::vector<std::string>{"OK", "NOT OK", "OK"}));
+    EXPECT_EQ(track_points, loca02.ntot + 2);
+    // Records: OK routes carry their arrival height, CRASH routes come with a cross; the two landing
+    // areas close the file, each as a 5-point square and a 4-point cross.
+    int ok = 0, crash = 0, cross = 0;
+    for (; k + 4 <= f.size(); ++k) {
+        if (f[k][4].rfind("OK: ", 0) == 0 && f[k][4].find("m AGL") != std::string::npos) ++ok;
+        if (f[k][4].rfind("CRASH", 0) == 0) {
+            ++crash;
+            if (f[k][0] == "MultiLineString") ++cross;
+        }
+    }
+    EXPECT_GT(ok, 5);
+    EXPECT_GT(crash, 2);
+    EXPECT_GT(cross, 1);
+    const size_t n = f.size();
+    ASSERT_GE(n, 4u);
+    EXPECT_EQ(f[n - 4], (std::vector<std::string>{"LineString", "5", "HOME", "|", "LNDAREA: 200m"}));
+    EXPECT_EQ(f[n - 3], (std::vector<std::string>{"MultiLineString", "4", "HOME", "|", "LNDAREA: 200m"}));
+    EXPECT_EQ(f[n - 2], (std::vector<std::string>{"LineString", "5", "A\"B\\,=1+2 \xC3\xA9t\xC3\xA9", "|", "LNDAREA: 412m"}));
+    EXPECT_EQ(f[n - 1][0], "MultiLineString");
+}
+
+TEST(GeoJson, FileNameFromTheDebugFileOrTheFlight) {
+    CheckEnv env;
+    rguard01.dbgfile = "/data/x_LOCAL_LOCAL.txt";
+    EXPECT_EQ(geojson_name(), "/data/x_LOCAL.geojson");
+    rguard01.dbgfile.clear();
+    loca_c.infile = "/data/v1.2/task.ftr";
+    EXPECT_EQ(geojson_name(), "/data/v1.2/task.geojson");
+    loca_c.infile = "/data/v1.2/task";
+    EXPECT_EQ(geojson_name(), "/data/v1.2/task.geojson");
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// Flight phases: take-off, release, touch-down and circuit entry of generated flights, the
+// airborne start, the fields at both ends, intervals without time, and the altitude correction.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "check/start_end.hpp"
+#include "check_env.hpp"
+#include "foundation/platform/dialogs.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/glider_records.hpp"
+
+namespace {
+
+using rg_test::CheckEnv;
+using rg_test::GenFlight;
+using rg_test::kFieldX;
+using rg_test::kFieldY;
+
+struct Phases {
+    int32_t n_rel = -1, n_circ = -1, n_fin = -1;
+    std::string out;  // console
+};
+
+Phases run_start_end() {
+    Phases p;
+    testing::internal::CaptureStdout();
+    start_end(rangeguard_mod.ppsec, altitude.zp, p.n_rel, p.n_circ, p.n_fin);
+    p.out = testing::internal::GetCapturedStdout();
+    return p;
+}
+
+// The k-th blank-separated word after the first line of out that starts with label (after the
+// console's leading blank); empty when there is no such line.
+std::string word_after(const std::string& out, const std::string& label, int k) {
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(" " + label, 0) != 0) continue;
+        std::istringstream w(line.substr(label.size() + 1));
+        std::string word;
+        for (int i = 0; i <= k; ++i)
+            if (!(w >> word)) return {};
+        return word;
+    }
+    return {};
+}
+bool has_line(const std::string& out, const std::string& label) { return out.find("\n " + label) != std::string::npos || out.rfind(" " + label, 0) == 0; }
+
+float t_of(int32_t n) { return rangeguard_mod.ppsec(0, n); }
+
+TEST(StartEnd, AerotowFlightPhases) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::aerotow_flight();
+    rg_test::load_flight(f);
+    const Phases p = run_start_end();
+    // The tow interval (30 m/s, +3 m/s) starts at the last fix of the ground roll.
+    EXPECT_EQ(word_after(p.out, "TAKE  OFF  ", 1), std::to_string(f.mark("takeoff")));
+    // After the release the climb filter (time constant 20 s) falls from +3 m/s towards the glide's
+    // -0.5 m/s; with 1 s fixes it passes a quarter of the mean climb (about 0.72 m/s) after
+    // ln(1.22 / 3.5) / ln(1 - (1 - exp(-1/20))) = about 21 fixes: well within 30 s.
+    EXPECT_GT(p.n_rel, f.mark("release"));
+    EXPECT_LE(t_of(p.n_rel) - t_of(f.mark("release")), 30.0f);
+    EXPECT_EQ(word_after(p.out, "START at ", 0), "HOME");
+    EXPECT_EQ(word_after(p.out, "LANDED at ", 0), "HOME");
+    EXPECT_EQ(word_after(p.out, "STOP  ROLL ", 1), std::to_string(f.mark("stop")));
+    EXPECT_EQ(word_after(p.out, "TOUCH DOWN ", 1), std::to_string(f.mark("touchdown")));
+    EXPECT_EQ(p.n_circ, f.mark("circuit"));
+    EXPECT_EQ(p.n_fin, 0);
+    EXPECT_FALSE(lin000.q_fini);
+}
+
+TEST(StartEnd, RepeatedTimesAreSkipped) {
+    CheckEnv env;
+    GenFlight f = rg_test::aerotow_flight();
+    const GenFlight plain = f;
+    // Every fix of the tow and of the approach logged twice with the same time.
+    std::vector<std::array<float, 4>> doubled;
+    for (int32_t n = 1; n <= f.size(); ++n) {
+        doubled.push_back(f.fixes[size_t(n - 1)]);
+        if (n > f.mark("takeoff") + 5 || n % 7 == 0) doubled.push_back(f.fixes[size_t(n - 1)]);
+    }
+    f.fixes = doubled;
+    rg_test::load_flight(plain);
+    const Phases a = run_start_end();
+    const float t_rel = t_of(a.n_rel), t_circ = t_of(a.n_circ);
+    rg_test::load_flight(f);
+    const Phases b = run_start_end();
+    EXPECT_EQ(word_after(b.out, "TAKE  OFF  ", 0), word_after(a.out, "TAKE  OFF  ", 0));
+    // The doubled fixes halve the mean interval, hence the filter's step, while only one interval per
+    // second carries a climb: the filter takes about twice as long (under 60 s instead of 30 s).
+    // A doubled last airborne fix moves the touch-down by one fix.
+    const float t_release = plain.fixes[size_t(plain.mark("release") - 1)][0];
+    EXPECT_GT(t_of(b.n_rel), t_release);
+    EXPECT_LE(t_of(b.n_rel) - t_release, 60.0f);
+    EXPECT_LE(t_rel - t_release, 30.0f);
+    EXPECT_NEAR(t_of(b.n_circ), t_circ, 1.0f);
+    EXPECT_EQ(b.out.find("nan"), std::string::npos);
+    EXPECT_EQ(b.out.find("inf"), std::string::npos);
+}
+
+TEST(StartEnd, AirborneStartAtMoreThan150m) {
+    struct Case {
+        float z1;
+        bool airborne;
+    };
+    for (const Case c : {Case{350.0f, false}, Case{350.1f, true}, Case{1000.0f, true}}) {
+        CheckEnv env;
+        rg_test::FlightBuilder b(1000.0f, 1.0f, kFieldX, kFieldY, c.z1);
+        b.fly(100.0f, 25.0f, 0.0f, 2.5f);
+        b.fly(100.0f, 25.0f, 0.0f, -1.0f);
+        rg_test::load_flight(b.flight);
+        const Phases p = run_start_end();
+        EXPECT_EQ(has_line(p.out, "AIRBORNE "), c.airborne) << c.z1;
+        EXPECT_EQ(has_line(p.out, "TAKE  OFF  "), !c.airborne) << c.z1;
+        EXPECT_EQ(has_line(p.out, "RELEASE  "), !c.airborne) << c.z1;
+        if (c.airborne) {
+            EXPECT_EQ(p.n_rel, 1);
+        }
+        EXPECT_EQ(p.n_circ, b.last()) << "ends moving: no circuit";
+    }
+    // Outside the terrain window the first fix counts as airborne.
+    CheckEnv env;
+    rg_test::FlightBuilder b(1000.0f, 1.0f, 95000.0f, kFieldY, 200.0f);
+    b.fly(100.0f, -25.0f, 0.0f, 0.0f);
+    rg_test::load_flight(b.flight);
+    EXPECT_TRUE(has_line(run_start_end().out, "AIRBORNE "));
+}
+
+TEST(StartEnd, NoReleaseBelow300mAboveTheStart) {
+    CheckEnv env;
+    rg_test::FlightBuilder b(1000.0f, 1.0f, kFieldX, kFieldY, 200.0f);
+    b.fly(10.0f, 0.0f, 10.0f, 0.0f);
+    const int32_t to = b.last();
+    b.fly(90.0f, 0.0f, 30.0f, 3.0f);  // 270 m of tow only
+    b.fly(300.0f, 0.0f, 25.0f, -0.5f);
+    rg_test::load_flight(b.flight);
+    const Phases p = run_start_end();
+    EXPECT_EQ(p.n_rel, to);
+}
+
+TEST(StartEnd, NeverFastEnoughToTakeOff) {
+    CheckEnv env;
+    rg_test::FlightBuilder b(1000.0f, 1.0f, kFieldX, kFieldY, 200.0f);
+    b.fly(60.0f, 5.0f, 0.0f, 0.0f);
+    b.stand(30.0f);
+    rg_test::load_flight(b.flight);
+    const Phases p = run_start_end();
+    EXPECT_EQ(word_after(p.out, "TAKE  OFF  ", 1), "1");
+    EXPECT_EQ(p.n_rel, 1);
+    EXPECT_EQ(p.n_circ, b.last());
+    // Never at 3 m/s or more from the end: the roll scan stops at the first fix.
+    CheckEnv env2;
+    rg_test::FlightBuilder s(1000.0f, 1.0f, kFieldX, kFieldY, 200.0f);
+    s.stand(40.0f);
+    rg_test::load_flight(s.flight);
+    const Phases q = run_start_end();
+    EXPECT_EQ(word_after(q.out, "STOP  ROLL ", 1), "1");
+    EXPECT_EQ(q.n_circ, s.last());
+}
+
+TEST(StartEnd, FieldsWithin2000mAnd75mLastInTableOrderWins) {
+    struct Case {
+        float dx, dz;
+        bool found;
+    };
+    for (const Case c : {Case{2000.0f, 0.0f, true}, Case{2000.5f, 0.0f, false}, Case{0.0f, 75.0f, true},
+                         Case{0.0f, 75.5f, false}, Case{0.0f, -75.0f, true}}) {
+        CheckEnv env;
+        CheckEnv::add_field("FIRST", kFieldX + 500.0f, kFieldY, 200.0f);
+        CheckEnv::add_field("SECOND", kFieldX + c.dx, kFieldY, 200.0f + c.dz);
+        rg_test::load_flight(rg_test::aerotow_flight());
+        const Phases p = run_start_end();
+        EXPECT_EQ(word_after(p.out, "START at ", 0), c.found ? "SECOND" : "FIRST") << c.dx << " " << c.dz;
+        // The flight ends 110 m south of where it started.
+        if (c.dx == 0.0f) {
+            EXPECT_EQ(word_after(p.out, "LANDED at ", 0), c.found ? "SECOND" : "FIRST") << c.dz;
+        }
+    }
+}
+
+// A short approach with one fix under test before the touch-down at the field: that fix lies in
+// the circuit zone (then n_circ stays at the last fix) or not (then the circuit starts after it).
+TEST(StartEnd, CircuitZoneBoundaries) {
+    struct Case {
+        float d, h;
+        bool in_zone;
+    };
+    const Case cases[] = {{2000.0f, 0.0f, true},    {2500.0f, 225.0f, true}, {2500.0f, 224.0f, false},
+                          {3000.0f, 300.0f, true},  {3000.5f, 900.0f, false}, {1200.0f, -50.0f, true}};
+    for (const Case c : cases) {
+        CheckEnv env;
+        rg_test::FlightBuilder b(1000.0f, 20.0f, kFieldX, kFieldY + 10000.0f, 1500.0f);
+        b.fix_at(kFieldX, kFieldY + c.d, 200.0f + c.h);
+        b.fix_at(kFieldX, kFieldY + 500.0f, 220.0f);
+        b.fix_at(kFieldX, kFieldY, 200.0f);
+        b.fix_at(kFieldX, kFieldY - 20.0f, 200.0f);
+        b.fix_at(kFieldX, kFieldY - 20.0f, 200.0f);
+        rg_test::load_flight(b.flight);
+        const Phases p = run_start_end();
+        EXPECT_EQ(word_after(p.out, "TOUCH DOWN ", 1), "4");
+        EXPECT_EQ(p.n_circ, c.in_zone ? 6 : 3) << c.d << " " << c.h;
+    }
+}
+
+TEST(StartEnd, FinalGlideEnd) {
+    CheckEnv env;
+    const GenFlight f = rg_test::aerotow_flight();
+    rg_test::load_flight(f);
+    rguard00.qdir_fin = true;
+    rd_ftr_2.nwp = 3;
+    rd_fpl_1.tpx(2) = kFieldX;
+    rd_fpl_1.tpy(2) = kFieldY + 1000.0f;
+    // Nearest fix to (0, 1000) in the closing run within 2000 m: the approach fix at y = 1000.
+    int32_t nearest = 0;
+    for (int32_t n = f.mark("circuit"); n <= f.mark("touchdown"); ++n)
+        if (f.fixes[size_t(n - 1)][2] == kFieldY + 1000.0f) nearest = n;
+    ASSERT_GT(nearest, 0);
+    EXPECT_EQ(run_start_end().n_fin, nearest);
+    rguard00.qdir_fin = false;
+    EXPECT_EQ(run_start_end().n_fin, 0);
+}
+
+// Altitude correction: the flight of the aerotow test recorded 50 m too high by a logger that is
+// not the simulator.
+class Recalibration : public testing::Test {
+protected:
+    void SetUp() override {
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        GenFlight f = rg_test::aerotow_flight();
+        for (auto& fx : f.fixes) fx[3] += 50.0f;
+        rg_test::load_flight(f);
+        rguard00.qigc = true;
+        rguard02.qbatch = false;
+    }
+    void answer(const std::string& script) {
+        rg_test::write_file(env.path("script.txt"), script);
+        script_env_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", env.path("script.txt").c_str());
+        dialogs_env_ = std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "script");
+        reset_dialog_script();
+    }
+    int questions() const {
+        int n = 0;
+        for (const std::string& l : rg_test::lines_of(env.dialogs()))
+            if (l.find("yesno") != std::string::npos) ++n;
+        return n;
+    }
+    CheckEnv env;
+    std::unique_ptr<rg_test::ScopedEnv> script_env_, dialogs_env_;
+};
+
+TEST_F(Recalibration, YesShiftsEveryAltitudeOnce) {
+    answer("button 1\n");
+    const float z10 = rangeguard_mod.ppsec(3, 10), z400 = rangeguard_mod.ppsec(3, 400);
+    run_start_end();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_NE(env.dialogs().find("Altitude offset at start : 50.0 m\\nRecalibrate ?"), std::string::npos)
+        << env.dialogs();
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10 - 50.0f);
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 400), z400 - 50.0f);
+    EXPECT_TRUE(rguard00.qrecal_done);
+    bool notice = false;
+    for (const std::string& n : env.notices()) notice |= n.find("Altitudes offset by: -50.0m") != std::string::npos;
+    EXPECT_TRUE(notice);
+    // A re-computation neither asks nor corrects again.
+    run_start_end();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10 - 50.0f);
+}
+
+TEST_F(Recalibration, NoLeavesTheFlightAndAsksAgain) {
+    answer("button 0\nbutton 0\n");
+    const float z10 = rangeguard_mod.ppsec(3, 10);
+    run_start_end();
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10);
+    EXPECT_FALSE(rguard00.qrecal_done);
+    run_start_end();
+    EXPECT_EQ(questions(), 2);
+}
+
+TEST_F(Recalibration, BatchCorrectsSilentlyOnlyWithTheSetting) {
+    rguard02.qbatch = true;
+    const float z10 = rangeguard_mod.ppsec(3, 10);
+    run_start_end();
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10);
+    rguard00.qrecal = true;
+    run_start_end();
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10 - 50.0f);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_TRUE(env.notices().empty());
+}
+
+TEST_F(Recalibration, OffsetOfOneMetreIsLeft) {
+    for (int32_t n = 1; n <= loca02.ntot; ++n) rangeguard_mod.ppsec(3, n) -= 49.0f;  // 1 m too high
+    answer("");
+    const float z10 = rangeguard_mod.ppsec(3, 10);
+    run_start_end();
+    EXPECT_EQ(questions(), 0);
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10);
+}
+
+TEST_F(Recalibration, StationaryEndMeasuredAgainstTheTerrainAndSkippedOutsideIt) {
+    // No field: the offset at the end is measured against the terrain under the stretch. The start
+    // moves (altitude spread 30 m), so only the end stretch can be used.
+    lz0000.nb_lnd = 0;
+    for (int32_t n = 1; n <= 20; ++n) rangeguard_mod.ppsec(3, n) += float(n % 2) * 30.0f;
+    answer("button 0\n");
+    run_start_end();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_NE(env.dialogs().find("Altitude offset on landing : 50.0 m"), std::string::npos) << env.dialogs();
+    // The end stretch outside the terrain window: no offset, no question.
+    CheckEnv::set_terrain([](float, float) { return 200.0f; }, 100);
+    const Phases p = run_start_end();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(word_after(p.out, "RECALAGE : ", 2), "0");
+}
+
+TEST(Baselines, DescribesBothEndsOnly) {
+    CheckEnv env;
+    rg_test::load_flight(rg_test::aerotow_flight());
+    const float z5 = rangeguard_mod.ppsec(3, 5);
+    testing::internal::CaptureStdout();
+    baselines(rangeguard_mod.ppsec, altitude.zp);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(has_line(out, "START BASELINE : "));
+    EXPECT_TRUE(has_line(out, "END BASELINE : "));
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 5), z5);
+}
+
+}  // namespace

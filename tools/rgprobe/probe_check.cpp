@@ -1,0 +1,171 @@
+// rgprobe check: loads an elevation grid, an IGC flight, CUP files and optionally an airspace file,
+// runs the local-flight check without a window and prints the phases, the value of every checked fix
+// and the totals, one "name value" line each. The check's console trace goes to standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+
+#include "airspace/airspace.hpp"
+#include "app/hooks/map_hooks.hpp"
+#include "check/check_local.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "foundation/units.hpp"
+#include "foundation/utm.hpp"
+#include "reach/get_lz.hpp"
+#include "records/read_igc.hpp"
+#include "settings/read_local.hpp"
+#include "shared/airspace_records.hpp"
+#include "shared/app_records.hpp"
+#include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
+#include "shared/landing_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/settings_records.hpp"
+#include "shared/shared_state.hpp"
+#include "shared/terrain_records.hpp"
+#include "terrain/geogra.hpp"
+#include "tools/rgprobe/probe.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "check TERRAIN FLIGHT.igc [CUP...] [--airspace FILE] [--threads N] [--summary DIR] [--geojson]";
+
+void out(const char* label, const std::string& v) { std::printf("%s %s\n", label, v.c_str()); }
+void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2))); }
+void out(const char* label, int64_t v) { out(label, std::to_string(v)); }
+std::string hms(float t) {
+    std::string s;
+    to_hms(t, s, 12);
+    return left_adjust(s);
+}
+
+void lz_hook(bool& qrcmp) { get_lz(qrcmp); }
+
+// Batch runs have no map window: the airspace is read here when the check asks for it.
+struct ProbeHooks : MapHooks {
+    AsDisplayArrays as;
+    void load_airspace() override {
+        if (!as.allocate()) {
+            as0003.qcheckas = false;
+            return;
+        }
+        if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts) != 1) as0003.qcheckas = false;
+    }
+};
+
+bool load_igc(const std::string& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    const int32_t nlin = int32_t(std::max<uintmax_t>(1, size / 30 + 10));
+    auto& pp = rangeguard_mod.ppsec;
+    if (!pp.allocate({0, 4}, {1, nlin})) return false;
+    loca02.nvar = 4;
+    loca00.nb_trj = nlin;
+    read_igc(file, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    if (loca02.ntot < 1) return false;
+    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+        float x = 0.0f, y = 0.0f;
+        latlontoxy(pp(1, k), pp(2, k), x, y);
+        pp(1, k) = x;
+        pp(2, k) = y;
+    }
+    rd_ftr_2.nwp = 0;  // the declared task is not checked here
+    rd_fpl_0.nb_wp = 0;
+    return true;
+}
+
+int probe_check(const ProbeArgs& a) {
+    std::vector<std::string> files;
+    std::string airspace;
+    std::string out_dir;
+    bool geojson = false;
+    int threads = 1;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == "--airspace" && i + 1 < a.size()) airspace = a[++i];
+        else if (a[i] == "--summary" && i + 1 < a.size()) out_dir = a[++i];
+        else if (a[i] == "--geojson") geojson = true;
+        else if (a[i] == "--threads" && i + 1 < a.size()) threads = std::atoi(a[++i].c_str());
+        else files.push_back(a[i]);
+    }
+    if (files.size() < 2 || files.size() > 12) return probe_usage(kUsage);
+    probe_reader_start();
+    init_local_settings();
+    init_units();
+    rguard02.qbatch = true;
+    rguard00.qcalcdeg = true;
+    rguard00.qigc = true;
+    rguard00.qigc_condor = false;
+    rguard00.num_threads = threads;
+    loca_c.msg_tit = "Rangeguard";
+    // The reports are named after the flight file; with --summary they go to DIR.
+    const std::filesystem::path flight(files[1]);
+    const std::filesystem::path named = out_dir.empty() ? flight : std::filesystem::path(out_dir) / flight.filename();
+    loca_c.infile = named.string();
+    rguard00.qwrsum = !out_dir.empty();
+    rguard00.qgeojson = geojson;
+    rguard01.dbgfile = (named.parent_path() / named.stem()).string() + "_LOCAL.txt";
+    trn00c.trnfile = files[0];
+    loca00.nbcup = int32_t(files.size()) - 2;
+    for (int32_t k = 1; k <= loca00.nbcup; ++k) rguard01.cupfile(k) = files[size_t(k) + 1];
+    as000c.aspfile = airspace;
+    as0003.qcheckas = !airspace.empty();
+
+    ProbeHooks hooks;
+    ScopedMapHooks scope(&hooks);
+    set_get_lz_hook(lz_hook);
+    int32_t res = 0;
+    float rxm = 0, rym = 0;
+    bool loaded = false;
+    quietly([&] {
+        if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1])) return;
+        if (geogra() != 1) return;
+        loaded = true;
+        int32_t ntrj = 0, ndeg = 0;
+        float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+        res = check_local(0, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+    });
+    set_get_lz_hook(nullptr);
+    if (!loaded) {
+        out("loaded", int64_t(0));
+        return 1;
+    }
+    out("fixes", int64_t(loca02.ntot));
+    out("fields", int64_t(lz0000.nb_lnd));
+    out("fcalc", double(loca00.fcalc));
+    out("result", int64_t(res));
+    if (res != 1) return 1;
+    const CheckOutcome& o = last_check_outcome();
+    const auto& p = rangeguard_mod.ppsec;
+    out("release", int64_t(o.n_rel));
+    out("release_time", hms(p(0, o.n_rel)));
+    out("circuit", int64_t(o.n_circ));
+    out("circuit_time", hms(p(0, o.n_circ)));
+    out("final_glide", int64_t(o.n_fin));
+    for (int32_t n : o.step_fixes)
+        out("step", hms(p(0, n)) + " " + std::to_string(n) + " " + trim_decimals(fmt_f(p(4, n), 20, 1)));
+    out("steps", int64_t(o.steps));
+    out("dt_noloc", double(o.dt_noloc));
+    out("dt_noloc_hms", hms(o.dt_noloc));
+    out("dt_fly", double(o.dt_fly));
+    out("dt_fly_hms", hms(o.dt_fly));
+    out("dh_mean", double(o.dh_mean));
+    out("dh_max", double(o.dh_noloc_max));
+    out("dt_flat", double(o.dt_flat));
+    out("dhg_min", double(o.dhg_min));
+    out("as_dt_tot", double(o.as_dt_tot));
+    out("escape_records", int64_t(o.n_deg));
+    out("track_with_escapes", int64_t(loca02.ntot_dg));
+    out("message", end_of_check_message(o));
+    return 0;
+}
+
+}  // namespace
+
+RG_PROBE("check", kUsage, probe_check);
