@@ -2,7 +2,8 @@
 # The main job on the bundled demo: builds the program when needed, generates a small landscape in
 # Condor's layout (terrain, airports, map image, in a Wine prefix of its own), outlanding fields, an
 # airspace file, settings and two flights into demo/, checks both flights in a batch run with the
-# dialogs answered by a script, and prints what the run produced.
+# dialogs answered by a script, and prints what the run produced: its log, the report and the
+# summaries.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -49,7 +50,9 @@ echo
 if [ ${#summaries[@]} -gt 0 ]; then
   for s in "${summaries[@]}"; do
     echo "== Summary $(basename "$s")"
-    cat "$s"
+    # Shown as UTF-8 (the summary is written in the program's 8-bit text), without trailing blanks.
+    if iconv -f UTF-8 -t UTF-8 "$s" >/dev/null 2>&1; then cat "$s"; else iconv -f ISO-8859-1 -t UTF-8 "$s"; fi |
+      sed 's/[[:space:]]*$//'
     echo
   done
 else

@@ -2,6 +2,8 @@
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
+#include "check/check_local.hpp"
+#include "check/start_end.hpp"
 #include "reach/get_lz.hpp"
 #include "terrain/geogra.hpp"
 
@@ -12,19 +14,15 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-int32_t run_flight_check(int32_t, int32_t& ntrj, FArray<float, 2>&, int32_t& ndeg, FArray<float, 2>&, float&, float&,
-                         float&, float&) {
-    ntrj = 0;
-    ndeg = 0;
-    error_message_rgd(s_warning, cmndta001.qfr
-                                     ? "Le contrôle du vol local n'est pas encore disponible :/le vol est chargé mais pas contrôlé"
-                                     : "The local-flight check is not available yet:/the flight was loaded but not checked");
-    return 0;
+int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
+                         float& xw1, float& xw2, float& yw1, float& yw2) {
+    return check_local(rcmp, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg, deg.allocated() ? deg.data() : nullptr,
+                       xw1, xw2, yw1, yw2);
 }
 
-bool flight_check_available() { return false; }
+bool flight_check_available() { return true; }
 
-void flight_baselines() {}
+void flight_baselines() { baselines(rangeguard_mod.ppsec, altitude.zp); }
 
 void wire_load_neighbours() {
     set_get_lz_hook([](bool& qrcmp) { get_lz(qrcmp); });

@@ -1,9 +1,8 @@
 // What the load road of a flight asks of its neighbours: the gliding-range check with its
 // start-and-end diagnostic, the landing-zone gathering of the terrain loader, the airspace reading of
 // a batch run, the map-area editor of a terrain download and the add-CUP dialog. Each routine here is
-// the one place the road calls; while its neighbour is not part of this build (the check, the
-// map-area editor, the add-CUP dialog), it says so (a message or a log line) and gives the result of
-// "not done".
+// the one place the road calls; while its neighbour is not part of this build (the map-area editor,
+// the add-CUP dialog), it says so (a log line) and gives the result of "not done".
 #pragma once
 
 #include <cstdint>
@@ -12,7 +11,7 @@
 
 // The gliding-range check of the loaded flight (rcmp 0: first computation). Fills the display rows
 // through its arguments. Result 1 when results are present, 0 or below when the flight is refused or
-// not checked. Without the check: a warning that the flight was loaded but not checked, result 0.
+// not checked (with the check's own messages).
 int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
                          float& xw1, float& xw2, float& yw1, float& yw2);
 // True when the gliding-range check is part of this build.

@@ -7,6 +7,7 @@
 #include "app/hooks/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
+#include "check/check_reports.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -23,11 +24,24 @@ std::FILE* g_report = nullptr;
 // airspace read for the check.
 class BatchMapHooks : public MapHooks {
 public:
-    void load_airspace() override { read_flight_airspace(); }
+    // Read once per flight, whoever asks first (the load road or the check). A file that gives no zone
+    // leaves the checking switch as it is, so that every report line keeps the header's columns: the
+    // check then finds no zone.
+    void load_airspace() override {
+        if (loaded_) return;
+        loaded_ = true;
+        if (!read_flight_airspace())
+            log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
+                                        : "No airspace zone read: the flight is checked without airspace");
+    }
+    void new_flight() { loaded_ = false; }
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float, float) override {
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
+
+private:
+    bool loaded_ = false;
 };
 
 void write_line(std::string line) {
@@ -37,7 +51,8 @@ void write_line(std::string line) {
 }
 
 // Load and check one flight; a flight that is not checked is named in the log.
-void one_flight(int counter, const std::string& name) {
+void one_flight(BatchMapHooks& hooks, int counter, const std::string& name) {
+    hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
     console_line(std::to_string(counter) + " " + name);
@@ -129,6 +144,7 @@ bool rg_batch(const std::vector<std::string>& files) {
         error_message_tit(st, "Rangeguard", msg, false);
         proposed = report;
     }
+    set_batch_report(g_report);
     log_message_f("\"" + std::string(fr ? "Rapport : " : "Report: ") + report + "\"");
     write_line(report_header());
     std::fflush(g_report);
@@ -137,14 +153,14 @@ bool rg_batch(const std::vector<std::string>& files) {
     ScopedMapHooks scope(&hooks);
     int counter = 0;
     if (!files.empty()) {
-        for (const std::string& f : files) one_flight(++counter, f);
+        for (const std::string& f : files) one_flight(hooks, ++counter, f);
     } else {
         std::string list;
         int len = 0;
         const std::string open_title =
             fr ? "Rangeguard : Ouvrir un ou plusieurs enregistrement(s) de vol" : "Rangeguard : Open flight track(s)";
         if (GetFileName(list, open_title, "", "*.ftr,*.igc", "", 1, len) == 1) {
-            for (const std::string& f : split_selection(list)) one_flight(++counter, f);
+            for (const std::string& f : split_selection(list)) one_flight(hooks, ++counter, f);
         } else {
             log_message_f(fr ? "Aucun vol choisi" : "No flight chosen");
         }
@@ -162,6 +178,7 @@ bool rg_batch(const std::vector<std::string>& files) {
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
+    set_batch_report(nullptr);
     std::fclose(g_report);
     g_report = nullptr;
     set_script_shortfall_cancels(false);

@@ -130,7 +130,41 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     if (!flight_check_available()) {
         EXPECT_NE(text.find("Flight 1 not checked: " + files_.track.string()), std::string::npos);
         EXPECT_NE(text.find("Flight 2 not checked: " + files_.igc.string()), std::string::npos);
+        return;
     }
+    // What the demo is made to show: the track stays within gliding range, the IGC flight leaves it once
+    // (behind the ridge) and crosses the airspace zone on its way home.
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 2u);
+    const auto cols = [](const std::string& line) {
+        std::vector<std::string> c;
+        std::size_t a = 0;
+        for (std::size_t b = line.find(','); ; b = line.find(',', a)) {
+            std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+            v.erase(0, v.find_first_not_of(' '));
+            c.push_back(v);
+            if (b == std::string::npos) break;
+            a = b + 1;
+        }
+        return c;
+    };
+    const auto local = cols(data[0]), ridge = cols(data[1]);
+    ASSERT_EQ(local.size(), 20u) << data[0];
+    ASSERT_EQ(ridge.size(), 20u) << data[1];
+    EXPECT_EQ(local[1], "local_flight.ftr");
+    EXPECT_EQ(local[4], "0.0");   // time (s) out of gliding range
+    EXPECT_EQ(local[18], "0.0");  // time (s) in airspace
+    EXPECT_EQ(ridge[1], "behind_the_ridge.igc");
+    EXPECT_GT(std::stof(ridge[4]), 60.0f);
+    EXPECT_GT(std::stof(ridge[18]), 0.0f);
+    const fs::path s1 = files_.track.parent_path() / "local_flight_SUMMARY.txt";
+    const fs::path s2 = files_.igc.parent_path() / "behind_the_ridge_SUMMARY.txt";
+    ASSERT_TRUE(fs::exists(s1));
+    ASSERT_TRUE(fs::exists(s2));
+    // One departure from gliding range, and one return.
+    EXPECT_EQ(count_of(rg_test::read_file(s1), "Sortie local"), 0);
+    EXPECT_EQ(count_of(rg_test::read_file(s2), "Sortie local"), 1);
+    EXPECT_EQ(count_of(rg_test::read_file(s2), "Local OK"), 2);
 }
 
 TEST_F(Batch, AirspaceIsLoadedForEveryFlight) {
@@ -249,8 +283,12 @@ TEST_F(Batch, BadFileArgumentsAreReportedAndTheRunGoesOn) {
     EXPECT_NE(text.find(mixed.string() + " : not a Condor or IGC flight track"), std::string::npos);
     // A folder with a dot: the file name has none, so it is a track (.ftr appended), and it is missing.
     EXPECT_NE(text.find((dotted / "june.ftr").string() + "\nFlight recording cannot be found"), std::string::npos);
-    EXPECT_NE(text.find("Flight 4 not checked: " + files_.track.string()), std::string::npos);
+    EXPECT_NE(text.find("Flight 3 not checked: " + (dotted / "june").string()), std::string::npos);
+    EXPECT_EQ(text.find("Flight 4 not checked"), std::string::npos);
     EXPECT_EQ(text.find("Flight 5"), std::string::npos);
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_NE(data[0].find(",local_flight.ftr,"), std::string::npos) << data[0];
 }
 
 TEST_F(Batch, MissingAirportFileFailsTheFlight) {
