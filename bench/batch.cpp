@@ -35,21 +35,21 @@ struct Batch {
     fs::path dir;
     rg_demo::DemoFiles demo;
     std::vector<fs::path> tracks;
+    std::vector<int32_t> fixes;  // fixes of each track
     Batch() {
         setenv("RANGEGUARD_DIALOGS", "none", 1);
         dir = fs::temp_directory_path() / ("rg-bench-batch-" + std::to_string(::getpid()));
         demo = rg_demo::write_demo(dir / "demo");
-        // Each flight circles the airfield at 1500 m on its own radius, one fix a second for 3 hours.
+        // Each flight takes off from the airfield, circles it at about 1500 m on its own radius and lands:
+        // one fix a second for 3 hours.
         for (int f = 0; f < kFlights; ++f) {
             rg_test::FtrTrack t;
             t.version = 2050;
             t.landscape = rg_demo::kLandscape;
             t.weather_zones = {rg_test::FtrWeatherZone{}};
-            const float r = 2000.0f + 300.0f * float(f);
-            for (int s = 0; s < kSeconds; ++s) {
-                const float a = float(s) * 25.0f / r;
-                t.fixes.push_back({11.0 + s / 3600.0, 53000.0f + r * std::cos(a), 69000.0f + r * std::sin(a), 1500.0f, 0.0f});
-            }
+            for (const rg_demo::Fix& x : rg_demo::flight_circling(kSeconds, 2000.0f + 300.0f * float(f)))
+                t.fixes.push_back({11.0 + x.t / 3600.0, x.x, x.y, x.z, 0.0f});
+            fixes.push_back(int32_t(t.fixes.size()));
             t.trailer = rg_test::ftr_trailer(1, 11.0f, 3.0f, 11.0f, 3.0f, 1, 0, 0, 0, 0);
             tracks.push_back(dir / ("flight" + std::to_string(f) + ".ftr"));
             rg_test::write_ftr(tracks.back(), t);
@@ -111,14 +111,15 @@ void BM_BatchOf20ThreeHourTracks(benchmark::State& state) {
     int loaded = 0;
     for (auto _ : state) {
         silently([&] {
-            for (const fs::path& p : batch().tracks) {
+            for (std::size_t i = 0; i < batch().tracks.size(); ++i) {
+                const fs::path& p = batch().tracks[i];
                 const float t0 = elapsed_time();
                 loca_c.infile = p.string();
                 rguard00.gotfile = 1.0f;
                 FlightDisplay out;
                 open_file(out);
                 total_s += double(elapsed_time() - t0);
-                if (loca02.ntot == kSeconds) ++loaded;
+                if (loca02.ntot == batch().fixes[i]) ++loaded;
                 // The terrain part on its own: the same load of the grid and landing zones again.
                 const float t1 = elapsed_time();
                 geogra();

@@ -254,6 +254,29 @@ std::vector<Fix> flight_behind_ridge() {
     return b.fixes();
 }
 
+std::vector<Fix> flight_circling(int secs, float radius_m) {
+    FlightBuilder b(30.0f, 46.0f);
+    b.hold(60);
+    b.leg(30.0f, 46.8f, -1.0f, 20.0f);
+    b.leg(31.0f, 49.0f, 1000.0f, 25.0f);
+    b.circle(1500.0f, 2.5f);
+    const float r = radius_m / 1000.0f;
+    const int landing = 600;  // seconds kept for the way down and the landing
+    const float step = 30.0f / radius_m;  // 30 m/s on the circle, one leg a second
+    float a = 0.0f;
+    while (int(b.fixes().size()) < secs - landing) {
+        a += step;
+        b.leg(30.0f + r * std::cos(a), 46.0f + r * std::sin(a), 1500.0f + 100.0f * std::sin(5.0f * a), 30.0f);
+    }
+    b.leg(30.5f, 45.0f, 1100.0f, 28.0f);
+    b.circle(600.0f, 2.0f);
+    b.leg(30.0f, 43.5f, 420.0f, 25.0f);
+    b.leg(30.0f, 46.0f, -1.0f, 22.0f);
+    b.leg(30.0f, 46.5f, -1.0f, 10.0f);
+    b.hold(30);
+    return b.fixes();
+}
+
 DemoFiles write_demo(const fs::path& out_in) {
     fs::create_directories(out_in);
     const fs::path out = fs::absolute(out_in).lexically_normal();

@@ -40,6 +40,9 @@ struct Fix {
 // The flight that stays local (around the airfield) and the one that crosses the ridge.
 std::vector<Fix> flight_in_range();
 std::vector<Fix> flight_behind_ridge();
+// A long local flight for benchmarks: take-off from the airfield, `secs` seconds in all, most of it on
+// a wide circle of `radius_m` metres around the airfield at about 1500 m, then the landing.
+std::vector<Fix> flight_circling(int secs, float radius_m);
 
 // What was written, for the caller to print.
 struct DemoFiles {
