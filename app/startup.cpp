@@ -137,7 +137,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 
     // 4. and 5. Metric units, the version.
     init_units();
-    rguard00.nvers = program_version;
+    vers_num(rguard00.nvers);
     const std::string version = version_text(rguard00.nvers);
 
     // 6. The log, started afresh in the current folder.
@@ -159,10 +159,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
                      cmndta000.app_path);
     console_free("Arguments: " + std::to_string(argc - 1) + " files: " + std::to_string(cl.files.size()));
 
-    // 10. The settings file: a bare name is taken in the program folder.
-    ini_file = cl.ini_file.empty() ? std::string("Rangeguard.ini") : cl.ini_file;
-    locate_file(ini_file, false);
-    ini_file = linux_path(ini_file);
+    // 10. The settings file: a bare name is taken in the settings folder (settings_paths.hpp).
+    ini_file = settings_file_path(cl.ini_file);
     console_free("Inifile : " + ini_file);
     if (!settings_file_readable(ini_file)) {
         const std::string n = slash_safe(ini_file);
@@ -171,11 +169,24 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
         cl.exit_status = 2;
         return false;
     }
-    rd_local_ini(ini_file);
+    SettingsReadInfo read_info;
+    rd_local_ini(ini_file, &read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
 
-    // 11. A settings file older than the program is rewritten from the template.
-    if (settings_file_outdated(rguard00.nvers_f, rguard00.nvers)) {
+    // 11. A settings file older than the program is rewritten from the template. A file that could
+    // not be read, or in which no setting was recognised (not a settings file, or one in an encoding
+    // this program cannot read), is left as it is: the program runs on the start-up values.
+    const bool keep_file = read_info.exists && (read_info.error != 0 || read_info.nkeys == 0);
+    if (keep_file && read_info.error == 0) {
+        std::string msg = cmndta001.qfr
+            ? "Aucun réglage reconnu dans le fichier :/" + slash_safe(ini_file) +
+                  "/Le fichier n'est pas modifié, les valeurs par défaut sont utilisées"
+            : "No setting recognised in the file:/" + slash_safe(ini_file) +
+                  "/The file is left as it is; the default values are used";
+        int32_t st = s_warning;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    }
+    if (!keep_file && settings_file_outdated(rguard00.nvers_f, rguard00.nvers)) {
         const bool failed = wr_local_ini(ini_file);
         if (!failed) {
             std::string msg = cmndta001.qfr

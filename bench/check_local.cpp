@@ -16,6 +16,7 @@
 #include "fixtures/check_flights.hpp"
 #include "foundation/units.hpp"
 #include "foundation/utm.hpp"
+#include "terrain/read_trn.hpp"
 #include "reach/get_lz.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"

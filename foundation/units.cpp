@@ -34,6 +34,40 @@ int read_number(std::string_view text, float& v) {
     return 0;
 }
 
+// The value with its letters in lower case: unit suffixes are read without regard to case.
+std::string lower(std::string_view val) {
+    std::string s(val);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// A value with no unit suffix that still holds a word ("80 furlongs", "5 miles"): its unit cannot be
+// read. Exponent letters of a number ("1e3", "1d3") do not count.
+bool unknown_unit(std::string_view low) {
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        const char c = low[i];
+        if (c < 'a' || c > 'z') continue;
+        const bool exponent = (c == 'e' || c == 'd') && i > 0 && ((low[i - 1] >= '0' && low[i - 1] <= '9') || low[i - 1] == '.') &&
+                              i + 1 < low.size() &&
+                              ((low[i + 1] >= '0' && low[i + 1] <= '9') || low[i + 1] == '+' || low[i + 1] == '-');
+        if (!exponent) return true;
+    }
+    return false;
+}
+
+// read_number for the number of a suffixed value: a word left in it is a unit that cannot be read.
+int read_plain(std::string_view low, float& v) { return unknown_unit(low) ? 1 : read_number(low, v); }
+
+// The number before a unit suffix found at 1-based position p (len letters): the word must end with
+// the suffix ("80 miles" holds an "m" but is no metre), a plural "kts" aside.
+int read_suffixed(std::string_view low, std::size_t p, std::size_t len, float& v) {
+    std::size_t after = p - 1 + len;
+    if (after < low.size() && low.substr(p - 1, len) == "kt" && low[after] == 's') ++after;
+    if (after < low.size() && low[after] >= 'a' && low[after] <= 'z') return 1;
+    return read_plain(low.substr(0, p - 1), v);
+}
+
 std::string fstr(float v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -104,12 +138,14 @@ void set_units_c(int32_t& nu, int32_t& nua, int32_t& nud, int32_t& nuv, int32_t&
     nuz = units.nunitv_z;
 }
 
-int32_t decode_alt(std::string_view val, int32_t nunitalt, float& xx) {
+int32_t decode_alt(std::string_view value, int32_t nunitalt, float& xx) {
+    const std::string low = lower(value);
+    const std::string_view val = low;
     const std::size_t m = pos(val, "m");
     const std::size_t f = pos(val, "ft");
-    if (m >= 2) return read_number(val.substr(0, m - 1), xx);
+    if (m >= 2) return read_suffixed(val, m, 1, xx);
     if (f >= 2) {
-        int st = read_number(val.substr(0, f - 1), xx);
+        int st = read_suffixed(val, f, 2, xx);
         if (st == 0) xx *= one_foot;
         return st;
     }
@@ -117,17 +153,19 @@ int32_t decode_alt(std::string_view val, int32_t nunitalt, float& xx) {
         xx = -9999.0f;
         return 1;
     }
-    int st = read_number(val, xx);
+    int st = read_plain(val, xx);
     if (st == 0 && nunitalt >= 1) xx *= one_foot;
     return st;
 }
 
-int32_t decode_dist(std::string_view val, int32_t nunitdis, float& xx) {
+int32_t decode_dist(std::string_view value, int32_t nunitdis, float& xx) {
+    const std::string low = lower(value);
+    const std::string_view val = low;
     const std::size_t k = pos(val, "km");
     const std::size_t n = pos(val, "nm");
     const std::size_t m = pos(val, "m");
     auto read_scaled = [&](std::size_t end, float factor) {
-        int st = read_number(val.substr(0, end - 1), xx);
+        int st = read_suffixed(val, end, end == m ? 1 : 2, xx);
         if (st == 0) xx *= factor;
         return st;
     };
@@ -141,27 +179,33 @@ int32_t decode_dist(std::string_view val, int32_t nunitdis, float& xx) {
     if (n == 1) return no_number();
     if (m >= 2) return read_scaled(m, 1.0f);
     if (m == 1) return no_number();
-    int st = read_number(val, xx);
+    int st = read_plain(val, xx);
     if (st == 0 && nunitdis > 0) xx *= one_n_mile;
     return st;
 }
 
-int32_t decode_speed(std::string_view val, int32_t nunitv, float& xx) {
+int32_t decode_speed(std::string_view value, int32_t nunitv, float& xx) {
+    const std::string low = lower(value);
+    const std::string_view val = low;
     const std::size_t t = pos(val, "kt");
     std::size_t p = pos(val, "kph");
-    p = std::max(p, pos(val, "kmh"));
-    p = std::max(p, pos(val, "km/h"));
+    std::size_t plen = 3;
+    if (const std::size_t q = pos(val, "kmh"); q > p) p = q;
+    if (const std::size_t q = pos(val, "km/h"); q > p) {
+        p = q;
+        plen = 4;
+    }
     int st;
     if (p >= 2) {
-        st = read_number(val.substr(0, p - 1), xx);
+        st = read_suffixed(val, p, plen, xx);
     } else if (t >= 2) {
-        st = read_number(val.substr(0, t - 1), xx);
+        st = read_suffixed(val, t, 2, xx);
         if (st == 0) xx *= one_knot_km;
     } else if (t != 0 || p != 0) {
         xx = -9999.0f;
         st = 1;
     } else {
-        st = read_number(val, xx);
+        st = read_plain(val, xx);
         if (st == 0 && nunitv > 0) xx *= one_knot_km;
     }
     console_free(trimmed(val) + " " + std::to_string(st) + " " + fstr(xx));

@@ -27,10 +27,11 @@ void set_units_cat();
 // Factors and labels from the codes: a code of exactly 1 is the non-metric unit, anything else metric.
 void set_conv_fact();
 
-// Settings values with an optional lower-case unit suffix. Each returns 0 when a number was read and
-// stores it in xx; a non-zero status when the text holds no readable number (xx then unconverted), or
-// 1 with xx = -9999 when a suffix stands first with no number before it. A bare number is taken in
-// the display unit whose code is passed.
+// Settings values with an optional unit suffix, read without regard to case ("NM", "nm", "Ft").
+// Each returns 0 when a number was read and stores it in xx; a non-zero status when the text holds no
+// readable number or a word that is no unit ("80 miles"; xx then unchanged), or 1 with xx = -9999
+// when a suffix stands first with no number before it. A bare number is taken in the display unit
+// whose code is passed.
 int32_t decode_alt(std::string_view val, int32_t nunitalt, float& xx);    // "m", "ft" -> metres
 int32_t decode_dist(std::string_view val, int32_t nunitdis, float& xx);   // "km", "nm", "m" -> metres
 int32_t decode_speed(std::string_view val, int32_t nunitv, float& xx);    // "kph", "kmh", "km/h", "kt" -> km/h

@@ -1,5 +1,7 @@
 #include "foundation/utm.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,12 +10,11 @@
 #include "foundation/logfile.hpp"
 #include "foundation/text.hpp"
 #include "shared/text_field.hpp"
-#include "terrain/read_trn.hpp"
 
 namespace {
 
 // The terrain file of the last successful set-up (main thread only).
-std::string last_file;
+UtmSource last_source;
 
 // Steps of 90 m tried when an edge of a grid's frame is searched: far more than any box spans.
 constexpr int kMaxEdgeSteps = 200000;
@@ -190,69 +191,67 @@ int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon) {
     return 1;
 }
 
-int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
-    const std::string name(trim_trailing_blanks(fich.substr(0, 256)));
-    console_free("utm_init " + name);
-    if (utm001.initialized && name == last_file) {
-        console_free("utm_init : ALREADY INITIALIZED T");
-        rxm = float(utm000.xmax);
-        rym = float(utm000.ymax);
-        return 1;
+UtmSource utm_source_of(std::string_view name) {
+    UtmSource src;
+    src.name = std::string(trim_trailing_blanks(name.substr(0, std::min<std::size_t>(name.size(), 4096))));
+    struct stat st {};
+    if (::stat(src.name.c_str(), &st) == 0) {
+        src.size = std::uintmax_t(st.st_size);
+        src.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
     }
+    return src;
+}
+
+bool utm_frame_of(const UtmSource& src, float& rxm, float& rym) {
+    if (!utm001.initialized || !(src == last_source)) return false;
+    console_free("utm_init : ALREADY INITIALIZED T");
+    rxm = float(utm000.xmax);
+    rym = float(utm000.ymax);
+    return true;
+}
+
+void utm_forget() {
+    utm001.initialized = false;
+    last_source = UtmSource{};
+}
+
+namespace {
+
+void set_zone(const UtmSource& src, int32_t zone, char zlat) {
     utm000.raddeg = 57.29577951308232;
     utm000.degrad = 0.017453292519943295;
-
-    enum { k_trn, k_grid } kind;
-    int32_t st = 0;
-    int32_t zone = 0;
-    char zlat = 'N';
-    float xo = 0, yo = 0, orien = 0;
-    double latmin = 0, latmax = 0, lonmin = 0, lonmax = 0;
-    int32_t ncol = 0, nrow = 0;
-    if (has_trn_ext(fich)) {
-        kind = k_trn;
-        st = read_trn_hdr(fich, rxm, rym, xo, yo, orien, zone, zlat);
-    } else if (has_dem_ext(fich)) {
-        kind = k_grid;
-        st = read_dem_hdr(fich, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
-    } else if (has_asc_ext(fich)) {
-        kind = k_grid;
-        st = read_ascdem_hdr(fich, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
-    } else {
-        console_free("unrecognised file type " + name);
-        log_message_f("UTM unrecognised file type " + name);
-        utm001.initialized = false;
-        return 0;
-    }
-    if (st != 0) {
-        log_message_f("UTM unable to read " + name);
-        utm001.initialized = false;
-        return 0;
-    }
-
     utm001.initialized = true;
-    last_file = name;
+    last_source = src;
     utm000.nzon = zone;
     utm000.zlat = std::string(1, zlat);
     utm000.rlon0 = 6.0 * zone - 183.0;
     utm000.n0 = zlat == 'S' ? 10000000.0 : 0.0;
+}
 
-    if (kind == k_trn) {
-        utm000.orig_e = xo;
-        utm000.orig_n = yo;
-        utm000.ori = orien;
-        utm000.xmax = rxm;
-        utm000.ymax = rym;
-        return 1;
-    }
+}  // namespace
 
+int32_t utm_init_trn(const UtmSource& src, float xmax, float ymax, float orig_e, float orig_n, float orien,
+                     int32_t zone, char zlat) {
+    console_free("utm_init " + src.name);
+    set_zone(src, zone, zlat);
+    utm000.orig_e = orig_e;
+    utm000.orig_n = orig_n;
+    utm000.ori = orien;
+    utm000.xmax = xmax;
+    utm000.ymax = ymax;
+    return 1;
+}
+
+int32_t utm_init_grid(const UtmSource& src, double latmin, double latmax, double lonmin, double lonmax, int32_t ncol,
+                      int32_t zone, char zlat, float& rxm, float& rym) {
+    console_free("utm_init " + src.name);
+    set_zone(src, zone, zlat);
     utm000.orig_e = 0.0;
     utm000.orig_n = 0.0;
     float fx = 0, fy = 0;
     if (!fit_grid_frame(latmin, latmax, lonmin, lonmax, ncol, fx, fy)) {
-        log_message_f("UTM unable to read " + name);
-        utm001.initialized = false;
-        last_file.clear();
+        log_message_f("UTM unable to read " + src.name);
+        utm_forget();
         return 0;
     }
     rxm = fx;
@@ -271,10 +270,6 @@ int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
     console_free("UTM_INIT " + num(utm000.orig_e) + " " + num(utm000.orig_n) + " " + num(utm000.xmax) + " " +
                  num(utm000.ymax) + " " + std::to_string(utm000.nzon) + " " + num(utm000.rlon0) + " " + utm000.zlat);
     return 1;
-}
-
-int32_t utm_init_c(const char* fich, float& rxm, float& rym) {
-    return utm_init(fich ? std::string_view(fich) : std::string_view(), rxm, rym);
 }
 
 void utm_get_ori(float& xo, float& yo, char& zla, int8_t& zlo) {

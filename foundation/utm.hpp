@@ -1,11 +1,13 @@
 // The landscape frame: UTM on the WGS84 ellipsoid, shifted so that x grows westward from the
 // terrain's east edge and y northward from its south edge (metres). latlontoxy and xytolatlon are
-// the only bridge between latitude/longitude and that frame; utm_init sets the frame up from the
-// header of the terrain file in use (.trn, .DEM or .asc). The frame lives in utm000 / utm001.
+// the only bridge between latitude/longitude and that frame; the terrain loader (utm_init of
+// terrain/read_trn.hpp) reads the header of the terrain file in use and sets the frame up through
+// utm_init_trn or utm_init_grid. The frame lives in utm000 / utm001.
 // Computing is in double precision; arguments and results are single precision.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Ellipsoid and projection constants (lengths in km).
@@ -22,12 +24,31 @@ int32_t latlontoxy(float rlat, float rlon, float& rx, float& ry);
 // Frame metres to latitude/longitude (degrees). 1, or 0 (outputs unchanged) when no frame is set up.
 int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon);
 
-// Sets the frame up from the header of the terrain file fich; rxm, rym receive its width and height
-// (m). 1 when the frame is set up, 0 when not (unknown kind, unreadable or refused header). A second
-// call for the file of the last successful set-up changes nothing.
-int32_t utm_init(std::string_view fich, float& rxm, float& rym);
-// The same with a NUL-terminated name.
-int32_t utm_init_c(const char* fich, float& rxm, float& rym);
+// The terrain file a frame was set up from: its name, size and modification time. A file replaced
+// under the same name (a new download of a nearby box) is another source.
+struct UtmSource {
+    std::string name;
+    std::uintmax_t size = 0;
+    int64_t mtime_ns = 0;
+    bool operator==(const UtmSource&) const = default;
+};
+// The source of the file at `name` as it is now (size and time 0 when it cannot be examined).
+UtmSource utm_source_of(std::string_view name);
+
+// True when a frame is set up from exactly this source; rxm, rym then receive its width and height.
+bool utm_frame_of(const UtmSource& src, float& rxm, float& rym);
+
+// Sets the frame up from the header values of a .trn terrain (extents xmax, ymax in m, origin of the
+// south-east corner, orientation, zone 1..60 and hemisphere letter). 1 when set up.
+int32_t utm_init_trn(const UtmSource& src, float xmax, float ymax, float orig_e, float orig_n, float orien,
+                     int32_t zone, char zlat);
+// Sets the frame up for a latitude/longitude grid (box, column count, zone and hemisphere of the box):
+// the frame is fitted inside the box in steps of 90 m; rxm, rym receive its width and height. 1 when
+// set up, 0 when no frame fits (the frame is then forgotten).
+int32_t utm_init_grid(const UtmSource& src, double latmin, double latmax, double lonmin, double lonmax, int32_t ncol,
+                      int32_t zone, char zlat, float& rxm, float& rym);
+// Forgets the frame (latlontoxy and xytolatlon then refuse).
+void utm_forget();
 
 // Origin easting and northing of the frame, hemisphere letter and zone (for a new .trn header).
 void utm_get_ori(float& xo, float& yo, char& zla, int8_t& zlo);

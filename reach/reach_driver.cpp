@@ -39,6 +39,7 @@ bool compute_reach(ReachGrid& grid, float x0, float y0, float z0, float t0, int3
     auto record = [&](const char* kind, int32_t g, int32_t count) {
         const ReachCallStats& s = reach_last_call();
         run.passes.push_back(ReachPass{kind, g, count, s.seconds, s.queries});
+        if (kind[0] == 's') run.candidate_seconds = s.candidate_seconds;
         run.threads = std::max(run.threads, s.threads);
     };
     if (fine_only || gmax >= gmin) {

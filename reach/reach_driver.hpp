@@ -35,6 +35,7 @@ struct ReachRun {
     std::vector<ReachPass> passes;
     double total_seconds = 0.0;
     double heights_seconds = 0.0;  // to_agl
+    double candidate_seconds = 0.0;  // the candidate pass of the starting call (inside its time)
     ReachExtent pmima{};
     float xdcnt = 0.0f, ydcnt = 0.0f;
 };

@@ -163,7 +163,9 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     r.jrch_max = 1;
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
+    int32_t* lc = reachable_mod.l_connect.data();
     const float sg = loca00.sfty_g, finv = loca00.fcalc_inv;
+    // Every cell starts out of range, without arrival and without link.
     for (int32_t j = 1; j <= n2; ++j) {
         const int32_t tj = j + r.jrch_1 - 1;
         const float yt = float(j + r.jrch_1 + trn001.j_00 - 2) * 90.0f - 45.0f;
@@ -173,6 +175,9 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
             const std::size_t c = cell(n1, i, j);
             pp[3 * c] = trn001.x_scn_mx - xt;
             pp[3 * c + 1] = yt;
+            pp[3 * c + 2] = -1000.0f;
+            ns[c] = -1;
+            lc[c] = -999;
             if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00) continue;
             const float d = dist2d(eng.x00, eng.y00, xt, yt);
             const float fw = glide_factor(eng.x00, eng.y00, xt, yt);
@@ -188,11 +193,17 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     }
 }
 
+// Moves lo down and hi up to the lattice of step g, staying within 1..n.
+void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
+    if (g < 2) return;
+    lo = (lo - 1) / g * g + 1;
+    hi = (hi - 1 + g - 1) / g * g + 1;
+    while (hi > n) hi -= g;
+    hi = std::max(hi, lo);
+}
+
 void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
                    float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
-    ppp_rch.fill(-1000.0f);
-    n_rch.fill(-1);
-    reachable_mod.l_connect.fill(-999);
     eng.x00 = trn001.x_scn_mx - x0;
     eng.y00 = y0;
     eng.z00 = z0;
@@ -221,11 +232,13 @@ void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_r
             console_free(b);
         }
     }
-    int32_t ic = int32_t(eng.x00 / 90.0f) - trn001.i_00 + 2;
-    int32_t jc = int32_t(eng.y00 / 90.0f) - trn001.j_00 + 2;
-    if (!(std::isfinite(eng.x00) && std::isfinite(eng.y00)) || ic < 1 || ic > trn001.ni_00 || jc < 1 ||
-        jc > trn001.nj_00)
-        ic = jc = -999;
+    int32_t ic = -999, jc = -999;
+    const float cu = eng.x00 / 90.0f, cv = eng.y00 / 90.0f;
+    if (std::fabs(cu) < 1e9f && std::fabs(cv) < 1e9f) {  // also false for a position that is not a number
+        ic = int32_t(cu) - trn001.i_00 + 2;
+        jc = int32_t(cv) - trn001.j_00 + 2;
+        if (ic < 1 || ic > trn001.ni_00 || jc < 1 || jc > trn001.nj_00) ic = jc = -999;
+    }
     int32_t cx = (n1 - 1) / 2, cy = (n2 - 1) / 2;
     xdcnt = 0.0f;
     ydcnt = 0.0f;
@@ -264,8 +277,12 @@ void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_r
     candidate_pass(n1, n2, ppp_rch, n_rch);
     eng.last.candidate_seconds = seconds_since(tc);
     console_free("P0   " + es(eng.last.candidate_seconds, 8, 2));
-    adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, ngri, rch001.irch_min,
+    // The range is fitted to the terrain and the window, then widened (not narrowed) to the lattice of
+    // the coarsest step, so that the finer steps still see the candidates at its edges.
+    adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, 1, rch001.irch_min,
                   rch001.irch_max, rch001.jrch_min, rch001.jrch_max);
+    widen_to_lattice(n1, ngri, rch001.irch_min, rch001.irch_max);
+    widen_to_lattice(n2, ngri, rch001.jrch_min, rch001.jrch_max);
     (void)tstart;
 }
 
@@ -289,20 +306,8 @@ void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch
     eng.nreached = 0;
     const int32_t nth = eng.nthreads;
     for (int32_t k = 0; k < mxthrds; ++k) eng.bands[k] = BandCounter{};
-    // Bands of lattice rows, one per thread.
     int32_t j1[mxthrds], j2[mxthrds];
-    if (nth > 1) {
-        const int32_t nd = eng.jcal_max - eng.jcal_min + 1;
-        const int32_t h = ((nd / nth) / ngri - 1) * ngri;
-        for (int32_t k = 0; k < nth; ++k) {
-            j1[k] = eng.jcal_min + k * (h + ngri);
-            j2[k] = j1[k] + h;
-        }
-        j2[nth - 1] = eng.jcal_max;
-    } else {
-        j1[0] = eng.jcal_min;
-        j2[0] = eng.jcal_max;
-    }
+    reach_bands(nth, eng.jcal_min, eng.jcal_max, ngri, j1, j2);
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
@@ -385,7 +390,7 @@ void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     const int32_t before = eng.nreached;
     ++eng.npass;
     ReachStencil st;
-    reach_stencil(ngri, st);
+    reach_stencil(ngri, st, n1);
     g_vois_queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
@@ -409,14 +414,14 @@ void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
                 for (int32_t i = itop; i >= imin; i -= ngri) relax(i, j);
             }
         }
-        if (verdbg00.qdbg_l_0)
-            console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
+        console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
     eng.last.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(eng.last.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
     eng.nreached += reach_self_check(n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
     eng.last.check_seconds = seconds_since(tc);
+    console_free("CHECK " + es(eng.last.check_seconds, 8, 2));
     nex = eng.nreached - before;
     eng.last.queries += g_vois_queries;
     console_free("END PN " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex) +
@@ -440,6 +445,24 @@ std::string fault_report_name() {
 }  // namespace
 
 bool reach_failed() { return eng.failed; }
+void reach_clear_fault() { eng.failed = false; }
+
+void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2) {
+    nth = std::clamp(nth, 1, mxthrds);
+    ngri = std::max(1, ngri);
+    if (nth > 1) {
+        const int32_t nd = jmax - jmin + 1;
+        const int32_t h = ((nd / nth) / ngri - 1) * ngri;
+        for (int32_t k = 0; k < nth; ++k) {
+            j1[k] = jmin + k * (h + ngri);
+            j2[k] = j1[k] + h;
+        }
+        j2[nth - 1] = jmax;
+    } else {
+        j1[0] = jmin;
+        j2[0] = jmax;
+    }
+}
 const ReachCallStats& reach_last_call() { return eng.last; }
 std::string reach_last_fault_report() { return eng.fault_report; }
 
@@ -617,7 +640,7 @@ void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachSt
     console_free(b);
 }
 
-void reach_stencil(int32_t ngri, ReachStencil& st) {
+void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
     for (int p = -4; p <= 4; ++p) {
         for (int q = -4; q <= 4; ++q) {
             float& dd = st.dd9[p + 4][q + 4];
@@ -634,37 +657,58 @@ void reach_stencil(int32_t ngri, ReachStencil& st) {
             st.dz9[p + 4][q + 4] = dd * loca00.fcalc_inv * st.ff9[p + 4][q + 4];
         }
     }
+    st.np = nrcdim1 > 0 ? 80 : 0;  // without the row length every neighbour goes through the bounds test
+    for (int k = 0; k < 80; ++k) {
+        const int p = ring_order.p[k], q = ring_order.q[k];
+        st.dcell[k] = (std::ptrdiff_t(p) + std::ptrdiff_t(q) * nrcdim1) * ngri;
+    }
 }
 
 void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
                int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
     float* pp = ppp_rch.data();
-    int32_t* ns = n_rch.data();
-    int32_t* lc = reachable_mod.l_connect.data();
+    const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
     const float zcell = altitude.zp(i, j);
-    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv, xs = trn001.x_scn_mx;
+    const float sg = loca00.sfty_g, xs = trn001.x_scn_mx;
     const rch001_t& r = rch001;
     const int32_t nmax = std::clamp(nvmax, 0, 4);
     const int32_t noff = 4 * nmax * (nmax + 1);  // 8 r offsets per ring
+    // Whole stencil inside the candidate range: no bounds to test per neighbour.
+    const int32_t reachp = nmax * ngri;
+    const bool inside = ii - reachp >= r.irch_min && ii + reachp <= r.irch_max && jj - reachp >= r.jrch_min &&
+                        jj + reachp <= r.jrch_max;
+    const bool fast = inside && st.np == 80 && nmax == 4;
+    float zbest = pp[3 * c + 2];
+    int32_t best = -1;
     for (int32_t k = 0; k < noff; ++k) {
-        const int32_t p = ring_order.p[k], q = ring_order.q[k];
-        const int32_t ni = ii + p * ngri, nj = jj + q * ngri;
-        if (ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min || nj > r.jrch_max) continue;
-        const std::size_t cn = cell(nrcdim1, ni, nj);
+        std::size_t cn;
+        if (fast) {
+            cn = std::size_t(std::ptrdiff_t(c) + st.dcell[k]);
+        } else {
+            const int32_t ni = ii + ring_order.p[k] * ngri, nj = jj + ring_order.q[k] * ngri;
+            if (ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min || nj > r.jrch_max) continue;
+            cn = cell(nrcdim1, ni, nj);
+        }
         if (ns[cn] <= 0) continue;
+        const int32_t p = ring_order.p[k], q = ring_order.q[k];
         const float zn = pp[3 * cn + 2];
         const float zt = zn - st.dz9[p + 4][q + 4];
-        if (!(zt > pp[3 * c + 2]) || !(zt - zcell > sg)) continue;
+        if (!(zt > zbest) || !(zt - zcell > sg)) continue;
         float zarr = 0.0f;
         if (!neighbour_glide(xs - pp[3 * cn], pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4], st.dx9[p + 4][q + 4],
-                             st.dy9[p + 4][q + 4], finv * st.ff9[p + 4][q + 4], zarr, g_vois_queries))
+                             st.dy9[p + 4][q + 4], loca00.fcalc_inv * st.ff9[p + 4][q + 4], zarr, g_vois_queries))
             continue;
-        if (zarr > pp[3 * c + 2]) {
-            pp[3 * c + 2] = zarr;
-            ns[c] = 10;
-            lc[c] = ni + (nj - 1) * nrcdim1;
+        if (zarr > zbest) {
+            zbest = zarr;
+            best = int32_t(cn);
         }
+    }
+    if (best >= 0) {
+        pp[3 * c + 2] = zbest;
+        n_rch.data()[c] = 10;
+        const int32_t bj = best / nrcdim1 + 1, bi = best - (bj - 1) * nrcdim1 + 1;
+        reachable_mod.l_connect.data()[c] = bi + (bj - 1) * nrcdim1;
     }
 }
 
@@ -693,7 +737,7 @@ int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, 
                     std::string hms;
                     to_hms(t0, hms, 12);
                     char b[200];
-                    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, trimmed(hms).c_str());
+                    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
                     report << trimmed(loca_c.infile) << '\n' << b << '\n';
                 }
                 const int32_t lk = reachable_mod.l_connect(ii, jj);

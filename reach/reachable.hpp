@@ -10,6 +10,7 @@
 // many.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,11 @@ using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                  int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
 
+// The bands of lattice rows of the direct-glide pass, one per thread (nth at most mxthrds): band k
+// covers rows j1[k] .. j2[k] (empty when j2 < j1); every band starts on the lattice of step ngri and
+// the last ends at jmax.
+void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2);
+
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
 // step ngri (an empty range becomes the whole window).
 void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
@@ -63,11 +69,14 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
              const ReachCells& ppp_rch, float& xx_00, float& yy_00, float& zz_00);
 
 // Relaxes window cell (ii, jj), terrain cell (i, j), from its reached neighbours over rings 1..nvmax
-// of the stencil of step ngri (tables from reach_stencil).
+// of the stencil of step ngri (tables from reach_stencil for the window's row length nrcdim1).
 struct ReachStencil {
     float dd9[9][9], dx9[9][9], dy9[9][9], ff9[9][9], dz9[9][9];  // [p + 4][q + 4]
+    // The cell index difference of each of the 80 offsets in ring order (np 80 once filled).
+    int32_t np = 0;
+    std::ptrdiff_t dcell[80];
 };
-void reach_stencil(int32_t ngri, ReachStencil& st);
+void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
 void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
                int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
 
@@ -107,6 +116,8 @@ float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, cons
 // The outcome of the computation under way: false after an internal fault (an invalid link) or when
 // the link array could not be had; the caller stops the computation.
 bool reach_failed();
+// Clears that outcome (a starting call clears it too).
+void reach_clear_fault();
 
 // Figures of the last get_reach_p or refine_reach call, for the timing lines of a driver.
 struct ReachCallStats {

@@ -12,6 +12,7 @@
 #include "foundation/text.hpp"
 #include "settings/settings_paths.hpp"
 #include "shared/shared_state.hpp"
+#include "settings/settings_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +31,12 @@ bool read_reg(const std::string& subkey, const std::string& name, std::string& v
 // The generation named by the first "Condor version:" line among the first six lines of a log file;
 // 0 when there is none.
 int32_t log_generation(const std::string& logfile) {
-    std::ifstream in(logfile, std::ios::binary);
-    if (!in) return 0;
-    std::string line;
-    for (int i = 0; i < 6 && std::getline(in, line); ++i) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (i == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        if (line.size() > 132) line.resize(132);
+    // Six lines are read from the head of the log (a log of the simulator grows without end).
+    std::string head;
+    if (read_file_head(logfile, 64 * 1024, head) != 0) return 0;
+    const std::vector<std::string> lines = text_lines(std::move(head), 132);
+    for (std::size_t i = 0; i < 6 && i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (line.compare(0, 15, "Condor version:") != 0) continue;
         int32_t ver = 0;
         if (!read_int(line.substr(15), ver)) return 0;

@@ -1,10 +1,9 @@
 #include "settings/read_local.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "foundation/hvc.hpp"
@@ -14,6 +13,7 @@
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/units.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
 #include "settings/web_config.hpp"
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kLineMax = 256;  // a longer line is cut
+constexpr std::size_t kLineMax = settings_line_max;  // a longer line is cut
 constexpr int kKeyTableMax = 50;       // key codes kept for the duplicate count
 
 // State of one reading.
@@ -31,6 +31,7 @@ struct Reader {
     float wind_dir = 0.0f;       // degrees, from "Wind_Dir"
     int ncup_lines = 0;          // "CupFile" lines met in this file
     std::vector<int32_t> tmpkey; // key codes read, in file order
+    int nkeys = 0;               // lines whose key the reader knows
 };
 
 // A handler applies one value; it returns 0 when the value was applied or ignored by the table's rule,
@@ -300,6 +301,14 @@ int h_reach_size(Reader&, const std::string& v) {
     double half = std::floor(static_cast<double>(d * 0.5f / 90.0f));
     int32_t n = static_cast<int32_t>(std::min(half, 1.0e6)) + 1;
     if (n % 4 != 0) n += 4 - n % 4;
+    if (n > reach_half_side_max) {
+        n = reach_half_side_max;
+        const std::string text = "Max_Reachable_Area_Size " + trimmed(v) +
+                                 (cmndta001.qfr ? " : trop grand pour la mémoire, réduit à " : ": too large for memory, cut to ") +
+                                 std::to_string((2 * n - 2) * 90 / 1000) + " km";
+        console_free(text);
+        log_message_f("{W}\"" + text + "\"");
+    }
     rguard00.nrcdim0 = 2 * n + 1;
     console_free("Max_Reachable_Area_Size - READ " + num(d) + " " + std::to_string(n));
     return 0;
@@ -598,11 +607,16 @@ int apply(Reader& r, const std::string& key, const std::string& value) {
     // The unit system ("Units") for the lines after this one; factors and labels follow the language.
     set_units(key, value);
     if (key.substr(0, 3) == "Key") {
-        if (value.empty()) return 0;
+        if (value.empty()) {
+            for (const KeyBinding& kb : kKeyBindings)
+                if (kb.key == key) ++r.nkeys;
+            return 0;
+        }
         int32_t code = b2k(value);
         console_free(key + " " + value + " " + std::to_string(code));
         for (const KeyBinding& kb : kKeyBindings) {
             if (kb.key == key) {
+                ++r.nkeys;
                 rguard00.*kb.member = code;
                 if (static_cast<int>(r.tmpkey.size()) < kKeyTableMax) r.tmpkey.push_back(code);
                 break;
@@ -612,6 +626,7 @@ int apply(Reader& r, const std::string& key, const std::string& value) {
     }
     for (const KeyEntry& e : kKeys) {
         if (e.key != key) continue;
+        ++r.nkeys;
         // An empty value keeps the setting; only the user-folder key acts on it.
         if (value.empty() && key != "Condor user folder") return 0;
         return e.handler(r, value);
@@ -619,25 +634,19 @@ int apply(Reader& r, const std::string& key, const std::string& value) {
     return 0;  // unknown key, or a key of the moving-map mode
 }
 
-// The lines of a settings file: LF or CRLF, a leading byte-order mark dropped, each cut at 256 bytes.
-bool read_lines(const std::string& file, std::vector<std::string>& lines) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t nl = bytes.find('\n', start);
-        std::size_t end = nl == std::string::npos ? bytes.size() : nl;
-        std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kLineMax) line.resize(kLineMax);
-        lines.push_back(std::move(line));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return true;
+// The local name a web address gives (its last part) can serve as a file name.
+bool web_name_usable(std::string_view url) {
+    const std::string name = after_last_slash(url);
+    return !trimmed(name).empty() && name != "." && name != ".." && name.find('\\') == std::string::npos;
+}
+
+void no_web_name_warning(const std::string& file, const std::string& url) {
+    std::string msg = cmndta001.qfr ? "L'adresse web ne nomme aucun fichier, elle est ignorée :\n" + slash_safe(url) +
+                                          "\n(" + slash_safe(file) + ")"
+                                    : "The web address names no file and is ignored:\n" + slash_safe(url) + "\n(" +
+                                          slash_safe(file) + ")";
+    int32_t st = s_warning;
+    error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
 }
 
 void skipped_line_warning(const std::string& file, int nline, const std::string& line) {
@@ -777,20 +786,29 @@ void init_local_settings() {
     rguard00.keyshoprf = 0;
 }
 
-int32_t rd_local_ini(const std::string& file) {
+int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
     console_free("rd_local_ini " + file);
     Reader r;
     r.file = file;
+    SettingsReadInfo got;
+    const std::string asp_before = as000c.aspfile;
+    const std::string asp_url_before = rguard01.aspurl;
 
     bool all_read = true;
     std::string last_line;
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        std::vector<std::string> lines;
-        if (!read_lines(file, lines)) {
-            all_read = false;
-            console_free("rd_local_ini: " + file + " cannot be read");
-        }
+    std::vector<std::string> lines;
+    const int err = read_settings_lines(file, kLineMax, lines);
+    got.exists = err != ENOENT;
+    if (err != 0 && err != ENOENT) {
+        // A folder, a FIFO, a file without read permission...: nothing is read, the user is told.
+        all_read = false;
+        got.error = err;
+        console_free("rd_local_ini: " + file + " cannot be read " + std::to_string(err));
+        std::string msg = settings_open_error_text(file, err);
+        int32_t st = s_error;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    }
+    {
         int nline = 0;
         for (const std::string& line : lines) {
             ++nline;
@@ -811,10 +829,23 @@ int32_t rd_local_ini(const std::string& file) {
         }
     }
 
-    // Outlanding-field files: a web address is refreshed and replaced by its local name.
+    // Outlanding-field files: a web address is refreshed and replaced by its local name. An address
+    // that names no usable file (it ends in "/", or its last part is "..") is dropped with a warning.
     for (int i = 1; i <= loca00.nbcup; ++i) {
         std::string& cup = rguard01.cupfile(i);
         std::string& url = rguard01.cupurl(i);
+        if (begins_with_http(cup) && !web_name_usable(cup)) {
+            no_web_name_warning(r.file, cup);
+            for (int k = i; k < loca00.nbcup; ++k) {
+                rguard01.cupfile(k) = rguard01.cupfile(k + 1);
+                rguard01.cupurl(k) = rguard01.cupurl(k + 1);
+            }
+            rguard01.cupfile(loca00.nbcup).clear();
+            rguard01.cupurl(loca00.nbcup).clear();
+            --loca00.nbcup;
+            --i;
+            continue;
+        }
         if (begins_with_http(cup)) {
             url = cup;
             cup = after_last_slash(url);
@@ -828,7 +859,12 @@ int32_t rd_local_ini(const std::string& file) {
     }
 
     // Airspace file: a web address is refreshed into the Airspace folder below the current folder.
-    if (!begins_with_http(as000c.aspfile)) {
+    // An address that names no usable file leaves the airspace file as it was before this reading.
+    if (begins_with_http(as000c.aspfile) && !web_name_usable(as000c.aspfile)) {
+        no_web_name_warning(r.file, as000c.aspfile);
+        as000c.aspfile = asp_before;
+        rguard01.aspurl = asp_url_before;
+    } else if (!begins_with_http(as000c.aspfile)) {
         const bool from_url = !rguard01.aspurl.empty() &&
                               as000c.aspfile == std::string(kAirspaceFolder) + after_last_slash(rguard01.aspurl);
         if (!from_url) {
@@ -875,6 +911,8 @@ int32_t rd_local_ini(const std::string& file) {
     as0003.qshow_unreach_as = trn002.qshow_unreach;
 
     const int32_t result = all_read ? 1 : (npairs > 0 ? 2 : 0);
+    got.nkeys = r.nkeys;
+    if (info) *info = got;
     console_free("rd_local_ini " + std::to_string(result) + " " + last_line);
     console_free("qcheckas_trj " + std::to_string(as0003.qcheckas_trj));
     console_free("TRN " + trn00c.trnfile);

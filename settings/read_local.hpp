@@ -3,14 +3,29 @@
 //
 // A settings file holds flat lines "key=value" (or "key:value" when the line has no "="); "#" in the
 // first column makes a comment; there are no sections. Keys are compared exactly. Values may carry
-// unit words (m, ft, km, nm, km/h, kph, kmh, kt); a bare number is read in the units in force at its
-// line ("Units" changes them for the lines after it).
+// unit words in any case (m, ft, km, nm, km/h, kph, kmh, kt); a bare number is read in the units in
+// force at its line ("Units" changes them for the lines after it).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Longest settings line read or written: a longer line is cut. Long enough for any Linux path.
+inline constexpr std::size_t settings_line_max = 4096;
+
+// Largest half side of the reach grid ("Max_Reachable_Area_Size"), in 90 m cells: the grid of
+// 2 x 4000 + 1 cells per side (720 km) keeps its cell arrays (20 bytes a cell) near 1.3 GB and every
+// cell index within 32 bits. A larger size is cut to it with a warning in the log.
+inline constexpr int32_t reach_half_side_max = 4000;
+
+// What one reading found, for the caller that decides whether the file may be rewritten.
+struct SettingsReadInfo {
+    bool exists = false;  // a file of that name is there (readable or not)
+    int error = 0;        // 0, or the errno of a file that could not be read (reported in a box)
+    int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
+};
 
 // Gives every member that a settings key fills its start-up value, with the installation's default
 // outlanding-field address, when one is configured, as the only CUP file and its default airspace
@@ -23,9 +38,13 @@ void init_local_settings();
 // file's wind becomes the wind vector, a map image is derived from the terrain file when none is set,
 // and the airspace switches are tidied. `file` is opened as given. A line whose value cannot be read
 // is skipped with a warning in the log naming the file and the line; the other lines still apply.
+// Lines may end in LF, CRLF or CR alone; UTF-8 (with or without its mark) and UTF-16 with its
+// byte-order mark are read. Only a regular file of sane size is opened: a folder, a FIFO or an
+// unreadable file brings an error box naming it and reads nothing.
 // Result: 1 when every line was applied; otherwise 2 when two key-binding lines carried the same
 // non-zero code, else 0. A missing file reads nothing (result 1) and still runs the completion.
-int32_t rd_local_ini(const std::string& file);
+// `info`, when given, receives what the reading found.
+int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info = nullptr);
 
 // Wind of the settings (speed km/h, direction the wind comes from, degrees) to the wind vector
 // wnd_x, wnd_y (m/s, landscape frame) and qwind; speeds of 200 km/h and more are capped.

@@ -13,3 +13,15 @@ inline constexpr std::string_view kAirspaceFolder = "Airspace/";
 // file of that name is in the current folder and is otherwise taken in the program folder; a name in
 // Windows form then becomes a Linux path (names looked up without regard to case).
 void resolve_settings_path(std::string& name);
+
+// The folder of the settings file (with its trailing "/"): the program folder when this process may
+// write there (a portable install); otherwise $XDG_CONFIG_HOME/rangeguard/ (~/.config/rangeguard/
+// when XDG_CONFIG_HOME is unset or not absolute), created when missing. The program folder when
+// neither can be had; "" when the program folder is unknown (the current folder).
+std::string settings_folder();
+
+// The settings file to read at start-up from the name given with -I (blank: "Rangeguard.ini"): a
+// name in Windows form (a backslash or a drive letter) becomes a Linux path, its letters matched
+// without regard to case; "%INST%\" stands for the program folder; a Linux path is taken exactly as
+// given; a bare name is taken, exactly, in settings_folder().
+std::string settings_file_path(const std::string& given);

@@ -15,6 +15,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
 #include "foundation/text.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/settings_paths.hpp"
 #include "shared/shared_state.hpp"
 
@@ -134,11 +135,10 @@ void update_webfile(std::string_view url, std::string_view folder, std::string_v
         const std::string chkfil = locpath + "__LAST_CHECK.txt";
         int32_t stored = 0;
         {
-            std::ifstream in(chkfil, std::ios::binary);
-            std::string line;
-            if (in && std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!read_int(line, stored)) stored = 0;
+            std::string head;
+            if (read_file_head(chkfil, 256, head) == 0) {
+                const std::vector<std::string> lines = text_lines(std::move(head), 256);
+                if (!lines.empty() && !read_int(lines[0], stored)) stored = 0;
             }
         }
         const int32_t today = today_local();

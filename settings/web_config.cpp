@@ -6,6 +6,8 @@
 
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
+#include "settings/read_local.hpp"
+#include "settings/settings_file.hpp"
 
 namespace {
 
@@ -24,14 +26,10 @@ std::string env_name(std::string_view key) {
 }
 
 std::string file_value(std::string_view key) {
-    std::ifstream in(cmndta000.app_path + std::string(kWebConfigFile), std::ios::binary);
-    if (!in) return {};
-    std::string line, value;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        first = false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> lines;
+    if (read_settings_lines(cmndta000.app_path + std::string(kWebConfigFile), settings_line_max, lines) != 0) return {};
+    std::string value;
+    for (const std::string& line : lines) {
         std::string t = trim_blanks(line);
         if (t.empty() || t[0] == '#') continue;
         std::size_t eq = t.find('=');

@@ -1,14 +1,14 @@
 #include "settings/write_local.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -16,6 +16,7 @@
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/settings_paths.hpp"
 #include "shared/shared_state.hpp"
 
@@ -271,10 +272,6 @@ const WrittenKey* find_written(std::string_view k) {
     return nullptr;
 }
 
-std::string cut_line(std::string s) {
-    if (s.size() > kLineMax) s.resize(kLineMax);
-    return s;
-}
 
 void fail_message(const std::string& text) {
     int32_t st = s_error;
@@ -309,12 +306,13 @@ bool wr_local_ini(const std::string& file) {
     ctx.exchange = given.find("_TMP_") != std::string::npos;
     const std::string& inst = cmndta000.app_path;
     std::string target;
-    if (given.find('/') != std::string::npos || given.find('\\') != std::string::npos) target = linux_path(given);
-    else target = inst.empty() ? given : inst + given;
+    // A Linux path is taken exactly: another file whose name differs only in case is not this one.
+    if (is_windows_path(given)) target = linux_path(given);
+    else if (given.find('/') != std::string::npos) target = given;
+    else target = settings_folder() + given;
     const std::string templ = inst + "Rangeguard_default.ini";
-    const std::string orig = inst + "Rangeguard.ini";
+    const std::string orig = settings_folder() + "Rangeguard.ini";
     const std::string backup = target + ".bak";
-    const std::string temp = target + ".tmp";
     log_message_f("\"sce_file : " + templ + "\"");
     log_message_f("\"ori_file : " + orig + "\"");
     log_message_f("\"new_file : " + target + "\"");
@@ -322,89 +320,87 @@ bool wr_local_ini(const std::string& file) {
     if (verdbg00.qdbg_l_0) console_free(target);
 
     const bool fr = cmndta001.qfr;
-    std::error_code ec;
-    if (fs::exists(target, ec)) {
-        fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
+    auto write_failed = [&](int err, const std::string& why) {
+        console_free("wr_local_ini: " + target + " " + why);
+        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        return true;
+    };
+
+    // The whole new text is made first: nothing is touched when the template cannot be read.
+    std::vector<std::string> lines;
+    const int terr = read_settings_lines(templ, kLineMax, lines);
+    if (terr != 0) {
+        fail_message(slash_safe(templ) + (fr ? " Ouverture impossible " : " Error opening ") + std::to_string(terr));
+        return true;
+    }
+    std::string text;
+    bool cup_written = false;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '*') continue;  // a note of the template
+        if (trimmed(line).empty() || line[0] == '#' || line.find('=') == std::string::npos) {
+            text += trimmed(line) + "\r\n";
+            continue;
+        }
+        const std::string k = trimmed(left_adjust(line.substr(0, line.find('='))));
+        const WrittenKey* w = find_written(k);
+        if (!w) {
+            text += trimmed(line) + "\r\n";
+            continue;
+        }
+        // Values are written whole, however long (a reader takes lines of up to settings_line_max).
+        if (k == "CupFile") {
+            if (cup_written) continue;
+            cup_written = true;
+            if (loca00.nbcup <= 0) text += "CupFile=\r\n";  // kept for the user to fill in
+            for (int i = 1; i <= loca00.nbcup; ++i) {
+                const std::string url = trimmed(rguard01.cupurl(i));
+                const std::string entry = url.empty() ? to_inst_form(trimmed(rguard01.cupfile(i))) : url;
+                text += k + "=" + entry + "\r\n";
+            }
+            continue;
+        }
+        text += trimmed(k + "=" + w->form(ctx)) + "\r\n";
+    }
+    // A value too long to be read back would be lost on the next start: refused, the file kept.
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end - start > settings_line_max) {
+            const std::string head = text.substr(start, std::min<std::size_t>(end - start, 60));
+            return write_failed(E2BIG, "line longer than " + std::to_string(settings_line_max) + " bytes: " + head);
+        }
+        start = end + 2;
+    }
+
+    // The previous file is kept as the backup, written as safely as the file itself: an old backup
+    // is replaced only by a complete copy.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        std::string old;
+        int err = read_regular_file(target, std::uintmax_t(1) << 30, old);
+        std::string why;
+        if (err == 0) {
+            // A backup left read-only (by an older version of this program, which copied the
+            // target's mode) is the program's own copy: it gets the user's normal mode again.
+            struct stat bs {};
+            if (::lstat(backup.c_str(), &bs) == 0 && S_ISREG(bs.st_mode) && bs.st_uid == ::geteuid() &&
+                ::access(backup.c_str(), W_OK) != 0) {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::chmod(backup.c_str(), 0666 & ~mask);
+            }
+            err = write_file_atomic(backup, old, why);
+        }
         console_free("COPY : " + target + " -> " + backup);
-        console_free("COPY : " + std::to_string(ec.value()));
-        if (ec) {
+        console_free("COPY : " + std::to_string(err) + " " + why);
+        if (err != 0) {
             fail_message(slash_safe(target) + (fr ? " :/ Copie vers :" : " :/ Copy to :") + slash_safe(backup) +
                          (fr ? "/Impossible" : "/Failed"));
             return true;
         }
     }
 
-    std::ifstream in(templ, std::ios::binary);
-    if (!in) {
-        const int err = errno ? errno : ENOENT;
-        fail_message(slash_safe(templ) + (fr ? " Ouverture impossible " : " Error opening ") + std::to_string(err));
-        return true;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool read_error = in.bad();
-    in.close();
-
-    // A target the user made read-only stays as it is.
-    if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
-        const int err = errno ? errno : EACCES;
-        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
-        return true;
-    }
-
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        const int err = errno ? errno : EACCES;
-        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
-        return true;
-    }
-
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    bool cup_written = false;
-    std::size_t start = 0;
-    while (start < bytes.size() && out) {
-        std::size_t nl = bytes.find('\n', start);
-        std::string line = bytes.substr(start, (nl == std::string::npos ? bytes.size() : nl) - start);
-        start = nl == std::string::npos ? bytes.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = cut_line(std::move(line));
-
-        if (!line.empty() && line[0] == '*') continue;  // a note of the template
-        if (trimmed(line).empty() || line[0] == '#' || line.find('=') == std::string::npos) {
-            out << trimmed(line) << "\r\n";
-            continue;
-        }
-        const std::string k = trimmed(left_adjust(line.substr(0, line.find('='))));
-        const WrittenKey* w = find_written(k);
-        if (!w) {
-            out << trimmed(line) << "\r\n";
-            continue;
-        }
-        if (k == "CupFile") {
-            if (cup_written) continue;
-            cup_written = true;
-            if (loca00.nbcup <= 0) out << "CupFile=\r\n";  // kept for the user to fill in
-            for (int i = 1; i <= loca00.nbcup; ++i) {
-                const std::string url = trimmed(rguard01.cupurl(i));
-                const std::string entry = url.empty() ? to_inst_form(trimmed(rguard01.cupfile(i))) : url;
-                out << cut_line(k + "=" + entry) << "\r\n";
-            }
-            continue;
-        }
-        out << trimmed(cut_line(k + "=" + w->form(ctx))) << "\r\n";
-    }
-    out.close();
-    if (read_error || !out) {
-        const int err = errno ? errno : EIO;
-        fs::remove(temp, ec);
-        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
-        return true;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") +
-                     std::to_string(ec.value()));
-        return true;
-    }
+    std::string why;
+    const int err = write_file_atomic(target, text, why);
+    if (err != 0) return write_failed(err, why);
     return false;
 }

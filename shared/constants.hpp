@@ -61,3 +61,5 @@ inline constexpr float tiny = 1e-6f;
 // Program version 4.1.2.0: one decimal digit per component below the major number.
 inline constexpr int32_t program_version = 4120;
 inline constexpr const char* program_version_text = "4.1.2.0";
+// The program's version into numver (4120).
+inline void vers_num(int32_t& numver) { numver = program_version; }

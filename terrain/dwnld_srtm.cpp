@@ -20,10 +20,12 @@
 #include "foundation/platform/process.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/update_webfile.hpp"
 #include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/constants.hpp"
+#include "terrain/read_trn.hpp"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +84,17 @@ std::string mask_key(std::string text) {
         p = b;
     }
     return text;
+}
+
+// An http(s) address whose host is this machine's loopback interface.
+bool loopback_address(std::string_view url) {
+    const std::size_t b = url.find("://");
+    if (b == std::string_view::npos) return false;
+    std::string_view host = url.substr(b + 3);
+    host = host.substr(0, host.find('/'));
+    if (host.rfind("[::1]", 0) == 0) return host.size() == 5 || host[5] == ':';
+    host = host.substr(0, host.find(':'));
+    return host == "localhost" || host == "127.0.0.1";
 }
 
 void wipe(std::string& s) {
@@ -151,6 +164,8 @@ bool srtm_service_settings(srtm_service_t& s, std::string& why) {
     else if (!clean_web_address(maker)) add("RANGEGUARD_MAKER_SERVER is not an http(s) address");
     if (service.empty()) add("RANGEGUARD_ELEVATION_SERVICE not set");
     else if (!clean_web_address(service)) add("RANGEGUARD_ELEVATION_SERVICE is not an http(s) address");
+    else if (service.rfind("https://", 0) != 0 && !loopback_address(service))
+        add("RANGEGUARD_ELEVATION_SERVICE must be an https address (it receives the key)");
     if (constants.empty()) add("RANGEGUARD_KEY_CONSTANTS not set");
     else if (!parse_constants(constants, s)) add("RANGEGUARD_KEY_CONSTANTS is not three numbers M1,K,M2");
     if (!why.empty()) {
@@ -171,18 +186,33 @@ std::string srtm_file_name(float min_lat, float max_lat, float min_lon, float ma
 }
 
 int32_t read_key_file(std::string_view fname, OffsetArray<int32_t, 1, 32>& raw) {
-    std::ifstream in(std::string(fname), std::ios::binary);
-    if (!in) return errno != 0 ? int32_t(errno) : 2;
+    // Read straight into a local record (no stream buffer keeps a copy), wiped before returning.
     std::array<unsigned char, 4 + 128 + 4> rec{};
-    in.read(reinterpret_cast<char*>(rec.data()), std::streamsize(rec.size()));
-    if (in.gcount() != std::streamsize(rec.size())) return -1;
+    const int fd = ::open(std::string(fname).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno != 0 ? int32_t(errno) : 2;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    std::size_t got = 0;
+    while (got < rec.size()) {
+        const ssize_t n = ::read(fd, rec.data() + got, rec.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
     auto le = [&rec](std::size_t o) {
         return int32_t(uint32_t(rec[o]) | uint32_t(rec[o + 1]) << 8 | uint32_t(rec[o + 2]) << 16 |
                        uint32_t(rec[o + 3]) << 24);
     };
-    if (le(0) != 128 || le(4 + 128) != 128) return -1;
-    for (int i = 1; i <= 32; ++i) raw(i) = le(4 + 4 * std::size_t(i - 1));
-    return 0;
+    int32_t result = 0;
+    if (got != rec.size() || le(0) != 128 || le(4 + 128) != 128) result = -1;
+    else
+        for (int i = 1; i <= 32; ++i) raw(i) = le(4 + 4 * std::size_t(i - 1));
+    explicit_bzero(rec.data(), rec.size());
+    return result;
 }
 
 bool build_srtm_key(const OffsetArray<int32_t, 1, 32>& raw, const srtm_service_t& s,
@@ -207,86 +237,44 @@ bool build_srtm_key(const OffsetArray<int32_t, 1, 32>& raw, const srtm_service_t
 
 int32_t check_srtm_grid(std::string_view fname, std::string& why) {
     why.clear();
-    std::ifstream in(std::string(fname), std::ios::binary);
-    if (!in) {
+    const std::string name(fname);
+    std::string head;
+    const int err = read_file_head(name, 4096, head);
+    if (err != 0) {
         why = "no answer arrived";
         return st_no_file;
     }
-    std::string line;
-    if (!std::getline(in, line)) {
-        why = "empty answer";
-        return st_empty;
-    }
-    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    if (line.find(kInvalidKeyAnswer) != std::string::npos) {
+    if (head.find(kInvalidKeyAnswer) != std::string::npos) {
         why = "the service refused the key";
         return st_invalid;
     }
-    // Header: the five keys among the first six lines, each value read from its column.
-    struct Key {
-        const char* name;
-        std::size_t col;  // value starts at this 1-based column
-        double value;
-        bool read;
-    };
-    Key keys[] = {{"ncols", 6, 0, false},
-                  {"nrows", 6, 0, false},
-                  {"xllcorner", 10, 0, false},
-                  {"yllcorner", 10, 0, false},
-                  {"cellsize", 9, 0, false}};
-    bool any_text = false;
-    for (int n = 0; n < 6; ++n) {
-        if (n > 0 && !std::getline(in, line)) break;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos) any_text = true;
-        for (Key& k : keys) {
-            const std::size_t len = std::strlen(k.name);
-            if (line.compare(0, len, k.name) != 0) continue;
-            double v = 0;
-            const std::string rest = line.size() >= k.col ? line.substr(k.col - 1) : std::string();
-            if (list_read(rest, v) == LR_OK) {
-                k.value = v;
-                k.read = true;
-            }
+    if (head.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::error_code ec;
+        if (fs::file_size(name, ec) <= head.size()) {
+            why = "empty answer";
+            return st_empty;
         }
     }
-    if (!any_text && in.eof()) {
-        why = "empty answer";
-        return st_empty;
-    }
-    int nkeys = 0;
-    for (const Key& k : keys) nkeys += k.read ? 1 : 0;
-    if (nkeys != 5) {
+    // The very reading of the terrain loader: what passes here loads, what the loader refuses fails.
+    asc_header_t h;
+    std::string detail;
+    int32_t st = read_asc_header(name, h, false, &detail);
+    if (st == asc_missing_keys || (st == trn_read_end && h.nkeys < 5)) {
         why = "the answer is not an elevation grid";
         return st_not_grid;
     }
-    const double ncols = keys[0].value, nrows = keys[1].value, cell = keys[4].value;
-    if (!(ncols >= 1 && nrows >= 1 && cell > 0 && ncols == std::floor(ncols) && nrows == std::floor(nrows) &&
-          ncols * nrows <= 4.0e8)) {
-        why = "the grid's header does not describe a grid";
+    if (st != 0) {
+        why = "the grid's header does not describe a grid" + (detail.empty() ? std::string() : " (" + detail + ")");
         return st_not_grid;
     }
-    const int64_t need = int64_t(ncols) * int64_t(nrows);
-    int64_t got = 0;
-    std::string tok;
-    while (got < need && in >> tok) {
-        std::size_t p = 0;
-        while (p <= tok.size() && got < need) {
-            std::size_t e = tok.find(',', p);
-            if (e == std::string::npos) e = tok.size();
-            if (e > p) {
-                int32_t v = 0;
-                if (!parse_int_item(std::string_view(tok).substr(p, e - p), v)) {
-                    why = "the grid holds something other than whole numbers";
-                    return st_not_grid;
-                }
-                ++got;
-            }
-            p = e + 1;
-        }
+    std::vector<int16_t> g;
+    st = read_asc_grid(name, h, g, &detail);
+    if (st == trn_read_end) {
+        why = "the grid is incomplete (" + detail + ")";
+        return st_not_grid;
     }
-    if (got < need) {
-        why = "the grid is incomplete (" + std::to_string(got) + " of " + std::to_string(need) + " values)";
+    if (st != 0) {
+        why = "the grid holds something other than whole numbers from -32768 to 32767 (" + detail + ")";
         return st_not_grid;
     }
     return 0;
@@ -319,14 +307,14 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     OffsetArray<int32_t, 1, 32> raw{};
     std::string key;
     if (read_key_file(kKeyFile, raw) != 0 || !build_srtm_key(raw, svc, kkk, key)) {
-        raw.fill(0);
+        explicit_bzero(raw.data(), sizeof(int32_t) * 32);
         report_error(std::string(kKeyFile) +
                      (fr ? "/Ouverture impossible ou erreur de lecture" : "/Error opening or reading"));
         istat = st_key;
         console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
         return 0;
     }
-    raw.fill(0);
+    explicit_bzero(raw.data(), sizeof(int32_t) * 32);
 
     // 4. The output file.
     std::string maps = cmndta000.app_path + "Maps";
@@ -345,7 +333,13 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
                       "&west=" + coord_text(min_lon, "(F13.6)") + "&east=" + coord_text(max_lon, "(F13.6)") +
                       "&outputFormat=AAIGrid&API_Key=";
     const std::string shown = url + std::string(32, '*');
-    std::string cfg = "url = \"" + url + key + "\"\n";
+    // Built in place in room reserved beforehand: no temporary copy of the key is ever freed unwiped.
+    std::string cfg;
+    cfg.reserve(url.size() + key.size() + 16);
+    cfg += "url = \"";
+    cfg += url;
+    cfg += key;
+    cfg += "\"\n";
     wipe(key);
     wipe(url);
     PrivateConfig config;
@@ -362,8 +356,8 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     ProcessRequest req;
     req.argv = {"curl",
                 "--config", config.file(),
-                "--silent", "--show-error", "--fail",
-                "--proto", "=http,https",
+                "--silent", "--show-error", "--fail-with-body",
+                "--proto", loopback_address(svc.elevation_service) ? "=http,https" : "=https",
                 "--connect-timeout", std::to_string(kConnectTimeout),
                 "--max-time", std::to_string(kTransferTimeout),
                 "--output", partfile};
@@ -385,6 +379,11 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
         istat = st_no_file;
         report_failure(outfile, "curl could not be started (" + res.error + ")",
                        "curl n'a pas pu être lancé (" + res.error + ")");
+    } else if (res.exit_status == 22 && !res.timed_out && check_srtm_grid(partfile, why) == st_invalid) {
+        // The service's key error, sent with an HTTP error status (the body is kept for this).
+        istat = st_invalid;
+        report_error(fr ? "Clé OpenTopography invalide/Merci de contacter le support"
+                        : "Invalid OpenTopography key/Please contact support");
     } else if (res.timed_out || res.exit_status != 0) {
         istat = st_no_file;
         const std::string code = std::to_string(res.exit_status);
@@ -400,9 +399,9 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     } else {
         // 7. Open the answer; show its first line.
         {
-            std::ifstream in(partfile, std::ios::binary);
-            std::string first;
-            if (in && std::getline(in, first)) console_free(mask_key(first.substr(0, 80)));
+            std::string head;
+            if (read_file_head(partfile, 80, head) == 0)
+                console_free(mask_key(head.substr(0, head.find_first_of("\r\n"))));
         }
         std::string what;
         istat = check_srtm_grid(partfile, what);

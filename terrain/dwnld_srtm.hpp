@@ -31,7 +31,8 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
 // Each variable that is set and not empty wins over the same setting in Rangeguard_web.cfg of the program
 // folder (lines "Maker_Server = ...", "Elevation_Service = ...", "Key_Constants = ..."; "#" starts a
 // comment line). Addresses are http or https addresses without blanks, quotes or control characters;
-// a trailing '/' is dropped.
+// a trailing '/' is dropped. The elevation service receives the key: it must be an https address, but
+// for a loopback host (127.0.0.1, localhost, [::1]), which the tests serve.
 struct srtm_service_t {
     std::string maker_server;
     std::string elevation_service;
@@ -55,7 +56,7 @@ int32_t read_key_file(std::string_view fname, OffsetArray<int32_t, 1, 32>& raw);
 bool build_srtm_key(const OffsetArray<int32_t, 1, 32>& raw, const srtm_service_t& s,
                     OffsetArray<int32_t, 1, 32>& kkk, std::string& key);
 
-// Checks that a file is a complete ESRI ASCII grid as the terrain loader reads it: the keys ncols, nrows,
-// xllcorner, yllcorner and cellsize among its first six lines, then ncols x nrows whole numbers.
+// Checks that a file is a complete ESRI ASCII grid by reading it with the terrain loader's own readers
+// (read_asc_header and read_asc_grid of read_trn.hpp), so that exactly what loads passes.
 // 0 good; -66 empty; -88 the service's invalid-key answer; -55 anything else (why says what).
 int32_t check_srtm_grid(std::string_view fname, std::string& why);

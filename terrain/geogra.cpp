@@ -110,19 +110,21 @@ void set_working_glide_ratio() {
 }
 
 // The loaded grid of a .DEM or .asc, in file order (north row first); g(c, r) with c from the west
-// and r from the south, both from 1.
+// and r from the south, both from 1. Each value stands at its cell's centre, (c - 0.5, r - 0.5)
+// cells from the south-west corner of the box, or at the node (c - 1, r - 1) for a grid of nodes.
 struct RawGrid {
     std::vector<int16_t> v;
     int32_t ncol = 0;
     int32_t nrow = 0;
+    bool at_nodes = false;
     float at(int32_t c, int32_t r) const {
         return float(v[std::size_t(nrow - r) * std::size_t(ncol) + std::size_t(c - 1)]);
     }
 };
 
-// Fills zp(ni_00, nj_00) from a latitude/longitude grid by bilinear interpolation, each window cell
-// taking the value at its south-east corner (a terrain loaded from a grid thus answers at (x, y) with
-// the source's elevation at (x - 45, y - 45)); -1 where the grid has no square around the point.
+// Fills zp(ni_00, nj_00) from a latitude/longitude grid: each 90 m window cell takes the value at its
+// centre, interpolated bilinearly between the four grid values around it; in the outer half cell of
+// the grid, the values of its edge. -1 where the box of the grid does not reach.
 void resample(const RawGrid& g) {
     const trn001_t& t = trn001;
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
@@ -133,10 +135,13 @@ void resample(const RawGrid& g) {
     if (!altitude.zp.allocate({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
     float* z = altitude.zp.data();
     const std::size_t ni = std::size_t(t.ni_00);
-    const float ulim = float(g.ncol - 1), vlim = float(g.nrow - 1);
+    // Positions in grid steps from the first value; the grid covers lo .. hi of them.
+    const double shift = g.at_nodes ? 0.0 : 0.5;
+    const double ulim = double(g.ncol - 1), vlim = double(g.nrow - 1);
+    const double lo = -shift, hi_u = ulim + shift, hi_v = vlim + shift;
     int32_t last = -1;
     for (int32_t i = 1; i <= t.ni_00; ++i) {
-        const float x = t.xmin_r + float(i - 1) * t.rew;
+        const float x = t.xmin_r + (float(i) - 0.5f) * t.rew;
         const int32_t p = nint(100.0f * float(i) / float(t.ni_00));
         if (p / 5 > last) {
             last = p / 5;
@@ -148,19 +153,20 @@ void resample(const RawGrid& g) {
             }
         }
         for (int32_t j = 1; j <= t.nj_00; ++j) {
-            const float y = t.ymin_r + float(j - 1) * t.rns;
+            const float y = t.ymin_r + (float(j) - 0.5f) * t.rns;
             float lat = 0.0f, lon = 0.0f;
             xytolatlon(x, y, lat, lon);
-            const float ulon = (lon - t.lonmin) / t.dlatlon;
-            const float ulat = (lat - t.latmin) / t.dlatlon;
+            const double ulon = (double(lon) - double(t.lonmin)) / double(t.dlatlon) - shift;
+            const double ulat = (double(lat) - double(t.latmin)) / double(t.dlatlon) - shift;
             float zz = -1.0f;
-            // Integer parts truncate toward zero: a point less than one cell west or south of the
-            // first node still uses the first square.
-            if (ulon > -1.0f && ulon < ulim && ulat > -1.0f && ulat < vlim) {
-                const int32_t a = int32_t(ulon), b = int32_t(ulat);
-                const float fa = ulon - float(a), fb = ulat - float(b);
-                const float g11 = g.at(a + 1, b + 1), g21 = g.at(a + 2, b + 1);
-                const float g12 = g.at(a + 1, b + 2), g22 = g.at(a + 2, b + 2);
+            if (ulon >= lo && ulon <= hi_u && ulat >= lo && ulat <= hi_v) {
+                const double u = std::clamp(ulon, 0.0, ulim), v = std::clamp(ulat, 0.0, vlim);
+                const int32_t a = std::min(int32_t(u), std::max(g.ncol - 2, 0));
+                const int32_t b = std::min(int32_t(v), std::max(g.nrow - 2, 0));
+                const float fa = float(u - a), fb = float(v - b);
+                const int32_t a2 = std::min(a + 2, g.ncol), b2 = std::min(b + 2, g.nrow);
+                const float g11 = g.at(a + 1, b + 1), g21 = g.at(a2, b + 1);
+                const float g12 = g.at(a + 1, b2), g22 = g.at(a2, b2);
                 const float z_s = g11 + (g21 - g11) * fa;
                 const float z_n = g12 + (g22 - g12) * fa;
                 zz = z_s + (z_n - z_s) * fb;
@@ -400,6 +406,7 @@ int32_t geogra() {
         RawGrid g;
         g.ncol = t.ni_trn;
         g.nrow = t.nj_trn;
+        g.at_nodes = kind == Kind::dem && dh.at_nodes;
         st = kind == Kind::dem ? read_dem_grid(trnfile, dh, g.v, &why) : read_asc_grid(trnfile, ah, g.v, &why);
         if (st == trn_no_memory) memory_failure("Allocate JALT_2 failed");
         if (st != 0) {

@@ -1,6 +1,7 @@
 #include "terrain/read_dir.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -170,7 +171,10 @@ void cleanup_filename(std::string& deff) {
 
 bool is_landscape(std::string_view dir, std::string_view nam) {
     std::string file;
-    if (nam.find(".trn") != std::string_view::npos) {
+    // A terrain file name (".trn" in any case, as find_path_nocase may have found it) or a landscape.
+    std::string low(nam);
+    for (char& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (low.find(".trn") != std::string::npos) {
         file = nam;
     } else {
         file = join(join(dir, nam), std::string(nam) + ".trn");

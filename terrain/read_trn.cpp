@@ -10,11 +10,44 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/logfile.hpp"
 #include "foundation/utm.hpp"
 #include "shared/app_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
+
+int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
+    const UtmSource src = utm_source_of(fich);
+    if (utm_frame_of(src, rxm, rym)) return 1;
+    const std::string& name = src.name;
+    int32_t zone = 0;
+    char zlat = 'N';
+    int32_t st = 0;
+    if (has_trn_ext(name)) {
+        float xmax = 0, ymax = 0, xo = 0, yo = 0, orien = 0;
+        st = read_trn_hdr(name, xmax, ymax, xo, yo, orien, zone, zlat);
+        if (st == 0) {
+            rxm = xmax;
+            rym = ymax;
+            return utm_init_trn(src, xmax, ymax, xo, yo, orien, zone, zlat);
+        }
+    } else if (has_dem_ext(name) || has_asc_ext(name)) {
+        double latmin = 0, latmax = 0, lonmin = 0, lonmax = 0;
+        int32_t ncol = 0, nrow = 0;
+        st = has_dem_ext(name) ? read_dem_hdr(name, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat)
+                               : read_ascdem_hdr(name, latmin, latmax, lonmin, lonmax, ncol, nrow, zone, zlat);
+        if (st == 0) return utm_init_grid(src, latmin, latmax, lonmin, lonmax, ncol, zone, zlat, rxm, rym);
+    } else {
+        console_free("unrecognised file type " + name);
+        log_message_f("UTM unrecognised file type " + name);
+        utm_forget();
+        return 0;
+    }
+    log_message_f("UTM unable to read " + name);
+    utm_forget();
+    return 0;
+}
 
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1) {
     float rxm = 0, rym = 0;
@@ -85,7 +118,7 @@ int32_t get_trn_size(std::string_view trnfile, int32_t& lng, int32_t& larg) {
     console_free("get_trn_size " + name);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(name), ec)) return -2;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = rg_trn_detail::fopen_regular(name);
     if (!f) return -2;
     if (has_asc_ext(name)) {
         rg_trn_detail::skip_bom(f);
@@ -150,7 +183,7 @@ int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_
         return trn_read_end;
     }
     errno = 0;
-    FileCloser fc{std::fopen(std::string(fich).c_str(), "rb")};
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t larg = std::size_t(h.larg);
     if (!seek_to(fc.f, 36 + std::uintmax_t(i_first - 1) * larg * 2)) return trn_read_end;
@@ -181,7 +214,7 @@ int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_
 
 int32_t read_dem_grid(std::string_view fich, const dem_header_t& h, std::vector<int16_t>& g, std::string* why) {
     errno = 0;
-    FileCloser fc{std::fopen(std::string(fich).c_str(), "rb")};
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t n = std::size_t(h.lng) * std::size_t(h.larg);
     try {
@@ -200,7 +233,7 @@ int32_t read_dem_grid(std::string_view fich, const dem_header_t& h, std::vector<
 
 int32_t read_asc_grid(std::string_view fich, const asc_header_t& h, std::vector<int16_t>& g, std::string* why) {
     errno = 0;
-    FileCloser fc{std::fopen(std::string(fich).c_str(), "rb")};
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
     if (!fc.f) return rg_trn_detail::open_status();
     const std::size_t total = std::size_t(h.lng) * std::size_t(h.larg);
     try {

@@ -2,8 +2,8 @@
 // Header readers (no elevations read), the latitude/longitude box of a terrain, its grid size, and
 // the terrain-file setter.
 //
-// The three header readers are defined here, inline, because the landscape projection
-// (foundation/utm.cpp) sets its frame up from them and sits below this folder.
+// utm_init reads the header of the terrain file in use and hands its values to the landscape
+// projection (foundation/utm.hpp).
 //
 // Layouts (little-endian, no record markers):
 //   .trn  36-byte header: int32 columns, int32 rows, float32 orientation, float32 cell size x,
@@ -13,12 +13,19 @@
 //   .DEM  48-byte header: float64 lonmin, lonmax, latmax, latmin, cell size in degrees,
 //         int32 rows, int32 columns; then `rows` rows of `columns` int16, north row first,
 //         each from west to east.
-//   .asc  six text lines ("ncols", "nrows", "xllcorner", "yllcorner", "cellsize", and the
-//         no-data line), then the rows, north row first, whole numbers separated by blanks.
+//   .asc  six text lines ("ncols", "nrows", "xllcorner" and "yllcorner" or "xllcenter" and
+//         "yllcenter", "cellsize", and the no-data line), then the rows, north row first, whole
+//         numbers separated by blanks.
+// Each value of a .DEM or .asc grid is the value of its cell and stands at the cell's centre (a .DEM
+// whose box spans one cell less than its counts has its values at the nodes instead).
 //
 // A header whose numbers cannot describe a grid (counts below 1, cell sizes or extents that are not
 // finite, a file shorter than its header announces) is refused with the status trn_bad_header.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -43,6 +50,10 @@ inline constexpr int32_t trn_bad_header = 9997;    // the header cannot describe
 inline constexpr int32_t asc_missing_keys = 9999;  // fewer than five keys of an .asc header read
 inline constexpr int32_t trn_bad_value = 9996;     // a grid value that is not a 16-bit whole number
 inline constexpr int32_t trn_no_memory = 9995;     // the grid does not fit in memory
+
+// Largest cell of a latitude/longitude grid, degrees: coarser grids say nothing about 90 m terrain
+// and would only make huge resampled grids from tiny files.
+inline constexpr double grid_max_cell_deg = 1.0;
 
 // Largest column or row count taken from a header (a whole-earth 3" grid has 432000 columns).
 inline constexpr int32_t trn_max_count = 1000000;
@@ -79,6 +90,10 @@ struct dem_header_t {
     double dlatlon = 0.0;
     int32_t larg = 0;   // rows
     int32_t lng = 0;    // columns
+    // The box spans columns - 1 by rows - 1 cells: each value stands at a node of the box's lattice
+    // (its corners included). Otherwise the box spans columns by rows cells and each value is that
+    // of its cell, standing at the cell's centre.
+    bool at_nodes = false;
 };
 
 struct asc_header_t {
@@ -97,6 +112,24 @@ namespace rg_trn_detail {
 
 inline int32_t open_status() { return errno != 0 ? int32_t(errno) : 5; }
 
+// Opens a terrain file for reading, a regular file only: a folder (EISDIR), a FIFO or a device
+// (EINVAL) is refused without waiting on it. nullptr with errno set on failure.
+inline std::FILE* fopen_regular(std::string_view path) {
+    errno = 0;
+    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 inline std::uintmax_t file_size_or_zero(std::string_view path) {
     std::error_code ec;
     std::uintmax_t n = std::filesystem::file_size(std::filesystem::path(std::string(path)), ec);
@@ -106,6 +139,19 @@ inline std::uintmax_t file_size_or_zero(std::string_view path) {
 // Bytes a grid of lng x larg int16 values needs after a header of hdr bytes.
 inline bool grid_fits(std::uintmax_t fsize, std::uintmax_t hdr, int32_t lng, int32_t larg) {
     return fsize >= hdr && (fsize - hdr) / 2 / std::uintmax_t(lng) >= std::uintmax_t(larg);
+}
+
+// Whether an extent of a box holds n cells of size d: n cells (values at cell centres) or n - 1
+// (values at the nodes). The first dimension decides the kind (at_nodes is set); with `same`, the
+// other dimension must be of that kind too.
+inline bool box_holds(double extent, double d, int32_t n, bool& at_nodes, bool same = false) {
+    const double q = extent / d;
+    constexpr double tol = 0.01;  // of a cell
+    const bool cells = std::fabs(q - double(n)) <= tol;
+    const bool nodes = n >= 2 && std::fabs(q - double(n - 1)) <= tol;
+    if (same) return at_nodes ? nodes : cells;
+    at_nodes = !cells && nodes;
+    return cells || nodes;
 }
 
 inline std::string fmt_g(double v) {
@@ -152,7 +198,7 @@ inline bool is_grid_line(std::string_view s) {
 inline int32_t read_trn_header(std::string_view fich, trn_header_t& h, std::string* why = nullptr) {
     using namespace rg_trn_detail;
     errno = 0;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    std::FILE* f = fopen_regular(fich);
     if (!f) return open_status();
     unsigned char b[36];
     std::size_t n = std::fread(b, 1, sizeof b, f);
@@ -176,6 +222,8 @@ inline int32_t read_trn_header(std::string_view fich, trn_header_t& h, std::stri
         reason = "cell size " + fmt_g(r.rew) + " x " + fmt_g(r.rns) + " m";
     else if (!std::isfinite(r.orig_e) || !std::isfinite(r.orig_n))
         reason = "origin not a number";
+    else if (r.zone < 1 || r.zone > 60)
+        reason = "UTM zone " + std::to_string(r.zone) + " (1 to 60)";
     else if (!grid_fits(file_size_or_zero(fich), 36, r.lng, r.larg))
         reason = "file shorter than its " + std::to_string(r.lng) + " x " + std::to_string(r.larg) + " cells";
     if (!reason.empty()) {
@@ -190,7 +238,7 @@ inline int32_t read_trn_header(std::string_view fich, trn_header_t& h, std::stri
 inline int32_t read_dem_header(std::string_view fich, dem_header_t& h, std::string* why = nullptr) {
     using namespace rg_trn_detail;
     errno = 0;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    std::FILE* f = fopen_regular(fich);
     if (!f) return open_status();
     unsigned char b[48];
     std::size_t n = std::fread(b, 1, sizeof b, f);
@@ -212,8 +260,12 @@ inline int32_t read_dem_header(std::string_view fich, dem_header_t& h, std::stri
              r.latmin < -90.0 || r.latmax > 90.0 || r.lonmin < -360.0 || r.lonmax > 360.0)
         reason = "box " + fmt_g(r.latmin) + " .. " + fmt_g(r.latmax) + " N, " + fmt_g(r.lonmin) + " .. " +
                  fmt_g(r.lonmax) + " E";
-    else if (!std::isfinite(r.dlatlon) || !(r.dlatlon > 0.0) || r.dlatlon > 10.0)
+    else if (!std::isfinite(r.dlatlon) || !(r.dlatlon > 0.0) || r.dlatlon > grid_max_cell_deg)
         reason = "cell size " + fmt_g(r.dlatlon) + " degrees";
+    else if (!box_holds(r.lonmax - r.lonmin, r.dlatlon, r.lng, r.at_nodes) ||
+             !box_holds(r.latmax - r.latmin, r.dlatlon, r.larg, r.at_nodes, true))
+        reason = "box of " + fmt_g(r.lonmax - r.lonmin) + " x " + fmt_g(r.latmax - r.latmin) + " degrees for " +
+                 std::to_string(r.lng) + " x " + std::to_string(r.larg) + " cells of " + fmt_g(r.dlatlon);
     else if (!grid_fits(file_size_or_zero(fich), 48, r.lng, r.larg))
         reason = "file shorter than its " + std::to_string(r.lng) + " x " + std::to_string(r.larg) + " cells";
     if (!reason.empty()) {
@@ -233,10 +285,11 @@ inline int32_t read_asc_header(std::string_view fich, asc_header_t& h, bool echo
     using namespace rg_trn_detail;
     h = asc_header_t{};
     errno = 0;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    std::FILE* f = fopen_regular(fich);
     if (!f) return open_status();
     skip_bom(f);
     std::string line;
+    bool x_centre = false, y_centre = false;
     for (int k = 0; k < 6; ++k) {
         long at = std::ftell(f);
         if (!read_text_line(f, line, 80)) {
@@ -256,17 +309,22 @@ inline int32_t read_asc_header(std::string_view fich, asc_header_t& h, bool echo
         else if (begins_with(l, "nrows")) h.nkeys += read_int(l.substr(5), h.larg) ? 1 : 0;
         else if (begins_with(l, "xllcorner")) h.nkeys += read_real8(l.substr(9), h.lonmin) ? 1 : 0;
         else if (begins_with(l, "yllcorner")) h.nkeys += read_real8(l.substr(9), h.latmin) ? 1 : 0;
+        else if (begins_with(l, "xllcenter")) h.nkeys += (x_centre = read_real8(l.substr(9), h.lonmin)) ? 1 : 0;
+        else if (begins_with(l, "yllcenter")) h.nkeys += (y_centre = read_real8(l.substr(9), h.latmin)) ? 1 : 0;
         else if (begins_with(l, "cellsize")) h.nkeys += read_real8(l.substr(8), h.dlatlon) ? 1 : 0;
     }
     h.data_offset = std::ftell(f);
     std::fclose(f);
     if (h.nkeys != 5) return asc_missing_keys;
+    // A grid given by the centre of its south-west cell: the box starts half a cell further.
+    if (x_centre) h.lonmin -= 0.5 * h.dlatlon;
+    if (y_centre) h.latmin -= 0.5 * h.dlatlon;
     std::string reason;
     const double latmax = h.latmin + h.dlatlon * h.larg;
     const double lonmax = h.lonmin + h.dlatlon * h.lng;
     if (h.lng < 1 || h.larg < 1 || h.lng > trn_max_count || h.larg > trn_max_count)
         reason = "grid of " + std::to_string(h.lng) + " x " + std::to_string(h.larg) + " cells";
-    else if (!std::isfinite(h.dlatlon) || !(h.dlatlon > 0.0) || h.dlatlon > 10.0)
+    else if (!std::isfinite(h.dlatlon) || !(h.dlatlon > 0.0) || h.dlatlon > grid_max_cell_deg)
         reason = "cell size " + fmt_g(h.dlatlon) + " degrees";
     else if (!std::isfinite(h.lonmin) || !std::isfinite(h.latmin) || !std::isfinite(latmax) ||
              !std::isfinite(lonmax) || h.latmin < -90.0 || latmax > 90.0 || h.lonmin < -360.0 || lonmax > 360.0)
@@ -352,6 +410,12 @@ inline int32_t read_ascdem_hdr(std::string_view fich, double& latmin, double& la
 // The latitude/longitude box inscribed in the .trn terrain trnfil (the 101 samples of each edge);
 // sets the current projection to that terrain's frame. 0, or 1 when the frame cannot be set up or
 // the header cannot be read.
+// Sets the landscape frame up from the header of the terrain file fich (.trn, .DEM or .asc); rxm,
+// rym receive its width and height (m). 1 when the frame is set up, 0 when not (unknown kind,
+// unreadable or refused header). A second call for the file of the frame in use (the same name,
+// size and modification time) changes nothing.
+int32_t utm_init(std::string_view fich, float& rxm, float& rym);
+
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1);
 
 // The box of any terrain file: 0 when obtained; 1 for a name of none of the three kinds; otherwise

@@ -15,6 +15,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
+#include "settings/settings_file.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
@@ -57,28 +58,17 @@ std::string fmt_1pe(double v, int w, int d) {
 
 int32_t clamp_byte(int32_t v) { return std::clamp(v, 0, 255); }
 
-// The lines of a text file: LF or CRLF, a leading UTF-8 byte-order mark skipped.
+// The lines of a text file: LF, CRLF or CR, a leading UTF-8 byte-order mark skipped. Only a regular
+// file of sane size is read (a folder or a FIFO gives its error status, never an exception).
 bool read_lines(std::string_view fname, std::vector<std::string>& lines, int32_t& status) {
-    std::ifstream in{std::string(fname), std::ios::binary};
-    if (!in) {
-        status = errno != 0 ? int32_t(errno) : 2;
+    std::string all;
+    const int err = read_regular_file(std::string(fname), std::uintmax_t(64) << 20, all);
+    if (err != 0) {
+        status = err;
         return false;
     }
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        status = errno != 0 ? int32_t(errno) : 5;
-        return false;
-    }
-    std::size_t pos = 0;
-    if (all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    while (pos < all.size()) {
-        std::size_t e = all.find('\n', pos);
-        std::string line = all.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (e == std::string::npos) break;
-        pos = e + 1;
-    }
+    std::vector<std::string> got = text_lines(std::move(all), std::string::npos);
+    lines.insert(lines.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
     status = 0;
     return true;
 }

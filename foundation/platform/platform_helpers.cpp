@@ -89,7 +89,7 @@ int RdUsrReg(std::string_view subkey, std::string_view name, std::string& outval
     const RegistryHive hive = len >= 0 ? RegistryHive::current_user : RegistryHive::classes_root;
     std::string value;
     int status = registry().read_string(hive, subkey, name, value);
-    if (status == 0 && value.size() > 254) status = kRegMoreData;  // the 255-byte buffer of the original
+    if (status == 0 && value.size() > 254) status = kRegMoreData;  // callers take values of at most 254 bytes
     console_free(std::string(hive == RegistryHive::current_user ? "USER" : "ROOT") + " Query Status, Length : " +
           std::to_string(status) + " " + std::to_string(status == 0 ? value.size() + 1 : 0));
     if (status != 0) {

@@ -9,6 +9,7 @@
 #include "airspace/airspace_test_env.hpp"
 #include "airspace/topogr_as.hpp"
 #include "foundation/utm.hpp"
+#include "terrain/read_trn.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"

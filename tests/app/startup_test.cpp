@@ -2,6 +2,12 @@
 // program folder of its own (a copy with the template beside it).
 #include "app/startup.hpp"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +21,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+TEST(VersionRule, VersionNumberOfTheProgram) {
+    int32_t v = 0;
+    vers_num(v);
+    EXPECT_EQ(v, 4120);  // 4.1.2.0, one decimal digit per component
+}
 
 TEST(VersionRule, MajorAndMinorCount) {
     EXPECT_TRUE(settings_file_outdated(0, 4120));
@@ -158,6 +170,34 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         return rg_test::run_program(argv, out);
     }
+    // run() as a user who is not root (uid and gid 65534 when the tests run as root), so that
+    // permissions hold as they do for a pilot. The folders the run needs must be open to that user.
+    int run_unprivileged(const std::vector<std::string>& args, std::string* out) {
+        const fs::path out_file = dir_.path() / "unprivileged.out";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int in = ::open("/dev/null", O_RDONLY);
+            if (fd < 0 || in < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::dup2(in, 0) < 0) ::_exit(250);
+            if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(251);
+            std::vector<std::string> argv{(prog() / "rangeguard").string()};
+            argv.insert(argv.end(), args.begin(), args.end());
+            std::vector<char*> cargv;
+            for (auto& a : argv) cargv.push_back(a.data());
+            cargv.push_back(nullptr);
+            ::execv(cargv[0], cargv.data());
+            ::_exit(252);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (out) *out = rg_test::read_file(out_file);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    }
+    // Opens the test's folders to every user (the unprivileged runs).
+    void open_folders() {
+        for (const fs::path& p : {dir_.path(), prog(), work()}) ::chmod(p.c_str(), 0777);
+    }
     fs::path prog() const { return dir_.path() / "prog"; }
     fs::path work() const { return dir_.path() / "work"; }
     std::string log() const { return rg_test::read_file(work() / "Rangeguard.log"); }
@@ -282,6 +322,109 @@ TEST_F(Executable, FakeWinePrefixIsFound) {
     EXPECT_NE(log().find("Condor 3 install path: " + (wine / "drive_c" / "Condor3").string()), std::string::npos)
         << log();
     EXPECT_EQ(log().find("No Condor installation detected"), std::string::npos);
+}
+
+TEST_F(Executable, SettingsThatAreNoFileAreReportedNeverFatal) {
+    // A folder named with -I, and a folder in place of the default settings file.
+    fs::create_directories(work() / "conf");
+    std::string out;
+    EXPECT_EQ(run({"-I", (work() / "conf").string()}, &out), 0) << out;
+    EXPECT_TRUE(fs::is_directory(work() / "conf"));
+    EXPECT_NE(log().find(" Error opening 21"), std::string::npos) << log();  // EISDIR
+    EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
+    fs::create_directories(prog() / "Rangeguard.ini");
+    EXPECT_EQ(run({}, &out), 0) << out;
+    EXPECT_TRUE(fs::is_directory(prog() / "Rangeguard.ini"));
+    EXPECT_NE(log().find("Rangeguard.ini Error opening 21"), std::string::npos) << log();
+    // A FIFO never blocks the start.
+    const fs::path fifo = work() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(run({"-I", fifo.string()}, &out), 0) << out;
+    EXPECT_NE(log().find("fifo.ini Error opening 22"), std::string::npos) << log();  // EINVAL
+}
+
+TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
+    open_folders();
+    const fs::path ini = work() / "locked.ini";
+    rg_test::write_file(ini, offline("Version_Number=4099\n"));
+    ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
+    std::string out;
+    EXPECT_EQ(run_unprivileged({"-I", ini.string()}, &out), 0) << out;
+    ::chmod(ini.c_str(), 0644);
+    EXPECT_EQ(rg_test::read_file(ini), offline("Version_Number=4099\n"));
+    EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
+    EXPECT_NE(log().find("locked.ini Error opening 13"), std::string::npos) << log();  // EACCES
+    EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
+}
+
+TEST_F(Executable, Utf16AndCrOnlyFilesKeepTheirSettings) {
+    // An older file saved by a Windows editor: its settings are read and carried into the new file.
+    const std::string text = offline("Version_Number=4099\nTime_step=35\nUnits=Imperial\n");
+    std::string cr, utf16 = "\xFF\xFE";
+    for (char c : text) {
+        cr += c == '\n' ? '\r' : c;
+        if (c == '\n') utf16 += std::string("\r\0\n\0", 4);
+        else utf16 += std::string{c, '\0'};
+    }
+    for (const std::string& bytes : {cr, utf16}) {
+        const fs::path ini = work() / "win.ini";
+        rg_test::write_file(ini, bytes);
+        std::string out;
+        EXPECT_EQ(run({"-I", ini.string()}, &out), 0) << out;
+        const std::string now = rg_test::read_file(ini);
+        EXPECT_NE(now.find("\r\nTime_step=35\r\n"), std::string::npos) << now;
+        EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
+        EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos);
+        EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), bytes);
+        EXPECT_NE(log().find("The Rangeguard.ini file version (4.0.9.9)"), std::string::npos);
+    }
+}
+
+TEST_F(Executable, FileWithoutAnyKnownKeyIsNeverOverwritten) {
+    const fs::path ini = work() / "other.ini";
+    const std::string text = "[section]\nname=value\n\x01\x02 binary\n";
+    rg_test::write_file(ini, text);
+    std::string out;
+    EXPECT_EQ(run({"-I", ini.string()}, &out), 0) << out;
+    EXPECT_EQ(rg_test::read_file(ini), text);
+    EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
+    EXPECT_NE(log().find("No setting recognised in the file:"), std::string::npos) << log();
+    EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
+}
+
+TEST_F(Executable, SettingsNameIsTakenWithItsExactCase) {
+    rg_test::write_file(prog() / "settings.ini", offline("Version_Number=4120\nTime_step=35\n"));
+    const std::string other = rg_test::read_file(prog() / "settings.ini");
+    std::string out;
+    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), 0) << out;
+    EXPECT_NE(out.find("Inifile : " + (prog() / "Settings.ini").string()), std::string::npos) << out;
+    EXPECT_EQ(rg_test::read_file(prog() / "settings.ini"), other);  // another file: untouched
+    EXPECT_NE(rg_test::read_file(prog() / "Settings.ini").find("Version_Number=4120\r\n"), std::string::npos);
+}
+
+TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
+    // An installed program: the user may not write its folder. The settings are made from the
+    // template in $XDG_CONFIG_HOME/rangeguard/ on the first start, and read from there later.
+    open_folders();
+    const fs::path config = dir_.path() / "config";
+    fs::create_directories(config);
+    ::chmod(config.c_str(), 0777);
+    ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    std::string out;
+    EXPECT_EQ(run_unprivileged({}, &out), 0) << out;
+    const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
+    EXPECT_NE(out.find("Inifile : " + ini.string()), std::string::npos) << out;
+    ASSERT_TRUE(fs::exists(ini)) << out;
+    EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));
+    // The second start reads it and leaves it alone: no error box on every start.
+    const std::string first = rg_test::read_file(ini);
+    EXPECT_EQ(run_unprivileged({}, &out), 0) << out;
+    EXPECT_EQ(rg_test::read_file(ini), first);
+    EXPECT_EQ(log().find("Error writing"), std::string::npos) << log();
+    EXPECT_EQ(log().find("The file has been updated"), std::string::npos) << log();
+    ::chmod(prog().c_str(), 0755);
 }
 
 }  // namespace

@@ -123,16 +123,22 @@ TEST_F(Units, SuffixedValuesOfTheSettings) {
         {alt, "1500ft", 0, 0, 1500 * 0.3048f},   {alt, "1500", 1, 0, 1500 * 0.3048f},
         {alt, "1500", 0, 0, 1500.0f},            {alt, "300m", 1, 0, 300.0f},
         {alt, "ft", 0, 1, -9999.0f},             {alt, "m", 1, 1, -9999.0f},
-        {alt, "1500 FT", 0, 0, 1500.0f},         {alt, "-20.5m", 0, 0, -20.5f},
+        {alt, "1500 FT", 0, 0, 1500 * 0.3048f},  {alt, "-20.5m", 0, 0, -20.5f},
+        {alt, "1500Ft", 0, 0, 1500 * 0.3048f},   {alt, "300 M", 1, 0, 300.0f},
         {dist, "2km", 0, 0, 2000.0f},            {dist, "3nm", 0, 0, 5556.0f},
         {dist, "3", 1, 0, 5556.0f},              {dist, "3", 0, 0, 3.0f},
         {dist, "300m", 1, 0, 300.0f},            {dist, "km", 0, 1, -9999.0f},
         {dist, "nm", 0, 1, -9999.0f},            {dist, "m", 0, 1, -9999.0f},
         {dist, "1.5 km", 1, 0, 1500.0f},
+        // Suffixes in any case: "NM" is how the writer labels nautical miles (1852 m each).
+        {dist, "80 NM", 0, 0, 80 * 1852.0f},     {dist, "5NM", 0, 0, 5 * 1852.0f},
+        {dist, "30 Nm", 0, 0, 30 * 1852.0f},     {dist, "2 KM", 1, 0, 2000.0f},
+        {dist, "1e3", 0, 0, 1000.0f},
         {speed, "100kmh", 0, 0, 100.0f},         {speed, "100kph", 1, 0, 100.0f},
         {speed, "100km/h", 1, 0, 100.0f},        {speed, "50kt", 0, 0, 50 * 1.852f},
         {speed, "50", 1, 0, 50 * 1.852f},        {speed, "50", 0, 0, 50.0f},
         {speed, "kt", 0, 1, -9999.0f},           {speed, "kph", 0, 1, -9999.0f},
+        {speed, "50 KT", 0, 0, 50 * 1.852f},     {speed, "100 KM/H", 1, 0, 100.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,7 +152,7 @@ TEST_F(Units, SuffixedValuesOfTheSettings) {
 }
 
 TEST_F(Units, UnreadableValuesLeaveTheTargetAndGiveANonZeroStatus) {
-    for (const char* text : {"abc", "1500FT", "", ",5ft", "twelve kt"}) {
+    for (const char* text : {"abc", "", ",5ft", "twelve kt", "1500 yards", "1500 furlongs"}) {
         SCOPED_TRACE(text);
         float xx = 42.0f;
         EXPECT_NE(decode_alt(text, 1, xx), 0);
@@ -154,9 +160,15 @@ TEST_F(Units, UnreadableValuesLeaveTheTargetAndGiveANonZeroStatus) {
         EXPECT_NE(decode_speed(text, 1, xx), 0);
         EXPECT_EQ(xx, 42.0f);
     }
-    float xx = 42.0f;
-    EXPECT_NE(decode_dist("3NM", 1, xx), 0);  // upper-case suffix: the text does not read as a number
-    EXPECT_EQ(xx, 42.0f);
+    // A word that is no distance unit is unreadable, whatever the display unit; never a bare number.
+    for (const char* text : {"80 miles", "5 leagues", "80 N M"}) {
+        SCOPED_TRACE(text);
+        for (int32_t code : {0, 1}) {
+            float xx = 42.0f;
+            EXPECT_NE(decode_dist(text, code, xx), 0);
+            EXPECT_EQ(xx, 42.0f);
+        }
+    }
 }
 
 TEST_F(Units, CupLengths) {

@@ -1,5 +1,8 @@
 // The landscape projection: frames from .trn and grid headers, agreement with an independent UTM
 // implementation (GeographicLib), round trips, and the state rules (no frame, same file twice).
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -13,6 +16,7 @@
 #include "foundation/utm.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "terrain/read_trn.hpp"
 #include "terrain/terrain_test_env.hpp"
 
 namespace {
@@ -208,13 +212,46 @@ TEST_F(UtmTest, SameGridTwiceIsNotReadAgain) {
     float rxm = 0, rym = 0;
     ASSERT_EQ(utm_init(name, rxm, rym), 1);
     const double oe = utm000.orig_e, on = utm000.orig_n;
-    std::filesystem::remove(name);  // a second read would fail
+    // The same bytes count, the same time: the file is taken as unchanged and its header not read
+    // again (a header read now would refuse these zeros).
+    struct stat before {};
+    ASSERT_EQ(::stat(name.c_str(), &before), 0);
+    rg_test::write_file(name, std::string(std::size_t(before.st_size), '\0'));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
     float rxm2 = 0, rym2 = 0;
     EXPECT_EQ(utm_init(name + "   ", rxm2, rym2), 1);
     EXPECT_EQ(rxm2, rxm);
     EXPECT_EQ(rym2, rym);
     EXPECT_EQ(utm000.orig_e, oe);
     EXPECT_EQ(utm000.orig_n, on);
+}
+
+TEST_F(UtmTest, GridReplacedUnderTheSameNameGetsItsOwnFrame) {
+    // A download of a nearby box lands under the name of the previous one: its frame is its own.
+    rg_fixture::DemGrid s;
+    const std::string name = dem(s);
+    float rxm = 0, rym = 0;
+    ASSERT_EQ(utm_init(name, rxm, rym), 1);
+    float lat0 = 0, lon0 = 0;
+    ASSERT_EQ(xytolatlon(0.0f, 0.0f, lat0, lon0), 1);
+    rg_fixture::DemGrid moved = s;
+    moved.lonmin += 0.25;
+    moved.lonmax += 0.25;
+    moved.latmin += 0.125;
+    moved.latmax += 0.125;
+    ASSERT_EQ(dem(moved), name);
+    // Another time stamp even on a file system of coarse times.
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    ASSERT_EQ(utm_init(name, rxm, rym), 1);
+    float lat = 0, lon = 0;
+    ASSERT_EQ(xytolatlon(0.0f, 0.0f, lat, lon), 1);
+    // The south-east corner of the frame moved with the box (0.25 degree east, 0.125 north).
+    EXPECT_NEAR(lon - lon0, 0.25, 0.01);
+    EXPECT_NEAR(lat - lat0, 0.125, 0.01);
 }
 
 TEST_F(UtmTest, SouthernGridFrameLiesInsideItsBox) {

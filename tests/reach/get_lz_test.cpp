@@ -13,6 +13,7 @@
 #include "fixtures/reader_env.hpp"
 #include "fixtures/terrain_fixtures.hpp"
 #include "foundation/utm.hpp"
+#include "terrain/read_trn.hpp"
 #include "reach/get_lz.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"

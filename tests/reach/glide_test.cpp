@@ -180,6 +180,11 @@ TEST_F(Glide, StartTooLowOrOutsideTheWindow) {
     EXPECT_FLOAT_EQ(out.x, -500.0f);
     EXPECT_FLOAT_EQ(out.z, 3000.0f);
 
+    // The interpolation area's edges: the first node is inside, the last node already outside.
+    const WindowEdges e = window_edges();
+    EXPECT_TRUE(glide(e.x_first, 4545.0f, 3000.0f, e.x_first + 500.0f, 4545.0f).ok);
+    EXPECT_FALSE(glide(e.x_end - 600.0f, 4545.0f, 3000.0f, e.x_end, 4545.0f).ok);
+    EXPECT_TRUE(glide(e.x_end - 600.0f, 4545.0f, 3000.0f, e.x_end - 1.0f, 4545.0f).ok);
     // A target beyond the window's edge: blocked where the glide leaves the window, never reached.
     const float edge = trn001.xmax_r;
     GlideResult leaves = glide(edge - 3000.0f, 4545.0f, 3000.0f, edge + 3000.0f, 4545.0f);

@@ -1,5 +1,9 @@
 #include "settings_fixture.hpp"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "foundation/logfile.hpp"
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
@@ -42,4 +46,26 @@ std::string SettingsTest::log_text() const {
     std::error_code ec;
     if (!fs::exists(dir_.path() / "test.log", ec)) return std::string();
     return rg_test::read_file(dir_.path() / "test.log");
+}
+
+std::string SettingsTest::box_texts() const {
+    std::string all;
+    for (const DialogRequest& r : boxes_.requests) all += r.text + "\n";
+    return all;
+}
+
+int in_unprivileged_child(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
+        int r = 254;
+        try {
+            r = body();
+        } catch (...) {
+        }
+        ::_exit(r);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,11 @@
 #include "foundation/platform/dialogs.hpp"
 #include "support/test_support.hpp"
 
+// Runs body in a forked child that is not root (uid and gid 65534 when the test runs as root), so
+// permission checks hold as they do for a pilot; returns the child's exit code (body's result), or
+// 255 when the child did not end normally. The caller makes the files the child needs reachable.
+int in_unprivileged_child(const std::function<int()>& body);
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -19,6 +25,8 @@ protected:
 
     // Writes a file (bytes as given) below the current folder and returns its path.
     std::string put(const std::string& name, const std::string& bytes);
+    // The text of every box shown so far, one per line.
+    std::string box_texts() const;
     // The test's log so far.
     std::string log_text() const;
     // The program folder (with its trailing "/") and the current folder.

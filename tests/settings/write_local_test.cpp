@@ -2,8 +2,13 @@
 // trip of every written value through the reader in the three unit systems.
 #include "settings/write_local.hpp"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <algorithm>
@@ -16,12 +21,19 @@
 
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_paths.hpp"
 #include "settings_fixture.hpp"
 #include "shared/shared_state.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+mode_t current_umask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
 
 class WriteLocal : public SettingsTest {
 protected:
@@ -95,16 +107,156 @@ TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
     EXPECT_EQ(cmndta001.nberr, 1);
     EXPECT_NE(log_text().find("Rangeguard_default.ini Error opening"), std::string::npos) << log_text();
+    // A folder in place of the template (once an uncaught stream exception): the same failure.
+    fs::create_directory(prog() + "Rangeguard_default.ini");
+    EXPECT_TRUE(wr_local_ini(target));
+    EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
+    EXPECT_EQ(cmndta001.nberr, 2);
+    EXPECT_NE(box_texts().find("Rangeguard_default.ini Error opening 21"), std::string::npos) << box_texts();
 }
 
 TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file is writable";
+    // The save runs as a user who may not write the file (also when the tests run as root).
+    ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     const std::string target = put("ro.ini", "Time_step=30\n");
-    ::chmod(target.c_str(), 0444);
-    EXPECT_TRUE(wr_local_ini(target));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    const int r = in_unprivileged_child([&] {
+        if (!wr_local_ini(target)) return 1;  // refused
+        if (rg_test::read_file(target) != "Time_step=30\n") return 2;
+        if (boxes_.requests.size() != 1 || boxes_.requests[0].text.find(target + " Error writing 13") == std::string::npos)
+            return 3;
+        // The backup is the user's file, in the user's normal mode: the next save is not blocked by it.
+        struct stat bs {};
+        if (::stat((target + ".bak").c_str(), &bs) != 0 || (bs.st_mode & 0777) != (0666 & ~current_umask())) return 4;
+        if (rg_test::read_file(target + ".bak") != "Time_step=30\n") return 5;
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
-    EXPECT_TRUE(fs::exists(target + ".bak"));
-    EXPECT_NE(log_text().find("Error writing"), std::string::npos);
+}
+
+TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsReplaced) {
+    // An older version copied a read-only target's mode to its backup; that backup is the program's
+    // own copy and must not block every later save.
+    ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
+    set_template("Time_step=1\n");
+    const std::string target = (work() / "s.ini").string();
+    const int r = in_unprivileged_child([&] {
+        rg_test::write_file(target, "Time_step=30\n");
+        rg_test::write_file(target + ".bak", "stale\n");
+        if (::chmod((target + ".bak").c_str(), 0444) != 0) return 1;
+        if (wr_local_ini(target)) return 2;
+        if (rg_test::read_file(target + ".bak") != "Time_step=30\n") return 3;
+        struct stat bs {};
+        if (::stat((target + ".bak").c_str(), &bs) != 0 || (bs.st_mode & 0777) != (0666 & ~current_umask())) return 4;
+        return rg_test::read_file(target) == "Time_step=20\r\n" ? 0 : 5;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(WriteLocal, FullDiskLeavesTheFileAndTheOldBackupWhole) {
+    // A file-size limit makes every write beyond 1 KB fail, as a full disk does.
+    const std::string old(20000, '#');
+    const std::string target = put("full.ini", old + "\n");
+    put("full.ini.bak", "the last good copy\n");
+    const std::size_t before = std::distance(fs::directory_iterator(work()), fs::directory_iterator());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl {1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        ::_exit(wr_local_ini(target) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // the save failed and said so
+    EXPECT_EQ(rg_test::read_file(target + ".bak"), "the last good copy\n");
+    EXPECT_EQ(rg_test::read_file(target), old + "\n");
+    EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(work()), fs::directory_iterator())), before);
+}
+
+TEST_F(WriteLocal, LinkAndModeOfTheTargetAreKept) {
+    set_template("Time_step=1\n");
+    const std::string real = put("real/settings.ini", "Time_step=30\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    const fs::path link = work() / "link.ini";
+    fs::create_symlink(real, link);
+    ASSERT_FALSE(wr_local_ini(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(rg_test::read_file(real), "Time_step=20\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(rg_test::read_file(link.string() + ".bak"), "Time_step=30\n");
+    // Only the file and its backup: no temporary is left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work() / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(WriteLocal, LongValuesAreWrittenWholeAndReadBack) {
+    set_template("CupFile=\nTrnFile=\n");
+    // Paths of 230 to 300 bytes (a "CupFile=" line of 241 to 248 bytes once lost its ".cup").
+    for (std::size_t len = 230; len <= 300; ++len) {
+        SCOPED_TRACE(len);
+        std::string path = "/data";
+        while (path.size() + 4 < len) path += path.size() % 50 == 0 ? '/' : 'a';
+        path += ".cup";
+        ASSERT_EQ(path.size(), len);
+        init_local_settings();
+        loca00.nbcup = 1;
+        rguard01.cupfile(1) = path;
+        rguard01.trnf_00 = path.substr(0, len - 4) + ".trn";
+        ASSERT_FALSE(wr_local_ini("long.ini"));
+        init_local_settings();
+        cmndta001.nauto_upd = 0;
+        rd_local_ini(prog() + "long.ini");
+        ASSERT_EQ(loca00.nbcup, 1);
+        EXPECT_EQ(rguard01.cupfile(1), path);
+        EXPECT_EQ(rguard01.trnf_00, path.substr(0, len - 4) + ".trn");
+    }
+    // A bare name of 241 to 248 bytes in the program folder, written as "%INST%\" and the name.
+    for (std::size_t len = 241; len <= 248; ++len) {
+        SCOPED_TRACE(len);
+        const std::string name = std::string(len - 4, 'f') + ".cup";
+        init_local_settings();
+        loca00.nbcup = 1;
+        rguard01.cupfile(1) = prog() + name;
+        ASSERT_FALSE(wr_local_ini("long.ini"));
+        EXPECT_NE(rg_test::read_file(prog() + "long.ini").find("CupFile=%INST%\\" + name + "\r\n"), std::string::npos);
+        init_local_settings();
+        cmndta001.nauto_upd = 0;
+        rd_local_ini(prog() + "long.ini");
+        ASSERT_EQ(loca00.nbcup, 1);
+        EXPECT_EQ(rguard01.cupfile(1), prog() + name);
+    }
+    // A value no reader could take back is refused with a message; the file stays as it was.
+    const std::string before = rg_test::read_file(prog() + "long.ini");
+    rguard01.trnf_00 = "/" + std::string(5000, 'x') + ".trn";
+    EXPECT_TRUE(wr_local_ini("long.ini"));
+    EXPECT_EQ(rg_test::read_file(prog() + "long.ini"), before);
+    EXPECT_NE(box_texts().find("long.ini Error writing " + std::to_string(E2BIG)), std::string::npos) << box_texts();
+}
+
+TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
+    // The program folder cannot be written by this user (an installed program): the settings go to
+    // $XDG_CONFIG_HOME/rangeguard/, the template still comes from the program folder.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
+    const fs::path config = dir_.path() / "config";
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    const int r = in_unprivileged_child([&] {
+        if (settings_folder() != config.string() + "/rangeguard/") return 1;
+        if (wr_local_ini("Rangeguard.ini")) return 2;
+        if (!fs::exists(config / "rangeguard" / "Rangeguard.ini") || fs::exists(prog() + "Rangeguard.ini")) return 3;
+        // A relative XDG_CONFIG_HOME is ignored: ~/.config is taken.
+        rg_test::ScopedEnv rel("XDG_CONFIG_HOME", "relative/dir");
+        rg_test::ScopedEnv home("HOME", (dir_.path() / "home").c_str());
+        return settings_folder() == (dir_.path() / "home" / ".config" / "rangeguard").string() + "/" ? 0 : 4;
+    });
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(::chmod(prog().c_str(), 0755), 0);
+    // A program folder this user may write keeps the settings beside the program (a portable install).
+    EXPECT_EQ(settings_folder(), prog());
 }
 
 TEST_F(WriteLocal, UnwritableFolderFailsAndReports) {

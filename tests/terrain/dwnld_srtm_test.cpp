@@ -22,6 +22,7 @@
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/dwnld_srtm.hpp"
+#include "terrain/read_trn.hpp"
 #include "terrain/geogra.hpp"
 
 extern char** environ;
@@ -76,6 +77,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, fmt, *args):
         with open(logfile, 'a') as f:
             f.write(self.command + ' ' + self.path + '\n')
+    def do_GET(self):
+        # <root>/API.status holds an HTTP status for the /API/ paths, sent with the file's body.
+        status = os.path.join(root, 'API.status')
+        if self.path.startswith('/API/') and os.path.exists(status):
+            with open(status) as f:
+                code = int(f.read())
+            with open(os.path.join(root, 'API', self.path[5:].split('?')[0]), 'rb') as f:
+                body = f.read()
+            self.send_response(code)
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        super().do_GET()
 srv = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=root))
 with open(portfile + '.tmp', 'w') as f:
     f.write(str(srv.server_address[1]))
@@ -96,8 +111,14 @@ public:
             pid_ = -1;
             return;
         }
-        for (int k = 0; k < 200 && !fs::exists(portfile); ++k)
+        // A loaded machine may take long to start python: up to 60 s, or until the server died.
+        for (int k = 0; k < 1200 && !fs::exists(portfile); ++k) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+        }
         if (fs::exists(portfile)) port_ = std::stoi(read_file(portfile));
     }
     ~LoopbackServer() {
@@ -185,7 +206,7 @@ protected:
 
 #define RG_REQUIRE_SERVER(srv)                                                            \
     do {                                                                                  \
-        if (!(srv).running()) GTEST_SKIP() << "python3 cannot run a loopback HTTP server"; \
+        ASSERT_TRUE((srv).running()) << "the loopback HTTP server (python3) did not start within 60 s"; \
     } while (0)
 
 }  // namespace
@@ -238,6 +259,11 @@ TEST(SrtmKey, BuiltFromTheKeyFileWithTheConstants) {
     EXPECT_NE(read_key_file((dir / "none.dat").string(), raw), 0);
 }
 
+std::string& why_unused() {
+    static std::string w;
+    return w;
+}
+
 TEST(SrtmGrid, OnlyACompleteGridPasses) {
     TempDir dir;
     struct Case {
@@ -255,7 +281,12 @@ TEST(SrtmGrid, OnlyACompleteGridPasses) {
         {kGrid.substr(0, kGrid.size() - 12), -55},                       // truncated
         {kGrid.substr(0, kGrid.find("NODATA")), -55},                     // header only
         {"NCOLS 4\nNROWS 3\nXLLCORNER 5\nYLLCORNER 45\nCELLSIZE 1\nNODATA_value 0\n" + std::string(12 * 2, '1'), -55},
-        {"ncols 2\nnrows 1\nxllcenter 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n1 2\n", -55},
+        // The terrain loader reads these, so they pass: a centre key, no NODATA_value line.
+        {"ncols 2\nnrows 1\nxllcenter 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n1 2\n", 0},
+        {"ncols 2\nnrows 2\nxllcorner 5\nyllcorner 45\ncellsize 0.1\n1 2\n3 4\n", 0},
+        // ... and refuses these, so they fail: a value beyond 16 bits, a box beyond the pole.
+        {"ncols 2\nnrows 1\nxllcorner 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n1 40000\n", -55},
+        {"ncols 2\nnrows 1\nxllcorner 5\nyllcorner 89.95\ncellsize 0.1\nNODATA_value -9999\n1 2\n", -55},
         {"ncols 2\nnrows 1\nxllcorner 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n1 x\n", -55},
         {"ncols 0\nnrows 1\nxllcorner 5\nyllcorner 45\ncellsize 0.1\nNODATA_value -9999\n", -55},
     };
@@ -266,7 +297,16 @@ TEST(SrtmGrid, OnlyACompleteGridPasses) {
         std::string why;
         EXPECT_EQ(check_srtm_grid(f.string(), why), c.status) << c.text;
         EXPECT_EQ(why.empty(), c.status == 0);
+        // One validation: what passes the check loads as terrain, what fails it does not.
+        if (c.status == 0 || c.status == -55) {
+            asc_header_t h;
+            std::vector<int16_t> g;
+            const bool loads = read_asc_header(f.string(), h, false) == 0 && read_asc_grid(f.string(), h, g) == 0;
+            EXPECT_EQ(loads, c.status == 0) << c.text;
+        }
     }
+    fs::create_directories(dir / "folder.asc");
+    EXPECT_NE(check_srtm_grid((dir / "folder.asc").string(), why_unused()), 0);
     std::string why;
     EXPECT_NE(check_srtm_grid((dir / "missing.asc").string(), why), 0);
 }
@@ -299,8 +339,13 @@ TEST(SrtmSettings, FromTheEnvironmentOrTheFileBesideTheProgram) {
         EXPECT_EQ(s.elevation_service, "http://127.0.0.1:8080");
     }
     // Values that could not be used safely are refused.
+    // The key travels to the elevation service: plain http only to this machine's loopback host.
+    for (const char* good : {"http://localhost:8080", "http://[::1]:8080", "http://127.0.0.1/dem"}) {
+        ScopedEnv e("RANGEGUARD_ELEVATION_SERVICE", good);
+        EXPECT_TRUE(srtm_service_settings(s, why)) << good << " " << why;
+    }
     for (const char* bad : {"ftp://dem.example", "https://dem.example/\"x", "https://dem example", "dem.example",
-                            "https://a\nb"}) {
+                            "https://a\nb", "http://dem.example", "http://127.0.0.1.example.net", "http://localhost.evil"}) {
         ScopedEnv e("RANGEGUARD_ELEVATION_SERVICE", bad);
         EXPECT_FALSE(srtm_service_settings(s, why)) << bad;
         EXPECT_TRUE(s.elevation_service.empty());
@@ -415,6 +460,10 @@ TEST_F(Download, AnswersThatAreNoGridAreRefused) {
         {"error page with status 200", true, "<html><body><h1>Service temporarily unavailable</h1></body></html>\n",
          "not an elevation grid"},
         {"invalid key", true, "Error: Not a valid format API Key\n", "Invalid OpenTopography key"},
+        {"invalid key with an HTTP error status", true, "Error: Not a valid format API Key\n",
+         "Invalid OpenTopography key"},
+        {"grid beyond 16 bits", true, "ncols 2\nnrows 1\nxllcorner 5\nyllcorner 45\ncellsize 0.1\n1 40000\n",
+         "whole numbers from -32768 to 32767"},
         {"empty answer", true, "", "empty answer"},
         {"truncated grid", true, kGrid.substr(0, kGrid.size() - 20), "incomplete"},
     };
@@ -424,6 +473,8 @@ TEST_F(Download, AnswersThatAreNoGridAreRefused) {
             srv.serve("API/globaldem", c.body);
         else
             srv.remove("API/globaldem");
+        if (std::string(c.what).find("HTTP error status") != std::string::npos) srv.serve("API.status", "401");
+        else srv.remove("API.status");
         fs::remove(dir / "dialogs.log");
         rguard01.trnf_00 = "previous.trn";
         // A grid of the same box from an earlier download survives the failed one.

@@ -1,5 +1,7 @@
 // The terrain loader: working glide ratio, .trn window copy, .DEM and .asc resampling, .trn
 // generation, refusal of unusable files, removal of a converted download, and the real LK8000 grid.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -160,10 +162,13 @@ TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
 // Elevation of a plane over latitude/longitude: bilinear interpolation reproduces it exactly.
 double plane_ll(double lat, double lon) { return 200.0 + 900.0 * (lon - 9.0) + 1500.0 * (lat - 45.0); }
 
-TEST_F(GeograTest, DemIsResampledAtTheSouthEastCornerOfEachCell) {
+TEST_F(GeograTest, DemIsResampledAtTheCentreOfEachCell) {
+    // Each value of the file is its cell's, standing at the cell's centre: the file holds a plane
+    // (linear in latitude and longitude) sampled at the centres, so that bilinear interpolation gives
+    // the plane itself at the centre of every 90 m cell inside the grid's centres.
     rg_fixture::DemGrid s;  // 45..46 N, 9..10 E, 30" cells
     s.z = [&](int32_t c, int32_t r) {
-        return int16_t(std::lround(plane_ll(s.latmin + (r - 1) * s.dlatlon, s.lonmin + (c - 1) * s.dlatlon)));
+        return int16_t(std::lround(plane_ll(s.latmin + (r - 0.5) * s.dlatlon, s.lonmin + (c - 0.5) * s.dlatlon)));
     };
     rg_fixture::write_dem(path("plane.DEM"), s);
     use("plane.DEM");
@@ -174,13 +179,15 @@ TEST_F(GeograTest, DemIsResampledAtTheSouthEastCornerOfEachCell) {
     EXPECT_EQ(t.ni_trn, 120);
     EXPECT_EQ(t.ni_scn, std::lround(t.x_scn_mx / 90.0f));
     EXPECT_FLOAT_EQ(t.dlatlon, float(1.0 / 120.0));
+    const double half = 0.5 / 120.0;
     int checked = 0;
     for (int32_t j = 1; j <= t.nj_00; j += 37)
         for (int32_t i = 1; i <= t.ni_00; i += 29) {
             float lat = 0, lon = 0;
-            xytolatlon(t.xmin_r + float(i - 1) * 90.0f, t.ymin_r + float(j - 1) * 90.0f, lat, lon);
-            if (lon > 10.0f - 1.0f / 120.0f || lat > 46.0f - 1.0f / 120.0f) {
-                EXPECT_EQ(altitude.zp(i, j), -1.0f);  // beyond the last node
+            xytolatlon(t.xmin_r + (float(i) - 0.5f) * 90.0f, t.ymin_r + (float(j) - 0.5f) * 90.0f, lat, lon);
+            if (lon < 9.0 + half || lon > 10.0 - half || lat < 45.0 + half || lat > 46.0 - half) {
+                // The outer half cell of the grid takes its edge values.
+                EXPECT_GT(altitude.zp(i, j), 0.0f);
                 continue;
             }
             EXPECT_NEAR(altitude.zp(i, j), plane_ll(lat, lon), 0.6) << i << " " << j;  // whole metres in the file
@@ -209,12 +216,14 @@ TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
     EXPECT_GT(t.nj_00, 1100);
     EXPECT_EQ(t.xmax_r, t.x_scn_mx);
     EXPECT_TRUE(trn002.qrect(50, 50));
-    // Every cell holds an elevation of the grid but the rims beyond the last column and row of nodes
-    // (the east and north sides of the box, within one grid cell).
+    // The frame lies inside the box and the grid's cells cover their whole box: every cell holds an
+    // elevation of the grid, the rims included.
     EXPECT_GT(altitude.zp(t.ni_00 - 3, 3), 100.0f);
     EXPECT_GT(altitude.zp(t.ni_00 / 2, t.nj_00 / 2), 100.0f);
     EXPECT_GT(altitude.zp(t.ni_00 - 3, t.nj_00 - 20), 100.0f);
-    EXPECT_EQ(altitude.zp(t.ni_00 / 2, t.nj_00), -1.0f);
+    EXPECT_GT(altitude.zp(t.ni_00 / 2, t.nj_00), 100.0f);
+    EXPECT_GT(altitude.zp(1, 1), 100.0f);
+    EXPECT_GT(altitude.zp(t.ni_00, t.nj_00), 100.0f);
     EXPECT_EQ(lz_calls, 1);
 }
 
@@ -417,9 +426,20 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         {"cut.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.rows_written = 12; rg_fixture::write_asc(p, a); }},
         {"junk.asc", [](const std::string& p) { rg_fixture::AscGrid a; a.ncols = a.nrows = 20; a.z = [](int32_t, int32_t) { return std::string("7x"); }; rg_fixture::write_asc(p, a); }},
         {"counts.asc", [](const std::string& p) { rg_test::write_file(p, "ncols 900000\nnrows 900000\nxllcorner 9\nyllcorner 45\ncellsize 0.0001\nNODATA_value -9999\n1 2 3\n"); }},
+        // 50 bytes: the box of the demo grid (3 x 1.5 degrees) for a single value. Refused on its header,
+        // before any 90 m grid is allocated for the box.
+        {"fifty.DEM", [](const std::string& p) { rg_fixture::DemGrid s; s.lonmin = 8; s.lonmax = 11; s.latmin = 45; s.latmax = 46.5; s.dlatlon = 1.0 / 480; s.lng = s.larg = 1; rg_fixture::write_dem(p, s); }},
+        {"zone.trn", [](const std::string& p) { rg_fixture::TrnGrid s; s.zone = -100; rg_fixture::write_trn(p, s); }},
+        // No regular file: never waited on (a FIFO without a writer), never read without end.
+        {"fifo.DEM", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"fifo.trn", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"folder.asc", [](const std::string& p) { fs::create_directory(p); }},
     };
     for (const Case& c : cases) {
         c.make(path(c.name));
+        if (c.name == "fifty.DEM") {
+            ASSERT_EQ(fs::file_size(path(c.name)), 50u);
+        }
         trn00c.trnfile = path(c.name);
         const int32_t errors = cmndta001.nberr;
         EXPECT_EQ(geogra(), 0) << c.name;
@@ -477,7 +497,8 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
     EXPECT_EQ(t.ni_00 % 64, 0);
     EXPECT_EQ(t.nj_00 % 64, 0);
 
-    // Independent bilinear interpolation in the file's own nodes.
+    // Independent bilinear interpolation in the file's own values, each at the centre of its cell
+    // (the box spans exactly 1440 x 720 cells), at the centre of the 90 m cell that holds the fix.
     const std::string raw = rg_test::read_file(dem);
     auto node = [&](int32_t c, int32_t r) {  // c from the west, r from the south, from 1
         int16_t v = 0;
@@ -489,9 +510,9 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
         const float x = rangeguard_mod.ppsec(1, int32_t(k) + 1), y = rangeguard_mod.ppsec(2, int32_t(k) + 1);
         int32_t ii = 0, jj = 0;
         ASSERT_EQ(rechxy(x, y, ii, jj), 1);
-        float lat = 0, lon = 0;  // the cell's south-east corner
-        xytolatlon(t.xmin_r + float(ii - 1) * 90.0f, t.ymin_r + float(jj - 1) * 90.0f, lat, lon);
-        const double u = (lon - 8.0) / dl, v = (lat - 45.0) / dl;
+        float lat = 0, lon = 0;  // the 90 m cell's centre
+        xytolatlon(t.xmin_r + (float(ii) - 0.5f) * 90.0f, t.ymin_r + (float(jj) - 0.5f) * 90.0f, lat, lon);
+        const double u = (lon - 8.0) / dl - 0.5, v = (lat - 45.0) / dl - 0.5;
         const int32_t a = int32_t(u), b = int32_t(v);
         const double fa = u - a, fb = v - b;
         const double zs = node(a + 1, b + 1) + (node(a + 2, b + 1) - node(a + 1, b + 1)) * fa;
@@ -499,6 +520,67 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
         EXPECT_NEAR(altitude.zp(ii, jj), zs + (zn - zs) * fb, 0.5) << k;
         EXPECT_GT(altitude.zp(ii, jj), 100.0f);
         EXPECT_LT(altitude.zp(ii, jj), 4000.0f);
+    }
+}
+
+// A grid with one raised cell: its peak must lie at that cell's centre. The expected place comes from
+// the grid's own definition (the centre of cell c, r is (c - 0.5, r - 0.5) cells from the south-west
+// corner of the box); the loaded peak's place is the centroid of the raised elevations of the 90 m
+// cells, which for the symmetric bilinear tent around one value is its centre.
+TEST_F(GeograTest, RaisedCellPeaksAtItsCentre) {
+    struct Case {
+        const char* what;
+        bool asc;
+        double lonmin, latmin;
+    };
+    const Case cases[] = {{".DEM north", false, 9.0, 45.0},
+                          {".asc north", true, 9.0, 45.0},
+                          {".DEM south", false, 149.0, -36.0},
+                          {".asc south", true, 149.0, -36.0}};
+    const int32_t n = 40, rc = 17, rr = 23;  // 40 x 40 cells of 1/120 degree; the raised cell
+    const double d = 1.0 / 120.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.asc ? "peak" : "peak") + (c.latmin < 0 ? "_s" : "_n") + (c.asc ? ".asc" : ".DEM");
+        if (c.asc) {
+            rg_fixture::AscGrid a;
+            a.ncols = a.nrows = n;
+            a.cellsize = d;
+            a.xllcorner = c.lonmin;
+            a.yllcorner = c.latmin;
+            a.z = [&](int32_t col, int32_t row) { return std::string(col == rc && row == rr ? "1000" : "0"); };
+            rg_fixture::write_asc(path(name), a);
+        } else {
+            rg_fixture::DemGrid g;
+            g.lng = g.larg = n;
+            g.dlatlon = d;
+            g.lonmin = c.lonmin;
+            g.lonmax = c.lonmin + n * d;
+            g.latmin = c.latmin;
+            g.latmax = c.latmin + n * d;
+            g.z = [&](int32_t col, int32_t row) { return int16_t(col == rc && row == rr ? 1000 : 0); };
+            rg_fixture::write_dem(path(name), g);
+        }
+        use(name);
+        rguard00.qcheck_cup = true;  // the whole terrain
+        ASSERT_EQ(geogra(), 1);
+        const trn001_t& t = trn001;
+        double sw = 0, sx = 0, sy = 0;
+        for (int32_t j = 1; j <= t.nj_00; ++j)
+            for (int32_t i = 1; i <= t.ni_00; ++i) {
+                const double w = std::max(0.0f, altitude.zp(i, j));
+                sw += w;
+                sx += w * (t.xmin_r + (i - 0.5) * 90.0);
+                sy += w * (t.ymin_r + (j - 0.5) * 90.0);
+            }
+        ASSERT_GT(sw, 0.0);
+        float lat = 0, lon = 0;
+        ASSERT_EQ(xytolatlon(float(sx / sw), float(sy / sw), lat, lon), 1);
+        const double lat_c = c.latmin + (rr - 0.5) * d, lon_c = c.lonmin + (rc - 0.5) * d;
+        const double north_m = (lat - lat_c) * 111132.0;
+        const double east_m = (lon - lon_c) * 111320.0 * std::cos(lat_c * 3.14159265358979 / 180.0);
+        EXPECT_LT(std::hypot(north_m, east_m), 10.0) << north_m << " m north, " << east_m << " m east";
+        altitude.zp.deallocate();
     }
 }
 

@@ -183,6 +183,16 @@ TEST_F(ReadDirTest, LandscapeTestAndListingFileNames) {
     EXPECT_TRUE(is_landscape((dir / "L").string(), "Hills"));
     EXPECT_TRUE(is_landscape("", (dir / "L" / "Hills" / "Hills.trn").string()));
     EXPECT_FALSE(is_landscape((dir / "L").string(), "Plains"));
+    // A landscape whose terrain file has the upper-case extension (as many Windows tools write it).
+    trn(dir / "L" / "Upper" / "Upper.TRN");
+    EXPECT_TRUE(is_landscape("", (dir / "L" / "Upper" / "Upper.TRN").string()));
+    const fs::path c3 = dir / "wine" / "drive_c" / "Condor3";
+    trn(c3 / "Landscapes" / "Upper" / "UPPER.TRN");
+    inst00.instpath3 = c3.string();
+    inst00.qc3 = true;
+    get_trn_list();
+    ASSERT_EQ(rguard00.nb_trn, 1);
+    EXPECT_EQ(rel(rangeguard_mod.trn_list(1)), "wine/drive_c/Condor3/Landscapes/Upper/UPPER.TRN");
     std::string name = "C:\\Sim 2\\Maps____.asc   ";
     cleanup_filename(name);
     EXPECT_EQ(name, "C__Sim_2_Maps____.asc   ");

@@ -32,7 +32,7 @@ TEST_F(ReadTrnTest, TrnHeaderWithNegativeCellSizesGivesPositiveExtents) {
     s.orien = 7.0f;
     s.orig_e = 700123.0f;
     s.orig_n = 5123456.0f;
-    s.zone = -5;  // signed byte
+    s.zone = 33;
     s.zlat = 'S';
     rg_fixture::write_trn(path("a.trn"), s);
     float xmax = 0, ymax = 0, oe = 0, on = 0, orien = 0;
@@ -44,7 +44,7 @@ TEST_F(ReadTrnTest, TrnHeaderWithNegativeCellSizesGivesPositiveExtents) {
     EXPECT_EQ(oe, 700123.0f);
     EXPECT_EQ(on, 5123456.0f);
     EXPECT_EQ(orien, 7.0f);
-    EXPECT_EQ(nlon, -5);
+    EXPECT_EQ(nlon, 33);
     EXPECT_EQ(zlat, 'S');
 }
 
@@ -122,15 +122,24 @@ TEST_F(ReadTrnTest, AscHeaderKeysAndTheirRefusals) {
     EXPECT_EQ(read_ascdem_hdr(path("bom.asc"), la1, la2, lo1, lo2, lng, larg, nzon, zlat), 0);
     EXPECT_EQ(lng, 4);
 
-    // Keys in upper case, or the cell-centre keys of the ESRI form: 9999, outputs untouched.
+    // The cell-centre keys of the ESRI form give the centre of the south-west cell: the box begins
+    // half a cell (0.125 degree) west and south of it.
+    rg_test::write_file(dir / "centre.asc",
+                        "ncols 4\nnrows 3\nxllcenter 5.5\nyllcenter 44.25\ncellsize 0.25\nNODATA_value -9999\n"
+                        "1 2 3 4\n1 2 3 4\n1 2 3 4\n");
+    ASSERT_EQ(read_ascdem_hdr(path("centre.asc"), la1, la2, lo1, lo2, lng, larg, nzon, zlat), 0);
+    EXPECT_DOUBLE_EQ(lo1, 5.375);
+    EXPECT_DOUBLE_EQ(la1, 44.125);
+    EXPECT_DOUBLE_EQ(lo2, 5.375 + 4 * 0.25);
+    EXPECT_DOUBLE_EQ(la2, 44.125 + 3 * 0.25);
+
+    // Keys in upper case: 9999, outputs untouched.
     const std::string body = "1 2 3 4\n1 2 3 4\n1 2 3 4\n";
     rg_test::write_file(dir / "upper.asc",
                         "NCOLS 4\nNROWS 3\nXLLCORNER 5.5\nYLLCORNER 44.25\nCELLSIZE 0.25\nNODATA_VALUE -9999\n" + body);
-    rg_test::write_file(dir / "centre.asc",
-                        "ncols 4\nnrows 3\nxllcenter 5.5\nyllcenter 44.25\ncellsize 0.25\nNODATA_value -9999\n" + body);
     rg_test::write_file(dir / "notnum.asc",
                         "ncols four\nnrows 3\nxllcorner 5.5\nyllcorner 44.25\ncellsize 0.25\nNODATA_value -9\n" + body);
-    for (const char* name : {"upper.asc", "centre.asc", "notnum.asc"}) {
+    for (const char* name : {"upper.asc", "notnum.asc"}) {
         lng = -7;
         EXPECT_EQ(read_ascdem_hdr(path(name), la1, la2, lo1, lo2, lng, larg, nzon, zlat), asc_missing_keys) << name;
         EXPECT_EQ(lng, -7) << name;
@@ -240,6 +249,10 @@ TEST_F(ReadTrnTest, HostileHeadersAreRefused) {
     trns.push_back({"zero cell size", trn([](auto& s) { s.rew = 0.0f; })});
     trns.push_back({"NaN origin", trn([&](auto& s) { s.orig_n = nan; })});
     trns.push_back({"short file", trn([](auto& s) { s.cells_written = 199; })});
+    // The zone byte is signed: 0x9C is -100 (terrain at longitude -782 degrees), no UTM zone.
+    trns.push_back({"zone -100", trn([](auto& s) { s.zone = -100; })});
+    trns.push_back({"zone 0", trn([](auto& s) { s.zone = 0; })});
+    trns.push_back({"zone 61", trn([](auto& s) { s.zone = 61; })});
     for (const TrnCase& c : trns) {
         rg_fixture::write_trn(path("bad.trn"), c.s);
         trn_header_t h;
@@ -262,9 +275,21 @@ TEST_F(ReadTrnTest, HostileHeadersAreRefused) {
         rg_fixture::DemGrid s;
         s.lng = 20;
         s.larg = 10;
+        s.lonmax = s.lonmin + 20.0 / 120;
+        s.latmax = s.latmin + 10.0 / 120;
         edit(s);
         return s;
     };
+    {
+        // The sound grid these cases spoil is taken, with its cells or with its nodes.
+        dem_header_t dh;
+        rg_fixture::write_dem(path("good.DEM"), dem([](auto&) {}));
+        EXPECT_EQ(read_dem_header(path("good.DEM"), dh), 0);
+        EXPECT_FALSE(dh.at_nodes);
+        rg_fixture::write_dem(path("nodes.DEM"), dem([](auto& s) { s.lonmax -= 1.0 / 120; s.latmax -= 1.0 / 120; }));
+        EXPECT_EQ(read_dem_header(path("nodes.DEM"), dh), 0);
+        EXPECT_TRUE(dh.at_nodes);
+    }
     struct DemCase {
         const char* what;
         rg_fixture::DemGrid s;
@@ -276,8 +301,14 @@ TEST_F(ReadTrnTest, HostileHeadersAreRefused) {
         {"latitude beyond the pole", dem([](auto& s) { s.latmax = 95.0; })},
         {"zero cell size", dem([](auto& s) { s.dlatlon = 0.0; })},
         {"short file", dem([](auto& s) { s.cells_written = 150; })},
+        // The box must hold the cells the counts give (0.25 x 0.125 degrees = 30 x 15 cells of 1/120).
+        {"one cell for the whole box", dem([](auto& s) { s.lng = s.larg = 1; })},
+        {"box two cells too wide", dem([](auto& s) { s.lonmax = s.lonmin + 22.0 / 120; })},
+        {"rows of the other kind", dem([](auto& s) { s.latmax = s.latmin + 9.0 / 120; })},
+        {"cells of two degrees", dem([](auto& s) { s.dlatlon = 2.0; s.lonmax = s.lonmin + 40; s.latmin = -10; s.latmax = 10; })},
     };
     for (const DemCase& c : dems) {
+        SCOPED_TRACE(c.what);
         rg_fixture::write_dem(path("bad.DEM"), c.s);
         dem_header_t dh;
         std::string why;

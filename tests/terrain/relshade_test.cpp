@@ -378,6 +378,13 @@ TEST_F(Relief, MissingTableAndTableFaultsStillGiveAnImage) {
     EXPECT_GT(c.g, 0);
     EXPECT_LT(c.g, 255);
 
+    // A folder in place of the table (once an uncaught stream exception): shaded as without a table.
+    std::filesystem::create_directory(dir / "AltCol.txt");
+    img = shade();
+    EXPECT_EQ(at_cell(img, 10, 10).r, c.r);
+    EXPECT_EQ(at_cell(img, 10, 10).g, c.g);
+    std::filesystem::remove(dir / "AltCol.txt");
+
     // A first elevation above 0 is reported as an error; the shading goes on.
     write_table("100 0 0 255\n5000 0 255 0\n");
     const int before = cmndta001.nberr;

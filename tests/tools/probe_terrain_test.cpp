@@ -65,15 +65,17 @@ TEST(ProbeTerrain, DemoGridAroundTheDemoFlight) {
         int ii, jj;
         h >> lat >> lon >> x >> y >> ii >> jj >> zp >> zc;
         ASSERT_GE(ii, 1) << it->second;
-        // The cell's south-east corner in latitude/longitude, through the probe as well.
+        // The 90 m cell's centre in latitude/longitude, through the probe as well; the file's values
+        // stand at the centres of its cells (the box spans exactly 1440 x 720 cells), half a cell in
+        // from the box's corner.
         std::string corner;
         ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "xytolatlon", dem,
-                                        std::to_string(xmin_r + (ii - 1) * 90.0), std::to_string(ymin_r + (jj - 1) * 90.0)},
+                                        std::to_string(xmin_r + (ii - 0.5) * 90.0), std::to_string(ymin_r + (jj - 0.5) * 90.0)},
                                        &corner),
                   0);
         const auto c = results(corner);
-        const double u = (std::stod(one(c, "lon")) - 8.0) / 0.00208333333;
-        const double v = (std::stod(one(c, "lat")) - 45.0) / 0.00208333333;
+        const double u = (std::stod(one(c, "lon")) - 8.0) / 0.00208333333 - 0.5;
+        const double v = (std::stod(one(c, "lat")) - 45.0) / 0.00208333333 - 0.5;
         const int a = int(u), b = int(v);
         const double zs = node(a + 1, b + 1) + (node(a + 2, b + 1) - node(a + 1, b + 1)) * (u - a);
         const double zn = node(a + 1, b + 2) + (node(a + 2, b + 2) - node(a + 1, b + 2)) * (u - a);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "foundation/utm.hpp"
+#include "terrain/read_trn.hpp"
 #include "tools/generators/apt_writer.hpp"
 #include "tools/generators/ftr_writer.hpp"
 #include "tools/generators/terrain_fixtures.hpp"

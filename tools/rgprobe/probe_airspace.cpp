@@ -11,6 +11,7 @@
 #include "app/as_display.hpp"
 #include "app/hooks/map_hooks.hpp"
 #include "foundation/utm.hpp"
+#include "terrain/read_trn.hpp"
 #include "shared/shared_state.hpp"
 #include "tests/airspace/airspace_test_env.hpp"
 #include "tools/rgprobe/probe.hpp"

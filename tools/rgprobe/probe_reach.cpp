@@ -265,6 +265,16 @@ int probe_reach(const ProbeArgs& a) {
     for (int32_t j = 1; j <= grid.n2; j += g)
         for (int32_t i = 1; i <= grid.n1; i += g) reached += grid.n_rch(i, j) > 0 ? 1 : 0;
     out("reached_cells", reached);
+    // One checksum of the three arrays (cells, states, links), to compare runs.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+    };
+    mix(grid.ppp_rch.data(), grid.ppp_rch.size() * sizeof(float));
+    mix(grid.n_rch.data(), grid.n_rch.size() * sizeof(int32_t));
+    mix(reachable_mod.l_connect.data(), reachable_mod.l_connect.size() * sizeof(int32_t));
+    std::printf("checksum %016llx\n", static_cast<unsigned long long>(h));
     if (ok && !png.empty()) {
         const int32_t ic = (grid.n1 - 1) / 2 + 1, jc = (grid.n2 - 1) / 2 + 1;
         const bool w = write_reach_png(png, grid, g, ic + int32_t(0), jc);

@@ -18,6 +18,7 @@
 #include "shared/shared_state.hpp"
 #include "tasks/read_fpl.hpp"
 #include "tasks/write_fpl_V3.hpp"
+#include "terrain/read_trn.hpp"
 #include "tools/rgprobe/probe.hpp"
 
 namespace {

@@ -1,0 +1,112 @@
+// One reach computation at the default settings (1121-cell window, steps 8 -> 4 -> 2, one neighbour
+// pass more per step) from the highest fix of DEMO.IGC over DEMO.DEM (alpine) and from a fix 1000 m
+// over the flat generated terrain, for 1, 2, 4 and 8 threads: wall time of the whole computation and
+// per pass (candidate, direct at each step, neighbour sweeps, refinement, heights), terrain queries,
+// and the process's peak memory.
+#include <sys/resource.h>
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "fixtures/demo_terrain.hpp"
+#include "fixtures/glide_terrain.hpp"
+#include "fixtures/reader_env.hpp"
+#include "reach/reach_driver.hpp"
+#include "shared/shared_state.hpp"
+
+namespace {
+
+void default_reach_settings(int threads) {
+    rguard00.nrcdim0 = 1121;
+    rguard00.max_gri = 8;
+    rguard00.min_gri = 2;
+    rguard00.max_pass = 1;
+    rguard00.qdecentr = false;
+    rguard00.num_threads = threads;
+}
+
+void report(benchmark::State& state, const ReachRun& r, int n) {
+    double direct[9] = {}, neigh[9] = {}, refine = 0;
+    int64_t queries = 0;
+    for (const ReachPass& p : r.passes) {
+        queries += p.queries;
+        if (p.kind == "neighbour") neigh[p.ngri] += p.seconds;
+        else if (p.kind == "refine") refine += p.seconds;
+        else direct[p.ngri] += p.seconds;
+    }
+    auto ms = [n](double s) { return 1000.0 * s / n; };
+    state.counters["threads"] = r.threads;
+    state.counters["cand_ms"] = ms(r.candidate_seconds);
+    state.counters["dir8_ms"] = ms(direct[8] - r.candidate_seconds);
+    state.counters["dir4_ms"] = ms(direct[4]);
+    state.counters["dir2_ms"] = ms(direct[2]);
+    state.counters["nb8_ms"] = ms(neigh[8]);
+    state.counters["nb4_ms"] = ms(neigh[4]);
+    state.counters["nb2_ms"] = ms(neigh[2]);
+    state.counters["refine_ms"] = ms(refine);
+    state.counters["agl_ms"] = ms(r.heights_seconds);
+    state.counters["queries"] = double(queries);
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_MB"] = double(ru.ru_maxrss) / 1024.0;
+}
+
+// Sums the per-pass figures of n runs into acc (same passes every run).
+void accumulate(ReachRun& acc, const ReachRun& r) {
+    if (acc.passes.empty()) {
+        acc = r;
+        return;
+    }
+    for (std::size_t k = 0; k < acc.passes.size() && k < r.passes.size(); ++k) acc.passes[k].seconds += r.passes[k].seconds;
+    acc.candidate_seconds += r.candidate_seconds;
+    acc.heights_seconds += r.heights_seconds;
+}
+
+void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, int32_t nt0) {
+    ReachGrid grid;
+    ReachRun r, acc;
+    int n = 0;
+    for (auto _ : state) {
+        compute_reach(grid, x0, y0, z0, t0, nt0, r);
+        accumulate(acc, r);
+        ++n;
+    }
+    report(state, acc, n);
+}
+
+void BM_ReachAlpineDemo(benchmark::State& state) {
+    rg_test::ReaderEnv env;
+    if (!rg_fixture::load_demo_flight()) {
+        state.SkipWithError("sample folder ../shared/data absent");
+        return;
+    }
+    int32_t best = 1;
+    for (int32_t k = 1; k <= loca02.ntot; ++k)
+        if (rangeguard_mod.ppsec(3, k) > rangeguard_mod.ppsec(3, best)) best = k;
+    default_reach_settings(int(state.range(0)));
+    const auto& p = rangeguard_mod.ppsec;
+    state.SetLabel("fix " + std::to_string(best) + " at " + std::to_string(int(p(3, best))) + " m");
+    run_reach(state, trn001.x_scn_mx - p(1, best), p(2, best), p(3, best), p(0, best), best);
+}
+BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReachFlat(benchmark::State& state) {
+    rg_test::ReaderEnv env;
+    using namespace rg_fixture;
+    install_terrain(flat_plane(200.0f, 1301));
+    default_reach_settings(int(state.range(0)));
+    const float x = node_x(651), y = node_y(651);
+    rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
+    for (int k = 1; k <= 2; ++k) {
+        rangeguard_mod.ppsec(0, k) = float(k);
+        rangeguard_mod.ppsec(1, k) = x;
+        rangeguard_mod.ppsec(2, k) = y;
+        rangeguard_mod.ppsec(3, k) = 1200.0f;
+    }
+    loca02.ntot = 2;
+    run_reach(state, trn001.x_scn_mx - x, y, 1200.0f, 2.0f, 2);
+}
+BENCHMARK(BM_ReachFlat)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

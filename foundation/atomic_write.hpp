@@ -1,0 +1,20 @@
+// Writing a whole file safely: the bytes go to a fresh temporary file in the target's folder, are
+// flushed to the disk and then renamed over the target, so a reader never sees half a file and a
+// failed write leaves the old file whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes `bytes` as the whole content of the file at `path`, created or replaced.
+//  - A symbolic link is followed (through a chain of links) and its target is written; the link
+//    stays a link.
+//  - An existing file keeps its permission bits (and, where the process may set them, its owner and
+//    group); a new file gets the usual mode 0666 under the process's umask.
+//  - A read-only target (no write permission bit, or not writable by this process) is refused and
+//    left untouched; so is a target that is not a regular file (a folder, a device, a FIFO).
+//  - The temporary file is made with mkstemp beside the target, written fully, flushed with fsync,
+//    and removed again when anything fails.
+// Returns 0 when written; otherwise an errno value (EACCES for a read-only target) and `why` holds a
+// short English reason for the log. Never throws; the caller shows its own error message.
+int write_file_atomic(const std::string& path, std::string_view bytes, std::string& why);

@@ -1,0 +1,261 @@
+// The reach grid over in-memory terrains: the disk over flat ground, reach behind a ridge through the
+// neighbour pass with every link chain ending at the glider, ties in ring order, the route back,
+// the radial outline, the fault report, identity across thread counts, links and window placement.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include "fixtures/demo_terrain.hpp"
+#include "fixtures/glide_terrain.hpp"
+#include "fixtures/reader_env.hpp"
+#include "foundation/utm.hpp"
+#include "reach/reach_driver.hpp"
+#include "reach/reachable.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/topogr.hpp"
+
+using namespace rg_fixture;
+
+namespace {
+
+class Reach : public ::testing::Test {
+protected:
+    // Installs the terrain, the reach settings (window of n cells, steps 8 -> 2, one neighbour pass
+    // more) and a flight of one fix at the window's centre node (ci, cj) at altitude z.
+    void setup(const GlideTerrain& t, int32_t n, int32_t ci, int32_t cj, float z) {
+        install_terrain(t);
+        rguard00.nrcdim0 = n;
+        rguard00.max_gri = 8;
+        rguard00.min_gri = 2;
+        rguard00.max_pass = 1;
+        rguard00.num_threads = 1;
+        ox = node_x(ci);
+        oy = node_y(cj);
+        oz = z;
+        rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
+        for (int k = 1; k <= 2; ++k) {
+            rangeguard_mod.ppsec(0, k) = float(k - 1) * 10.0f;
+            rangeguard_mod.ppsec(1, k) = ox;
+            rangeguard_mod.ppsec(2, k) = oy;
+            rangeguard_mod.ppsec(3, k) = z;
+        }
+        loca02.ntot = 2;
+    }
+    bool run(ReachGrid& g, ReachRun& r) {
+        testing::internal::CaptureStdout();
+        const bool ok = compute_reach(g, trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
+        testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    // Landscape position of window cell (i, j).
+    static float cell_x(const ReachGrid& g, int32_t i, int32_t j) { return trn001.x_scn_mx - g.ppp_rch(1, i, j); }
+    // Terrain elevation of window cell (i, j).
+    static float ground(int32_t i, int32_t j) {
+        return altitude.zp(i + rch001.irch_1 - 1, j + rch001.jrch_1 - 1);
+    }
+
+    rg_test::ReaderEnv env;
+    float ox = 0, oy = 0, oz = 0;
+};
+
+// Walks the link of every reached lattice cell back to the glider: each step goes to a reached cell
+// with a higher arrival altitude, and the walk ends at the origin (link 0).
+void check_link_chains(const ReachGrid& g, int32_t step) {
+    const FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    int checked = 0;
+    for (int32_t j = 1; j <= g.n2; j += step) {
+        for (int32_t i = 1; i <= g.n1; i += step) {
+            if (g.n_rch(i, j) <= 0) continue;
+            int32_t ci = i, cj = j, hops = 0;
+            for (;;) {
+                const int32_t k = lc(ci, cj);
+                ASSERT_NE(k, -999) << i << "," << j;
+                if (k == 0) break;
+                const int32_t pj = (k - 1) / g.n1 + 1, pi = k - (pj - 1) * g.n1;
+                ASSERT_GE(pi, 1);
+                ASSERT_LE(pi, g.n1);
+                ASSERT_GE(pj, 1);
+                ASSERT_LE(pj, g.n2);
+                ASSERT_GT(g.n_rch(pi, pj), 0) << "predecessor of " << ci << "," << cj << " unreached";
+                const float here = g.ppp_rch(3, ci, cj) + altitude.zp(ci + rch001.irch_1 - 1, cj + rch001.jrch_1 - 1);
+                const float there = g.ppp_rch(3, pi, pj) + altitude.zp(pi + rch001.irch_1 - 1, pj + rch001.jrch_1 - 1);
+                ASSERT_GT(there, here) << ci << "," << cj << " <- " << pi << "," << pj;
+                ci = pi;
+                cj = pj;
+                ASSERT_LT(++hops, 10000);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+// Over flat ground every cell within the glide's range (arriving above sfty_g) is reached, and none
+// beyond it, to within one lattice step; heights (above the flat ground at 0) are the glide's.
+TEST_F(Reach, FlatGroundGivesADiskOfTheGlideRadius) {
+    setup(flat_plane(0.0f, 401), 301, 201, 201, 400.0f);
+    ReachGrid g;
+    ReachRun r;
+    ASSERT_TRUE(run(g, r));
+    // Arrival above 150 m: (400 - 150) x 40 = 10 km.
+    const float radius = (400.0f - 150.0f) * 40.0f;
+    int inside = 0;
+    for (int32_t j = 1; j <= g.n2; j += 2) {
+        for (int32_t i = 1; i <= g.n1; i += 2) {
+            const float d = std::hypot(cell_x(g, i, j) - ox, g.ppp_rch(2, i, j) - oy);
+            if (d < 100.0f) continue;  // within 90 m of the glider: no direct glide
+            if (d < radius - 2 * 90.0f) {
+                ASSERT_GT(g.n_rch(i, j), 0) << d;
+                // Never above the straight glide; seeded cells lose a little more (the mean of their
+                // corners), at most the cost of 180 m of glide away from the glider.
+                EXPECT_LE(g.ppp_rch(3, i, j), 400.0f - d / 40.0f + 0.05f) << d;
+                if (d > 1000.0f) {
+                    EXPECT_GE(g.ppp_rch(3, i, j), 400.0f - d / 40.0f - 180.0f / 40.0f) << d;
+                }
+                ++inside;
+            } else if (d > radius + 2 * 90.0f) {
+                ASSERT_LE(g.n_rch(i, j), 0) << d;
+            }
+        }
+    }
+    EXPECT_GT(inside, 9000);  // pi x (9820 / 180)^2 lattice cells
+    EXPECT_NEAR(r.pmima(5), radius, 2 * 90.0f * 1.5f);
+    check_link_chains(g, 2);
+}
+
+// A ridge between the glider and the plain beyond it: cells in its lee are reached only through the
+// neighbour pass, by way of the ridge's ends, and every link chain leads back to the glider.
+TEST_F(Reach, BehindARidgeThroughNeighbours) {
+    RidgeSpec spec;
+    spec.xr = 45.0f + 220 * 90.0f;  // 2 km west of the glider
+    spec.y_lo = node_y(201) - 3000.0f;
+    spec.y_hi = node_y(201) + 3000.0f;
+    spec.h = 3000.0f;
+    spec.half_width = 600.0f;
+    setup(ridge(spec, 401), 301, 201, 201, 700.0f);
+    ReachGrid g;
+    ReachRun r;
+    ASSERT_TRUE(run(g, r));
+    // The cell 4 km behind the ridge's crest, straight behind it.
+    const int32_t wi = 151 + 40, wj = 151;  // window centre (151, 151) is the glider's cell
+    ASSERT_NEAR(cell_x(g, wi, wj), ox + 40 * 90.0f, 0.5f);
+    EXPECT_GT(g.n_rch(wi, wj), 0);
+    EXPECT_NE(g.n_rch(wi, wj), 1);  // not by a direct glide
+    EXPECT_GT(reachable_mod.l_connect(wi, wj), 0);
+    int through_neighbours = 0;
+    for (int32_t j = 1; j <= g.n2; j += 2)
+        for (int32_t i = 1; i <= g.n1; i += 2) through_neighbours += g.n_rch(i, j) == 2 ? 1 : 0;
+    EXPECT_GT(through_neighbours, 0);
+    check_link_chains(g, 2);
+
+    // The route back from that cell: from the glider to the clicked point, round the ridge, always
+    // descending.
+    ReachRoute route{};
+    int32_t nman = 0;
+    get_reach_prof(trn001.x_scn_mx - ox, oy, oz, g.ppp_rch(1, wi, wj), g.ppp_rch(2, wi, wj), g.n1, g.n2, g.ppp_rch,
+                   g.n_rch, nman, route);
+    ASSERT_GE(nman, 3);
+    EXPECT_FLOAT_EQ(route(1, 1), trn001.x_scn_mx - ox);
+    EXPECT_FLOAT_EQ(route(2, 1), oy);
+    EXPECT_FLOAT_EQ(route(3, 1), oz);
+    EXPECT_FLOAT_EQ(route(1, nman), g.ppp_rch(1, wi, wj));
+    EXPECT_FLOAT_EQ(route(2, nman), g.ppp_rch(2, wi, wj));
+    float ymost = 0.0f;
+    for (int32_t k = 2; k <= nman; ++k) {
+        EXPECT_LT(route(3, k), route(3, k - 1)) << k;
+        ymost = std::max(ymost, std::fabs(route(2, k) - oy));
+    }
+    EXPECT_GT(ymost, 3000.0f);  // round one of the ridge's ends
+    // Outside the window or on the glider's own terrain cell outside the grid.
+    get_reach_prof(trn001.x_scn_mx - ox, oy, oz, -1e6f, oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman, route);
+    EXPECT_EQ(nman, -1);
+    get_reach_prof(trn001.x_scn_mx + 1e6f, oy, oz, g.ppp_rch(1, wi, wj), oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman,
+                   route);
+    EXPECT_EQ(nman, 0);
+}
+
+// The three arrays are byte for byte the same whatever the number of threads of the direct pass.
+TEST_F(Reach, SameResultForAnyThreadCount) {
+    struct Terrain {
+        const char* name;
+        GlideTerrain t;
+        float z;
+    };
+    RidgeSpec spec;
+    spec.xr = 45.0f + 220 * 90.0f;
+    spec.y_lo = 13000.0f;
+    spec.y_hi = 23000.0f;
+    const Terrain terrains[] = {
+        {"flat", flat_plane(100.0f, 401), 600.0f}, {"ridge", ridge(spec, 401), 1200.0f}, {"alpine", alpine(401), 2600.0f}};
+    for (const Terrain& tt : terrains) {
+        std::vector<float> cells0;
+        std::vector<int32_t> states0, links0;
+        for (int nth : {1, 2, 3, 8}) {
+            setup(tt.t, 201, 201, 201, tt.z);
+            rguard00.num_threads = nth;
+            ReachGrid g;
+            ReachRun r;
+            ASSERT_TRUE(run(g, r)) << tt.name;
+            std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
+            std::vector<int32_t> states(g.n_rch.data(), g.n_rch.data() + g.n_rch.size());
+            const auto& lc = reachable_mod.l_connect;
+            std::vector<int32_t> links(lc.data(), lc.data() + lc.size());
+            if (nth == 1) {
+                cells0 = cells, states0 = states, links0 = links;
+                continue;
+            }
+            EXPECT_EQ(r.threads, std::min(nth, omp_get_max_threads()));
+            EXPECT_EQ(std::memcmp(cells.data(), cells0.data(), cells.size() * sizeof(float)), 0) << tt.name << nth;
+            EXPECT_EQ(states, states0) << tt.name << " " << nth;
+            EXPECT_EQ(links, links0) << tt.name << " " << nth;
+        }
+    }
+}
+
+// The same on the real grid DEMO.DEM, from above the middle of the demo flight's box.
+TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
+    RG_REQUIRE_DATA();
+    ASSERT_TRUE(load_demo_terrain());
+    rguard00.nrcdim0 = 601;
+    rguard00.max_gri = 8;
+    rguard00.min_gri = 2;
+    rguard00.max_pass = 1;
+    float x = 0, y = 0;
+    latlontoxy(0.5f * (demo_latmin + demo_latmax), 0.5f * (demo_lonmin + demo_lonmax), x, y);
+    const float z = z_ground_p(x, y, altitude.zp) + 900.0f;
+    ox = x, oy = y, oz = z;
+    std::vector<float> cells0;
+    std::vector<int32_t> states0, links0;
+    for (int nth : {1, 2, 3, 8}) {
+        rguard00.num_threads = nth;
+        ReachGrid g;
+        ReachRun r;
+        ASSERT_TRUE(run(g, r));
+        std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
+        std::vector<int32_t> states(g.n_rch.data(), g.n_rch.data() + g.n_rch.size());
+        const auto& lc = reachable_mod.l_connect;
+        std::vector<int32_t> links(lc.data(), lc.data() + lc.size());
+        if (nth == 1) {
+            cells0 = cells, states0 = states, links0 = links;
+            int reached = 0;
+            for (int32_t s : states) reached += s > 0 ? 1 : 0;
+            EXPECT_GT(reached, 1000);
+            check_link_chains(g, 2);
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(cells.data(), cells0.data(), cells.size() * sizeof(float)), 0) << nth;
+        EXPECT_EQ(states, states0) << nth;
+        EXPECT_EQ(links, links0) << nth;
+    }
+}
