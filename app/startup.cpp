@@ -1,8 +1,5 @@
 #include "app/startup.hpp"
 
-#include <filesystem>
-#include <fstream>
-
 #include "app/run_selection.hpp"
 
 #include "foundation/logfile.hpp"
@@ -25,17 +22,6 @@ std::string version_text(int32_t v) {
     int32_t lt = 0;
     numver_to_char(v, t, lt);
     return left_adjust(t);
-}
-
-// A settings file that is missing is fine (it is written from the template); one that exists must be
-// a file that can be read.
-bool settings_file_readable(const std::string& name) {
-    std::error_code ec;
-    const auto st = std::filesystem::status(name, ec);
-    if (!std::filesystem::exists(st)) return true;
-    if (std::filesystem::is_directory(st)) return false;
-    std::ifstream in(name, std::ios::binary);
-    return bool(in);
 }
 
 }  // namespace
@@ -162,13 +148,6 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     // 10. The settings file: a bare name is taken in the settings folder (settings_paths.hpp).
     ini_file = settings_file_path(cl.ini_file);
     console_free("Inifile : " + ini_file);
-    if (!settings_file_readable(ini_file)) {
-        const std::string n = slash_safe(ini_file);
-        error_message_rgd(s_error, cmndta001.qfr ? "Le fichier de paramètres " + n + "/ne peut pas être lu"
-                                                 : "The settings file " + n + "/cannot be read");
-        cl.exit_status = 2;
-        return false;
-    }
     SettingsReadInfo read_info;
     rd_local_ini(ini_file, &read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));

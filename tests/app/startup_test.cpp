@@ -298,16 +298,6 @@ TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
 }
 
-TEST_F(Executable, UnreadableSettingsFileStopsTheProgram) {
-    // A folder where the settings file should be: the program cannot start.
-    fs::create_directories(work() / "folder.ini");
-    std::string out;
-    EXPECT_EQ(run({"-I", (work() / "folder.ini").string(), "-B"}, &out), 2) << out;
-    EXPECT_NE(log().find("The settings file " + (work() / "folder.ini").string() + "\ncannot be read"),
-              std::string::npos)
-        << log();
-}
-
 TEST_F(Executable, FakeWinePrefixIsFound) {
     const fs::path wine = dir_.path() / "wine";
     fs::create_directories(wine / "drive_c" / "Condor3" / "Logs");
