@@ -117,6 +117,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             console_line(arg + " : unrecognized option");
             print_usage();
             cl.end_program = true;
+            cl.exit_status = 2;
             return cl;
         } else if (i == ini_pos) {
             cl.ini_file = raw.substr(0, kNameMax);

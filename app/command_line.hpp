@@ -9,6 +9,7 @@ struct CommandLine {
     std::vector<int> file_positions;  // positions of the file arguments, in command-line order
     std::vector<std::string> files;   // the file arguments themselves
     bool end_program = false;         // -help or an unrecognised option: the usage was printed
+    int exit_status = 0;              // non-zero: the program could not start (an unrecognised option)
 };
 
 // Reads the arguments 1..argc-1: sets the switches of the options in the shared records, the settings

@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include "app/run_selection.hpp"
+
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
@@ -177,6 +179,9 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
         }
     }
 
+    // 12. The files of a terrain-generation or map-image run.
+    prepare_generation_files();
+
     // 13. The simulator's installation.
     if (check_condor_install(" ") != 0) {
         if (inst00.condor_version == 2) rguard01.lnd_path = linux_path(inst00.instpath2 + "/Landscapes");
@@ -190,7 +195,6 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 int rangeguard_main(int argc, const char* const* argv) {
     CommandLine cl;
     std::string ini_file;
-    if (!rangeguard_startup(argc, argv, cl, ini_file)) return 0;
-    // The runs (terrain work, batch, the map window) are chosen here once they exist.
-    return 0;
+    if (!rangeguard_startup(argc, argv, cl, ini_file)) return cl.exit_status;
+    return rangeguard_run(cl);
 }

@@ -50,6 +50,7 @@ void MapHooks::load_airspace() {
 }
 void set_airspace_loader(AirspaceLoader loader) { g_airspace_loader = loader; }
 void MapHooks::read_za_list(int) {}
+void MapHooks::UpdMap(std::string_view, std::string_view, int, int, float, float) {}
 
 void RecordingMapHooks::screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                                        std::string_view msg2) {
@@ -95,6 +96,11 @@ void RecordingMapHooks::trig_as(int nz, int code) {
 }
 void RecordingMapHooks::load_airspace() { calls.push_back("load_airspace"); }
 void RecordingMapHooks::read_za_list(int nfil) { calls.push_back("read_za_list " + std::to_string(nfil)); }
+void RecordingMapHooks::UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
+    std::ostringstream os;
+    os << "UpdMap " << map << "|" << trn << "|" << ni << "|" << nj << "|" << xmx << "|" << ymx;
+    calls.push_back(os.str());
+}
 
 int RecordingMapHooks::count(std::string_view name) const {
     int n = 0;
@@ -126,3 +132,6 @@ std::string get_as_name(int nz) { return map_hooks().get_as_name(nz); }
 void trig_as(int nz, int code) { map_hooks().trig_as(nz, code); }
 void load_airspace() { map_hooks().load_airspace(); }
 void read_za_list(int nfil) { map_hooks().read_za_list(nfil); }
+void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
+    map_hooks().UpdMap(map, trn, ni, nj, xmx, ymx);
+}

@@ -115,6 +115,9 @@ std::vector<std::string> split_bar(std::string_view s) {
 
 // ---- script ----------------------------------------------------------------------------------------
 
+bool g_shortfall_cancels = false;
+int g_unanswered = 0;
+
 struct ScriptLine {
     int number = 0;
     std::string verb;
@@ -141,7 +144,15 @@ public:
         }
         load();
         if (!readable_) fail(req, "cannot read the script file");
-        if (next_ >= lines_.size()) fail(req, "no answer left");
+        if (next_ >= lines_.size()) {
+            if (g_shortfall_cancels) {
+                ++g_unanswered;
+                append_dialog_log(req, "SCRIPT ERROR: dialog script " + path_ + ": no answer left " + dialog_name(req) +
+                                           " (answered as cancelled)");
+                return a;
+            }
+            fail(req, "no answer left");
+        }
         const ScriptLine& line = lines_[next_++];
         const auto wrong = [&] { fail(req, "line " + std::to_string(line.number) + " \"" + line.text + "\" does not answer"); };
         if (line.verb == "cancel" && line.arg.empty()) {
@@ -558,6 +569,8 @@ DialogBackend& terminal_dialog_backend() { return automatic_backend(false); }
 std::string dialog_backend_name() { return choose_backend().name(); }
 
 void reset_dialog_script() { g_script.reset(); }
+void set_script_shortfall_cancels(bool on) { g_shortfall_cancels = on; }
+int unanswered_dialog_count() { return g_unanswered; }
 
 std::optional<std::string> tinyfd_openFileDialog(std::string_view title, std::string_view default_path_and_file,
                                                  const std::vector<std::string>& filter_patterns,

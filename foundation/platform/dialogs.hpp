@@ -114,6 +114,13 @@ std::string dialog_backend_name();
 // next dialog reads the file named by RANGEGUARD_DIALOG_SCRIPT afresh from its first line.
 void reset_dialog_script();
 
+// For unattended runs that must go on from one item to the next (a batch of flights): while set, a
+// dialog for which the script has no answer left is recorded as a script error and answered as
+// cancelled (no / cancel) instead of ending the program; a line of the wrong kind still ends it.
+void set_script_shortfall_cancels(bool on);
+// How many dialogs have been answered that way since the program started.
+int unanswered_dialog_count();
+
 // ---- Helpers shared by the back-ends ------------------------------------------------------------------
 
 // "*.igc" -> "*.[iI][gG][cC]": letters match either case (for back-ends whose matching is case-sensitive).

@@ -226,7 +226,7 @@ TEST_F(Executable, HelpPrintsTheUsageAndStartsTheLog) {
 TEST_F(Executable, UnrecognisedOption) {
     for (const char* bad : {"-h", "-b"}) {
         std::string out;
-        EXPECT_EQ(run({"x.igc", bad, "-B"}, &out), 0);
+        EXPECT_EQ(run({"x.igc", bad, "-B"}, &out), 2);  // the program could not start
         EXPECT_NE(out.find(std::string(bad) + " : unrecognized option\n" + kUsage), std::string::npos) << out;
         EXPECT_NE(log().find("Rangeguard - Version 4.1.2.0"), std::string::npos);
         EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));

@@ -1,0 +1,51 @@
+#include "app/load_services.hpp"
+
+#include "airspace/airspace.hpp"
+#include "airspace/airspace_store.hpp"
+#include "check/check_local.hpp"
+#include "check/start_end.hpp"
+#include "reach/get_lz.hpp"
+#include "terrain/geogra.hpp"
+
+#include <string>
+
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/text.hpp"
+#include "shared/shared_state.hpp"
+
+int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
+                         float& xw1, float& xw2, float& yw1, float& yw2) {
+    return check_local(rcmp, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg, deg.allocated() ? deg.data() : nullptr,
+                       xw1, xw2, yw1, yw2);
+}
+
+bool flight_check_available() { return true; }
+
+void flight_baselines() { baselines(rangeguard_mod.ppsec, altitude.zp); }
+
+void wire_load_neighbours() {
+    set_get_lz_hook([](bool& qrcmp) { get_lz(qrcmp); });
+}
+
+bool read_flight_airspace() {
+    log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
+    AsDisplayArrays a;
+    if (!a.allocate()) {
+        log_message_f("Memory allocation error - see logfile");
+        return false;
+    }
+    init_airspace_col(a.sp, a.sb);
+    const int32_t ok = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
+    const AsReadInfo& info = last_airspace_read();
+    log_message_f("\"" + std::string(cmndta001.qfr ? "Zones d'espace aérien retenues : " : "Airspace zones kept: ") +
+                  std::to_string(ok == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");
+    return ok == 1;
+}
+
+int32_t map_area_editor() {
+    log_message_f("The map-area editor is not available yet: no download area chosen");
+    return -1;
+}
+
+void add_cup_file() { log_message_f("The add-CUP dialog is not available yet: no outlanding-field file added"); }

@@ -1,0 +1,668 @@
+#include "app/open_file.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/hooks/map_hooks.hpp"
+#include "app/load_services.hpp"
+#include "app/param_list.hpp"
+#include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/platform/file_dialogs.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timers.hpp"
+#include "foundation/utm.hpp"
+#include "records/read_ftr.hpp"
+#include "records/read_igc.hpp"
+#include "settings/read_local.hpp"
+#include "shared/shared_state.hpp"
+#include "tasks/read_fpl.hpp"
+#include "terrain/dwnld_srtm.hpp"
+#include "terrain/geogra.hpp"
+#include "terrain/get_new_filenames.hpp"
+#include "terrain/read_trn.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Kept from one load to the next for the whole run.
+std::string g_ftrpath;  // folder of the last flight picked in the open dialog
+std::string g_fplfile;  // the last flight plan picked for a tracker IGC
+bool g_have_settings_wind = false;
+float g_settings_wnd_x = 0.0f, g_settings_wnd_y = 0.0f;
+bool g_settings_qwind = false;
+
+constexpr float kLatMargin = 0.27027026f;
+
+bool qfr() { return cmndta001.qfr; }
+
+void message(int32_t level, const std::string& en, const std::string& fr) { error_message_rgd(level, qfr() ? fr : en); }
+
+bool file_exists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && fs::is_regular_file(fs::path(name), ec);
+}
+
+std::string landscape_name() { return trimmed(rd_fpl_2.landscape); }
+
+// The landscapes folder of the simulator's generation: install folder + "/Landscapes".
+void set_landscapes_folder(int32_t generation) {
+    const std::string& inst = generation == 2 ? inst00.instpath2 : inst00.instpath3;
+    if (generation != 2 && generation != 3) return;
+    std::string folder = trimmed(inst);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    rguard01.lnd_path = linux_path(folder + "/Landscapes");
+}
+
+// A file of the flight's landscape: lnd_path/L/L + ext; blank when the landscape name is not one safe
+// file name (it would lead outside the landscapes folder).
+std::string landscape_file(const std::string& ext) {
+    const std::string l = landscape_name();
+    if (!safe_file_name(l)) return {};
+    std::string folder = trimmed(rguard01.lnd_path);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return find_path_nocase(folder + "/" + l + "/" + l + ext);
+}
+
+// The landscape's airspace file of a third-generation flight, with airspace display and checking on.
+void third_generation_airspace() {
+    const std::string air = landscape_file(".air");
+    if (air.empty()) return;
+    as000c.aspfile = air;
+    as0003.qcheckas = true;
+    as0003.qshowas = true;
+}
+
+void landscape_not_installed(int32_t level) {
+    const std::string l = slash_safe(landscape_name());
+    message(level, "Landscape " + l + "/is not correctly installed", "La scène " + l + "/n'est pas correctement installée");
+}
+
+void memory_problem(const char* what) {
+    log_message_f(what);
+    message(s_error, "Memory allocation problem", "Problème d'allocation mémoire");
+}
+
+void no_fix(const std::string& name) {
+    message(s_warning, slash_safe(name) + "/No fix in the flight recording",
+            slash_safe(name) + "/Aucun point dans l'enregistrement de vol");
+}
+
+bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
+
+// The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
+void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
+
+void settings_wind() {
+    loca00.wnd_x = g_have_settings_wind ? g_settings_wnd_x : 0.0f;
+    loca00.wnd_y = g_have_settings_wind ? g_settings_wnd_y : 0.0f;
+    rguard00.qwind = g_have_settings_wind && g_settings_qwind;
+}
+
+// The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
+void flight_box() {
+    mapmap02_t& m = mapmap02;
+    m.max_lat = m.max_lon = -1000.0f;
+    m.min_lat = m.min_lon = 1000.0f;
+    const auto& pp = rangeguard_mod.ppsec;
+    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+        m.min_lat = std::min(m.min_lat, pp(1, k));
+        m.max_lat = std::max(m.max_lat, pp(1, k));
+        m.min_lon = std::min(m.min_lon, pp(2, k));
+        m.max_lon = std::max(m.max_lon, pp(2, k));
+    }
+}
+
+// The box of a track (landscape metres) in latitude and longitude, for the map-area editor.
+void track_box() {
+    const auto& pp = rangeguard_mod.ppsec;
+    float x1 = 1e30f, x2 = -1e30f, y1 = 1e30f, y2 = -1e30f;
+    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+        x1 = std::min(x1, pp(1, k));
+        x2 = std::max(x2, pp(1, k));
+        y1 = std::min(y1, pp(2, k));
+        y2 = std::max(y2, pp(2, k));
+    }
+    if (loca02.ntot < 1) return;
+    mapmap02_t& m = mapmap02;
+    m.max_lat = m.max_lon = -1000.0f;
+    m.min_lat = m.min_lon = 1000.0f;
+    for (float x : {x1, x2})
+        for (float y : {y1, y2}) {
+            float lat = 0.0f, lon = 0.0f;
+            if (xytolatlon(x, y, lat, lon) != 1) continue;
+            m.min_lat = std::min(m.min_lat, lat);
+            m.max_lat = std::max(m.max_lat, lat);
+            m.min_lon = std::min(m.min_lon, lon);
+            m.max_lon = std::max(m.max_lon, lon);
+        }
+}
+
+bool covers(float latmin, float latmax, float lonmin, float lonmax) {
+    const mapmap02_t& m = mapmap02;
+    const float mid = (m.min_lat + m.max_lat) / 2.0f * 3.1415927f / 180.0f;
+    const float dlon = kLatMargin / std::cos(mid);
+    return lonmin <= m.min_lon - dlon && latmin <= m.min_lat - kLatMargin && m.max_lon + dlon <= lonmax &&
+           m.max_lat + kLatMargin <= latmax;
+}
+
+// The map image of a catalogue .trn: its name up to the first ".trn", then ".bmp".
+std::string bmp_of_trn(const std::string& trn) {
+    const std::size_t p = trn.find(".trn");
+    return (p == std::string::npos ? std::string() : trn.substr(0, p)) + ".bmp";
+}
+
+// After a download: the downloaded grid is the flight's terrain.
+void take_download() {
+    trn00c.trnfile = rguard01.trnf_00;
+    float x = 0.0f, y = 0.0f;
+    utm_init(trimmed(trn00c.trnfile), x, y);
+    rguard00.qgot_srtm = true;
+    if (rguard02.qgentrn) {
+        rguard02.qgenmap = true;
+        rguard01.new_mapfile = bmp_of_trn(rguard01.new_trnfile);
+    }
+    rguard00.qdem = false;
+}
+
+// The map-area editor, then the download of the chosen area. The download runs only when the editor
+// answered a change (a positive result other than 32). True when a grid was downloaded.
+bool choose_area_and_download() {
+    if (!rguard02.qbatch) prg_bar(-5);
+    const int32_t r = map_area_editor();
+    if (r <= 0 || r == 32) return false;
+    const mapmap02_t& m = mapmap02;
+    if (dwnld_srtm(mapmap01.kkk32, m.min_lat_map, m.max_lat_map, m.min_lon_map, m.max_lon_map, rguard01.trnf_00) != 1)
+        return false;
+    take_download();
+    return true;
+}
+
+// No terrain covers the flight: the download question. True when a grid was downloaded.
+bool download_road_1() {
+    const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?"
+                                   : "No terrain file found for this flight\nDo you want to download topographic data for this task ?";
+    const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
+    if (answer != 1) {
+        log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
+        return false;
+    }
+    std::string app = cmndta000.app_path;
+    if (!app.empty() && app.back() != '/') app += '/';
+    rguard01.new_trnfile = app + "Maps/NEW_TERRAIN_FILE.trn";
+    return choose_area_and_download();
+}
+
+// The terrain of a foreign IGC from the flight's box on: the current terrain (unless blank), else the
+// first catalogue terrain that covers the flight, else download road 1. True when a terrain is set.
+bool foreign_terrain() {
+    flight_box();
+    const std::string cur = trimmed(trn00c.trnfile);
+    if (!cur.empty()) {
+        float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+        if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return true;
+        const auto& list = rangeguard_mod.trn_list;
+        const auto& box = rangeguard_mod.trn_coord;
+        for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
+            if (!case_blind_compare(trimmed(list(k)), cur)) continue;
+            if (covers(box(2, k), box(4, k), box(1, k), box(3, k))) return true;
+            break;
+        }
+    }
+    for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
+        const auto& box = rangeguard_mod.trn_coord;
+        if (!covers(box(2, k), box(4, k), box(1, k), box(3, k))) continue;
+        const std::string name = trimmed(rangeguard_mod.trn_list(k));
+        trn00c.trnfile = name;
+        rguard00.qdem = is_grid_name(name);
+        rguard00.qasc = has_asc_ext(name);
+        if (rguard00.qdem) {
+            rguard00.nrelsha = 1;
+            rguard01.mapfile.clear();
+        } else {
+            rguard01.mapfile = bmp_of_trn(name);
+        }
+        std::string msg = (qfr() ? "Terrain : nouveau fichier sélectionné : /" : "Terrain : new file selected:/") +
+                          slash_safe(name);
+        if (msg.size() > 256) msg.resize(256);
+        error_message_rgd(s_info, msg);
+        return true;
+    }
+    return download_road_1();
+}
+
+// The console frame of a flight in the log.
+void frame_in_log(const std::string& name) {
+    log_message_f("\"\"");
+    log_message_f(std::string(52, '-'));
+    log_message_f("\"\"");
+    log_message_f("\"" + name + "\"");
+    log_message_f("\"\"");
+}
+
+enum class Road { done, failed, restart };
+
+// Reads a track; result false ends the load with 0.
+bool read_track(std::string& trnf1) {
+    const std::string infile = trimmed(loca_c.infile);
+    int32_t npts = 0;
+    read_ftr_hdr(infile, npts);
+    if (npts <= 0) return false;
+    const int32_t gen = inst00.condor_version;
+    set_landscapes_folder(gen);
+    if (gen == 3) third_generation_airspace();
+    if (!check_lnd()) landscape_not_installed(s_error);
+    plan_wind();
+
+    rdigc001.qgps_alt = true;
+    FArray<float, 2> pp5;
+    if (!pp5.allocate({1, 5}, {1, npts})) {
+        memory_problem("Allocate pp5 failed");
+        if (ftr_track_open()) read_ftr_trl();
+        return false;
+    }
+    int32_t nrec = 0;
+    if (rd_fpl_0.nvcnd() <= 3039) read_ftr_fixes(pp5, nrec, npts, verdbg00.qdbg_l_1);
+    else read_ftr_fixes_304(pp5, nrec, npts, verdbg00.qdbg_l_1);
+    read_ftr_trl();
+    if (nrec < 1) {
+        no_fix(infile);
+        return false;
+    }
+    rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
+
+    trnf1 = landscape_file(".trn");
+    if (trnf1.size() > 200) trnf1.resize(200);
+    trn00c.trnfile = trnf1;
+    rguard00.qdem = false;
+    if (!file_exists(trnf1)) {
+        const std::string n = slash_safe(trnf1);
+        message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
+        return false;
+    }
+    if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
+        message(s_error, "*** Impossible to initialize coordinates conversion ***",
+                "*** Impossible d'initialiser la conversion des coordonnées ***");
+
+    // One fix per whole second: the first record of each second, records going back in time dropped.
+    const int32_t ndeb = int32_t(pp5(1, 1));
+    const int32_t nfin = int32_t(pp5(1, nrec));
+    const int64_t ntot_p = int64_t(nfin) - ndeb + 1;
+    if (ntot_p < 1) {
+        message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
+                slash_safe(infile) + "/Le dernier point précède le premier");
+        return false;
+    }
+    // Room for every second from the first record to the last, but never more columns than records:
+    // no more can be kept, and a damaged time cannot ask for gigabytes.
+    const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
+    loca00.nb_trj = cap;
+    loca02.nvar = 4;
+    auto& pp = rangeguard_mod.ppsec;
+    if (!pp.allocate({0, 4}, {1, cap})) {
+        memory_problem("Allocate ppsec failed");
+        return false;
+    }
+    int32_t kept = 0;
+    int32_t last_t = 0;
+    for (int32_t r = 1; r <= nrec && kept < cap; ++r) {
+        const int32_t t = int32_t(pp5(1, r));
+        if (kept > 0 && t <= last_t) continue;
+        ++kept;
+        last_t = t;
+        pp(0, kept) = float(t);
+        for (int row = 1; row <= 4; ++row) pp(row, kept) = pp5(row + 1, r);
+    }
+    loca02.ntot = int32_t(std::min<int64_t>(ntot_p, kept));
+
+    for (int32_t k = 0; k <= std::min(rd_fpl_0.nb_wp - 1, maxtp); ++k) {
+        rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
+        rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
+        rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
+    }
+    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+    return true;
+}
+
+// Reads an IGC file and settles its landscape or terrain and its projection.
+bool read_igc_flight(std::string& trnf1) {
+    const std::string infile = trimmed(loca_c.infile);
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(infile), ec);
+    const float fsize = ec ? 0.0f : float(size);
+    const int32_t nlin = std::max<int32_t>(1, nint(fsize * 1.1f / 35.0f));
+    loca02.nvar = 4;
+    loca00.nb_trj = nlin;
+    auto& pp = rangeguard_mod.ppsec;
+    if (!pp.allocate({0, 4}, {1, nlin})) {
+        memory_problem("Allocate ppsec failed");
+        return false;
+    }
+    read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    if (loca02.ntot < 1) {
+        no_fix(infile);
+        return false;
+    }
+    rguard00.qigc_condor = rdigc001.qcndr;
+    if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
+
+    if (rdigc001.qcndrtrk) {
+        if (!rguard02.qbatch || trimmed(g_fplfile).empty()) {
+            g_fplfile.clear();
+            std::string file;
+            int len = 0;
+            const std::string title = trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un plan de vol" : " : Open flight plan");
+            if (GetFileName(file, title, g_ftrpath, "*.fpl", "FPL file (Condor)", 0, len) == 1) {
+                remove_trail_0(file);
+                g_fplfile = trimmed(file);
+            }
+        }
+        int32_t nl = 0, ios = 0;
+        read_fpl_file(g_fplfile, verdbg00.qdbg_l_0, qfr(), nl, ios);
+        rguard00.qigc_condor = true;
+    }
+    const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
+
+    // With its landscape, or as a foreign IGC.
+    if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
+        if (check_lnd()) {
+            rguard00.qigc_condor = true;
+        } else {
+            landscape_not_installed(s_warning);
+            rguard00.qigc_condor = false;
+        }
+    } else {
+        rguard00.qigc_condor = false;
+        trn00c.trnfile = rguard01.trnf_00;
+        rguard01.mapfile = rguard01.mapf_00;
+    }
+
+    if (rguard00.qigc_condor) {
+        if (inst00.condor_version == 3) {
+            set_landscapes_folder(3);
+            third_generation_airspace();
+        }
+        trn00c.trnfile = landscape_file(".trn");
+        rguard01.mapfile = landscape_file(".bmp");
+        rguard00.qdem = is_grid_name(trn00c.trnfile);
+    } else {
+        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
+        if (!foreign_terrain()) return false;
+    }
+
+    for (;;) {
+        const std::string trn = trimmed(trn00c.trnfile);
+        if (trn.empty()) {
+            message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné");
+            return false;
+        }
+        if (!file_exists(trn)) {
+            message(s_error, slash_safe(trn) + "/Terrain file cannot be found", slash_safe(trn) + "/Fichier de terrain introuvable");
+            if (!rguard00.qigc_condor) return false;
+            rguard00.qigc_condor = false;
+            trn00c.trnfile.clear();
+            if (!foreign_terrain()) return false;
+            continue;
+        }
+        break;
+    }
+    trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
+    float xm = 0.0f, ym = 0.0f;
+    if (utm_init(trnf1, xm, ym) != 1)
+        message(s_error, "*** Impossible to initialize coordinates conversion ***",
+                "*** Impossible d'initialiser la conversion des coordonnées ***");
+
+    // Task points.
+    const int32_t nwp = std::min(rd_fpl_0.nb_wp, maxtp + 1);
+    if (rguard00.qigc_condor || rdigc001.qcndrtrk) {
+        for (int32_t k = 0; k < nwp; ++k) {
+            rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
+            rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
+            rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
+        }
+    } else {
+        for (int32_t k = 0; k < nwp; ++k) {
+            float x = 0.0f, y = 0.0f;
+            const float lat = rdigc001.wp_pp(1, k), lon = rdigc001.wp_pp(2, k);
+            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(lat, lon, x, y);
+            rdigc001.wp_pp(1, k) = x;
+            rdigc001.wp_pp(2, k) = y;
+            rdigc001.wp_pp(3, k) = 0.0f;
+            rd_fpl_1.tpx(k) = x;
+            rd_fpl_1.tpy(k) = y;
+            rd_fpl_1.tprad(k) = 3000;
+            rd_fpl_1.tpsec(k) = 0;
+            rd_fpl_1.tpang(k) = (k == 1 || k == nwp - 1) ? 180 : 90;
+        }
+    }
+    rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+
+    // Projection of the fixes.
+    flight_box();
+    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+        float x = 0.0f, y = 0.0f;
+        latlontoxy(pp(1, k), pp(2, k), x, y);
+        if (verdbg00.qdbg_l_0 && (k <= 2 || k == loca02.ntot))
+            console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
+                         std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
+        pp(1, k) = x;
+        pp(2, k) = y;
+    }
+
+    // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
+    if (own_plan) plan_wind();
+    else settings_wind();
+    return true;
+}
+
+std::string hms(float secs) {
+    std::string t;
+    to_hms(secs, t, 12);
+    return left_adjust(t);
+}
+
+}  // namespace
+
+void keep_settings_wind() {
+    g_have_settings_wind = true;
+    g_settings_wnd_x = loca00.wnd_x;
+    g_settings_wnd_y = loca00.wnd_y;
+    g_settings_qwind = rguard00.qwind;
+}
+
+void reset_open_file_state() {
+    g_ftrpath.clear();
+    g_fplfile.clear();
+    g_have_settings_wind = false;
+}
+
+bool flight_file_kind(std::string& name, std::string& ext) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot < from) {
+        name += ".ftr";
+        ext = "ftr";
+        return true;
+    }
+    ext = name.substr(dot + 1, 12);
+    return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
+}
+
+int32_t open_file(FlightDisplay& out) {
+    rguard00.icnv = 1;
+    rguard00.qlocal = true;
+    rguard00.qrecal_done = false;
+    if (rguard00.qgot_srtm && rguard02.qgentrn) {
+        trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
+        rguard01.mapfile = rguard01.mapf_00 = rguard01.new_mapfile;
+        rguard02.qgenmap = rguard02.qgentrn = false;
+    }
+    rguard00.qgot_srtm = false;
+
+    // The file.
+    if (rguard00.gotfile == 0.0f) {
+        loca_c.infile.clear();
+        std::string file;
+        int len = 0;
+        const std::string title =
+            trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un enregistrement de vol" : " : Open flight track");
+        if (GetFileName(file, title, trimmed(g_ftrpath), "*.ftr,*.igc", "IGC & FTR (Condor)", 0, len) == 1) {
+            remove_trail_0(file);
+            loca_c.infile = trimmed(file);
+            std::string folder, name;
+            extract_path_name(loca_c.infile, folder, name);
+            g_ftrpath = folder;
+        }
+    }
+    if (trimmed(loca_c.infile).empty()) return 0;
+
+    for (;;) {  // a load restarts here after a terrain download
+        if (!rguard02.qbatch) prg_bar(-3);
+        const float t_load = elapsed_time();
+        rguard00.gotfile = 0.0f;
+        altitude.zp.deallocate();
+        rangeguard_mod.ppsec.deallocate();
+        rangeguard_mod.ppsec_dg.deallocate();
+        loca02.ntot = 0;
+
+        std::string infile = trimmed(loca_c.infile);
+        std::string cext;
+        if (!flight_file_kind(infile, cext)) {
+            message(s_error, slash_safe(infile) + " : not a Condor or IGC flight track",
+                    slash_safe(infile) + " : pas un enregistrement de vol (Condor ou IGC)");
+            return 0;
+        }
+        loca_c.infile = infile;
+        loca_c.cext = cext;
+        frame_in_log(infile);
+        rguard00.qigc = cext == "igc" || cext == "IGC";
+        if (!file_exists(infile)) {
+            message(s_warning, slash_safe(infile) + "/Flight recording cannot be found",
+                    slash_safe(infile) + "/Enregistrement de vol introuvable");
+            return 0;
+        }
+
+        std::string trnf1;
+        if (!rguard00.qigc) {
+            if (!read_track(trnf1)) return 0;
+        } else {
+            if (!read_igc_flight(trnf1)) return 0;
+        }
+        loca02.l_infile = int32_t(infile.size());
+
+        // Duration.
+        auto& pp = rangeguard_mod.ppsec;
+        const float dur = pp(0, loca02.ntot) - pp(0, 1);
+        if (120.0f > dur) {
+            const std::string d = hms(std::fabs(dur));
+            message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
+            loca02.ntot = 0;
+            return 0;
+        }
+
+        const bool foreign = rguard00.qigc && !rguard00.qigc_condor;
+        if (foreign && loca00.nbcup == 0) {
+            message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
+            add_cup_file();
+        }
+
+        // Debug listing and airport file.
+        const std::size_t p = infile.rfind("." + cext);
+        rguard01.dbgfile = (p == std::string::npos ? infile : infile.substr(0, p)) + "_LOCAL.txt";
+        if (!foreign) {
+            rguard01.aptfile = landscape_file(".apt");
+            if (!file_exists(rguard01.aptfile)) {
+                console_free("aptfile=" + rguard01.aptfile);
+                console_free("aptfile cannot be found");
+                message(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
+                        slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
+                return 0;
+            }
+        } else {
+            rguard01.aptfile.clear();
+        }
+
+        // Terrain.
+        console_free("Terrain loading " + hms(elapsed_time() - t_load));
+        if (!rguard02.qbatch) prg_bar(-2);
+        const int32_t rg = geogra();
+        if (rg == 0) return 0;
+        if (rg == -1) {
+            if (!rguard00.qigc) track_box();
+            else flight_box();
+            if (!choose_area_and_download()) return 0;
+            continue;
+        }
+
+        flight_baselines();
+        {
+            char ld[32];
+            std::snprintf(ld, sizeof ld, "%.1f", double(loca00.fcalc));
+            log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
+                          hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
+                          ", " + std::to_string(lz0000.nb_lnd) +
+                          (qfr() ? " terrains d'atterrissage" : " landing fields") + "\"");
+        }
+
+        // Map hand-over.
+        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
+        std::string trn_c, map_c;
+        if (foreign) {
+            trn_c = trimmed(trn00c.trnfile);
+            map_c = rguard00.qdem ? std::string() : trimmed(rguard01.mapfile);
+        } else {
+            trn_c = trnf1;
+            const std::size_t q = trnf1.find(".trn");
+            map_c = rguard00.qdem || q == std::string::npos ? std::string() : trnf1.substr(0, q + 1) + "bmp";
+        }
+        UpdMap(map_c, trn_c, trn001.ni_scn, trn001.nj_scn, trn001.x_scn_mx, trn001.y_scn_mx);
+        const float t_map = elapsed_time();
+        if (!rguard02.qbatch) {
+            prg_bar(-1);
+            console_free("Map " + hms(t_map - t_load));
+            prg_bar(0);
+        }
+
+        // Airspace.
+        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas)) load_airspace();
+
+        // The check.
+        const int32_t rc = run_flight_check(0, out.ntrj_c, out.trj_c, out.ndeg_c, out.deg_c, out.xw1, out.xw2, out.yw1,
+                                            out.yw2);
+        if (rc <= 0) return rc;
+        const float t_end = elapsed_time();
+
+        // Outputs.
+        for (int i = 0; i <= 4; ++i) out.uza(i) = lz0000.quse(i) ? 1 : 0;
+        console_free("uza " + std::to_string(out.uza(0)) + " " + std::to_string(out.uza(1)) + " " +
+                     std::to_string(out.uza(2)) + " " + std::to_string(out.uza(3)) + " " + std::to_string(out.uza(4)));
+        if (!foreign)
+            console_free(std::to_string(rguard00.qigc ? 0 : loca02.ntot) + " fixes and " +
+                         std::to_string(rd_fpl_0.nb_wp) + " turn points read");
+        console_free("FINISH " + hms(elapsed_time() - t_end));
+        console_free("Computing time : " + hms(t_end - t_map) + " - total : " + hms(t_end - t_load));
+        out.nseldif = rguard00.qseldif ? 1 : 0;
+        out.ndem = rguard00.qdem ? 1 : 0;
+        if (!rguard02.qbatch) {
+            OptionVector c_opt{};
+            int32_t last = 0;
+            param_list_2(c_opt, last);
+            upd_prm_2(c_opt);
+        }
+        out.xw1 = trn001.x_scn_mx - trn001.xmin_r;
+        out.xw2 = trn001.x_scn_mx - trn001.xmax_r;
+        out.yw1 = trn001.ymin_r;
+        out.yw2 = trn001.ymax_r;
+        console_free("WRK RCT " + std::to_string(out.xw1) + " " + std::to_string(out.xw2) + " " +
+                     std::to_string(out.yw1) + " " + std::to_string(out.yw2));
+        return 1;
+    }
+}

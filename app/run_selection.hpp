@@ -1,0 +1,11 @@
+// The one run the program makes after its start-up: the outlanding-field check (-chk), the terrain
+// generation (-trn), the batch run (-B), or the interactive run with the map window.
+#pragma once
+
+#include "app/command_line.hpp"
+
+// Files of a terrain-generation or map-image run, asked for before the installation is looked for.
+void prepare_generation_files();
+
+// Runs the run the options chose. Returns the exit status.
+int rangeguard_run(const CommandLine& cl);

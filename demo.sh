@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The main job on the bundled demo: builds the program when needed, generates a small landscape in
+# Condor's layout (terrain, airports, map image, in a Wine prefix of its own), outlanding fields, an
+# airspace file, settings and two flights into demo/, checks both flights in a batch run with the
+# dialogs answered by a script, and prints what the run produced: its log, the report and the
+# summaries.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+if ! cmake --build build -j "$jobs" --target rangeguard rgdemo >build/demo-build.txt 2>&1; then
+  cat build/demo-build.txt
+  exit 1
+fi
+
+rm -rf demo
+echo "== Generating the demo into demo/"
+build/tools/rgdemo/rgdemo demo
+demo="$root/demo"
+report="$demo/RangeguardReport_demo.csv"
+printf 'save %s\n' "$report" >"$demo/dialog-answers.txt"
+
+echo
+echo "== rangeguard -B -I demo/Rangeguard.ini flights/local_flight.ftr flights/behind_the_ridge.igc"
+status=0
+(
+  cd "$demo"
+  env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$demo/wine" LANG=C LC_ALL=C \
+    RANGEGUARD_DIALOG_SCRIPT="$demo/dialog-answers.txt" RANGEGUARD_DIALOG_LOG="$demo/dialogs.log" \
+    "$root/build/app/rangeguard" -B -I "$demo/Rangeguard.ini" flights/local_flight.ftr flights/behind_the_ridge.igc \
+    >"$demo/console.txt" 2>&1
+) || status=$?
+echo "exit status $status (console output in demo/console.txt)"
+
+echo
+echo "== The run's log (demo/Rangeguard.log), from the report on"
+sed -n '/^Report: /,$p' "$demo/Rangeguard.log" | grep -v '^+-+-'
+
+echo
+echo "== The report ($(basename "$report"))"
+if [ -f "$report" ]; then cat "$report"; else echo "(no report written)"; fi
+
+shopt -s nullglob
+summaries=("$demo"/flights/*_SUMMARY.txt)
+echo
+if [ ${#summaries[@]} -gt 0 ]; then
+  for s in "${summaries[@]}"; do
+    echo "== Summary $(basename "$s")"
+    # Shown as UTF-8 (the summary is written in the program's 8-bit text), without trailing blanks.
+    if iconv -f UTF-8 -t UTF-8 "$s" >/dev/null 2>&1; then cat "$s"; else iconv -f ISO-8859-1 -t UTF-8 "$s"; fi |
+      sed 's/[[:space:]]*$//'
+    echo
+  done
+else
+  echo "== No summary file was written"
+fi
+exit "$status"

@@ -1,0 +1,381 @@
+// Batch mode and run selection, driven through the rangeguard executable: the demo landscape in a
+// fake Wine prefix, dialogs answered by a script, and what the run leaves behind (report, log, dialog
+// log, exit status).
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/load_services.hpp"
+#include "support/test_support.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(prog());
+        fs::create_directories(work());
+        fs::create_directories(dir_.path() / "nobin");
+        fs::copy_file(exe_path(), prog() / "rangeguard");
+        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
+        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("DISPLAY", nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", files_.wine_prefix.c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_ALL", nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_MESSAGES", nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script().c_str()));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG", dialog_log().c_str()));
+    }
+    void TearDown() override {
+        env_.clear();
+        cwd_.reset();
+    }
+    // Runs the program with the demo settings (or others) and the given arguments.
+    int run(const std::vector<std::string>& args, const std::string& answers, std::string* out = nullptr) {
+        rg_test::write_file(script(), answers);
+        std::vector<std::string> argv{(prog() / "rangeguard").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string o;
+        const int st = rg_test::run_program(argv, &o);
+        if (out) *out = o;
+        return st;
+    }
+    std::vector<std::string> demo_args(std::vector<std::string> flights) const {
+        std::vector<std::string> a{"-B", "-I", files_.settings.string()};
+        a.insert(a.end(), flights.begin(), flights.end());
+        return a;
+    }
+    std::string save_report() const { return "save " + report().string() + "\n"; }
+    fs::path prog() const { return dir_.path() / "prog"; }
+    fs::path work() const { return dir_.path() / "work"; }
+    fs::path report() const { return work() / "report.csv"; }
+    fs::path script() const { return dir_.path() / "answers.txt"; }
+    fs::path dialog_log() const { return dir_.path() / "dialogs.log"; }
+    fs::path trn() const { return files_.landscape_dir / "RGDemo.trn"; }
+    std::string log() const { return rg_test::read_file(work() / "Rangeguard.log"); }
+    std::string dialogs() const {
+        return fs::exists(dialog_log()) ? rg_test::read_file(dialog_log()) : std::string();
+    }
+    std::vector<std::string> report_lines() const { return rg_test::lines_of(rg_test::read_file(report())); }
+    // The header, the data lines, an empty line and the trailer: the data lines.
+    std::vector<std::string> data_lines() const {
+        const auto l = report_lines();
+        std::vector<std::string> d;
+        for (std::size_t i = 1; i < l.size() && !l[i].empty(); ++i) d.push_back(l[i]);
+        return d;
+    }
+
+    rg_test::TempDir dir_;
+    rg_demo::DemoFiles files_;
+    std::unique_ptr<rg_test::ScopedCwd> cwd_;
+    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
+};
+
+TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report(), &out), 0) << out;
+    const auto lines = report_lines();
+    ASSERT_GE(lines.size(), 4u) << rg_test::read_file(report());
+    // Low-height threshold 200 m and airspace checking on: 13 + 4 + 3 columns.
+    EXPECT_EQ(lines[0],
+              "CN,File,Date,% out of gl. range,time (s) out,time out,flight time,dHmiss. ave,dHmiss. max,Glider,L/D,"
+              "DH Arr.,DH Gnd, % < 200m AGL, time (s) < 200m AGL, time < 200m AGL,min AGL(m), % in A.S. , "
+              "time (s) in A.S., time in A.S.");
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 19);
+    const std::size_t n = lines.size();
+    // The terrain of the last flight loaded, then the one CUP file of the settings.
+    EXPECT_EQ(lines[n - 2], "Terrain file :," + trn().string());
+    EXPECT_EQ(lines[n - 1], "CUP file :," + files_.cup.string());
+    EXPECT_EQ(lines[n - 3], "");
+    EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 2 : 0);
+
+    // Both flights were loaded, in command-line order, over the landscape's terrain; the console frames
+    // count them.
+    const std::string text = log();
+    const std::size_t p1 = text.find(files_.track.string()), p2 = text.find(files_.igc.string());
+    ASSERT_NE(p1, std::string::npos) << text;
+    ASSERT_NE(p2, std::string::npos);
+    EXPECT_LT(p1, p2);
+    EXPECT_EQ(count_of(text, "Terrain " + trn().string() + " (1536 x 1536 cells), map image "), 2) << text;
+    EXPECT_NE(out.find(std::string(45, '*') + "\n1 " + files_.track.string() + "\n" + std::string(45, '*')),
+              std::string::npos);
+    EXPECT_NE(out.find("\n2 " + files_.igc.string() + "\n"), std::string::npos);
+    // The track's own fixes (one per second) and the IGC's (one every 4 s) reached the terrain stage.
+    EXPECT_NE(text.find(std::to_string(rg_demo::flight_in_range().size()) + " fixes, duration "), std::string::npos);
+    EXPECT_NE(text.find(std::to_string((rg_demo::flight_behind_ridge().back().t / 4) + 1) + " fixes, duration "),
+              std::string::npos);
+    if (!flight_check_available()) {
+        EXPECT_NE(text.find("Flight 1 not checked: " + files_.track.string()), std::string::npos);
+        EXPECT_NE(text.find("Flight 2 not checked: " + files_.igc.string()), std::string::npos);
+        return;
+    }
+    // What the demo is made to show: the track stays within gliding range, the IGC flight leaves it once
+    // (behind the ridge) and crosses the airspace zone on its way home.
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 2u);
+    const auto cols = [](const std::string& line) {
+        std::vector<std::string> c;
+        std::size_t a = 0;
+        for (std::size_t b = line.find(','); ; b = line.find(',', a)) {
+            std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+            v.erase(0, v.find_first_not_of(' '));
+            c.push_back(v);
+            if (b == std::string::npos) break;
+            a = b + 1;
+        }
+        return c;
+    };
+    const auto local = cols(data[0]), ridge = cols(data[1]);
+    ASSERT_EQ(local.size(), 20u) << data[0];
+    ASSERT_EQ(ridge.size(), 20u) << data[1];
+    EXPECT_EQ(local[1], "local_flight.ftr");
+    EXPECT_EQ(local[4], "0.0");   // time (s) out of gliding range
+    EXPECT_EQ(local[18], "0.0");  // time (s) in airspace
+    EXPECT_EQ(ridge[1], "behind_the_ridge.igc");
+    EXPECT_GT(std::stof(ridge[4]), 60.0f);
+    EXPECT_GT(std::stof(ridge[18]), 0.0f);
+    const fs::path s1 = files_.track.parent_path() / "local_flight_SUMMARY.txt";
+    const fs::path s2 = files_.igc.parent_path() / "behind_the_ridge_SUMMARY.txt";
+    ASSERT_TRUE(fs::exists(s1));
+    ASSERT_TRUE(fs::exists(s2));
+    // One departure from gliding range, and one return.
+    EXPECT_EQ(count_of(rg_test::read_file(s1), "Sortie local"), 0);
+    EXPECT_EQ(count_of(rg_test::read_file(s2), "Sortie local"), 1);
+    EXPECT_EQ(count_of(rg_test::read_file(s2), "Local OK"), 2);
+}
+
+TEST_F(Batch, AirspaceIsLoadedForEveryFlight) {
+    ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
+    EXPECT_EQ(count_of(log(), "Airspace for this flight: " + files_.airspace.string()), 2) << log();
+
+    // Display and checking off: no airspace is read although a file is set.
+    std::string ini = rg_test::read_file(files_.settings);
+    ini += "Check Airspace=0\nShow Airspace=0\n";
+    rg_test::write_file(files_.settings, ini);
+    ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
+    EXPECT_EQ(count_of(log(), "Airspace for this flight"), 0) << log();
+    // Without airspace checking the header has no airspace columns.
+    const std::string header = report_lines().at(0);
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 16);
+}
+
+TEST_F(Batch, CancelledSelectionEndsTheRunWithTheTrailer) {
+    std::string out;
+    ASSERT_EQ(run({"-B", "-I", files_.settings.string()}, save_report() + "cancel\n", &out), 0) << out;
+    const auto lines = report_lines();
+    ASSERT_EQ(lines.size(), 4u) << rg_test::read_file(report());
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[3], "CUP file :," + files_.cup.string());
+    EXPECT_NE(log().find("No flight chosen"), std::string::npos);
+    EXPECT_NE(dialogs().find("DIALOG open multiple | Rangeguard : Open flight track(s)"), std::string::npos)
+        << dialogs();
+}
+
+TEST_F(Batch, FlightsPickedInTheDialogAreLoadedInTheirOrder) {
+    ASSERT_EQ(run({"-B", "-I", files_.settings.string()},
+                  save_report() + "open " + files_.igc.string() + "|" + files_.track.string() + "\n"),
+              0);
+    const std::string text = log();
+    const std::size_t p1 = text.find("\n" + files_.igc.string() + "\n"), p2 = text.find("\n" + files_.track.string() + "\n");
+    ASSERT_NE(p1, std::string::npos) << text;
+    ASSERT_NE(p2, std::string::npos);
+    EXPECT_LT(p1, p2);
+}
+
+TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
+    // A logger's flight far from every terrain: the download question comes, and the script has no
+    // answer for it. The next flight is still loaded.
+    const fs::path far = work() / "far_away.igc";
+    std::string igc = "AXRGFAR\r\nHFDTE150626\r\n";
+    for (int i = 0; i < 100; ++i) {
+        char b[64];
+        std::snprintf(b, sizeof b, "B12%02d%02d1000000N01000000EA0100001000\r\n", i / 60, i % 60);
+        igc += b;
+    }
+    rg_test::write_file(far, igc);
+    std::string out;
+    ASSERT_EQ(run(demo_args({far.string(), files_.track.string()}), save_report(), &out), 0) << out;
+    EXPECT_NE(dialogs().find("no answer left the message yesnocancel question dialog \"Rangeguard\" (answered as "
+                             "cancelled)"),
+              std::string::npos)
+        << dialogs();
+    const std::string text = log();
+    EXPECT_NE(text.find(far.string() + "\nA question of the load had no answer:\nthis flight is skipped"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Flight 1 not checked: " + far.string()), std::string::npos);
+    EXPECT_NE(text.find(std::to_string(rg_demo::flight_in_range().size()) + " fixes, duration "), std::string::npos);
+    EXPECT_EQ(report_lines().back(), "CUP file :," + files_.cup.string());
+}
+
+TEST_F(Batch, NoToTheDownloadQuestionIsLogged) {
+    const fs::path far = work() / "far.igc";
+    std::string igc = "AXRGFAR\r\nHFDTE150626\r\n";
+    for (int i = 0; i < 200; ++i) {
+        char b[64];
+        std::snprintf(b, sizeof b, "B12%02d%02d1000000N01000000EA0100001000\r\n", i / 60, i % 60);
+        igc += b;
+    }
+    rg_test::write_file(far, igc);
+    ASSERT_EQ(run(demo_args({far.string()}), save_report() + "button 2\n"), 0);
+    EXPECT_NE(log().find("No terrain covers this flight"), std::string::npos) << log();
+    EXPECT_EQ(log().find("No answer"), std::string::npos);
+}
+
+TEST_F(Batch, ReportNameCancelledEndsTheProgram) {
+    std::string out;
+    EXPECT_EQ(run(demo_args({files_.track.string()}), "cancel\n", &out), 0) << out;
+    EXPECT_FALSE(fs::exists(report()));
+    EXPECT_EQ(log().find(files_.track.string()), std::string::npos);  // no flight loaded
+}
+
+TEST_F(Batch, ReportThatCannotBeOpenedIsAskedAgain) {
+    const fs::path bad = work() / "no_such_folder" / "r.csv";
+    ASSERT_EQ(run(demo_args({}), "save " + bad.string() + "\n" + save_report() + "cancel\n"), 0);
+    EXPECT_NE(dialogs().find("File " + bad.string() + ": error opening"), std::string::npos) << dialogs();
+    EXPECT_NE(dialogs().find("| " + bad.string() + " [*.csv]"), std::string::npos);  // proposed again
+    EXPECT_TRUE(fs::exists(report()));
+}
+
+TEST_F(Batch, ExistingReportIsReplaced) {
+    rg_test::write_file(report(), "old report\nold line\n");
+    ASSERT_EQ(run(demo_args({}), save_report() + "cancel\n"), 0);
+    EXPECT_EQ(rg_test::read_file(report()).find("old"), std::string::npos);
+}
+
+TEST_F(Batch, BadFileArgumentsAreReportedAndTheRunGoesOn) {
+    const fs::path notes = work() / "notes.txt";
+    rg_test::write_file(notes, "not a flight\n");
+    const fs::path mixed = work() / "flight.Igc";
+    rg_test::write_file(mixed, "x\n");
+    const fs::path dotted = work() / "my.flights";
+    fs::create_directories(dotted);
+    // Options between the files are options, never flights.
+    ASSERT_EQ(run({"-B", notes.string(), "-I", files_.settings.string(), mixed.string(), (dotted / "june").string(),
+                   files_.track.string()},
+                  save_report()),
+              0);
+    const std::string text = log();
+    EXPECT_NE(text.find(notes.string() + " : not a Condor or IGC flight track"), std::string::npos) << text;
+    EXPECT_NE(text.find(mixed.string() + " : not a Condor or IGC flight track"), std::string::npos);
+    // A folder with a dot: the file name has none, so it is a track (.ftr appended), and it is missing.
+    EXPECT_NE(text.find((dotted / "june.ftr").string() + "\nFlight recording cannot be found"), std::string::npos);
+    EXPECT_NE(text.find("Flight 3 not checked: " + (dotted / "june").string()), std::string::npos);
+    EXPECT_EQ(text.find("Flight 4 not checked"), std::string::npos);
+    EXPECT_EQ(text.find("Flight 5"), std::string::npos);
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_NE(data[0].find(",local_flight.ftr,"), std::string::npos) << data[0];
+}
+
+TEST_F(Batch, MissingAirportFileFailsTheFlight) {
+    fs::remove(files_.landscape_dir / "RGDemo.apt");
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.track.string()}), save_report(), &out), 0);
+    EXPECT_NE(out.find("aptfile cannot be found"), std::string::npos) << out;
+    EXPECT_NE(log().find("Airport file cannot be found: the flight is not loaded"), std::string::npos) << log();
+    EXPECT_EQ(log().find("Terrain " + trn().string()), std::string::npos);  // no terrain handed over
+}
+
+TEST_F(Batch, FrenchReport) {
+    rg_test::ScopedEnv lang("LANG", "fr_FR.UTF-8");
+    ASSERT_EQ(run(demo_args({}), save_report() + "cancel\n"), 0);
+    const auto lines = report_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 24), "CN;Fichier;Date;% h. loc");
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ';'), 19);
+    EXPECT_EQ(lines[2], "Terrain file :;");  // no flight loaded: no terrain
+    EXPECT_EQ(lines[3], "CUP file :;" + files_.cup.string());
+}
+
+TEST_F(Batch, InteractiveRunSaysTheWindowIsMissing) {
+    std::string out;
+    EXPECT_EQ(run({"-I", files_.settings.string(), files_.track.string()}, "", &out), 0) << out;
+    EXPECT_NE(log().find("The map window is not available yet: the interactive run stops here"), std::string::npos)
+        << log();
+    EXPECT_FALSE(fs::exists(report()));
+}
+
+TEST_F(Batch, MapImageOptionWithBatchAsksForTheImageThenRunsTheBatch) {
+    const fs::path bmp = work() / "map.bmp";
+    std::string out;
+    ASSERT_EQ(run({"-map:000000", "-B", "-I", files_.settings.string(), files_.track.string()},
+                  "save " + bmp.string() + "\n" + save_report(), &out),
+              0)
+        << out;
+    const std::string d = dialogs();
+    const std::size_t map_dialog = d.find("-> save " + bmp.string());
+    const std::size_t report_dialog = d.find("-> save " + report().string());
+    ASSERT_NE(map_dialog, std::string::npos) << d;
+    ASSERT_NE(report_dialog, std::string::npos) << d;
+    EXPECT_LT(map_dialog, report_dialog);
+    EXPECT_NE(log().find(files_.track.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(bmp));  // no map image is made in a batch run
+}
+
+TEST_F(Batch, ChkAndTrnTakePrecedenceOverBatch) {
+    std::string out;
+    EXPECT_EQ(run({"-chk", "-B", "-I", files_.settings.string(), files_.track.string()}, "", &out), 0) << out;
+    EXPECT_EQ(dialogs().find("save report"), std::string::npos) << dialogs();
+    EXPECT_EQ(log().find(files_.track.string()), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The public sample files: a logger's flight over the sample elevation grid, with its area's fields and
+// airspace; and a Condor track of a generation this program does not read.
+TEST_F(Batch, SampleFlightOverTheSampleGrid) {
+    RG_REQUIRE_DATA();
+    const fs::path igc = rg_test::data_file("igc/DEMO.IGC");
+    const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
+    const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
+    const fs::path air = rg_test::data_file("openair/DEMO.txt");
+    const fs::path ftr = rg_test::data_file("ftr/20150509.ftr");
+    const fs::path ini = work() / "sample.ini";
+    rg_test::write_file(ini, "Version_Number=4120\nAuto_Update_Data=0\nAuto L/D=0\nCupFile=" + cup.string() +
+                                 "\nTrnFile=" + dem.string() + "\nAirspaceFile=" + air.string() +
+                                 "\nCheck Airspace=1\n");
+    std::string out;
+    ASSERT_EQ(run({"-B", "-I", ini.string(), igc.string(), ftr.string()}, save_report(), &out), 0) << out;
+    const std::string text = log();
+    // The grid of the settings covers the flight: no question, the flight reaches the check.
+    EXPECT_EQ(dialogs().find("No terrain file found"), std::string::npos) << dialogs();
+    EXPECT_NE(text.find("Terrain " + dem.string() + " ("), std::string::npos) << text;
+    EXPECT_NE(text.find("Airspace for this flight: " + air.string()), std::string::npos);
+    EXPECT_EQ(text.find("Airspace zones kept: 0 "), std::string::npos);
+    // The track is refused by its header reader and the run goes on to the trailer.
+    EXPECT_NE(text.find(ftr.string() + ": Unrecognised Condor version #"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flight 2 not checked: " + ftr.string()), std::string::npos);
+    const auto lines = report_lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 2], "Terrain file :," + dem.string());
+    EXPECT_EQ(lines.back(), "CUP file :," + cup.string());
+    EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 1 : 0);
+}
+
+}  // namespace

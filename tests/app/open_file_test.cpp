@@ -1,0 +1,326 @@
+// The load road of one flight, in process: the kind of a flight file, the track's whole-second fixes,
+// the duration rule, the terrain of a logger's IGC (current terrain, catalogue, the margin), its
+// declared task, its capacity and its wind.
+#include "app/open_file.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.hpp"
+#include "fixtures/ftr_writer.hpp"
+#include "fixtures/reader_env.hpp"
+#include "foundation/units.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/read_trn.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FlightFileKind, ExtensionOfTheFileNameOnly) {
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* ext;
+        const char* after;  // the name afterwards
+    } cases[] = {
+        {"/home/p/.local/share/flight.igc", true, "igc", "/home/p/.local/share/flight.igc"},
+        {"/a/b.c/FLIGHT.IGC", true, "IGC", "/a/b.c/FLIGHT.IGC"},
+        {"/a/b.c/track.ftr", true, "ftr", "/a/b.c/track.ftr"},
+        {"/a/b.c/track.FTR", true, "FTR", "/a/b.c/track.FTR"},
+        {"/my.folder/flight", true, "ftr", "/my.folder/flight.ftr"},
+        {"flight", true, "ftr", "flight.ftr"},
+        {"flight.Igc", false, "Igc", "flight.Igc"},
+        {"flight.Ftr", false, "Ftr", "flight.Ftr"},
+        {"notes.txt", false, "txt", "notes.txt"},
+        {"flight.", false, "", "flight."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = c.name, ext;
+        EXPECT_EQ(flight_file_kind(name, ext), c.ok);
+        EXPECT_EQ(ext, c.ext);
+        EXPECT_EQ(name, c.after);
+    }
+}
+
+// A clean stage with the demo landscape installed in a Condor 2 folder, batch mode (no progress hook),
+// messages logged (no boxes), the demo's outlanding fields configured.
+class Load : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files_ = rg_demo::write_demo(env_.path("demo"));
+        set_startup_values();
+        verdbg00.qdis_wrn = true;
+        init_units();
+        cmndta000.app_name = "Rangeguard";
+        loca_c.msg_tit = "Rangeguard";
+        rguard00.qautowg = false;
+        rguard02.qbatch = true;
+        inst00.instpath2 = (files_.wine_prefix / "drive_c" / "Condor2").string();
+        inst00.condor_version = 2;
+        rguard01.lnd_path = (files_.wine_prefix / "drive_c" / "Condor2" / "Landscapes").string();
+        loca00.nbcup = 1;
+        rguard01.cupfile(1) = files_.cup.string();
+        reset_open_file_state();
+        keep_settings_wind();  // calm settings
+    }
+    void TearDown() override { reset_open_file_state(); }
+
+    int32_t load(const fs::path& file) {
+        loca_c.infile = file.string();
+        rguard00.gotfile = 1.0f;
+        FlightDisplay out;
+        return open_file(out);
+    }
+    // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
+    fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
+        rg_test::FtrTrack t;
+        t.version = 2050;
+        t.landscape = "RGDemo";
+        rg_test::FtrWeatherZone w;
+        w.wind_speed = wind_speed;
+        w.wind_dir = wind_dir;
+        t.weather_zones = {w};
+        int i = 0;
+        for (double s : secs) {
+            t.fixes.push_back({12.0 + s / 3600.0, 53000.0f + float(i), 69000.0f + 2.0f * float(i), 1200.0f, 0.0f});
+            ++i;
+        }
+        t.trailer = rg_test::ftr_trailer(1, 12.0f, 1.0f, 12.0f, 1.0f, 1, 0, 0, 0, 0);
+        const fs::path p = env_.path(name);
+        rg_test::write_ftr(p, t);
+        return p;
+    }
+    fs::path trn() const { return files_.landscape_dir / "RGDemo.trn"; }
+    int upd_map_calls() const { return env_.hooks.count("UpdMap"); }
+    // The demo IGC with extra lines after its header lines.
+    fs::path igc_with(const std::string& name, const std::string& extra) {
+        std::string text = rg_test::read_file(files_.igc);
+        const std::size_t b = text.find("\r\nB");
+        text.insert(b + 2, extra);
+        const fs::path p = env_.path(name);
+        rg_test::write_file(p, text);
+        return p;
+    }
+    // The latitude/longitude box of an IGC's B records, read as the IGC reader reads them.
+    static void igc_box(const fs::path& p, float& la1, float& la2, float& lo1, float& lo2) {
+        la1 = lo1 = 1000.0f;
+        la2 = lo2 = -1000.0f;
+        for (const std::string& l : rg_test::lines_of(rg_test::read_file(p))) {
+            if (l.empty() || l[0] != 'B') continue;
+            const float lat = float(std::stoi(l.substr(7, 2))) + float(std::stoi(l.substr(9, 5))) / 60000.0f;
+            const float lon = float(std::stoi(l.substr(15, 3))) + float(std::stoi(l.substr(18, 5))) / 60000.0f;
+            la1 = std::min(la1, lat);
+            la2 = std::max(la2, lat);
+            lo1 = std::min(lo1, lon);
+            lo2 = std::max(lo2, lon);
+        }
+    }
+    // A one-entry (or more) terrain catalogue.
+    static void catalogue(const std::vector<std::pair<std::string, std::array<float, 4>>>& entries) {
+        const int n = int(entries.size());
+        rangeguard_mod.trn_list.allocate({1, n});
+        rangeguard_mod.trn_coord.allocate({1, 4}, {1, n});
+        for (int k = 1; k <= n; ++k) {
+            rangeguard_mod.trn_list(k) = entries[std::size_t(k - 1)].first;
+            for (int r = 1; r <= 4; ++r) rangeguard_mod.trn_coord(r, k) = entries[std::size_t(k - 1)].second[std::size_t(r - 1)];
+        }
+        rguard00.nb_trn = n;
+    }
+
+    rg_test::ReaderEnv env_;
+    rg_demo::DemoFiles files_;
+};
+
+TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
+    // Seconds 0, 0.4 (same second), 1.2, 0.9 (back in time), 2.5, 2.6, 4.0, then 5 .. 300.
+    std::vector<double> secs{0.0, 0.4, 1.2, 0.9, 2.5, 2.6, 4.0};
+    for (int s = 5; s <= 300; ++s) secs.push_back(s);
+    load(track("seconds.ftr", secs));
+    // Capacity: whole seconds from the first to the last record, plus 11.
+    EXPECT_EQ(loca00.nb_trj, 300 - 0 + 1 + 10);
+    EXPECT_EQ(loca02.ntot, 4 + (300 - 5 + 1));  // seconds 0, 1, 2, 4, then 5 .. 300
+    const auto& pp = rangeguard_mod.ppsec;
+    const float t0 = 12.0f * 3600.0f;
+    EXPECT_FLOAT_EQ(pp(0, 1), t0);
+    EXPECT_FLOAT_EQ(pp(0, 2), t0 + 1);
+    EXPECT_FLOAT_EQ(pp(0, 3), t0 + 2);
+    EXPECT_FLOAT_EQ(pp(0, 4), t0 + 4);
+    // Column 2 is the record at 1.2 s (the third, x = 53000 + 2), column 3 the one at 2.5 s (the fifth).
+    EXPECT_FLOAT_EQ(pp(1, 2), 53002.0f);
+    EXPECT_FLOAT_EQ(pp(1, 3), 53004.0f);
+    EXPECT_FLOAT_EQ(pp(2, 3), 69008.0f);
+    EXPECT_FLOAT_EQ(pp(3, 3), 1200.0f);
+    EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
+    EXPECT_EQ(trimmed(rguard01.aptfile), (files_.landscape_dir / "RGDemo.apt").string());
+    EXPECT_EQ(trimmed(rguard01.dbgfile), env_.path("seconds_LOCAL.txt").string());
+    // The terrain went to the map window with its map image.
+    ASSERT_EQ(upd_map_calls(), 1);
+    EXPECT_NE(std::find(env_.hooks.calls.begin(), env_.hooks.calls.end(),
+                        "UpdMap " + (files_.landscape_dir / "RGDemo.bmp").string() + "|" + trn().string() +
+                            "|1536|1536|138240|138240"),
+              env_.hooks.calls.end());
+}
+
+TEST_F(Load, TrackWithAFarLastTimeGetsNoHugeArray) {
+    // Two records eleven days apart: the array is sized by the records, not by the seconds between.
+    load(track("far.ftr", {0.0, 1.0e6}));
+    EXPECT_EQ(loca00.nb_trj, 2 + 10);
+    EXPECT_EQ(loca02.ntot, 2);
+    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(0, 2) - rangeguard_mod.ppsec(0, 1), 1.0e6f);
+}
+
+TEST_F(Load, DurationRule) {
+    std::vector<double> s119, s120;
+    for (int s = 0; s <= 119; ++s) s119.push_back(s);
+    for (int s = 0; s <= 120; ++s) s120.push_back(s);
+    EXPECT_EQ(load(track("short.ftr", s119)), 0);
+    EXPECT_EQ(loca02.ntot, 0);
+    EXPECT_NE(env_.log().find("Flight duration (0:01:59) too short"), std::string::npos) << env_.log();
+    EXPECT_EQ(upd_map_calls(), 0);
+
+    load(track("long.ftr", s120));
+    EXPECT_EQ(env_.log().find("Flight duration (0:02:00)"), std::string::npos);
+    EXPECT_EQ(upd_map_calls(), 1);
+}
+
+TEST_F(Load, PlanWindForATrackSettingsWindForAForeignIgc) {
+    std::vector<double> secs;
+    for (int s = 0; s <= 200; ++s) secs.push_back(s);
+    load(track("windy.ftr", secs, 10.0f, 270.0f));
+    EXPECT_TRUE(rguard00.qwind);
+    EXPECT_NEAR(std::hypot(loca00.wnd_x, loca00.wnd_y), 10.0f, 1e-3f);
+
+    // The logger's flight that follows has no plan: it is not checked with the track's wind.
+    rguard01.trnf_00 = trn().string();
+    load(files_.igc);
+    EXPECT_EQ(upd_map_calls(), 2);
+    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_EQ(loca00.wnd_x, 0.0f);
+    EXPECT_EQ(loca00.wnd_y, 0.0f);
+}
+
+TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
+    rguard01.trnf_00 = trn().string();
+    rguard01.mapf_00 = "settings_map.bmp";
+    // A catalogue entry listed first that covers everything is not looked at.
+    catalogue({{"/elsewhere/WORLD.trn", {-180.0f, -90.0f, 180.0f, 90.0f}}});
+    load(files_.igc);
+    EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
+    EXPECT_EQ(trimmed(rguard01.mapfile), "settings_map.bmp");
+    EXPECT_EQ(env_.log().find("new file selected"), std::string::npos);
+    EXPECT_FALSE(rguard00.qigc_condor);
+    EXPECT_EQ(upd_map_calls(), 1);
+    // The fixes are in the landscape frame now, near the airfield of the demo (30 km + 23 km, 46 + 23).
+    EXPECT_NEAR(rangeguard_mod.ppsec(1, 1), 53000.0f, 100.0f);
+    EXPECT_NEAR(rangeguard_mod.ppsec(2, 1), 69000.0f, 100.0f);
+}
+
+TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
+    float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    igc_box(files_.igc, la1, la2, lo1, lo2);
+    // The margin: 0.27027026 degrees of latitude, and as much distance in longitude.
+    const float mlat = 0.27027026f;
+    const float mlon = mlat / std::cos((la1 + la2) / 2.0f * 3.1415927f / 180.0f);
+    float tla1 = 0, tla2 = 0, tlo1 = 0, tlo2 = 0;
+    ASSERT_EQ(get_latlon_lim(trn().string(), tla1, tla2, tlo1, tlo2), 0);
+    // The edge exactly on the margin counts as covering; a hair less does not.
+    const std::array<float, 4> exact{lo1 - mlon, la1 - mlat, lo2 + mlon, la2 + mlat};
+    std::array<float, 4> short_by_a_hair = exact;
+    short_by_a_hair[3] = std::nextafter(exact[3], 0.0f);
+    catalogue({{"/nowhere/A.asc", short_by_a_hair}, {trn().string(), exact}, {"/nowhere/B.trn", exact}});
+    load(files_.igc);
+    EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
+    EXPECT_EQ(trimmed(rguard01.mapfile), (files_.landscape_dir / "RGDemo.bmp").string());
+    EXPECT_NE(env_.log().find("Terrain : new file selected:"), std::string::npos) << env_.log();
+    EXPECT_EQ(upd_map_calls(), 1);
+
+    // A catalogue grid that covers: no map image, relief shading.
+    const fs::path grid = env_.path("cover.asc");
+    rg_test::write_file(grid, "x");
+    catalogue({{grid.string(), exact}});
+    rguard00.nrelsha = 0;
+    load(files_.igc);
+    EXPECT_EQ(trimmed(trn00c.trnfile), grid.string());
+    EXPECT_EQ(trimmed(rguard01.mapfile), "");
+    EXPECT_EQ(rguard00.nrelsha, 1);
+    EXPECT_TRUE(rguard00.qasc);
+
+    // Only the short one: nothing covers, the download question is answered no (no display, no
+    // terminal) and the flight is not loaded.
+    catalogue({{trn().string(), short_by_a_hair}});
+    EXPECT_EQ(load(files_.igc), 0);
+    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight"), std::string::npos);
+    EXPECT_NE(env_.log().find("No terrain covers this flight"), std::string::npos);
+    EXPECT_EQ(upd_map_calls(), 1);
+}
+
+TEST_F(Load, DeclaredTaskOfAForeignIgc) {
+    // Header, take-off, start, a turnpoint at 0/0, finish, landing: four task points.
+    const std::string c = "C150626110000150626000002\r\n"
+                          "C4546378N00936271ETakeoff\r\n"
+                          "C4550000N00935000EStart\r\n"
+                          "C0000000N00000000EZero\r\n"
+                          "C4546378N00936271EFinish\r\n"
+                          "C4546378N00936271ELanding\r\n";
+    rguard01.trnf_00 = trn().string();
+    load(igc_with("task.igc", c));
+    ASSERT_EQ(rd_fpl_0.nb_wp, 4);
+    EXPECT_EQ(rd_ftr_2.nwp, 4);
+    const int angles[4] = {90, 180, 90, 180};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rd_fpl_1.tpang(k), angles[k]);
+        EXPECT_EQ(rd_fpl_1.tprad(k), 3000);
+        EXPECT_EQ(rd_fpl_1.tpsec(k), 0);
+        EXPECT_EQ(rdigc001.wp_pp(3, k), 0.0f);
+        EXPECT_EQ(rd_fpl_1.tpx(k), rdigc001.wp_pp(1, k));
+    }
+    EXPECT_EQ(rdigc001.wp_pp(1, 2), 0.0f);
+    EXPECT_EQ(rdigc001.wp_pp(2, 2), 0.0f);
+    // The take-off is the first fix's position: the same landscape point.
+    EXPECT_NEAR(rdigc001.wp_pp(1, 0), rangeguard_mod.ppsec(1, 1), 1.0f);
+    EXPECT_NEAR(rdigc001.wp_pp(2, 0), rangeguard_mod.ppsec(2, 1), 1.0f);
+}
+
+TEST_F(Load, IgcCapacityFollowsTheFileSize) {
+    std::string text = rg_test::read_file(files_.igc).substr(0, 20000);
+    text = text.substr(0, text.rfind("\r\n") + 2);
+    // Padded with a comment record to exactly 35,000 bytes.
+    text += "L" + std::string(35000 - text.size() - 3, 'X') + "\r\n";
+    ASSERT_EQ(text.size(), 35000u);
+    const fs::path p = env_.path("sized.igc");
+    rg_test::write_file(p, text);
+    rguard01.trnf_00 = trn().string();
+    load(p);
+    EXPECT_EQ(loca00.nb_trj, 1100);  // 35000 x 1.1 / 35
+    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), 1100);
+}
+
+TEST_F(Load, MissingFlightAndCancelledDialog) {
+    EXPECT_EQ(load(env_.path("absent.igc")), 0);
+    EXPECT_NE(env_.log().find("absent.igc\nFlight recording cannot be found"), std::string::npos) << env_.log();
+
+    // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
+    rguard00.gotfile = 0.0f;
+    FlightDisplay out;
+    EXPECT_EQ(open_file(out), 0);
+    EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
+}
+
+TEST_F(Load, ForeignIgcWithoutCupFileSaysSo) {
+    loca00.nbcup = 0;
+    rguard01.trnf_00 = trn().string();
+    load(files_.igc);
+    EXPECT_NE(env_.log().find("No .cup file defined"), std::string::npos) << env_.log();
+    EXPECT_EQ(upd_map_calls(), 1);  // the load goes on
+}
+
+}  // namespace
