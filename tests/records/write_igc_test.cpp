@@ -3,6 +3,7 @@
 // read back by gpsbabel.
 #include "records/write_igc.hpp"
 
+#include <cstdlib>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -774,9 +775,9 @@ bool gpsbabel_track(const fs::path& igc, std::vector<std::pair<double, double>>&
     std::size_t p = trk;
     while ((p = out.find("<trkpt lat=\"", p)) != std::string::npos && p < end) {
         p += 12;
-        const double lat = std::stod(out.substr(p));
+        const double lat = std::strtod(out.c_str() + p, nullptr);
         const std::size_t q = out.find("lon=\"", p) + 5;
-        const double lon = std::stod(out.substr(q));
+        const double lon = std::strtod(out.c_str() + q, nullptr);
         pts.emplace_back(lat, lon);
     }
     return true;
