@@ -1,5 +1,7 @@
 #include "app/load_services.hpp"
 
+#include "app/get_map_coord.hpp"
+
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
 #include "check/check_local.hpp"
@@ -43,9 +45,6 @@ bool read_flight_airspace() {
     return ok == 1;
 }
 
-int32_t map_area_editor() {
-    log_message_f("The map-area editor is not available yet: no download area chosen");
-    return -1;
-}
+int32_t map_area_editor() { return get_map_coord(); }
 
 void add_cup_file() { log_message_f("The add-CUP dialog is not available yet: no outlanding-field file added"); }
