@@ -56,11 +56,12 @@ TEST_F(RealEditorTest, FormTakesTypedKeys) {
     fs::copy_file(prog() / "Rangeguard_default.ini", ini);
 
     // The Time_step field is the first row of the first tab: 400, 78 inside the window. The events are
-    // sent to the form's window itself, so that other windows on the display do not take them.
+    // sent to the form's window itself, so that other windows on the display do not take them. On a
+    // busy machine the form takes a while to be drawn after its window appears: the keys wait for it.
     std::thread typer([] {
         ProcessRequest req;
         req.argv = {"/bin/sh", "-c",
-                    "w=$(xdotool search --sync --name '^Rangeguard - Param' | head -1) && sleep 1 && "
+                    "w=$(xdotool search --sync --onlyvisible --name '^Rangeguard - Param' | head -1) && sleep 3 && "
                     "xdotool mousemove --window $w 400 78 click --window $w 1 && sleep 0.3 && "
                     "xdotool key --window $w End BackSpace BackSpace BackSpace && "
                     "xdotool type --window $w --delay 30 45 && sleep 0.3 && xdotool key --window $w Return"};
