@@ -61,7 +61,7 @@ TEST_F(RealEditorTest, FormTakesTypedKeys) {
     std::thread typer([] {
         ProcessRequest req;
         req.argv = {"/bin/sh", "-c",
-                    "w=$(xdotool search --sync --onlyvisible --name '^Rangeguard - Param' | head -1) && sleep 3 && "
+                    "w=$(xdotool search --sync --onlyvisible --name '^Rangeguard - Param' | head -1) && sleep 6 && "
                     "xdotool mousemove --window $w 400 78 click --window $w 1 && sleep 0.3 && "
                     "xdotool key --window $w End BackSpace BackSpace BackSpace && "
                     "xdotool type --window $w --delay 30 45 && sleep 0.3 && xdotool key --window $w Return"};
