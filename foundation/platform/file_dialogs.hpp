@@ -13,8 +13,8 @@
 std::vector<std::string> split_filter(std::string_view filter);
 
 // The text of the error box shown when an open or save dialog is cancelled, in English and in French.
-inline constexpr std::string_view kNoFileChosenEn = "No file specification returned";
-inline constexpr std::string_view kNoFileChosenFr = "Aucun fichier spécifié";
+inline constexpr std::string_view kNoFileChosenEn = "No file was chosen";
+inline constexpr std::string_view kNoFileChosenFr = "Aucun fichier choisi";
 
 // Open dialog: 1 and the chosen name (with multi = 1 the chosen full paths joined by '|') in file, its
 // length in len; 0 when cancelled, after an error box titled "Error" saying no file was chosen (in the
