@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "mapwindow/display_store.hpp"
 #include "mapwindow/map_layers.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
@@ -117,5 +121,25 @@ std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h) {
 }
 
 void draw_baro_curves() { draw_strokes(baro_strokes(PrmChng != 0, SftyF, SftyH)); }
+
+void draw_baro() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    int n = std::min(ntrj, kTrjRows);
+    glColor3f(0.55f, 0.35f, 0.15f);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < n; ++i)
+        if (pptrj[std::size_t(i)][4] > -999.0f) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][4]);
+    glEnd();
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
+    glEnd();
+    draw_baro_curves();
+}
+
 
 }  // namespace mw

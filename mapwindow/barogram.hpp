@@ -44,5 +44,7 @@ int fitting_font_size(int max_width, const std::function<int(int size)>& text_wi
 std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h);
 // Draws them with OpenGL in the barogram frame already set.
 void draw_baro_curves();
+// The barogram panel, in the viewport set by the frame.
+void draw_baro();
 
 }  // namespace mw

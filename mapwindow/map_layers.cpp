@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/kit.hpp"
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/relief.hpp"
 #include "mapwindow/view.hpp"
 
 namespace mw {
@@ -210,6 +212,82 @@ void draw_map_layers() {
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
+}
+
+namespace {
+// Geometry that changes only with the store (track, airspace outlines, fields) is compiled into
+// display lists and rebuilt when the store changes. The full map layers are drawn by the map-layer
+// routines; here the map panel shows the track, the outlines and the fields plainly.
+struct GeometryCache {
+    GLuint base = 0;
+    int32_t version = -1;
+};
+GeometryCache g_geom;
+
+void compile_geometry() {
+    if (g_geom.base == 0) g_geom.base = glGenLists(3);
+    if (g_geom.base == 0) return;
+    int n = std::min(ntrj, kTrjRows);
+    glNewList(g_geom.base, GL_COMPILE);
+    if (n > 0) {
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][1], pptrj[std::size_t(i)][2]);
+        glEnd();
+    }
+    glEndList();
+    glNewList(g_geom.base + 1, GL_COMPILE);
+    const AsDisplayArrays& d = as_arrays();
+    if (AS_Loaded && d.zon.allocated() && d.pp.allocated()) {
+        int nz = std::min(d.nbzon, kMaxZon);
+        for (int z = 0; z < nz; ++z) {
+            int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), kMaxAsPts - 1);
+            if (cls < 0 || cls >= mxtyp || a < 0 || b < a || !AS_Sel[std::size_t(cls)] || !AS_Act[std::size_t(z)]) continue;
+            const auto& c = AS_Col[std::size_t(cls)];
+            glColor3f(c[0], c[1], c[2]);
+            glBegin(GL_LINE_LOOP);
+            for (int k = a; k <= b; ++k) glVertex2f(d.pp(0, k), d.pp(1, k));
+            glEnd();
+        }
+    }
+    glEndList();
+    glNewList(g_geom.base + 2, GL_COMPILE);
+    glBegin(GL_POINTS);
+    for (int i = 0; i < std::min(nb_apt, kMaxApt); ++i) {
+        int cls = apt_di[std::size_t(i)];
+        if (cls == 0) glColor3f(0.0f, 0.6f, 0.0f);
+        else glColor3f(0.9f, 0.5f, 0.0f);
+        glVertex2f(apt_pp[std::size_t(i)][0], apt_pp[std::size_t(i)][1]);
+    }
+    glEnd();
+    glEndList();
+    g_geom.version = store_version;
+}
+
+}  // namespace
+
+void draw_map() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(xwMmin, xwMmax, ywMmin, ywMmax);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    draw_terrain_image();
+    if (g_geom.version != store_version || g_geom.base == 0) compile_geometry();
+    if (g_geom.base == 0) return;
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glLineWidth(2.0f);
+    glCallList(g_geom.base + 1);
+    glPointSize(5.0f);
+    glCallList(g_geom.base + 2);
+    glPointSize(1.0f);
+    glLineWidth(2.5f);
+    glColor3f(0.0f, 0.0f, 0.8f);
+    glCallList(g_geom.base);
+    draw_map_layers();
+    glLineWidth(1.0f);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
 }
 
 }  // namespace mw

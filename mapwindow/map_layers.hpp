@@ -55,5 +55,7 @@ ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid);
 void draw_strokes(const std::vector<Stroke>& strokes);
 // All layers above in their order, in the map frame already set.
 void draw_map_layers();
+// The map panel, in the viewport set by the frame.
+void draw_map();
 
 }  // namespace mw

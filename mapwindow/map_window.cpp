@@ -1,7 +1,11 @@
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/barogram.hpp"
+#include "mapwindow/input.hpp"
 #include "mapwindow/map_layers.hpp"
+#include "mapwindow/menus.hpp"
+#include "mapwindow/profile_panel.hpp"
 #include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/relief.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include "mapwindow/read_sil.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
+#include "mapwindow/window_state.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
@@ -38,120 +43,6 @@ void end_process(int status) {
     std::exit(status);
 }
 
-// Geometry that changes only with the store (track, airspace outlines, fields) is compiled into
-// display lists and rebuilt when the store changes. The full map layers are drawn by the map-layer
-// routines; here the map panel shows the track, the outlines and the fields plainly.
-struct GeometryCache {
-    GLuint base = 0;
-    int32_t version = -1;
-};
-GeometryCache g_geom;
-
-void compile_geometry() {
-    if (g_geom.base == 0) g_geom.base = glGenLists(3);
-    if (g_geom.base == 0) return;
-    int n = std::min(ntrj, kTrjRows);
-    glNewList(g_geom.base, GL_COMPILE);
-    if (n > 0) {
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][1], pptrj[std::size_t(i)][2]);
-        glEnd();
-    }
-    glEndList();
-    glNewList(g_geom.base + 1, GL_COMPILE);
-    const AsDisplayArrays& d = as_arrays();
-    if (AS_Loaded && d.zon.allocated() && d.pp.allocated()) {
-        int nz = std::min(d.nbzon, kMaxZon);
-        for (int z = 0; z < nz; ++z) {
-            int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), kMaxAsPts - 1);
-            if (cls < 0 || cls >= mxtyp || a < 0 || b < a || !AS_Sel[std::size_t(cls)] || !AS_Act[std::size_t(z)]) continue;
-            const auto& c = AS_Col[std::size_t(cls)];
-            glColor3f(c[0], c[1], c[2]);
-            glBegin(GL_LINE_LOOP);
-            for (int k = a; k <= b; ++k) glVertex2f(d.pp(0, k), d.pp(1, k));
-            glEnd();
-        }
-    }
-    glEndList();
-    glNewList(g_geom.base + 2, GL_COMPILE);
-    glBegin(GL_POINTS);
-    for (int i = 0; i < std::min(nb_apt, kMaxApt); ++i) {
-        int cls = apt_di[std::size_t(i)];
-        if (cls == 0) glColor3f(0.0f, 0.6f, 0.0f);
-        else glColor3f(0.9f, 0.5f, 0.0f);
-        glVertex2f(apt_pp[std::size_t(i)][0], apt_pp[std::size_t(i)][1]);
-    }
-    glEnd();
-    glEndList();
-    g_geom.version = store_version;
-}
-
-void draw_map_panel() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(xwMmin, xwMmax, ywMmin, ywMmax);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    if (g_geom.version != store_version || g_geom.base == 0) compile_geometry();
-    if (g_geom.base == 0) return;
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
-    glLineWidth(2.0f);
-    glCallList(g_geom.base + 1);
-    glPointSize(5.0f);
-    glCallList(g_geom.base + 2);
-    glPointSize(1.0f);
-    glLineWidth(2.5f);
-    glColor3f(0.0f, 0.0f, 0.8f);
-    glCallList(g_geom.base);
-    draw_map_layers();
-    glLineWidth(1.0f);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_BLEND);
-}
-
-void draw_baro_panel() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    int n = std::min(ntrj, kTrjRows);
-    glColor3f(0.55f, 0.35f, 0.15f);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i)
-        if (pptrj[std::size_t(i)][4] > -999.0f) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][4]);
-    glEnd();
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
-    glEnd();
-    draw_baro_curves();
-}
-
-void pixel_frame(int w, int h) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, w, 0, h);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void draw_splash() {
-    int w = std::max(1, windowInfo.width), h = std::max(1, windowInfo.height);
-    glViewport(0, 0, w, h);
-    pixel_frame(w, h);
-    if (!Font || !kit::has_current()) return;
-    kit::Kit& k = kit::current();
-    k.set_font_size(24);
-    std::string t = "Rangeguard " + Version;
-    kit::TextBox b = k.text_box(Font_C ? Font_C : Font, t);
-    glColor3f(0.1f, 0.1f, 0.4f);
-    glRasterPos2i(std::max(0, (w - b.width) / 2), h / 2);
-    k.draw_text(Font_C ? Font_C : Font, t);
-}
-
-void draw_progress_overlay() { write_computing(); }
 }  // namespace
 
 WindowServices& window_services() {
@@ -286,27 +177,29 @@ void drawWindowOne() {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!Initialized) {
+        glViewport(0, 0, std::max(1, windowInfo.width), std::max(1, windowInfo.height));
         draw_splash();
     } else if (Computed) {
         int w = std::max(1, windowInfo.width);
         if (DisplayMap == 3) {
             glPushMatrix();
             glViewport(0, MapTop, w, baroheight);
-            draw_baro_panel();
+            draw_baro();
             glPopMatrix();
             glPushMatrix();
             glViewport(0, 0, MapWid, MapTop);
-            draw_map_panel();
+            draw_map();
             glPopMatrix();
         } else if (DisplayMap == 1) {
             glViewport(0, 0, w, WinTop);
-            draw_baro_panel();
+            draw_baro();
         } else {
             glViewport(0, 0, MapWid, WinTop);
-            draw_map_panel();
+            draw_map();
         }
+        if (DisplayMap != 1 && profile_shown()) draw_deg();
     }
-    if (Computing) draw_progress_overlay();
+    if (Computing) write_computing();
 }
 
 void check_stop() {
@@ -350,7 +243,7 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     kit::Kit& k = kit::current();
     set_map_hooks(&window_hooks());
     if (GenMap) {
-        if (window_services().load_relief) window_services().load_relief();
+        load_relief();
         return 0;
     }
     int sw = k.screen_width(), sh = k.screen_height();
@@ -370,6 +263,12 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     k.cb.window = &window;
     k.cb.draw = &draw;
     k.cb.reshape = &reshape;
+    k.cb.keyboard = &keyboard;
+    k.cb.syskeyboard = &syskeyboard;
+    k.cb.mouseclick = &mouseclick;
+    k.cb.mousemove = &mousemove;
+    k.cb.mousedrag = &mousedrag;
+    define_menus();
     log_line("Font parameters: RGBA pixmaps, 16 points");
     k.set_font_size(16);
     Font = k.load_font("arial.ttf");
@@ -411,6 +310,7 @@ void flight_loaded(int result, int ntrj_in, const float* trj, int ndeg_in, const
 }
 
 void reset_window_state() {
+    reset_window_switches();
     ThisWin = 0;
     windowInfo = {};
     MapWid = RColWid = 0;

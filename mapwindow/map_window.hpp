@@ -48,8 +48,15 @@ inline int WSizeX = 0, WSizeY = 0, WPosX = -999999, WPosY = 0;
 // What the start needs from the application: the load of the flight named on the command line
 // (run at the fourth display event), the map-image run, and the end of the process.
 struct WindowServices {
-    std::function<void()> read_and_compute;
-    std::function<void()> load_relief;
+    std::function<void()> read_and_compute;          // load a flight and check it
+    std::function<void(int winid)> re_compute;       // check the loaded flight again
+    std::function<int()> run_settings_program;       // the settings editor; its result (-1 not run)
+    // The Setup menu's file choices; each returns 1 when a file was chosen and stored, else 0.
+    std::function<int()> new_trn;                    // terrain for IGC flights
+    std::function<int()> new_map;                    // map image for IGC flights
+    std::function<int()> add_cup;                    // one more outlanding-field file
+    std::function<int()> change_asp;                 // the airspace file
+    std::function<void()> load_relief;               // stands in for the relief image while none is made
     std::function<void(int status)> exit_process;   // std::exit when empty
 };
 WindowServices& window_services();

@@ -5,6 +5,7 @@
 
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
@@ -111,5 +112,10 @@ int manual_route_outcome(int sfty_g, int sfty_h) {
     if (final_height < float(sfty_h)) return 2;
     return 1;
 }
+
+bool profile_shown() { return np_deg > 1 && (na_deg >= 0 || (ManDeg && nman >= 1)); }
+
+// The panel's drawing comes with the profile layers; until then the frame shows the map alone.
+void draw_deg() {}
 
 }  // namespace mw

@@ -45,4 +45,8 @@ std::string profile_title(const ProfileTitleInput& in);
 // the route, the clearance line (terrain + sfty_g) and the target's terrain (last sample).
 int manual_route_outcome(int sfty_g, int sfty_h);
 
+// Whether the frame shows the profile panel after the map, and the panel itself.
+bool profile_shown();
+void draw_deg();
+
 }  // namespace mw

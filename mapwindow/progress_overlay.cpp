@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include "mapwindow/kit/kit.hpp"
 #include "mapwindow/map_window.hpp"
@@ -69,6 +70,29 @@ void write_computing() {
         k.draw_text(Font, line);
     }
     glDisable(GL_BLEND);
+}
+
+namespace {
+void pixel_frame(int w, int h) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, w, 0, h);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+}  // namespace
+
+void draw_splash() {
+    int w = std::max(1, windowInfo.width), h = std::max(1, windowInfo.height);
+    pixel_frame(w, h);
+    if (!Font || !kit::has_current()) return;
+    kit::Kit& k = kit::current();
+    k.set_font_size(24);
+    std::string t = "Rangeguard " + Version;
+    kit::TextBox b = k.text_box(Font_C ? Font_C : Font, t);
+    glColor3f(0.1f, 0.1f, 0.4f);
+    glRasterPos2i(std::max(0, (w - b.width) / 2), h / 2);
+    k.draw_text(Font_C ? Font_C : Font, t);
 }
 
 }  // namespace mw

@@ -30,5 +30,17 @@ OverlayBar overlay_bar(int w, int percent);
 // Draws the overlay over the map panel (viewport 0, 0, MapWid, MapTop) from Progress, in the
 // window's language; needs the GL context.
 void write_computing();
+// The splash screen over the whole window (the frame sets the viewport).
+void draw_splash();
+
+// The display toggles of the Display menu and their keys.
+void toggle_ShoCIR();
+void toggle_ShoDeg();
+void toggle_ShoAS();
+void toggle_ShoAct();
+void toggle_DrawGrid();
+void toggle_ShoGGR();
+// The screen position of the window's top left corner.
+void get_window_pos(int& x, int& y);
 
 }  // namespace mw

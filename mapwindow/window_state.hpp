@@ -1,0 +1,111 @@
+// The map window's switches and selections that several of its units read and write. Everything
+// runs on the window's thread. Values are 0/1 integers for flags, as the menus and keys toggle them.
+// Each group names the unit that changes the values; the others only read them. Add a value to the
+// record and its name to the list below, in the group of the unit that owns it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mw {
+
+inline constexpr int kManPts = 1000;
+
+// One record so that the whole state goes back to its start values at once.
+struct WindowState {
+    // --- menus (menus.cpp) ----------------------------------------------------------------------------
+    int AutoCenter = 0;  // the map follows the fix selected on the barogram
+    int AutoCalc = 0;  // re-check after the settings program changed something that matters
+
+    // --- display toggles (progress_overlay.cpp) -------------------------------------------------------
+    int ShoCIR = 1;  // task shown
+    int ShoGGR = 0;  // required glide ratios shown
+    int AS_ShoAct = 0;  // only the penetrated zones shown
+    int DrawGrid = 0;  // latitude/longitude grid drawn
+
+    // --- background images (relief.cpp) ---------------------------------------------------------------
+    int ReliefShading = 0;  // 1: relief shading is the background, 0: the landscape's map image
+    int ShadingDone = 0;  // the relief image matches the current terrain
+    int DefaultMap = 0;  // background asked for by the settings (0 map image, 1 relief)
+    int SplImg = 0;  // the splash image is loaded
+    float X_Ori = 0, Y_Ori = 0, X_Dim = 0, Y_Dim = 0;  // extent of the relief image (map frame)
+
+    // --- load road (app side of loading and re-computing) ---------------------------------------------
+    int DEM = 0;  // the terrain is an elevation grid, not a simulator terrain
+    int SelDif = 0;  // landing fields can be selected by difficulty class
+    std::array<int32_t, 5> UseZA{1, 1, 1, 1, 1};  // the five difficulty-class switches
+
+    // --- keys and mouse (input.cpp) -------------------------------------------------------------------
+    int NPla = -1;  // selected fix, -1 none
+    int Measure = 0;  // wind measurement on
+    float XMs = 0, YMs = 0;  // start of the wind measurement (map frame)
+    int ManDeg = 0;  // a manual escape route is being built
+    int RchDeg = 0;  // the manual route was traced through the reach grid
+    int nman = -1;  // last point index of the manual route, -1 none
+    int curman = -1;  // route point following the mouse, -1 none
+    std::vector<std::array<float, 3>> ppman = std::vector<std::array<float, 3>>(kManPts);  // route points: x, y, altitude
+    float xcur = 0, ycur = 0;  // cursor position (map frame)
+    float cur_alt = 0;  // terrain altitude under the cursor
+    int cur_apt = -1;  // landing field under the cursor, -1 none
+    float wndspd = 0, wnddir = 0;  // wind of the measurement
+
+    // --- reach area (reach_area.cpp) ------------------------------------------------------------------
+    int ShoRch = 0;  // a reach area is shown
+    int ReachDone = 0;  // the reach computation reached its finest step
+    int RchDbg = 0;  // debug redraws between the passes
+    int RchGri = 0;  // current step of the grid
+    float XRch = 0, YRch = 0;  // reach origin (map frame)
+};
+inline WindowState ws;
+// Back to the values at start.
+inline void reset_window_switches() { ws = WindowState{}; }
+
+// The names the window's units use.
+// --- menus (menus.cpp) ----------------------------------------------------------------------------
+inline int& AutoCenter = ws.AutoCenter;
+inline int& AutoCalc = ws.AutoCalc;
+// --- display toggles (progress_overlay.cpp) -------------------------------------------------------
+inline int& ShoCIR = ws.ShoCIR;
+inline int& ShoGGR = ws.ShoGGR;
+inline int& AS_ShoAct = ws.AS_ShoAct;
+inline int& DrawGrid = ws.DrawGrid;
+// --- background images (relief.cpp) ---------------------------------------------------------------
+inline int& ReliefShading = ws.ReliefShading;
+inline int& ShadingDone = ws.ShadingDone;
+inline int& DefaultMap = ws.DefaultMap;
+inline int& SplImg = ws.SplImg;
+inline float& X_Ori = ws.X_Ori;
+inline float& Y_Ori = ws.Y_Ori;
+inline float& X_Dim = ws.X_Dim;
+inline float& Y_Dim = ws.Y_Dim;
+// --- load road (app side of loading and re-computing) ---------------------------------------------
+inline int& DEM = ws.DEM;
+inline int& SelDif = ws.SelDif;
+inline std::array<int32_t, 5>& UseZA = ws.UseZA;
+// --- keys and mouse (input.cpp) -------------------------------------------------------------------
+inline int& NPla = ws.NPla;
+inline int& Measure = ws.Measure;
+inline float& XMs = ws.XMs;
+inline float& YMs = ws.YMs;
+inline int& ManDeg = ws.ManDeg;
+inline int& RchDeg = ws.RchDeg;
+inline int& nman = ws.nman;
+inline int& curman = ws.curman;
+inline std::vector<std::array<float, 3>>& ppman = ws.ppman;
+inline float& xcur = ws.xcur;
+inline float& ycur = ws.ycur;
+inline float& cur_alt = ws.cur_alt;
+inline int& cur_apt = ws.cur_apt;
+inline float& wndspd = ws.wndspd;
+inline float& wnddir = ws.wnddir;
+// --- reach area (reach_area.cpp) ------------------------------------------------------------------
+inline int& ShoRch = ws.ShoRch;
+inline int& ReachDone = ws.ReachDone;
+inline int& RchDbg = ws.RchDbg;
+inline int& RchGri = ws.RchGri;
+inline float& XRch = ws.XRch;
+inline float& YRch = ws.YRch;
+
+}  // namespace mw
