@@ -1,5 +1,7 @@
 #include "app/run_selection.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/hooks/map_hooks.hpp"
@@ -7,8 +9,11 @@
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
 #include "app/rg_batch.hpp"
+#include "app/window_load.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "mapwindow/map_window.hpp"
 #include "shared/shared_state.hpp"
 #include "terrain/geogra.hpp"
 #include "terrain/get_new_filenames.hpp"
@@ -17,13 +22,32 @@
 
 namespace {
 
-// The map window is not part of this build yet: what would open it says so and the run ends.
-int no_map_window(const char* what_en, const char* what_fr) {
-    const std::string text = std::string(cmndta001.qfr ? "La fenêtre de la carte n'est pas encore disponible : "
-                                                       : "The map window is not available yet: ") +
-                             (cmndta001.qfr ? what_fr : what_en);
-    log_message_f(text);
-    return 0;
+bool qfr() { return cmndta001.qfr; }
+
+// An X display to open the map window on (the kit would otherwise end the program on its own terms).
+bool display_available() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+// The window cannot open: said on the console, in the log and on standard error; the run fails.
+int no_display() {
+    const std::string text = qfr() ? "Pas d'affichage (DISPLAY n'est pas défini) : la fenêtre de la carte ne peut pas "
+                                     "s'ouvrir. Utiliser -B pour contrôler des vols sans fenêtre."
+                                   : "No display (DISPLAY is not set): the map window cannot open. "
+                                     "Use -B to check flights without a window.";
+    log_message_f("\"" + text + "\"");
+    std::fprintf(stderr, "rangeguard: %s\n", text.c_str());
+    return kNoDisplayStatus;
+}
+
+// Version text and program folder as the window takes them, then the window until it ends.
+int open_map_window(const OptionVector& c_opt) {
+    std::string cvers;
+    int32_t lv = 0;
+    numver_to_char(rguard00.nvers, cvers, lv);
+    mw_app::install_window_load();
+    return mw::run_graphics(c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
 }
 
 }  // namespace
@@ -52,8 +76,13 @@ int rangeguard_run(const CommandLine& cl) {
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
         geogra();
         if (rguard02.qgenmap) {
+            // The map image of the new terrain: rendered without a window.
             rguard00.nrelsha = 1;
-            return no_map_window("no map image made", "pas d'image de carte");
+            OptionVector c_opt{};
+            int32_t last = 0;
+            param_list(c_opt, last);
+            upd_prm(c_opt);
+            return open_map_window(c_opt);
         }
         return 0;
     }
@@ -81,6 +110,6 @@ int rangeguard_run(const CommandLine& cl) {
     int32_t last = 0;
     param_list(c_opt, last);
     upd_prm(c_opt);
-    return no_map_window("the interactive run stops here (use -B to check flights)",
-                         "la session interactive s'arrête ici (utiliser -B pour contrôler des vols)");
+    if (!rguard02.qgenmap && !display_available()) return no_display();
+    return open_map_window(c_opt);
 }
