@@ -114,8 +114,9 @@ void ReadAndCompute() {
 
     // 4-5: the load road and the check.
     FlightDisplay& d = rows();
-    d.ntrj_c = 0;
-    d.ndeg_c = 0;
+    d.ntrj_c = d.ndeg_c = 0;
+    d.nseldif = d.ndem = 0;
+    d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     const int32_t r = open_file(d);
     mw::Computed = r == 1 ? 1 : 0;
     if (mw::Computed) take_rows(d);
