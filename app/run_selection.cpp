@@ -6,6 +6,7 @@
 
 #include "app/hooks/map_hooks.hpp"
 #include "app/load_services.hpp"
+#include "app/map_file_dialogs.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
 #include "app/rg_batch.hpp"
@@ -47,6 +48,7 @@ int open_map_window(const OptionVector& c_opt) {
     int32_t lv = 0;
     numver_to_char(rguard00.nvers, cvers, lv);
     mw_app::install_window_load();
+    install_file_dialogs();
     return mw::run_graphics(c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
 }
 
