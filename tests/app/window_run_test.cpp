@@ -171,6 +171,27 @@ TEST_F(WindowRun, WithoutADisplayTheRunEndsAtOnceWithAMessage) {
     }
 }
 
+TEST_F(WindowRun, MapImageRunStartsTheWindowWithoutADisplay) {
+    // The map image of the settings' terrain: the window renders it without opening, so no display
+    // is needed.
+    const fs::path ini = dir_ / "map.ini";
+    std::string text = rg_test::read_file(files_.settings);
+    const std::string key = "TrnFile=";
+    const std::size_t p = text.find(key);
+    ASSERT_NE(p, std::string::npos);
+    text.insert(p + key.size(), (files_.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string());
+    rg_test::write_file(ini, text);
+    files_.settings = ini;
+    RunResult r = run({"-map:000000"}, "", "save " + (work() / "map.bmp").string() + "\n", "");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    EXPECT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.out << r.res.err;
+    EXPECT_EQ(r.res.err.find("No display"), std::string::npos) << r.res.err;
+    EXPECT_NE(r.log.find("start graphics"), std::string::npos) << r.log;
+    ASSERT_EQ(r.dialogs.size(), 1u);
+    EXPECT_NE(r.dialogs[0].find("-> save " + (work() / "map.bmp").string()), std::string::npos) << r.dialogs[0];
+}
+
 class WindowRunOnDisplay : public WindowRun {
 protected:
     void SetUp() override {
