@@ -31,15 +31,35 @@ bool display_available() {
     return d && *d;
 }
 
+// Dialogs switched off (an unattended run) and no event script to drive the window: nobody would
+// ever close it.
+bool unattended_without_script() {
+    const char* d = std::getenv("RANGEGUARD_DIALOGS");
+    const char* s = std::getenv("RANGEGUARD_KIT_SCRIPT");
+    return d && std::string(d) == "none" && !(s && *s);
+}
+
 // The window cannot open: said on the console, in the log and on standard error; the run fails.
-int no_display() {
-    const std::string text = qfr() ? "Pas d'affichage (DISPLAY n'est pas défini) : la fenêtre de la carte ne peut pas "
-                                     "s'ouvrir. Utiliser -B pour contrôler des vols sans fenêtre."
-                                   : "No display (DISPLAY is not set): the map window cannot open. "
-                                     "Use -B to check flights without a window.";
+int no_window(const std::string& en, const std::string& fr) {
+    const std::string text = qfr() ? fr : en;
     log_message_f("\"" + text + "\"");
     std::fprintf(stderr, "rangeguard: %s\n", text.c_str());
     return kNoDisplayStatus;
+}
+
+int no_display() {
+    return no_window("No display (DISPLAY is not set): the map window cannot open. "
+                     "Use -B to check flights without a window.",
+                     "Pas d'affichage (DISPLAY n'est pas défini) : la fenêtre de la carte ne peut pas s'ouvrir. "
+                     "Utiliser -B pour contrôler des vols sans fenêtre.");
+}
+
+int unattended() {
+    return no_window("Dialogs are switched off (RANGEGUARD_DIALOGS=none) and no event script drives the window: "
+                     "the map window is not opened. Use -B to check flights without a window.",
+                     "Les dialogues sont désactivés (RANGEGUARD_DIALOGS=none) et aucun script ne pilote la "
+                     "fenêtre : la fenêtre de la carte n'est pas ouverte. Utiliser -B pour contrôler des vols "
+                     "sans fenêtre.");
 }
 
 // Version text and program folder as the window takes them, then the window until it ends.
@@ -112,6 +132,9 @@ int rangeguard_run(const CommandLine& cl) {
     int32_t last = 0;
     param_list(c_opt, last);
     upd_prm(c_opt);
-    if (!rguard02.qgenmap && !display_available()) return no_display();
+    if (!rguard02.qgenmap) {
+        if (!display_available()) return no_display();
+        if (unattended_without_script()) return unattended();
+    }
     return open_map_window(c_opt);
 }

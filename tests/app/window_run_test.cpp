@@ -192,6 +192,25 @@ TEST_F(WindowRun, MapImageRunStartsTheWindowWithoutADisplay) {
     EXPECT_NE(r.dialogs[0].find("-> save " + (work() / "map.bmp").string()), std::string::npos) << r.dialogs[0];
 }
 
+TEST_F(WindowRun, UnattendedRunWithoutAnEventScriptDoesNotOpenTheWindow) {
+    // Dialogs switched off and nothing to drive the window: it would wait for a user for ever.
+    ProcessRequest req;
+    req.argv = {exe_path(), "-I", files_.settings.string(), files_.track.string()};
+    req.workdir = work().string();
+    req.out = ProcessRequest::Stream::capture;
+    req.err = ProcessRequest::Stream::capture;
+    req.timeout_s = 60;
+    req.env = {{"DISPLAY", ":999"}, {"RANGEGUARD_DIALOGS", "none"}, {"RANGEGUARD_KIT_SCRIPT", ""},
+               {"WINEPREFIX", files_.wine_prefix.string()}, {"LANG", "C"}, {"LC_ALL", "C"}};
+    const ProcessResult res = run_process(req);
+    ASSERT_TRUE(res.started) << res.error;
+    EXPECT_FALSE(res.timed_out);
+    EXPECT_EQ(res.exit_status, kNoDisplayStatus) << res.out << res.err;
+    EXPECT_NE(res.err.find("Dialogs are switched off (RANGEGUARD_DIALOGS=none) and no event script drives the window"),
+              std::string::npos)
+        << res.err;
+}
+
 class WindowRunOnDisplay : public WindowRun {
 protected:
     void SetUp() override {
