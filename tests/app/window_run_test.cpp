@@ -300,6 +300,10 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
     const Framing f = frame_for(img, demo_track());
     const int ink = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] < 200 || c[1] < 200 || c[2] < 200; });
     EXPECT_GT(ink, 500);
+    // The flight leaves gliding range once, behind the ridge: that stretch and its failed escape routes
+    // are drawn in red.
+    const int red = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; });
+    EXPECT_GT(red, 100);
 }
 
 }  // namespace
