@@ -124,6 +124,7 @@ int initial_check(int id) {
     case kAirspace: return ShoAS ? 1 : 0;
     case kAirspaceAct: return AS_ShoAct ? 1 : 0;
     case kAutoCenter: return AutoCenter ? 1 : 0;
+    case kChangeMap: return 0;
     default: return -1;
     }
 }
@@ -204,10 +205,10 @@ void define_menus() {
     fill(k, submenu2, display_items(), true);
     fill(k, submenu3, help_items(), false);
     fill(k, submenu4, setup_items(), false);
-    k.add_submenu(topmenu0, pick(kLabFile), submenu0);
-    k.add_submenu(topmenu0, pick(kLabSetup), submenu4);
-    k.add_submenu(topmenu0, pick(kLabDisplay), submenu2);
-    k.add_submenu(topmenu0, pick(kLabHelp), submenu3);
+    k.add_submenu(topmenu0, pick(kLabFile), submenu0, kMenuFile);
+    k.add_submenu(topmenu0, pick(kLabSetup), submenu4, kMenuSetup);
+    k.add_submenu(topmenu0, pick(kLabDisplay), submenu2, kMenuDisplay);
+    k.add_submenu(topmenu0, pick(kLabHelp), submenu3, kMenuHelp);
     k.attach_menubar(topmenu0, ThisWin);
     console_free("Menus " + std::to_string(topmenu0) + " " + std::to_string(submenu0) + " " +
                  std::to_string(submenu1) + " " + std::to_string(submenu2) + " " + std::to_string(submenu3) + " " +
@@ -259,9 +260,9 @@ void menuselect(int winid, int, int entryid) {
         if (s.change_asp) s.change_asp();
         AS_Loaded = false;
         if (Computed) {
-            window_hooks().load_airspace();
             // The check's airspace states came from the former file.
             if (AS_Chk) PrmChng = 1;
+            window_hooks().load_airspace();
         }
         redisplay(winid);
         break;
