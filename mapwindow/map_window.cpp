@@ -321,6 +321,7 @@ void flight_loaded(int result, int ntrj_in, const float* trj, int ndeg_in, const
 
 void reset_window_state() {
     reset_window_switches();
+    topmenu0 = submenu0 = submenu1 = submenu2 = submenu3 = submenu4 = popmenu0 = 0;
     ThisWin = 0;
     windowInfo = {};
     MapWid = RColWid = 0;

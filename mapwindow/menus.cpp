@@ -147,9 +147,8 @@ void stale_when_computed() {
 // Panel choice: nothing when the entry already carries the check mark.
 void choose_panels(int winid, int entryid) {
     if (!kit::has_current()) return;
-    kit::Kit& k = kit::current();
-    if (k.get_check(topmenu0, entryid) > 0) return;
-    for (int id : {kShowBaro, kShowMap, kShowBoth}) k.set_check(topmenu0, id, id == entryid);
+    if (menu_checked(entryid) > 0) return;
+    for (int id : {kShowBaro, kShowMap, kShowBoth}) menu_check(id, id == entryid);
     DisplayMap = entryid - 300;
     set_dismap(DisplayMap);
     wnd_dim();
@@ -191,6 +190,12 @@ std::string about_text(const std::string& version) {
            "\n" + (LangFR ? "Support : voir le fichier README du programme." : "Support: see the program's README file.");
 }
 
+void menu_check(int id, bool on) {
+    if (kit::has_current() && topmenu0) kit::current().set_check(topmenu0, id, on);
+}
+
+int menu_checked(int id) { return kit::has_current() && topmenu0 ? kit::current().get_check(topmenu0, id) : -1; }
+
 void define_menus() {
     if (!kit::has_current()) return;
     kit::Kit& k = kit::current();
@@ -217,7 +222,6 @@ void define_menus() {
 
 void menuselect(int winid, int, int entryid) {
     WindowServices& s = window_services();
-    kit::Kit* k = kit::has_current() ? &kit::current() : nullptr;
     switch (entryid) {
     // File
     case kOpen:
@@ -329,7 +333,7 @@ void menuselect(int winid, int, int entryid) {
         break;
     case kAutoCenter:
         AutoCenter = AutoCenter ? 0 : 1;
-        if (k) k->set_check(topmenu0, kAutoCenter, AutoCenter != 0);
+        menu_check(kAutoCenter, AutoCenter != 0);
         break;
     // Help
     case kManual:

@@ -34,6 +34,11 @@ void do_params(int winid);
 // keys-and-mouse unit, which builds the pop-up, provides them.
 void airspace_popup_select(int winid, int entryid);
 
+// Check mark of a menu-bar entry: set or cleared; read back as 1, 0, or -1 when the entry has none
+// (or the menus are not built).
+void menu_check(int id, bool on);
+int menu_checked(int id);
+
 // The About box's text: program name, version, maker's notice and support contact, one a line.
 std::string about_text(const std::string& version);
 

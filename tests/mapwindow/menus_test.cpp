@@ -52,10 +52,6 @@ protected:
         mw::ShoDeg = 1;
         rguard00.displaymap = 0;
     }
-    void TearDown() override {
-        mw::topmenu0 = mw::submenu0 = mw::submenu1 = mw::submenu2 = mw::submenu3 = mw::submenu4 = 0;
-        WindowTest::TearDown();
-    }
     // The window at 1000 x 800 with its menus, as the start builds them.
     void open_with_menus() {
         open_window(1000, 800);
