@@ -19,6 +19,7 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
+#include "airspace/airspace_store.hpp"
 #include "records/write_igc.hpp"
 #include "settings/setup_files.hpp"
 #include "shared/landing_records.hpp"
@@ -365,8 +366,39 @@ void do_params(int winid) {
     }
 }
 
-__attribute__((weak)) void airspace_popup_select(int, int entryid) {
-    console_free("airspace pop-up entry " + std::to_string(entryid) + " not handled");
+void airspace_popup_select(int winid, int entryid) {
+    kit::Kit* k = kit::has_current() ? &kit::current() : nullptr;
+    const int nbzon = std::clamp(int(as_arrays().nbzon), 0, kMaxZon);
+    auto set_zone = [&](int z, int on) {
+        if (z < 0 || z >= kMaxZon) return;
+        AS_Act[std::size_t(z)] = on;
+        set_as_act(z, on);
+        if (k && popmenu0) k->set_check(popmenu0, 10000 + z, on != 0);
+    };
+    const int ncz = std::clamp(int(cur_zon), 0, kMaxCz);
+    switch (entryid) {
+    case 701:
+    case 702:
+        for (int z = 0; z < nbzon; ++z) set_zone(z, entryid == 701 ? 1 : 0);
+        break;
+    case 703:
+    case 704:
+        for (int i = 0; i < ncz; ++i) set_zone(CZ[std::size_t(i)], entryid == 703 ? 1 : 0);
+        break;
+    default: {
+        const int z = entryid - 10000;
+        if (z < 0 || z >= nbzon) return;
+        set_zone(z, AS_Act[std::size_t(z)] ? 0 : 1);
+        if (k && popmenu0) {
+            k->detach_popup(winid, 2);
+            k->destroy_menu(popmenu0);
+            popmenu0 = 0;
+        }
+        break;
+    }
+    }
+    PrmChng = 1;
+    redisplay(winid);
 }
 
 }  // namespace mw

@@ -30,8 +30,9 @@ void menuselect(int winid, int menuid, int entryid);
 // Runs the settings program and applies its result.
 void do_params(int winid);
 
-// The entries of the airspace pop-up (701 to 704, and 10000 + zone) that menuselect hands on; the
-// keys-and-mouse unit, which builds the pop-up, provides them.
+// The entries of the airspace pop-up that the keys and mouse build under the cursor: 701 / 702 every
+// zone active / inactive, 703 / 704 the zones under the cursor (CZ) active / inactive, 10000 + zone
+// flips that zone and takes the pop-up off the right button. Each marks the results stale.
 void airspace_popup_select(int winid, int entryid);
 
 // Check mark of a menu-bar entry: set or cleared; read back as 1, 0, or -1 when the entry has none

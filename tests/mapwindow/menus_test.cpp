@@ -503,4 +503,88 @@ TEST_F(Menus, ParametersActionTakesTheNewUnits) {
     EXPECT_FLOAT_EQ(mw::FCvAlt, 3.28084f);
 }
 
+// The airspace pop-up as the keys and mouse build it: three zones in the store, zones 2 and 0 under
+// the cursor.
+class AirspacePopup : public Menus {
+protected:
+    void SetUp() override {
+        Menus::SetUp();
+        open_with_menus();
+        mw::as_arrays().nbzon = 3;
+        as0001.nb_zon = 3;
+        ASSERT_TRUE(airspace_mod.as_act.allocate({0, 2}));
+        for (int z = 0; z < 3; ++z) {
+            mw::AS_Act[std::size_t(z)] = z == 1 ? 0 : 1;
+            airspace_mod.as_act(z) = z != 1;
+        }
+        mw::CZ[0] = 2;
+        mw::CZ[1] = 0;
+        mw::cur_zon = 2;
+        mw::popmenu0 = kit_.create_menu([](int w, int m, int e) { mw::menuselect(w, m, e); });
+        kit_.add_entry(mw::popmenu0, "Activate all zones", 701);
+        kit_.add_entry(mw::popmenu0, "Disable all zones", 702);
+        kit_.add_separator(mw::popmenu0);
+        kit_.add_entry(mw::popmenu0, "Activate selected zones ", 703);
+        kit_.add_entry(mw::popmenu0, "Disable selected zones ", 704);
+        kit_.add_separator(mw::popmenu0);
+        kit_.add_entry(mw::popmenu0, "ZONE C", 10002, 1);
+        kit_.add_entry(mw::popmenu0, "ZONE A", 10000, 1);
+        kit_.attach_popup(mw::popmenu0, mw::ThisWin, 2);
+    }
+    void TearDown() override {
+        airspace_mod.as_act.deallocate();
+        Menus::TearDown();
+    }
+    void pick_popup(int id) { kit_.pick_menu_entry(mw::ThisWin, mw::popmenu0, id); }
+    std::vector<int> window_act() const { return {mw::AS_Act[0], mw::AS_Act[1], mw::AS_Act[2]}; }
+    std::vector<int> store_act() const {
+        return {int(airspace_mod.as_act(0)), int(airspace_mod.as_act(1)), int(airspace_mod.as_act(2))};
+    }
+};
+
+TEST_F(AirspacePopup, AllAndSelectedZones) {
+    struct Case {
+        int id;
+        std::vector<int> act;
+    } cases[] = {
+        {702, {0, 0, 0}},
+        {703, {1, 0, 1}},   // the zones under the cursor only
+        {701, {1, 1, 1}},
+        {704, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        mw::PrmChng = 0;
+        int before = kit_.redisplays;
+        pick_popup(c.id);
+        EXPECT_EQ(window_act(), c.act);
+        EXPECT_EQ(store_act(), c.act);
+        EXPECT_EQ(mw::PrmChng, 1);
+        EXPECT_GT(kit_.redisplays, before);
+        // The pop-up stays, its zone entries showing the new states.
+        ASSERT_NE(kit_.menu(mw::popmenu0), nullptr);
+        EXPECT_EQ(kit_.get_check(mw::popmenu0, 10002), c.act[2]);
+        EXPECT_EQ(kit_.get_check(mw::popmenu0, 10000), c.act[0]);
+    }
+    EXPECT_EQ(kit_.count("detach_popup"), 0);
+}
+
+TEST_F(AirspacePopup, ZoneEntryFlipsItsZoneAndTakesThePopupOff) {
+    pick_popup(10002);
+    EXPECT_EQ(window_act(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(store_act(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_EQ(kit_.count("detach_popup " + std::to_string(mw::ThisWin) + " 2"), 1);
+    EXPECT_EQ(mw::popmenu0, 0);
+    // The menu bar is untouched.
+    EXPECT_EQ(dump(kit_, mw::topmenu0), kEnglishTree);
+}
+
+TEST_F(AirspacePopup, ZoneOutsideTheStoreChangesNothing) {
+    mw::menuselect(mw::ThisWin, mw::popmenu0, 10000 + 5);
+    EXPECT_EQ(window_act(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(mw::PrmChng, 0);
+    EXPECT_NE(mw::popmenu0, 0);
+}
+
 }  // namespace
