@@ -268,6 +268,7 @@ void menuselect(int winid, int, int entryid) {
             // The check's airspace states came from the former file.
             if (AS_Chk) PrmChng = 1;
             window_hooks().load_airspace();
+            menu_check(kAirspace, ShoAS != 0);   // a failed read turns the display off
         }
         redisplay(winid);
         break;

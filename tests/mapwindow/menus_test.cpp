@@ -279,11 +279,13 @@ TEST_F(Menus, AirspaceFileWithResultsReadsTheNewFile) {
     mw::AS_Loaded = true;
     mw::ShoAS = 1;
     mw::AS_Chk = 1;
+    mw::menu_check(309, true);
     pick(507);
     // The new file was read at once and the read failed: airspace display and checking are off and
     // the store is not loaded; the results, checked against the former file, are stale.
     EXPECT_FALSE(mw::AS_Loaded);
     EXPECT_EQ(mw::ShoAS, 0);
+    EXPECT_EQ(check(309), 0);
     EXPECT_EQ(mw::AS_Chk, 0);
     EXPECT_EQ(mw::PrmChng, 1);
 }
