@@ -46,7 +46,6 @@ constexpr float kZoomIn = 1.1111111111111112f;
 constexpr float kZoomOut = 0.9f;
 
 int g_win = 0;       // the window the events come from
-int g_prev_xbaro = 0;
 
 bool map_shown() { return (DisplayMap & 2) != 0; }
 bool both_shown() { return DisplayMap == 3; }
@@ -497,13 +496,13 @@ void map_hover(int win) {
             const float span = tl - t0;
             const float f = span > 0 ? (pptrj[std::size_t(i)][0] - t0) / span : 0.0f;
             xbaro = int(float(xbaromin) + f * float(xbaromax - xbaromin));
-            g_prev_xbaro = xbaro;
+            xbaro_seen = xbaro;
             update_baro_data(i);
             redisplay();
         } else {
             NPla = -1;
             if (i < 0 || d > 50.0f * resol) xbaro = 0;
-            g_prev_xbaro = xbaro;
+            xbaro_seen = xbaro;
             redisplay();
         }
     }
@@ -528,8 +527,9 @@ void baro_scrub() {
     const float t0 = pptrj[0][0], tl = pptrj[std::size_t(n - 1)][0];
     const float span = float(xbaromax - xbaromin);
     const float t = t0 + (span > 0 ? float(xbaro - xbaromin) / span : 0.0f) * (tl - t0);
-    int sel = 0;
-    for (int i = 0; i + 1 < n; ++i)
+    // At or beyond the last fix's time the last fix is taken (not the first).
+    int sel = t >= tl ? n - 1 : 0;
+    for (int i = 0; i + 1 < n && sel == 0; ++i)
         if (pptrj[std::size_t(i)][0] <= t && t < pptrj[std::size_t(i + 1)][0]) {
             sel = i;
             break;
@@ -714,8 +714,8 @@ void mousemove(int windowid, int x, int y) {
         route_point_changed();
         return;
     }
-    if (xbaro != g_prev_xbaro) {
-        g_prev_xbaro = xbaro;
+    if (xbaro != xbaro_seen) {
+        xbaro_seen = xbaro;
         baro_scrub();
         return;
     }

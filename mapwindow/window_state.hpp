@@ -56,6 +56,7 @@ struct WindowState {
     float ZMs = 0, VMs = 0, TMs = 0, HdgMs = 0;  // start fix of the wind measurement: altitude, speed, time, heading
     int cxp0 = -1, cyp0 = -1;  // last position of a left drag, -1 none
     int czp0 = -1;  // last y of a middle drag, -1 none
+    int xbaro_seen = 0;  // barogram cursor as the last mouse move left it
     int AS_HTyp = 10;  // row pitch of the airspace class legend in pixels, as last drawn
     float ZRch = 0, TRch = 0;  // reach origin: altitude (with the energy height) and time
     int N_TRch = -1;  // reach origin: fix index
@@ -130,6 +131,7 @@ inline float& HdgMs = ws.HdgMs;
 inline int& cxp0 = ws.cxp0;
 inline int& cyp0 = ws.cyp0;
 inline int& czp0 = ws.czp0;
+inline int& xbaro_seen = ws.xbaro_seen;
 inline int& AS_HTyp = ws.AS_HTyp;
 inline float& ZRch = ws.ZRch;
 inline float& TRch = ws.TRch;
