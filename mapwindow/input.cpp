@@ -363,8 +363,11 @@ void left_release(int x, int y) {
         return;
     }
     if (both_shown() && y < baroheight) {
-        centre_on_glider();
-        view_and_redisplay();
+        // Without a glider mark there is nothing to centre on: the view stays.
+        if (XPla > 0) {
+            centre_on_glider();
+            view_and_redisplay();
+        }
         return;
     }
     if (ManDeg && !RchDeg) {

@@ -298,6 +298,12 @@ TEST_F(Input, ScrubbingTheBarogramSelectsTheFixOfThatTime) {
     click(0, 600, y);
     EXPECT_NEAR(mw::xoffset, mw::XPla - mw::xmap_cen, 1e-2f);
     EXPECT_NEAR(mw::yoffset, mw::YPla - mw::ymap_cen, 1e-2f);
+    // Without a glider mark the click leaves the view alone.
+    mw::XPla = -1;
+    mw::xoffset = mw::yoffset = 0;
+    click(0, 600, y);
+    EXPECT_FLOAT_EQ(mw::xoffset, 0.0f);
+    EXPECT_FLOAT_EQ(mw::yoffset, 0.0f);
     // A reach area freezes the barogram cursor.
     mw::ShoRch = 1;
     const int xb = mw::xbaro;
@@ -593,6 +599,43 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     mw::get_window_pos(wx, wy);
     EXPECT_EQ(rguard02.wpos_x, wx);
     EXPECT_EQ(rguard02.wpos_y, wy);
+}
+
+TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
+    mw::LangFR = 1;
+    int r = kit_.redisplays;
+    key('g');
+    EXPECT_EQ(kit_.redisplays, r);
+    key('f');
+    EXPECT_GT(kit_.redisplays, r);
+    RecordingDialogBackend dialogs;
+    ScopedDialogBackend scoped(&dialogs);
+    dialogs.answers.push_back({true, "", 0});
+    hover_fix(50);
+    key('m');
+    syskey(kit::Delete);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].text, "Voulez-vous supprimer ce point ?");
+    EXPECT_EQ(mw::nman, 2);
+}
+
+TEST(KeyOptions, SlotsToTheWindowsKeyCodes) {
+    mw::OptionSlots f{};
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = int32_t(1000 + i);
+    f[1] = 1;
+    f[90] = 25500;
+    mw::take_key_options(f);
+    EXPECT_EQ(mw::TEZ, 1);
+    EXPECT_FLOAT_EQ(mw::VFmax, 25.5f);
+    const std::pair<int, int> keys[] = {
+        {mw::KeyPresetView, 61}, {mw::KeyZoomIn, 62},  {mw::KeyZoomOut, 63},  {mw::KeyMap, 64},
+        {mw::KeyNextTP, 80},     {mw::KeyGoToNxTP, 98}, {mw::KeyShoRch, 99},   {mw::KeyFPLView, 100},
+        {mw::KeyShoGGR, 101},    {mw::KeyHelp, 102},   {mw::KeyShoPrf, 103},  {mw::KeyRstTsk, 110},
+        {mw::KeyCunimb, 113},    {mw::KeyThrCnt, 125}, {mw::KeyPrevTP, 146},  {mw::KeyTogTE, 147},
+        {mw::KeyFCoeff_P, 148},  {mw::KeyFCoeff_M, 149},
+    };
+    for (const auto& [value, slot] : keys) EXPECT_EQ(value, 1000 + slot) << slot;
+    mw::reset_window_switches();
 }
 
 TEST_F(Input, FunctionKeysReachTheirServices) {
