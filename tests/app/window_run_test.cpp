@@ -306,4 +306,33 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
     EXPECT_GT(red, 100);
 }
 
+TEST_F(WindowRunOnDisplay, FlightOpenedFromTheMenuReComputedWithF5AndTheAddCupEntry) {
+    // Opened without a flight: File > Open picks the track, F5 checks it again, Setup > Add CUP file
+    // offers the CUP file already in the settings (refused), then the window is closed.
+    RunResult r = run_on_display({},
+                                 "wait-idle\nmenu 101\nsleep 200\nwait-idle\nscreenshot opened.png\n"
+                                 "syskey F5\nsleep 200\nwait-idle\nscreenshot recomputed.png\n"
+                                 "menu 503\nwait-idle\nclose\n",
+                                 "open " + files_.track.string() + "\nopen " + files_.cup.string() + "\nbutton 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    ASSERT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    std::string d;
+    for (const auto& line : r.dialogs) d += line + "\n";
+    EXPECT_NE(d.find("DIALOG open | Rangeguard : Open flight track |"), std::string::npos) << d;
+    EXPECT_NE(d.find("DIALOG open | Rangeguard: Add a cup file | " + files_.cup.parent_path().string() + "/ [*.cup]"),
+              std::string::npos)
+        << d;
+    EXPECT_NE(d.find("| " + files_.cup.string() + "File already stored |"), std::string::npos) << d;
+    EXPECT_NE(r.res.out.find("Recompute AS_Loaded"), std::string::npos);
+    for (const char* shot : {"opened.png", "recomputed.png"}) {
+        SCOPED_TRACE(shot);
+        kit::Image img;
+        ASSERT_TRUE(kit::load_image((work() / shot).string(), img));
+        const auto [hit, checked] = fixes_inked(img);
+        EXPECT_GT(checked, 20);
+        EXPECT_EQ(hit, checked);
+    }
+}
+
 }  // namespace
