@@ -4,6 +4,7 @@
 // window is driven by an event script, the dialogs answered by a dialog script, and the drawing checked
 // on screenshots at the pixels the view puts the fixes on.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -122,11 +123,18 @@ std::vector<std::pair<double, double>> demo_track() {
     return pts;
 }
 
+// The track's colours (by reach margin) are saturated; the paper, the landscape's map image and the
+// relief shading under it are not.
+bool track_coloured(const uint8_t* c) {
+    const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+    return hi - lo > 110;
+}
+
 bool inked_near(const kit::Image& img, int x, int y) {
     for (int j = -2; j <= 2; ++j)
         for (int i = -2; i <= 2; ++i) {
             uint8_t c[3];
-            if (img.pixel(x + i, y + j, c) && (c[0] < 200 || c[1] < 200 || c[2] < 200)) return true;
+            if (img.pixel(x + i, y + j, c) && track_coloured(c)) return true;
         }
     return false;
 }
@@ -248,10 +256,23 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
             if (img.pixel(x, y, c) && c[0] > 90 && c[0] < 160 && c[1] > 30 && c[1] < 80 && c[2] < 40) ++brown;
         }
     EXPECT_GT(brown, 1000);
-    // The map panel is mostly white paper with the flight's lines on it.
-    const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
-    EXPECT_GT(white, f.map_w * f.map_h / 2);
-    EXPECT_LT(white, f.map_w * f.map_h);
+    // Track colour only where the flight is: well away from the track's box the map panel has none.
+    const auto pts = demo_track();
+    int far_checked = 0, far_coloured = 0;
+    double bx0 = 1e30, bx1 = -1e30, by0 = 1e30, by1 = -1e30;
+    for (const auto& [x, y] : pts) {
+        bx0 = std::min(bx0, (x - f.xa) / f.res); bx1 = std::max(bx1, (x - f.xa) / f.res);
+        by0 = std::min(by0, (y - f.ya) / f.res); by1 = std::max(by1, (y - f.ya) / f.res);
+    }
+    for (int y = 5; y < f.map_h - 50; y += 7)
+        for (int x = 5; x < f.map_w - 200; x += 7) {
+            if (x > bx0 - 25 && x < bx1 + 25 && y > by0 - 25 && y < by1 + 25) continue;
+            ++far_checked;
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && track_coloured(c)) ++far_coloured;
+        }
+    EXPECT_GT(far_checked, 100);
+    EXPECT_LT(far_coloured, far_checked / 50) << far_coloured << " of " << far_checked;
 }
 
 TEST_F(WindowRunOnDisplay, WithoutAFlightTheWindowOpensOnTheSplashScreen) {
