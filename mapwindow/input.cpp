@@ -73,9 +73,12 @@ int map_panel_top() { return both_shown() ? baroheight : 0; }
 // The profile panel's caps; the panel's own settings are taken by its unit, automatic until then.
 ProfileCaps profile_caps() { return ProfileCaps{}; }
 
+// Points of the manual route: nman is the index of its last point, -1 when there is none.
+int route_points() { return std::clamp(nman + 1, 0, kManRoute); }
+
 // The manual route's profile, as the panel shows it.
 void route_profile() {
-    const int n = std::clamp(nman, 0, kManRoute);
+    const int n = route_points();
     int32_t ng = 0;
     man_gnd_prof(RchDeg, n, ppman[0].data(), p2deg[0].data(), p2gnd[0].data(), ng);
     np_gnd = std::clamp(int(ng), 0, kProfilePts);
@@ -116,17 +119,17 @@ void route_key() {
         const float z = ZPla + energy_height(VPla_mps);
         ppman[0] = {XPla, YPla, z};
         ppman[1] = {XPla, YPla, z};
-        nman = 2;
+        nman = 1;
         curman = 1;
         ManDeg = 1;
         RchDeg = 0;
         na_deg = -1;
     } else {
-        const int n = std::clamp(nman, 0, kManRoute);
+        const int n = route_points();
         if (n >= kManRoute || n < 1) return;  // full: the route keeps its points
         ppman[std::size_t(n)] = ppman[std::size_t(n - 1)];
         curman = n;
-        nman = n + 1;
+        nman = n;
     }
     ndeg_sel = -1;
     na_deg = -1;
@@ -217,26 +220,27 @@ void route_point_changed() {
 }
 
 void insert_key() {
-    if (!ManDeg || curman <= 0 || curman >= nman) return;
-    const int n = std::clamp(nman, 0, kManRoute);
+    const int n = route_points();
+    if (!ManDeg || curman <= 0 || curman >= n) return;
     if (n < kManRoute) {
         for (int i = n; i > curman; --i) ppman[std::size_t(i)] = ppman[std::size_t(i - 1)];
         const auto& a = ppman[std::size_t(curman - 1)];
         const auto& b = ppman[std::size_t(curman + 1)];
         ppman[std::size_t(curman)] = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
         ++curman;
-        nman = n + 1;
+        nman = n;
     }
     route_point_changed();
 }
 
 void delete_key() {
-    if (!ManDeg || curman <= 0 || curman >= nman) return;
+    const int n = route_points();
+    if (!ManDeg || curman <= 0 || curman >= n) return;
     const int r = tinyfd_messageBox("Rangeguard", LangFR ? "Voulez-vous supprimer ce point ?" : "Do you want to delete that point ?",
                                     "yesno", "question", 0);
     if (r == 1) {
-        for (int i = curman; i + 1 < nman; ++i) ppman[std::size_t(i)] = ppman[std::size_t(i + 1)];
-        --nman;
+        for (int i = curman; i + 1 < n; ++i) ppman[std::size_t(i)] = ppman[std::size_t(i + 1)];
+        nman = n - 2;
         curman = -1;
     }
     route_point_changed();
@@ -375,7 +379,7 @@ void left_release(int x, int y) {
             curman = -1;
         } else {
             const float px = map_x(x), py = map_y(y), r = 10.0f * resol;
-            const int n = std::clamp(nman, 0, kManRoute);
+            const int n = route_points();
             for (int i = 1; i < n; ++i) {
                 const auto& p = ppman[std::size_t(i)];
                 if (std::fabs(p[0] - px) <= r && std::fabs(p[1] - py) <= r) {
@@ -390,7 +394,7 @@ void left_release(int x, int y) {
     if (ShoRch && ReachDone) {
         const int n = trace_reach_route ? trace_reach_route(map_x(x), map_y(y)) : 0;
         if (n >= 2) {
-            nman = std::min(n, kManRoute);
+            nman = std::min(n, kManRoute) - 1;
             curman = -1;
             ManDeg = 1;
             RchDeg = 1;
@@ -705,7 +709,7 @@ void mousemove(int windowid, int x, int y) {
     } else {
         return;
     }
-    if (ManDeg && !RchDeg && curman > 0 && curman < nman) {
+    if (ManDeg && !RchDeg && curman > 0 && curman < route_points()) {
         auto& p = ppman[std::size_t(curman)];
         if (xm == 0 && ym == 0) {
             p[0] = xwMmin;

@@ -43,7 +43,7 @@ struct WindowState {
     float XMs = 0, YMs = 0;  // start of the wind measurement (map frame)
     int ManDeg = 0;  // a manual escape route is being built
     int RchDeg = 0;  // the manual route was traced through the reach grid
-    int nman = -1;  // points of the manual route in use (at most 200), -1 none
+    int nman = -1;  // last point index of the manual route (at most 199), -1 none
     int curman = -1;  // route point following the mouse, -1 none
     std::vector<std::array<float, 3>> ppman = std::vector<std::array<float, 3>>(kManPts);  // route points: x, y, altitude
     float xcur = 0, ycur = 0;  // cursor position in map-panel pixels (y from the bottom)

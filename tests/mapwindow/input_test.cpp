@@ -419,7 +419,7 @@ TEST_F(Input, ManualRouteWithInsertAndDelete) {
     key('m');
     ASSERT_EQ(mw::ManDeg, 1);
     EXPECT_EQ(mw::RchDeg, 0);
-    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(mw::nman, 1);
     EXPECT_EQ(mw::curman, 1);
     EXPECT_EQ(mw::ndeg_sel, -1);
     EXPECT_FLOAT_EQ(mw::ppman[0][0], kX0 + 50 * kDx);
@@ -435,7 +435,7 @@ TEST_F(Input, ManualRouteWithInsertAndDelete) {
     EXPECT_EQ(mw::curman, -1);
     EXPECT_EQ(mw::SelApt, -1);
     key('m');
-    EXPECT_EQ(mw::nman, 3);
+    EXPECT_EQ(mw::nman, 2);
     EXPECT_EQ(mw::curman, 2);
     mw::mousemove(win, px(27000), py(20000));
     click(0, px(27000), py(20000));
@@ -448,7 +448,7 @@ TEST_F(Input, ManualRouteWithInsertAndDelete) {
     // Insert: a point in the middle of its neighbours before the following one.
     const auto p0 = mw::ppman[0], p1 = mw::ppman[1], p2 = mw::ppman[2];
     syskey(kit::Insert);
-    EXPECT_EQ(mw::nman, 4);
+    EXPECT_EQ(mw::nman, 3);
     EXPECT_EQ(mw::curman, 2);
     EXPECT_FLOAT_EQ(mw::ppman[1][0], (p0[0] + p1[0]) / 2);
     EXPECT_FLOAT_EQ(mw::ppman[1][1], (p0[1] + p1[1]) / 2);
@@ -462,19 +462,19 @@ TEST_F(Input, ManualRouteWithInsertAndDelete) {
     EXPECT_EQ(dialogs.requests[0].text, "Do you want to delete that point ?");
     EXPECT_EQ(dialogs.requests[0].title, "Rangeguard");
     EXPECT_EQ(dialogs.requests[0].box_type, "yesno");
-    EXPECT_EQ(mw::nman, 4);
+    EXPECT_EQ(mw::nman, 3);
     EXPECT_EQ(mw::curman, 2);
     EXPECT_EQ(mw::np_deg, 4);
     dialogs.answers.push_back({true, "", 1});
     syskey(kit::Delete);
-    EXPECT_EQ(mw::nman, 3);
+    EXPECT_EQ(mw::nman, 2);
     EXPECT_EQ(mw::curman, -1);
     EXPECT_EQ(mw::ppman[2], p2);
     EXPECT_EQ(mw::np_deg, 3);
     // Without a following point Insert and Delete do nothing.
     syskey(kit::Insert);
     syskey(kit::Delete);
-    EXPECT_EQ(mw::nman, 3);
+    EXPECT_EQ(mw::nman, 2);
     EXPECT_EQ(dialogs.requests.size(), 2u);
     // A right click discards the route.
     click(2, 10, 700);
@@ -486,10 +486,10 @@ TEST_F(Input, ManualRouteStopsAtItsRoom) {
     hover_fix(50);
     key('m');
     for (int i = 0; i < mw::kManRoute + 5; ++i) key('m');
-    EXPECT_EQ(mw::nman, mw::kManRoute);
+    EXPECT_EQ(mw::nman, mw::kManRoute - 1);
     mw::curman = 5;
     syskey(kit::Insert);
-    EXPECT_EQ(mw::nman, mw::kManRoute);
+    EXPECT_EQ(mw::nman, mw::kManRoute - 1);
 }
 
 TEST_F(Input, WindMeasurementStartsStopsAndHandsItsWind) {
@@ -616,7 +616,7 @@ TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
     syskey(kit::Delete);
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].text, "Voulez-vous supprimer ce point ?");
-    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(mw::nman, 1);
 }
 
 TEST(KeyOptions, SlotsToTheWindowsKeyCodes) {
