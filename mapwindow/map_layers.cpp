@@ -238,6 +238,21 @@ std::vector<Stroke> field_strokes(float resol) {
     return out;
 }
 
+std::vector<Stroke> field_strokes_by_kind(float resol) {
+    std::vector<Stroke> s = field_strokes(resol);
+    auto group = [](const Stroke& st) {
+        if (st.prim == Prim::Polygon) return 0;
+        return st.width < 1.0f ? 2 : 1;   // the aeroplane signs are the thin lines
+    };
+    std::stable_sort(s.begin(), s.end(), [&](const Stroke& a, const Stroke& b) {
+        const int ga = group(a), gb = group(b);
+        if (ga != gb) return ga < gb;
+        if (a.smooth != b.smooth) return !a.smooth;
+        return a.width < b.width;
+    });
+    return s;
+}
+
 std::vector<Stroke> task_strokes() {
     std::vector<Stroke> out;
     const int n = std::clamp(nb_wp, 0, kMaxWp);
@@ -329,7 +344,7 @@ std::vector<Stroke> cursor_zone_strokes() {
     return out;
 }
 
-std::vector<Stroke> track_strokes() {
+std::vector<Stroke> track_strokes(float min_step) {
     std::vector<Stroke> out;
     const int n = std::clamp(ntrj, 0, kTrjRows);
     if (n == 0) return out;
@@ -337,10 +352,25 @@ std::vector<Stroke> track_strokes() {
     Stroke line;
     line.width = stale ? 1.0f : 2.5f;
     line.v.reserve(std::size_t(n));
+    const float step2 = min_step * min_step;
+    Vertex skipped;
+    bool have_skipped = false;
     for (int i = 0; i < n; ++i) {
         const TrjRow& r = pptrj[std::size_t(i)];
-        const Rgba c = stale ? kStaleGrey : track_color(r[5], r[3] - r[4], SftyF, SftyH);
-        line.v.push_back({r[1], r[2], c});
+        const Vertex v{r[1], r[2], stale ? kStaleGrey : track_color(r[5], r[3] - r[4], SftyF, SftyH)};
+        if (!line.v.empty() && i < n - 1) {
+            const Vertex& last = line.v.back();
+            const float dx = v.x - last.x, dy = v.y - last.y;
+            if (v.color == last.color && dx * dx + dy * dy < step2) {
+                skipped = v;
+                have_skipped = true;
+                continue;
+            }
+        }
+        // Where the colour changes the fix before keeps its place, so the change stays where it was.
+        if (have_skipped && !line.v.empty() && !(v.color == line.v.back().color)) line.v.push_back(skipped);
+        have_skipped = false;
+        line.v.push_back(v);
     }
     out.push_back(std::move(line));
     return out;
@@ -522,12 +552,12 @@ void draw_cached(ListCache& c, uint64_t key, const std::function<std::vector<Str
     if (c.ctx != ctx) c = ListCache{0, 0, false, ctx};
     if (c.id == 0) c.id = glGenLists(1);
     if (c.id == 0) {   // no list to be had: draw directly
-        draw_strokes(build());
+        draw_strokes(batch_strokes(build()));
         return;
     }
     if (!c.valid || c.key != key) {
         glNewList(c.id, GL_COMPILE);
-        draw_strokes(build());
+        draw_strokes(batch_strokes(build()));
         glEndList();
         c.key = key;
         c.valid = true;
@@ -549,6 +579,7 @@ struct Hash {
 };
 
 ListCache g_fields, g_task, g_escape, g_airspace, g_track, g_crosses;
+std::array<ListCache, 8> g_kept;
 
 uint64_t track_key() {
     Hash h;
@@ -593,44 +624,109 @@ void draw_strokes(const std::vector<Stroke>& strokes) {
     glLineWidth(1.0f);
 }
 
+std::vector<Stroke> batch_strokes(const std::vector<Stroke>& strokes) {
+    std::vector<Stroke> out;
+    auto as_batch = [](const Stroke& s) {
+        Stroke b;
+        b.width = s.width;
+        b.stipple = s.stipple;
+        b.smooth = s.smooth;
+        const std::size_t n = s.v.size();
+        switch (s.prim) {
+            case Prim::Lines:
+            case Prim::Triangles:
+                b.prim = s.prim;
+                b.v = s.v;
+                if (s.prim == Prim::Lines) b.v.resize(n / 2 * 2);
+                else b.v.resize(n / 3 * 3);
+                break;
+            case Prim::LineStrip:
+            case Prim::LineLoop:
+                b.prim = Prim::Lines;
+                for (std::size_t i = 0; i + 1 < n; ++i) {
+                    b.v.push_back(s.v[i]);
+                    b.v.push_back(s.v[i + 1]);
+                }
+                if (s.prim == Prim::LineLoop && n > 2) {
+                    b.v.push_back(s.v[n - 1]);
+                    b.v.push_back(s.v[0]);
+                }
+                break;
+            case Prim::Polygon:   // as a fan from its first point
+                b.prim = Prim::Triangles;
+                for (std::size_t i = 1; i + 1 < n; ++i) {
+                    b.v.push_back(s.v[0]);
+                    b.v.push_back(s.v[i]);
+                    b.v.push_back(s.v[i + 1]);
+                }
+                break;
+        }
+        return b;
+    };
+    for (const Stroke& s : strokes) {
+        if (s.v.empty()) continue;
+        // A dashed line keeps its own primitive: its pattern runs along the whole line.
+        if (s.stipple && s.prim != Prim::Lines) {
+            out.push_back(s);
+            continue;
+        }
+        Stroke b = as_batch(s);
+        if (b.v.empty()) continue;
+        if (!out.empty()) {
+            Stroke& last = out.back();
+            if (last.prim == b.prim && last.width == b.width && last.stipple == b.stipple && last.smooth == b.smooth &&
+                (b.prim == Prim::Lines || b.prim == Prim::Triangles) && !(b.stipple && b.prim != Prim::Lines)) {
+                last.v.insert(last.v.end(), b.v.begin(), b.v.end());
+                continue;
+            }
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+void draw_strokes_kept(int slot, uint64_t key, const std::function<std::vector<Stroke>()>& build) {
+    if (slot < 0 || slot >= int(g_kept.size())) {
+        draw_strokes(build());
+        return;
+    }
+    draw_cached(g_kept[std::size_t(slot)], key, build);
+}
+
 void draw_border() {
     set2DMatrix(Frame::Map);
     draw_strokes(border_strokes());
 }
 
-void draw_apt() {
-    set2DMatrix(Frame::Map);
+namespace {
+
+uint64_t fields_key() {
     Hash h;
     const int n = std::clamp(nb_apt, 0, kMaxApt);
     h.add(n).add(SelApt).add(resol);
     h.bytes(apt_pp.data(), sizeof(apt_pp[0]) * std::size_t(n));
     h.bytes(apt_di.data(), sizeof(apt_di[0]) * std::size_t(n));
     h.bytes(apt_sel.data(), sizeof(apt_sel[0]) * std::size_t(n));
-    const float r = resol;
-    draw_cached(g_fields, h.h, [r] { return field_strokes(r); });
-    glLineWidth(1.5f);   // the symbols leave the width at 1.5
+    return h.h;
 }
 
-void draw_task() {
-    set2DMatrix(Frame::Map);
+uint64_t task_key() {
     Hash h;
     const int n = std::clamp(nb_wp, 0, kMaxWp);
     h.add(n).add(ColTsk).add(WidTsk);
     for (int i = 0; i < n; ++i) h.add(wp_pp[std::size_t(i)]).add(wp_sec_num[std::size_t(i)]).add(wp_sec[std::size_t(i)]);
-    draw_cached(g_task, h.h, [] { return task_strokes(); });
+    return h.h;
 }
 
-void draw_escape() {
-    set2DMatrix(Frame::Map);
+uint64_t escape_key() {
     Hash h;
     h.add(store_version).add(ndeg).add(PrmChng).add(ndeg_sel);
     const int n = std::clamp(ndeg, 0, kDegRows);
     if (n > 0) h.add(ppdeg[0]).add(ppdeg[std::size_t(n - 1)]);
-    draw_cached(g_escape, h.h, [] { return escape_strokes(); });
+    return h.h;
 }
 
-void draw_airspace() {
-    set2DMatrix(Frame::Map);
+uint64_t airspace_key() {
     const AsDisplayArrays& d = as_arrays();
     const int nz = std::clamp(d.nbzon, 0, kMaxZon);
     Hash h;
@@ -640,14 +736,39 @@ void draw_airspace() {
         h.add(AS_Act[std::size_t(z)]).add(AS_Trig[std::size_t(z)] % 100);
         if (d.zon.allocated()) h.add(d.zon(0, z)).add(d.zon(1, z)).add(d.zon(2, z));
     }
-    draw_cached(g_airspace, h.h, [] { return airspace_strokes(); });
+    return h.h;
+}
+
+}  // namespace
+
+void draw_apt() {
+    set2DMatrix(Frame::Map);
+    const float r = resol;
+    draw_cached(g_fields, fields_key(), [r] { return field_strokes_by_kind(r); });
+    glLineWidth(1.5f);   // the symbols leave the width at 1.5
+}
+
+void draw_task() {
+    set2DMatrix(Frame::Map);
+    draw_cached(g_task, task_key(), [] { return task_strokes(); });
+}
+
+void draw_escape() {
+    set2DMatrix(Frame::Map);
+    draw_cached(g_escape, escape_key(), [] { return escape_strokes(); });
+}
+
+void draw_airspace() {
+    set2DMatrix(Frame::Map);
+    draw_cached(g_airspace, airspace_key(), [] { return airspace_strokes(); });
     draw_strokes(cursor_zone_strokes());
 }
 
 void draw_traj() {
     set2DMatrix(Frame::Map);
     const uint64_t key = track_key();
-    draw_cached(g_track, key, [] { return track_strokes(); });
+    const float step = 0.5f * resol;
+    draw_cached(g_track, Hash{}.add(key).add(step).h, [step] { return track_strokes(step); });
     const float ps = PlaneSize;
     draw_cached(g_crosses, Hash{}.add(key).add(ps).h, [ps] { return track_cross_strokes(ps); });
 }
@@ -785,13 +906,159 @@ void draw_layer(Layer l) {
 
 }  // namespace
 
+namespace {
+
+// The layers from the background up to the track change only with the view, the store and the
+// switches; the next layers (glider, labels, reach) follow the mouse. The first part of the frame
+// is kept as a texture of the panel and put back while nothing it shows has changed.
+bool static_layer(Layer l) {
+    switch (l) {
+        case Layer::TerrainImage:
+        case Layer::Border:
+        case Layer::Fields:
+        case Layer::Task:
+        case Layer::Escape:
+        case Layer::Airspace:
+        case Layer::GridLines:
+        case Layer::Trajectory: return true;
+        default: return false;
+    }
+}
+
+struct PanelCache {
+    void* ctx = nullptr;
+    GLuint tex = 0;
+    uint64_t key = 0;
+    bool valid = false;
+    int w = 0, h = 0;
+};
+std::array<PanelCache, 2> g_panels;
+uint64_t g_panel_generation = 0;
+
+uint64_t static_key(const std::vector<Layer>& layers, std::size_t n, const GLint vp[4]) {
+    Hash h;
+    for (std::size_t i = 0; i < n; ++i) h.add(layers[i]);
+    h.bytes(vp, 4 * sizeof(GLint));
+    h.add(xwMmin).add(xwMmax).add(ywMmin).add(ywMmax).add(resol).add(PlaneSize).add(MapWid).add(MapTop);
+    h.add(store_version).add(ntrj).add(PrmChng).add(SftyF).add(SftyH).add(Computed);
+    h.add(xwrk1).add(xwrk2).add(ywrk1).add(ywrk2);
+    h.add(ReliefShading).add(ShadingDone).add(DefaultMap).add(X_Ori).add(Y_Ori).add(X_Dim).add(Y_Dim);
+    h.add(mapx).add(mapy).add(scn_wid).add(scn_hei);
+    h.bytes(CurMapFile.data(), CurMapFile.size()).bytes(MapFile.data(), MapFile.size());
+    h.bytes(TrnFile.data(), TrnFile.size());
+    h.add(fields_key()).add(task_key()).add(escape_key()).add(airspace_key()).add(track_key());
+    h.add(cur_zon).add(CZ);
+    return h.h;
+}
+
+bool npot_textures() {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return v && v[0] >= '2' && v[0] <= '9';
+}
+
+void put_panel_back(const PanelCache& c) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, c.w, 0, c.h);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, c.tex);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2f(0, 0);
+    glTexCoord2f(1, 0); glVertex2f(float(c.w), 0);
+    glTexCoord2f(1, 1); glVertex2f(float(c.w), float(c.h));
+    glTexCoord2f(0, 1); glVertex2f(0, float(c.h));
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void keep_panel(PanelCache& c, const GLint vp[4], uint64_t key) {
+    glGetError();
+    if (c.tex == 0) glGenTextures(1, &c.tex);
+    if (c.tex == 0) return;
+    glBindTexture(GL_TEXTURE_2D, c.tex);
+    glReadBuffer(GL_BACK);
+    if (c.w != vp[2] || c.h != vp[3] || !c.valid) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, vp[0], vp[1], vp[2], vp[3], 0);
+    } else {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, vp[0], vp[1], vp[2], vp[3]);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    c.w = vp[2];
+    c.h = vp[3];
+    c.key = key;
+    c.valid = glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
+void invalidate_map_panel() { ++g_panel_generation; }
+
+namespace {
+// The slot's image when the context is the one it was made in, textures of any size can be had and
+// the viewport is not empty; its viewport in vp.
+PanelCache* panel_slot(int slot, GLint vp[4]) {
+    if (slot < 0 || slot >= int(g_panels.size())) return nullptr;
+    void* ctx = reinterpret_cast<void*>(glXGetCurrentContext());
+    if (!ctx || !npot_textures()) return nullptr;
+    PanelCache& c = g_panels[std::size_t(slot)];
+    if (c.ctx != ctx) c = PanelCache{ctx, 0, 0, false, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    if (vp[2] <= 0 || vp[3] <= 0) return nullptr;
+    return &c;
+}
+}  // namespace
+
+bool put_back_panel(int slot, uint64_t key) {
+    GLint vp[4] = {0, 0, 0, 0};
+    PanelCache* c = panel_slot(slot, vp);
+    if (!c || !c->valid || c->key != (key ^ g_panel_generation) || c->w != vp[2] || c->h != vp[3]) return false;
+    put_panel_back(*c);
+    reset_gl_state();
+    return true;
+}
+
+void keep_panel_image(int slot, uint64_t key) {
+    GLint vp[4] = {0, 0, 0, 0};
+    PanelCache* c = panel_slot(slot, vp);
+    if (c) keep_panel(*c, vp, key ^ g_panel_generation);
+}
+
 void draw_map() {
     const std::vector<Layer> layers = layers_drawn(layer_switches());
-    for (Layer l : layers) {
-        draw_layer(l);
+    // Filled symbols are drawn without polygon antialiasing (the window's start switches it on).
+    const bool poly_smooth = glIsEnabled(GL_POLYGON_SMOOTH);
+    glDisable(GL_POLYGON_SMOOTH);
+    std::size_t first_moving = 0;
+    while (first_moving < layers.size() && static_layer(layers[first_moving])) ++first_moving;
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const uint64_t key = static_key(layers, first_moving, vp);
+    std::size_t from = 0;
+    if (put_back_panel(0, key)) {
+        from = first_moving;
+    } else {
+        for (; from < first_moving; ++from) {
+            draw_layer(layers[from]);
+            reset_gl_state();
+        }
+        keep_panel_image(0, key);
+    }
+    for (std::size_t i = from; i < layers.size(); ++i) {
+        draw_layer(layers[i]);
         reset_gl_state();
     }
     set2DMatrix(Frame::Map);
+    if (poly_smooth) glEnable(GL_POLYGON_SMOOTH);
 }
 
 }  // namespace mw

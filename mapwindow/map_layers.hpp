@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,10 @@ std::vector<Stroke> escape_strokes();
 std::vector<Stroke> airspace_strokes();
 // The zones under the mouse cursor, drawn again on top.
 std::vector<Stroke> cursor_zone_strokes();
-// The track coloured fix by fix (grey when stale).
-std::vector<Stroke> track_strokes();
+// The track coloured fix by fix (grey when stale). Fixes closer than min_step metres to the last
+// point kept, in the same colour, are left out (half a pixel at the drawing scale); the last fix
+// and the fix before a change of colour are always kept.
+std::vector<Stroke> track_strokes(float min_step = 0);
 // The orange crosses (half-size 0.4 x plane_size) at fixes inside airspace.
 std::vector<Stroke> track_cross_strokes(float plane_size);
 // A cross of half-size h at (x, y): two diagonals.
@@ -139,9 +142,21 @@ struct ScaleTexts {
 };
 ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid);
 
+// The field symbols grouped for drawing in few primitives: every fill, then the outlines (the
+// highlighted one last), then the aeroplane signs.
+std::vector<Stroke> field_strokes_by_kind(float resol);
+// The same drawing in fewer primitives: strips, loops and polygons become separate segments and
+// triangles (a polygon as a fan from its first point), and neighbouring strokes of the same style
+// are joined into one. Dashed strips stay whole, so that their pattern runs along the line.
+std::vector<Stroke> batch_strokes(const std::vector<Stroke>& strokes);
+
 // Draws strokes with OpenGL in the current frame; needs the GL context. Leaves the line width at 1,
 // antialiasing, blending and stipple off.
 void draw_strokes(const std::vector<Stroke>& strokes);
+
+// Draws strokes through a display list kept in one of 8 slots (0..7), built again only when the key
+// changes (or in another GL context); a slot outside that range draws directly.
+void draw_strokes_kept(int slot, uint64_t key, const std::function<std::vector<Stroke>()>& build);
 
 // The single layers, each in its own frame (GL context needed).
 void draw_border();
@@ -153,7 +168,17 @@ void draw_traj();
 void draw_wind_arrow(float speed, float dir);
 void draw_scale();
 
-// The map panel, in the viewport set by the frame.
+// The map panel, in the viewport set by the frame. The part from the background up to the track is
+// kept between frames and drawn again only when the view, the store or a switch it depends on has
+// changed.
 void draw_map();
+// Makes the next frame draw the whole panel afresh (a new background texture, for instance).
+void invalidate_map_panel();
+
+// Panel images kept between frames, in the current viewport: slot 0 the map panel, 1 the barogram.
+// put_back_panel draws the kept image and returns true when it was kept under this key for a
+// viewport of this size in this GL context; keep_panel_image keeps what the viewport shows now.
+bool put_back_panel(int slot, uint64_t key);
+void keep_panel_image(int slot, uint64_t key);
 
 }  // namespace mw
