@@ -416,3 +416,79 @@ TEST_F(LayerStrokes, BorderOnlyAroundAWorkingWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Batching, FewerPrimitivesSameSegments) {
+    using mw::Prim;
+    auto mk = [](Prim p, float w, uint16_t st, bool smooth, std::vector<std::array<float, 2>> pts) {
+        mw::Stroke s;
+        s.prim = p;
+        s.width = w;
+        s.stipple = st;
+        s.smooth = smooth;
+        for (auto q : pts) s.v.push_back({q[0], q[1], {1, 0, 0}});
+        return s;
+    };
+    const std::vector<mw::Stroke> in{
+        mk(Prim::Polygon, 1.5f, 0, false, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}),       // 2 triangles
+        mk(Prim::Polygon, 1.5f, 0, false, {{5, 5}, {6, 5}, {5, 6}}),               // 1 triangle, joined
+        mk(Prim::LineLoop, 1.5f, 0, true, {{0, 0}, {1, 0}, {1, 1}}),              // 3 segments
+        mk(Prim::LineStrip, 1.5f, 0, true, {{2, 2}, {3, 3}, {4, 2}}),             // 2 segments, joined
+        mk(Prim::LineStrip, 2.5f, 0, true, {{7, 7}, {8, 8}}),                     // another width
+        mk(Prim::LineStrip, 2.5f, 0x0F0F, true, {{0, 0}, {1, 1}, {2, 0}}),        // dashed: stays a strip
+        mk(Prim::LineStrip, 2.5f, 0x0F0F, true, {{3, 0}, {4, 1}}),                // and is not joined
+        mk(Prim::LineStrip, 1.0f, 0, true, {{9, 9}}),                              // a single point: nothing
+    };
+    const auto out = mw::batch_strokes(in);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0].prim, Prim::Triangles);
+    ASSERT_EQ(out[0].v.size(), 9u);
+    EXPECT_EQ(out[0].v[3].x, 0);   // second triangle of the fan: 0, 2, 3
+    EXPECT_EQ(out[0].v[4].y, 1);
+    EXPECT_EQ(out[0].v[6].x, 5);
+    EXPECT_EQ(out[1].prim, Prim::Lines);
+    ASSERT_EQ(out[1].v.size(), 10u);
+    EXPECT_EQ(out[1].v[4].x, 1);   // the loop's closing segment: (1, 1) to (0, 0)
+    EXPECT_EQ(out[1].v[4].y, 1);
+    EXPECT_EQ(out[1].v[5].x, 0);
+    EXPECT_TRUE(out[1].smooth);
+    EXPECT_EQ(out[2].width, 2.5f);
+    EXPECT_EQ(out[2].v.size(), 2u);
+    EXPECT_EQ(out[3].prim, Prim::LineStrip);
+    EXPECT_EQ(out[3].v.size(), 3u);
+    EXPECT_EQ(out[4].prim, Prim::LineStrip);
+    EXPECT_EQ(out[4].stipple, 0x0F0F);
+}
+
+class TrackPoints : public mw_test::WindowTest {};
+
+TEST_F(TrackPoints, CloseFixesLeftOutColourChangesKept) {
+    // 100 fixes 1 m apart eastwards; fixes 50..99 out of range.
+    for (int i = 0; i < 100; ++i)
+        mw::pptrj[std::size_t(i)] = {float(i), float(i), 0, 1500, 300, i < 50 ? 500.0f : -20.0f, -200};
+    mw::ntrj = 100;
+    mw::SftyH = 150;
+    ASSERT_EQ(mw::track_strokes()[0].v.size(), 100u);   // no step: every fix
+    const auto v = mw::track_strokes(10)[0].v;
+    EXPECT_LT(v.size(), 20u);
+    EXPECT_EQ(v.front().x, 0);
+    EXPECT_EQ(v.back().x, 99);   // the last fix stays
+    bool before = false, after = false;
+    for (std::size_t k = 0; k + 1 < v.size(); ++k) {
+        for (std::size_t j = k + 1; j < v.size(); ++j)
+            EXPECT_GE(v[j].x, v[k].x);   // in the order of the fixes
+        if (v[k].x == 49 && v[k + 1].x == 50) {
+            before = v[k].color == (Rgba{0, 0.8f, 0});
+            after = v[k + 1].color == (Rgba{1, 0, 0});
+        }
+    }
+    EXPECT_TRUE(before && after) << "the colour change between fixes 49 and 50 keeps both";
+    for (std::size_t k = 1; k < v.size(); ++k)
+        if (v[k].color == v[k - 1].color && v[k].x != 99 && v[k].x != 49) {
+            EXPECT_GE(v[k].x - v[k - 1].x, 10);
+        }
+    mw::SftyH = 0;
+}
+
+}  // namespace
