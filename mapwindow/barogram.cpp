@@ -128,24 +128,30 @@ void draw_baro() {
     for (float v : {float(store_version), float(ntrj), float(PrmChng), float(SftyF), float(SftyH), xwBmin, xwBmax,
                     ywBmin, ywBmax, zmin, zmax})
         key = (key ^ std::hash<float>{}(v)) * 1099511628211ull;
-    if (put_back_panel(1, key)) return;
+    if (!put_back_panel(1, key)) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        int n = std::min(ntrj, kTrjRows);
+        glColor3f(0.55f, 0.35f, 0.15f);
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < n; ++i)
+            if (pptrj[std::size_t(i)][4] > -999.0f) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][4]);
+        glEnd();
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
+        glEnd();
+        draw_baro_curves();
+        keep_panel_image(1, key);
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    int n = std::min(ntrj, kTrjRows);
-    glColor3f(0.55f, 0.35f, 0.15f);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i)
-        if (pptrj[std::size_t(i)][4] > -999.0f) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][4]);
-    glEnd();
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
-    glEnd();
-    draw_baro_curves();
-    keep_panel_image(1, key);
 }
 
 
