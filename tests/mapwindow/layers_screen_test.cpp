@@ -87,6 +87,8 @@ protected:
         mw::SftyH = mw::SftyF = 0;
         mw::xbaro = 0;
         mw::PlaneScale = 0.5f;
+        mw::WindScale = 0.5f;
+        mw::WindSpeed = 0;
     }
     // One frame of the window into a PNG, read back.
     kit::Image shot(const std::string& name) {
@@ -186,6 +188,12 @@ TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
     mw::update_baro_data(250);
     mw::xbaro = 300;
     mw::PlaneScale = 1.5f;
+    // A wind of 40 km/h from the west, yellow arrow outlined navy, 3 x 1.5 x 12 = 54 pixels a unit.
+    mw::WindSpeed = 40;
+    mw::WindDir = 270;
+    mw::WindScale = 1.5f;
+    mw::ColWnd1 = {0, 0, 0.5f};
+    mw::ColWnd2 = {1, 1, 0};
     kit::Image img = shot("glider.png");
     ASSERT_GT(mw::resol, 0);
     const float gx = float(px(mw::XPla)), gy = float(py(mw::YPla));
@@ -209,6 +217,14 @@ TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
     EXPECT_TRUE(near(img, tx, ty, 1, is_bluish));
     std::tie(tx, ty) = point(-0.86f, -0.2f);
     EXPECT_TRUE(near(img, tx, ty, 1, is_bluish));
+
+    // The wind arrow lies upwind of the glider and points downwind (east): from 9 pixels behind the
+    // glider (tip) back to 45 pixels (base corners), its speed written beyond the base.
+    auto yellow = [](Rgb c) { return c.r > 220 && c.g > 220 && c.b < 60; };
+    EXPECT_TRUE(yellow(at(img, int(gx) - 25, int(gy)))) << "arrow west of the glider";
+    EXPECT_FALSE(near(img, int(gx) + 25, int(gy), 3, yellow)) << "nothing yellow east of the glider";
+    EXPECT_TRUE(near(img, int(gx) - 55, int(gy), 6, [](Rgb c) { return c.b > c.r + 40 && c.r < 120 && c.g < 120; }))
+        << "the speed in navy beyond the base";
 
     // Settings changed since the check: the track is drawn grey, the glider stays.
     mw::PrmChng = 1;
