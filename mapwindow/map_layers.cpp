@@ -979,7 +979,9 @@ void put_panel_back(const PanelCache& c) {
 
 void keep_panel(PanelCache& c, const GLint vp[4], uint64_t key) {
     glGetError();
-    if (c.tex == 0) glGenTextures(1, &c.tex);
+    // Texture names 1 and 2 are the background's and the splash image's, bound by number.
+    for (int tries = 0; c.tex < 3 && tries < 4; ++tries) glGenTextures(1, &c.tex);
+    if (c.tex < 3) c.tex = 0;
     if (c.tex == 0) return;
     glBindTexture(GL_TEXTURE_2D, c.tex);
     glReadBuffer(GL_BACK);
