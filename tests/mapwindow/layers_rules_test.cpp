@@ -122,6 +122,13 @@ TEST(LayerOrder, GliderCrossSilhouetteAndWindArrow) {
     EXPECT_FALSE(has(ls, Layer::GliderCross));
 }
 
+TEST(TrackColourOfBadRows, NotANumberAndFarOutOfRangeAreRed) {
+    EXPECT_EQ(mw::track_color(std::nanf(""), 1000, 0, 150), (Rgba{1, 0, 0}));
+    EXPECT_EQ(mw::track_color(-3.0e38f, 1000, 0, 150), (Rgba{1, 0, 0}));
+    EXPECT_EQ(mw::track_color(-INFINITY, 1000, 0, 150), (Rgba{1, 0, 0}));
+    EXPECT_EQ(mw::track_color(INFINITY, 1000, 0, 150), (Rgba{0, 0.8f, 0}));
+}
+
 class LayerStrokes : public mw_test::WindowTest {};
 
 TEST_F(LayerStrokes, SettingsFromTheOptionVector) {
