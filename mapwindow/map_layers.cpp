@@ -579,7 +579,6 @@ struct Hash {
 };
 
 ListCache g_fields, g_task, g_escape, g_airspace, g_track, g_crosses;
-std::array<ListCache, 8> g_kept;
 
 uint64_t track_key() {
     Hash h;
@@ -683,14 +682,6 @@ std::vector<Stroke> batch_strokes(const std::vector<Stroke>& strokes) {
         out.push_back(std::move(b));
     }
     return out;
-}
-
-void draw_strokes_kept(int slot, uint64_t key, const std::function<std::vector<Stroke>()>& build) {
-    if (slot < 0 || slot >= int(g_kept.size())) {
-        draw_strokes(build());
-        return;
-    }
-    draw_cached(g_kept[std::size_t(slot)], key, build);
 }
 
 void draw_border() {

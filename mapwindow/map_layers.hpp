@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,10 +152,6 @@ std::vector<Stroke> batch_strokes(const std::vector<Stroke>& strokes);
 // Draws strokes with OpenGL in the current frame; needs the GL context. Leaves the line width at 1,
 // antialiasing, blending and stipple off.
 void draw_strokes(const std::vector<Stroke>& strokes);
-
-// Draws strokes through a display list kept in one of 8 slots (0..7), built again only when the key
-// changes (or in another GL context); a slot outside that range draws directly.
-void draw_strokes_kept(int slot, uint64_t key, const std::function<std::vector<Stroke>()>& build);
 
 // The single layers, each in its own frame (GL context needed).
 void draw_border();

@@ -182,6 +182,15 @@ TEST_F(LayersScreen, TrackColouredByRangeFieldGliderAndScaleBar) {
     EXPECT_LT(at(img, mw::MapWid - 21 - int(mw::KmSca / mw::resol) + 3, 20).r, 100);
     // No glider without a barogram cursor.
     EXPECT_FALSE(near(img, px(fix_x(250)), py(fix_y(250)), 10, is_bluish));
+
+    // Zoomed in twice around the centre: the next frame shows the track where the new view puts it
+    // (the kept panel image is not reused for another view), the field now out of sight.
+    mw::zoomf = 2.0f;
+    mw::set_ortho();
+    img = shot("zoomed.png");
+    for (int i : {130, 260}) EXPECT_TRUE(near(img, px(fix_x(i)), py(fix_y(i)), 1, is_green)) << "fix " << i;
+    EXPECT_TRUE(near(img, px(fix_x(175)), py(fix_y(175)), 1, is_red));
+    EXPECT_LT(px(22000), 0);
 }
 
 TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
