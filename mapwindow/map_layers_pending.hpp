@@ -7,6 +7,4 @@ namespace mw {
 inline int N_ArrHei = 0;
 inline int DispReach = 1;
 inline std::array<float, 3> ColRng{1, 0.2f, 1};
-inline float HdgMs = 0;
-inline float TMs = 0;
 }  // namespace mw
