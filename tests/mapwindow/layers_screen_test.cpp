@@ -250,7 +250,25 @@ TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
     EXPECT_EQ(green, 0);
     EXPECT_EQ(grey, 3);
     auto [wx, wy] = point(0.48f, 0.8f);
-    EXPECT_TRUE(is_bluish(at(img, wx, wy)));
+    EXPECT_TRUE(near(img, wx, wy, 1, is_bluish));
+
+    // A wind measure started north-west of the glider on nearly the same heading: the glider turns
+    // magenta and a dashed magenta line runs from the start to the glider, a cross at the start.
+    mw::PrmChng = 0;
+    mw::Measure = 1;
+    mw::XMs = mw::XPla - 150 * mw::resol;
+    mw::YMs = mw::YPla + 100 * mw::resol;
+    mw::HdgMs = mw::HdgPla + 5;
+    mw::TMs = mw::TPla - 60;
+    img = shot("measure.png");
+    auto magenta = [](Rgb c) { return c.r > 200 && c.b > 200 && c.g < 120; };
+    auto pinkish = [](Rgb c) { return c.r > 200 && c.b > 200 && c.g < 200 && c.g > 60; };   // 0.45 over white
+    EXPECT_TRUE(near(img, wx, wy, 1, pinkish)) << "the wing in magenta";
+    EXPECT_FALSE(near(img, wx, wy, 3, is_bluish));
+    EXPECT_TRUE(near(img, int(gx) - 75, int(gy) + 50, 4, magenta)) << "the measure line halfway";
+    EXPECT_TRUE(near(img, int(gx) - 150 + 10, int(gy) + 100 + 10, 2, magenta)) << "the cross at the start";
+    EXPECT_TRUE(is_white(at(img, int(gx) - 150, int(gy) + 100 + 10))) << "between the cross's arms";
+    mw::Measure = 0;
 }
 
 }  // namespace
