@@ -39,6 +39,7 @@ struct Scene {
     bool grid = false;
     float zoom = 1.0f;
     int prf_pos = -1;   // -1: no profile
+    bool boxes = false; // class box, airspace legend and a marker label
 };
 
 Scene scene_named(const std::string& name) {
@@ -47,6 +48,7 @@ Scene scene_named(const std::string& name) {
     if (name == "plain") return {false, 1.0f, -1};
     if (name == "profile0") return {false, 1.0f, 0};
     if (name == "profile4") return {false, 1.0f, 4};
+    if (name == "boxes") return {false, 1.0f, -1, true};
     return {};
 }
 
@@ -86,6 +88,23 @@ void set_up_scene(const Scene& s) {
         mw::PrfPos = s.prf_pos;
         mw::deg_minmax({});
     }
+    if (s.boxes) {
+        // Classes: 1 not in use; airspace shown with one zone, class B hidden; a marker in the middle.
+        mw::SelDif = 1;
+        mw::UseZA = {1, 0, 1, 1, 1};
+        mw::as_arrays().allocate(10, 100);
+        mw::init_airspace();
+        mw::as_arrays().nbzon = 1;
+        mw::ShoAS = 1;
+        mw::AS_Sel[1] = 0;
+        mw::nb_apt = 1;
+        mw::nb_mkr = 1;
+        mw::mkr_num[0] = 0;
+        mw::apt_nam[0] = "1234 m";
+        mw::apt_pp[0] = {rxm / 2, rym / 2, 1234};
+        mw::apt_di[0] = 5;
+        mw::apt_sel[0] = 1;
+    }
     mw::getminmax(0);
     mw::set_ortho();
 }
@@ -116,6 +135,12 @@ TEST(LabelsGuiChild, Window) {
             glViewport(0, 0, mw::MapWid, mw::MapTop);
             mw::draw_grid_lines();
             mw::draw_grid_labels();
+        }
+        if (s.boxes) {
+            glViewport(0, 0, mw::MapWid, mw::MapTop);
+            mw::draw_marker_labels();
+            mw::draw_class_box();
+            mw::draw_as_legend();
         }
         kit::current().swap_buffers(wid);
     };
@@ -313,6 +338,46 @@ TEST_F(LabelsGui, ProfilePanelAtItsPlaceWithThePickedRoute) {
         EXPECT_GT(grey_right, 5);
         EXPECT_GT(count_in(img, vp.x + 20, vp.y + 125, vp.x + 535, vp.y + 148, black), 150);
     }
+}
+
+bool beige(const uint8_t c[3]) { return std::abs(c[0] - 246) < 6 && std::abs(c[1] - 226) < 6 && std::abs(c[2] - 203) < 6; }
+bool light_green(const uint8_t c[3]) { return std::abs(c[0] - 127) < 8 && c[1] > 245 && std::abs(c[2] - 127) < 8; }
+bool legend_green(const uint8_t c[3]) { return std::abs(c[0] - 51) < 8 && c[1] > 245 && std::abs(c[2] - 51) < 8; }
+bool red(const uint8_t c[3]) { return c[0] > 245 && c[1] < 10 && c[2] < 10; }
+bool yellowish(const uint8_t c[3]) { return c[0] > 240 && c[1] > 240 && c[2] > 150 && c[2] < 225; }
+
+TEST_F(LabelsGui, ClassBoxLegendAndMarkerLabel) {
+    const kit::Image img = shoot("boxes");
+    const int t = mw::selboxtop;
+    ASSERT_EQ(t, mw::MapTop);
+    // Class box: beige behind the symbols; class 0 light green with its check mark, class 1 (not in
+    // use) without one.
+    EXPECT_GT(count_in(img, 0, t - 130, 30, t, beige), 500);
+    EXPECT_GT(count_in(img, 5, t - 25, 25, t - 5, light_green), 150);
+    EXPECT_GT(count_in(img, 5, t - 25, 25, t - 5, mid_grey), 8);
+    EXPECT_EQ(count_in(img, 5, t - 50, 25, t - 30, mid_grey), 0);
+    // Legend rows at the kept pitch: shown classes light green, hidden class B red.
+    kit_.set_font_size(16);
+    const int lh = kit_.text_box(mw::Font_C, "A").height + 10;   // the pitch the child drew with
+    for (const mw::LegendRow& r : mw::as_legend_rows(t, lh)) {
+        SCOPED_TRACE(r.name);
+        uint8_t c[3];
+        ASSERT_TRUE(img.pixel(5, int(r.fill.y0) + 2, c));
+        EXPECT_TRUE(r.cls == 1 ? red(c) : legend_green(c)) << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
+        // The class name in black in its row.
+        EXPECT_GT(count_in(img, 2, int(r.fill.y0), 28, int(r.fill.y1), black), 3);
+    }
+    EXPECT_GT(count_in(img, 0, t - 135 - 13 * lh, 30, t - 130, beige), 40);
+    // The marker's label: a translucent light-yellow box hanging from 8 pixels under the point, black
+    // text in it, nothing of it above.
+    const auto p = mw::map_to_pixel(mw::apt_pp[0][0], mw::apt_pp[0][1]);
+    const int bx = int(p[0]), by = int(p[1]) - 8;
+    EXPECT_GT(count_in(img, bx - 25, by - 20, bx + 25, by, yellowish), 150);
+    EXPECT_GT(count_in(img, bx - 25, by - 20, bx + 25, by, black), 20);
+    // (The marker's own symbol, light yellow too, lies 8 pixels above the box: beside it, nothing.)
+    EXPECT_EQ(count_in(img, bx - 30, by + 2, bx - 14, by + 20, yellowish), 0);
+    EXPECT_EQ(count_in(img, bx + 14, by + 2, bx + 30, by + 20, yellowish), 0);
+    EXPECT_GT(count_in(img, bx - 30, by - 22, bx - 14, by - 4, yellowish), 100);
 }
 
 }  // namespace
