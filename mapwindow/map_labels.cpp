@@ -214,7 +214,7 @@ std::string zone_name(int z) { return z >= 0 && z < kMaxZon ? AS_Nam[std::size_t
 
 std::vector<LabelItem> cursor_label_items() {
     std::vector<LabelItem> out;
-    const auto [cx, cy] = map_to_pixel(xcur, ycur);
+    const float cx = xcur, cy = ycur;
     if (!pixel_in_panel(cx, cy)) return out;
     float y = cy;
     if (cur_apt >= 0 && cur_apt < kMaxApt && cur_apt < std::max(nb_apt, 0)) {
@@ -334,7 +334,7 @@ void draw_class_box() {
             glLineWidth(3.0f);
         }
         smooth_on();
-        glLineWidth(1.0f);
+        glLineWidth(3.0f);
         glColor3f(1, 1, 1);
         glBegin(GL_LINE_LOOP);
         for (auto p : s) glVertex2f(ox + p[0], oy + p[1]);
@@ -449,7 +449,7 @@ void draw_measure_texts() {
     wndspd = r->wind;
     wnddir = r->dir;
     console_free(r->console);
-    const auto [cx, cy] = map_to_pixel(xcur, ycur);
+    const float cx = xcur, cy = ycur;
     push_map_pixel_frame();
     LabCol = {1, 1, 1};
     for (int i = 0; i < 3; ++i) {

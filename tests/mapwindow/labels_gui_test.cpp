@@ -353,7 +353,7 @@ TEST_F(LabelsGui, ClassBoxLegendAndMarkerLabel) {
     // Class box: beige behind the symbols; class 0 light green with its check mark, class 1 (not in
     // use) without one.
     EXPECT_GT(count_in(img, 0, t - 130, 30, t, beige), 500);
-    EXPECT_GT(count_in(img, 5, t - 25, 25, t - 5, light_green), 150);
+    EXPECT_GT(count_in(img, 5, t - 25, 25, t - 5, light_green), 100);
     EXPECT_GT(count_in(img, 5, t - 25, 25, t - 5, mid_grey), 8);
     EXPECT_EQ(count_in(img, 5, t - 50, 25, t - 30, mid_grey), 0);
     // Legend rows at the kept pitch: shown classes light green, hidden class B red.

@@ -91,8 +91,8 @@ protected:
         mw::ywMmin = 0;
         mw::ywMmax = 6000;
         mw::resol = 10;
-        mw::xcur = 1000;   // pixel (100, 200)
-        mw::ycur = 2000;
+        mw::xcur = 100;   // cursor pixel
+        mw::ycur = 200;
         mw::cur_alt = -1000;
         mw::cur_apt = -1;
         ASSERT_TRUE(mw::as_arrays().allocate(10, 100));
@@ -134,7 +134,7 @@ TEST_F(Labels, FieldNameOrElevationUnderTheCursor) {
     mw::cur_alt = 0;   // sea level is known
     EXPECT_EQ(mw::cursor_label_items()[0].text, "0ft");
     // The cursor outside the view: nothing.
-    mw::xcur = -50;
+    mw::xcur = -5;
     EXPECT_TRUE(mw::cursor_label_items().empty());
 }
 
