@@ -162,7 +162,7 @@ void draw_grid_lines() {
     if (!DrawGrid || !Computed) return;
     const GridGeometry g = grid_geometry();
     if (!g.ok) return;
-    push_frame(xwMmin, xwMmax, ywMmin, ywMmax);
+    push_ortho(xwMmin, xwMmax, ywMmin, ywMmax);
     glPushAttrib(GL_SCISSOR_BIT);
     if (g.clip) {
         GLint vp[4] = {0, 0, 0, 0};
@@ -187,17 +187,17 @@ void draw_grid_lines() {
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
     glPopAttrib();
-    pop_frame();
+    pop_ortho();
 }
 
 void draw_grid_labels() {
     if (!DrawGrid || !Computed) return;
     const GridGeometry g = grid_geometry();
-    const auto items = grid_label_items(g, measure_text(Font_C, 14, "0").height);
+    const auto items = grid_label_items(g, text_size(Font_C, 14, "0").height);
     if (items.empty()) return;
-    push_map_pixel_frame();
-    for (const GridLabel& l : items) text_at(Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
-    pop_frame();
+    push_map_pixels();
+    for (const GridLabel& l : items) put_text(Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
+    pop_ortho();
 }
 
 }  // namespace mw

@@ -20,7 +20,7 @@ namespace mw {
 // ---------------------------------------------------------------------------------------------------
 // Frames and text
 
-void push_frame(double left, double right, double bottom, double top) {
+void push_ortho(double left, double right, double bottom, double top) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -30,25 +30,25 @@ void push_frame(double left, double right, double bottom, double top) {
     glLoadIdentity();
 }
 
-void pop_frame() {
+void pop_ortho() {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
 
-void push_map_pixel_frame() { push_frame(0, std::max(1, MapWid), 0, std::max(1, MapTop)); }
+void push_map_pixels() { push_ortho(0, std::max(1, MapWid), 0, std::max(1, MapTop)); }
 
 bool text_face_ok(int face) { return face > 0 && kit::has_current(); }
 
-kit::TextBox measure_text(int face, int size, std::string_view text) {
+kit::TextBox text_size(int face, int size, std::string_view text) {
     if (!text_face_ok(face)) return {80, 10};
     kit::Kit& k = kit::current();
     k.set_font_size(size);
     return k.text_box(face, text);
 }
 
-void text_at(int face, int size, float x, float y, std::string_view text, const Rgba& c) {
+void put_text(int face, int size, float x, float y, std::string_view text, const Rgba& c) {
     if (!text_face_ok(face) || text.empty()) return;
     kit::Kit& k = kit::current();
     k.set_font_size(size);
@@ -183,7 +183,7 @@ void draw_label(int style, std::string_view text) {
         glEnd();
         glLineWidth(1.0f);
     }
-    text_at(Font, kLabelFont, L.text_x, L.text_y, shown, {0, 0, 0});
+    put_text(Font, kLabelFont, L.text_x, L.text_y, shown, {0, 0, 0});
     glPopAttrib();
 }
 
@@ -278,17 +278,17 @@ void draw_marker_labels() {
     if (nb_mkr <= 0) return;
     const auto items = marker_label_items();
     if (items.empty()) return;
-    push_map_pixel_frame();
+    push_map_pixels();
     draw_items(items);
-    pop_frame();
+    pop_ortho();
 }
 
 void draw_cursor_labels() {
     const auto items = cursor_label_items();
     if (items.empty()) return;
-    push_map_pixel_frame();
+    push_map_pixels();
     draw_items(items);
-    pop_frame();
+    pop_ortho();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -313,7 +313,7 @@ constexpr std::array<std::array<float, 2>, 20> kPlaneSign{{{0, 25}, {-1, 25}, {-
 void draw_class_box() {
     if (!SelDif) return;
     const float top = float(selboxtop);
-    push_map_pixel_frame();
+    push_map_pixels();
     glLineWidth(3.0f);
     fill_rect({0, top - 130, 30, top}, {0.965f, 0.885f, 0.797f});
     for (int k = 0; k < 5; ++k) {
@@ -351,7 +351,7 @@ void draw_class_box() {
         smooth_off();
     }
     smooth_off();
-    pop_frame();
+    pop_ortho();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -385,9 +385,9 @@ std::vector<LegendRow> as_legend_rows(int sel_box_top, int lh) {
 
 void draw_as_legend() {
     if (!ShoAS || as_arrays().nbzon <= 0) return;
-    const int lh = measure_text(Font_C, 16, "A").height + 10;
+    const int lh = text_size(Font_C, 16, "A").height + 10;
     AS_HTyp = lh;
-    push_map_pixel_frame();
+    push_map_pixels();
     fill_rect(as_legend_background(selboxtop, lh), {0.965f, 0.885f, 0.797f});
     for (const LegendRow& r : as_legend_rows(selboxtop, lh)) {
         smooth_on();
@@ -399,11 +399,11 @@ void draw_as_legend() {
         outline_rect(r.outline, r.outline_color);
         glDisable(GL_LINE_STIPPLE);
         fill_rect(r.fill, r.fill_color);
-        const int w = measure_text(Font_C, r.font_size, r.name).width;
-        text_at(Font_C, r.font_size, float(std::max(1, (30 - w) / 2)), r.text_y, r.name, {0, 0, 0});
+        const int w = text_size(Font_C, r.font_size, r.name).width;
+        put_text(Font_C, r.font_size, float(std::max(1, (30 - w) / 2)), r.text_y, r.name, {0, 0, 0});
     }
     smooth_off();
-    pop_frame();
+    pop_ortho();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -450,14 +450,14 @@ void draw_measure_texts() {
     wnddir = r->dir;
     console_free(r->console);
     const float cx = xcur, cy = ycur;
-    push_map_pixel_frame();
+    push_map_pixels();
     LabCol = {1, 1, 1};
     for (int i = 0; i < 3; ++i) {
         LabX = cx + 20;
         LabY = cy + 20 - 20.0f * float(i);
         if (pixel_in_panel(LabX, LabY)) draw_label(0, r->lines[std::size_t(i)]);
     }
-    pop_frame();
+    pop_ortho();
 }
 
 }  // namespace mw

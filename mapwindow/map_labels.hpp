@@ -26,13 +26,13 @@ void draw_measure_texts();
 
 // --- frames and text -----------------------------------------------------------------------------
 // An orthographic frame pushed on both matrix stacks, and its removal.
-void push_frame(double left, double right, double bottom, double top);
-void pop_frame();
+void push_ortho(double left, double right, double bottom, double top);
+void pop_ortho();
 // The map panel's pixels (MapWid x MapTop).
-void push_map_pixel_frame();
+void push_map_pixels();
 // Text measure at a size (80 x 10 when the face is missing) and text at a raster position.
-kit::TextBox measure_text(int face, int size, std::string_view text);
-void text_at(int face, int size, float x, float y, std::string_view text, const Rgba& c);
+kit::TextBox text_size(int face, int size, std::string_view text);
+void put_text(int face, int size, float x, float y, std::string_view text, const Rgba& c);
 
 // --- label boxes ---------------------------------------------------------------------------------
 // Anchor (map-panel pixels) and colour of the next label.

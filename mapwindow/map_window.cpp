@@ -91,6 +91,7 @@ void take_options(const OptionSlots& f) {
     DBG = f[43];
     WPosX = f[59];
     WPosY = f[60];
+    take_profile_options(f);
 }
 
 void DefineUnits() {

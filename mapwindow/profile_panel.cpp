@@ -122,6 +122,15 @@ int manual_route_outcome(int sfty_g, int sfty_h) {
     return 1;
 }
 
+void take_profile_options(const std::array<int32_t, 201>& f) {
+    PrfPos = f[117];
+    EPrf_Max = f[139];
+    EPrf_Height = f[140];
+    EPrf_Z0 = f[141];
+}
+
+ProfileCaps profile_caps_now() { return {EPrf_Max, float(EPrf_Height), float(EPrf_Z0)}; }
+
 bool profile_is_manual() { return ManDeg != 0 && ndeg_sel <= 0 && na_deg < 0; }
 
 int profile_outcome() { return profile_is_manual() ? manual_route_outcome(SftyG, SftyH) : ty_deg; }
@@ -199,7 +208,7 @@ void draw_deg() {
     const Viewport vp = profile_viewport(PrfPos, MapWid, MapTop);
     glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glViewport(vp.x, vp.y, vp.width, vp.height);
-    push_frame(xwDmin, xwDmax, ywDmin, ywDmax);
+    push_ortho(xwDmin, xwDmax, ywDmin, ywDmax);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
@@ -275,26 +284,26 @@ void draw_deg() {
         vertex(p2gnd[std::size_t(i)][0], p2gnd[std::size_t(i)][1]);
     }
     glEnd();
-    pop_frame();
+    pop_ortho();
 
     // Texts and safety marks in panel pixels.
     const float W = float(vp.width), H = float(vp.height);
     auto px = [&](float d) { return (d - xwDmin) / (xwDmax - xwDmin) * W; };
     auto py = [&](float z) { return (z - ywDmin) / (ywDmax - ywDmin) * H; };
-    push_frame(0, W, 0, H);
+    push_ortho(0, W, 0, H);
     const Rgba black{0, 0, 0};
-    const int th = measure_text(Font, 12, "0").height;
+    const int th = text_size(Font, 12, "0").height;
     char buf[64];
     for (int k = 0; 50000.0f * float(k) <= route_end && k < 2000; ++k) {
         const float d = 50000.0f * float(k);
         std::snprintf(buf, sizeof buf, "%d", int(std::lround(d / 1000.0f * FCvDis)));
-        const int w = measure_text(Font, 12, buf).width;
-        text_at(Font, 12, std::max(0.0f, px(d) - float(w) / 2), std::max(0.0f, py(zdmin) - 0.08f * zr / (ywDmax - ywDmin) * H - float(th)), buf, black);
+        const int w = text_size(Font, 12, buf).width;
+        put_text(Font, 12, std::max(0.0f, px(d) - float(w) / 2), std::max(0.0f, py(zdmin) - 0.08f * zr / (ywDmax - ywDmin) * H - float(th)), buf, black);
     }
     for (float z = 1000.0f * std::ceil(zdmin / 1000.0f); z <= zdmax; z += 1000.0f) {
         std::snprintf(buf, sizeof buf, "%d", int(std::lround(z * FCvAlt)));
-        const int w = measure_text(Font, 12, buf).width;
-        text_at(Font, 12, std::max(0.0f, px(ddmin) - float(w) - 4), py(z) - float(th) / 3, buf, black);
+        const int w = text_size(Font, 12, buf).width;
+        put_text(Font, 12, std::max(0.0f, px(ddmin) - float(w) - 4), py(z) - float(th) / 3, buf, black);
     }
     const std::vector<SafetyMark> marks = safety_marks(SftyG, SftyH);
     const float xr = px(ddmax);
@@ -316,16 +325,16 @@ void draw_deg() {
     }
     glLineWidth(1.0f);
     ys = spread_texts(ys, float(th));
-    for (std::size_t i = 0; i < marks.size(); ++i) text_at(Font, 12, xr + 10, ys[i], marks[i].text, black);
+    for (std::size_t i = 0; i < marks.size(); ++i) put_text(Font, 12, xr + 10, ys[i], marks[i].text, black);
 
     // Title, centred in the panel's 555 pixels.
     const std::string title = profile_title_now();
     if (!title.empty() && Font > 0 && kit::has_current()) {
-        const int size = fitting_font_size(kProfileWidth, [&](int sz) { return measure_text(Font, sz, title).width; });
-        const kit::TextBox tb = measure_text(Font, size, title);
-        text_at(Font, size, std::max(0.0f, float(kProfileWidth - tb.width) / 2), 146.0f - float(tb.height), title, black);
+        const int size = fitting_font_size(kProfileWidth, [&](int sz) { return text_size(Font, sz, title).width; });
+        const kit::TextBox tb = text_size(Font, size, title);
+        put_text(Font, size, std::max(0.0f, float(kProfileWidth - tb.width) / 2), 146.0f - float(tb.height), title, black);
     }
-    pop_frame();
+    pop_ortho();
     glPopAttrib();
     glLineWidth(1.0f);
     glDisable(GL_LINE_SMOOTH);

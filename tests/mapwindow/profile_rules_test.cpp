@@ -186,4 +186,23 @@ TEST_F(ProfilePanel, DrawWritesTitleScaleAndSafetyTexts) {
     EXPECT_TRUE(texts().empty());
 }
 
+TEST_F(ProfilePanel, PlaceAndCapFromTheOptionVector) {
+    mw::OptionSlots f{};
+    f[117] = 4;
+    f[139] = 2;
+    f[140] = 800;
+    f[141] = 1200;
+    mw::take_options(f);
+    EXPECT_EQ(mw::PrfPos, 4);
+    const mw::ProfileCaps c = mw::profile_caps_now();
+    EXPECT_EQ(c.mode, 2);
+    EXPECT_EQ(c.height, 800);
+    EXPECT_EQ(c.z0, 1200);
+    // Mode 2 caps the top at the highest terrain plus the height.
+    route({{0, 3000}, {10000, 2500}});
+    ground({{0, 900}, {10000, 1000}});
+    mw::deg_minmax(c);
+    EXPECT_EQ(mw::zdmax, 1800);
+}
+
 }  // namespace
