@@ -409,11 +409,6 @@ void draw_as_legend() {
 // ---------------------------------------------------------------------------------------------------
 // Wind measure
 
-MeasureStart& measure_start() {
-    static MeasureStart s;
-    return s;
-}
-
 std::optional<MeasureResult> measure_result(const MeasureInput& in) {
     const float dt = in.t - in.t0;
     if (!(std::fabs(dt) > 0.01f)) return std::nullopt;
@@ -443,8 +438,7 @@ std::optional<MeasureResult> measure_result(const MeasureInput& in) {
 
 void draw_measure_texts() {
     if (!Measure) return;
-    const MeasureStart& s = measure_start();
-    const auto r = measure_result({TPla, s.t, XPla - XMs, YPla - YMs, ZPla - s.z, VPla, s.v});
+    const auto r = measure_result({TPla, TMs, XPla - XMs, YPla - YMs, ZPla - ZMs, VPla, VMs});
     if (!r) return;
     wndspd = r->wind;
     wnddir = r->dir;

@@ -79,8 +79,6 @@ std::vector<LabelItem> cursor_label_items();
 std::vector<LabelItem> marker_label_items();
 
 // --- left-edge boxes -----------------------------------------------------------------------------
-// Row pitch of the airspace class legend as last drawn (the mouse handling hit-tests with it).
-inline int AS_HTyp = 10;
 inline constexpr int kLegendClasses = 13;
 struct LegendRow {
     int cls = 0;
@@ -112,12 +110,5 @@ struct MeasureResult {
 };
 // Nothing when the times differ by 0.01 s or less.
 std::optional<MeasureResult> measure_result(const MeasureInput& in);
-
-// Start fix of the wind measurement (altitude, speed km/h, time); set with XMs, YMs by the key that
-// starts the measure.
-struct MeasureStart {
-    float z = 0, v = 0, t = 0;
-};
-MeasureStart& measure_start();
 
 }  // namespace mw

@@ -290,7 +290,9 @@ TEST_F(Labels, WindMeasureKeepsTheWindAndWritesDisplayUnits) {
     mw::CUnitV = "kt";
     mw::FCvV = 0.5399568f;
     mw::Measure = 1;
-    mw::measure_start() = {1000, 90, 3600};
+    mw::ZMs = 1000;
+    mw::VMs = 90;
+    mw::TMs = 3600;
     mw::XMs = 1000;
     mw::YMs = 1000;
     mw::TPla = 3700;
