@@ -100,7 +100,7 @@ std::string profile_title(const ProfileTitleInput& in) {
     }
     std::string t = buf;
     if (!in.manual) t += in.target;
-    if (ty_deg != 0) {
+    if ((in.outcome >= 0 ? in.outcome : ty_deg) != 0) {
         const float final_z = p2deg[std::size_t(n - 1)][1];
         std::snprintf(buf, sizeof buf, " - dh=%d %s", int((final_z - target_ground) / 2 * FCvAlt), CUnitAlt.c_str());
         t += buf;
@@ -157,6 +157,7 @@ std::string profile_title_now() {
     ProfileTitleInput in;
     in.manual = profile_is_manual();
     in.french = LangFR != 0;
+    in.outcome = profile_outcome();
     const int n = route_points();
     if (!in.manual) {
         if (n < kProfilePts) in.time = p2deg[std::size_t(n)][0];

@@ -41,6 +41,7 @@ struct ProfileTitleInput {
     float time = 0;
     std::string target;
     bool french = false;
+    int outcome = -1;       // the route's outcome for the " - dh=" part; -1: ty_deg
 };
 std::string profile_title(const ProfileTitleInput& in);
 

@@ -142,16 +142,19 @@ TEST_F(ProfilePanel, TitleOfTheRouteShownInBothLanguages) {
     EXPECT_EQ(mw::profile_title_now(), "10:20:30 - 20.0 km (DH=800 m, GR=25.0) towards Hill Field - dh=100 m");
     mw::LangFR = 1;
     EXPECT_EQ(mw::profile_title_now(), "10:20:30 - 20.0 km (DH=800 m, F=25.0) vers Hill Field - dh=100 m");
-    // The manual route: no time, no field; not reachable: no dh part.
+    // The manual route: no time, no field; its own outcome decides the dh part, not the outcome
+    // left by the last escape route picked. 600 m at a field at 400: 200 above, reachable.
     mw::ndeg_sel = 0;
     mw::na_deg = -1;
     mw::ManDeg = 1;
-    mw::ty_deg = 0;
+    EXPECT_EQ(mw::profile_title_now(), "20.0 km (DH=800 m, F=25.0)  - dh=100 m");
+    route({{0, 1200}, {20000, 400}});   // arrives on the ground: red, no dh part
     EXPECT_EQ(mw::profile_title_now(), "20.0 km (DH=800 m, F=25.0) ");
+    route({{0, 1200}, {20000, 600}});
     mw::LangFR = 0;
     mw::CUnitDis = "NM";
     mw::FCvDis = 0.5399568f;
-    EXPECT_EQ(mw::profile_title_now(), "10.8 NM (DH=800 m, GR=25.0) ");
+    EXPECT_EQ(mw::profile_title_now(), "10.8 NM (DH=800 m, GR=25.0)  - dh=100 m");
 }
 
 TEST_F(ProfilePanel, DrawWritesTitleScaleAndSafetyTexts) {
