@@ -99,6 +99,7 @@ void take_options(const OptionSlots& f) {
     WPosX = f[59];
     WPosY = f[60];
     take_layer_options(f);
+    take_profile_options(f);
 }
 
 void DefineUnits() {
