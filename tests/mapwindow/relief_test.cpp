@@ -4,6 +4,8 @@
 // the background switch, the splash file and the screenshot's refusals.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/platform/process.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/map_layers.hpp"
@@ -22,6 +25,7 @@
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "support/test_support.hpp"
+#include "fixtures/terrain_fixtures.hpp"
 
 namespace fs = std::filesystem;
 
@@ -485,6 +489,106 @@ TEST_F(Relief, ScreenshotReportsSuccessOnlyForAWrittenFile) {
     EXPECT_FALSE(fs::exists(dir / "shot.png"));
     EXPECT_EQ(mw::SCRSHTfile, (dir / "shot.png").string());
     EXPECT_TRUE(dialog_has("Rangeguard : Screenshot"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The map-image run of the program itself, without a display
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+class MapImageRun : public ::testing::Test {
+protected:
+    rg_test::TempDir dir;
+    fs::path prog() const { return dir / "prog"; }
+    fs::path work() const { return dir / "work"; }
+
+    void SetUp() override {
+        if (!fs::exists(exe_path())) GTEST_SKIP() << "the program is not built";
+        fs::create_directories(prog());
+        fs::create_directories(work());
+        fs::copy_file(exe_path(), prog() / "rangeguard");
+        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
+        rg_test::write_file(prog() / "AltCol.txt", "[RGB]\n0 0 0 255\n1000 0 255 0\n5000 255 0 0\n");
+    }
+
+    // Runs "rangeguard -map:000000" on the terrain with the settings naming it; the map file is
+    // chosen in the save dialog. DISPLAY is unset: nothing may need a display.
+    ProcessResult run(const fs::path& terrain) {
+        rg_test::write_file(prog() / "Rangeguard.ini", "Version_Number=4120\nTrnFile=" + terrain.string() + "\n");
+        rg_test::write_file(work() / "answers.txt", "save " + (work() / "made.bmp").string() + "\n");
+        rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+        ProcessRequest req;
+        req.argv = {(prog() / "rangeguard").string(), "-map:000000"};
+        req.workdir = work().string();
+        req.out = ProcessRequest::Stream::capture;
+        req.err = ProcessRequest::Stream::capture;
+        req.timeout_s = 120;
+        req.env = {{"RANGEGUARD_DIALOGS", "script"},
+                   {"RANGEGUARD_DIALOG_SCRIPT", (work() / "answers.txt").string()},
+                   {"RANGEGUARD_DIALOG_LOG", (work() / "dialogs.log").string()},
+                   {"LANG", "C"}};
+        return run_process(req);
+    }
+    // The working window's size as the terrain load reports it ("ni_00,nj_00 W H").
+    static bool window_size(const std::string& out, int& w, int& h) {
+        const auto p = out.rfind("ni_00,nj_00");
+        return p != std::string::npos && std::sscanf(out.c_str() + p, "ni_00,nj_00 %d %d", &w, &h) == 2;
+    }
+};
+
+TEST_F(MapImageRun, WritesTheReliefOfTheTerrainWithoutADisplay) {
+    // An elevation grid of the terrain service: 40 x 24 cells, a single hill in its north-east corner.
+    const fs::path asc = work() / "hill.asc";
+    rg_fixture::AscGrid g;
+    g.ncols = 40;
+    g.nrows = 24;
+    g.z = [](int32_t c, int32_t r) {
+        const double d2 = double((c - 34) * (c - 34) + (r - 19) * (r - 19));
+        return std::to_string(int(300 + 2000 * std::exp(-d2 / 10.0)));
+    };
+    rg_fixture::write_asc(asc, g);
+    // A terrain of the simulator: 128 columns by 64 rows, the hill in its north-east corner (the
+    // first columns are the east ones).
+    const fs::path trn = work() / "hill.trn";
+    rg_fixture::TrnGrid t;
+    t.lng = 128;
+    t.larg = 64;
+    t.z = [](int32_t i, int32_t j) {
+        const double d2 = double((i - 16) * (i - 16) + (j - 50) * (j - 50));
+        return int16_t(300 + 2000 * std::exp(-d2 / 20.0));
+    };
+    rg_fixture::write_trn(trn, t);
+
+    struct Case {
+        fs::path terrain;
+        int w, h;  // 0: as the terrain load reports its window
+    } cases[] = {{trn, 128, 64}, {asc, 0, 0}};
+    for (const Case& c : cases) {
+        fs::remove(work() / "made.bmp");
+        const ProcessResult r = run(c.terrain);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.err.find("display"), std::string::npos) << r.err;
+        int w = c.w, h = c.h;
+        if (w == 0) {
+            ASSERT_TRUE(window_size(r.out, w, h)) << r.out;
+        }
+        int bw = 0, bh = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(read_bmp_raw(work() / "made.bmp", bw, bh, rgb)) << c.terrain << "\n" << r.out;
+        EXPECT_EQ(bw, w) << c.terrain;
+        EXPECT_EQ(bh, h) << c.terrain;
+        // The hill is in the north-east: right half, upper half (rows from the bottom).
+        const Centroid hill = red_centroid(rgb, bw, bh, false);
+        ASSERT_GT(hill.n, 0) << c.terrain;
+        EXPECT_GT(hill.x, 0.6 * bw) << c.terrain;
+        EXPECT_GT(hill.y, 0.6 * bh) << c.terrain;
+        EXPECT_FALSE(fs::exists(work() / "TMP_MAP.TGA"));
+    }
 }
 
 }  // namespace
