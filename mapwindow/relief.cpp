@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <span>
 
@@ -167,6 +168,8 @@ bool write_generated_map() {
         return false;
     }
     const bool ok = call_nconvert_map(out) && image_has_size(out, image2.width, image2.height);
+    std::error_code ec;
+    if (!ok) std::filesystem::remove(kMapTmp, ec);  // no temporary left behind a failure
     console_free((ok ? "Map written: " : "Map not written: ") + out + " " + std::to_string(image2.width) + "x" +
                  std::to_string(image2.height));
     return ok;
@@ -477,7 +480,11 @@ int make_screenshot() {
     redisplay();
     if (!read_window_pixels(ScreenShot)) return 0;
     if (!kit::save_image(kShotTmp, ScreenShot)) return 0;
-    if (!call_nconvert(SCRSHTfile)) return 0;
+    if (!call_nconvert(SCRSHTfile)) {
+        std::error_code ec;
+        std::filesystem::remove(kShotTmp, ec);
+        return 0;
+    }
     const bool ok = image_has_size(SCRSHTfile, ScreenShot.width, ScreenShot.height);
     console_free((ok ? "Screenshot " : "Screenshot not written ") + SCRSHTfile);
     return ok ? 1 : 0;

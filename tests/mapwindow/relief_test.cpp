@@ -334,6 +334,7 @@ TEST_F(Relief, GeneratedMapWithoutAFileNameIsNotWritten) {
     EXPECT_EQ(mw::ShadingDone, 1);  // the relief itself is there
     rguard01.new_mapfile = (dir / "no_such_folder" / "x.bmp").string();
     EXPECT_FALSE(mw::make_map_image());
+    EXPECT_FALSE(fs::exists(dir / "TMP_MAP.TGA"));
 }
 
 // ---------------------------------------------------------------------------------------------
