@@ -179,7 +179,7 @@ bool write_generated_map() {
 // the screen would not be readable everywhere).
 bool read_window_pixels(kit::Image& img) {
     if (!kit::has_current() || !ThisWin) return false;
-    kit::current().pump_events_busy();  // the dialog's last events; leaves the window's context current
+    if (!gl_ready()) kit::current().pump_events_busy();  // leaves the window's context current
     if (!gl_ready()) return false;
     const int w = windowInfo.width, h = windowInfo.height;
     if (w <= 0 || h <= 0) return false;
