@@ -106,8 +106,10 @@ void warn_message(const std::string& text) {
     error_message_rgd_c(text.c_str(), &level);
 }
 
-std::string not_loaded_text(const std::string& file) {
-    return msg_path(file) + (LangFR ? " \nChargement de l'image impossible" : " \nImage not loaded");
+// "%s \nImage not loaded" with the file name as it is (console, box) or with its slashes kept as
+// slashes by the message routine (safe).
+std::string not_loaded_text(const std::string& file, bool safe = false) {
+    return (safe ? msg_path(file) : file) + (LangFR ? " \nChargement de l'image impossible" : " \nImage not loaded");
 }
 
 // The relief image made anew (background mode, shading, water); false when its pixels cannot be had.
@@ -427,7 +429,7 @@ int load_map(const std::string& ThisMap) {
     load_relief();
     Computing = was_computing;
     ++load_map_error;
-    warn_message(text);
+    warn_message(not_loaded_text(ThisMap, true));
     return 0;
 }
 

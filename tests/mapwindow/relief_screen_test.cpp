@@ -1,6 +1,7 @@
 // The relief background and the screenshot command on a display (Xvfb in the test run), in this
 // process over the FLTK kit: a terrain with a single hill in its north-east corner must show the hill
 // at the top right of the window, in the screenshot command's file as in the kit's own screenshot.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "mapwindow/kit/fltk_kit.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/progress_overlay.hpp"
 #include "mapwindow/relief.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
@@ -154,6 +156,91 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     EXPECT_GT(p[1], 100);
     EXPECT_LT(p[0], 40);
     mw::reset_images();
+    mw::reset_window_state();
+}
+
+TEST(OverlayOnScreen, BarAndLineOverTheSplashScreen) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    rg_test::TempDir dir;
+    rg_test::ScopedCwd cwd(dir.path());
+    reset_shared_state();
+    mw::reset_display_store();
+    mw::reset_window_state();
+    mw::reset_images();
+    QuietRun quiet;
+    mw::AppPath = dir.path().string();  // no splash image here: the splash screen is white
+    mw::overlay_texts = {};
+    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nclose\n");
+    rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
+    {
+        kit::FltkKit k;
+        kit::set_current(&k);
+        mw::ThisWin = k.create_window("Rangeguard", 20, 40, 400, 300);
+        mw::Font = k.load_font("arial.ttf");
+        mw::DisplayMap = 2;
+        mw::Computing = 1;
+        k.cb.window = [&](int, int flag) {
+            if (!flag) {
+                k.break_main_loop();
+                Fl::add_timeout(0.05, [](void*) {}, nullptr);
+            }
+        };
+        k.cb.reshape = [](int, int w, int h) {
+            mw::windowInfo.width = w;
+            mw::windowInfo.height = h;
+            mw::wnd_dim();
+        };
+        k.cb.draw = [&](int id) {
+            // The check's stage, then 42 %.
+            mw::Progress = -1;
+            int bar = 0;
+            mw::overlay_line(mw::overlay_texts, mw::Progress, false, "", bar);
+            mw::Progress = 42;
+            mw::drawWindowOne();
+            k.swap_buffers(id);
+        };
+        k.main_loop();
+        k.destroy_window(mw::ThisWin);
+        mw::ThisWin = 0;
+        mw::Font = 0;
+        kit::set_current(nullptr);
+    }
+    EXPECT_EQ(mw::overlay_texts.stage + " " + mw::overlay_texts.percent, "Computing:    42%");
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((dir / "kit.png").string(), img));
+    ASSERT_EQ(img.width, 400);
+    // Row 50 from the bottom, above the line's letters: grey from x 100 (a quarter of the width) to
+    // 184 (0.21 of the width further), white elsewhere.
+    int grey_from = -1, grey_to = -1;
+    for (int x = 0; x < img.width; ++x) {
+        uint8_t p[3];
+        img.pixel(x, 50, p);
+        const bool grey = p[0] > 190 && p[0] < 220 && p[0] == p[1] && p[1] == p[2];
+        if (grey) {
+            if (grey_from < 0) grey_from = x;
+            grey_to = x;
+        } else {
+            EXPECT_GT(p[0], 245) << "x " << x;
+        }
+    }
+    EXPECT_EQ(grey_from, 100);
+    EXPECT_EQ(grey_to, 183);
+    // The line in black, centred on the window, within the bar's height.
+    int dark_min = img.width, dark_max = -1, dark_top = -1;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t p[3];
+            img.pixel(x, y, p);
+            if (p[0] < 80 && p[1] < 80 && p[2] < 80) {
+                dark_min = std::min(dark_min, x);
+                dark_max = std::max(dark_max, x);
+                dark_top = std::max(dark_top, y);
+            }
+        }
+    ASSERT_GE(dark_max, 0) << "no text drawn";
+    EXPECT_NEAR((dark_min + dark_max) / 2.0, 200.0, 8.0);
+    EXPECT_LT(dark_top, 55);
     mw::reset_window_state();
 }
 
