@@ -4,9 +4,11 @@
 // window is driven by an event script, the dialogs answered by a dialog script, and the drawing checked
 // on screenshots at the pixels the view puts the fixes on.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,11 +124,30 @@ std::vector<std::pair<double, double>> demo_track() {
     return pts;
 }
 
-bool inked_near(const kit::Image& img, int x, int y) {
+// The paper the flight is drawn on: the commonest colour of the map panel (the landscape's map image
+// under the demo flights), to within 8 per component.
+std::array<int, 3> paper_colour(const kit::Image& img, int map_h) {
+    std::map<int, int> n;
+    for (int y = 0; y < map_h; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c)) ++n[(c[0] / 8) << 10 | (c[1] / 8) << 5 | (c[2] / 8)];
+        }
+    int best = 0, key = 0;
+    for (const auto& [k, v] : n)
+        if (v > best) best = v, key = k;
+    return {(key >> 10) * 8 + 4, ((key >> 5) & 31) * 8 + 4, (key & 31) * 8 + 4};
+}
+
+bool ink(const uint8_t* c, const std::array<int, 3>& paper) {
+    return std::abs(c[0] - paper[0]) + std::abs(c[1] - paper[1]) + std::abs(c[2] - paper[2]) > 90;
+}
+
+bool inked_near(const kit::Image& img, int x, int y, const std::array<int, 3>& paper) {
     for (int j = -2; j <= 2; ++j)
         for (int i = -2; i <= 2; ++i) {
             uint8_t c[3];
-            if (img.pixel(x + i, y + j, c) && (c[0] < 200 || c[1] < 200 || c[2] < 200)) return true;
+            if (img.pixel(x + i, y + j, c) && ink(c, paper)) return true;
         }
     return false;
 }
@@ -135,12 +156,13 @@ bool inked_near(const kit::Image& img, int x, int y) {
 std::pair<int, int> fixes_inked(const kit::Image& img) {
     const auto pts = demo_track();
     const Framing f = frame_for(img, pts);
+    const auto paper = paper_colour(img, f.map_h);
     int hit = 0, checked = 0;
     for (std::size_t i = 0; i < pts.size(); i += 53) {
         const int px = int((pts[i].first - f.xa) / f.res), py = int((pts[i].second - f.ya) / f.res);
         if (px < 3 || px >= f.map_w - 3 || py < 3 || py >= f.map_h - 3) continue;
         ++checked;
-        hit += inked_near(img, px, py);
+        hit += inked_near(img, px, py, paper);
     }
     return {hit, checked};
 }
@@ -248,10 +270,18 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
             if (img.pixel(x, y, c) && c[0] > 90 && c[0] < 160 && c[1] > 30 && c[1] < 80 && c[2] < 40) ++brown;
         }
     EXPECT_GT(brown, 1000);
-    // The map panel is mostly white paper with the flight's lines on it.
+    // The map panel is the landscape's map image with the flight's lines on it: hardly any white.
     const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
-    EXPECT_GT(white, f.map_w * f.map_h / 2);
-    EXPECT_LT(white, f.map_w * f.map_h);
+    EXPECT_LT(white, f.map_w * f.map_h / 10);
+    const auto paper = paper_colour(img, f.map_h);
+    int lines = 0;
+    for (int y = 0; y < f.map_h; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && ink(c, paper)) ++lines;
+        }
+    EXPECT_GT(lines, 500);
+    EXPECT_LT(lines, f.map_w * f.map_h / 2);
 }
 
 TEST_F(WindowRunOnDisplay, WithoutAFlightTheWindowOpensOnTheSplashScreen) {
@@ -296,10 +326,16 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
     EXPECT_NE(r.res.out.find("wrk rect "), std::string::npos) << r.res.out;
     kit::Image img;
     ASSERT_TRUE(kit::load_image((work() / "igc.png").string(), img));
-    // Something besides paper in the map panel: the track and its escape routes.
+    // Something besides the paper in the map panel: the track and its escape routes.
     const Framing f = frame_for(img, demo_track());
-    const int ink = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] < 200 || c[1] < 200 || c[2] < 200; });
-    EXPECT_GT(ink, 500);
+    const auto paper = paper_colour(img, f.map_h);
+    int inked = 0;
+    for (int y = 0; y < f.map_h; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && ink(c, paper)) ++inked;
+        }
+    EXPECT_GT(inked, 500);
 }
 
 }  // namespace
