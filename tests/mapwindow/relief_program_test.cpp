@@ -131,4 +131,67 @@ TEST(ProgramBackground, LandscapeMapLiesUnderTheFlightTheRightWayRound) {
     EXPECT_LT(mirrored_match, compared * 7 / 10) << "the demo map is not asymmetric enough here";
 }
 
+TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    const fs::path dem = rg_test::data_file("dem/DEMO.DEM"), igc = rg_test::data_file("igc/DEMO.IGC");
+    if (rg_test::data_dir().empty() || !fs::exists(dem) || !fs::exists(igc))
+        GTEST_SKIP() << "the sample data folder (DEMO.DEM, DEMO.IGC) is absent";
+    rg_test::TempDir dir;
+    // The demo's settings with the sample elevation grid as the terrain of IGC flights.
+    const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
+    std::string ini = rg_test::read_file(files.settings);
+    const auto k = ini.find("TrnFile=");
+    ASSERT_NE(k, std::string::npos);
+    ini.replace(k, ini.find('\n', k) - k, "TrnFile=" + dem.string());
+    rg_test::write_file(dir / "dem.ini", ini);
+    fs::create_directories(dir / "work");
+    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
+    // Altitude questions of the logger's flight, then the stop question: all answered OK / yes.
+    rg_test::write_file(dir / "answers.txt", "button 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\n");
+    ProcessRequest req;
+    req.argv = {exe_path(), "-I", (dir / "dem.ini").string(), igc.string()};
+    req.workdir = (dir / "work").string();
+    req.out = ProcessRequest::Stream::capture;
+    req.err = ProcessRequest::Stream::capture;
+    req.timeout_s = 180;
+    req.env = {{"WINEPREFIX", files.wine_prefix.string()},
+               {"LANG", "C"},
+               {"LC_ALL", "C"},
+               {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
+               {"RANGEGUARD_DIALOGS", "script"},
+               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
+               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
+    const ProcessResult r = run_process(req);
+    ASSERT_TRUE(r.started) << r.error;
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("load_relief 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("copy_image_data "), std::string::npos);
+
+    kit::Image shot;
+    ASSERT_TRUE(kit::load_image((dir / "work" / "shot.png").string(), shot));
+    const int map_h = shot.height - (16 + std::min(225, std::max(150, shot.height / 5)));
+    // Colour table of the program: up to 800 m green dominates, from 1100 m red does. The Alps are
+    // north of the flight, the Po plain south of it.
+    int white = 0, high_top = 0, high_bottom = 0, low_top = 0, low_bottom = 0;
+    for (int y = 0; y < map_h; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            uint8_t c[3];
+            shot.pixel(x, y, c);
+            if (c[0] > 245 && c[1] > 245 && c[2] > 245) ++white;
+            const bool high = c[0] > c[1] + 5, low = c[1] > c[0] + 15;
+            if (y > map_h * 2 / 3) {
+                high_top += high;
+                low_top += low;
+            } else if (y < map_h / 3) {
+                high_bottom += high;
+                low_bottom += low;
+            }
+        }
+    EXPECT_LT(white, shot.width * map_h / 20) << "the relief fills the map panel";
+    EXPECT_GT(high_top, 2 * high_bottom) << high_top << " " << high_bottom;
+    EXPECT_GT(low_bottom, low_top) << low_bottom << " " << low_top;
+}
+
 }  // namespace
