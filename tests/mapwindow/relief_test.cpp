@@ -517,12 +517,13 @@ protected:
 
     // Runs "rangeguard -map:000000" on the terrain with the settings naming it; the map file is
     // chosen in the save dialog. DISPLAY is unset: nothing may need a display.
-    ProcessResult run(const fs::path& terrain) {
+    ProcessResult run(const fs::path& terrain, const std::string& option = "-map:000000", const std::string& answers = "") {
         rg_test::write_file(prog() / "Rangeguard.ini", "Version_Number=4120\nTrnFile=" + terrain.string() + "\n");
-        rg_test::write_file(work() / "answers.txt", "save " + (work() / "made.bmp").string() + "\n");
+        rg_test::write_file(work() / "answers.txt",
+                            answers.empty() ? "save " + (work() / "made.bmp").string() + "\n" : answers);
         rg_test::ScopedEnv no_display("DISPLAY", nullptr);
         ProcessRequest req;
-        req.argv = {(prog() / "rangeguard").string(), "-map:000000"};
+        req.argv = {(prog() / "rangeguard").string(), option};
         req.workdir = work().string();
         req.out = ProcessRequest::Stream::capture;
         req.err = ProcessRequest::Stream::capture;
@@ -590,6 +591,20 @@ TEST_F(MapImageRun, WritesTheReliefOfTheTerrainWithoutADisplay) {
         EXPECT_GT(hill.y, 0.6 * bh) << c.terrain;
         EXPECT_FALSE(fs::exists(work() / "TMP_MAP.TGA"));
     }
+
+    // A terrain generation is followed by the map of the new terrain.
+    fs::remove(work() / "made.bmp");
+    const ProcessResult r = run(trn, "-trn",
+                                "open " + asc.string() + "\nsave " + (work() / "new.trn").string() + "\nsave " +
+                                    (work() / "made.bmp").string() + "\n");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(work() / "new.trn"));
+    int w = 0, h = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(window_size(r.out, w, h)) << r.out;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_bmp_raw(work() / "made.bmp", bw, bh, rgb)) << r.out;
+    EXPECT_EQ(bw, w);
+    EXPECT_EQ(bh, h);
 }
 
 }  // namespace
