@@ -163,13 +163,13 @@ int flipped(int v) { return v == 0 ? 1 : 0; }
 
 void toggle_ShoCIR() {
     ShoCIR = flipped(ShoCIR);
-    display_check(kEntryTask, ShoCIR);
+    display_check(kTask, ShoCIR);
     redraw_window();
 }
 
 void toggle_ShoDeg() {
     ShoDeg = set_show_paths(flipped(ShoDeg));
-    display_check(kEntryEscapes, ShoDeg);
+    display_check(kShoDeg, ShoDeg);
     redraw_window();
 }
 
@@ -181,27 +181,27 @@ void toggle_ShoAS() {
     }
     ShoAS = v;
     set_as_show(ShoAS);
-    display_check(kEntryAirspace, ShoAS);
+    display_check(kAirspace, ShoAS);
     redraw_window();
 }
 
 void toggle_ShoAct() {
     AS_ShoAct = flipped(AS_ShoAct);
     set_as_show_act(AS_ShoAct);
-    display_check(kEntryPenetrated, AS_ShoAct);
+    display_check(kAirspaceAct, AS_ShoAct);
     redraw_window();
 }
 
 void toggle_DrawGrid() {
     DrawGrid = flipped(DrawGrid);
-    display_check(kEntryGrid, DrawGrid);
+    display_check(kGrid, DrawGrid);
     redraw_window();
     set_drawgrid(DrawGrid);
 }
 
 void toggle_ShoGGR() {
     ShoGGR = flipped(ShoGGR);
-    display_check(kEntryGlideRatio, ShoGGR);
+    display_check(kGlideRatio, ShoGGR);
     redraw_window();
 }
 

@@ -40,9 +40,6 @@ struct SplashPlace {
 };
 SplashPlace splash_place(int win_w, int win_h, int img_w, int img_h);
 
-// Display menu entries of the toggles.
-inline constexpr int kEntryEscapes = 305, kEntryAirspace = 309, kEntryPenetrated = 310, kEntryTask = 311,
-                     kEntryGlideRatio = 312, kEntryGrid = 318;
 
 // The display toggles of the Display menu and their keys: each flips its switch (0 becomes 1, any
 // other value 0), sets the entry's check mark to the final value and asks for a redraw; the escape

@@ -39,10 +39,6 @@ std::array<TexState, 3> g_tex;
 int g_bg_source = 0;  // texture 1: 0 nothing, 1 map image, 2 relief image, 3 another image
 bool g_map_written = false;
 
-// Display entries of the background.
-constexpr int kEntryCondorMap = 314;
-constexpr int kEntryRelief = 308;
-
 bool gl_ready() { return glGetString(GL_VERSION) != nullptr; }
 
 void redisplay() {
@@ -422,8 +418,8 @@ int load_map(const std::string& ThisMap) {
     ReliefShading = load_map_error == 0 ? 1 : 2;
     set_relsha(ReliefShading);
     // The menu shows the background in use.
-    set_display_check(kEntryRelief, ReliefShading == 1);
-    set_display_check(kEntryCondorMap, false);
+    set_display_check(kReliefShading, ReliefShading == 1);
+    set_display_check(kCondorMap, false);
     const int was_computing = Computing;
     Computing = 1;
     load_relief();
@@ -447,8 +443,8 @@ void get_Condor_map() {
         ReliefShading = 0;
         ShadingDone = 0;
         set_relsha(0);
-        set_display_check(kEntryCondorMap, true);
-        set_display_check(kEntryRelief, false);
+        set_display_check(kCondorMap, true);
+        set_display_check(kReliefShading, false);
     }
 }
 
@@ -456,14 +452,14 @@ void change_map() {
     set_relsha(ReliefShading);
     if (ReliefShading == 0) {
         if (load_map_error != 0) return;
-        set_display_check(kEntryCondorMap, true);
-        set_display_check(kEntryRelief, false);
+        set_display_check(kCondorMap, true);
+        set_display_check(kReliefShading, false);
         if (!CurMapFile.empty()) load_map(CurMapFile);
         redisplay();
         return;
     }
-    set_display_check(kEntryRelief, ReliefShading == 1);
-    set_display_check(kEntryCondorMap, false);
+    set_display_check(kReliefShading, ReliefShading == 1);
+    set_display_check(kCondorMap, false);
     ShadingDone = 0;
     const int was_computing = Computing;
     Computing = 1;
