@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
@@ -65,7 +66,8 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     mw::reset_window_state();
     mw::reset_images();
     QuietRun quiet;
-    quiet.script("save " + (dir / "shot.png").string() + "\n");
+    // The second screenshot's name does not end in ".png": a JPEG file.
+    quiet.script("save " + (dir / "shot.png").string() + "\nsave " + (dir / "second.shot").string() + "\n");
 
     // The terrain: a plain at 300 m, a hill of 2300 m at landscape column 8 from the east, row 32.
     cmndta000.app_path = dir.path().string() + "/";
@@ -93,9 +95,9 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     mw::load_relief();
     ASSERT_EQ(mw::ShadingDone, 1);
 
-    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nsyskey F8\nwait-idle\nclose\n");
+    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nsyskey F8\nwait-idle\nsyskey F8\nwait-idle\nclose\n");
     rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
-    int shot = -1;
+    std::vector<int> shots;
     {
         kit::FltkKit k;
         kit::set_current(&k);
@@ -124,15 +126,24 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
             k.swap_buffers(id);
         };
         k.cb.syskeyboard = [&](int, int key, int state, int, int) {
-            if (key == kit::F8 && state == 1) shot = mw::make_screenshot();
+            if (key == kit::F8 && state == 1) shots.push_back(mw::make_screenshot());
         };
         k.main_loop();
         k.destroy_window(mw::ThisWin);
         mw::ThisWin = 0;
         kit::set_current(nullptr);
     }
-    EXPECT_EQ(shot, 1);
+    EXPECT_EQ(shots, (std::vector<int>{1, 1}));
     EXPECT_FALSE(fs::exists(dir / "TMP_TMP_TMP.TGA"));
+    const std::string png = rg_test::read_file(dir / "shot.png"), jpeg = rg_test::read_file(dir / "second.shot");
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    ASSERT_GE(jpeg.size(), 3u);
+    EXPECT_EQ(uint8_t(jpeg[0]), 0xFF);
+    EXPECT_EQ(uint8_t(jpeg[1]), 0xD8);
+    kit::Image j;
+    ASSERT_TRUE(kit::load_image((dir / "second.shot").string(), j));
+    EXPECT_EQ(j.width, 400);
+    EXPECT_EQ(j.height, 300);
 
     kit::Image a, b;
     ASSERT_TRUE(kit::load_image((dir / "shot.png").string(), a));
