@@ -371,7 +371,6 @@ TEST_F(Relief, MapImageOfAnotherSizeIsRefusedNamingBothSizes) {
 
 TEST_F(Relief, UnreadableMapsFallBackToReliefThenWindUntilANewPick) {
     const std::string missing = (dir / "none.bmp").string();
-    rg_test::write_file(dir / "junk.bmp", "BM not an image");
     EXPECT_EQ(mw::load_map(missing), 0);
     EXPECT_EQ(mw::ReliefShading, 1);
     EXPECT_EQ(rguard00.nrelsha, 1);
@@ -380,6 +379,8 @@ TEST_F(Relief, UnreadableMapsFallBackToReliefThenWindUntilANewPick) {
     EXPECT_EQ(mw::background_texture(), 2);
     EXPECT_EQ(kit_.get_check(mw::submenu2, 308), 1);
     EXPECT_EQ(mw::Computing, 0);
+    // A header announcing 100000 x 100000 pixels is refused without reading on.
+    rg_test::write_file(dir / "junk.bmp", rg_fixture::bmp_header(100000, 100000, 1, 24, 64));
     EXPECT_EQ(mw::load_map((dir / "junk.bmp").string()), 0);
     EXPECT_EQ(mw::ReliefShading, 2);
     EXPECT_EQ(rguard00.nrelsha, 2);
