@@ -382,6 +382,22 @@ bool make_map_image() {
 
 void set_genmap() { GenMap = 1; }
 
+namespace {
+// The background after a map image that cannot serve: relief (mode 1) or wind shading (mode 2), stored,
+// shown in the menu and made; the failure counted.
+void fall_back_to_shading(int mode) {
+    ReliefShading = mode;
+    set_relsha(ReliefShading);
+    set_display_check(kReliefShading, ReliefShading == 1);
+    set_display_check(kCondorMap, false);
+    const int was_computing = Computing;
+    Computing = 1;
+    load_relief();
+    Computing = was_computing;
+    ++load_map_error;
+}
+}  // namespace
+
 int load_map(const std::string& ThisMap) {
     console_free("load_map " + ThisMap);
     image1 = kit::Image{};
@@ -410,21 +426,14 @@ int load_map(const std::string& ThisMap) {
                       msg_path(ThisMap).c_str(), img.width, img.height, msg_path(TrnFile).c_str(), int(scn_wid),
                       int(scn_hei));
         warn_message(buf);
+        // A map that does not fit the terrain would lie wrongly under the flight: relief shading instead.
+        fall_back_to_shading(1);
         return 0;
     }
     const std::string text = not_loaded_text(ThisMap);
     console_free(text);
     warn_box(text);
-    ReliefShading = load_map_error == 0 ? 1 : 2;
-    set_relsha(ReliefShading);
-    // The menu shows the background in use.
-    set_display_check(kReliefShading, ReliefShading == 1);
-    set_display_check(kCondorMap, false);
-    const int was_computing = Computing;
-    Computing = 1;
-    load_relief();
-    Computing = was_computing;
-    ++load_map_error;
+    fall_back_to_shading(load_map_error == 0 ? 1 : 2);
     warn_message(not_loaded_text(ThisMap, true));
     return 0;
 }

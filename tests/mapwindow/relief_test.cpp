@@ -349,16 +349,25 @@ TEST_F(Relief, MapImageOfTheTerrainsSizeBecomesTheBackground) {
     EXPECT_TRUE(quiet_.dialogs().empty());
 }
 
-TEST_F(Relief, MapImageOfAnotherSizeIsRefusedNamingBothSizes) {
-    mw::ReliefShading = 1;
-    mw::load_relief();
-    const fs::path p = write_map("big.bmp", plain_image(30, 16, 1, 2, 3));
+TEST_F(Relief, MapImageOfAnotherSizeIsRefusedNamingBothSizesAndReliefShown) {
+    const fs::path big = write_map("big.bmp", plain_image(30, 16, 1, 2, 3));
+    const fs::path fits = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3));
     for (bool fr : {false, true}) {
         mw::LangFR = fr;
-        EXPECT_EQ(mw::load_map(p.string()), 0);
-        EXPECT_EQ(mw::background_texture(), 2) << "the background stays";
+        mw::ReliefShading = 0;
+        ASSERT_EQ(mw::load_map(fits.string()), 1);
+        ASSERT_EQ(mw::background_texture(), 1);
+        mw::load_map_error = 0;
+        EXPECT_EQ(mw::load_map(big.string()), 0);
+        // The map would not lie right under the flight: relief shading takes its place.
+        EXPECT_EQ(mw::background_texture(), 2);
         EXPECT_EQ(mw::ReliefShading, 1);
-        EXPECT_EQ(mw::load_map_error, 0);
+        EXPECT_EQ(rguard00.nrelsha, 1);
+        EXPECT_EQ(mw::ShadingDone, 1);
+        EXPECT_EQ(mw::load_map_error, 1);
+        EXPECT_EQ(kit_.get_check(mw::submenu2, 308), 1);
+        EXPECT_EQ(kit_.get_check(mw::submenu2, 314), 0);
+        EXPECT_EQ(mw::Computing, 0);
     }
     const auto d = quiet_.dialogs();
     ASSERT_EQ(d.size(), 2u);
