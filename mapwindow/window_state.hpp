@@ -31,6 +31,11 @@ struct WindowState {
     int DefaultMap = 0;  // background asked for by the settings (0 map image, 1 relief)
     int SplImg = 0;  // the splash image is loaded
     float X_Ori = 0, Y_Ori = 0, X_Dim = 0, Y_Dim = 0;  // extent of the relief image (map frame)
+    float X_Ori_0 = 0, Y_Ori_0 = 0, X_Dim_0 = 0, Y_Dim_0 = 0;  // extent the current relief image was made for
+    int ReliefShading_0 = -1;  // shading mode of the current relief image, -1 none yet
+    int load_map_error = 0;  // failed map-image loads since the last pick in the change-map dialog
+    int Water = 0;  // the map-image run carries the landscape map's water into the generated map
+    std::string SCRSHTfile;  // file of the last screenshot
 
     // --- load road (app side of loading and re-computing) ---------------------------------------------
     int DEM = 0;  // the terrain is an elevation grid, not a simulator terrain
@@ -98,6 +103,14 @@ inline float& X_Ori = ws.X_Ori;
 inline float& Y_Ori = ws.Y_Ori;
 inline float& X_Dim = ws.X_Dim;
 inline float& Y_Dim = ws.Y_Dim;
+inline float& X_Ori_0 = ws.X_Ori_0;
+inline float& Y_Ori_0 = ws.Y_Ori_0;
+inline float& X_Dim_0 = ws.X_Dim_0;
+inline float& Y_Dim_0 = ws.Y_Dim_0;
+inline int& ReliefShading_0 = ws.ReliefShading_0;
+inline int& load_map_error = ws.load_map_error;
+inline int& Water = ws.Water;
+inline std::string& SCRSHTfile = ws.SCRSHTfile;
 // --- load road (app side of loading and re-computing) ---------------------------------------------
 inline int& DEM = ws.DEM;
 inline int& SelDif = ws.SelDif;
