@@ -5,6 +5,7 @@
 #include "mapwindow/menus.hpp"
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/reach_area.hpp"
 #include "mapwindow/relief.hpp"
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void take_options(const OptionSlots& f) {
     DBG = f[43];
     WPosX = f[59];
     WPosY = f[60];
+    take_reach_options(f);
 }
 
 void DefineUnits() {
