@@ -220,6 +220,27 @@ TEST_F(ReachArea, ArrivalHeightsForSelectedOrAllFields) {
     EXPECT_EQ(mw::apt_rch[0], 5);
 }
 
+TEST_F(ReachArea, OriginOffTheTerrainOrNoTerrainReachesNothing) {
+    setup(flat_plane(0, 121), 41, 60, 60, 300.0f);
+    mw::XRch = -50000;   // west of the terrain
+    window();
+    EXPECT_EQ(mw::ReachDone, 1);
+    for (int32_t v : states()) ASSERT_LE(v, 0);
+    // No terrain at all (a flight without its landscape).
+    reset_shared_state();
+    mw::XRch = 1000;
+    mw::YRch = 1000;
+    window();
+    EXPECT_EQ(mw::ReachDone, 1);
+    for (int32_t v : states()) ASSERT_LE(v, 0);
+    mw::ShoRch = 1;
+    mw::N_ArrHei = 2;
+    mw::nb_apt = 1;
+    mw::apt_pp[0] = {1000, 1000, 0};
+    mw::Reachable_Apts();
+    EXPECT_EQ(mw::apt_rch[0], -9999.0f);
+}
+
 TEST_F(ReachArea, EnergyHeight) {
     EXPECT_NEAR(mw::energy_height(1, 40, 25), 49.7, 0.05);   // (1600 - 625) / 19.6133
     EXPECT_EQ(mw::energy_height(0, 40, 25), 0);
