@@ -345,10 +345,18 @@ void draw_arrival_labels() {
 void draw_reach_legend() {
     if (!ShoRch || DispReach <= 3 || !ReachDone || !kit::has_current()) return;
     kit::Kit& k = kit::current();
+    const LegendTexts t = reach_legend_texts(SftyH, SftyG, feet(), FCvAlt);
+    k.set_font_size(12);
+    const std::array<const std::string*, 3> texts{&t.top, &t.middle, &t.bottom};
+    int widest = 0;
+    for (const std::string* s : texts) widest = std::max(widest, k.text_box(Font, *s).width);
+    // The box keeps its texts inside the panel: with wider glyphs it moves left by what they need.
+    const int shift = std::max(0, MapWid - 70 + 3 + widest + 3 - MapWid);
+    const int right = MapWid - shift;
     begin_pixels();
     glColor3f(0.965f, 0.885f, 0.797f);
-    glRecti(MapWid - 120, selboxtop - 60, MapWid, selboxtop);
-    const int x2 = MapWid - 70, x1 = x2 - 40, y1 = selboxtop - 10, y2 = y1 - 20, y3 = y2 - 20;
+    glRecti(right - 120, selboxtop - 60, right, selboxtop);
+    const int x2 = right - 70, x1 = x2 - 40, y1 = selboxtop - 10, y2 = y1 - 20, y3 = y2 - 20;
     glColor3f(1, 1, 0);
     glRecti(x1, y2, x2, y1);
     glColor3f(1, 0.5f, 0);
@@ -359,14 +367,12 @@ void draw_reach_legend() {
     glVertex2i(x1, y3);
     glVertex2i(x2, y3);
     glEnd();
-    const LegendTexts t = reach_legend_texts(SftyH, SftyG, feet(), FCvAlt);
-    k.set_font_size(12);
     glColor3f(0, 0, 0);
-    const std::array<std::pair<const std::string*, int>, 3> rows{{{&t.top, y1}, {&t.middle, y2}, {&t.bottom, y3}}};
-    for (const auto& [s, y] : rows) {
-        const kit::TextBox tb = k.text_box(Font, *s);
-        glRasterPos2i(x2 + 3, y - tb.height / 2);
-        k.draw_text(Font, *s);
+    const int ys[3] = {y1, y2, y3};
+    for (int r = 0; r < 3; ++r) {
+        const kit::TextBox tb = k.text_box(Font, *texts[std::size_t(r)]);
+        glRasterPos2i(x2 + 3, ys[r] - tb.height / 2);
+        k.draw_text(Font, *texts[std::size_t(r)]);
     }
     glLineWidth(1.0f);
     end_pixels();

@@ -235,7 +235,7 @@ TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
             if (std::abs(ax - x) < 14 && std::abs(ay - y) < 14) return false;
         const int fx = mpx(g.mx - 4000), fy = mpy(g.my + 1000);   // the arrival label right of the field
         if (x > fx - 5 && x < fx + 80 && y > fy - 5 && y < fy + 50) return false;
-        if (x > g.MapWid - 130 && y > g.selboxtop - 70) return false;   // legend
+        if (x > g.MapWid - 170 && y > g.selboxtop - 70) return false;   // legend
         if (x > g.MapWid - 170 && y < 50) return false;                 // scale bar
         return x > 3 && y > 3 && x < g.MapWid - 3 && y < g.MapTop - 3;
     };
@@ -280,6 +280,14 @@ TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
             if (img.pixel(mpx(g.mx) + dx, mpy(g.my) + dy, px) && px[0] < 60 && px[1] < 60 && px[2] < 60) ++ink;
         }
     EXPECT_GT(ink, 20);
+    // The height legend: its beige box, 120 pixels wide, in the top right corner of the map panel.
+    int beige = 0;
+    for (int x = g.MapWid - 200; x < g.MapWid; ++x) {
+        uint8_t px[3];
+        if (img.pixel(x, g.selboxtop - 3, px) && near(px, 246, 226, 203, 6)) ++beige;
+    }
+    EXPECT_GE(beige, 110);
+    EXPECT_LE(beige, 121);
 
     // --- the barogram: the cursor line at the fix's whole second, from zmin + h to zmax, navy.
     const float sx = (g.xwBmax - g.xwBmin) / float(g.W), sy = (g.ywBmax - g.ywBmin) / float(g.baroheight);
