@@ -9,6 +9,7 @@
 #include "foundation/timers.hpp"
 #include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/input.hpp"
 #include "mapwindow/kit/kit.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/progress_overlay.hpp"
@@ -38,7 +39,6 @@ void set_pass_text(int step) {
 }  // namespace
 
 void take_reach_options(const std::array<int32_t, 201>& f) {
-    TEZ = f[1];
     WGR = float(f[39]);
     RchGriMin = f[44];
     DispReach = f[45];
@@ -50,12 +50,6 @@ void take_reach_options(const std::array<int32_t, 201>& f) {
     RcDim2 = f[55];
     const int32_t c = f[56];
     ColRng = {float((c / 65536) % 256) / 255.0f, float((c / 256) % 256) / 255.0f, float(c % 256) / 255.0f};
-    VFmax = float(f[90]) * 0.001f;
-}
-
-float energy_height(int tez, float v_mps, float vf_max) {
-    if (!tez || !(v_mps > vf_max)) return 0.0f;
-    return (v_mps * v_mps - vf_max * vf_max) / (2.0f * 9.80665f);
 }
 
 void alloc_Rch() {
@@ -150,57 +144,22 @@ void Reachable_Apts() {
     }
 }
 
-int reach_key_mode(int key) {
-    switch (key) {
-        case 't': return 0;
-        case 'y': return 1;
-        case 'r': return 2;
-        case 'u': return -1;
-        default: return -99;
-    }
+int trace_route_through_reach(float x, float y) {
+    if (!RchAllocated || !ReachDone) return 0;
+    int32_t n = 0;
+    ReachRoute route{};
+    get_reach_prof(XRch, YRch, ZRch, x, y, RcDim1_00, RcDim2_00, ppp_rch, n_rch, n, route);
+    n = std::min<int32_t>(n, std::min<int32_t>(reach_route_capacity, kManPts));
+    for (int k = 1; k <= n; ++k) ppman[std::size_t(k - 1)] = {route(1, k), route(2, k), route(3, k)};
+    return n;
 }
 
-int reach_key(int mode, bool ctrl) {
-    if (ShoRch) {
-        ShoRch = 0;
-        if (RchDeg) {   // the manual route followed the area that is now hidden
-            RchDeg = 0;
-            ManDeg = 0;
-            nman = -1;
-            curman = -1;
-        }
-        if (kit::has_current() && ThisWin) kit::current().post_redisplay(ThisWin);
-        return 0;
-    }
-    if (ctrl && XRch_SVE > 0) {
-        XRch = XRch_SVE;
-        YRch = YRch_SVE;
-        ZRch = ZRch_SVE;
-        TRch = TRch_SVE;
-        N_TRch = N_TRch_SVE;
-    } else if (XPla > 0) {
-        XRch = XRch_SVE = XPla;
-        YRch = YRch_SVE = YPla;
-        ZRch = ZRch_SVE = ZPla + energy_height(TEZ, VPla_mps, VFmax);
-        TRch = TRch_SVE = TPla;
-        N_TRch = N_TRch_SVE = NPla;
-    } else {
-        if (kit::has_current() && ThisWin) {
-            drawWindowOne();
-            kit::current().swap_buffers(ThisWin);
-        }
-        return 0;
-    }
-    ShoRch = 1;
-    RchDbg = mode;
-    const int runs = mode == -1 ? 50 : 1;
-    for (int k = 0; k < runs; ++k) Compute_Rch(ThisWin);
-    if (kit::has_current() && ThisWin) {
-        drawWindowOne();
-        kit::current().swap_buffers(ThisWin);
-        kit::current().post_redisplay(ThisWin);
-    }
-    return 1;
-}
+namespace {
+// The input unit traces routes through the grid with this.
+const bool g_route_tracer_installed = [] {
+    trace_reach_route = &trace_route_through_reach;
+    return true;
+}();
+}  // namespace
 
 }  // namespace mw

@@ -17,18 +17,12 @@ void alloc_Rch();
 // The arrival heights of the landing fields from the grid.
 void Reachable_Apts();
 
-// The reach settings of the option vector (slots 1, 39, 44 to 49, 54 to 56, 90).
+// The reach settings of the option vector (slots 39, 44 to 49, 54 to 56).
 void take_reach_options(const std::array<int32_t, 201>& f_opt);
 
-// Energy height (m) of a glider at v_mps with the total-energy switch tez and the best-glide speed
-// vf_max: (v² - vf²) / (2 g) when tez and v > vf, else 0.
-float energy_height(int tez, float v_mps, float vf_max);
-
-// The reach computation keys ("r" 2 finest grid only, "t" 0 normal, "y" 1 every pass shown, "u" -1
-// fifty computations), on their release, with ctrl for the kept origin. Hides a shown area instead
-// (and drops a manual route traced through it). Returns 1 when a computation ran, else 0.
-int reach_key(int mode, bool ctrl);
-// The mode of a reach key character, or -99 for any other character.
-int reach_key_mode(int key);
+// Traces the route from the reach origin to the map point (x, y) along the grid's links into the
+// manual route points (ppman); returns the number of points (0 or less: none). Installed as the
+// input unit's trace_reach_route.
+int trace_route_through_reach(float x, float y);
 
 }  // namespace mw

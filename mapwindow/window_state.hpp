@@ -77,10 +77,6 @@ struct WindowState {
     int RchDbg = 0;  // debug redraws between the passes
     int RchGri = 0;  // current step of the grid
     float XRch = 0, YRch = 0;  // reach origin (map frame)
-    float ZRch = 0, TRch = 0;  // origin altitude (m, energy height included) and time (s)
-    int N_TRch = 0;  // origin fix
-    float XRch_SVE = 0, YRch_SVE = 0, ZRch_SVE = 0, TRch_SVE = 0;  // kept origin (XRch_SVE <= 0: none)
-    int N_TRch_SVE = 0;
     float XDcnt = 0, YDcnt = 0;  // the engine's decentring of the grid, stored only
     int RcDim1 = 1121, RcDim2 = 1121;  // grid size asked for by the settings
     int RcDim1_00 = 0, RcDim2_00 = 0;  // size the grid was allocated for
@@ -90,8 +86,6 @@ struct WindowState {
     int DispReach = 1;  // reach display mode 1..6
     int ArrHei = 0;  // arrival-label limit (m): 0 no limit, below 0 no labels
     int N_ArrHei = 0;  // arrival labels: 0 none, 1 selected fields, 2 all fields
-    int TEZ = 0;  // origin altitudes with the energy height
-    float VFmax = 0;  // speed of best glide (m/s)
     float WGR = 0;  // working glide ratio
     std::array<float, 3> ColRng{1, 0.2f, 1};  // reach border colour
     std::array<float, 4> ppp_rch_lim{};  // reach box of the last step
@@ -192,14 +186,6 @@ inline int& RchDbg = ws.RchDbg;
 inline int& RchGri = ws.RchGri;
 inline float& XRch = ws.XRch;
 inline float& YRch = ws.YRch;
-inline float& ZRch = ws.ZRch;
-inline float& TRch = ws.TRch;
-inline int& N_TRch = ws.N_TRch;
-inline float& XRch_SVE = ws.XRch_SVE;
-inline float& YRch_SVE = ws.YRch_SVE;
-inline float& ZRch_SVE = ws.ZRch_SVE;
-inline float& TRch_SVE = ws.TRch_SVE;
-inline int& N_TRch_SVE = ws.N_TRch_SVE;
 inline float& XDcnt = ws.XDcnt;
 inline float& YDcnt = ws.YDcnt;
 inline int& RcDim1 = ws.RcDim1;
@@ -213,8 +199,6 @@ inline int& max_pass = ws.max_pass;
 inline int& DispReach = ws.DispReach;
 inline int& ArrHei = ws.ArrHei;
 inline int& N_ArrHei = ws.N_ArrHei;
-inline int& TEZ = ws.TEZ;
-inline float& VFmax = ws.VFmax;
 inline float& WGR = ws.WGR;
 inline std::array<float, 3>& ColRng = ws.ColRng;
 inline std::array<float, 4>& ppp_rch_lim = ws.ppp_rch_lim;

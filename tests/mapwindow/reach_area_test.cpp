@@ -14,6 +14,7 @@
 #include "fixtures/reader_env.hpp"
 #include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/input.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/progress_overlay.hpp"
 #include "mapwindow/reach_area.hpp"
@@ -241,86 +242,46 @@ TEST_F(ReachArea, OriginOffTheTerrainOrNoTerrainReachesNothing) {
     EXPECT_EQ(mw::apt_rch[0], -9999.0f);
 }
 
-TEST_F(ReachArea, EnergyHeight) {
-    EXPECT_NEAR(mw::energy_height(1, 40, 25), 49.7, 0.05);   // (1600 - 625) / 19.6133
-    EXPECT_EQ(mw::energy_height(0, 40, 25), 0);
-    EXPECT_EQ(mw::energy_height(1, 25, 25), 0);
-    EXPECT_EQ(mw::energy_height(1, 20, 25), 0);
+TEST_F(ReachArea, RouteTracedFromTheOriginThroughTheGrid) {
+    RidgeSpec spec;
+    spec.xr = 45.0f + 110 * 90.0f;   // 2.7 km west of the origin, 5 km long
+    spec.y_lo = node_y(80) - 2500.0f;
+    spec.y_hi = node_y(80) + 2500.0f;
+    spec.h = 2500.0f;
+    spec.half_width = 500.0f;
+    setup(ridge(spec, 201), 121, 80, 80, 700.0f);
+    ASSERT_TRUE(mw::trace_reach_route);   // installed for the input unit
+    const float behind_x = mw::XRch - 4500.0f;   // 1.8 km behind the ridge's crest
+    EXPECT_EQ(mw::trace_reach_route(behind_x, mw::YRch), 0);   // no computation yet
+    window();
+    const int n = mw::trace_reach_route(behind_x, mw::YRch);
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(mw::ppman[0][0], mw::XRch);
+    EXPECT_EQ(mw::ppman[0][1], mw::YRch);
+    EXPECT_EQ(mw::ppman[0][2], mw::ZRch);
+    float ymost = 0;
+    for (int k = 1; k < n; ++k) {
+        EXPECT_LT(mw::ppman[std::size_t(k)][2], mw::ppman[std::size_t(k - 1)][2]) << k;
+        ymost = std::max(ymost, std::fabs(mw::ppman[std::size_t(k)][1] - mw::YRch));
+    }
+    EXPECT_GT(ymost, 2400.0f);   // round one of the ridge's ends
+    EXPECT_NEAR(mw::ppman[std::size_t(n - 1)][0], behind_x, 90.0f);
+    // Off the grid: nothing.
+    EXPECT_LE(mw::trace_reach_route(mw::XRch + 1e6f, mw::YRch), 0);
 }
 
-TEST_F(ReachArea, KeysComputeHideAndReuseTheKeptOrigin) {
-    setup(flat_plane(0, 121), 41, 60, 60, 300.0f);
-    auto fix = [](float x, float y, float z, float t, int n) {
-        mw::XPla = x;
-        mw::YPla = y;
-        mw::ZPla = z;
-        mw::TPla = t;
-        mw::NPla = n;
-        mw::VPla_mps = 40;
-    };
-    mw::VFmax = 25;
-    mw::TEZ = 1;
-    const float x1 = mw::XRch, y1 = mw::YRch;
-    EXPECT_EQ(mw::reach_key_mode('t'), 0);
-    EXPECT_EQ(mw::reach_key_mode('y'), 1);
-    EXPECT_EQ(mw::reach_key_mode('r'), 2);
-    EXPECT_EQ(mw::reach_key_mode('u'), -1);
-    EXPECT_EQ(mw::reach_key_mode('x'), -99);
-    // No fix and no kept origin: nothing.
-    mw::XPla = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(mw::reach_key(0, true), 0);
-    EXPECT_EQ(mw::ShoRch, 0);
-    // Ctrl before any computation: the selected fix.
-    fix(x1, y1, 300, 10, 1);
-    EXPECT_EQ(mw::reach_key(0, true), 1);
-    EXPECT_EQ(mw::ShoRch, 1);
-    EXPECT_EQ(mw::ReachDone, 1);
-    EXPECT_NEAR(mw::ZRch, 349.7, 0.05);   // with the energy height
-    EXPECT_EQ(mw::XRch_SVE, x1);
-    // Again: hides, computes nothing, drops a route traced through the area.
-    mw::RchDeg = 1;
-    mw::ManDeg = 1;
-    mw::nman = 4;
-    mw::ReachDone = 0;
-    EXPECT_EQ(mw::reach_key(0, false), 0);
-    EXPECT_EQ(mw::ShoRch, 0);
-    EXPECT_EQ(mw::ReachDone, 0);
-    EXPECT_EQ(mw::nman, -1);
-    EXPECT_EQ(mw::RchDeg, 0);
-    // Ctrl after another fix was selected: the kept origin.
-    fix(x1 + 900, y1, 280, 20, 2);
-    EXPECT_EQ(mw::reach_key(2, true), 1);
-    EXPECT_EQ(mw::XRch, x1);
-    EXPECT_EQ(mw::TRch, 10);
-    EXPECT_EQ(mw::RchDbg, 2);
-    mw::reach_key(0, false);   // hide
-    // Without Ctrl: the new fix becomes the kept origin.
-    EXPECT_EQ(mw::reach_key(0, false), 1);
-    EXPECT_EQ(mw::XRch, x1 + 900);
-    EXPECT_EQ(mw::XRch_SVE, x1 + 900);
-    EXPECT_EQ(mw::N_TRch_SVE, 2);
-    testing::internal::GetCapturedStdout();
-}
-
-TEST_F(ReachArea, SeriesKeyRunsFiftyComputations) {
+TEST_F(ReachArea, EveryComputationWritesItsTimingLine) {
     setup(flat_plane(0, 81), 21, 40, 40, 200.0f);
     std::filesystem::remove(reach_timing_file);
-    mw::XPla = mw::XRch;
-    mw::YPla = mw::YRch;
-    mw::ZPla = 200;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(mw::reach_key(-1, false), 1);
-    testing::internal::GetCapturedStdout();
+    for (int k = 0; k < 3; ++k) window();
     std::ifstream f(reach_timing_file);
     int lines = 0;
     for (std::string l; std::getline(f, l);) ++lines;
-    EXPECT_EQ(lines, 50);   // one heights line per computation
+    EXPECT_EQ(lines, 3);
 }
 
 TEST_F(ReachArea, SettingsSlots) {
     mw::OptionSlots f{};
-    f[1] = 1;
     f[39] = 27;
     f[44] = 4;
     f[45] = 5;
@@ -330,9 +291,7 @@ TEST_F(ReachArea, SettingsSlots) {
     f[49] = 3;
     f[54] = f[55] = 561;
     f[56] = 0xFF33FF;
-    f[90] = 25500;
     mw::take_options(f);
-    EXPECT_EQ(mw::TEZ, 1);
     EXPECT_EQ(mw::WGR, 27.0f);
     EXPECT_EQ(mw::RchGriMin, 4);
     EXPECT_EQ(mw::DispReach, 5);
@@ -345,7 +304,6 @@ TEST_F(ReachArea, SettingsSlots) {
     EXPECT_FLOAT_EQ(mw::ColRng[0], 1.0f);
     EXPECT_FLOAT_EQ(mw::ColRng[1], 0.2f);
     EXPECT_FLOAT_EQ(mw::ColRng[2], 1.0f);
-    EXPECT_FLOAT_EQ(mw::VFmax, 25.5f);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The reach area and the barogram cursor on a display (Xvfb in the test run). The test runs this
 // executable again as a window process (ReachGuiScene, which does nothing unless asked): the window
 // opens in "Both" mode on a generated flight over a generated terrain, the glider is put on a fix,
-// the reach area is computed as the key does, and an event script takes a screenshot and closes the
-// window. The test then checks the screenshot at the pixels where the cells, the cursor line and the
+// an event script presses the reach key "t", takes a screenshot and closes the window. The test then checks the screenshot at the pixels where the cells, the cursor line and the
 // state panel must lie.
 #include <cmath>
 #include <cstdio>
@@ -53,7 +52,14 @@ Fix track_fix(int k, float mx, float my) {
 
 // --- the window process ----------------------------------------------------------------------------
 
+void write_geometry();
+
 void scene_draw(int id) {
+    static bool written = false;
+    if (!written && mw::ShoRch && mw::ReachDone) {
+        write_geometry();
+        written = true;
+    }
     ++mw::count;
     const int before = mw::reach_area_frames;
     mw::drawWindowOne();
@@ -111,8 +117,11 @@ void load_scene() {
     mw::NPla = kCursorFix;
     mw::xbaro = int((mw::TPla - mw::xwBmin) / mw::resBx);
     kit::current().cb.draw = &scene_draw;
-    mw::reach_key(mw::reach_key_mode('t'), false);
+}
 
+// After the reach key: the view and the grid, for the test to compute its pixels.
+void write_geometry() {
+    const float mx = mw::XRch, my = mw::YRch;
     std::ofstream g("geom.txt");
     g << mw::windowInfo.width << ' ' << mw::windowInfo.height << ' ' << mw::MapWid << ' ' << mw::MapTop << ' '
       << mw::baroheight << ' ' << mw::xwMmin << ' ' << mw::ywMmin << ' ' << mw::resol << ' ' << mw::xwBmin << ' '
@@ -188,7 +197,7 @@ protected:
 };
 
 TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
-    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
+    rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nwait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
     rg_test::write_file(dir / "answers.txt", "button 1\n");
     ProcessRequest req;
     req.argv = {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ReachGuiScene.Window"};
