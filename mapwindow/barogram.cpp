@@ -176,11 +176,11 @@ void text_at(kit::Kit& k, int x, int y, const std::string& s) {
 
 int baro_panel_height() { return DisplayMap == 3 ? baroheight : WinTop; }
 
-void draw_baro() {
+// Steps that change only with the rows, the settings and the panel's window: the grid, the curves,
+// the terrain and the altitude labels.
+void draw_baro_fixed(int W, int H) {
     const int n = std::clamp(ntrj, 0, kTrjRows);
-    const int W = std::max(1, windowInfo.width), H = std::max(1, baro_panel_height());
-    const bool feet = CUnitAlt == "ft";
-    const auto lines = baro_alt_lines(zmax, FCvAlt, feet, CUnitAlt);
+    const auto lines = baro_alt_lines(zmax, FCvAlt, CUnitAlt == "ft", CUnitAlt);
     baro_frame();
     // 1. The grid: altitude lines, the axes, the time lines.
     glLineWidth(1.0f);
@@ -218,6 +218,28 @@ void draw_baro() {
         }
         glEnd();
     }
+    // 6. Altitude labels, right-aligned 4 pixels left of the axis.
+    if (!kit::has_current()) return;
+    kit::Kit& k = kit::current();
+    const float ry = (ywBmax - ywBmin) / float(H), rx = (xwBmax - xwBmin) / float(W);
+    baro_pixels(W, H);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    k.set_font_size(12);
+    glColor3f(0, 0, 0);
+    const int axis = rx > 0 ? int((tmin - xwBmin) / rx) : 0;
+    for (const AltLine& l : lines) {
+        if (l.label.empty()) continue;
+        const kit::TextBox tb = k.text_box(Font, l.label);
+        text_at(k, axis - 4 - tb.width, (ry > 0 ? int((l.z_metres - ywBmin) / ry) : 0) - tb.height / 2, l.label);
+    }
+    glDisable(GL_BLEND);
+}
+
+void draw_baro() {
+    const int W = std::max(1, windowInfo.width), H = std::max(1, baro_panel_height());
+    draw_baro_fixed(W, H);
+    baro_frame();
     const bool cursor = xbaro != 0;
     const float navy[3] = {0, 0, 0.5f};
     // 7. The cursor line and its triangle.
@@ -236,20 +258,11 @@ void draw_baro() {
     }
     if (!kit::has_current()) return;
     kit::Kit& k = kit::current();
-    const float ry = (ywBmax - ywBmin) / float(H), rx = (xwBmax - xwBmin) / float(W);
+    const float rx = (xwBmax - xwBmin) / float(W);
     auto px = [&](float t) { return rx > 0 ? int((t - xwBmin) / rx) : 0; };
-    auto py = [&](float z) { return ry > 0 ? int((z - ywBmin) / ry) : 0; };
     baro_pixels(W, H);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // 6. Altitude labels, right-aligned 4 pixels left of the axis.
-    k.set_font_size(12);
-    glColor3f(0, 0, 0);
-    for (const AltLine& l : lines) {
-        if (l.label.empty()) continue;
-        const kit::TextBox tb = k.text_box(Font, l.label);
-        text_at(k, px(tmin) - 4 - tb.width, py(l.z_metres) - tb.height / 2, l.label);
-    }
     // 8. The result line, at the largest size that fits the window's width.
     if (!summary.empty()) {
         const int size = fitting_font_size(W, [&](int s) {

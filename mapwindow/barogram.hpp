@@ -64,6 +64,9 @@ BaroCursor baro_cursor();
 // Height in pixels of the barogram panel: baroheight beside the map, the window's height alone.
 int baro_panel_height();
 
+// The part of the panel that changes only with the rows, the settings and the panel's window (W x H
+// pixels): the grid, the curves, the terrain and the altitude labels.
+void draw_baro_fixed(int W, int H);
 // The barogram panel, in the viewport set by the frame: the grid, the altitude by the check, the
 // missing height, the airspace ticks, the terrain, the altitude labels, the cursor, the result line,
 // the glider state at the cursor and the time labels.
