@@ -5,6 +5,7 @@
 #include "mapwindow/menus.hpp"
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/reach_area.hpp"
 #include "mapwindow/relief.hpp"
 #include "mapwindow/setters.hpp"
 
@@ -100,6 +101,7 @@ void take_options(const OptionSlots& f) {
     WPosY = f[60];
     take_layer_options(f);
     take_profile_options(f);
+    take_reach_options(f);
 }
 
 void DefineUnits() {
