@@ -8,6 +8,7 @@
 
 #include "fixtures/reader_env.hpp"
 #include "foundation/platform/dialogs.hpp"
+#include "mapwindow/landing_list.hpp"
 #include "reach/za_list.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -232,6 +233,25 @@ TEST_F(ZaList, SettingsListOnTheLoadRoad) {
     EXPECT_EQ(use(), (std::vector<int>{0, 0, 0, 1, 0}));
     EXPECT_EQ(apt_s1, (std::vector<int>{-1, -1}));
     EXPECT_TRUE(dialogs.requests.empty());
+}
+
+// The map window's entries are these routines (and not the window's stand-in defaults).
+TEST_F(ZaList, WindowEntriesReachTheTable) {
+    table({{"A", 0, false}, {"B", 1, true}, {"C", 1, true}});
+    mw::set_apt_sel(0, 1);
+    mw::set_use(1, 0);
+    std::vector<int> atmp(3, -1), itmp(5, -1);
+    mw::get_use(atmp.data(), itmp.data());
+    EXPECT_EQ(atmp, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(itmp, (std::vector<int>{1, 0, 1, 1, 1}));
+    dialogs.answers = {chosen(env.path("w").string())};
+    mw::write_list();
+    EXPECT_EQ(rg_test::read_file(env.path("w.txt")), "A\n");
+    rg_test::write_file(env.path("c.txt"), "C\n");
+    dialogs.answers = {chosen(env.path("c.txt").string())};
+    mw::read_za_list(1, atmp.data(), itmp.data());
+    EXPECT_EQ(atmp, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(itmp, (std::vector<int>{0, 1, 0, 0, 0}));
 }
 
 }  // namespace

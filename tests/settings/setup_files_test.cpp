@@ -221,3 +221,31 @@ TEST_F(Manual, ViewerThatCannotStartIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manual shipped beside the program documents every key of the settings template, the options
+// of the command line and the runs of the program, in both languages.
+TEST(UserManual, DocumentsEveryKeyAndOption) {
+    const fs::path src = fs::path(RG_SOURCE_DIR);
+    std::vector<std::string> keys;
+    {
+        std::istringstream in(rg_test::read_file(src / "app" / "Rangeguard_default.ini"));
+        for (std::string l; std::getline(in, l);) {
+            if (l.empty() || l[0] == '#' || l[0] == '*') continue;
+            const std::size_t eq = l.find('=');
+            if (eq != std::string::npos) keys.push_back(l.substr(0, eq));
+        }
+    }
+    ASSERT_GT(keys.size(), 60u);
+    for (const char* page : {"Rangeguard_EN.html", "Rangeguard_FR.html"}) {
+        const std::string text = rg_test::read_file(src / "manual" / page);
+        for (const std::string& k : keys) EXPECT_NE(text.find("<code>" + k + "</code>"), std::string::npos) << page << ": " << k;
+        for (const char* opt : {"-help", "-B", "-I ", "-EN", "-FR", "-f:GR", "-AS", "-list", "-chk", "-trn", "-map:",
+                                "-geojson", "-RS", "-IC", "-noopt", "-d", "-D", "$WINEPREFIX", "xdg-open",
+                                "Rangeguard_web.cfg", "Rangeguard.log", "Rangeguard.ini"})
+            EXPECT_NE(text.find(std::string("<code>") + opt), std::string::npos) << page << ": " << opt;
+    }
+}
+
+}  // namespace
