@@ -115,7 +115,9 @@ void read_za_list(int nfil, int* apt_s1, int* uza) {
             return;
         rguard01.listfile = file;
     }
-    const std::string listfile = trimmed(rguard01.listfile);
+    std::string listfile = trimmed(rguard01.listfile);
+    if (listfile.compare(0, 7, "%INST%\\") == 0 || listfile.compare(0, 7, "%INST%/") == 0)
+        listfile = cmndta000.app_path + listfile.substr(7);
     if (!listfile.empty()) apply_za_list(linux_path(listfile));
     if (nfil != 0) get_use(apt_s1, uza);
 }

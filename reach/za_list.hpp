@@ -41,7 +41,7 @@ void write_list();
 // applied; then the selection of fields 1..nb_lnd goes to apt_s1 (first value for field 1) and the
 // five class flags to uza, as 0/1 (either pointer may be null). A cancelled dialog changes nothing.
 // nfil 0: the list named in the settings is applied (nothing when none is set); apt_s1 and uza are
-// not written.
+// not written. The settings' name may be in Windows form or begin with "%INST%\" (the program folder).
 void read_za_list(int nfil, int* apt_s1 = nullptr, int* uza = nullptr);
 
 // Class i (0..4) in use or not (itmp not 0), with the selection of every field of that class.

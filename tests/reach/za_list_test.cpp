@@ -233,6 +233,11 @@ TEST_F(ZaList, SettingsListOnTheLoadRoad) {
     EXPECT_EQ(use(), (std::vector<int>{0, 0, 0, 1, 0}));
     EXPECT_EQ(apt_s1, (std::vector<int>{-1, -1}));
     EXPECT_TRUE(dialogs.requests.empty());
+    // A name in the program folder's form.
+    list("inst.txt", "A\n");
+    rguard01.listfile = "%INST%\\inst.txt";
+    read_za_list(0);
+    EXPECT_EQ(sel(), (std::vector<int>{1, 0}));
 }
 
 // The map window's entries are these routines (and not the window's stand-in defaults).
