@@ -25,13 +25,13 @@ report="$demo/RangeguardReport_demo.csv"
 printf 'save %s\n' "$report" >"$demo/dialog-answers.txt"
 
 echo
-echo "== rangeguard -B -I demo/Rangeguard.ini flights/local_flight.ftr flights/behind_the_ridge.igc"
+echo "== rangeguard -B -geojson -I demo/Rangeguard.ini flights/local_flight.ftr flights/behind_the_ridge.igc"
 status=0
 (
   cd "$demo"
   env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$demo/wine" LANG=C LC_ALL=C \
     RANGEGUARD_DIALOG_SCRIPT="$demo/dialog-answers.txt" RANGEGUARD_DIALOG_LOG="$demo/dialogs.log" \
-    "$root/build/app/rangeguard" -B -I "$demo/Rangeguard.ini" flights/local_flight.ftr flights/behind_the_ridge.igc \
+    "$root/build/app/rangeguard" -B -geojson -I "$demo/Rangeguard.ini" flights/local_flight.ftr flights/behind_the_ridge.igc \
     >"$demo/console.txt" 2>&1
 ) || status=$?
 echo "exit status $status (console output in demo/console.txt)"
@@ -57,5 +57,10 @@ if [ ${#summaries[@]} -gt 0 ]; then
   done
 else
   echo "== No summary file was written"
+fi
+geojsons=("$demo"/flights/*.geojson)
+if [ ${#geojsons[@]} -gt 0 ]; then
+  echo "== GeoJSON tracks (open them in any map viewer, e.g. geojson.io or QGIS)"
+  for g in "${geojsons[@]}"; do echo "  ${g#"$root"/}"; done
 fi
 exit "$status"

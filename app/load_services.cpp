@@ -1,6 +1,7 @@
 #include "app/load_services.hpp"
 
 #include "app/get_map_coord.hpp"
+#include "app/map_file_dialogs.hpp"
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
@@ -47,4 +48,4 @@ bool read_flight_airspace() {
 
 int32_t map_area_editor() { return get_map_coord(); }
 
-void add_cup_file() { log_message_f("The add-CUP dialog is not available yet: no outlanding-field file added"); }
+void add_cup_file() { add_cup(); }

@@ -1,8 +1,7 @@
 // What the load road of a flight asks of its neighbours: the gliding-range check with its
 // start-and-end diagnostic, the landing-zone gathering of the terrain loader, the airspace reading of
 // a batch run, the map-area editor of a terrain download and the add-CUP dialog. Each routine here is
-// the one place the road calls; while its neighbour is not part of this build (the map-area editor,
-// the add-CUP dialog), it says so (a log line) and gives the result of "not done".
+// the one place the road calls.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +25,5 @@ bool read_flight_airspace();
 // The map-area editor on the flight's box (mapmap02): 0 nothing changed, 32 a set-up problem, another
 // positive value the download box was chosen, -1 the editor was not started.
 int32_t map_area_editor();
-// Lets the user add an outlanding-field file.
+// Lets the user add an outlanding-field file (the add-CUP dialog).
 void add_cup_file();

@@ -1,14 +1,20 @@
 #include "app/run_selection.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/hooks/map_hooks.hpp"
 #include "app/load_services.hpp"
+#include "app/map_file_dialogs.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
 #include "app/rg_batch.hpp"
+#include "app/window_load.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "mapwindow/map_window.hpp"
 #include "shared/shared_state.hpp"
 #include "terrain/geogra.hpp"
 #include "terrain/get_new_filenames.hpp"
@@ -17,13 +23,53 @@
 
 namespace {
 
-// The map window is not part of this build yet: what would open it says so and the run ends.
-int no_map_window(const char* what_en, const char* what_fr) {
-    const std::string text = std::string(cmndta001.qfr ? "La fenêtre de la carte n'est pas encore disponible : "
-                                                       : "The map window is not available yet: ") +
-                             (cmndta001.qfr ? what_fr : what_en);
-    log_message_f(text);
-    return 0;
+bool qfr() { return cmndta001.qfr; }
+
+// An X display to open the map window on (the kit would otherwise end the program on its own terms).
+bool display_available() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+// Dialogs switched off (an unattended run) and no event script to drive the window: nobody would
+// ever close it.
+bool unattended_without_script() {
+    const char* d = std::getenv("RANGEGUARD_DIALOGS");
+    const char* s = std::getenv("RANGEGUARD_KIT_SCRIPT");
+    return d && std::string(d) == "none" && !(s && *s);
+}
+
+// The window cannot open: said on the console, in the log and on standard error; the run fails.
+int no_window(const std::string& en, const std::string& fr) {
+    const std::string text = qfr() ? fr : en;
+    log_message_f("\"" + text + "\"");
+    std::fprintf(stderr, "rangeguard: %s\n", text.c_str());
+    return kNoDisplayStatus;
+}
+
+int no_display() {
+    return no_window("No display (DISPLAY is not set): the map window cannot open. "
+                     "Use -B to check flights without a window.",
+                     "Pas d'affichage (DISPLAY n'est pas défini) : la fenêtre de la carte ne peut pas s'ouvrir. "
+                     "Utiliser -B pour contrôler des vols sans fenêtre.");
+}
+
+int unattended() {
+    return no_window("Dialogs are switched off (RANGEGUARD_DIALOGS=none) and no event script drives the window: "
+                     "the map window is not opened. Use -B to check flights without a window.",
+                     "Les dialogues sont désactivés (RANGEGUARD_DIALOGS=none) et aucun script ne pilote la "
+                     "fenêtre : la fenêtre de la carte n'est pas ouverte. Utiliser -B pour contrôler des vols "
+                     "sans fenêtre.");
+}
+
+// Version text and program folder as the window takes them, then the window until it ends.
+int open_map_window(const OptionVector& c_opt) {
+    std::string cvers;
+    int32_t lv = 0;
+    numver_to_char(rguard00.nvers, cvers, lv);
+    mw_app::install_window_load();
+    install_file_dialogs();
+    return mw::run_graphics(c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
 }
 
 }  // namespace
@@ -52,8 +98,13 @@ int rangeguard_run(const CommandLine& cl) {
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
         geogra();
         if (rguard02.qgenmap) {
+            // The map image of the new terrain: rendered without a window.
             rguard00.nrelsha = 1;
-            return no_map_window("no map image made", "pas d'image de carte");
+            OptionVector c_opt{};
+            int32_t last = 0;
+            param_list(c_opt, last);
+            upd_prm(c_opt);
+            return open_map_window(c_opt);
         }
         return 0;
     }
@@ -81,6 +132,9 @@ int rangeguard_run(const CommandLine& cl) {
     int32_t last = 0;
     param_list(c_opt, last);
     upd_prm(c_opt);
-    return no_map_window("the interactive run stops here (use -B to check flights)",
-                         "la session interactive s'arrête ici (utiliser -B pour contrôler des vols)");
+    if (!rguard02.qgenmap) {
+        if (!display_available()) return no_display();
+        if (unattended_without_script()) return unattended();
+    }
+    return open_map_window(c_opt);
 }

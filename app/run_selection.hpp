@@ -7,5 +7,9 @@
 // Files of a terrain-generation or map-image run, asked for before the installation is looked for.
 void prepare_generation_files();
 
+// Exit status of an interactive run that cannot open the map window: no display, or an unattended
+// run (dialogs switched off) without an event script to drive the window.
+inline constexpr int kNoDisplayStatus = 3;
+
 // Runs the run the options chose. Returns the exit status.
 int rangeguard_run(const CommandLine& cl);

@@ -1,12 +1,15 @@
 #include "terrain/geogra.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/hooks/map_hooks.hpp"
@@ -121,6 +124,67 @@ struct RawGrid {
         return float(v[std::size_t(nrow - r) * std::size_t(ncol) + std::size_t(c - 1)]);
     }
 };
+
+// The last .DEM or .asc grid read, kept so that the next flight on the same grid does not parse it
+// again (a large text grid takes seconds). The file is known by its absolute path, its size and its
+// modification time. A grid whose file was modified in the two seconds before it was read is not
+// kept: a file system's time stamps are coarse, and a file rewritten at the same size within one tick
+// would otherwise look unchanged.
+struct GridCache {
+    bool valid = false;
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type mtime{};
+    bool dem = false;
+    RawGrid grid;
+};
+GridCache g_grid_cache;
+
+struct FileStamp {
+    bool ok = false;
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type mtime{};
+};
+FileStamp stamp_of(const std::string& name) {
+    namespace fs = std::filesystem;
+    FileStamp s;
+    std::error_code ec;
+    const fs::path abs = fs::absolute(fs::path(name), ec);
+    if (ec) return s;
+    s.path = abs.lexically_normal().string();
+    s.size = fs::file_size(abs, ec);
+    if (ec) return s;
+    s.mtime = fs::last_write_time(abs, ec);
+    if (ec) return s;
+    s.ok = true;
+    return s;
+}
+
+// The cached grid when it is the one of this file (and of this header), else nullptr.
+const RawGrid* cached_grid(const FileStamp& st, bool dem, int32_t ncol, int32_t nrow, bool at_nodes) {
+    const GridCache& c = g_grid_cache;
+    if (!c.valid || !st.ok || c.path != st.path || c.size != st.size || c.mtime != st.mtime || c.dem != dem)
+        return nullptr;
+    if (c.grid.ncol != ncol || c.grid.nrow != nrow || c.grid.at_nodes != at_nodes) return nullptr;
+    return &c.grid;
+}
+
+// Keeps the grid just read (moved in); forgets it when its file was modified too recently.
+void keep_grid(const FileStamp& st, bool dem, RawGrid&& g) {
+    GridCache& c = g_grid_cache;
+    c.valid = false;
+    c.grid = RawGrid{};
+    if (!st.ok) return;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    if (now - st.mtime < std::chrono::seconds(2)) return;
+    c.path = st.path;
+    c.size = st.size;
+    c.mtime = st.mtime;
+    c.dem = dem;
+    c.grid = std::move(g);
+    c.valid = true;
+}
 
 // Fills zp(ni_00, nj_00) from a latitude/longitude grid: each 90 m window cell takes the value at its
 // centre, interpolated bilinearly between the four grid values around it; in the outer half cell of
@@ -404,23 +468,33 @@ int32_t geogra() {
         call_get_lz();
         if (rguard00.qcheck_cup) return 1;
     } else {
-        RawGrid g;
-        g.ncol = t.ni_trn;
-        g.nrow = t.nj_trn;
-        g.at_nodes = kind == Kind::dem && dh.at_nodes;
-        st = kind == Kind::dem ? read_dem_grid(trnfile, dh, g.v, &why) : read_asc_grid(trnfile, ah, g.v, &why);
-        if (st == trn_no_memory) memory_failure("Allocate JALT_2 failed");
-        if (st != 0) {
-            std::string what;
-            if (st == trn_bad_value)
-                what = (cmndta001.qfr ? "valeur qui n'est pas un entier de -32768 à 32767, " :
-                                        "value not a whole number from -32768 to 32767, ") + why;
-            else
-                what = (cmndta001.qfr ? "fichier trop court, " : "file too short, ") + why;
-            error_unusable(trnfile, what);
-            return 0;
+        const bool dem = kind == Kind::dem;
+        const bool at_nodes = dem && dh.at_nodes;
+        const FileStamp stamp = stamp_of(trnfile);
+        if (const RawGrid* kept = cached_grid(stamp, dem, t.ni_trn, t.nj_trn, at_nodes)) {
+            console_free("Grid kept in memory: " + trnfile);
+            resample(*kept);
+        } else {
+            g_grid_cache = GridCache{};  // the memory of the old grid goes back before the new one is read
+            RawGrid g;
+            g.ncol = t.ni_trn;
+            g.nrow = t.nj_trn;
+            g.at_nodes = at_nodes;
+            st = dem ? read_dem_grid(trnfile, dh, g.v, &why) : read_asc_grid(trnfile, ah, g.v, &why);
+            if (st == trn_no_memory) memory_failure("Allocate JALT_2 failed");
+            if (st != 0) {
+                std::string what;
+                if (st == trn_bad_value)
+                    what = (cmndta001.qfr ? "valeur qui n'est pas un entier de -32768 à 32767, " :
+                                            "value not a whole number from -32768 to 32767, ") + why;
+                else
+                    what = (cmndta001.qfr ? "fichier trop court, " : "file too short, ") + why;
+                error_unusable(trnfile, what);
+                return 0;
+            }
+            resample(g);
+            keep_grid(stamp, dem, std::move(g));
         }
-        resample(g);
     }
 
     bool trn_written = false;

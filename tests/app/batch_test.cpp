@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/load_services.hpp"
+#include "app/run_selection.hpp"
 #include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -311,10 +312,10 @@ TEST_F(Batch, FrenchReport) {
     EXPECT_EQ(lines[3], "CUP file :;" + files_.cup.string());
 }
 
-TEST_F(Batch, InteractiveRunSaysTheWindowIsMissing) {
+TEST_F(Batch, InteractiveRunWithoutADisplaySaysSo) {
     std::string out;
-    EXPECT_EQ(run({"-I", files_.settings.string(), files_.track.string()}, "", &out), 0) << out;
-    EXPECT_NE(log().find("The map window is not available yet: the interactive run stops here"), std::string::npos)
+    EXPECT_EQ(run({"-I", files_.settings.string(), files_.track.string()}, "", &out), kNoDisplayStatus) << out;
+    EXPECT_NE(log().find("No display (DISPLAY is not set): the map window cannot open."), std::string::npos)
         << log();
     EXPECT_FALSE(fs::exists(report()));
 }

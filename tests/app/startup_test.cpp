@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.hpp"
+#include "app/run_selection.hpp"
 #include "support/test_support.hpp"
 #include "shared/shared_state.hpp"
 
@@ -142,6 +143,7 @@ std::string exe_path() {
     return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
 }
 
+// The runs below have no display: after the start-up the interactive run ends with kNoDisplayStatus.
 class Executable : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,7 +240,7 @@ TEST_F(Executable, OlderSettingsFileIsRewrittenFromTheTemplate) {
     const std::string old = offline("Version_Number=4099\r\nTime_step=35\r\nUnits=Imperial\r\n");
     rg_test::write_file(ini, old);
     std::string out;
-    EXPECT_EQ(run({"-I", ini.string()}, &out), 0) << out;
+    EXPECT_EQ(run({"-I", ini.string()}, &out), kNoDisplayStatus) << out;
     const std::string now = rg_test::read_file(ini);
     EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos) << now;
     EXPECT_NE(now.find("\r\nTime_step=35\r\n"), std::string::npos);
@@ -259,7 +261,7 @@ TEST_F(Executable, CurrentSettingsFileIsLeftAlone) {
         const std::string text = offline(std::string("Version_Number=") + version + "\n");
         rg_test::write_file(ini, text);
         std::string out;
-        EXPECT_EQ(run({"-I", ini.string()}, &out), 0);
+        EXPECT_EQ(run({"-I", ini.string()}, &out), kNoDisplayStatus);
         EXPECT_EQ(rg_test::read_file(ini), text);
         EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
         EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
@@ -270,7 +272,7 @@ TEST_F(Executable, BareSettingsNameIsTakenInTheProgramFolder) {
     rg_test::write_file(work() / "here.ini", "Version_Number=4120\n");  // not this one
     rg_test::write_file(prog() / "here.ini", offline("Version_Number=4120\n"));
     std::string out;
-    EXPECT_EQ(run({"-I", "here.ini"}, &out), 0);
+    EXPECT_EQ(run({"-I", "here.ini"}, &out), kNoDisplayStatus);
     EXPECT_NE(out.find("Inifile : " + (prog() / "here.ini").string()), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(prog() / "here.ini.bak"));
 }
@@ -280,7 +282,7 @@ TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
     rg_test::ScopedEnv asp("RANGEGUARD_DEFAULT_AIRSPACE_URL", nullptr);
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), 0);
+    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
     const std::string now = rg_test::read_file(work() / "new.ini");
     EXPECT_NE(now.find("Version_Number=4120\r\n"), std::string::npos);
     EXPECT_NE(now.find("\r\nCupFile=\r\n"), std::string::npos) << now;
@@ -292,7 +294,7 @@ TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
     // The installation names a default outlanding-field file: it is refreshed (curl is not found here).
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "https://fields.example.net/guide.cup");
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), 0);
+    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
     const std::string now = rg_test::read_file(work() / "new.ini");
     EXPECT_NE(now.find("CupFile=https://fields.example.net/guide.cup\r\n"), std::string::npos) << now;
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
@@ -308,7 +310,7 @@ TEST_F(Executable, FakeWinePrefixIsFound) {
                         "\"InstallDir\"=\"C:\\\\Condor3\"\n\n");
     rg_test::write_file(work() / "s.ini", offline("Version_Number=4120\n"));
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "s.ini").string()}, &out), 0);
+    EXPECT_EQ(run({"-I", (work() / "s.ini").string()}, &out), kNoDisplayStatus);
     EXPECT_NE(log().find("Condor 3 install path: " + (wine / "drive_c" / "Condor3").string()), std::string::npos)
         << log();
     EXPECT_EQ(log().find("No Condor installation detected"), std::string::npos);
@@ -318,18 +320,18 @@ TEST_F(Executable, SettingsThatAreNoFileAreReportedNeverFatal) {
     // A folder named with -I, and a folder in place of the default settings file.
     fs::create_directories(work() / "conf");
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "conf").string()}, &out), 0) << out;
+    EXPECT_EQ(run({"-I", (work() / "conf").string()}, &out), kNoDisplayStatus) << out;
     EXPECT_TRUE(fs::is_directory(work() / "conf"));
     EXPECT_NE(log().find(" Error opening 21"), std::string::npos) << log();  // EISDIR
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
     fs::create_directories(prog() / "Rangeguard.ini");
-    EXPECT_EQ(run({}, &out), 0) << out;
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus) << out;
     EXPECT_TRUE(fs::is_directory(prog() / "Rangeguard.ini"));
     EXPECT_NE(log().find("Rangeguard.ini Error opening 21"), std::string::npos) << log();
     // A FIFO never blocks the start.
     const fs::path fifo = work() / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    EXPECT_EQ(run({"-I", fifo.string()}, &out), 0) << out;
+    EXPECT_EQ(run({"-I", fifo.string()}, &out), kNoDisplayStatus) << out;
     EXPECT_NE(log().find("fifo.ini Error opening 22"), std::string::npos) << log();  // EINVAL
 }
 
@@ -339,7 +341,7 @@ TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
     rg_test::write_file(ini, offline("Version_Number=4099\n"));
     ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
     std::string out;
-    EXPECT_EQ(run_unprivileged({"-I", ini.string()}, &out), 0) << out;
+    EXPECT_EQ(run_unprivileged({"-I", ini.string()}, &out), kNoDisplayStatus) << out;
     ::chmod(ini.c_str(), 0644);
     EXPECT_EQ(rg_test::read_file(ini), offline("Version_Number=4099\n"));
     EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
@@ -360,7 +362,7 @@ TEST_F(Executable, Utf16AndCrOnlyFilesKeepTheirSettings) {
         const fs::path ini = work() / "win.ini";
         rg_test::write_file(ini, bytes);
         std::string out;
-        EXPECT_EQ(run({"-I", ini.string()}, &out), 0) << out;
+        EXPECT_EQ(run({"-I", ini.string()}, &out), kNoDisplayStatus) << out;
         const std::string now = rg_test::read_file(ini);
         EXPECT_NE(now.find("\r\nTime_step=35\r\n"), std::string::npos) << now;
         EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
@@ -375,7 +377,7 @@ TEST_F(Executable, FileWithoutAnyKnownKeyIsNeverOverwritten) {
     const std::string text = "[section]\nname=value\n\x01\x02 binary\n";
     rg_test::write_file(ini, text);
     std::string out;
-    EXPECT_EQ(run({"-I", ini.string()}, &out), 0) << out;
+    EXPECT_EQ(run({"-I", ini.string()}, &out), kNoDisplayStatus) << out;
     EXPECT_EQ(rg_test::read_file(ini), text);
     EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
     EXPECT_NE(log().find("No setting recognised in the file:"), std::string::npos) << log();
@@ -386,7 +388,7 @@ TEST_F(Executable, SettingsNameIsTakenWithItsExactCase) {
     rg_test::write_file(prog() / "settings.ini", offline("Version_Number=4120\nTime_step=35\n"));
     const std::string other = rg_test::read_file(prog() / "settings.ini");
     std::string out;
-    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), 0) << out;
+    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), kNoDisplayStatus) << out;
     EXPECT_NE(out.find("Inifile : " + (prog() / "Settings.ini").string()), std::string::npos) << out;
     EXPECT_EQ(rg_test::read_file(prog() / "settings.ini"), other);  // another file: untouched
     EXPECT_NE(rg_test::read_file(prog() / "Settings.ini").find("Version_Number=4120\r\n"), std::string::npos);
@@ -402,7 +404,7 @@ TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
     rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
     std::string out;
-    EXPECT_EQ(run_unprivileged({}, &out), 0) << out;
+    EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
     EXPECT_NE(out.find("Inifile : " + ini.string()), std::string::npos) << out;
     ASSERT_TRUE(fs::exists(ini)) << out;
@@ -410,7 +412,7 @@ TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));
     // The second start reads it and leaves it alone: no error box on every start.
     const std::string first = rg_test::read_file(ini);
-    EXPECT_EQ(run_unprivileged({}, &out), 0) << out;
+    EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     EXPECT_EQ(rg_test::read_file(ini), first);
     EXPECT_EQ(log().find("Error writing"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos) << log();

@@ -17,6 +17,7 @@
 #include "shared/farray.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
 
 namespace {
 
@@ -27,12 +28,25 @@ struct WindowRun {
     std::vector<std::string> dialogs;
 };
 
+// The flight and the grid the window opens on: the sample logger flight over the sample elevation
+// grid, or, when the sample folder lacks them, the demo landscape's logger flight over its terrain.
+struct FlightFiles {
+    fs::path igc, grid;
+};
+FlightFiles flight_files(const rg_test::TempDir& dir) {
+    const fs::path igc = rg_test::data_file("igc/DEMO.IGC"), dem = rg_test::data_file("dem/DEMO.DEM");
+    std::error_code ec;
+    if (!igc.empty() && fs::is_regular_file(igc, ec) && fs::is_regular_file(dem, ec)) return {igc, dem};
+    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir / "demo");
+    return {demo.igc, demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")};
+}
+
 WindowRun run_window(const rg_test::TempDir& dir, const std::string& script, const std::string& answers) {
     rg_test::write_file(dir / "events.txt", script);
     rg_test::write_file(dir / "answers.txt", answers);
     ProcessRequest req;
-    req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", rg_test::data_file("igc/DEMO.IGC").string(),
-                rg_test::data_file("dem/DEMO.DEM").string()};
+    const FlightFiles f = flight_files(dir);
+    req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", f.igc.string(), f.grid.string()};
     req.workdir = dir.path().string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;
@@ -52,7 +66,6 @@ protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        if (rg_test::data_dir().empty()) GTEST_SKIP() << "the sample data folder is absent";
     }
     rg_test::TempDir dir;
 };
@@ -62,7 +75,8 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
     ASSERT_TRUE(r.res.started) << r.res.error;
     EXPECT_FALSE(r.res.timed_out);
     EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
-    EXPECT_NE(r.res.out.find("Title: Rangeguard DEMO.IGC"), std::string::npos) << r.res.out;
+    const FlightFiles files = flight_files(dir);
+    EXPECT_NE(r.res.out.find("Title: Rangeguard " + files.igc.filename().string()), std::string::npos) << r.res.out;
     // The silhouette beside the program was found (the current folder has none).
     EXPECT_NE(r.res.out.find("SIL 9 4 4 2 3 6 7"), std::string::npos);
 
@@ -75,11 +89,11 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
     // The flight in the map frame, from the files themselves.
     reset_shared_state();
     float rxm = 0, rym = 0;
-    ASSERT_EQ(utm_init(rg_test::data_file("dem/DEMO.DEM").string(), rxm, rym), 1);
+    ASSERT_EQ(utm_init(files.grid.string(), rxm, rym), 1);
     FArray<float, 2> ppp;
     ASSERT_TRUE(ppp.allocate({0, 4}, {1, 20000}));
     int32_t n = 0, nhdr = 0;
-    read_igc(rg_test::data_file("igc/DEMO.IGC").string(), false, ppp, loca_c.igc_hdr, n, nhdr);
+    read_igc(files.igc.string(), false, ppp, loca_c.igc_hdr, n, nhdr);
     ASSERT_GT(n, 100);
     std::vector<std::pair<float, float>> pts;
     float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;

@@ -1,0 +1,305 @@
+// The interactive run of rangeguard: without a display it ends at once with a message and a failure
+// status; on a display (Xvfb in the test run) it opens the map window, loads the flight named on the
+// command line through the load road and its check, draws it, and ends through the stop question. The
+// window is driven by an event script, the dialogs answered by a dialog script, and the drawing checked
+// on screenshots at the pixels the view puts the fixes on.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/run_selection.hpp"
+#include "foundation/platform/process.hpp"
+#include "mapwindow/kit/image.hpp"
+#include "support/test_support.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+struct RunResult {
+    ProcessResult res;
+    std::vector<std::string> dialogs;
+    std::string log;
+};
+
+class WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        fs::create_directories(work());
+    }
+
+    // rangeguard with the demo settings and `args`, the events and answers given; `display` empty
+    // runs it without a display.
+    RunResult run(const std::vector<std::string>& args, const std::string& events, const std::string& answers,
+            const char* display) {
+        rg_test::write_file(dir_ / "events.txt", events);
+        rg_test::write_file(dir_ / "answers.txt", answers);
+        ProcessRequest req;
+        req.argv = {exe_path(), "-I", files_.settings.string()};
+        req.argv.insert(req.argv.end(), args.begin(), args.end());
+        req.workdir = work().string();
+        req.out = ProcessRequest::Stream::capture;
+        req.err = ProcessRequest::Stream::capture;
+        req.timeout_s = 120;
+        req.env = {{"DISPLAY", display},
+                   {"WINEPREFIX", files_.wine_prefix.string()},
+                   {"LANG", "C"},
+                   {"LC_ALL", "C"},
+                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
+                   {"RANGEGUARD_DIALOGS", "script"},
+                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
+                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
+        fs::remove(dir_ / "dialogs.log");
+        RunResult r;
+        r.res = run_process(req);
+        if (fs::exists(dir_ / "dialogs.log")) r.dialogs = rg_test::lines_of(rg_test::read_file(dir_ / "dialogs.log"));
+        if (fs::exists(work() / "Rangeguard.log")) r.log = rg_test::read_file(work() / "Rangeguard.log");
+        return r;
+    }
+    RunResult run_on_display(const std::vector<std::string>& args, const std::string& events, const std::string& answers) {
+        return run(args, events, answers, std::getenv("DISPLAY"));
+    }
+    fs::path work() const { return dir_.path() / "work"; }
+
+    rg_test::TempDir dir_;
+    rg_demo::DemoFiles files_;
+};
+
+// The window's picture of a flight: where the view puts the fixes of the demo track in a screenshot.
+struct Framing {
+    int map_w = 0, map_h = 0;
+    double xa = 0, ya = 0, res = 1;
+};
+Framing frame_for(const kit::Image& img, const std::vector<std::pair<double, double>>& pts) {
+    Framing f;
+    f.map_w = img.width;
+    // The barogram band on top: the label height (16 pixels for 12-point text) and a fifth of the
+    // window, between 150 and 225 pixels.
+    f.map_h = img.height - (16 + std::min(225, std::max(150, img.height / 5)));
+    double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
+    for (const auto& [x, y] : pts) {
+        x0 = std::min(x0, x); x1 = std::max(x1, x);
+        y0 = std::min(y0, y); y1 = std::max(y1, y);
+    }
+    const double dx = x1 - x0, dy = y1 - y0, p = double(f.map_h) / f.map_w, ratio = dy / dx;
+    double xb = 0;
+    if (p > ratio) {
+        f.xa = x0 - 0.05 * dx;
+        xb = x1 + 0.05 * dx;
+        f.ya = y0 - (1.1 * p * dx - dy) / 2;
+    } else {
+        const double h = (1.1 * dy / p - dx) / 2;
+        f.xa = x0 - h;
+        xb = x1 + h;
+        f.ya = y0 - 0.05 * dy;
+    }
+    f.res = (xb - f.xa) / f.map_w;
+    return f;
+}
+
+// The demo track's fixes in the map frame (metres east of the terrain's west edge, north of its south).
+std::vector<std::pair<double, double>> demo_track() {
+    std::vector<std::pair<double, double>> pts;
+    const double width = double(rg_demo::kCells) * rg_demo::kCell;
+    for (const auto& f : rg_demo::flight_in_range()) pts.emplace_back(width - f.x, f.y);
+    return pts;
+}
+
+bool inked_near(const kit::Image& img, int x, int y) {
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+            uint8_t c[3];
+            if (img.pixel(x + i, y + j, c) && (c[0] < 200 || c[1] < 200 || c[2] < 200)) return true;
+        }
+    return false;
+}
+
+// Fixes (every 53rd) with ink within 2 pixels, and how many were looked at.
+std::pair<int, int> fixes_inked(const kit::Image& img) {
+    const auto pts = demo_track();
+    const Framing f = frame_for(img, pts);
+    int hit = 0, checked = 0;
+    for (std::size_t i = 0; i < pts.size(); i += 53) {
+        const int px = int((pts[i].first - f.xa) / f.res), py = int((pts[i].second - f.ya) / f.res);
+        if (px < 3 || px >= f.map_w - 3 || py < 3 || py >= f.map_h - 3) continue;
+        ++checked;
+        hit += inked_near(img, px, py);
+    }
+    return {hit, checked};
+}
+
+int count_pixels(const kit::Image& img, int y_top, bool (*pred)(const uint8_t*)) {
+    int n = 0;
+    for (int y = 0; y < y_top; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && pred(c)) ++n;
+        }
+    return n;
+}
+
+TEST_F(WindowRun, WithoutADisplayTheRunEndsAtOnceWithAMessage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{files_.track.string()},
+                                                 std::vector<std::string>{}}) {
+        RunResult r = run(args, "close\n", "", "");
+        ASSERT_TRUE(r.res.started) << r.res.error;
+        EXPECT_FALSE(r.res.timed_out);
+        EXPECT_EQ(r.res.exit_status, kNoDisplayStatus) << r.res.out << r.res.err;
+        EXPECT_NE(r.res.err.find("No display (DISPLAY is not set): the map window cannot open."), std::string::npos)
+            << r.res.err;
+        EXPECT_NE(r.log.find("Use -B to check flights without a window."), std::string::npos) << r.log;
+        EXPECT_TRUE(r.dialogs.empty());
+        // No flight was read.
+        EXPECT_EQ(r.log.find("local_flight.ftr"), std::string::npos) << r.log;
+    }
+}
+
+TEST_F(WindowRun, MapImageRunStartsTheWindowWithoutADisplay) {
+    // The map image of the settings' terrain: the window renders it without opening, so no display
+    // is needed.
+    const fs::path ini = dir_ / "map.ini";
+    std::string text = rg_test::read_file(files_.settings);
+    const std::string key = "TrnFile=";
+    const std::size_t p = text.find(key);
+    ASSERT_NE(p, std::string::npos);
+    text.insert(p + key.size(), (files_.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string());
+    rg_test::write_file(ini, text);
+    files_.settings = ini;
+    RunResult r = run({"-map:000000"}, "", "save " + (work() / "map.bmp").string() + "\n", "");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    EXPECT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.out << r.res.err;
+    EXPECT_EQ(r.res.err.find("No display"), std::string::npos) << r.res.err;
+    EXPECT_NE(r.log.find("start graphics"), std::string::npos) << r.log;
+    ASSERT_EQ(r.dialogs.size(), 1u);
+    EXPECT_NE(r.dialogs[0].find("-> save " + (work() / "map.bmp").string()), std::string::npos) << r.dialogs[0];
+}
+
+TEST_F(WindowRun, UnattendedRunWithoutAnEventScriptDoesNotOpenTheWindow) {
+    // Dialogs switched off and nothing to drive the window: it would wait for a user for ever.
+    ProcessRequest req;
+    req.argv = {exe_path(), "-I", files_.settings.string(), files_.track.string()};
+    req.workdir = work().string();
+    req.out = ProcessRequest::Stream::capture;
+    req.err = ProcessRequest::Stream::capture;
+    req.timeout_s = 60;
+    req.env = {{"DISPLAY", ":999"}, {"RANGEGUARD_DIALOGS", "none"}, {"RANGEGUARD_KIT_SCRIPT", ""},
+               {"WINEPREFIX", files_.wine_prefix.string()}, {"LANG", "C"}, {"LC_ALL", "C"}};
+    const ProcessResult res = run_process(req);
+    ASSERT_TRUE(res.started) << res.error;
+    EXPECT_FALSE(res.timed_out);
+    EXPECT_EQ(res.exit_status, kNoDisplayStatus) << res.out << res.err;
+    EXPECT_NE(res.err.find("Dialogs are switched off (RANGEGUARD_DIALOGS=none) and no event script drives the window"),
+              std::string::npos)
+        << res.err;
+}
+
+class WindowRunOnDisplay : public WindowRun {
+protected:
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        WindowRun::SetUp();
+    }
+};
+
+TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
+    RunResult r = run_on_display({files_.track.string()},
+                           "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    ASSERT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    // The load road ran and the check filled the window's rows.
+    EXPECT_NE(r.log.find("\n" + files_.track.string() + "\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.res.out.find("wrk rect "), std::string::npos) << r.res.out;
+    EXPECT_NE(r.res.out.find("SelDif 1"), std::string::npos);
+    EXPECT_NE(r.res.out.find("NTRJ_C, NDEG_C " + std::to_string(rg_demo::flight_in_range().size())),
+              std::string::npos);
+    ASSERT_EQ(r.dialogs.size(), 1u);
+    EXPECT_NE(r.dialogs[0].find("Do you really want to stop ?"), std::string::npos) << r.dialogs[0];
+
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((work() / "shot.png").string(), img));
+    const auto [hit, checked] = fixes_inked(img);
+    EXPECT_GT(checked, 20);
+    EXPECT_EQ(hit, checked) << "track ink at " << hit << " of " << checked << " fixes";
+    // The barogram band above the map has its ground (brown) and altitude line drawn.
+    const Framing f = frame_for(img, demo_track());
+    int brown = 0;
+    for (int y = f.map_h; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && c[0] > 90 && c[0] < 160 && c[1] > 30 && c[1] < 80 && c[2] < 40) ++brown;
+        }
+    EXPECT_GT(brown, 1000);
+    // The map panel is mostly white paper with the flight's lines on it.
+    const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
+    EXPECT_GT(white, f.map_w * f.map_h / 2);
+    EXPECT_LT(white, f.map_w * f.map_h);
+}
+
+TEST_F(WindowRunOnDisplay, WithoutAFlightTheWindowOpensOnTheSplashScreen) {
+    RunResult r = run_on_display({}, "wait-idle\nsleep 300\nwait-idle\nscreenshot empty.png\nclose\n", "button 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    ASSERT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    EXPECT_EQ(r.res.out.find("wrk rect "), std::string::npos);  // nothing was loaded
+    EXPECT_EQ(r.log.find("----------------------------------------------------"), std::string::npos) << r.log;
+    ASSERT_EQ(r.dialogs.size(), 1u);  // no open dialog: only the stop question
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((work() / "empty.png").string(), img));
+    EXPECT_GT(img.width, 0);
+    EXPECT_GT(img.height, 0);
+}
+
+TEST_F(WindowRunOnDisplay, CloseAnsweredCancelKeepsTheWindowOkEndsWithStatusZero) {
+    RunResult r = run_on_display({files_.track.string()},
+                           "wait-idle\nclose\nsleep 200\nwait-idle\nscreenshot after-cancel.png\nclose\n",
+                           "button 0\nbutton 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    ASSERT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    ASSERT_EQ(r.dialogs.size(), 2u);
+    EXPECT_NE(r.dialogs[0].find("-> button 0"), std::string::npos) << r.dialogs[0];
+    EXPECT_NE(r.dialogs[1].find("-> button 1"), std::string::npos) << r.dialogs[1];
+    // After the Cancel the window went on drawing the loaded flight.
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((work() / "after-cancel.png").string(), img));
+    const auto [hit, checked] = fixes_inked(img);
+    EXPECT_EQ(hit, checked);
+    EXPECT_NE(r.res.out.find("Stop requested"), std::string::npos);
+}
+
+TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
+    RunResult r = run_on_display({files_.igc.string()}, "wait-idle\nsleep 300\nwait-idle\nscreenshot igc.png\nclose\n",
+                           "button 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    ASSERT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    EXPECT_NE(r.log.find("\n" + files_.igc.string() + "\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.res.out.find("wrk rect "), std::string::npos) << r.res.out;
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((work() / "igc.png").string(), img));
+    // Something besides paper in the map panel: the track and its escape routes.
+    const Framing f = frame_for(img, demo_track());
+    const int ink = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] < 200 || c[1] < 200 || c[2] < 200; });
+    EXPECT_GT(ink, 500);
+}
+
+}  // namespace
