@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Saves the current settings (wr_local_ini). mode 1 asks for the file in a save dialog (".ini" is
 // appended unless the name ends with it); any other mode writes the program's settings file,
