@@ -1,18 +1,23 @@
 // Frames per second of the map window with a full display store (20 000 track vertices, 50 000
 // airspace outline points, 1 000 fields), drawn through the real kit. Needs a display (Xvfb):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_mapwindow_frame
-// Argument 0: the store is unchanged between frames (the usual case); 1: the store changes before
-// every frame, so its geometry is rebuilt each time.
+// First argument 0: the store and the view are unchanged between frames (the mouse moves over the
+// map); 2: the view pans 10 pixels every frame, so the map panel is drawn again from its kept
+// geometry; 1: the store changes before every frame, so its geometry is rebuilt each time. Second argument: the panels shown
+// (3 map and barogram, as the window starts; 2 the map alone).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 
+#include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/fltk_kit.hpp"
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/read_sil.hpp"
 #include "mapwindow/view.hpp"
 #include "shared/shared_state.hpp"
 
@@ -22,8 +27,10 @@ void fill_store() {
     mw::reset_display_store();
     for (int i = 0; i < mw::kTrjRows; ++i) {
         float a = float(i) * 0.01f, r = 2000.0f + float(i) * 2.0f;
+        // Margins from comfortable to out of range, and every tenth fix inside a zone.
         mw::pptrj[std::size_t(i)] = {36000.0f + float(i), 50000.0f + r * std::cos(a), 50000.0f + r * std::sin(a),
-                                     1000.0f + 500.0f * std::sin(a * 0.1f), 400.0f, 100.0f, -200.0f};
+                                     1000.0f + 500.0f * std::sin(a * 0.1f), 400.0f, 300.0f * std::sin(a * 0.37f),
+                                     i % 10 == 0 ? 3.0f : -200.0f};
     }
     mw::ntrj = mw::kTrjRows;
     AsDisplayArrays& d = mw::as_arrays();
@@ -45,11 +52,38 @@ void fill_store() {
     }
     d.nbzon = zones;
     mw::AS_Loaded = true;
+    mw::ShoAS = 1;
+    mw::AS_Trig[3] = 1;
+    // Escape routes: 1000 routes of 9 points.
+    int row = 0;
+    for (int k = 0; k < 1000 && row + 10 <= mw::kDegRows; ++k) {
+        const float code = -1000.0f - float(k % 3);
+        mw::ppdeg[std::size_t(row++)] = {code, code, code, code, code, code};
+        const mw::TrjRow& from = mw::pptrj[std::size_t(k * 20)];
+        for (int p = 1; p <= 9; ++p)
+            mw::ppdeg[std::size_t(row++)] = {from[0], from[1] + 300.0f * float(p), from[2] - 200.0f * float(p), 900, 400,
+                                             float(10000 + 100 * (k + 1) + p)};
+    }
+    mw::ndeg = row;
+    // A task of five points with sectors.
+    mw::nb_wp = 5;
+    for (int w = 0; w < 5; ++w) {
+        mw::wp_pp[std::size_t(w)] = {30000.0f + 10000.0f * float(w), 40000.0f + 5000.0f * float(w % 2), 300.0f};
+        mw::wp_sec_num[std::size_t(w)] = mw::kWpSecPts;
+        for (int k = 0; k < mw::kWpSecPts; ++k) {
+            float a = 6.2831853f * float(k) / float(mw::kWpSecPts - 1);
+            mw::wp_sec[std::size_t(w)][std::size_t(k)] = {mw::wp_pp[std::size_t(w)][0] + 3000.0f * std::cos(a),
+                                                          mw::wp_pp[std::size_t(w)][1] + 3000.0f * std::sin(a)};
+        }
+    }
     mw::nb_apt = 1000;
     for (int i = 0; i < 1000; ++i) {
         mw::apt_pp[std::size_t(i)] = {5000.0f + 90.0f * float(i), 5000.0f + 95.0f * float(i % 37) * 30.0f, 300.0f};
         mw::apt_di[std::size_t(i)] = i % 5;
+        mw::apt_sel[std::size_t(i)] = i % 2;
     }
+    mw::SftyH = 150;
+    mw::SftyF = 200;
     mw::touch_store();
 }
 
@@ -66,11 +100,21 @@ void BM_MapFrame(benchmark::State& state) {
     static kit::FltkKit k;
     static int win = 0;
     kit::set_current(&k);
-    const bool rebuild = state.range(0) != 0;
+    const bool rebuild = state.range(0) == 1;
+    const bool pan = state.range(0) == 2;
+    const int panels = int(state.range(1));
     if (win == 0) win = k.create_window("Rangeguard bench", 10, 30, 912, 720);
     mw::ThisWin = win;
     mw::windowInfo = k.window_info(win);
     mw::Initialized = mw::Computed = 1;
+    mw::ShoAS = 1;
+    // The glider at the barogram cursor, with its silhouette and the wind arrow.
+    mw::read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi, mw::ywi,
+                      mw::xta, mw::yta, mw::nfu, mw::nwi, mw::nta, mw::njo);
+    mw::update_baro_data(5000);
+    mw::xbaro = 300;
+    mw::WindSpeed = 30;
+    mw::WindDir = 250;
     k.cb.window = &mw::window;
     k.cb.reshape = [](int id, int w, int h) {
         mw::reshape(id, w, h);
@@ -81,8 +125,16 @@ void BM_MapFrame(benchmark::State& state) {
     k.cb.draw = [&](int id) {
         if (done) return;
         done = true;
+        mw::DisplayMap = panels;
+        mw::wnd_dim();
+        mw::getminmax(0);
+        mw::set_ortho();
         for (auto _ : state) {
             if (rebuild) mw::touch_store();
+            if (pan) {   // the view moves: every map layer is drawn again from its kept geometry
+                mw::xoffset += 10.0f * mw::resol;
+                mw::set_ortho();
+            }
             mw::drawWindowOne();
             glFinish();
             k.swap_buffers(id);
@@ -95,6 +147,6 @@ void BM_MapFrame(benchmark::State& state) {
     mw::ThisWin = 0;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MapFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_MapFrame)->Args({0, 3})->Args({2, 3})->Args({1, 3})->Args({0, 2})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

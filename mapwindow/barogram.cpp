@@ -123,22 +123,35 @@ std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h) {
 void draw_baro_curves() { draw_strokes(baro_strokes(PrmChng != 0, SftyF, SftyH)); }
 
 void draw_baro() {
+    // The panel's image is kept between frames while the rows, the settings and its window stay.
+    uint64_t key = 1469598103934665603ull;
+    for (float v : {float(store_version), float(ntrj), float(PrmChng), float(SftyF), float(SftyH), xwBmin, xwBmax,
+                    ywBmin, ywBmax, zmin, zmax})
+        key = (key ^ std::hash<float>{}(v)) * 1099511628211ull;
+    if (!put_back_panel(1, key)) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        int n = std::min(ntrj, kTrjRows);
+        glColor3f(0.55f, 0.35f, 0.15f);
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < n; ++i)
+            if (pptrj[std::size_t(i)][4] > -999.0f) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][4]);
+        glEnd();
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
+        glEnd();
+        draw_baro_curves();
+        keep_panel_image(1, key);
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    int n = std::min(ntrj, kTrjRows);
-    glColor3f(0.55f, 0.35f, 0.15f);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i)
-        if (pptrj[std::size_t(i)][4] > -999.0f) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][4]);
-    glEnd();
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i) glVertex2f(pptrj[std::size_t(i)][0], pptrj[std::size_t(i)][3]);
-    glEnd();
-    draw_baro_curves();
 }
 
 

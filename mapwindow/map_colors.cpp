@@ -10,7 +10,9 @@ Rgba track_color(float m, float agl, int sfty_f, int sfty_h) {
     if (sfty_f > 0 && agl < float(sfty_f)) return {0.6f, 0.365f, 0.718f};
     if (m >= float(sfty_h) + 100.0f) return {0, 0.8f, 0};
     if (m >= 0.0f) return {0.7f, 0.9f, 0.2f};
-    const int code = int(m);   // a status code below -900
+    // A status code below -900; a value that is none (not a number, far out of range) is red.
+    if (!(m > -1.0e6f)) return {1, 0, 0};
+    const int code = int(m);
     if (code == -995) return {0, 0, 1};
     if (code < -997) return {0, 1, 1};
     return {1, 0, 0};

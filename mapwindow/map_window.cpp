@@ -6,6 +6,7 @@
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/progress_overlay.hpp"
 #include "mapwindow/relief.hpp"
+#include "mapwindow/setters.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,6 +85,12 @@ void take_options(const OptionSlots& f) {
     GenMap = f[11];
     AS_Chk = f[13];
     ShoAS = f[14];
+    // Switches whose check marks the menus show from the start.
+    ShoDeg = f[0];
+    ReliefShading = f[9];
+    AS_ShoAct = f[15];
+    DrawGrid = f[109];
+    AutoCalc = f[57];
     for (int i = 0; i < 20; ++i) AS_Sel[std::size_t(i)] = f[std::size_t(16 + i)];
     WSizeX = f[37];
     WSizeY = f[38];
@@ -91,6 +98,7 @@ void take_options(const OptionSlots& f) {
     DBG = f[43];
     WPosX = f[59];
     WPosY = f[60];
+    take_layer_options(f);
 }
 
 void DefineUnits() {
@@ -139,6 +147,10 @@ void window(int, int flag) {
         glShadeModel(GL_SMOOTH);
         glPolygonMode(GL_FRONT, GL_FILL);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        load_splash();
     } else {
         check_stop();
     }
@@ -149,10 +161,7 @@ void reshape(int, int width, int height) {
     if (height == 0) height = 1;
     windowInfo.width = width;
     windowInfo.height = height;
-    if (!g_fullscreen) {
-        rguard02.wsize_x = width;
-        rguard02.wsize_y = height;
-    }
+    if (!g_fullscreen) set_window_size(width, height);
     wnd_dim();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -269,12 +278,14 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     k.cb.mousemove = &mousemove;
     k.cb.mousedrag = &mousedrag;
     define_menus();
+    // The pixel unpacking, the drawing colour and the splash texture go with the GL state of the
+    // creation callback: the drawing context exists only once the window is shown.
     log_line("Font parameters: RGBA pixmaps, 16 points");
     k.set_font_size(16);
     Font = k.load_font("arial.ttf");
-    Font_C = k.load_font("arialbd.ttf");
     log_line("Font arial.ttf " + std::to_string(Font));
     if (!Font) log_line("************* Font : arial.ttf could not be loaded **********");
+    Font_C = k.load_font("arialbd.ttf");
     if (!Font_C) log_line("************* Font : arialbd could not be loaded ***************");
     wnd_dim();
     log_line("start main loop " + std::to_string(elapsed_time()));
@@ -311,6 +322,7 @@ void flight_loaded(int result, int ntrj_in, const float* trj, int ndeg_in, const
 
 void reset_window_state() {
     reset_window_switches();
+    topmenu0 = submenu0 = submenu1 = submenu2 = submenu3 = submenu4 = popmenu0 = 0;
     ThisWin = 0;
     windowInfo = {};
     MapWid = RColWid = 0;

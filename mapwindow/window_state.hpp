@@ -43,13 +43,31 @@ struct WindowState {
     float XMs = 0, YMs = 0;  // start of the wind measurement (map frame)
     int ManDeg = 0;  // a manual escape route is being built
     int RchDeg = 0;  // the manual route was traced through the reach grid
-    int nman = -1;  // last point index of the manual route, -1 none
+    int nman = -1;  // last point index of the manual route (at most 199), -1 none
     int curman = -1;  // route point following the mouse, -1 none
     std::vector<std::array<float, 3>> ppman = std::vector<std::array<float, 3>>(kManPts);  // route points: x, y, altitude
-    float xcur = 0, ycur = 0;  // cursor position (map frame)
-    float cur_alt = 0;  // terrain altitude under the cursor
+    float xcur = 0, ycur = 0;  // cursor position in map-panel pixels (y from the bottom)
+    float cur_alt = -1000;  // terrain altitude under the cursor while Ctrl is held, -1000 otherwise
     int cur_apt = -1;  // landing field under the cursor, -1 none
     float wndspd = 0, wnddir = 0;  // wind of the measurement
+    int ControlKeyDown = 0, ShiftKeyDown = 0;  // Ctrl and Shift held, as the special keys last said
+    int xm = 0, ym = 0;  // last cursor position in the map panel (pixels, y from the bottom); 0, 0 over the barogram
+    float XW_Cur = 0, YW_Cur = 0;  // cursor position (map frame)
+    float ZMs = 0, VMs = 0, TMs = 0, HdgMs = 0;  // start fix of the wind measurement: altitude, speed, time, heading
+    int cxp0 = -1, cyp0 = -1;  // last position of a left drag, -1 none
+    int czp0 = -1;  // last y of a middle drag, -1 none
+    int xbaro_seen = 0;  // barogram cursor as the last mouse move left it
+    int AS_HTyp = 10;  // row pitch of the airspace class legend in pixels, as last drawn
+    float ZRch = 0, TRch = 0;  // reach origin: altitude (with the energy height) and time
+    int N_TRch = -1;  // reach origin: fix index
+    float XRch_SVE = 0, YRch_SVE = 0, ZRch_SVE = 0, TRch_SVE = 0;  // kept origin (last one from a fix); XRch_SVE 0 = none
+    int N_TRch_SVE = -1;
+    int TEZ = 0;  // total-energy altitudes (option slot 1)
+    float VFmax = 0;  // speed of best glide in m/s (option slot 90)
+    // Key codes of the settings (option slots 61 to 64, 80, 98 to 103, 110, 113, 125, 146 to 149).
+    int KeyPresetView = 0, KeyZoomIn = 0, KeyZoomOut = 0, KeyMap = 0, KeyNextTP = 0, KeyGoToNxTP = 0;
+    int KeyShoRch = 0, KeyFPLView = 0, KeyShoGGR = 0, KeyHelp = 0, KeyShoPrf = 0, KeyRstTsk = 0;
+    int KeyCunimb = 0, KeyThrCnt = 0, KeyPrevTP = 0, KeyTogTE = 0, KeyFCoeff_P = 0, KeyFCoeff_M = 0;
 
     // --- reach area (reach_area.cpp) ------------------------------------------------------------------
     int ShoRch = 0;  // a reach area is shown
@@ -100,6 +118,49 @@ inline float& cur_alt = ws.cur_alt;
 inline int& cur_apt = ws.cur_apt;
 inline float& wndspd = ws.wndspd;
 inline float& wnddir = ws.wnddir;
+inline int& ControlKeyDown = ws.ControlKeyDown;
+inline int& ShiftKeyDown = ws.ShiftKeyDown;
+inline int& xm = ws.xm;
+inline int& ym = ws.ym;
+inline float& XW_Cur = ws.XW_Cur;
+inline float& YW_Cur = ws.YW_Cur;
+inline float& ZMs = ws.ZMs;
+inline float& VMs = ws.VMs;
+inline float& TMs = ws.TMs;
+inline float& HdgMs = ws.HdgMs;
+inline int& cxp0 = ws.cxp0;
+inline int& cyp0 = ws.cyp0;
+inline int& czp0 = ws.czp0;
+inline int& xbaro_seen = ws.xbaro_seen;
+inline int& AS_HTyp = ws.AS_HTyp;
+inline float& ZRch = ws.ZRch;
+inline float& TRch = ws.TRch;
+inline int& N_TRch = ws.N_TRch;
+inline float& XRch_SVE = ws.XRch_SVE;
+inline float& YRch_SVE = ws.YRch_SVE;
+inline float& ZRch_SVE = ws.ZRch_SVE;
+inline float& TRch_SVE = ws.TRch_SVE;
+inline int& N_TRch_SVE = ws.N_TRch_SVE;
+inline int& TEZ = ws.TEZ;
+inline float& VFmax = ws.VFmax;
+inline int& KeyPresetView = ws.KeyPresetView;
+inline int& KeyZoomIn = ws.KeyZoomIn;
+inline int& KeyZoomOut = ws.KeyZoomOut;
+inline int& KeyMap = ws.KeyMap;
+inline int& KeyNextTP = ws.KeyNextTP;
+inline int& KeyGoToNxTP = ws.KeyGoToNxTP;
+inline int& KeyShoRch = ws.KeyShoRch;
+inline int& KeyFPLView = ws.KeyFPLView;
+inline int& KeyShoGGR = ws.KeyShoGGR;
+inline int& KeyHelp = ws.KeyHelp;
+inline int& KeyShoPrf = ws.KeyShoPrf;
+inline int& KeyRstTsk = ws.KeyRstTsk;
+inline int& KeyCunimb = ws.KeyCunimb;
+inline int& KeyThrCnt = ws.KeyThrCnt;
+inline int& KeyPrevTP = ws.KeyPrevTP;
+inline int& KeyTogTE = ws.KeyTogTE;
+inline int& KeyFCoeff_P = ws.KeyFCoeff_P;
+inline int& KeyFCoeff_M = ws.KeyFCoeff_M;
 // --- reach area (reach_area.cpp) ------------------------------------------------------------------
 inline int& ShoRch = ws.ShoRch;
 inline int& ReachDone = ws.ReachDone;

@@ -56,10 +56,11 @@ void Kit::add_separator(int menu) {
     menus_[std::size_t(menu - 1)].entries.push_back(std::move(e));
 }
 
-void Kit::add_submenu(int menu, std::string_view label, int sub) {
+void Kit::add_submenu(int menu, std::string_view label, int sub, int id) {
     if (menu < 1 || menu > int(menus_.size())) return;
     MenuEntry e;
     e.label = std::string(label);
+    e.id = id;
     e.submenu = sub;
     menus_[std::size_t(menu - 1)].entries.push_back(std::move(e));
 }

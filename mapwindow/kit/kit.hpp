@@ -105,7 +105,8 @@ public:
     int create_menu(MenuHandler handler);
     void add_entry(int menu, std::string_view label, int id, int check = -1);
     void add_separator(int menu);
-    void add_submenu(int menu, std::string_view label, int sub);
+    // id: the number the menu bar hands on with the sub-menu (0 none).
+    void add_submenu(int menu, std::string_view label, int sub, int id = 0);
     virtual void destroy_menu(int menu);
     virtual void attach_menubar(int menu, int win) = 0;
     virtual void attach_popup(int menu, int win, int button) = 0;

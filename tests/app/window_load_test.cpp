@@ -175,6 +175,15 @@ TEST_F(WindowLoad, ReComputeKeepsTheViewAndNeedsAFlight) {
     EXPECT_GT(mw::nb_apt, 0);
     EXPECT_FLOAT_EQ(mw::zoomf, 2.0f);
     EXPECT_FLOAT_EQ(mw::xoffset, 1234.0f);
+
+    // Airspace shown but not in the store: read before the check.
+    as000c.aspfile = files_.airspace.string();
+    mw::ShoAS = 1;
+    mw::AS_Loaded = false;
+    mw::window_services().re_compute(mw::ThisWin);
+    EXPECT_TRUE(mw::AS_Loaded);
+    EXPECT_GT(mw::as_arrays().nbzon, 0);
+    EXPECT_EQ(mw::Computed, 1);
 }
 
 TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {

@@ -4,6 +4,7 @@
 // window is driven by an event script, the dialogs answered by a dialog script, and the drawing checked
 // on screenshots at the pixels the view puts the fixes on.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -122,11 +123,18 @@ std::vector<std::pair<double, double>> demo_track() {
     return pts;
 }
 
+// The track's colours (by reach margin) are saturated; the paper, the landscape's map image and the
+// relief shading under it are not.
+bool track_coloured(const uint8_t* c) {
+    const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+    return hi - lo > 110;
+}
+
 bool inked_near(const kit::Image& img, int x, int y) {
     for (int j = -2; j <= 2; ++j)
         for (int i = -2; i <= 2; ++i) {
             uint8_t c[3];
-            if (img.pixel(x + i, y + j, c) && (c[0] < 200 || c[1] < 200 || c[2] < 200)) return true;
+            if (img.pixel(x + i, y + j, c) && track_coloured(c)) return true;
         }
     return false;
 }
@@ -248,10 +256,23 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
             if (img.pixel(x, y, c) && c[0] > 90 && c[0] < 160 && c[1] > 30 && c[1] < 80 && c[2] < 40) ++brown;
         }
     EXPECT_GT(brown, 1000);
-    // The map panel is mostly white paper with the flight's lines on it.
-    const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
-    EXPECT_GT(white, f.map_w * f.map_h / 2);
-    EXPECT_LT(white, f.map_w * f.map_h);
+    // Track colour only where the flight is: well away from the track's box the map panel has none.
+    const auto pts = demo_track();
+    int far_checked = 0, far_coloured = 0;
+    double bx0 = 1e30, bx1 = -1e30, by0 = 1e30, by1 = -1e30;
+    for (const auto& [x, y] : pts) {
+        bx0 = std::min(bx0, (x - f.xa) / f.res); bx1 = std::max(bx1, (x - f.xa) / f.res);
+        by0 = std::min(by0, (y - f.ya) / f.res); by1 = std::max(by1, (y - f.ya) / f.res);
+    }
+    for (int y = 5; y < f.map_h - 50; y += 7)
+        for (int x = 5; x < f.map_w - 200; x += 7) {
+            if (x > bx0 - 25 && x < bx1 + 25 && y > by0 - 25 && y < by1 + 25) continue;
+            ++far_checked;
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && track_coloured(c)) ++far_coloured;
+        }
+    EXPECT_GT(far_checked, 100);
+    EXPECT_LT(far_coloured, far_checked / 50) << far_coloured << " of " << far_checked;
 }
 
 TEST_F(WindowRunOnDisplay, WithoutAFlightTheWindowOpensOnTheSplashScreen) {
@@ -300,6 +321,39 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
     const Framing f = frame_for(img, demo_track());
     const int ink = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] < 200 || c[1] < 200 || c[2] < 200; });
     EXPECT_GT(ink, 500);
+    // The flight leaves gliding range once, behind the ridge: that stretch and its failed escape routes
+    // are drawn in red.
+    const int red = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; });
+    EXPECT_GT(red, 100);
+}
+
+TEST_F(WindowRunOnDisplay, FlightOpenedFromTheMenuReComputedWithF5AndTheAddCupEntry) {
+    // Opened without a flight: File > Open picks the track, F5 checks it again, Setup > Add CUP file
+    // offers the CUP file already in the settings (refused), then the window is closed.
+    RunResult r = run_on_display({},
+                                 "wait-idle\nmenu 101\nsleep 200\nwait-idle\nscreenshot opened.png\n"
+                                 "syskey F5\nsleep 200\nwait-idle\nscreenshot recomputed.png\n"
+                                 "menu 503\nwait-idle\nclose\n",
+                                 "open " + files_.track.string() + "\nopen " + files_.cup.string() + "\nbutton 1\n");
+    ASSERT_TRUE(r.res.started) << r.res.error;
+    ASSERT_FALSE(r.res.timed_out);
+    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    std::string d;
+    for (const auto& line : r.dialogs) d += line + "\n";
+    EXPECT_NE(d.find("DIALOG open | Rangeguard : Open flight track |"), std::string::npos) << d;
+    EXPECT_NE(d.find("DIALOG open | Rangeguard: Add a cup file | " + files_.cup.parent_path().string() + "/ [*.cup]"),
+              std::string::npos)
+        << d;
+    EXPECT_NE(d.find("| " + files_.cup.string() + "File already stored |"), std::string::npos) << d;
+    EXPECT_NE(r.res.out.find("Recompute AS_Loaded"), std::string::npos);
+    for (const char* shot : {"opened.png", "recomputed.png"}) {
+        SCOPED_TRACE(shot);
+        kit::Image img;
+        ASSERT_TRUE(kit::load_image((work() / shot).string(), img));
+        const auto [hit, checked] = fixes_inked(img);
+        EXPECT_GT(checked, 20);
+        EXPECT_EQ(hit, checked);
+    }
 }
 
 }  // namespace

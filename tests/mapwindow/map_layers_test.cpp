@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         mw::PrmChng = 0;
-        mw::ndeg_sel = 0;
+        mw::ndeg_sel = -1;
         mw::SelApt = -1;
         mw::SftyF = 100;
         mw::SftyH = 150;
@@ -32,7 +32,9 @@ TEST_F(Layers, TrackGoesNorthEastColouredAtEachFix) {
     const float agl[] = {800, 50, 500, 500};
     for (int i = 0; i < 4; ++i) mw::pptrj[std::size_t(i)] = {float(i), 1000.0f * i, 2000.0f * i, 1000 + agl[i], 1000, m[i], i == 2 ? 5.0f : -999.0f};
     mw::ntrj = 4;
-    auto s = mw::track_strokes(100);
+    auto s = mw::track_strokes();
+    auto c = mw::track_cross_strokes(100);
+    s.insert(s.end(), c.begin(), c.end());
     ASSERT_EQ(s.size(), 2u);
     ASSERT_EQ(s[0].v.size(), 4u);
     EXPECT_EQ(s[0].width, 2.5f);
@@ -49,7 +51,10 @@ TEST_F(Layers, TrackGoesNorthEastColouredAtEachFix) {
     EXPECT_EQ(s[1].v[1].y, 4000 + 40);
     EXPECT_EQ(s[1].v[0].color, (Rgba{1, 0.5f, 0}));
     mw::PrmChng = 1;   // stale results: grey
-    s = mw::track_strokes(100);
+    s = mw::track_strokes();
+    c = mw::track_cross_strokes(100);
+    s.insert(s.end(), c.begin(), c.end());
+    ASSERT_EQ(s.size(), 2u);
     for (const auto& st : s)
         for (const auto& v : st.v) EXPECT_EQ(v.color, (Rgba{0.6f, 0.6f, 0.6f}));
 }
@@ -74,11 +79,17 @@ TEST_F(Layers, EscapeRoutesByCodeAndSelection) {
     EXPECT_EQ(s[1].v.size(), 3u);
     EXPECT_EQ(s[1].v[2].y, 99);
     EXPECT_EQ(s[1].v[0].color, (Rgba{1, 0, 0}));
-    mw::ndeg_sel = 3;   // route 2 (tags 102xx)
+    mw::ndeg_sel = 2;   // the second route (tags 102xx), as a right click on it selects it
     s = mw::escape_strokes();
     EXPECT_EQ(s[1].v[0].color, (Rgba{1, 0, 1, 0.6666f}));
     EXPECT_EQ(s[1].width, 5.0f);
+    EXPECT_EQ(s[1].stipple, 0x0F0F);
     EXPECT_EQ(s[0].width, 1.0f);
+    EXPECT_EQ(s[0].v[0].color, (Rgba{0, 1, 0}));
+    mw::ndeg_sel = -1;
+    mw::PrmChng = 1;   // stale: every route grey
+    s = mw::escape_strokes();
+    for (const auto& st : s) EXPECT_EQ(st.v[0].color, (Rgba{0.6f, 0.6f, 0.6f}));
 }
 
 TEST_F(Layers, FieldSymbolsByClass) {

@@ -1,0 +1,178 @@
+// Keys and mouse in the whole program: rangeguard on the generated demo flight, driven by an event
+// script (the escape-path key, the wheel, a left drag, right clicks on an escape route), checked on
+// its screenshots by colour counts and by the place of the airspace square.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/process.hpp"
+#include "mapwindow/kit/image.hpp"
+#include "support/test_support.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+bool red(const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; }
+bool magenta(const uint8_t* c) { return c[0] > 180 && c[2] > 180 && c[1] < 90; }
+bool blue(const uint8_t* c) { return c[2] > 180 && c[0] < 90 && c[1] < 90; }
+
+// Rows of the map panel, counted from the bottom: below the barogram band (16-pixel labels and a
+// fifth of the window, 150 to 225 pixels).
+int map_rows(const kit::Image& img) { return img.height - (16 + std::min(225, std::max(150, img.height / 5))); }
+
+int count(const kit::Image& img, bool (*pred)(const uint8_t*), int x_end = -1) {
+    int n = 0;
+    const int xe = x_end < 0 ? img.width : x_end;
+    for (int y = 0; y < map_rows(img); ++y)
+        for (int x = 0; x < xe; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && pred(c)) ++n;
+        }
+    return n;
+}
+
+// Left and right edge of the blue ink in the left half of the map panel (the airspace square).
+std::pair<int, int> blue_span(const kit::Image& img) {
+    int x0 = img.width, x1 = -1;
+    for (int y = 0; y < map_rows(img); ++y)
+        for (int x = 0; x < img.width / 2; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && blue(c)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+            }
+        }
+    return {x0, x1};
+}
+
+class InputRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        fs::create_directories(work());
+    }
+    fs::path work() const { return dir_.path() / "work"; }
+
+    // rangeguard on the demo IGC flight with the events given; the stop question answered OK.
+    ProcessResult run(const std::string& events) {
+        rg_test::write_file(dir_ / "events.txt", events);
+        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
+        ProcessRequest req;
+        req.argv = {exe_path(), "-I", files_.settings.string(), files_.igc.string()};
+        req.workdir = work().string();
+        req.out = ProcessRequest::Stream::capture;
+        req.err = ProcessRequest::Stream::capture;
+        req.timeout_s = 120;
+        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
+                   {"LANG", "C"},
+                   {"LC_ALL", "C"},
+                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
+                   {"RANGEGUARD_DIALOGS", "script"},
+                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
+                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
+        ProcessResult r = run_process(req);
+        EXPECT_TRUE(r.started) << r.error;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        return r;
+    }
+    kit::Image shot(const std::string& name) {
+        kit::Image img;
+        EXPECT_TRUE(kit::load_image((work() / name).string(), img)) << name;
+        return img;
+    }
+    // Keep the screenshots for a look when RG_KEEP_SHOTS names a folder.
+    void keep(const std::vector<std::string>& names) {
+        const char* k = std::getenv("RG_KEEP_SHOTS");
+        if (!k || !*k) return;
+        std::error_code ec;
+        for (const auto& n : names) fs::copy_file(work() / n, fs::path(k) / n, fs::copy_options::overwrite_existing, ec);
+    }
+
+    rg_test::TempDir dir_;
+    rg_demo::DemoFiles files_;
+};
+
+TEST_F(InputRun, EscapeKeyWheelAndDragOnTheDemoFlight) {
+    // The window's size comes from the demo settings; the first screenshot tells it.
+    ProcessResult r0 = run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\nclose\n");
+    kit::Image s0 = shot("s0.png");
+    ASSERT_GT(s0.width, 0);
+    const int cx = s0.width / 2, cy = s0.height - map_rows(s0) / 2;   // centre of the map panel (from the top)
+    const std::string c = std::to_string(cx) + " " + std::to_string(cy);
+    ProcessResult r = run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\n"
+                          "key d\nwait-idle\nscreenshot s1.png\n"
+                          "key d\nwait-idle\nscreenshot s2.png\n"
+                          "move " + c + "\nwheel +1\nwait-idle\nscreenshot s3.png\n"
+                          "drag 0 " + c + " " + std::to_string(cx + 60) + " " + std::to_string(cy) +
+                          "\nwait-idle\nscreenshot s4.png\nclose\n");
+    keep({"s0.png", "s1.png", "s2.png", "s3.png", "s4.png"});
+    s0 = shot("s0.png");
+    const kit::Image s1 = shot("s1.png"), s2 = shot("s2.png"), s3 = shot("s3.png"), s4 = shot("s4.png");
+    // The escape routes (red where they miss their field) are drawn; "d" pressed twice brings the
+    // same picture back.
+    const int red0 = count(s0, red), red1 = count(s1, red), red2 = count(s2, red);
+    EXPECT_GT(red0, 300);
+    EXPECT_NEAR(red2, red0, red0 / 20) << red1;
+    // One wheel step forward: the airspace square grows by 1.111 about the view's centre.
+    const auto [a0, a1] = blue_span(s2);
+    const auto [b0, b1] = blue_span(s3);
+    ASSERT_GT(a1 - a0, 100);
+    EXPECT_NEAR(double(b1 - b0) / double(a1 - a0), 1.1111, 0.02);
+    EXPECT_NEAR(double(cx - b0), double(cx - a0) * 1.1111, 3.0);
+    // A left drag: its first event only records, the second moves the map with the mouse (the script
+    // drags through the midpoint, so the map moves 30 pixels right).
+    const auto [d0, d1] = blue_span(s4);
+    EXPECT_NEAR(d0 - b0, 30, 2);
+    EXPECT_NEAR(d1 - b1, 30, 2);
+}
+
+TEST_F(InputRun, RightClickOnAnEscapeRouteSelectsItAndAgainDeselects) {
+    run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\nclose\n");
+    const kit::Image s0 = shot("s0.png");
+    ASSERT_GT(s0.width, 0);
+    EXPECT_EQ(count(s0, magenta), 0);
+    // A red escape-route pixel with red ink around it along its line and nothing blue nearby.
+    int px = -1, py = -1;
+    for (int y = 10; y < map_rows(s0) - 10 && px < 0; ++y)
+        for (int x = 10; x < s0.width - 10 && px < 0; ++x) {
+            uint8_t c[3];
+            if (!s0.pixel(x, y, c) || !red(c)) continue;
+            int reds = 0, blues = 0;
+            for (int j = -8; j <= 8; ++j)
+                for (int i = -8; i <= 8; ++i) {
+                    uint8_t q[3];
+                    if (!s0.pixel(x + i, y + j, q)) continue;
+                    reds += red(q);
+                    blues += blue(q);
+                }
+            if (reds >= 6 && blues == 0) {
+                px = x;
+                py = y;
+            }
+        }
+    ASSERT_GE(px, 0) << "no escape route drawn";
+    const std::string at = std::to_string(px) + " " + std::to_string(s0.height - 1 - py);
+    run("wait-idle\nsleep 300\nwait-idle\nclick 2 " + at + "\nwait-idle\nscreenshot m1.png\nclick 2 " + at +
+        "\nwait-idle\nscreenshot m2.png\nclose\n");
+    keep({"m1.png", "m2.png"});
+    // The selected route is drawn magenta and wide; the second right click takes the selection away.
+    EXPECT_GT(count(shot("m1.png"), magenta), 100);
+    EXPECT_EQ(count(shot("m2.png"), magenta), 0);
+}
+
+}  // namespace

@@ -1,0 +1,745 @@
+// Keys and mouse of the map window over the recording kit: a straight flight framed in a 1000 x 800
+// window, events delivered to the callbacks as the kit delivers them, and the window's selections,
+// view values and route checked after each.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "airspace/airspace_store.hpp"
+#include "airspace/airspace_test_env.hpp"
+#include "app/hooks/map_hooks.hpp"
+#include "foundation/platform/dialogs.hpp"
+#include "mapwindow/barogram.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/input.hpp"
+#include "mapwindow/map_layers.hpp"
+#include "mapwindow/menus.hpp"
+#include "mapwindow/profile_panel.hpp"
+#include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/view.hpp"
+#include "mapwindow/window_hooks.hpp"
+#include "mapwindow/window_state.hpp"
+#include "mw_test_env.hpp"
+#include "settings/read_local.hpp"
+#include "shared/shared_state.hpp"
+
+namespace {
+
+constexpr int kFixes = 101;
+constexpr float kX0 = 20000, kY0 = 20000, kDx = 100, kT0 = 36000, kDt = 10;
+
+class Input : public mw_test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        open_window(1000, 800);
+        std::vector<float> trj;
+        for (int i = 0; i < kFixes; ++i) {
+            const float row[7] = {kT0 + kDt * float(i), kX0 + kDx * float(i), kY0, 1500, 300, 200, -200};
+            trj.insert(trj.end(), row, row + 7);
+        }
+        mw::flight_loaded(1, kFixes, trj.data(), 0, nullptr);
+        ASSERT_EQ(mw::Initialized, 1);
+        ASSERT_GT(mw::resol, 0.0f);
+        win = mw::ThisWin;
+    }
+    void TearDown() override {
+        mw::popmenu0 = 0;
+        mw::ndeg_sel = 0;
+        mw::SelApt = -1;
+        mw::PrmChng = 0;
+        mw::np_deg = mw::np_gnd = 0;
+        mw::na_deg = -1;
+        mw::xbaro = 0;
+        mw::XPla = mw::YPla = mw::ZPla = mw::TPla = mw::VPla_mps = 0;
+        WindowTest::TearDown();
+    }
+    // Window pixels of a map point, and back.
+    int px(float x) const { return int(std::lround((x - mw::xwMmin) / mw::resol)); }
+    int py(float y) const { return mw::windowInfo.height - int(std::lround((y - mw::ywMmin) / mw::resol)); }
+    float mx(int x) const { return mw::xwMmin + float(x) * mw::resol; }
+    float my(int y) const { return mw::ywMmin + float(mw::windowInfo.height - y) * mw::resol; }
+
+    void key(unsigned char c) {
+        mw::keyboard(win, c, 1, 0, 0);
+        mw::keyboard(win, c, 2, 0, 0);
+    }
+    void syskey(int code) {
+        mw::syskeyboard(win, code, 1, 0, 0);
+        mw::syskeyboard(win, code, 2, 0, 0);
+    }
+    void hold(int code, bool down) { mw::syskeyboard(win, code, down ? 1 : 2, 0, 0); }
+    void click(int button, int x, int y) {
+        mw::mouseclick(win, 0, button, x, y);
+        mw::mouseclick(win, 1, button, x, y);
+    }
+    void wheel(int w) {
+        kit_.note_wheel(w);
+        mw::mouseclick(win, 2, 0, 0, 0);
+    }
+    // The cursor over fix i, dy pixels above the track.
+    void hover_fix(int i, int dy = 0) { mw::mousemove(win, px(kX0 + kDx * float(i)), py(kY0) - dy); }
+    void add_field(float x, float y, int cls, int sel = 1) {
+        const int i = mw::nb_apt++;
+        mw::apt_pp[std::size_t(i)] = {x, y, 500};
+        mw::apt_di[std::size_t(i)] = cls;
+        mw::apt_sel[std::size_t(i)] = sel;
+    }
+    int win = 0;
+};
+
+TEST(DistSegment, DistanceToTheLineOrToTheFirstPointWhenTheyCoincide) {
+    struct Case {
+        float x0, y0, x1, y1, x2, y2, d;
+    } cases[] = {
+        {0, 5, -10, 0, 10, 0, 5},          // above a level segment
+        {30, -4, -10, 0, 10, 0, 4},        // beyond its end: still the line's distance
+        {3, 4, 0, 0, 0, 0, 5},             // coincident points: distance to the point
+        {1, 1, 1, 1, 1, 1, 0},             // on the coincident point
+        {0, 0, 0, 10, 10, 0, 7.0710678f},  // a slanting line
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(mw::dist_segment(c.x0, c.y0, c.x1, c.y1, c.x2, c.y2), c.d, 1e-4f) << c.x0 << " " << c.y0;
+}
+
+TEST_F(Input, WheelMiddleDragAndCtrlZoomKeys) {
+    wheel(+1);
+    EXPECT_NEAR(mw::zoomf, 1.1111111f, 1e-6f);
+    wheel(-1);
+    EXPECT_NEAR(mw::zoomf, 1.0f, 1e-6f);
+    const float resol1 = mw::resol;
+    // A 100-pixel drag upwards with the middle button: the first event only records.
+    mw::mousedrag(win, 1, 500, 500);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    mw::mousedrag(win, 1, 500, 400);
+    EXPECT_NEAR(mw::zoomf, 1.9937f, 1e-3f);
+    EXPECT_NEAR(mw::resol, resol1 / mw::zoomf, resol1 * 1e-4f);
+    EXPECT_EQ(kit_.count("set_cursor " + std::to_string(int(kit::Cursor::UpDown))), 1);
+    // The release ends the drag: the next drag starts afresh wherever it is pressed.
+    mw::mouseclick(win, 1, 1, 500, 400);
+    const float z = mw::zoomf;
+    mw::mousedrag(win, 1, 500, 100);
+    EXPECT_FLOAT_EQ(mw::zoomf, z);
+    mw::mouseclick(win, 1, 1, 500, 100);
+
+    // Zoom keys act only with Ctrl held.
+    mw::zoomf = 1.0f;
+    syskey(kit::KpAdd);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    hold(kit::Ctrl, true);
+    EXPECT_EQ(mw::ControlKeyDown, 1);
+    syskey(kit::KpAdd);
+    EXPECT_NEAR(mw::zoomf, 1.1111111f, 1e-6f);
+    syskey(kit::KpSub);
+    EXPECT_NEAR(mw::zoomf, 1.0f, 1e-6f);
+    syskey(kit::KpSub);
+    EXPECT_NEAR(mw::zoomf, 0.9f, 1e-6f);
+    syskey(kit::KpMul);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    mw::zoomf = 3.0f;
+    mw::xoffset = 500;
+    mw::yoffset = -200;
+    syskey(kit::Home);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    EXPECT_FLOAT_EQ(mw::xoffset, 0.0f);
+    EXPECT_FLOAT_EQ(mw::yoffset, 0.0f);
+    mw::zoomf = 2.0f;
+    key('0');
+    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    hold(kit::Ctrl, false);
+    EXPECT_EQ(mw::ControlKeyDown, 0);
+    mw::zoomf = 2.0f;
+    key('0');
+    EXPECT_FLOAT_EQ(mw::zoomf, 2.0f);
+
+    // With the barogram alone nothing acts, Ctrl is not even tracked.
+    mw::DisplayMap = 1;
+    hold(kit::Ctrl, true);
+    EXPECT_EQ(mw::ControlKeyDown, 0);
+    wheel(+1);
+    EXPECT_FLOAT_EQ(mw::zoomf, 2.0f);
+}
+
+TEST_F(Input, LeftDragPansAndIsNoFieldClick) {
+    const int x0 = 500, y0 = 500;
+    add_field(mx(x0), my(y0), 1);
+    const float xw = mw::xwMmin, yw = mw::ywMmin, r = mw::resol;
+    mw::mouseclick(win, 0, 0, x0, y0);
+    mw::mousedrag(win, 0, x0, y0);
+    mw::mousedrag(win, 0, x0 + 50, y0 + 20);
+    mw::mouseclick(win, 1, 0, x0 + 50, y0 + 20);
+    // The map follows the mouse: 50 pixels right and 20 down move the view left and up.
+    EXPECT_NEAR(mw::xoffset, -50 * r, r * 1e-3f);
+    EXPECT_NEAR(mw::yoffset, 20 * r, r * 1e-3f);
+    EXPECT_NEAR(mw::xwMmin, xw - 50 * r, r * 1e-2f);
+    EXPECT_NEAR(mw::ywMmin, yw + 20 * r, r * 1e-2f);
+    EXPECT_EQ(mw::SelApt, -1);
+    EXPECT_EQ(mw::cxp0, -1);
+    EXPECT_GE(kit_.count("set_cursor " + std::to_string(int(kit::Cursor::FourWay))), 1);
+    EXPECT_EQ(kit_.calls.back(), "set_cursor " + std::to_string(int(kit::Cursor::Arrow)));
+    // A plain click on the field now selects it.
+    click(0, px(mw::apt_pp[0][0]), py(mw::apt_pp[0][1]));
+    EXPECT_EQ(mw::SelApt, 0);
+}
+
+TEST_F(Input, ArrowKeysStayBetweenTheSecondAndTheSecondToLastFix) {
+    // No barogram cursor: nothing.
+    mw::NPla = 5;
+    syskey(kit::Left);
+    EXPECT_EQ(mw::NPla, 5);
+    mw::xbaro = 300;
+    struct Case {
+        int from;
+        bool shift, left;
+        int to;
+    } cases[] = {
+        {1, false, true, 1},   {5, false, true, 4},  {5, true, true, 1},           {50, true, true, 40},
+        {50, false, false, 51}, {50, true, false, 60}, {kFixes - 4, true, false, kFixes - 2},
+        {kFixes - 2, false, false, kFixes - 2}, {kFixes - 1, false, false, kFixes - 1},
+    };
+    for (const Case& c : cases) {
+        mw::NPla = c.from;
+        if (c.shift) hold(kit::Shift, true);
+        syskey(c.left ? kit::Left : kit::Right);
+        if (c.shift) hold(kit::Shift, false);
+        EXPECT_EQ(mw::NPla, c.to) << c.from << (c.left ? " left" : " right") << (c.shift ? " shift" : "");
+        if (c.to != c.from) {
+            EXPECT_FLOAT_EQ(mw::XPla, kX0 + kDx * float(c.to));
+        }
+    }
+    EXPECT_EQ(mw::xbaro, 300);
+    // With Ctrl held the arrows do nothing.
+    hold(kit::Ctrl, true);
+    mw::NPla = 50;
+    syskey(kit::Left);
+    EXPECT_EQ(mw::NPla, 50);
+}
+
+TEST_F(Input, FieldsFiveApartHoverTakesTheLaterClickTheEarlier) {
+    const int x = 400, y = 300;
+    add_field(mx(x), my(y), 2);
+    add_field(mx(x + 5), my(y), 2);
+    add_field(mx(x + 200), my(y), 2);
+    mw::mousemove(win, x + 2, y);
+    EXPECT_EQ(mw::cur_apt, 1);
+    click(0, x + 2, y);
+    EXPECT_EQ(mw::SelApt, 0);
+    EXPECT_EQ(mw::PrmChng, 0);
+    click(0, x + 2, y);
+    EXPECT_EQ(mw::apt_sel[0], 0);
+    EXPECT_EQ(mw::apt_sel[1], 1);
+    EXPECT_EQ(mw::SelApt, -1);
+    EXPECT_EQ(mw::PrmChng, 1);
+    click(0, x + 2, y);
+    EXPECT_EQ(mw::SelApt, 0);
+    click(0, x + 200, y + 9);
+    EXPECT_EQ(mw::SelApt, 2);
+    EXPECT_EQ(mw::apt_sel[2], 1);
+    click(0, x + 200, y + 12);  // beyond 10 pixels: no field
+    EXPECT_EQ(mw::SelApt, -1);
+    mw::mousemove(win, x + 100, y);
+    EXPECT_EQ(mw::cur_apt, -1);
+}
+
+TEST_F(Input, HoverNearTheTrackMovesTheBarogramCursor) {
+    hover_fix(50, 5);
+    EXPECT_EQ(mw::NPla, 50);
+    EXPECT_EQ(mw::xbaro, int(float(mw::xbaromin) + 0.5f * float(mw::xbaromax - mw::xbaromin)));
+    EXPECT_FLOAT_EQ(mw::XPla, kX0 + 50 * kDx);
+    EXPECT_FLOAT_EQ(mw::TPla, kT0 + 50 * kDt);
+    const int xb = mw::xbaro;
+    hover_fix(50, 30);  // 30 pixels: the cursor stays, the fix goes
+    EXPECT_EQ(mw::NPla, -1);
+    EXPECT_EQ(mw::xbaro, xb);
+    hover_fix(50, 60);  // 60 pixels: the cursor goes too
+    EXPECT_EQ(mw::xbaro, 0);
+    // With a reach area shown the track is not followed.
+    mw::ShoRch = 1;
+    hover_fix(20, 2);
+    EXPECT_EQ(mw::NPla, -1);
+    mw::ShoRch = 0;
+    // Only the map: the barogram cursor is not taken from the map.
+    mw::DisplayMap = 2;
+    mw::reshape(win, 1000, 800);
+    hover_fix(20, 2);
+    EXPECT_EQ(mw::NPla, -1);
+    EXPECT_EQ(mw::xm, px(kX0 + 20 * kDx));
+    EXPECT_EQ(mw::ym, 800 - (py(kY0) - 2));
+    EXPECT_FLOAT_EQ(mw::xcur, float(mw::xm));
+    EXPECT_FLOAT_EQ(mw::cur_alt, -1000.0f);
+}
+
+TEST_F(Input, ScrubbingTheBarogramSelectsTheFixOfThatTime) {
+    const int y = mw::baroheight / 2;
+    const int span = mw::xbaromax - mw::xbaromin;
+    mw::mousemove(win, mw::xbaromin, y);
+    EXPECT_EQ(mw::xbaro, mw::xbaromin);
+    EXPECT_EQ(mw::NPla, 0);
+    EXPECT_EQ(mw::xm, 0);
+    EXPECT_EQ(mw::ym, 0);
+    mw::mousemove(win, mw::xbaromin + span / 4, y);
+    const float t = kT0 + float(span / 4) / float(span) * (kDt * (kFixes - 1));
+    EXPECT_EQ(mw::NPla, int((t - kT0) / kDt));
+    EXPECT_FLOAT_EQ(mw::TPla, kT0 + kDt * float(mw::NPla));
+    // The right end is the last fix, not a jump back to the first.
+    mw::mousemove(win, mw::xbaromax, y);
+    EXPECT_EQ(mw::NPla, kFixes - 1);
+    // Follow the glider: the map is centred on the glider mark.
+    mw::AutoCenter = 1;
+    mw::mousemove(win, mw::xbaromin + span / 2, y);
+    EXPECT_NEAR(mw::xoffset, mw::XPla - mw::xmap_cen, 1e-2f);
+    EXPECT_NEAR((mw::xwMmin + mw::xwMmax) / 2, mw::XPla, 1.0f);
+    // A click in the barogram band centres the map on the glider mark too.
+    mw::AutoCenter = 0;
+    mw::xoffset = mw::yoffset = 0;
+    mw::set_ortho();
+    click(0, 600, y);
+    EXPECT_NEAR(mw::xoffset, mw::XPla - mw::xmap_cen, 1e-2f);
+    EXPECT_NEAR(mw::yoffset, mw::YPla - mw::ymap_cen, 1e-2f);
+    // Without a glider mark the click leaves the view alone.
+    mw::XPla = -1;
+    mw::xoffset = mw::yoffset = 0;
+    click(0, 600, y);
+    EXPECT_FLOAT_EQ(mw::xoffset, 0.0f);
+    EXPECT_FLOAT_EQ(mw::yoffset, 0.0f);
+    // A reach area freezes the barogram cursor.
+    mw::ShoRch = 1;
+    const int xb = mw::xbaro;
+    mw::mousemove(win, mw::xbaromin + 10, y);
+    EXPECT_EQ(mw::xbaro, xb);
+}
+
+TEST_F(Input, DifficultyClassBoxesFollowThePanelTop) {
+    mw::SelDif = 1;
+    add_field(kX0, kY0 + 5000, 0);
+    add_field(kX0 + 100, kY0 + 5000, 1);
+    add_field(kX0 + 200, kY0 + 5000, 0);
+    // Both panels: the first box lies 10 pixels below the barogram band.
+    click(0, 15, mw::baroheight + 10);
+    EXPECT_EQ(mw::UseZA[0], 0);
+    EXPECT_EQ(mw::apt_sel[0], 0);
+    EXPECT_EQ(mw::apt_sel[1], 1);
+    EXPECT_EQ(mw::apt_sel[2], 0);
+    EXPECT_EQ(mw::PrmChng, 1);
+    // The strip between two boxes does nothing.
+    mw::PrmChng = 0;
+    click(0, 15, mw::baroheight + 6 + 18 + 3);
+    EXPECT_EQ(mw::UseZA, (std::array<int32_t, 5>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(mw::PrmChng, 0);
+    click(0, 15, mw::baroheight + 6 + 4 * 25 + 9);
+    EXPECT_EQ(mw::UseZA[4], 0);
+    // Only the map: 10 pixels below the window's top.
+    mw::DisplayMap = 2;
+    mw::reshape(win, 1000, 800);
+    click(0, 15, 10);
+    EXPECT_EQ(mw::UseZA[0], 1);
+    EXPECT_EQ(mw::apt_sel[0], 1);
+    // Without selection by class the same click is a field click.
+    mw::SelDif = 0;
+    click(0, 15, 10);
+    EXPECT_EQ(mw::UseZA[0], 1);
+    EXPECT_EQ(mw::SelApt, -1);
+}
+
+TEST_F(Input, AirspaceClassBoxes) {
+    const int top = mw::baroheight;
+    // Nothing loaded: a field click (no field there).
+    click(0, 15, top + 136 + 5);
+    EXPECT_EQ(mw::AS_Sel[0], 1);
+    mw::ShoAS = 1;
+    mw::AS_Loaded = true;
+    mw::as_arrays().nbzon = 3;
+    mw::AS_Chk = 1;
+    mw::AS_HTyp = 20;
+    click(0, 15, top + 136 + 20 * 2 + 5);
+    EXPECT_EQ(mw::AS_Sel[2], 0);
+    EXPECT_EQ(mw::PrmChng, 1);
+    click(0, 15, top + 136 + 20 * 2 + 19);  // between box 2 and box 3
+    EXPECT_EQ(mw::AS_Sel[2], 0);
+    EXPECT_EQ(mw::AS_Sel[3], 1);
+    mw::AS_Chk = 0;
+    mw::PrmChng = 0;
+    click(0, 28, top + 136 + 20 * 12 + 1);
+    EXPECT_EQ(mw::AS_Sel[12], 0);
+    EXPECT_EQ(mw::PrmChng, 0);
+    click(0, 15, top + 136 + 20 * 2 + 5);
+    EXPECT_EQ(mw::AS_Sel[2], 1);
+    mw::as_arrays().nbzon = 0;
+}
+
+TEST_F(Input, RightClickPicksTheNearestEscapeTrackAndDeselects) {
+    // Track 1: level then upright; track 2 level 8 pixels lower.
+    const float y2 = 22000 - 8 * mw::resol;
+    const std::vector<mw::DegRow> rows = {
+        {-1000, -1000, -1000, -1000, -1000, -1000},
+        {36500, 21000, 22000, 1200, 300, 10101},
+        {36500, 23000, 22000, 1000, 300, 10102},
+        {36500, 23000, 23000, 900, 300, 10103},
+        {-1001, -1001, -1001, -1001, -1001, -1001},
+        {36600, 21000, y2, 1200, 300, 10201},
+        {36600, 23000, y2, 1000, 300, 10202},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) mw::ppdeg[i] = rows[i];
+    mw::ndeg = int32_t(rows.size());
+    // 4 pixels from either track: nothing.
+    click(2, px(22000), py(22000) + 4);
+    EXPECT_LE(mw::ndeg_sel, 0);
+    click(2, px(22000), py(22000) + 2);
+    EXPECT_EQ(mw::ndeg_sel, 1);
+    EXPECT_NEAR(mw::XPla, mx(px(22000)), 1e-2f);
+    EXPECT_NEAR(mw::YPla, my(py(22000) + 2), 1e-2f);
+    click(2, px(22000), py(22000) + 2);
+    EXPECT_EQ(mw::ndeg_sel, -1);
+    EXPECT_EQ(mw::na_deg, -1);
+    // Nearer to the lower track.
+    click(2, px(22000), py(y2) - 2);
+    EXPECT_EQ(mw::ndeg_sel, 2);
+    click(2, 0, 0);
+    // Beside the upright leg.
+    click(2, px(23000) + 2, py(22500));
+    EXPECT_EQ(mw::ndeg_sel, 1);
+    click(2, 0, 0);
+    // A single row is no track.
+    mw::ndeg = 1;
+    click(2, px(22000), py(22000));
+    EXPECT_EQ(mw::ndeg_sel, -1);
+}
+
+TEST_F(Input, ManualRouteWithInsertAndDelete) {
+    RecordingDialogBackend dialogs;
+    ScopedDialogBackend scoped(&dialogs);
+    // No barogram cursor: "m" starts nothing.
+    key('m');
+    EXPECT_EQ(mw::ManDeg, 0);
+    hover_fix(50);
+    ASSERT_GT(mw::xbaro, 0);
+    mw::ndeg_sel = 3;
+    key('m');
+    ASSERT_EQ(mw::ManDeg, 1);
+    EXPECT_EQ(mw::RchDeg, 0);
+    EXPECT_EQ(mw::nman, 1);
+    EXPECT_EQ(mw::curman, 1);
+    EXPECT_EQ(mw::ndeg_sel, -1);
+    EXPECT_FLOAT_EQ(mw::ppman[0][0], kX0 + 50 * kDx);
+    EXPECT_FLOAT_EQ(mw::ppman[0][2], 1500.0f);
+    // The second point follows the mouse; its profile has two points.
+    const float e = mw::resol;
+    mw::mousemove(win, px(26000), py(21000));
+    EXPECT_NEAR(mw::ppman[1][0], 26000, e);
+    EXPECT_NEAR(mw::ppman[1][1], 21000, e);
+    EXPECT_EQ(mw::np_deg, 2);
+    EXPECT_NEAR(mw::p2deg[1][0], std::hypot(1000.0f, 1000.0f), 2 * e);
+    click(0, px(26000), py(21000));
+    EXPECT_EQ(mw::curman, -1);
+    EXPECT_EQ(mw::SelApt, -1);
+    key('m');
+    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(mw::curman, 2);
+    mw::mousemove(win, px(27000), py(20000));
+    click(0, px(27000), py(20000));
+    EXPECT_NEAR(mw::ppman[2][0], 27000, e);
+    // A click near the first point makes nothing follow; near the second it follows.
+    click(0, px(25000), py(20000));
+    EXPECT_EQ(mw::curman, -1);
+    click(0, px(26000) + 3, py(21000) - 3);
+    EXPECT_EQ(mw::curman, 1);
+    // Insert: a point in the middle of its neighbours before the following one.
+    const auto p0 = mw::ppman[0], p1 = mw::ppman[1], p2 = mw::ppman[2];
+    syskey(kit::Insert);
+    EXPECT_EQ(mw::nman, 3);
+    EXPECT_EQ(mw::curman, 2);
+    EXPECT_FLOAT_EQ(mw::ppman[1][0], (p0[0] + p1[0]) / 2);
+    EXPECT_FLOAT_EQ(mw::ppman[1][1], (p0[1] + p1[1]) / 2);
+    EXPECT_EQ(mw::ppman[2], p1);
+    EXPECT_EQ(mw::ppman[3], p2);
+    EXPECT_EQ(mw::np_deg, 4);
+    // Delete answered No keeps every point.
+    dialogs.answers.push_back({true, "", 0});
+    syskey(kit::Delete);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].text, "Do you want to delete that point ?");
+    EXPECT_EQ(dialogs.requests[0].title, "Rangeguard");
+    EXPECT_EQ(dialogs.requests[0].box_type, "yesno");
+    EXPECT_EQ(mw::nman, 3);
+    EXPECT_EQ(mw::curman, 2);
+    EXPECT_EQ(mw::np_deg, 4);
+    dialogs.answers.push_back({true, "", 1});
+    syskey(kit::Delete);
+    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(mw::curman, -1);
+    EXPECT_EQ(mw::ppman[2], p2);
+    EXPECT_EQ(mw::np_deg, 3);
+    // Without a following point Insert and Delete do nothing.
+    syskey(kit::Insert);
+    syskey(kit::Delete);
+    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(dialogs.requests.size(), 2u);
+    // A right click discards the route.
+    click(2, 10, 700);
+    EXPECT_EQ(mw::ManDeg, 0);
+    EXPECT_EQ(mw::curman, -1);
+}
+
+TEST_F(Input, ManualRouteStopsAtItsRoom) {
+    hover_fix(50);
+    key('m');
+    for (int i = 0; i < mw::kManRoute + 5; ++i) key('m');
+    EXPECT_EQ(mw::nman, mw::kManRoute - 1);
+    mw::curman = 5;
+    syskey(kit::Insert);
+    EXPECT_EQ(mw::nman, mw::kManRoute - 1);
+}
+
+TEST_F(Input, WindMeasurementStartsStopsAndHandsItsWind) {
+    key('w');  // no measurement: nothing
+    EXPECT_EQ(mw::PrmChng, 0);
+    key('z');  // no barogram cursor: nothing
+    EXPECT_EQ(mw::Measure, 0);
+    hover_fix(10);
+    key('z');
+    ASSERT_EQ(mw::Measure, 1);
+    EXPECT_FLOAT_EQ(mw::XMs, kX0 + 10 * kDx);
+    EXPECT_FLOAT_EQ(mw::TMs, kT0 + 10 * kDt);
+    EXPECT_FLOAT_EQ(mw::ZMs, 1500.0f);
+    EXPECT_NEAR(mw::VMs, 36.0f, 1e-3f);  // 100 m in 10 s
+    mw::wndspd = 36.0f;
+    mw::wnddir = 270.0f;
+    key('w');
+    EXPECT_FLOAT_EQ(mw::WindSpeed, 36.0f);
+    EXPECT_FLOAT_EQ(mw::WindDir, 270.0f);
+    EXPECT_EQ(mw::PrmChng, 1);
+    float s = 0, d = 0;
+    get_wind(s, d);
+    EXPECT_NEAR(s, 36.0f, 0.01f);
+    EXPECT_NEAR(d, 270.0f, 0.01f);
+    hover_fix(20);
+    key('z');
+    EXPECT_EQ(mw::Measure, 0);
+    // A manual route blocks a new measurement.
+    key('m');
+    key('z');
+    EXPECT_EQ(mw::Measure, 0);
+}
+
+TEST_F(Input, ReachKeysChooseTheOriginAndTheMode) {
+    mw::TEZ = 1;
+    mw::VFmax = 25.0f;
+    EXPECT_NEAR(mw::energy_height(40.0f), 49.7f, 0.05f);
+    EXPECT_FLOAT_EQ(mw::energy_height(20.0f), 0.0f);
+    mw::TEZ = 0;
+    EXPECT_FLOAT_EQ(mw::energy_height(40.0f), 0.0f);
+    // No fix and no kept origin: nothing computed.
+    key('t');
+    EXPECT_EQ(mw::ShoRch, 0);
+    hover_fix(50);
+    key('t');
+    EXPECT_EQ(mw::ShoRch, 1);
+    EXPECT_EQ(mw::RchDbg, 0);
+    EXPECT_FLOAT_EQ(mw::XRch, kX0 + 50 * kDx);
+    EXPECT_FLOAT_EQ(mw::ZRch, 1500.0f);
+    EXPECT_EQ(mw::N_TRch, 50);
+    EXPECT_FLOAT_EQ(mw::XRch_SVE, kX0 + 50 * kDx);
+    key('t');  // hides it
+    EXPECT_EQ(mw::ShoRch, 0);
+    hover_fix(70);
+    hold(kit::Ctrl, true);
+    key('r');  // Ctrl: the kept origin
+    EXPECT_EQ(mw::RchDbg, 2);
+    EXPECT_FLOAT_EQ(mw::XRch, kX0 + 50 * kDx);
+    EXPECT_EQ(mw::N_TRch, 50);
+    key('r');
+    hold(kit::Ctrl, false);
+    key('y');
+    EXPECT_EQ(mw::RchDbg, 1);
+    EXPECT_FLOAT_EQ(mw::XRch, kX0 + 70 * kDx);
+    EXPECT_EQ(mw::N_TRch_SVE, 70);
+    key('y');
+    key('u');
+    EXPECT_EQ(mw::RchDbg, -1);
+    // A route traced through the area goes when the area is hidden.
+    mw::ManDeg = mw::RchDeg = 1;
+    mw::nman = 5;
+    key('u');
+    EXPECT_EQ(mw::ShoRch, 0);
+    EXPECT_EQ(mw::ManDeg, 0);
+    EXPECT_EQ(mw::nman, -1);
+}
+
+TEST_F(Input, LetterKeysActOnReleaseOnly) {
+    int opened = 0;
+    mw::window_services().read_and_compute = [&] { ++opened; };
+    mw::keyboard(win, 'o', 2, 0, 0);
+    EXPECT_EQ(opened, 0);  // without Ctrl
+    hold(kit::Ctrl, true);
+    mw::keyboard(win, 'o', 1, 0, 0);
+    EXPECT_EQ(opened, 0);  // a press
+    mw::keyboard(win, 'o', 2, 0, 0);
+    EXPECT_EQ(opened, 1);
+    hold(kit::Ctrl, false);
+    // Keys that do nothing leave the window alone.
+    const int r0 = kit_.redisplays;
+    for (unsigned char c : {'n', 'x', 'F', 'A', '1', 'w', 'z'}) key(c);
+    mw::LangFR = 0;
+    key('f');
+    EXPECT_EQ(kit_.redisplays, r0);
+    // The display toggles ask for a frame.
+    for (unsigned char c : {'a', 'c', 'd', 'l', 'p', 'g'}) {
+        const int r = kit_.redisplays;
+        key(c);
+        EXPECT_GT(kit_.redisplays, r) << c;
+        mw::keyboard(win, c, 1, 0, 0);
+    }
+    // "e" stores the window's position as the setting.
+    rguard02.wpos_x = 77;
+    rguard02.wpos_y = 88;
+    key('e');
+    int wx = -1, wy = -1;
+    mw::get_window_pos(wx, wy);
+    EXPECT_EQ(rguard02.wpos_x, wx);
+    EXPECT_EQ(rguard02.wpos_y, wy);
+}
+
+TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
+    mw::LangFR = 1;
+    int r = kit_.redisplays;
+    key('g');
+    EXPECT_EQ(kit_.redisplays, r);
+    key('f');
+    EXPECT_GT(kit_.redisplays, r);
+    RecordingDialogBackend dialogs;
+    ScopedDialogBackend scoped(&dialogs);
+    dialogs.answers.push_back({true, "", 0});
+    hover_fix(50);
+    key('m');
+    syskey(kit::Delete);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].text, "Voulez-vous supprimer ce point ?");
+    EXPECT_EQ(mw::nman, 1);
+}
+
+TEST(KeyOptions, SlotsToTheWindowsKeyCodes) {
+    mw::OptionSlots f{};
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = int32_t(1000 + i);
+    f[1] = 1;
+    f[90] = 25500;
+    mw::take_key_options(f);
+    EXPECT_EQ(mw::TEZ, 1);
+    EXPECT_FLOAT_EQ(mw::VFmax, 25.5f);
+    const std::pair<int, int> keys[] = {
+        {mw::KeyPresetView, 61}, {mw::KeyZoomIn, 62},  {mw::KeyZoomOut, 63},  {mw::KeyMap, 64},
+        {mw::KeyNextTP, 80},     {mw::KeyGoToNxTP, 98}, {mw::KeyShoRch, 99},   {mw::KeyFPLView, 100},
+        {mw::KeyShoGGR, 101},    {mw::KeyHelp, 102},   {mw::KeyShoPrf, 103},  {mw::KeyRstTsk, 110},
+        {mw::KeyCunimb, 113},    {mw::KeyThrCnt, 125}, {mw::KeyPrevTP, 146},  {mw::KeyTogTE, 147},
+        {mw::KeyFCoeff_P, 148},  {mw::KeyFCoeff_M, 149},
+    };
+    for (const auto& [value, slot] : keys) EXPECT_EQ(value, 1000 + slot) << slot;
+    mw::reset_window_switches();
+}
+
+TEST_F(Input, FunctionKeysReachTheirServices) {
+    int recomputed = 0;
+    mw::window_services().re_compute = [&](int id) {
+        EXPECT_EQ(id, win);
+        ++recomputed;
+    };
+    syskey(kit::F5);
+    EXPECT_EQ(recomputed, 1);
+    hold(kit::Ctrl, true);
+    syskey(kit::F5);  // with Ctrl nothing
+    hold(kit::Ctrl, false);
+    EXPECT_EQ(recomputed, 1);
+    mw::syskeyboard(win, kit::F5, 1, 0, 0);  // a press does nothing
+    EXPECT_EQ(recomputed, 1);
+}
+
+TEST_F(Input, NothingBeforeTheFlightIsFramedAndNoReentry) {
+    mw::Initialized = 0;
+    add_field(mx(400), my(300), 1);
+    click(0, 400, 300);
+    EXPECT_EQ(mw::SelApt, -1);
+    mw::mousemove(win, 400, 300);
+    EXPECT_EQ(mw::cur_apt, -1);
+    wheel(+1);
+    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    mw::Initialized = 1;
+    // An event arriving while a handler runs its long work is dropped.
+    hover_fix(50);
+    mw::window_services().read_and_compute = [&] {
+        key('m');
+        click(0, 400, 300);
+    };
+    hold(kit::Ctrl, true);
+    key('o');
+    EXPECT_EQ(mw::ManDeg, 0);
+    EXPECT_EQ(mw::SelApt, -1);
+}
+
+TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
+    ScopedMapHooks hooks(&mw::window_hooks());
+    reset_shared_state();
+    as_test::start_up_classes();
+    trn001.x_scn_mx = trn001.y_scn_mx = 60000.0f;
+    as_test::window(0.0f, 60000.0f, 0.0f, 60000.0f);
+    as_test::Display d;
+    // Two overlapping squares (landscape frame) around the map point (25000, 22000).
+    const float lx = 60000.0f - 25000.0f, ly = 22000.0f;
+    const struct {
+        float x0, y0, x1, y1;
+        const char* name;
+    } zones[] = {{lx - 1000, ly - 1000, lx + 1000, ly + 1000, "Alpha : 1000-2000"},
+                 {lx - 500, ly - 2000, lx + 3000, ly + 500, "Bravo"}};
+    int32_t npt = 0;
+    for (int32_t k = 0; k < 2; ++k) {
+        const auto& z = zones[k];
+        const std::pair<float, float> pts[] = {{z.x0, z.y0}, {z.x1, z.y0}, {z.x1, z.y1}, {z.x0, z.y1}, {z.x0, z.y0}};
+        d.zon(0, k) = 3;
+        d.zon(1, k) = npt;
+        for (const auto& [x, y] : pts) {
+            d.pp(0, npt) = x;
+            d.pp(1, npt) = y;
+            ++npt;
+        }
+        d.zon(2, k) = npt - 1;
+        copy_as1(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, k + 1, zones[k].name, "SFC", "FL100");
+        add_as_name(k, zones[k].name, zones[k].name);
+    }
+    copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, npt, 2, 20);
+    mw::AS_Act[0] = 1;
+    mw::AS_Act[1] = 0;
+    mw::ShoAS = 1;
+    hold(kit::Ctrl, true);
+    mw::mousemove(win, px(25000), py(22000));
+    ASSERT_EQ(mw::cur_zon, 2);
+    ASSERT_NE(mw::popmenu0, 0);
+    const kit::Menu* m = kit_.menu(mw::popmenu0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->entries.size(), 8u);
+    EXPECT_EQ(m->entries[0].id, 701);
+    EXPECT_EQ(m->entries[0].label, "Activate all zones");
+    EXPECT_EQ(m->entries[1].id, 702);
+    EXPECT_TRUE(m->entries[2].separator);
+    EXPECT_EQ(m->entries[3].label, "Activate selected zones ");
+    EXPECT_EQ(m->entries[4].id, 704);
+    EXPECT_TRUE(m->entries[5].separator);
+    // The second-found zone first; names cut at " : "; check marks from the zones' activity.
+    EXPECT_EQ(m->entries[6].id, 10001);
+    EXPECT_EQ(m->entries[6].label, "Bravo");
+    EXPECT_EQ(m->entries[6].check, 0);
+    EXPECT_EQ(m->entries[7].id, 10000);
+    EXPECT_EQ(m->entries[7].label, "Alpha");
+    EXPECT_EQ(m->entries[7].check, 1);
+    EXPECT_EQ(kit_.count("attach_popup " + std::to_string(mw::popmenu0) + " " + std::to_string(win) + " 2"), 1);
+    // The terrain altitude under the cursor is asked for while Ctrl is held.
+    EXPECT_NE(mw::cur_alt, -1000.0f);
+    // Resting outside every zone removes the pop-up; the highlight is cleared.
+    mw::mousemove(win, px(21000), py(20500));
+    EXPECT_EQ(mw::cur_zon, 0);
+    EXPECT_EQ(mw::popmenu0, 0);
+    EXPECT_EQ(mw::AS_Trig[0] / 100, 0);
+    hold(kit::Ctrl, false);
+    clear_airspace_store();
+}
+
+}  // namespace

@@ -1,0 +1,592 @@
+// The menu bar over the recording kit: the tree in both languages, the check marks at start, the
+// dispatch of every entry and the parameters action.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/dialogs.hpp"
+#include "foundation/text.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/map_layers.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/menus.hpp"
+#include "mapwindow/window_state.hpp"
+#include "mw_test_env.hpp"
+#include "shared/airspace_records.hpp"
+#include "shared/settings_records.hpp"
+
+namespace {
+
+using mw_test::ProcessEnded;
+
+// One line per entry: "id label" with " [x]" / " [ ]" for a check mark, "---- 999" for a separator;
+// a sub-menu's entries follow its own line, indented.
+std::vector<std::string> dump(const kit::Kit& k, int menu, const std::string& indent = "") {
+    std::vector<std::string> out;
+    const kit::Menu* m = k.menu(menu);
+    if (!m) return out;
+    for (const auto& e : m->entries) {
+        if (e.separator) {
+            out.push_back(indent + "---- " + std::to_string(e.id));
+            continue;
+        }
+        std::string line = indent + std::to_string(e.id) + " " + e.label;
+        if (e.check >= 0) line += e.check ? " [x]" : " [ ]";
+        out.push_back(line);
+        if (e.submenu) {
+            auto sub = dump(k, e.submenu, indent + "  ");
+            out.insert(out.end(), sub.begin(), sub.end());
+        }
+    }
+    return out;
+}
+
+class Menus : public mw_test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        mw::PrmChng = 0;
+        mw::ShoDeg = 1;
+        rguard00.displaymap = 0;
+    }
+    // The window at 1000 x 800 with its menus, as the start builds them.
+    void open_with_menus() {
+        open_window(1000, 800);
+        mw::define_menus();
+    }
+    int check(int id) const { return kit_.get_check(mw::topmenu0, id); }
+    void pick(int id) { kit_.pick_menu_entry(mw::ThisWin, mw::topmenu0, id); }
+
+    RecordingDialogBackend dialogs_;
+    ScopedDialogBackend dialogs_in_place_{&dialogs_};
+};
+
+const std::vector<std::string> kEnglishTree = {
+    "100 File",
+    "  101 Open IGC or Condor file [CTRL-O]...",
+    "  105 Re-compute [F5]",
+    "  104 Screenshot [F8]...",
+    "  103 Save modified IGC file...",
+    "  102 Quit [CTRL-Q]",
+    "500 Setup",
+    "  215 Parameters [F2]",
+    "  ---- 999",
+    "  501 Terrain (IGC)",
+    "  502 Map (IGC)",
+    "  503 Add CUP file",
+    "  ---- 999",
+    "  507 Airspace File",
+    "  ---- 999",
+    "  509 Save sel. LA list",
+    "  508 Load sel. LA list",
+    "  ---- 999",
+    "  504 Save setup",
+    "  505 Save setup as ...",
+    "  506 Load setup ...",
+    "300 Display",
+    "  305 Tracks towards Landable Areas [D] [x]",
+    "  ---- 999",
+    "  306 Change Condor map [ ]",
+    "  ---- 999",
+    "  314 Condor Map [x]",
+    "  308 Relief Shading [ ]",
+    "  318 Lat-lon Grid [L] [ ]",
+    "  ---- 999",
+    "  302 Map [ ]",
+    "  301 Barogram [ ]",
+    "  303 Both [x]",
+    "  ---- 999",
+    "  311 Task [C] [x]",
+    "  ---- 999",
+    "  312 Glide ratio required [G] [ ]",
+    "  ---- 999",
+    "  309 Airspace [A] [ ]",
+    "  310 Only zones penetrated [P] [ ]",
+    "  ---- 999",
+    "  307 Auto. center [ ]",
+    "400 Help",
+    "  402 Manual",
+    "  401 About...",
+};
+
+// French labels in Latin-1, as the window's texts.
+const std::vector<std::string> kFrenchTree = {
+    "100 Fichier",
+    "  101 Ouvrir un fichier IGC ou Condor [CTRL-O]...",
+    "  105 Recalculer [F5]",
+    "  104 Capture d'\xE9" "cran [F8]...",
+    "  103 Enregistrer le fichier IGC modifi\xE9...",
+    "  102 Quitter [CTRL-Q]",
+    "500 Config.",
+    "  215 Param\xE8tres [F2]",
+    "  ---- 999",
+    "  501 Terrain (IGC)",
+    "  502 Carte (IGC)",
+    "  503 Ajouter fichier CUP",
+    "  ---- 999",
+    "  507 Fichier d'espace a\xE9rien",
+    "  ---- 999",
+    "  509 Enregistrer liste s\xE9l. ZA",
+    "  508 Charger liste s\xE9l. ZA",
+    "  ---- 999",
+    "  504 Enregistrer la config.",
+    "  505 Enregistrer la config. sous ...",
+    "  506 Charger config. ...",
+    "300 Affichage",
+    "  305 Afficher les d\xE9gagements vers ZA [D] [x]",
+    "  ---- 999",
+    "  306 Changer la carte Condor [ ]",
+    "  ---- 999",
+    "  314 Carte Condor [x]",
+    "  308 Carte Relief [ ]",
+    "  318 Grille lat-lon [L] [ ]",
+    "  ---- 999",
+    "  302 Carte [ ]",
+    "  301 Baro [ ]",
+    "  303 Les deux [x]",
+    "  ---- 999",
+    "  311 Circuit [C] [x]",
+    "  ---- 999",
+    "  312 Finesse n\xE9" "cessaire [F] [ ]",
+    "  ---- 999",
+    "  309 Espace a\xE9rien [A] [ ]",
+    "  310 Seulement zones p\xE9n\xE9tr\xE9s [P] [ ]",
+    "  ---- 999",
+    "  307 Centrage automatique [ ]",
+    "400 Aide",
+    "  402 Manuel",
+    "  401 A propos...",
+};
+
+TEST_F(Menus, EnglishTreeWithItsIdsSeparatorsAndCheckMarks) {
+    open_with_menus();
+    ASSERT_GT(mw::topmenu0, 0);
+    EXPECT_EQ(kit_.menubar_of(mw::ThisWin), mw::topmenu0);
+    EXPECT_EQ(dump(kit_, mw::topmenu0), kEnglishTree);
+    // The spare menu exists, empty and attached nowhere.
+    ASSERT_NE(kit_.menu(mw::submenu1), nullptr);
+    EXPECT_TRUE(kit_.menu(mw::submenu1)->entries.empty());
+}
+
+TEST_F(Menus, FrenchTree) {
+    mw::LangFR = 1;
+    open_with_menus();
+    EXPECT_EQ(dump(kit_, mw::topmenu0), kFrenchTree);
+}
+
+TEST_F(Menus, StartTakesTheSwitchesOfTheOptionVectorIntoTheCheckMarks) {
+    mw::OptionSlots f{};
+    f[0] = 0;      // escape tracks hidden
+    f[2] = 1;      // barogram only
+    f[9] = 1;      // relief shading
+    f[14] = 1;     // airspace shown
+    f[15] = 1;     // only the zones entered
+    f[37] = 900;
+    f[38] = 700;
+    f[57] = 1;     // re-check after the settings program
+    f[109] = 1;    // grid
+    ASSERT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
+    EXPECT_EQ(mw::AutoCalc, 1);
+    const std::map<int, int> expected{{305, 0}, {314, 0}, {308, 1}, {318, 1}, {302, 0}, {301, 1}, {303, 0},
+                                      {311, 1}, {312, 0}, {309, 1}, {310, 1}, {307, 0}};
+    for (const auto& [id, mark] : expected) EXPECT_EQ(check(id), mark) << "entry " << id;
+    // The menus come after the window and its callbacks, before the main loop.
+    std::size_t created = 0, attached = 0, loop = 0;
+    for (std::size_t i = 0; i < kit_.calls.size(); ++i) {
+        if (kit_.calls[i].rfind("create_window", 0) == 0) created = i + 1;
+        if (kit_.calls[i].rfind("attach_menubar", 0) == 0) attached = i + 1;
+        if (kit_.calls[i] == "main_loop") loop = i + 1;
+    }
+    EXPECT_GT(created, 0u);
+    EXPECT_GT(attached, created);
+    EXPECT_GT(loop, attached);
+}
+
+TEST_F(Menus, WindBackgroundChecksNeitherMapNorRelief) {
+    mw::ReliefShading = 2;
+    open_with_menus();
+    EXPECT_EQ(check(314), 0);
+    EXPECT_EQ(check(308), 0);
+}
+
+TEST_F(Menus, EntriesReachTheApplicationServices) {
+    open_with_menus();
+    std::vector<std::string> calls;
+    auto& s = mw::window_services();
+    s.read_and_compute = [&] { calls.push_back("read_and_compute"); };
+    s.re_compute = [&](int id) { calls.push_back("re_compute " + std::to_string(id)); };
+    s.new_trn = [&] { calls.push_back("new_trn"); return 1; };
+    s.new_map = [&] { calls.push_back("new_map"); return 1; };
+    s.add_cup = [&] { calls.push_back("add_cup"); return 1; };
+    s.change_asp = [&] { calls.push_back("change_asp"); return 1; };
+    s.run_settings_program = [&] { calls.push_back("settings"); return 32; };
+    struct Case {
+        int id;
+        const char* service;
+    } cases[] = {{101, "read_and_compute"}, {105, "re_compute 1"}, {501, "new_trn"}, {502, "new_map"},
+                 {503, "add_cup"}, {507, "change_asp"}, {215, "settings"}};
+    for (const auto& c : cases) {
+        calls.clear();
+        pick(c.id);
+        EXPECT_EQ(calls, std::vector<std::string>{c.service}) << "entry " << c.id;
+    }
+    // Entries of the window's own routines call no service.
+    calls.clear();
+    for (int id : {104, 306, 318, 305, 311, 312, 310, 505, 509}) pick(id);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
+    open_with_menus();
+    auto& s = mw::window_services();
+    s.new_trn = s.new_map = s.add_cup = s.change_asp = [] { return 0; };  // every dialog cancelled
+    struct Case {
+        int id;
+        int computed;
+        int stale_after;
+        bool airspace_unloaded;
+    } cases[] = {
+        {501, 1, 1, true},  {501, 0, 0, true},    // terrain: stale only with results
+        {502, 1, 1, false}, {502, 0, 0, false},   // map image
+        {503, 1, 1, false}, {503, 0, 1, false},   // CUP file: always stale
+        {508, 0, 1, false},                       // field list loaded
+        {506, 0, 1, false},                       // setup loaded
+        {507, 0, 0, true},                        // airspace file without results: not read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        mw::PrmChng = 0;
+        mw::Computed = c.computed;
+        mw::AS_Loaded = true;
+        int before = kit_.redisplays;
+        pick(c.id);
+        EXPECT_EQ(mw::PrmChng, c.stale_after);
+        EXPECT_EQ(!mw::AS_Loaded, c.airspace_unloaded);
+        EXPECT_GT(kit_.redisplays, before);
+    }
+}
+
+TEST_F(Menus, AirspaceFileWithResultsReadsTheNewFile) {
+    open_with_menus();
+    mw::window_services().change_asp = [] {
+        as000c.aspfile = "missing-airspace.txt";   // chosen, but it cannot be read
+        return 1;
+    };
+    mw::Computed = 1;
+    mw::AS_Loaded = true;
+    mw::ShoAS = 1;
+    mw::AS_Chk = 1;
+    mw::menu_check(309, true);
+    pick(507);
+    // The new file was read at once and the read failed: airspace display and checking are off and
+    // the store is not loaded; the results, checked against the former file, are stale.
+    EXPECT_FALSE(mw::AS_Loaded);
+    EXPECT_EQ(mw::ShoAS, 0);
+    EXPECT_EQ(check(309), 0);
+    EXPECT_EQ(mw::AS_Chk, 0);
+    EXPECT_EQ(mw::PrmChng, 1);
+}
+
+TEST_F(Menus, PanelChoice) {
+    open_with_menus();
+    ASSERT_EQ(mw::DisplayMap, 3);
+    const int full = mw::WinTop;
+    ASSERT_LT(mw::MapTop, full);
+    // "Both" while it carries the check mark: nothing, not even the settings record.
+    int before = kit_.redisplays;
+    pick(303);
+    EXPECT_EQ(rguard00.displaymap, 0);
+    EXPECT_EQ(kit_.redisplays, before);
+    // "Map" from "Both": map only, laid out again, stored in the settings record, redrawn.
+    pick(302);
+    EXPECT_EQ(mw::DisplayMap, 2);
+    EXPECT_EQ(rguard00.displaymap, 2);
+    EXPECT_EQ(mw::MapTop, full);
+    EXPECT_EQ(check(302), 1);
+    EXPECT_EQ(check(301), 0);
+    EXPECT_EQ(check(303), 0);
+    EXPECT_GT(kit_.redisplays, before);
+    pick(301);
+    EXPECT_EQ(mw::DisplayMap, 1);
+    EXPECT_EQ(rguard00.displaymap, 1);
+    EXPECT_EQ(check(301), 1);
+    EXPECT_EQ(check(302), 0);
+    pick(303);
+    EXPECT_EQ(mw::DisplayMap, 3);
+    EXPECT_EQ(mw::MapTop, full - mw::baroheight);
+    EXPECT_EQ(check(303), 1);
+    EXPECT_EQ(check(301), 0);
+}
+
+TEST_F(Menus, Backgrounds) {
+    open_with_menus();
+    struct Case {
+        int dem, relief_before, id, relief_after, default_after;
+    } cases[] = {
+        {1, 1, 314, 1, 7},   // elevation grid: no map image
+        {0, 0, 314, 0, 7},   // already the map image
+        {0, 1, 314, 0, 0},
+        {0, 2, 314, 0, 0},
+        {0, 1, 308, 1, 7},   // already relief
+        {0, 0, 308, 1, 1},
+        {1, 2, 308, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " from " + std::to_string(c.relief_before));
+        mw::DEM = c.dem;
+        mw::ReliefShading = c.relief_before;
+        mw::DefaultMap = 7;
+        pick(c.id);
+        EXPECT_EQ(mw::ReliefShading, c.relief_after);
+        EXPECT_EQ(mw::DefaultMap, c.default_after);
+    }
+}
+
+TEST_F(Menus, AutoCenterTogglesWithItsCheckMark) {
+    open_with_menus();
+    pick(307);
+    EXPECT_EQ(mw::AutoCenter, 1);
+    EXPECT_EQ(check(307), 1);
+    pick(307);
+    EXPECT_EQ(mw::AutoCenter, 0);
+    EXPECT_EQ(check(307), 0);
+}
+
+TEST_F(Menus, SaveModifiedIgcNeedsResults) {
+    struct Case {
+        int fr;
+        const char* text;
+    } cases[] = {{0, "No results yet"}, {1, "Pas encore de r\xC3\xA9sultats"}};   // boxes show UTF-8
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dialogs_.requests.clear();
+        mw::LangFR = c.fr;
+        mw::Computed = 0;
+        mw::menuselect(1, 100, 103);
+        ASSERT_EQ(dialogs_.requests.size(), 1u);
+        const DialogRequest& r = dialogs_.requests[0];
+        EXPECT_EQ(r.kind, DialogKind::message);
+        EXPECT_EQ(r.title, "Rangeguard");
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.box_type, "ok");
+        EXPECT_EQ(r.icon, "warning");
+    }
+    // With results the writer asks for the file name first (cancelled here: nothing written).
+    dialogs_.requests.clear();
+    mw::Computed = 1;
+    mw::menuselect(1, 100, 103);
+    ASSERT_GE(dialogs_.requests.size(), 1u);
+    EXPECT_EQ(dialogs_.requests[0].kind, DialogKind::save);
+    for (const auto& r : dialogs_.requests) EXPECT_EQ(r.text.find("No results yet"), std::string::npos);
+}
+
+TEST_F(Menus, QuitAsksFirst) {
+    open_with_menus();
+    dialogs_.answers.push_back(DialogAnswer{true, "", 0});
+    pick(102);
+    ASSERT_EQ(dialogs_.requests.size(), 1u);
+    EXPECT_EQ(dialogs_.requests[0].text, "Do you really want to stop ?");
+    EXPECT_EQ(dialogs_.requests[0].box_type, "okcancel");
+    EXPECT_EQ(kit_.count("destroy_window"), 0);
+    dialogs_.answers.push_back(DialogAnswer{true, "", 1});
+    try {
+        pick(102);
+        FAIL() << "the program should have ended";
+    } catch (const ProcessEnded& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(kit_.count("destroy_window"), 1);
+}
+
+TEST_F(Menus, AboutBox) {
+    mw::Version = "4.1.2.0";
+    struct Case {
+        int fr;
+        const char* title;
+    } cases[] = {{0, "About..."}, {1, "A propos..."}};
+    for (const auto& c : cases) {
+        dialogs_.requests.clear();
+        mw::LangFR = c.fr;
+        mw::menuselect(1, 400, 401);
+        ASSERT_EQ(dialogs_.requests.size(), 1u);
+        const DialogRequest& r = dialogs_.requests[0];
+        EXPECT_EQ(r.title, c.title);
+        EXPECT_EQ(r.icon, "info");
+        EXPECT_EQ(r.box_type, "ok");
+        EXPECT_EQ(r.text.rfind("Rangeguard\nVersion 4.1.2.0\n", 0), 0u) << r.text;
+        EXPECT_EQ(r.text, to_display_utf8(mw::about_text("4.1.2.0")));
+        // Two more lines: the maker's notice and the support contact.
+        EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 3);
+    }
+}
+
+TEST_F(Menus, UnknownEntriesDoNothing) {
+    open_with_menus();
+    const auto before = dump(kit_, mw::topmenu0);
+    for (int id : {0, 999, 100, 300, 650, -5}) mw::menuselect(mw::ThisWin, mw::topmenu0, id);
+    EXPECT_EQ(dump(kit_, mw::topmenu0), before);
+    EXPECT_TRUE(dialogs_.requests.empty());
+    EXPECT_EQ(mw::PrmChng, 0);
+}
+
+// The parameters action on the settings program's result.
+TEST_F(Menus, ParametersActionFollowsTheResultBits) {
+    open_with_menus();
+    struct Case {
+        int prm, autocalc, computed;
+        int stale, rechecks;
+    } cases[] = {
+        {-1, 1, 1, 1, 1},   // not run: acts as both flags
+        {-1, 0, 1, 1, 0},
+        {32, 1, 1, 0, 0},   // nothing that matters changed
+        {2, 1, 1, 1, 1},
+        {2, 1, 0, 1, 0},    // nothing to re-check
+        {2, 0, 1, 1, 0},
+        {4, 1, 1, 0, 0},    // reach only
+        {6, 1, 1, 1, 1},
+        {0, 1, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prm);
+        int rechecks = 0;
+        mw::window_services().run_settings_program = [&] { return c.prm; };
+        mw::window_services().re_compute = [&](int id) {
+            EXPECT_EQ(id, mw::ThisWin);
+            ++rechecks;
+        };
+        mw::PrmChng = 0;
+        mw::AutoCalc = c.autocalc;
+        mw::Computed = c.computed;
+        mw::do_params(mw::ThisWin);
+        EXPECT_EQ(mw::PrmChng, c.stale);
+        EXPECT_EQ(rechecks, c.rechecks);
+    }
+}
+
+TEST_F(Menus, ParametersActionWithoutASettingsProgramActsAsNotRun) {
+    open_with_menus();
+    int rechecks = 0;
+    mw::window_services().re_compute = [&](int) { ++rechecks; };
+    mw::AutoCalc = 1;
+    mw::Computed = 1;
+    mw::do_params(mw::ThisWin);
+    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_EQ(rechecks, 1);
+}
+
+TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
+    open_with_menus();
+    struct Case {
+        int prm, shown, frames;
+    } cases[] = {{4, 1, 1}, {-1, 1, 1}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prm);
+        mw::window_services().run_settings_program = [&] { return c.prm; };
+        mw::ShoRch = c.shown;
+        int swaps = kit_.swaps;
+        mw::do_params(mw::ThisWin);
+        EXPECT_EQ(kit_.swaps - swaps, c.frames);
+    }
+}
+
+TEST_F(Menus, ParametersActionTakesTheNewUnits) {
+    open_with_menus();
+    mw::window_services().run_settings_program = [] {
+        mw::NUnit = 1;   // the settings program switched to the imperial system
+        return 32;
+    };
+    mw::do_params(mw::ThisWin);
+    EXPECT_EQ(mw::CUnitAlt, "ft");
+    EXPECT_EQ(mw::CUnitDis, "NM");
+    EXPECT_EQ(mw::CUnitV, "kt");
+    EXPECT_FLOAT_EQ(mw::FCvAlt, 3.28084f);
+}
+
+// The airspace pop-up as the keys and mouse build it: three zones in the store, zones 2 and 0 under
+// the cursor.
+class AirspacePopup : public Menus {
+protected:
+    void SetUp() override {
+        Menus::SetUp();
+        open_with_menus();
+        mw::as_arrays().nbzon = 3;
+        as0001.nb_zon = 3;
+        ASSERT_TRUE(airspace_mod.as_act.allocate({0, 2}));
+        for (int z = 0; z < 3; ++z) {
+            mw::AS_Act[std::size_t(z)] = z == 1 ? 0 : 1;
+            airspace_mod.as_act(z) = z != 1;
+        }
+        mw::CZ[0] = 2;
+        mw::CZ[1] = 0;
+        mw::cur_zon = 2;
+        mw::popmenu0 = kit_.create_menu([](int w, int m, int e) { mw::menuselect(w, m, e); });
+        kit_.add_entry(mw::popmenu0, "Activate all zones", 701);
+        kit_.add_entry(mw::popmenu0, "Disable all zones", 702);
+        kit_.add_separator(mw::popmenu0);
+        kit_.add_entry(mw::popmenu0, "Activate selected zones ", 703);
+        kit_.add_entry(mw::popmenu0, "Disable selected zones ", 704);
+        kit_.add_separator(mw::popmenu0);
+        kit_.add_entry(mw::popmenu0, "ZONE C", 10002, 1);
+        kit_.add_entry(mw::popmenu0, "ZONE A", 10000, 1);
+        kit_.attach_popup(mw::popmenu0, mw::ThisWin, 2);
+    }
+    void TearDown() override {
+        airspace_mod.as_act.deallocate();
+        Menus::TearDown();
+    }
+    void pick_popup(int id) { kit_.pick_menu_entry(mw::ThisWin, mw::popmenu0, id); }
+    std::vector<int> window_act() const { return {mw::AS_Act[0], mw::AS_Act[1], mw::AS_Act[2]}; }
+    std::vector<int> store_act() const {
+        return {int(airspace_mod.as_act(0)), int(airspace_mod.as_act(1)), int(airspace_mod.as_act(2))};
+    }
+};
+
+TEST_F(AirspacePopup, AllAndSelectedZones) {
+    struct Case {
+        int id;
+        std::vector<int> act;
+    } cases[] = {
+        {702, {0, 0, 0}},
+        {703, {1, 0, 1}},   // the zones under the cursor only
+        {701, {1, 1, 1}},
+        {704, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        mw::PrmChng = 0;
+        int before = kit_.redisplays;
+        pick_popup(c.id);
+        EXPECT_EQ(window_act(), c.act);
+        EXPECT_EQ(store_act(), c.act);
+        EXPECT_EQ(mw::PrmChng, 1);
+        EXPECT_GT(kit_.redisplays, before);
+        // The pop-up stays, its zone entries showing the new states.
+        ASSERT_NE(kit_.menu(mw::popmenu0), nullptr);
+        EXPECT_EQ(kit_.get_check(mw::popmenu0, 10002), c.act[2]);
+        EXPECT_EQ(kit_.get_check(mw::popmenu0, 10000), c.act[0]);
+    }
+    EXPECT_EQ(kit_.count("detach_popup"), 0);
+}
+
+TEST_F(AirspacePopup, ZoneEntryFlipsItsZoneAndTakesThePopupOff) {
+    pick_popup(10002);
+    EXPECT_EQ(window_act(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(store_act(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_EQ(kit_.count("detach_popup " + std::to_string(mw::ThisWin) + " 2"), 1);
+    EXPECT_EQ(mw::popmenu0, 0);
+    // The menu bar is untouched.
+    EXPECT_EQ(dump(kit_, mw::topmenu0), kEnglishTree);
+}
+
+TEST_F(AirspacePopup, ZoneOutsideTheStoreChangesNothing) {
+    mw::menuselect(mw::ThisWin, mw::popmenu0, 10000 + 5);
+    EXPECT_EQ(window_act(), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(mw::PrmChng, 0);
+    EXPECT_NE(mw::popmenu0, 0);
+}
+
+}  // namespace
