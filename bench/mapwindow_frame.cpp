@@ -93,6 +93,8 @@ void BM_MapFrame(benchmark::State& state) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
+    // Nothing may wait for a user here (the splash image, for one, is not beside the benchmark).
+    setenv("RANGEGUARD_DIALOGS", "none", 0);
     reset_shared_state();
     mw::reset_window_state();
     fill_store();
