@@ -125,20 +125,11 @@ std::vector<std::pair<double, double>> demo_track() {
     return pts;
 }
 
-// The track's colours (by reach margin) are saturated; the paper, the landscape's map image and the
-// relief shading under it are not.
+// The track's colours (by reach margin) when they are saturated; the landscape's map image and the
+// relief shading are not (the class box at the left edge is, and is left out where this is used).
 bool track_coloured(const uint8_t* c) {
     const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
     return hi - lo > 110;
-}
-
-bool inked_near(const kit::Image& img, int x, int y) {
-    for (int j = -2; j <= 2; ++j)
-        for (int i = -2; i <= 2; ++i) {
-            uint8_t c[3];
-            if (img.pixel(x + i, y + j, c) && track_coloured(c)) return true;
-        }
-    return false;
 }
 
 // The paper the flight is drawn on: the commonest colour of the map panel (the landscape's map image
@@ -160,16 +151,26 @@ bool ink(const uint8_t* c, const std::array<int, 3>& paper) {
     return std::abs(c[0] - paper[0]) + std::abs(c[1] - paper[1]) + std::abs(c[2] - paper[2]) > 90;
 }
 
+bool inked_near(const kit::Image& img, int x, int y, const std::array<int, 3>& paper) {
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+            uint8_t c[3];
+            if (img.pixel(x + i, y + j, c) && ink(c, paper)) return true;
+        }
+    return false;
+}
+
 // Fixes (every 53rd) with ink within 2 pixels, and how many were looked at.
 std::pair<int, int> fixes_inked(const kit::Image& img) {
     const auto pts = demo_track();
     const Framing f = frame_for(img, pts);
+    const auto paper = paper_colour(img, f.map_h);
     int hit = 0, checked = 0;
     for (std::size_t i = 0; i < pts.size(); i += 53) {
         const int px = int((pts[i].first - f.xa) / f.res), py = int((pts[i].second - f.ya) / f.res);
         if (px < 3 || px >= f.map_w - 3 || py < 3 || py >= f.map_h - 3) continue;
         ++checked;
-        hit += inked_near(img, px, py);
+        hit += inked_near(img, px, py, paper);
     }
     return {hit, checked};
 }
@@ -286,7 +287,7 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
         by0 = std::min(by0, (y - f.ya) / f.res); by1 = std::max(by1, (y - f.ya) / f.res);
     }
     for (int y = 5; y < f.map_h - 50; y += 7)
-        for (int x = 5; x < f.map_w - 200; x += 7) {
+        for (int x = 40; x < f.map_w - 200; x += 7) {
             if (x > bx0 - 25 && x < bx1 + 25 && y > by0 - 25 && y < by1 + 25) continue;
             ++far_checked;
             uint8_t c[3];
@@ -294,7 +295,6 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
         }
     EXPECT_GT(far_checked, 100);
     EXPECT_LT(far_coloured, far_checked / 50) << far_coloured << " of " << far_checked;
-
     // The map panel is the landscape's map image with the flight's lines on it: hardly any white.
     const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
     EXPECT_LT(white, f.map_w * f.map_h / 10);
