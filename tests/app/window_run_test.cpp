@@ -278,6 +278,14 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
             if (img.pixel(x, y, c) && c[0] > 90 && c[0] < 160 && c[1] > 30 && c[1] < 80 && c[2] < 40) ++brown;
         }
     EXPECT_GT(brown, 1000);
+    // This flight never leaves gliding range: no red stretch in the barogram band.
+    int red = 0;
+    for (int y = f.map_h; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && c[0] > 200 && c[1] < 90 && c[2] < 90) ++red;
+        }
+    EXPECT_LT(red, 20);
     // Track colour only where the flight is: well away from the track's box the map panel has none.
     const auto pts = demo_track();
     int far_checked = 0, far_coloured = 0;
@@ -361,9 +369,14 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
             if (img.pixel(x, y, c) && ink(c, paper)) ++inked;
         }
     EXPECT_GT(inked, 500);
-    // The flight leaves gliding range once, behind the ridge: that stretch and its failed escape routes
-    // are drawn in red.
-    const int red = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; });
+    // The flight leaves gliding range once, behind the ridge: that stretch of the altitude line in the
+    // barogram band is drawn in red (on the map the way home covers the way out).
+    int red = 0;
+    for (int y = f.map_h; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && c[0] > 200 && c[1] < 90 && c[2] < 90) ++red;
+        }
     EXPECT_GT(red, 100);
 }
 
