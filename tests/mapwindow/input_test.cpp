@@ -584,12 +584,18 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     mw::LangFR = 0;
     key('f');
     EXPECT_EQ(kit_.redisplays, r0);
-    // The display toggles ask for a frame.
-    for (unsigned char c : {'a', 'c', 'd', 'l', 'p', 'g'}) {
-        const int r = kit_.redisplays;
-        key(c);
-        EXPECT_GT(kit_.redisplays, r) << c;
+    // The display toggles flip their switch on the release and ask for a frame; a press does nothing.
+    const std::pair<unsigned char, int*> toggles[] = {
+        {'c', &mw::ShoCIR}, {'d', &mw::ShoDeg}, {'l', &mw::DrawGrid}, {'p', &mw::AS_ShoAct}, {'g', &mw::ShoGGR}};
+    for (const auto& [c, sw] : toggles) {
+        const int r = kit_.redisplays, before = *sw;
         mw::keyboard(win, c, 1, 0, 0);
+        EXPECT_EQ(*sw, before) << c;
+        mw::keyboard(win, c, 2, 0, 0);
+        EXPECT_EQ(*sw, 1 - before) << c;
+        EXPECT_GT(kit_.redisplays, r) << c;
+        key(c);
+        EXPECT_EQ(*sw, before) << c;
     }
     // "e" stores the window's position as the setting.
     rguard02.wpos_x = 77;
@@ -603,11 +609,11 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
 
 TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
     mw::LangFR = 1;
-    int r = kit_.redisplays;
+    const int ggr = mw::ShoGGR;
     key('g');
-    EXPECT_EQ(kit_.redisplays, r);
+    EXPECT_EQ(mw::ShoGGR, ggr);
     key('f');
-    EXPECT_GT(kit_.redisplays, r);
+    EXPECT_EQ(mw::ShoGGR, 1 - ggr);
     RecordingDialogBackend dialogs;
     ScopedDialogBackend scoped(&dialogs);
     dialogs.answers.push_back({true, "", 0});
