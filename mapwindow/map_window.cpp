@@ -102,6 +102,7 @@ void take_options(const OptionSlots& f) {
     take_layer_options(f);
     take_profile_options(f);
     take_reach_options(f);
+    take_key_options(f);
 }
 
 void DefineUnits() {

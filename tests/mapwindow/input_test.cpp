@@ -567,6 +567,49 @@ TEST_F(Input, ReachKeysChooseTheOriginAndTheMode) {
     EXPECT_EQ(mw::nman, -1);
 }
 
+TEST_F(Input, LeftClickIntoAFinishedReachAreaTracesARoute) {
+    const auto saved = mw::trace_reach_route;
+    float asked_x = 0, asked_y = 0;
+    int points = 3;
+    mw::trace_reach_route = [&](float x, float y) {
+        asked_x = x;
+        asked_y = y;
+        for (int i = 0; i < points; ++i) mw::ppman[std::size_t(i)] = {kX0 + 1000.0f * float(i), kY0 + 500.0f, 1500.0f - 100.0f * float(i)};
+        return points;
+    };
+    mw::ShoRch = 1;
+    mw::ReachDone = 0;  // still computing: no route
+    click(0, 500, 500);
+    EXPECT_EQ(mw::ManDeg, 0);
+    mw::ReachDone = 1;
+    mw::ndeg_sel = 2;
+    click(0, 500, 500);
+    EXPECT_NEAR(asked_x, mx(500), 1e-2f);
+    EXPECT_NEAR(asked_y, my(500), 1e-2f);
+    EXPECT_EQ(mw::ManDeg, 1);
+    EXPECT_EQ(mw::RchDeg, 1);
+    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(mw::curman, -1);
+    EXPECT_EQ(mw::ndeg_sel, -1);
+    EXPECT_EQ(mw::na_deg, -1);
+    EXPECT_EQ(mw::np_deg, 3);
+    // The route's own altitudes, not a glide from its first point.
+    EXPECT_FLOAT_EQ(mw::p2deg[2][1], 1300.0f);
+    EXPECT_NEAR(mw::p2deg[2][0], 2000.0f, 1e-2f);
+    // A route traced through the area is not edited by the mouse.
+    mw::mousemove(win, 100, 500);
+    EXPECT_FLOAT_EQ(mw::ppman[1][0], kX0 + 1000.0f);
+    // A click where the grid has no way: the route stays as it was.
+    points = -1;
+    click(0, 600, 600);
+    EXPECT_EQ(mw::nman, 2);
+    // The reach key hides the area and the route traced through it.
+    key('t');
+    EXPECT_EQ(mw::ShoRch, 0);
+    EXPECT_EQ(mw::ManDeg, 0);
+    mw::trace_reach_route = saved;
+}
+
 TEST_F(Input, LetterKeysActOnReleaseOnly) {
     int opened = 0;
     mw::window_services().read_and_compute = [&] { ++opened; };
