@@ -27,6 +27,7 @@ std::string exe_path() {
 bool red(const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; }
 bool magenta(const uint8_t* c) { return c[0] > 180 && c[2] > 180 && c[1] < 90; }
 bool blue(const uint8_t* c) { return c[2] > 180 && c[0] < 90 && c[1] < 90; }
+bool yellow(const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] < 80; }
 
 // Rows of the map panel, counted from the bottom: below the barogram band (16-pixel labels and a
 // fifth of the window, 150 to 225 pixels).
@@ -181,6 +182,35 @@ TEST_F(InputRun, RightClickOnAnEscapeRouteSelectsItAndAgainDeselects) {
     // The selected route is drawn magenta and wide; the second right click takes the selection away.
     EXPECT_GT(count(shot("m1.png"), magenta), 100);
     EXPECT_EQ(count(shot("m2.png"), magenta), 0);
+}
+
+TEST_F(InputRun, ManualRouteDrawnFromTheBarogramFixAndDiscarded) {
+    run("wait-idle\nsleep 300\nwait-idle\nscreenshot r0.png\nclose\n");
+    const kit::Image r0 = shot("r0.png");
+    ASSERT_GT(r0.width, 0);
+    // The mouse over the middle of the barogram selects a fix; "m" starts the route there, its second
+    // point follows the mouse into the map and a left click fixes it; a right click discards it.
+    const int band_y = (r0.height - map_rows(r0)) / 2;
+    const int tx = r0.width / 2, ty = r0.height - map_rows(r0) / 4;
+    const std::string events = "wait-idle\nsleep 300\nwait-idle\nmove " + std::to_string(r0.width / 2) + " " +
+                               std::to_string(band_y) + "\nkey m\nmove " + std::to_string(tx) + " " +
+                               std::to_string(ty) + "\nclick 0 " + std::to_string(tx) + " " + std::to_string(ty) +
+                               "\nwait-idle\nscreenshot r1.png\nclick 2 " + std::to_string(tx) + " " +
+                               std::to_string(ty) + "\nwait-idle\nscreenshot r2.png\nclose\n";
+    run(events);
+    keep({"r0.png", "r1.png", "r2.png"});
+    const int y0 = count(r0, yellow), y1 = count(shot("r1.png"), yellow), y2 = count(shot("r2.png"), yellow);
+    EXPECT_GT(y1, y0 + 100) << y0;
+    EXPECT_LT(y2, y0 + 20) << y1;
+    // The route's end lies where the mouse clicked: yellow ink around it.
+    const kit::Image r1 = shot("r1.png");
+    int near_end = 0;
+    for (int j = -8; j <= 8; ++j)
+        for (int i = -8; i <= 8; ++i) {
+            uint8_t c[3];
+            if (r1.pixel(tx + i, r1.height - 1 - ty + j, c) && yellow(c)) ++near_end;
+        }
+    EXPECT_GT(near_end, 5);
 }
 
 }  // namespace
