@@ -628,8 +628,9 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     key('f');
     EXPECT_EQ(kit_.redisplays, r0);
     // The display toggles flip their switch on the release and ask for a frame; a press does nothing.
+    mw::Computed = 0;  // no flight checked: the airspace key only flips its switch
     const std::pair<unsigned char, int*> toggles[] = {
-        {'c', &mw::ShoCIR}, {'d', &mw::ShoDeg}, {'l', &mw::DrawGrid}, {'p', &mw::AS_ShoAct}, {'g', &mw::ShoGGR}};
+        {'a', &mw::ShoAS}, {'c', &mw::ShoCIR}, {'d', &mw::ShoDeg}, {'l', &mw::DrawGrid}, {'p', &mw::AS_ShoAct}, {'g', &mw::ShoGGR}};
     for (const auto& [c, sw] : toggles) {
         const int r = kit_.redisplays, before = *sw;
         mw::keyboard(win, c, 1, 0, 0);
@@ -701,6 +702,31 @@ TEST_F(Input, FunctionKeysReachTheirServices) {
     EXPECT_EQ(recomputed, 1);
     mw::syskeyboard(win, kit::F5, 1, 0, 0);  // a press does nothing
     EXPECT_EQ(recomputed, 1);
+
+    // F2: the parameters action runs the settings program.
+    int settings_runs = 0;
+    mw::window_services().run_settings_program = [&] {
+        ++settings_runs;
+        return 0;
+    };
+    syskey(kit::F2);
+    EXPECT_EQ(settings_runs, 1);
+    // F8: the screenshot asks for its file; F1: the user manual (not installed here) is named as missing.
+    RecordingDialogBackend dialogs;
+    ScopedDialogBackend scoped(&dialogs);
+    syskey(kit::F8);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, DialogKind::save);
+    EXPECT_EQ(dialogs.requests[0].title, "Rangeguard : Screenshot");
+    syskey(kit::F1);
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_NE(dialogs.requests[1].text.find("manual"), std::string::npos) << dialogs.requests[1].text;
+    // With Ctrl held the function keys do nothing.
+    hold(kit::Ctrl, true);
+    syskey(kit::F2);
+    syskey(kit::F8);
+    EXPECT_EQ(settings_runs, 1);
+    EXPECT_EQ(dialogs.requests.size(), 2u);
 }
 
 TEST_F(Input, NothingBeforeTheFlightIsFramedAndNoReentry) {
