@@ -620,6 +620,10 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     EXPECT_EQ(opened, 0);  // a press
     mw::keyboard(win, 'o', 2, 0, 0);
     EXPECT_EQ(opened, 1);
+    // The open dialog takes the release of Ctrl: afterwards Ctrl counts as up.
+    EXPECT_EQ(mw::ControlKeyDown, 0);
+    mw::keyboard(win, 'o', 2, 0, 0);
+    EXPECT_EQ(opened, 1);
     hold(kit::Ctrl, false);
     // Keys that do nothing leave the window alone.
     const int r0 = kit_.redisplays;
