@@ -71,8 +71,9 @@ Rgb pixel(const kit::Image& img, int x, int y) {   // rows counted from the bott
     img.pixel(x, y, c);
     return Rgb{c[0], c[1], c[2]};
 }
-// The glider's translucent blue fill over white paper.
-bool lavender(Rgb c) { return c.b > 220 && c.r > 90 && c.r < 200 && c.g > 90 && c.g < 200 && std::abs(c.r - c.g) < 30; }
+// A pixel that the glider's translucent blue turned bluish, whatever the background was (paper,
+// the landscape's map or relief, the track).
+bool turned_blue(Rgb before, Rgb after) { return after.b > after.g + 20 && before.b <= before.g + 5; }
 
 class LayersRun : public ::testing::Test {
 protected:
@@ -84,7 +85,7 @@ protected:
         // Escape routes hidden (their red would mix with the track's), a safety height that puts the
         // fixes high above their fields in green.
         std::string ini = rg_test::read_file(files_.settings);
-        ini += "Show_paths=0\nSafety_height=150\n";
+        ini += "Show_paths=0\nSafety_height=150\nShow_Reachable_Init=0\n";
         rg_test::write_file(files_.settings, ini);
         fs::create_directories(dir_ / "work");
     }
@@ -186,10 +187,13 @@ TEST_F(LayersRun, HoveringOverTheTrackPutsTheGliderOnItsFix) {
         }
     ASSERT_GT(target.t, 0);
     const int gx = fr.px(fr.width - target.x), gy = fr.py(target.y);
-    int lavender_before = 0;
+    int bluish_before = 0;
     for (int j = -20; j <= 20; ++j)
-        for (int i = -20; i <= 20; ++i) lavender_before += lavender(pixel(before, gx + i, gy + j));
-    EXPECT_EQ(lavender_before, 0) << "no glider before the mouse comes";
+        for (int i = -20; i <= 20; ++i) {
+            const Rgb c = pixel(before, gx + i, gy + j);
+            bluish_before += c.b > c.g + 20;
+        }
+    EXPECT_EQ(bluish_before, 0) << "no glider before the mouse comes";
 
     res = run("wait-idle\nsleep 300\nwait-idle\nmove " + std::to_string(gx) + " " +
               std::to_string(before.height - gy) + "\nwait-idle\nsleep 100\nwait-idle\nscreenshot hover.png\nclose\n");
@@ -200,23 +204,20 @@ TEST_F(LayersRun, HoveringOverTheTrackPutsTheGliderOnItsFix) {
     if (const char* keep = std::getenv("RG_KEEP_SHOTS"); keep && *keep)
         fs::copy_file(shot, fs::path(keep) / "hover.png", fs::copy_options::overwrite_existing);
     // The glider heads west there: its wings reach north and south of the fix.
-    int north = 0, south = 0, far = 0, far_before = 0;
+    int north = 0, south = 0, far = 0;
     for (int j = -25; j <= 25; ++j)
         for (int i = -25; i <= 25; ++i) {
-            if (!lavender(pixel(img, gx + i, gy + j))) continue;
+            if (!turned_blue(pixel(before, gx + i, gy + j), pixel(img, gx + i, gy + j))) continue;
             if (j > 4) ++north;
             if (j < -4) ++south;
         }
     for (int y = 0; y < fr.H; ++y)
         for (int x = 0; x < fr.W; ++x)
-            if (std::abs(x - gx) > 40 || std::abs(y - gy) > 40) {
-                far += lavender(pixel(img, x, y));
-                far_before += lavender(pixel(before, x, y));
-            }
+            if ((std::abs(x - gx) > 40 || std::abs(y - gy) > 40) && turned_blue(pixel(before, x, y), pixel(img, x, y)))
+                ++far;
     EXPECT_GT(north, 5);
     EXPECT_GT(south, 5);
-    // Away from the fix the picture is the one before (the zone's blue edges give the same light blue).
-    EXPECT_EQ(far, far_before) << "the glider is drawn once, at the fix under the mouse";
+    EXPECT_EQ(far, 0) << "the glider is drawn once, at the fix under the mouse";
 }
 
 }  // namespace
