@@ -150,6 +150,11 @@ void text_seeds(const fs::path& source) {
         "B1200004530000N00612000EA0050000600000100\r\nB1200054530100N00612100EA0051000610000800\r\n"
         "LCONFPL[Version]\r\nLCONFPLCondorVersion=3.0.0\r\nLCONFPL[Task]\r\nLCONFPLLandscape=AA3\r\n"
         "LCONFPLCount=2\r\nLCONFPLTPName0=Start\r\nLCONFPLTPPosX0=1000\r\nLCONFPLTPName1=Finish\r\n");
+    put("sil", "silhouette.txt", slurp(source / "mapwindow" / "silhouette.txt"));
+    put("sil", "crlf.txt", "0.5\r\n[fuselage]\r\n0,10\r\n1,0\r\n0,-10\r\n[wing]\r\n1 0\r\n9 0\r\n[tailplane]\r\n0 -10\r\n");
+    put("sil", "noscale.txt", "[fuselage]\n0 1\n");
+    put("lalist", "list.txt", "Les Eyzies\nTwin   \r\n Les Eyzies\n\n123456789012345678901234567890123456\nLast\n");
+    put("lalist", "empty.txt", "");
     put("fpl", "tiny.fpl",
         "[Version]\nCondorVersion=3.0.0\n[Task]\nLandscape=AA3\nCount=2\nTPName0=A\nTPPosX0=1000\nTPPosY0=2000\n"
         "TPRadius0=3000\nTPName1=B\nTPSectorType1=1\nTPAngle1=90\n[Weather]\nWZCount=1\nWZName0=Base\n"

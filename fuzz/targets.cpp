@@ -1,11 +1,14 @@
 #include "fuzz/targets.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "airspace/airspace.hpp"
 #include "foundation/utm.hpp"
+#include "mapwindow/read_sil.hpp"
+#include "reach/za_list.hpp"
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
@@ -239,11 +242,56 @@ int airspace(const uint8_t* data, std::size_t size) {
     return 0;
 }
 
+int sil(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    const std::string path = input_file(data, size, ".txt");
+    mw::SilArray xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
+    int32_t nfu = -1, nwi = -1, nta = -1;
+    std::array<int32_t, 4> njo{};
+    mw::read_sil_file(path, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
+    const int32_t cap = int32_t(xfu.size());
+    if (nfu < 0 || nfu > cap || nwi < 0 || nwi > cap || nta < 0 || nta > cap) __builtin_trap();
+    for (const int32_t j : njo)
+        if (j < 0 || j >= std::max(nfu, 1)) __builtin_trap();  // a junction names a fuselage point
+    return 0;
+}
+
+int lalist(const uint8_t* data, std::size_t size) {
+    fresh_state();
+    // A table of look-alike names (case, blanks, a full 36-character name, a shared name, a nameless
+    // field) with classes in and out of 0..4, and now and then a count beyond the table.
+    static const char* const names[] = {"Les Eyzies", "LES EYZIES", " Les Eyzies", "Les Eyzies  ", "Twin", "Twin",
+                                        "123456789012345678901234567890123456", "", "A\tB", "Field 9"};
+    const int32_t n = int32_t(sizeof names / sizeof names[0]);
+    for (int32_t i = 1; i <= n; ++i) {
+        lz0000.apt(i).nam = names[i - 1];
+        lz0000.apt(i).dif = i % 7 - 1;  // -1 .. 5
+    }
+    lz0000.apt(maxlnd).nam = "Last";
+    lz0000.nb_lnd = size % 11 == 0 ? maxlnd + 5 : size % 13 == 0 ? -3 : n;
+    const std::string path = input_file(data, size, ".txt");
+    rguard01.listfile = path;
+    read_za_list(0);
+    // The window's copies, with a guard value behind each.
+    static std::array<int, maxlnd + 1> atmp;
+    static std::array<int, 6> itmp;
+    atmp.back() = itmp.back() = 12345;
+    get_use(atmp.data(), itmp.data());
+    if (atmp.back() != 12345 || itmp.back() != 12345) __builtin_trap();
+    set_use(int(size % 9) - 2, 1);
+    set_apt_sel(int(size % 4001) - 1000, 1);
+    // The matching of each line on its own.
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    const std::size_t nl = all.find('\n');
+    za_list_line_matches(all.substr(0, nl), names[size % n]);
+    return 0;
+}
+
 std::span<const Target> targets() {
     static const Target all[] = {
         {"ftr", ftr},   {"igc", igc},           {"fpl", fpl}, {"cup", cup}, {"apt", apt}, {"polar", polar},
         {"settings", settings}, {"trn", trn},   {"dem", dem}, {"asc", asc}, {"bmp", bmp}, {"otk", otk},
-        {"web", web}, {"airspace", airspace},
+        {"web", web}, {"airspace", airspace}, {"sil", sil}, {"lalist", lalist},
     };
     return all;
 }

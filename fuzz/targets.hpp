@@ -32,6 +32,8 @@ int bmp(const uint8_t* data, std::size_t size);       // BMP header and the 24/3
 int otk(const uint8_t* data, std::size_t size);       // elevation-service key file
 int web(const uint8_t* data, std::size_t size);       // date of the web server's header answer
 int airspace(const uint8_t* data, std::size_t size);  // OpenAir airspace file
+int sil(const uint8_t* data, std::size_t size);       // glider silhouette of the map window
+int lalist(const uint8_t* data, std::size_t size);    // landing-area list applied to the field table
 
 // Every target, in a fixed order.
 std::span<const Target> targets();

@@ -136,8 +136,6 @@ void WindowMapHooks::load_airspace() {
     console_free("---------- load_airspace " + std::to_string(AS_Loaded ? 1 : 0) + " ----------");
 }
 
-void WindowMapHooks::read_za_list(int) {}
-
 void WindowMapHooks::upd_map(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     MapFile = cut(map, 255);
     TrnFile = cut(trn, 255);

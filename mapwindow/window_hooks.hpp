@@ -21,7 +21,6 @@ public:
     std::string get_as_name(int nz) override;
     void trig_as(int nz, int code) override;
     void load_airspace() override;
-    void read_za_list(int nfil) override;
     // The terrain of the loaded flight: map image and terrain names, columns, rows, extent (m).
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override {
         upd_map(map, trn, ni, nj, xmx, ymx);

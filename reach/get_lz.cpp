@@ -13,6 +13,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "foundation/utm.hpp"
+#include "reach/za_list.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
@@ -342,7 +343,7 @@ void get_lz(bool qrcmp) {
 
     // 6. Selection.
     if (!listfile.empty()) {
-        read_za_list(0);
+        read_za_list(0);  // the list decides every field and class flag
     } else {
         for (int32_t i = 1; i <= n; ++i) {
             airport& a = lz.apt(i);

@@ -49,7 +49,6 @@ void MapHooks::load_airspace() {
     if (g_airspace_loader) g_airspace_loader();
 }
 void set_airspace_loader(AirspaceLoader loader) { g_airspace_loader = loader; }
-void MapHooks::read_za_list(int) {}
 void MapHooks::UpdMap(std::string_view, std::string_view, int, int, float, float) {}
 
 void RecordingMapHooks::screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
@@ -95,7 +94,6 @@ void RecordingMapHooks::trig_as(int nz, int code) {
     calls.push_back("trig_as " + std::to_string(nz) + " " + std::to_string(code));
 }
 void RecordingMapHooks::load_airspace() { calls.push_back("load_airspace"); }
-void RecordingMapHooks::read_za_list(int nfil) { calls.push_back("read_za_list " + std::to_string(nfil)); }
 void RecordingMapHooks::UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     std::ostringstream os;
     os << "UpdMap " << map << "|" << trn << "|" << ni << "|" << nj << "|" << xmx << "|" << ymx;
@@ -131,7 +129,6 @@ void add_as_name(int nn, std::string_view lnam, std::string_view snam) { map_hoo
 std::string get_as_name(int nz) { return map_hooks().get_as_name(nz); }
 void trig_as(int nz, int code) { map_hooks().trig_as(nz, code); }
 void load_airspace() { map_hooks().load_airspace(); }
-void read_za_list(int nfil) { map_hooks().read_za_list(nfil); }
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     map_hooks().UpdMap(map, trn, ni, nj, xmx, ymx);
 }

@@ -41,7 +41,6 @@ public:
     virtual void trig_as(int nz, int code);
     // Without a map window: runs the airspace loader installed with set_airspace_loader, if any.
     virtual void load_airspace();
-    virtual void read_za_list(int nfil);
     // The terrain of the loaded flight: map image (empty: none), terrain file, columns, rows, extent (m).
     virtual void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
 
@@ -85,7 +84,6 @@ public:
     void add_as_name(int nn, std::string_view lnam, std::string_view snam) override;
     void trig_as(int nz, int code) override;
     void load_airspace() override;
-    void read_za_list(int nfil) override;
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
     // Number of recorded calls whose line starts with name followed by a blank or the end.
     int count(std::string_view name) const;
@@ -116,5 +114,4 @@ void add_as_name(int nn, std::string_view lnam, std::string_view snam);
 std::string get_as_name(int nz);
 void trig_as(int nz, int code);
 void load_airspace();
-void read_za_list(int nfil);
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);

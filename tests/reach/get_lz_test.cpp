@@ -203,15 +203,21 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_FALSE(lz0000.apt(find("C")).sel);
 
-    // With a landing-area list the window's list reader decides, and the choices are not restored.
-    // (The recording window changes nothing, so every flag stays as the build found it.)
+    // With a landing-area list the list decides, and the choices are not restored.
     lz0000.apt(find("B")).sel = false;
     lz0000.apt(find("C")).sel = true;
+    rg_test::write_file(env.path("list.txt"), "B\n");
     rguard01.listfile = env.path("list.txt").string();
     get_lz(true);
-    EXPECT_EQ(env.hooks.count("read_za_list"), 1);
-    EXPECT_TRUE(lz0000.apt(find("A")).sel);
-    EXPECT_FALSE(lz0000.apt(find("B")).sel);
+    EXPECT_FALSE(lz0000.apt(find("A")).sel);
+    EXPECT_TRUE(lz0000.apt(find("B")).sel);
+    EXPECT_FALSE(lz0000.apt(find("C")).sel);
+    for (int k = 0; k <= 4; ++k) EXPECT_EQ(lz0000.quse(k), k == lz0000.apt(find("B")).dif) << k;
+    // A list that cannot be read leaves the flags as the build found them.
+    lz0000.apt(find("C")).sel = true;
+    rguard01.listfile = env.path("missing.txt").string();
+    get_lz(true);
+    EXPECT_FALSE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("C")).sel);
 }
 

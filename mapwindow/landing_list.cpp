@@ -1,0 +1,15 @@
+#include "mapwindow/landing_list.hpp"
+
+#include "reach/za_list.hpp"
+
+namespace mw {
+
+const char landing_list_linked = 0;
+
+void write_list() { ::write_list(); }
+void read_za_list(int nfil, int* apt_s1, int* uza) { ::read_za_list(nfil, apt_s1, uza); }
+void set_use(int i, int itmp) { ::set_use(i, itmp); }
+void get_use(int* atmp, int* itmp) { ::get_use(atmp, itmp); }
+void set_apt_sel(int i, int j) { ::set_apt_sel(i, j); }
+
+}  // namespace mw
