@@ -1,6 +1,6 @@
 // The latitude/longitude grid in the program itself (Xvfb in the test run): rangeguard on the demo's
-// local flight, with the grid switched on by the settings ("Lat_Lon_Grid"); its lines lie where the
-// landscape's projection puts them in the view that frames the flight.
+// local flight with the grid off in the settings ("Lat_Lon_Grid"), then the key "l" switches it on; its
+// lines lie where the landscape's projection puts them in the view that frames the flight.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,9 +32,11 @@ std::string exe_path() {
     return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
 }
 
-bool dark_grey(const uint8_t c[3]) {
-    const int mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
-    return mx < 120 && mx - mn < 16;
+// The pixel is clearly darker in the first image than in the second.
+bool darker(const kit::Image& a, const kit::Image& b, int x, int y) {
+    uint8_t p[3], q[3];
+    if (!a.pixel(x, y, p) || !b.pixel(x, y, q)) return false;
+    return int(q[0]) + q[1] + q[2] - (int(p[0]) + p[1] + p[2]) > 90;
 }
 
 class GridRun : public mw_test::WindowTest {
@@ -118,9 +120,9 @@ protected:
     rg_demo::DemoFiles files_;
 };
 
-TEST_F(GridRun, GridLinesOnTheProjectedLines) {
+TEST_F(GridRun, KeyLShowsTheGridOnTheProjectedLines) {
     const kit::Image plain = shoot("", "plain.png", "Lat_Lon_Grid=0\n");
-    const kit::Image grid = shoot("", "grid.png", "Lat_Lon_Grid=1\n");
+    const kit::Image grid = shoot("key l\nwait-idle\n", "grid.png", "Lat_Lon_Grid=0\n");
     ASSERT_EQ(grid.width, plain.width);
     frame_view(grid);
     float rxm = 0, rym = 0;
@@ -136,7 +138,7 @@ TEST_F(GridRun, GridLinesOnTheProjectedLines) {
             if (px > l.x - 4 && px < l.x + 90 && py > l.y - 6 && py < l.y + 24) return true;
         return false;
     };
-    int checked = 0, hit = 0, before = 0;
+    int checked = 0, hit = 0;
     double length = 0;
     for (const auto* lines : {&g.lat_lines, &g.lon_lines})
         for (const auto& line : *lines)
@@ -151,30 +153,30 @@ TEST_F(GridRun, GridLinesOnTheProjectedLines) {
                     length += 10;
                     if (under_label(x, y)) continue;
                     ++checked;
-                    auto near = [&](const kit::Image& img) {
-                        uint8_t c[3];
-                        for (int dy = -1; dy <= 1; ++dy)
-                            for (int dx = -1; dx <= 1; ++dx)
-                                if (img.pixel(int(std::lround(x)) + dx, int(std::lround(y)) + dy, c) && dark_grey(c))
-                                    return true;
-                        return false;
-                    };
-                    hit += near(grid);
-                    before += near(plain);
+                    // Darker than the same place without the grid (the map image lies under both).
+                    bool dark = false;
+                    for (int dy = -1; dy <= 1 && !dark; ++dy)
+                        for (int dx = -1; dx <= 1 && !dark; ++dx)
+                            dark = darker(grid, plain, int(std::lround(x)) + dx, int(std::lround(y)) + dy);
+                    hit += dark;
                 }
             }
     ASSERT_GE(checked, 30);
-    // Nearly every point of the lines is dark grey (a few cross the flight's own lines and symbols).
+    // Nearly every point of the lines is darker (a few cross the flight's own dark lines and symbols).
     EXPECT_GE(hit, checked * 95 / 100) << hit << " of " << checked;
-    EXPECT_LE(before, checked / 10) << before << " of " << checked;
-    int with = 0, without = 0;
+    int darkened = 0;
     for (int y = 0; y < mw::MapTop; ++y)
-        for (int x = 0; x < mw::MapWid; ++x) {
-            uint8_t c[3];
-            with += grid.pixel(x, y, c) && dark_grey(c);
-            without += plain.pixel(x, y, c) && dark_grey(c);
-        }
-    EXPECT_GT(with - without, int(0.7 * length)) << with << " " << without << " " << length;
+        for (int x = 0; x < mw::MapWid; ++x) darkened += darker(grid, plain, x, y);
+    EXPECT_GT(darkened, int(0.7 * length)) << darkened << " " << length;
+    // Away from the lines and labels nothing changed: halfway between two neighbouring lines.
+    for (const auto* lines : {&g.lat_lines, &g.lon_lines}) {
+        if (lines->size() < 2) continue;
+        const auto a = mw::map_to_pixel((*lines)[0][12][0], (*lines)[0][12][1]);
+        const auto b = mw::map_to_pixel((*lines)[1][12][0], (*lines)[1][12][1]);
+        const int mx = int((a[0] + b[0]) / 2), my = int((a[1] + b[1]) / 2);
+        if (mx < 40 || my < 30 || mx > mw::MapWid - 3 || my > mw::MapTop - 3) continue;
+        EXPECT_FALSE(darker(grid, plain, mx, my)) << mx << " " << my;
+    }
 }
 
 }  // namespace
