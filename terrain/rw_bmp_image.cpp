@@ -92,7 +92,8 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
     const int64_t npix = int64_t(w) * h;
     if (npix > 0 && !nrgb.allocate({1, per_pixel}, {1, int32_t(npix)})) return bmp_bad_image;
     if (npix == 0 && !nrgb.allocate({1, per_pixel}, {1, 0})) return bmp_bad_image;
-    std::vector<uint8_t> buf(static_cast<std::size_t>(row));
+    // No row is read from an image without rows, however wide its header says it is.
+    std::vector<uint8_t> buf(h > 0 ? static_cast<std::size_t>(row) : 0);
     uint8_t* out = nrgb.data();
     const std::size_t used = std::size_t(w) * std::size_t(per_pixel);
     for (int32_t r = 0; r < h; ++r) {
