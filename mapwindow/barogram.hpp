@@ -2,6 +2,7 @@
 // altitude lines with their labels, and the font size of the summary line.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +45,31 @@ int fitting_font_size(int max_width, const std::function<int(int size)>& text_wi
 std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h);
 // Draws them with OpenGL in the barogram frame already set.
 void draw_baro_curves();
-// The barogram panel, in the viewport set by the frame.
+// Time labels under the barogram: the first fix, then every time line more than 300 s before the
+// last fix, as hours:minutes:seconds of the whole second.
+struct TimeLabel {
+    float t = 0;
+    std::string text;
+};
+std::vector<TimeLabel> baro_time_labels();
+
+// The cursor in the barogram frame: its vertical line at the whole second of TPla from z0 to z1
+// (whole metres), and the triangle on the time axis.
+struct BaroCursor {
+    float t = 0, z0 = 0, z1 = 0;
+    std::array<std::array<float, 2>, 3> tri{};
+};
+BaroCursor baro_cursor();
+
+// Height in pixels of the barogram panel: baroheight beside the map, the window's height alone.
+int baro_panel_height();
+
+// The part of the panel that changes only with the rows, the settings and the panel's window (W x H
+// pixels): the grid, the curves, the terrain and the altitude labels.
+void draw_baro_fixed(int W, int H);
+// The barogram panel, in the viewport set by the frame: the grid, the altitude by the check, the
+// missing height, the airspace ticks, the terrain, the altitude labels, the cursor, the result line,
+// the glider state at the cursor and the time labels.
 void draw_baro();
 
 }  // namespace mw

@@ -70,8 +70,8 @@ float map_y(int y) { return ywMmin + float(win_height() - y) * resol; }
 // Top of the map panel in window pixels.
 int map_panel_top() { return both_shown() ? baroheight : 0; }
 
-// The profile panel's caps; the panel's own settings are taken by its unit, automatic until then.
-ProfileCaps profile_caps() { return ProfileCaps{}; }
+// The profile panel's caps, as the settings give them.
+ProfileCaps profile_caps() { return profile_caps_now(); }
 
 // Points of the manual route: nman is the index of its last point, -1 when there is none.
 int route_points() { return std::clamp(nman + 1, 0, kManRoute); }

@@ -1,7 +1,18 @@
 #include "mapwindow/map_grid.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include <GL/gl.h>
+
+#include "foundation/utm.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/map_labels.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/view.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
@@ -38,6 +49,155 @@ std::string d2dms(double value, bool latitude) {
     else
         std::snprintf(buf, sizeof buf, latitude ? "%02d%c%02d'%02d\"%c" : "%03d%c%02d'%02d\"%c", d, deg, m, s, letter);
     return buf;
+}
+
+namespace {
+// Where a line of map-frame points crosses the value `edge` of coordinate `axis` (0 x, 1 y): the other
+// coordinate interpolated between the two points around the crossing.
+std::optional<float> crossing(const std::vector<std::array<float, 2>>& pts, int axis, float edge) {
+    const std::size_t a = std::size_t(axis), o = 1 - a;
+    for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
+        const float u0 = pts[j][a], u1 = pts[j + 1][a];
+        if (u0 == u1 || (u0 - edge) * (u1 - edge) > 0) continue;
+        const float f = (edge - u0) / (u1 - u0);
+        return pts[j][o] + f * (pts[j + 1][o] - pts[j][o]);
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+GridGeometry grid_geometry() {
+    GridGeometry g;
+    if (!(resol > 0) || !(mapx > 0) || !(mapy > 0) || !(xwMmax > xwMmin) || !(ywMmax > ywMmin)) return g;
+    double latmin = 1e9, latmax = -1e9, lonmin = 1e9, lonmax = -1e9;
+    for (int k = 0; k <= 10; ++k) {
+        const float x = xwMmin + float(k) / 10.0f * (xwMmax - xwMmin);
+        for (float y : {ywMmin, ywMmax}) {
+            const float lx = std::clamp(mapx - x, 0.0f, mapx), ly = std::clamp(y, 0.0f, mapy);
+            float lat = 0, lon = 0;
+            if (!xytolatlon(lx, ly, lat, lon)) return g;
+            latmin = std::min(latmin, double(lat));
+            latmax = std::max(latmax, double(lat));
+            lonmin = std::min(lonmin, double(lon));
+            lonmax = std::max(lonmax, double(lon));
+        }
+    }
+    latmin -= 0.1;
+    latmax += 0.1;
+    g.latmin = latmin;
+    g.latmax = latmax;
+    g.lonmin = lonmin;
+    g.lonmax = lonmax;
+    g.Dlat = grid_step(latmax - latmin);
+    g.Dlon = grid_step(lonmax - lonmin, std::cos((latmin + latmax) / 2 * M_PI / 180.0));
+    const GridLines la = grid_lines(latmin, latmax, g.Dlat), lo = grid_lines(lonmin, lonmax, g.Dlon);
+    g.Lat0 = la.first;
+    g.Lon0 = lo.first;
+    g.NbLat = la.first <= latmax ? std::min(la.further + 1, kGridMaxLines) : 0;
+    g.NbLon = lo.first <= lonmax ? std::min(lo.further + 1, kGridMaxLines) : 0;
+    auto to_map = [](double lat, double lon) -> std::array<float, 2> {
+        float lx = 0, ly = 0;
+        latlontoxy(float(lat), float(lon), lx, ly);
+        return {mapx - lx, ly};
+    };
+    for (int i = 0; i < g.NbLat; ++i) {
+        const double lat = g.Lat0 + i * g.Dlat;
+        std::vector<std::array<float, 2>> line;
+        for (int j = 0; j <= 25; ++j) line.push_back(to_map(lat, lonmin + j * (lonmax - lonmin) / 25.0));
+        g.lat_lines.push_back(std::move(line));
+    }
+    for (int i = 0; i < g.NbLon; ++i) {
+        const double lon = g.Lon0 + i * g.Dlon;
+        std::vector<std::array<float, 2>> line;
+        for (int j = 0; j <= 25; ++j) line.push_back(to_map(latmax - j * (latmax - latmin) / 25.0, lon));
+        g.lon_lines.push_back(std::move(line));
+    }
+    const float xe = std::max(xwMmin, 0.0f), ye = std::max(ywMmin, 0.0f);
+    for (const auto& line : g.lat_lines) {
+        std::array<float, 2> a{-1000.0f, -1000.0f};
+        if (auto y = crossing(line, 0, xe)) {
+            const auto p = map_to_pixel(xe, *y);
+            a = {p[0] + 1, p[1] + 1};
+        }
+        g.ip_Lat.push_back(a);
+    }
+    for (const auto& line : g.lon_lines) {
+        std::array<float, 2> a{-1000.0f, -1000.0f};
+        if (auto x = crossing(line, 1, ye)) {
+            const auto p = map_to_pixel(*x, ye);
+            a = {p[0] + 1, p[1] + 1};
+        }
+        g.ip_Lon.push_back(a);
+    }
+    g.clip = xwMmin < 0 || ywMmin < 0 || xwMmax > mapx || ywMmax > mapy;
+    const auto p0 = map_to_pixel(0, 0), p1 = map_to_pixel(mapx, mapy);
+    g.clip_x0 = std::clamp(p0[0], 0.0f, float(MapWid));
+    g.clip_y0 = std::clamp(p0[1], 0.0f, float(MapTop));
+    g.clip_x1 = std::clamp(p1[0], 0.0f, float(MapWid));
+    g.clip_y1 = std::clamp(p1[1], 0.0f, float(MapTop));
+    g.ok = true;
+    return g;
+}
+
+std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height) {
+    std::vector<GridLabel> out;
+    if (!g.ok) return out;
+    for (std::size_t i = 0; i < g.ip_Lat.size(); ++i) {
+        const auto a = g.ip_Lat[i];
+        if (!pixel_in_panel(a[0], a[1])) continue;
+        out.push_back({a[0], a[1], d2dms(g.Lat0 + double(i) * g.Dlat, true), true});
+    }
+    for (std::size_t i = 0; i < g.ip_Lon.size(); ++i) {
+        const auto a = g.ip_Lon[i];
+        if (!pixel_in_panel(a[0], a[1])) continue;
+        float y = a[1] - float(text_height) - 4;
+        // Below the panel the label could not be seen: it goes just above the edge instead.
+        if (y < 0) y = a[1] + 4;
+        out.push_back({a[0], y, d2dms(g.Lon0 + double(i) * g.Dlon, false), false});
+    }
+    return out;
+}
+
+void draw_grid_lines() {
+    if (!DrawGrid || !Computed) return;
+    const GridGeometry g = grid_geometry();
+    if (!g.ok) return;
+    push_ortho(xwMmin, xwMmax, ywMmin, ywMmax);
+    glPushAttrib(GL_SCISSOR_BIT);
+    if (g.clip) {
+        GLint vp[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, vp);
+        const int x0 = int(std::floor(g.clip_x0)), y0 = int(std::floor(g.clip_y0));
+        glScissor(vp[0] + x0, vp[1] + y0, std::max(0, int(std::ceil(g.clip_x1)) - x0),
+                  std::max(0, int(std::ceil(g.clip_y1)) - y0));
+        glEnable(GL_SCISSOR_TEST);
+    }
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.4f);
+    glColor3f(0.15f, 0.15f, 0.15f);
+    for (const auto* lines : {&g.lat_lines, &g.lon_lines})
+        for (const auto& line : *lines) {
+            glBegin(GL_LINE_STRIP);
+            for (const auto& p : line) glVertex2f(p[0], p[1]);
+            glEnd();
+        }
+    glLineWidth(1.0f);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    glPopAttrib();
+    pop_ortho();
+}
+
+void draw_grid_labels() {
+    if (!DrawGrid || !Computed) return;
+    const GridGeometry g = grid_geometry();
+    const auto items = grid_label_items(g, text_size(Font_C, 14, "0").height);
+    if (items.empty()) return;
+    push_map_pixels();
+    for (const GridLabel& l : items) put_text(Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
+    pop_ortho();
 }
 
 }  // namespace mw

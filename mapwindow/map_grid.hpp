@@ -20,3 +20,33 @@ GridLines grid_lines(double lower, double upper, double step);
 std::string d2dms(double value, bool latitude);
 
 }  // namespace mw
+
+#include <array>
+#include <vector>
+
+namespace mw {
+
+// The grid of the current view (xwMmin.., resol), the terrain's extent (mapx, mapy) and the
+// projection in use: line values, lines in the map frame and label anchors in map-panel pixels.
+struct GridGeometry {
+    bool ok = false;                              // false without a projection or a view
+    double latmin = 0, latmax = 0, lonmin = 0, lonmax = 0;
+    double Lat0 = 0, Dlat = 0, Lon0 = 0, Dlon = 0;
+    int NbLat = 0, NbLon = 0;                     // lines in each direction
+    std::vector<std::vector<std::array<float, 2>>> lat_lines, lon_lines;   // 26 points each
+    std::vector<std::array<float, 2>> ip_Lat, ip_Lon;                       // -1000 when not crossing
+    bool clip = false;                            // the view reaches beyond the terrain
+    float clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;             // terrain in panel pixels
+};
+inline constexpr int kGridMaxLines = 200;         // lines per direction at most
+GridGeometry grid_geometry();
+
+struct GridLabel {
+    float x = 0, y = 0;   // raster position in map-panel pixels
+    std::string text;
+    bool latitude = true;
+};
+// The labels whose place lies in the panel; text_height is the label font's height.
+std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height);
+
+}  // namespace mw

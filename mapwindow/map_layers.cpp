@@ -20,7 +20,7 @@
 #include "mapwindow/relief.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
-#include "mapwindow/map_layers_pending.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 

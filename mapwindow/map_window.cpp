@@ -5,6 +5,7 @@
 #include "mapwindow/menus.hpp"
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/reach_area.hpp"
 #include "mapwindow/relief.hpp"
 #include "mapwindow/setters.hpp"
 
@@ -99,6 +100,8 @@ void take_options(const OptionSlots& f) {
     WPosX = f[59];
     WPosY = f[60];
     take_layer_options(f);
+    take_profile_options(f);
+    take_reach_options(f);
 }
 
 void DefineUnits() {
@@ -245,16 +248,19 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     loca02.ndeg_mx = kDegRows;
     nfu = nwi = nta = 0;
     read_sil(xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
+    set_map_hooks(&window_hooks());
+    if (GenMap) {
+        // The map-image run: the relief image is computed and written; no kit, no window, no GL
+        // context (it runs without a display).
+        take_background_options(f_opt);
+        make_map_image();
+        return 0;
+    }
     if (!kit::has_current()) {
         g_own_kit = std::make_unique<kit::FltkKit>();
         kit::set_current(g_own_kit.get());
     }
     kit::Kit& k = kit::current();
-    set_map_hooks(&window_hooks());
-    if (GenMap) {
-        load_relief();
-        return 0;
-    }
     int sw = k.screen_width(), sh = k.screen_height();
     if (DBG) console_free("Screen " + std::to_string(sw) + " " + std::to_string(sh));
     WindowPlacement p = window_placement(WSizeX, WSizeY, WPosX, WPosY, sw, sh);

@@ -56,7 +56,6 @@ struct WindowServices {
     std::function<int()> new_map;                    // map image for IGC flights
     std::function<int()> add_cup;                    // one more outlanding-field file
     std::function<int()> change_asp;                 // the airspace file
-    std::function<void()> load_relief;               // stands in for the relief image while none is made
     std::function<void(int status)> exit_process;   // std::exit when empty
 };
 WindowServices& window_services();

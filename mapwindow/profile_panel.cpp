@@ -1,7 +1,16 @@
 #include "mapwindow/profile_panel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+
+#include <GL/gl.h>
+
+#include "mapwindow/barogram.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/kit/kit.hpp"
+#include "mapwindow/map_labels.hpp"
+#include "mapwindow/map_layers.hpp"
 
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
@@ -91,7 +100,7 @@ std::string profile_title(const ProfileTitleInput& in) {
     }
     std::string t = buf;
     if (!in.manual) t += in.target;
-    if (ty_deg != 0) {
+    if ((in.outcome >= 0 ? in.outcome : ty_deg) != 0) {
         const float final_z = p2deg[std::size_t(n - 1)][1];
         std::snprintf(buf, sizeof buf, " - dh=%d %s", int((final_z - target_ground) / 2 * FCvAlt), CUnitAlt.c_str());
         t += buf;
@@ -113,9 +122,224 @@ int manual_route_outcome(int sfty_g, int sfty_h) {
     return 1;
 }
 
-bool profile_shown() { return np_deg > 1 && (na_deg >= 0 || (ManDeg && nman >= 1)); }
+void take_profile_options(const std::array<int32_t, 201>& f) {
+    PrfPos = f[117];
+    EPrf_Max = f[139];
+    EPrf_Height = f[140];
+    EPrf_Z0 = f[141];
+}
 
-// The panel's drawing comes with the profile layers; until then the frame shows the map alone.
-void draw_deg() {}
+ProfileCaps profile_caps_now() { return {EPrf_Max, float(EPrf_Height), float(EPrf_Z0)}; }
+
+bool profile_is_manual() { return ManDeg != 0 && ndeg_sel <= 0 && na_deg < 0; }
+
+int profile_outcome() { return profile_is_manual() ? manual_route_outcome(SftyG, SftyH) : ty_deg; }
+
+std::vector<std::array<float, 2>> clearance_line(int sfty_g, int sfty_h) {
+    std::vector<std::array<float, 2>> out;
+    const int g = ground_samples();
+    if (g == 0) return out;
+    const float end_d = p2gnd[std::size_t(g - 1)][0], target = p2gnd[std::size_t(g - 1)][1];
+    for (int i = 0; i < g; ++i) {
+        const auto& s = p2gnd[std::size_t(i)];
+        float z = s[1] + float(sfty_g);
+        const float left = end_d - s[0];
+        if (sfty_h < sfty_g && left < 1000.0f) {
+            const float f = std::clamp(left / 1000.0f, 0.0f, 1.0f);
+            z = z * f + (target + float(sfty_h)) * (1 - f);
+        }
+        out.push_back({s[0], z});
+    }
+    return out;
+}
+
+std::string profile_title_now() {
+    ProfileTitleInput in;
+    in.manual = profile_is_manual();
+    in.french = LangFR != 0;
+    in.outcome = profile_outcome();
+    const int n = route_points();
+    if (!in.manual) {
+        if (n < kProfilePts) in.time = p2deg[std::size_t(n)][0];
+        if (na_deg >= 0 && na_deg < kMaxApt) in.target = apt_nam[std::size_t(na_deg)];
+    }
+    return profile_title(in);
+}
+
+std::vector<float> spread_texts(std::vector<float> ys, float h) {
+    std::vector<std::size_t> order(ys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ys[a] < ys[b]; });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const float below = ys[order[k - 1]];
+        if (ys[order[k]] < below + h) ys[order[k]] = below + h;
+    }
+    return ys;
+}
+
+std::vector<SafetyMark> safety_marks(int sfty_g, int sfty_h) {
+    std::vector<SafetyMark> out;
+    const int n = route_points(), g = ground_samples();
+    if (n == 0 || g == 0) return out;
+    const float target = p2gnd[std::size_t(g - 1)][1];
+    const float final_z = p2deg[std::size_t(n - 1)][1];
+    auto text = [](float height) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d %s AGL", int(std::lround(height * FCvAlt)), CUnitAlt.c_str());
+        return std::string(buf);
+    };
+    const Rgba mark{0.7f, 0.3f, 0};
+    out.push_back({target + float(sfty_g), mark, text(float(sfty_g))});
+    out.push_back({target + float(sfty_h), mark, text(float(sfty_h))});
+    out.push_back({final_z, profile_route_color(profile_outcome()), text(final_z - target)});
+    return out;
+}
+
+bool profile_shown() { return np_deg > 1 && (ndeg_sel > 0 || na_deg >= 0 || ManDeg != 0); }
+
+namespace {
+void vertex(float x, float y) { glVertex2f(x, y); }
+void color(const Rgba& c) { glColor4f(c.r, c.g, c.b, c.a); }
+}  // namespace
+
+void draw_deg() {
+    const int n = route_points(), g = ground_samples();
+    if (n < 2) return;
+    if (!(xwDmax > xwDmin) || !(ywDmax > ywDmin)) return;
+    const Viewport vp = profile_viewport(PrfPos, MapWid, MapTop);
+    glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    push_ortho(xwDmin, xwDmax, ywDmin, ywDmax);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+
+    // Background and frame.
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    vertex(xwDmin, ywDmin);
+    vertex(xwDmax, ywDmin);
+    vertex(xwDmax, ywDmax);
+    vertex(xwDmin, ywDmax);
+    glEnd();
+    glLineWidth(1.0f);
+    glColor3f(0.5f, 0.5f, 0.5f);
+    glBegin(GL_LINES);
+    for (float z = 1000.0f * std::ceil(zdmin / 1000.0f); z <= zdmax; z += 1000.0f) {
+        vertex(ddmin, z);
+        vertex(ddmax, z);
+    }
+    glEnd();
+    glBegin(GL_LINE_STRIP);
+    vertex(ddmin, zdmax);
+    vertex(ddmin, zdmin);
+    vertex(ddmax, zdmin);
+    vertex(ddmax, zdmax);
+    glEnd();
+
+    // Clearance line and route.
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Rgba brown{0.5f, 0.2f, 0};
+    glLineWidth(1.5f);
+    color(brown);
+    glBegin(GL_LINE_STRIP);
+    for (const auto& p : clearance_line(SftyG, SftyH)) vertex(p[0], p[1]);
+    glEnd();
+    const Rgba rc = profile_route_color(profile_outcome());
+    glLineWidth(2.0f);
+    color(rc);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < n; ++i) vertex(p2deg[std::size_t(i)][0], p2deg[std::size_t(i)][1]);
+    glEnd();
+    glLineWidth(1.5f);
+    glBegin(GL_LINES);
+    for (int i = 1; i + 1 < n; ++i) {
+        vertex(p2deg[std::size_t(i)][0], p2deg[std::size_t(i)][1] - 100.0f);
+        vertex(p2deg[std::size_t(i)][0], p2deg[std::size_t(i)][1] + 100.0f);
+    }
+    glEnd();
+
+    // Distance ticks on the bottom axis.
+    const float route_end = p2deg[std::size_t(n - 1)][0];
+    const float zr = zdmax - zdmin;
+    glColor3f(0, 0, 0);
+    for (int k = 0; 10000.0f * float(k) <= route_end && k < 10000; ++k) {
+        const bool big = k % 5 == 0;
+        const float d = 10000.0f * float(k), h = (big ? 0.08f : 0.04f) * zr;
+        glLineWidth(big ? 2.5f : 1.5f);
+        glBegin(GL_LINES);
+        vertex(d, zdmin - h);
+        vertex(d, zdmin + h);
+        glEnd();
+    }
+    glLineWidth(1.0f);
+
+    // Terrain, over the route where the route lies lower.
+    glDisable(GL_LINE_SMOOTH);
+    color(brown);
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i < g; ++i) {
+        vertex(p2gnd[std::size_t(i)][0], 0.0f);
+        vertex(p2gnd[std::size_t(i)][0], p2gnd[std::size_t(i)][1]);
+    }
+    glEnd();
+    pop_ortho();
+
+    // Texts and safety marks in panel pixels.
+    const float W = float(vp.width), H = float(vp.height);
+    auto px = [&](float d) { return (d - xwDmin) / (xwDmax - xwDmin) * W; };
+    auto py = [&](float z) { return (z - ywDmin) / (ywDmax - ywDmin) * H; };
+    push_ortho(0, W, 0, H);
+    const Rgba black{0, 0, 0};
+    const int th = text_size(Font, 12, "0").height;
+    char buf[64];
+    for (int k = 0; 50000.0f * float(k) <= route_end && k < 2000; ++k) {
+        const float d = 50000.0f * float(k);
+        std::snprintf(buf, sizeof buf, "%d", int(std::lround(d / 1000.0f * FCvDis)));
+        const int w = text_size(Font, 12, buf).width;
+        put_text(Font, 12, std::max(0.0f, px(d) - float(w) / 2), std::max(0.0f, py(zdmin) - 0.08f * zr / (ywDmax - ywDmin) * H - float(th)), buf, black);
+    }
+    for (float z = 1000.0f * std::ceil(zdmin / 1000.0f); z <= zdmax; z += 1000.0f) {
+        std::snprintf(buf, sizeof buf, "%d", int(std::lround(z * FCvAlt)));
+        const int w = text_size(Font, 12, buf).width;
+        put_text(Font, 12, std::max(0.0f, px(ddmin) - float(w) - 4), py(z) - float(th) / 3, buf, black);
+    }
+    const std::vector<SafetyMark> marks = safety_marks(SftyG, SftyH);
+    const float xr = px(ddmax);
+    std::vector<float> ys;
+    glLineWidth(2.0f);
+    for (const SafetyMark& m : marks) {
+        const float y = py(m.z);
+        color(m.color);
+        glBegin(GL_LINES);
+        vertex(xr, y);
+        vertex(xr - 8, y);
+        glEnd();
+        glBegin(GL_TRIANGLES);
+        vertex(xr, y);
+        vertex(xr + 7, y + 4);
+        vertex(xr + 7, y - 4);
+        glEnd();
+        ys.push_back(y - float(th) / 3);
+    }
+    glLineWidth(1.0f);
+    ys = spread_texts(ys, float(th));
+    for (std::size_t i = 0; i < marks.size(); ++i) put_text(Font, 12, xr + 10, ys[i], marks[i].text, black);
+
+    // Title, centred in the panel's 555 pixels.
+    const std::string title = profile_title_now();
+    if (!title.empty() && Font > 0 && kit::has_current()) {
+        const int size = fitting_font_size(kProfileWidth, [&](int sz) { return text_size(Font, sz, title).width; });
+        const kit::TextBox tb = text_size(Font, size, title);
+        put_text(Font, size, std::max(0.0f, float(kProfileWidth - tb.width) / 2), 146.0f - float(tb.height), title, black);
+    }
+    pop_ortho();
+    glPopAttrib();
+    glLineWidth(1.0f);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}
 
 }  // namespace mw

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "mapwindow/map_colors.hpp"
 
 namespace mw {
 
@@ -38,12 +41,43 @@ struct ProfileTitleInput {
     float time = 0;
     std::string target;
     bool french = false;
+    int outcome = -1;       // the route's outcome for the " - dh=" part; -1: ty_deg
 };
 std::string profile_title(const ProfileTitleInput& in);
 
 // Colour of a manual route: 1 green, 2 orange or 0 red (profile_route_color's outcome codes), from
 // the route, the clearance line (terrain + sfty_g) and the target's terrain (last sample).
 int manual_route_outcome(int sfty_g, int sfty_h);
+
+// Profile settings from the option vector: the panel's place (0..6) and how its top is capped.
+inline int PrfPos = 0;
+inline int EPrf_Max = 0, EPrf_Height = 0, EPrf_Z0 = 0;
+// The window takes them from the option vector (slots 117, 139, 140, 141).
+void take_profile_options(const std::array<int32_t, 201>& f_opt);
+// The cap of the profile's top as the settings give it.
+ProfileCaps profile_caps_now();
+
+// The profile shows the manual route (no escape route is picked).
+bool profile_is_manual();
+// Outcome that colours the route: the escape route's own, or the manual route's from the
+// clearance line (1 green, 2 orange, 0 red).
+int profile_outcome();
+// The clearance line: every terrain sample raised by sfty_g; over the last 1000 m before the target
+// it comes down linearly to the target's terrain plus sfty_h when sfty_h is the smaller.
+std::vector<std::array<float, 2>> clearance_line(int sfty_g, int sfty_h);
+// The title of the route shown, in the window's language: the escape route's time is the one the
+// profile routine stored after the route's points, its target the field na_deg.
+std::string profile_title_now();
+// Text positions (bottom y) moved apart so that two are never closer than h, keeping their order
+// and moving the upper ones up.
+std::vector<float> spread_texts(std::vector<float> ys, float h);
+// The three safety marks at the right edge: altitude, colour and text ("%d %s AGL").
+struct SafetyMark {
+    float z = 0;
+    Rgba color;
+    std::string text;
+};
+std::vector<SafetyMark> safety_marks(int sfty_g, int sfty_h);
 
 // Whether the frame shows the profile panel after the map, and the panel itself.
 bool profile_shown();

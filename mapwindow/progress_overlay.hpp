@@ -30,10 +30,22 @@ OverlayBar overlay_bar(int w, int percent);
 // Draws the overlay over the map panel (viewport 0, 0, MapWid, MapTop) from Progress, in the
 // window's language; needs the GL context.
 void write_computing();
-// The splash screen over the whole window (the frame sets the viewport).
+// The splash screen over the whole window: the splash image centred, not scaled (a window smaller
+// than the image shows its middle part); the program's name and version when there is no image.
 void draw_splash();
+// Where the splash image of img_w x img_h lies in a window of win_w x win_h (GL pixels, origin at
+// the bottom left): halves truncated.
+struct SplashPlace {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+SplashPlace splash_place(int win_w, int win_h, int img_w, int img_h);
 
-// The display toggles of the Display menu and their keys.
+
+// The display toggles of the Display menu and their keys: each flips its switch (0 becomes 1, any
+// other value 0), sets the entry's check mark to the final value and asks for a redraw; the escape
+// tracks, airspace, penetrated-zones and grid switches also go to their settings mirrors. Airspace
+// switched on after a check reads the airspace first when it is not loaded; a failed read leaves it
+// off.
 void toggle_ShoCIR();
 void toggle_ShoDeg();
 void toggle_ShoAS();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "reach/reachable.hpp"
+
 namespace mw {
 
 inline constexpr int kManPts = 1000;
@@ -31,6 +33,11 @@ struct WindowState {
     int DefaultMap = 0;  // background asked for by the settings (0 map image, 1 relief)
     int SplImg = 0;  // the splash image is loaded
     float X_Ori = 0, Y_Ori = 0, X_Dim = 0, Y_Dim = 0;  // extent of the relief image (map frame)
+    float X_Ori_0 = 0, Y_Ori_0 = 0, X_Dim_0 = 0, Y_Dim_0 = 0;  // extent the current relief image was made for
+    int ReliefShading_0 = -1;  // shading mode of the current relief image, -1 none yet
+    int load_map_error = 0;  // failed map-image loads since the last pick in the change-map dialog
+    int Water = 0;  // the map-image run carries the landscape map's water into the generated map
+    std::string SCRSHTfile;  // file of the last screenshot
 
     // --- load road (app side of loading and re-computing) ---------------------------------------------
     int DEM = 0;  // the terrain is an elevation grid, not a simulator terrain
@@ -75,6 +82,22 @@ struct WindowState {
     int RchDbg = 0;  // debug redraws between the passes
     int RchGri = 0;  // current step of the grid
     float XRch = 0, YRch = 0;  // reach origin (map frame)
+    float XDcnt = 0, YDcnt = 0;  // the engine's decentring of the grid, stored only
+    int RcDim1 = 1121, RcDim2 = 1121;  // grid size asked for by the settings
+    int RcDim1_00 = 0, RcDim2_00 = 0;  // size the grid was allocated for
+    int RchAllocated = 0;  // the grid exists
+    int RchGriMin = 2, RchGriMax = 8;  // finest and coarsest step (terrain cells)
+    int max_pass = 1;  // direct passes per step, less one
+    int DispReach = 1;  // reach display mode 1..6
+    int ArrHei = 0;  // arrival-label limit (m): 0 no limit, below 0 no labels
+    int N_ArrHei = 0;  // arrival labels: 0 none, 1 selected fields, 2 all fields
+    float WGR = 0;  // working glide ratio
+    std::array<float, 3> ColRng{1, 0.2f, 1};  // reach border colour
+    std::array<float, 4> ppp_rch_lim{};  // reach box of the last step
+    ReachCells ppp_rch;  // per cell x, y (map frame) and arrival altitude, later height above ground
+    ReachStates n_rch;  // per cell state
+    int nrch = 0;  // points of the basic reach outline
+    ReachOutline pprch{};  // basic reach outline: x, y, altitude, bearing
 };
 inline WindowState ws;
 // Back to the values at start.
@@ -98,6 +121,14 @@ inline float& X_Ori = ws.X_Ori;
 inline float& Y_Ori = ws.Y_Ori;
 inline float& X_Dim = ws.X_Dim;
 inline float& Y_Dim = ws.Y_Dim;
+inline float& X_Ori_0 = ws.X_Ori_0;
+inline float& Y_Ori_0 = ws.Y_Ori_0;
+inline float& X_Dim_0 = ws.X_Dim_0;
+inline float& Y_Dim_0 = ws.Y_Dim_0;
+inline int& ReliefShading_0 = ws.ReliefShading_0;
+inline int& load_map_error = ws.load_map_error;
+inline int& Water = ws.Water;
+inline std::string& SCRSHTfile = ws.SCRSHTfile;
 // --- load road (app side of loading and re-computing) ---------------------------------------------
 inline int& DEM = ws.DEM;
 inline int& SelDif = ws.SelDif;
@@ -168,5 +199,25 @@ inline int& RchDbg = ws.RchDbg;
 inline int& RchGri = ws.RchGri;
 inline float& XRch = ws.XRch;
 inline float& YRch = ws.YRch;
+inline float& XDcnt = ws.XDcnt;
+inline float& YDcnt = ws.YDcnt;
+inline int& RcDim1 = ws.RcDim1;
+inline int& RcDim2 = ws.RcDim2;
+inline int& RcDim1_00 = ws.RcDim1_00;
+inline int& RcDim2_00 = ws.RcDim2_00;
+inline int& RchAllocated = ws.RchAllocated;
+inline int& RchGriMin = ws.RchGriMin;
+inline int& RchGriMax = ws.RchGriMax;
+inline int& max_pass = ws.max_pass;
+inline int& DispReach = ws.DispReach;
+inline int& ArrHei = ws.ArrHei;
+inline int& N_ArrHei = ws.N_ArrHei;
+inline float& WGR = ws.WGR;
+inline std::array<float, 3>& ColRng = ws.ColRng;
+inline std::array<float, 4>& ppp_rch_lim = ws.ppp_rch_lim;
+inline ReachCells& ppp_rch = ws.ppp_rch;
+inline ReachStates& n_rch = ws.n_rch;
+inline int& nrch = ws.nrch;
+inline ReachOutline& pprch = ws.pprch;
 
 }  // namespace mw

@@ -28,6 +28,10 @@ bool Image::pixel(int x, int y, uint8_t out[3]) const {
 
 bool load_image(const std::string& path, Image& img) {
     int w = 0, h = 0, n = 0;
+    // A header that announces an image no landscape has is refused before any pixel is allocated.
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
+        int64_t(w) * int64_t(h) > kMaxImagePixels)
+        return false;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
     if (!data) return false;
     img.width = w;

@@ -16,7 +16,12 @@ struct Image {
     bool pixel(int x, int y, uint8_t out[3]) const;
 };
 
-// Reads an image file (BMP, TGA, PNG, JPEG); false when it cannot be read.
+// The largest image read: sides up to 32768 pixels, 2^28 pixels in all (768 MB of RGB).
+inline constexpr int kMaxImageSide = 32768;
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
+
+// Reads an image file (BMP, TGA, PNG, JPEG); false when it cannot be read or is larger than the
+// limits above.
 bool load_image(const std::string& path, Image& img);
 // Writes the image; the format follows the name's ending: ".png", ".jpg"/".jpeg" (quality 92),
 // ".bmp", anything else Targa. False on failure.

@@ -18,6 +18,7 @@
 #include "mapwindow/map_layers.hpp"
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/relief.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
@@ -195,11 +196,6 @@ TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
     kit_.add_entry(display, "Relief Shading", 308, 0);
     kit_.add_submenu(bar, "Display", display);
     kit_.attach_menubar(bar, mw::ThisWin);
-    int relief_calls = 0;
-    mw::window_services().load_relief = [&] {
-        ++relief_calls;
-        EXPECT_EQ(mw::Computing, 1);
-    };
     const fs::path grid = dir_.path() / "demo.asc";
     {
         std::string asc = "ncols 200\nnrows 200\nxllcorner 8.0\nyllcorner 45.0\ncellsize 0.01\nNODATA_value -9999\n";
@@ -216,7 +212,9 @@ TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
     EXPECT_EQ(mw::DEM, 1);
     EXPECT_EQ(mw::ReliefShading, 1);
     EXPECT_EQ(mw::DefaultMap, 1);
-    EXPECT_EQ(relief_calls, 1);
+    EXPECT_EQ(mw::ShadingDone, 1);  // the relief image was made and is the background
+    EXPECT_EQ(mw::background_texture(), 2);
+    EXPECT_GT(mw::image2.width, 0);
     EXPECT_EQ(kit_.get_check(bar, 308), 1);
     EXPECT_EQ(kit_.get_check(bar, 314), 0);
 }

@@ -5,9 +5,11 @@
 // on screenshots at the pixels the view puts the fixes on.
 #include <algorithm>
 #include <cstdint>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,25 @@ bool inked_near(const kit::Image& img, int x, int y) {
             if (img.pixel(x + i, y + j, c) && track_coloured(c)) return true;
         }
     return false;
+}
+
+// The paper the flight is drawn on: the commonest colour of the map panel (the landscape's map image
+// under the demo flights), to within 8 per component.
+std::array<int, 3> paper_colour(const kit::Image& img, int map_h) {
+    std::map<int, int> n;
+    for (int y = 0; y < map_h; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c)) ++n[(c[0] / 8) << 10 | (c[1] / 8) << 5 | (c[2] / 8)];
+        }
+    int best = 0, key = 0;
+    for (const auto& [k, v] : n)
+        if (v > best) best = v, key = k;
+    return {(key >> 10) * 8 + 4, ((key >> 5) & 31) * 8 + 4, (key & 31) * 8 + 4};
+}
+
+bool ink(const uint8_t* c, const std::array<int, 3>& paper) {
+    return std::abs(c[0] - paper[0]) + std::abs(c[1] - paper[1]) + std::abs(c[2] - paper[2]) > 90;
 }
 
 // Fixes (every 53rd) with ink within 2 pixels, and how many were looked at.
@@ -273,6 +294,19 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
         }
     EXPECT_GT(far_checked, 100);
     EXPECT_LT(far_coloured, far_checked / 50) << far_coloured << " of " << far_checked;
+
+    // The map panel is the landscape's map image with the flight's lines on it: hardly any white.
+    const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
+    EXPECT_LT(white, f.map_w * f.map_h / 10);
+    const auto paper = paper_colour(img, f.map_h);
+    int lines = 0;
+    for (int y = 0; y < f.map_h; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && ink(c, paper)) ++lines;
+        }
+    EXPECT_GT(lines, 500);
+    EXPECT_LT(lines, f.map_w * f.map_h / 2);
 }
 
 TEST_F(WindowRunOnDisplay, WithoutAFlightTheWindowOpensOnTheSplashScreen) {
@@ -317,10 +351,16 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
     EXPECT_NE(r.res.out.find("wrk rect "), std::string::npos) << r.res.out;
     kit::Image img;
     ASSERT_TRUE(kit::load_image((work() / "igc.png").string(), img));
-    // Something besides paper in the map panel: the track and its escape routes.
+    // Something besides the paper in the map panel: the track and its escape routes.
     const Framing f = frame_for(img, demo_track());
-    const int ink = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] < 200 || c[1] < 200 || c[2] < 200; });
-    EXPECT_GT(ink, 500);
+    const auto paper = paper_colour(img, f.map_h);
+    int inked = 0;
+    for (int y = 0; y < f.map_h; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && ink(c, paper)) ++inked;
+        }
+    EXPECT_GT(inked, 500);
     // The flight leaves gliding range once, behind the ridge: that stretch and its failed escape routes
     // are drawn in red.
     const int red = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; });

@@ -126,7 +126,9 @@ TEST_F(MenusGui, PanelEntriesChangeTheLayout) {
     EXPECT_FALSE(baro.scale_bar);
     EXPECT_GE(baro.baro_line_row, 0);
     EXPECT_LT(baro.baro_line_row, kMapTop);
-    EXPECT_EQ(baro.ink_below(baro.baro_line_row - 1), 0);   // nothing of the map below the barogram
+    // Nothing of the map below the barogram; only its time labels lie at its foot (pixel rows 5 on).
+    EXPECT_EQ(baro.ink_below(baro.baro_line_row - 1) - baro.ink_below(20), 0);
+    EXPECT_GT(baro.ink_below(20), 0);
     EXPECT_GT(both.ink_below(kMapTop), 1000);                // where the map was
     // "Barogram" again while checked: the same picture.
     EXPECT_EQ(baro_again.baro_line_row, baro.baro_line_row);

@@ -1,16 +1,20 @@
 // Window start, size and position, layout, frame, units and the ways out, over the recording kit.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/font.hpp"
+#include "mapwindow/kit/image.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mw_test_env.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
+#include "shared/terrain_records.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -224,13 +228,34 @@ TEST_F(WindowTest, StartWithoutFontsGoesOn) {
 }
 
 TEST_F(WindowTest, MapImageRunOpensNoWindow) {
+    // A 12 x 8 terrain window; the relief image of it is written as the map asked for.
+    rg_test::TempDir dir;
+    rg_test::ScopedCwd cwd(dir.path());
+    cmndta000.app_path = dir.path().string() + "/";
+    rg_test::write_file(dir / "AltCol.txt", "[RGB]\n0 0 0 255\n1000 0 255 0\n");
+    trn001.ni_00 = 12;
+    trn001.nj_00 = 8;
+    trn001.rew = trn001.rns = 90.0f;
+    trn001.x_scn_mx = 12 * 90.0f;
+    trn001.xmax_r = 12 * 90.0f;
+    trn001.ymax_r = 8 * 90.0f;
+    ASSERT_TRUE(altitude.zp.allocate({1, 12}, {1, 8}));
+    for (int j = 1; j <= 8; ++j)
+        for (int i = 1; i <= 12; ++i) altitude.zp(i, j) = 300.0f;
+    rguard02.qgenmap = true;
+    rguard01.new_mapfile = (dir / "made.bmp").string();
     mw::OptionSlots f{};
+    f[9] = 1;
     f[11] = 1;
-    int relief = 0;
-    mw::window_services().load_relief = [&] { ++relief; };
-    EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
-    EXPECT_EQ(relief, 1);
+    EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", dir.path().string()), 0);
     EXPECT_EQ(kit_.count("create_window"), 0);
+    EXPECT_EQ(kit_.count("create_fullscreen_window"), 0);
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image((dir / "made.bmp").string(), img));
+    EXPECT_EQ(img.width, 12);
+    EXPECT_EQ(img.height, 8);
+    EXPECT_FALSE(std::filesystem::exists(dir / "TMP_MAP.TGA"));  // the temporary is gone
+    EXPECT_EQ(mw::GenMap, 0);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ std::string openair_point(float lat, float lon) {
 }
 
 void write_map_bmp(const fs::path& p) {
-    const int n = 512;
+    const int n = kCells;  // one pixel per terrain cell: the size the map window asks of a landscape map
     const float extent = kCells * kCell;
     const int row_bytes = n * 3;
     const uint32_t data = uint32_t(row_bytes) * n;

@@ -1,0 +1,138 @@
+// The barogram panel without a display: which texts it draws, at which size, in which order (the
+// altitude labels, the result line, the glider state at the cursor and the time labels), the
+// cursor's geometry and the time labels of the grid.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapwindow/barogram.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/view.hpp"
+#include "mw_test_env.hpp"
+
+namespace {
+
+// Records each text with the font size in force.
+class SizedKit : public kit::RecordingKit {
+public:
+    using RecordingKit::RecordingKit;
+    std::vector<std::pair<int, std::string>> texts;
+    void draw_text(int face, std::string_view text) override {
+        texts.emplace_back(font_size(), std::string(text));
+        RecordingKit::draw_text(face, text);
+    }
+};
+
+class BaroPanel : public mw_test::WindowTest {
+protected:
+    void SetUp() override {
+        mw_test::WindowTest::SetUp();
+        kit::set_current(&kit2_);
+        kit2_.cb.reshape = &mw::reshape;
+        mw::ThisWin = kit2_.create_window("Rangeguard", 0, 0, 1000, 800);
+        mw::windowInfo = kit2_.window_info(mw::ThisWin);
+        mw::Font = kit2_.load_font("arial.ttf");
+        // A flight of 2 h 10 min from 10:05:00, one fix a minute, climbing to 2400 m.
+        for (int i = 0; i <= 130; ++i)
+            mw::pptrj[std::size_t(i)] = {36300.0f + 60.0f * float(i), 100.0f * float(i), 0, 600.0f + 14.0f * float(i),
+                                         400, 300, -999};
+        mw::ntrj = 131;
+        mw::reshape(mw::ThisWin, 1000, 800);
+        mw::getminmax(0);
+        mw::set_ortho();
+    }
+    std::vector<std::string> drawn(int size = 0) const {
+        std::vector<std::string> out;
+        for (const auto& [s, t] : kit2_.texts)
+            if (size == 0 || s == size) out.push_back(t);
+        return out;
+    }
+    SizedKit kit2_{1280, 1024};
+};
+
+TEST_F(BaroPanel, TimeLabelsAtTheFirstFixAndTheGridLines) {
+    // Lines every 30 min from 10:30; the last fix 12:15:00: lines up to 11:30 lie more than 300 s
+    // before it; 12:00 too (900 s).
+    const auto ls = mw::baro_time_labels();
+    std::vector<std::string> t;
+    for (const auto& l : ls) t.push_back(l.text);
+    EXPECT_EQ(t, (std::vector<std::string>{"10:05:00", "10:30:00", "11:00:00", "11:30:00", "12:00:00"}));
+    mw::pptrj[130][0] = 36300.0f + 60 * 114 + 1;   // last fix 11:59:01 (times need not grow for the rule)
+    EXPECT_EQ(mw::baro_time_labels().size(), 4u);  // 12:00 is no longer 300 s before it
+    mw::ntrj = 0;
+    EXPECT_TRUE(mw::baro_time_labels().empty());
+}
+
+TEST_F(BaroPanel, CursorLineAndTriangle) {
+    mw::TPla = 40000.7f;
+    const auto c = mw::baro_cursor();
+    const float h = 0.0666f * (mw::zmax - mw::zmin);
+    EXPECT_EQ(c.t, 40000.0f);
+    EXPECT_EQ(c.z0, std::floor(mw::zmin + h));
+    EXPECT_EQ(c.z1, std::floor(mw::zmax));
+    const float w = 0.0075f * (mw::tmax - mw::tmin);
+    EXPECT_FLOAT_EQ(c.tri[0][0], 40000.7f - w);
+    EXPECT_FLOAT_EQ(c.tri[0][1], mw::zmin);
+    EXPECT_FLOAT_EQ(c.tri[1][1], mw::zmin + h);
+    EXPECT_FLOAT_EQ(c.tri[2][0], 40000.7f + w);
+}
+
+TEST_F(BaroPanel, TextsWithoutAndWithTheCursor) {
+    mw::summary = "All fixes within reach";
+    mw::xbaro = 0;
+    mw::draw_baro();
+    // zmax 2420 m: labels 0, 1000 and 2000 m; the result line at 16; no state panel; the times.
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"0 m", "1000 m", "2000 m", "All fixes within reach", "10:05:00",
+                                                 "10:30:00", "11:00:00", "11:30:00", "12:00:00"}));
+    EXPECT_EQ(kit2_.texts[3].first, 16);
+    kit2_.texts.clear();
+    mw::update_baro_data(65);
+    mw::xbaro = 500;
+    mw::draw_baro();
+    const auto t = drawn();
+    ASSERT_EQ(t.size(), 9u + 13u);   // 7 captions, 6 values (no missing height: margin +300)
+    EXPECT_EQ(t[4], "UTC:");
+    EXPECT_EQ(t[5], "11:10:00");
+    EXPECT_EQ(t[6], "V  :");
+    EXPECT_EQ(t[7], "   6 km/h");    // 200 m in 120 s
+    EXPECT_EQ(t[11], " 1510 m");
+    EXPECT_EQ(t[16], "Mis:");
+    EXPECT_EQ(t[17], "10:05:00");
+}
+
+TEST_F(BaroPanel, FeetLabelsEverySecondLineAndMissingHeight) {
+    mw::NUnitAlt = 1;
+    mw::DefineUnits();
+    mw::pptrj[65][5] = -420;   // 420 m missing at the cursor fix
+    mw::update_baro_data(65);
+    mw::xbaro = 500;
+    mw::draw_baro();
+    const auto t = drawn(12);
+    // 2420 m = 7940 ft: lines every 1000 ft up to 7000, labels at 0, 2000, 4000, 6000 ft.
+    EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 4),
+              (std::vector<std::string>{"0 ft", "2000 ft", "4000 ft", "6000 ft"}));
+    auto it = std::find(t.begin(), t.end(), "Mis:");
+    ASSERT_NE(it, t.end());
+    EXPECT_EQ(*(it + 1), " 1377 ft");   // 420 x 3.28084
+    EXPECT_EQ(mw::baro_alt_lines(mw::zmax, mw::FCvAlt, true, "ft").size(), 8u);
+}
+
+TEST_F(BaroPanel, LongResultLineShrinksToFit) {
+    mw::summary = std::string(120, 'W');
+    mw::draw_baro();
+    int size = 0;
+    for (const auto& [s, t] : kit2_.texts)
+        if (t == mw::summary) size = s;
+    ASSERT_GT(size, 0);
+    EXPECT_LT(size, 16);
+    kit2_.set_font_size(size);
+    EXPECT_LT(kit2_.text_box(mw::Font, mw::summary).width, 1000);
+    kit2_.set_font_size(size + 1);
+    EXPECT_GE(kit2_.text_box(mw::Font, mw::summary).width, 1000);
+}
+
+}  // namespace

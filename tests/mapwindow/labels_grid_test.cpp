@@ -1,0 +1,181 @@
+// The latitude/longitude grid of a view: lines on their values, the step for the view's span, label
+// anchors on the visible terrain's left and bottom edges, clipping to the terrain.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "foundation/utm.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/map_grid.hpp"
+#include "mapwindow/map_labels.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/view.hpp"
+#include "mapwindow/window_state.hpp"
+#include "mw_test_env.hpp"
+
+namespace {
+
+// A terrain of about 117 x 111 km in the Alps (45..46 N, 6..7.5 E) and a map panel of 800 x 600.
+class Grid : public mw_test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        float rxm = 0, rym = 0;
+        ASSERT_EQ(utm_init_grid(utm_source_of("grid-test"), 45.0, 46.0, 6.0, 7.5, 1300, 32, 'T', rxm, rym), 1);
+        mw::mapx = rxm;
+        mw::mapy = rym;
+        mw::MapWid = 800;
+        mw::MapTop = 600;
+        mw::DrawGrid = 1;
+        mw::Computed = 1;
+    }
+    void TearDown() override {
+        utm_forget();
+        WindowTest::TearDown();
+    }
+    // A view of w metres wide, centred at (cx, cy) of the map frame.
+    void view(float cx, float cy, float w) {
+        mw::resol = w / 800;
+        mw::xwMmin = cx - w / 2;
+        mw::xwMmax = cx + w / 2;
+        mw::ywMmin = cy - 600 * mw::resol / 2;
+        mw::ywMmax = cy + 600 * mw::resol / 2;
+    }
+    static std::array<float, 2> latlon(std::array<float, 2> map_pt) {
+        float lat = 0, lon = 0;
+        xytolatlon(mw::mapx - map_pt[0], map_pt[1], lat, lon);
+        return {lat, lon};
+    }
+};
+
+TEST_F(Grid, LinesLieOnTheirValuesAndCoverTheView) {
+    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    const mw::GridGeometry g = mw::grid_geometry();
+    ASSERT_TRUE(g.ok);
+    // The latitude range is the view's widened by 0.1 degree each side; the step follows the span.
+    const float vh = 30000.0f / 111000.0f;   // about 0.27 degree high
+    EXPECT_NEAR(g.latmax - g.latmin, vh + 0.2, 0.02);
+    EXPECT_DOUBLE_EQ(g.Dlat, mw::grid_step(g.latmax - g.latmin));
+    EXPECT_DOUBLE_EQ(g.Dlon, mw::grid_step(g.lonmax - g.lonmin, std::cos((g.latmin + g.latmax) / 2 * M_PI / 180)));
+    EXPECT_DOUBLE_EQ(g.Dlat, 1.0 / 12);   // 0.47 degree: every 5 minutes
+    // First line: the first multiple of the step in the range; lines up to the upper bound.
+    EXPECT_GE(g.Lat0, g.latmin);
+    EXPECT_LT(g.Lat0 - g.Dlat, g.latmin);
+    EXPECT_NEAR(std::remainder(g.Lat0, g.Dlat), 0, 1e-9);
+    EXPECT_LE(g.Lat0 + (g.NbLat - 1) * g.Dlat, g.latmax);
+    EXPECT_GT(g.Lat0 + g.NbLat * g.Dlat, g.latmax);
+    ASSERT_EQ(int(g.lat_lines.size()), g.NbLat);
+    ASSERT_EQ(int(g.lon_lines.size()), g.NbLon);
+    for (int i = 0; i < g.NbLat; ++i) {
+        ASSERT_EQ(g.lat_lines[std::size_t(i)].size(), 26u);
+        for (const auto& p : g.lat_lines[std::size_t(i)]) EXPECT_NEAR(latlon(p)[0], g.Lat0 + i * g.Dlat, 2e-4);
+        // West to east in the map frame.
+        EXPECT_LT(g.lat_lines[std::size_t(i)].front()[0], g.lat_lines[std::size_t(i)].back()[0]);
+    }
+    for (int i = 0; i < g.NbLon; ++i) {
+        for (const auto& p : g.lon_lines[std::size_t(i)]) EXPECT_NEAR(latlon(p)[1], g.Lon0 + i * g.Dlon, 2e-4);
+        // North end first.
+        EXPECT_GT(g.lon_lines[std::size_t(i)].front()[1], g.lon_lines[std::size_t(i)].back()[1]);
+    }
+    EXPECT_FALSE(g.clip);   // the view lies inside the terrain
+}
+
+TEST_F(Grid, StepGrowsWithTheView) {
+    struct Case {
+        float width;
+        double dlat;
+    } cases[] = {{40000, 1.0 / 12}, {90000, 1.0 / 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        view(mw::mapx / 2, mw::mapy / 2, c.width);
+        const mw::GridGeometry g = mw::grid_geometry();
+        ASSERT_TRUE(g.ok);
+        EXPECT_DOUBLE_EQ(g.Dlat, c.dlat);
+    }
+    // A view far larger than the terrain is clamped to it: a span of 1.0 + 0.2 degree.
+    view(mw::mapx / 2, mw::mapy / 2, 2000000);
+    const mw::GridGeometry g = mw::grid_geometry();
+    EXPECT_NEAR(g.latmax - g.latmin, 1.2, 0.05);
+    EXPECT_DOUBLE_EQ(g.Dlat, 0.25);
+    EXPECT_TRUE(g.clip);
+    // Clipped to the terrain's rectangle on screen.
+    EXPECT_NEAR(g.clip_x0, (0 - mw::xwMmin) / mw::resol, 0.01);
+    EXPECT_NEAR(g.clip_x1, (mw::mapx - mw::xwMmin) / mw::resol, 0.01);
+    EXPECT_NEAR(g.clip_y1, (mw::mapy - mw::ywMmin) / mw::resol, 0.01);
+}
+
+TEST_F(Grid, LabelAnchorsOnTheVisibleTerrainsEdges) {
+    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    mw::GridGeometry g = mw::grid_geometry();
+    ASSERT_EQ(g.ip_Lat.size(), g.lat_lines.size());
+    int inside = 0;
+    for (std::size_t i = 0; i < g.ip_Lat.size(); ++i) {
+        const auto a = g.ip_Lat[i];
+        if (a[0] == -1000) continue;
+        EXPECT_FLOAT_EQ(a[0], 1);   // the view's left edge lies in the terrain
+        // The anchor is on the line: back in metres, its latitude is the line's.
+        const float y = (a[1] - 1) * mw::resol + mw::ywMmin;
+        EXPECT_NEAR(latlon({mw::xwMmin, y})[0], g.Lat0 + double(i) * g.Dlat, 1e-3);
+        if (a[1] >= 0 && a[1] <= 600) ++inside;
+    }
+    EXPECT_GE(inside, 2);
+    for (std::size_t i = 0; i < g.ip_Lon.size(); ++i) {
+        const auto a = g.ip_Lon[i];
+        if (a[0] == -1000) continue;
+        EXPECT_FLOAT_EQ(a[1], 1);
+        const float x = (a[0] - 1) * mw::resol + mw::xwMmin;
+        EXPECT_NEAR(latlon({x, mw::ywMmin})[1], g.Lon0 + double(i) * g.Dlon, 1e-3);
+    }
+    // Labels: the lines whose anchor lies in the panel, with their values.
+    const auto labels = mw::grid_label_items(g, 19);
+    int lat = 0, lon = 0;
+    for (const auto& l : labels) {
+        EXPECT_TRUE(l.x >= 0 && l.x <= 800 && l.y >= 0 && l.y <= 600) << l.text;
+        (l.latitude ? lat : lon)++;
+        const char last = l.text.back();
+        EXPECT_EQ(last, l.latitude ? 'N' : 'E');
+        // Bottom labels: the line's anchor at 1 pixel would put the text below the panel; it goes
+        // 4 pixels above the edge instead.
+        if (!l.latitude) {
+            EXPECT_FLOAT_EQ(l.y, 5);
+        }
+    }
+    EXPECT_EQ(lat, inside);
+    EXPECT_GE(lon, 2);
+    // With the terrain's south edge in view the bottom labels hang below the line's anchor.
+    view(mw::mapx / 2, 10000, 40000);
+    g = mw::grid_geometry();
+    int below = 0;
+    for (const auto& l : mw::grid_label_items(g, 19)) {
+        if (l.latitude) continue;
+        EXPECT_NEAR(l.y, (0 - mw::ywMmin) / mw::resol + 1 - 19 - 4, 0.01);
+        ++below;
+    }
+    EXPECT_GE(below, 2);
+}
+
+TEST_F(Grid, NothingWithoutAProjectionOrAView) {
+    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    mw::resol = 0;
+    EXPECT_FALSE(mw::grid_geometry().ok);
+    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    utm_forget();
+    EXPECT_FALSE(mw::grid_geometry().ok);
+    EXPECT_TRUE(mw::grid_label_items(mw::grid_geometry(), 19).empty());
+}
+
+TEST_F(Grid, LabelTextsGoThroughTheKitOnlyWhenTheGridIsOn) {
+    mw::Font_C = kit_.load_font("arialbd.ttf");
+    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    mw::DrawGrid = 0;
+    const auto before = kit_.count("draw_text");
+    mw::draw_grid_labels();
+    EXPECT_EQ(kit_.count("draw_text"), before);
+    mw::DrawGrid = 1;
+    mw::draw_grid_labels();
+    const auto n = std::size_t(kit_.count("draw_text") - before);
+    EXPECT_EQ(n, mw::grid_label_items(mw::grid_geometry(), 19).size());
+    EXPECT_GE(n, 4u);
+}
+
+}  // namespace

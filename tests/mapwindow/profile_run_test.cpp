@@ -1,0 +1,141 @@
+// The profile panel in the program itself (Xvfb in the test run): rangeguard on the demo's local
+// flight with its escape routes shown; a first run finds an escape route on the map, a second one
+// picks it with a right click and shows the route's profile in the panel's place.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/process.hpp"
+#include "mapwindow/kit/image.hpp"
+#include "mapwindow/profile_panel.hpp"
+#include "support/test_support.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+bool route_green(const uint8_t c[3]) { return c[0] < 40 && c[1] > 235 && c[2] < 40; }
+bool track_green(const uint8_t c[3]) { return c[0] < 60 && c[1] > 150 && c[1] < 225 && c[2] < 60; }
+bool brown(const uint8_t c[3]) { return std::abs(c[0] - 127) < 12 && std::abs(c[1] - 51) < 12 && c[2] < 12; }
+bool black(const uint8_t c[3]) { return c[0] < 60 && c[1] < 60 && c[2] < 60; }
+
+class ProfileRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built";
+        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        fs::create_directories(work());
+        // The demo's settings with the escape routes shown.
+        ini_ = dir_ / "paths.ini";
+        rg_test::write_file(ini_, rg_test::read_file(files_.settings) + "Show_paths=1\n");
+    }
+    fs::path work() const { return dir_.path() / "work"; }
+
+    // rangeguard on the local flight, the events given before a screenshot and the stop.
+    kit::Image shoot(const std::string& events, const std::string& shot) {
+        rg_test::write_file(dir_ / "events.txt",
+                            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n");
+        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
+        ProcessRequest req;
+        req.argv = {exe_path(), "-I", ini_.string(), files_.track.string()};
+        req.workdir = work().string();
+        req.out = ProcessRequest::Stream::capture;
+        req.err = ProcessRequest::Stream::capture;
+        req.timeout_s = 120;
+        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
+                   {"LANG", "C"},
+                   {"LC_ALL", "C"},
+                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
+                   {"RANGEGUARD_DIALOGS", "script"},
+                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()}};
+        const ProcessResult r = run_process(req);
+        EXPECT_TRUE(r.started) << r.error;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        kit::Image img;
+        EXPECT_TRUE(kit::load_image((work() / shot).string(), img)) << r.out << r.err;
+        if (const char* keep = std::getenv("RG_KEEP_SHOTS"))
+            fs::copy_file(work() / shot, fs::path(keep) / ("run_" + shot), fs::copy_options::overwrite_existing);
+        return img;
+    }
+
+    rg_test::TempDir dir_;
+    rg_demo::DemoFiles files_;
+    fs::path ini_;
+};
+
+TEST_F(ProfileRun, RightClickOnAnEscapeRouteShowsItsProfileInThePanel) {
+    const kit::Image map = shoot("", "map.png");
+    ASSERT_GT(map.width, 555);
+    // The panel's place from the settings: bottom left of the map panel (the position setting is
+    // not one this program reads, so it keeps 0).
+    const int map_top = map.height - (16 + std::min(225, std::max(150, map.height / 5)));
+    const mw::Viewport vp = mw::profile_viewport(0, map.width, map_top);
+    ASSERT_EQ(vp, (mw::Viewport{0, 0, 555, 150}));
+    // An escape route's pixel well away from the track and from where the panel will lie.
+    int cx = -1, cy = -1;
+    uint8_t c[3];
+    for (int y = map_top - 10; y > 170 && cx < 0; --y)
+        for (int x = 10; x < map.width - 10 && cx < 0; ++x) {
+            if (!map.pixel(x, y, c) || !route_green(c)) continue;
+            bool clear = true;
+            for (int j = -8; j <= 8 && clear; ++j)
+                for (int i = -8; i <= 8 && clear; ++i)
+                    if (map.pixel(x + i, y + j, c) && track_green(c)) clear = false;
+            if (clear) cx = x, cy = y;
+        }
+    ASSERT_GE(cx, 0) << "no escape route drawn on the map";
+    // Before the pick the panel's place shows the map: no terrain fill there.
+    auto count = [](const kit::Image& img, int x0, int y0, int x1, int y1, bool (*pred)(const uint8_t*)) {
+        int n = 0;
+        uint8_t p[3];
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (img.pixel(x, y, p) && pred(p)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(map, 0, 0, 555, 150, brown), 0);
+
+    const kit::Image shot = shoot("click 2 " + std::to_string(cx) + " " + std::to_string(map.height - 1 - cy) + "\nwait-idle\n",
+                                  "profile.png");
+    ASSERT_EQ(shot.width, map.width);
+    // The panel: terrain fill, the reachable route in green and the title in black, inside 555 x 150.
+    EXPECT_GT(count(shot, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, brown), 1500);
+    EXPECT_GT(count(shot, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, route_green), 100);
+    EXPECT_GT(count(shot, vp.x + 10, vp.y + 120, vp.x + 545, vp.y + 150, black), 150);
+    // Outside it nothing is brown in the map panel, and beside its right edge and above its top the
+    // map is as before (but for the picked route, now highlighted, and the glider mark at the click).
+    EXPECT_EQ(count(shot, 0, 0, map.width, map_top, brown) - count(shot, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, brown), 0);
+    auto changed = [&](int x0, int y0, int x1, int y1) {
+        int n = 0, all = 0;
+        uint8_t a[3], b[3];
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                if (std::abs(x - cx) < 12 && std::abs(y - cy) < 12) continue;
+                ++all;
+                map.pixel(x, y, a);
+                shot.pixel(x, y, b);
+                n += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            }
+        return double(n) / std::max(1, all);
+    };
+    EXPECT_LT(changed(556, 0, 566, 150), 0.1);
+    EXPECT_LT(changed(0, 151, 555, 161), 0.1);
+    // Where the panel lies, the map is covered: most of it is the panel's white paper or its lines.
+    EXPECT_GT(count(shot, 0, 0, 555, 150, [](const uint8_t* p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; }), 20000);
+}
+
+}  // namespace
