@@ -26,11 +26,14 @@ std::string exe_path() {
     return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
 }
 
-// Pixels of a colour (each channel within 3), over the whole frame.
+// Pixels of a colour (each channel within 3) on the map: right of the class and airspace legends at the
+// left edge (40 px) and below the barogram at the top (175 px).
 int count_colour(const kit::Image& img, int r, int g, int b) {
     int n = 0;
-    for (std::size_t i = 0; i + 2 < img.rgb.size(); i += 3)
-        if (std::abs(img.rgb[i] - r) <= 3 && std::abs(img.rgb[i + 1] - g) <= 3 && std::abs(img.rgb[i + 2] - b) <= 3) ++n;
+    uint8_t c[3];
+    for (int y = 0; y < img.height - 175; ++y)
+        for (int x = 40; x < img.width; ++x)
+            if (img.pixel(x, y, c) && std::abs(c[0] - r) <= 3 && std::abs(c[1] - g) <= 3 && std::abs(c[2] - b) <= 3) ++n;
     return n;
 }
 // The fill of a selected airfield (class 0, light green: the demo's airfield, in the middle of the
