@@ -606,7 +606,11 @@ void keyboard(int id, unsigned char key, int state, int, int) {
             break;
         }
         case 'o':
-            if (ControlKeyDown && window_services().read_and_compute) window_services().read_and_compute();
+            if (ControlKeyDown && window_services().read_and_compute) {
+                window_services().read_and_compute();
+                // The file dialog took the keys' releases: Ctrl and Shift count as up again.
+                ControlKeyDown = ShiftKeyDown = 0;
+            }
             break;
         case '0':
             if (ControlKeyDown) {

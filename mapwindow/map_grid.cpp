@@ -190,14 +190,4 @@ void draw_grid_lines() {
     pop_ortho();
 }
 
-void draw_grid_labels() {
-    if (!DrawGrid || !Computed) return;
-    const GridGeometry g = grid_geometry();
-    const auto items = grid_label_items(g, text_size(Font_C, 14, "0").height);
-    if (items.empty()) return;
-    push_map_pixels();
-    for (const GridLabel& l : items) put_text(Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
-    pop_ortho();
-}
-
 }  // namespace mw

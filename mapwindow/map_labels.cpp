@@ -10,6 +10,7 @@
 #include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/kit.hpp"
+#include "mapwindow/map_grid.hpp"
 #include "mapwindow/map_layers.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
@@ -288,6 +289,17 @@ void draw_cursor_labels() {
     if (items.empty()) return;
     push_map_pixels();
     draw_items(items);
+    pop_ortho();
+}
+
+// Grid labels. (Kept with the other label layers: the grid unit is linked through this one.)
+void draw_grid_labels() {
+    if (!DrawGrid || !Computed) return;
+    const GridGeometry g = grid_geometry();
+    const auto items = grid_label_items(g, text_size(Font_C, 14, "0").height);
+    if (items.empty()) return;
+    push_map_pixels();
+    for (const GridLabel& l : items) put_text(Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
     pop_ortho();
 }
 

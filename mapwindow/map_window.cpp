@@ -82,13 +82,12 @@ WindowPlacement window_placement(int wsx, int wsy, int wpx, int wpy, int sw, int
 void take_options(const OptionSlots& f) {
     DisplayMap = f[2] >= 1 && f[2] <= 3 ? f[2] : 3;
     LangFR = f[3];
-    GotFile = f[6];
+    if (count == 0) GotFile = f[6];   // the command line's flight is loaded once, at the start
     GenMap = f[11];
     AS_Chk = f[13];
     ShoAS = f[14];
     // Switches whose check marks the menus show from the start.
     ShoDeg = f[0];
-    ReliefShading = f[9];
     AS_ShoAct = f[15];
     DrawGrid = f[109];
     AutoCalc = f[57];
@@ -102,6 +101,8 @@ void take_options(const OptionSlots& f) {
     take_layer_options(f);
     take_profile_options(f);
     take_reach_options(f);
+    take_background_options(f);
+    take_key_options(f);
 }
 
 void DefineUnits() {

@@ -8,6 +8,7 @@
 #include "foundation/units.hpp"
 #include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/input.hpp"
 #include "mapwindow/kit/kit.hpp"
 #include "mapwindow/landing_list.hpp"
 #include "mapwindow/map_layers.hpp"
@@ -353,7 +354,21 @@ void menuselect(int winid, int, int entryid) {
 
 void do_params(int winid) {
     WindowServices& s = window_services();
+    const int panels = DisplayMap;
     int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    // The settings program's road hands the new settings to the window's switches: the Display
+    // menu's marks and the panels follow them.
+    for (const Item& it : display_items())
+        if (int c = initial_check(it.id); c >= 0) menu_check(it.id, c != 0);
+    if (DisplayMap != panels) {
+        wnd_dim();
+        set_ortho();
+        redisplay(winid);
+    }
+    if (ShoRch && (RcDim1 != RcDim1_00 || RcDim2 != RcDim2_00)) {
+        ShoRch = 0;
+        alloc_Rch();
+    }
     set_units_c(NUnit, NUnitAlt, NUnitDis, NUnitV, NUnitV_Z);
     DefineUnits();
     if (prm & 2) {
@@ -361,6 +376,9 @@ void do_params(int winid) {
         if (AutoCalc && Computed && s.re_compute) s.re_compute(winid);
     }
     if ((prm & 4) && ShoRch) {
+        // The origin's altitude anew from the glider mark's fix, with the energy height the new
+        // settings give it.
+        ZRch = ZPla + energy_height(VPla_mps);
         console_free("do_params Compute_Rch");
         Compute_Rch(winid);
         draw(winid);

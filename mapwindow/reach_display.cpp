@@ -187,7 +187,6 @@ ReachPicture reach_picture(int mode, bool computed, bool debug, bool passes, int
 
 void draw_reach_area() {
     if (!ShoRch || !(XPla > 0)) return;
-    ++reach_area_frames;
     const ReachPicture p =
         reach_picture(DispReach, ReachDone != 0, DBG != 0, RchDbg == 1, SftyH, {xwMmin, xwMmax, ywMmin, ywMmax});
     if (p.valid) {

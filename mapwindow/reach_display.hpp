@@ -16,9 +16,6 @@ void draw_ggr_labels();       // required glide ratio labels
 void draw_arrival_labels();   // arrival heights over the landing fields
 void draw_reach_legend();     // height legend of the reach area
 
-// Frames that have drawn the reach area so far (a diagnostic count).
-inline int reach_area_frames = 0;
-
 // The reach area's geometry in the map frame, from the grid at the current step RchGri.
 struct ReachRect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -92,7 +92,8 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
     const int64_t npix = int64_t(w) * h;
     if (npix > 0 && !nrgb.allocate({1, per_pixel}, {1, int32_t(npix)})) return bmp_bad_image;
     if (npix == 0 && !nrgb.allocate({1, per_pixel}, {1, 0})) return bmp_bad_image;
-    std::vector<uint8_t> buf(static_cast<std::size_t>(row));
+    // No row is read from an image without rows, however wide its header says it is.
+    std::vector<uint8_t> buf(h > 0 ? static_cast<std::size_t>(row) : 0);
     uint8_t* out = nrgb.data();
     const std::size_t used = std::size_t(w) * std::size_t(per_pixel);
     for (int32_t r = 0; r < h; ++r) {
@@ -134,7 +135,7 @@ int32_t write_bmp24(std::string_view fich, int32_t nw, int32_t nh, int32_t npx, 
     for (int32_t v : {data_size + header_bytes, 0, header_bytes, 40, nw, nh}) ok = ok && write_bin_little_int(f, v) == 0;
     ok = ok && write_bin_little_short(f, 1) == 0 && write_bin_little_short(f, 24) == 0;
     for (int32_t v : {0, data_size, npx, npy, 0, 0}) ok = ok && write_bin_little_int(f, v) == 0;
-    std::vector<uint8_t> buf(static_cast<std::size_t>(row), 0);
+    std::vector<uint8_t> buf(nh > 0 ? static_cast<std::size_t>(row) : 0, 0);
     const int32_t stride = nrgb.allocated() ? nrgb.extent(1) : 3;
     const uint8_t* in = nrgb.allocated() ? nrgb.data() : nullptr;
     for (int32_t r = 0; ok && r < nh; ++r) {

@@ -125,20 +125,11 @@ std::vector<std::pair<double, double>> demo_track() {
     return pts;
 }
 
-// The track's colours (by reach margin) are saturated; the paper, the landscape's map image and the
-// relief shading under it are not.
+// The track's colours (by reach margin) when they are saturated; the landscape's map image and the
+// relief shading are not (the class box at the left edge is, and is left out where this is used).
 bool track_coloured(const uint8_t* c) {
     const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
     return hi - lo > 110;
-}
-
-bool inked_near(const kit::Image& img, int x, int y) {
-    for (int j = -2; j <= 2; ++j)
-        for (int i = -2; i <= 2; ++i) {
-            uint8_t c[3];
-            if (img.pixel(x + i, y + j, c) && track_coloured(c)) return true;
-        }
-    return false;
 }
 
 // The paper the flight is drawn on: the commonest colour of the map panel (the landscape's map image
@@ -160,16 +151,26 @@ bool ink(const uint8_t* c, const std::array<int, 3>& paper) {
     return std::abs(c[0] - paper[0]) + std::abs(c[1] - paper[1]) + std::abs(c[2] - paper[2]) > 90;
 }
 
+bool inked_near(const kit::Image& img, int x, int y, const std::array<int, 3>& paper) {
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+            uint8_t c[3];
+            if (img.pixel(x + i, y + j, c) && ink(c, paper)) return true;
+        }
+    return false;
+}
+
 // Fixes (every 53rd) with ink within 2 pixels, and how many were looked at.
 std::pair<int, int> fixes_inked(const kit::Image& img) {
     const auto pts = demo_track();
     const Framing f = frame_for(img, pts);
+    const auto paper = paper_colour(img, f.map_h);
     int hit = 0, checked = 0;
     for (std::size_t i = 0; i < pts.size(); i += 53) {
         const int px = int((pts[i].first - f.xa) / f.res), py = int((pts[i].second - f.ya) / f.res);
         if (px < 3 || px >= f.map_w - 3 || py < 3 || py >= f.map_h - 3) continue;
         ++checked;
-        hit += inked_near(img, px, py);
+        hit += inked_near(img, px, py, paper);
     }
     return {hit, checked};
 }
@@ -277,6 +278,14 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
             if (img.pixel(x, y, c) && c[0] > 90 && c[0] < 160 && c[1] > 30 && c[1] < 80 && c[2] < 40) ++brown;
         }
     EXPECT_GT(brown, 1000);
+    // This flight never leaves gliding range: no red stretch in the barogram band.
+    int red = 0;
+    for (int y = f.map_h; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && c[0] > 200 && c[1] < 90 && c[2] < 90) ++red;
+        }
+    EXPECT_LT(red, 20);
     // Track colour only where the flight is: well away from the track's box the map panel has none.
     const auto pts = demo_track();
     int far_checked = 0, far_coloured = 0;
@@ -286,7 +295,7 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
         by0 = std::min(by0, (y - f.ya) / f.res); by1 = std::max(by1, (y - f.ya) / f.res);
     }
     for (int y = 5; y < f.map_h - 50; y += 7)
-        for (int x = 5; x < f.map_w - 200; x += 7) {
+        for (int x = 40; x < f.map_w - 200; x += 7) {
             if (x > bx0 - 25 && x < bx1 + 25 && y > by0 - 25 && y < by1 + 25) continue;
             ++far_checked;
             uint8_t c[3];
@@ -294,7 +303,6 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
         }
     EXPECT_GT(far_checked, 100);
     EXPECT_LT(far_coloured, far_checked / 50) << far_coloured << " of " << far_checked;
-
     // The map panel is the landscape's map image with the flight's lines on it: hardly any white.
     const int white = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 245 && c[1] > 245 && c[2] > 245; });
     EXPECT_LT(white, f.map_w * f.map_h / 10);
@@ -361,9 +369,14 @@ TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
             if (img.pixel(x, y, c) && ink(c, paper)) ++inked;
         }
     EXPECT_GT(inked, 500);
-    // The flight leaves gliding range once, behind the ridge: that stretch and its failed escape routes
-    // are drawn in red.
-    const int red = count_pixels(img, f.map_h, [](const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; });
+    // The flight leaves gliding range once, behind the ridge: that stretch of the altitude line in the
+    // barogram band is drawn in red (on the map the way home covers the way out).
+    int red = 0;
+    for (int y = f.map_h; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            if (img.pixel(x, y, c) && c[0] > 200 && c[1] < 90 && c[2] < 90) ++red;
+        }
     EXPECT_GT(red, 100);
 }
 

@@ -567,6 +567,49 @@ TEST_F(Input, ReachKeysChooseTheOriginAndTheMode) {
     EXPECT_EQ(mw::nman, -1);
 }
 
+TEST_F(Input, LeftClickIntoAFinishedReachAreaTracesARoute) {
+    const auto saved = mw::trace_reach_route;
+    float asked_x = 0, asked_y = 0;
+    int points = 3;
+    mw::trace_reach_route = [&](float x, float y) {
+        asked_x = x;
+        asked_y = y;
+        for (int i = 0; i < points; ++i) mw::ppman[std::size_t(i)] = {kX0 + 1000.0f * float(i), kY0 + 500.0f, 1500.0f - 100.0f * float(i)};
+        return points;
+    };
+    mw::ShoRch = 1;
+    mw::ReachDone = 0;  // still computing: no route
+    click(0, 500, 500);
+    EXPECT_EQ(mw::ManDeg, 0);
+    mw::ReachDone = 1;
+    mw::ndeg_sel = 2;
+    click(0, 500, 500);
+    EXPECT_NEAR(asked_x, mx(500), 1e-2f);
+    EXPECT_NEAR(asked_y, my(500), 1e-2f);
+    EXPECT_EQ(mw::ManDeg, 1);
+    EXPECT_EQ(mw::RchDeg, 1);
+    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(mw::curman, -1);
+    EXPECT_EQ(mw::ndeg_sel, -1);
+    EXPECT_EQ(mw::na_deg, -1);
+    EXPECT_EQ(mw::np_deg, 3);
+    // The route's own altitudes, not a glide from its first point.
+    EXPECT_FLOAT_EQ(mw::p2deg[2][1], 1300.0f);
+    EXPECT_NEAR(mw::p2deg[2][0], 2000.0f, 1e-2f);
+    // A route traced through the area is not edited by the mouse.
+    mw::mousemove(win, 100, 500);
+    EXPECT_FLOAT_EQ(mw::ppman[1][0], kX0 + 1000.0f);
+    // A click where the grid has no way: the route stays as it was.
+    points = -1;
+    click(0, 600, 600);
+    EXPECT_EQ(mw::nman, 2);
+    // The reach key hides the area and the route traced through it.
+    key('t');
+    EXPECT_EQ(mw::ShoRch, 0);
+    EXPECT_EQ(mw::ManDeg, 0);
+    mw::trace_reach_route = saved;
+}
+
 TEST_F(Input, LetterKeysActOnReleaseOnly) {
     int opened = 0;
     mw::window_services().read_and_compute = [&] { ++opened; };
@@ -577,6 +620,10 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     EXPECT_EQ(opened, 0);  // a press
     mw::keyboard(win, 'o', 2, 0, 0);
     EXPECT_EQ(opened, 1);
+    // The open dialog takes the release of Ctrl: afterwards Ctrl counts as up.
+    EXPECT_EQ(mw::ControlKeyDown, 0);
+    mw::keyboard(win, 'o', 2, 0, 0);
+    EXPECT_EQ(opened, 1);
     hold(kit::Ctrl, false);
     // Keys that do nothing leave the window alone.
     const int r0 = kit_.redisplays;
@@ -584,12 +631,19 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     mw::LangFR = 0;
     key('f');
     EXPECT_EQ(kit_.redisplays, r0);
-    // The display toggles ask for a frame.
-    for (unsigned char c : {'a', 'c', 'd', 'l', 'p', 'g'}) {
-        const int r = kit_.redisplays;
-        key(c);
-        EXPECT_GT(kit_.redisplays, r) << c;
+    // The display toggles flip their switch on the release and ask for a frame; a press does nothing.
+    mw::Computed = 0;  // no flight checked: the airspace key only flips its switch
+    const std::pair<unsigned char, int*> toggles[] = {
+        {'a', &mw::ShoAS}, {'c', &mw::ShoCIR}, {'d', &mw::ShoDeg}, {'l', &mw::DrawGrid}, {'p', &mw::AS_ShoAct}, {'g', &mw::ShoGGR}};
+    for (const auto& [c, sw] : toggles) {
+        const int r = kit_.redisplays, before = *sw;
         mw::keyboard(win, c, 1, 0, 0);
+        EXPECT_EQ(*sw, before) << c;
+        mw::keyboard(win, c, 2, 0, 0);
+        EXPECT_EQ(*sw, 1 - before) << c;
+        EXPECT_GT(kit_.redisplays, r) << c;
+        key(c);
+        EXPECT_EQ(*sw, before) << c;
     }
     // "e" stores the window's position as the setting.
     rguard02.wpos_x = 77;
@@ -603,11 +657,11 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
 
 TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
     mw::LangFR = 1;
-    int r = kit_.redisplays;
+    const int ggr = mw::ShoGGR;
     key('g');
-    EXPECT_EQ(kit_.redisplays, r);
+    EXPECT_EQ(mw::ShoGGR, ggr);
     key('f');
-    EXPECT_GT(kit_.redisplays, r);
+    EXPECT_EQ(mw::ShoGGR, 1 - ggr);
     RecordingDialogBackend dialogs;
     ScopedDialogBackend scoped(&dialogs);
     dialogs.answers.push_back({true, "", 0});
@@ -652,6 +706,31 @@ TEST_F(Input, FunctionKeysReachTheirServices) {
     EXPECT_EQ(recomputed, 1);
     mw::syskeyboard(win, kit::F5, 1, 0, 0);  // a press does nothing
     EXPECT_EQ(recomputed, 1);
+
+    // F2: the parameters action runs the settings program.
+    int settings_runs = 0;
+    mw::window_services().run_settings_program = [&] {
+        ++settings_runs;
+        return 0;
+    };
+    syskey(kit::F2);
+    EXPECT_EQ(settings_runs, 1);
+    // F8: the screenshot asks for its file; F1: the user manual (not installed here) is named as missing.
+    RecordingDialogBackend dialogs;
+    ScopedDialogBackend scoped(&dialogs);
+    syskey(kit::F8);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, DialogKind::save);
+    EXPECT_EQ(dialogs.requests[0].title, "Rangeguard : Screenshot");
+    syskey(kit::F1);
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_NE(dialogs.requests[1].text.find("manual"), std::string::npos) << dialogs.requests[1].text;
+    // With Ctrl held the function keys do nothing.
+    hold(kit::Ctrl, true);
+    syskey(kit::F2);
+    syskey(kit::F8);
+    EXPECT_EQ(settings_runs, 1);
+    EXPECT_EQ(dialogs.requests.size(), 2u);
 }
 
 TEST_F(Input, NothingBeforeTheFlightIsFramedAndNoReentry) {

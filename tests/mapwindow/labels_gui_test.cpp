@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "foundation/platform/process.hpp"
@@ -129,19 +128,9 @@ TEST(LabelsGuiChild, Window) {
         }
     };
     k.cb.reshape = &mw::reshape;
-    k.cb.draw = [s](int wid) {
+    // The frame as the program draws it: the map layers call the grid, label and box layers.
+    k.cb.draw = [](int wid) {
         mw::drawWindowOne();
-        if (s.grid) {
-            glViewport(0, 0, mw::MapWid, mw::MapTop);
-            mw::draw_grid_lines();
-            mw::draw_grid_labels();
-        }
-        if (s.boxes) {
-            glViewport(0, 0, mw::MapWid, mw::MapTop);
-            mw::draw_marker_labels();
-            mw::draw_class_box();
-            mw::draw_as_legend();
-        }
         kit::current().swap_buffers(wid);
     };
     mw::Font = k.load_font("arial.ttf");

@@ -10,7 +10,9 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/barogram.hpp"
 #include "mapwindow/map_layers.hpp"
+#include "mapwindow/reach_area.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/menus.hpp"
 #include "mapwindow/window_state.hpp"
@@ -343,6 +345,11 @@ TEST_F(Menus, Backgrounds) {
         EXPECT_EQ(mw::ReliefShading, c.relief_after);
         EXPECT_EQ(mw::DefaultMap, c.default_after);
     }
+    // Relief shading chosen: its entry carries the mark, the map image's does not.
+    mw::ReliefShading = 0;
+    pick(308);
+    EXPECT_EQ(check(308), 1);
+    EXPECT_EQ(check(314), 0);
 }
 
 TEST_F(Menus, AutoCenterTogglesWithItsCheckMark) {
@@ -479,6 +486,8 @@ TEST_F(Menus, ParametersActionWithoutASettingsProgramActsAsNotRun) {
 
 TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
     open_with_menus();
+    mw::RcDim1 = mw::RcDim2 = 11;
+    mw::alloc_Rch();
     struct Case {
         int prm, shown, frames;
     } cases[] = {{4, 1, 1}, {-1, 1, 1}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
@@ -503,6 +512,135 @@ TEST_F(Menus, ParametersActionTakesTheNewUnits) {
     EXPECT_EQ(mw::CUnitDis, "NM");
     EXPECT_EQ(mw::CUnitV, "kt");
     EXPECT_FLOAT_EQ(mw::FCvAlt, 3.28084f);
+}
+
+TEST_F(Menus, ParametersActionResizesTheGridOfAShownReachArea) {
+    open_with_menus();
+    mw::RcDim1 = mw::RcDim2 = 11;
+    mw::alloc_Rch();
+    ASSERT_EQ(mw::RcDim1_00, 11);
+    struct Case {
+        int shown, new_size;
+        int shown_after, allocated_size;
+    } cases[] = {
+        {1, 11, 1, 11},   // same size: the area stays
+        {0, 21, 0, 11},   // hidden area: the grid waits for the next computation
+        {1, 21, 0, 21},   // shown and resized: hidden, the grid takes the new size
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.new_size);
+        mw::window_services().run_settings_program = [&] {
+            mw::RcDim1 = mw::RcDim2 = c.new_size;
+            return 32;
+        };
+        mw::ShoRch = c.shown;
+        mw::do_params(mw::ThisWin);
+        EXPECT_EQ(mw::ShoRch, c.shown_after);
+        EXPECT_EQ(mw::RcDim1_00, c.allocated_size);
+        EXPECT_EQ(mw::RcDim2_00, c.allocated_size);
+    }
+}
+
+TEST_F(Menus, ParametersActionTakesTheReachOriginAltitudeAnew) {
+    open_with_menus();
+    mw::RcDim1 = mw::RcDim2 = 11;
+    mw::alloc_Rch();
+    mw::ZPla = 1000.0f;
+    mw::VPla_mps = 40.0f;
+    mw::window_services().run_settings_program = [] {
+        mw::TEZ = 1;             // total energy switched on, best glide at 25 m/s
+        mw::VFmax = 25.0f;
+        return 4;
+    };
+    mw::ShoRch = 1;
+    mw::ZRch = 0.0f;
+    mw::do_params(mw::ThisWin);
+    EXPECT_NEAR(mw::ZRch, 1000.0f + (40.0f * 40.0f - 25.0f * 25.0f) / (2 * 9.80665f), 0.01f);   // about 49.7 m more
+    // Without the reach bit the origin stays.
+    mw::window_services().run_settings_program = [] { return 2; };
+    mw::ZPla = 500.0f;
+    mw::do_params(mw::ThisWin);
+    EXPECT_GT(mw::ZRch, 1000.0f);
+}
+
+TEST_F(Menus, ParametersActionBringsTheDisplayMarksInLineWithTheNewSettings) {
+    open_with_menus();
+    const int full = mw::WinTop;
+    mw::window_services().run_settings_program = [] {
+        // The settings road took the new settings into the window's switches.
+        mw::DisplayMap = 2;
+        mw::ShoAS = 1;
+        mw::DrawGrid = 1;
+        mw::ShoDeg = 0;
+        return 2;
+    };
+    mw::do_params(mw::ThisWin);
+    EXPECT_EQ(check(302), 1);
+    EXPECT_EQ(check(303), 0);
+    EXPECT_EQ(check(309), 1);
+    EXPECT_EQ(check(318), 1);
+    EXPECT_EQ(check(305), 0);
+    EXPECT_EQ(mw::MapTop, full);
+    // A pick of "Map" now changes nothing; "Both" goes back.
+    pick(302);
+    EXPECT_EQ(rguard00.displaymap, 0);
+    pick(303);
+    EXPECT_EQ(mw::DisplayMap, 3);
+}
+
+TEST_F(Menus, TheCommandLineFlightIsArmedOnlyAtTheStart) {
+    mw::OptionSlots f{};
+    f[6] = 1;
+    mw::take_options(f);
+    EXPECT_EQ(mw::GotFile, 1);
+    // After the first frames (the flight was loaded), a later take of the settings does not load
+    // it again.
+    mw::GotFile = 0;
+    mw::count = 5;
+    mw::take_options(f);
+    EXPECT_EQ(mw::GotFile, 0);
+}
+
+TEST_F(Menus, DisplayTogglesFlipTheirSwitchAndMark) {
+    open_with_menus();
+    struct Case {
+        int id;
+        int* sw;
+    } cases[] = {{305, &mw::ShoDeg}, {318, &mw::DrawGrid}, {311, &mw::ShoCIR},
+                 {312, &mw::ShoGGR}, {309, &mw::ShoAS},    {310, &mw::AS_ShoAct}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int before = *c.sw;
+        ASSERT_EQ(check(c.id), before);
+        pick(c.id);
+        EXPECT_EQ(*c.sw, before ? 0 : 1);
+        EXPECT_EQ(check(c.id), *c.sw);
+        pick(c.id);
+        EXPECT_EQ(*c.sw, before);
+        EXPECT_EQ(check(c.id), before);
+    }
+    // The mirrors keep the switches for "Save setup".
+    pick(305);
+    EXPECT_EQ(rguard00.qshodeg, mw::ShoDeg != 0);
+    pick(318);
+    EXPECT_EQ(rguard00.qdrawgrid, mw::DrawGrid != 0);
+}
+
+TEST_F(Menus, DialogsBehindTheEntries) {
+    open_with_menus();
+    mw::DEM = 0;
+    struct Case {
+        int id;
+        DialogKind kind;
+    } cases[] = {{104, DialogKind::save}, {306, DialogKind::open}, {505, DialogKind::save},
+                 {506, DialogKind::open}, {508, DialogKind::open}, {509, DialogKind::save}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        dialogs_.requests.clear();
+        pick(c.id);   // every dialog cancelled
+        ASSERT_FALSE(dialogs_.requests.empty());
+        EXPECT_EQ(dialogs_.requests[0].kind, c.kind);
+    }
 }
 
 // The airspace pop-up as the keys and mouse build it: three zones in the store, zones 2 and 0 under

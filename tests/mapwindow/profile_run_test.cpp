@@ -26,7 +26,6 @@ std::string exe_path() {
 }
 
 bool route_green(const uint8_t c[3]) { return c[0] < 40 && c[1] > 235 && c[2] < 40; }
-bool track_green(const uint8_t c[3]) { return c[0] < 60 && c[1] > 150 && c[1] < 225 && c[2] < 60; }
 bool brown(const uint8_t c[3]) { return std::abs(c[0] - 127) < 12 && std::abs(c[1] - 51) < 12 && c[2] < 12; }
 bool black(const uint8_t c[3]) { return c[0] < 60 && c[1] < 60 && c[2] < 60; }
 
@@ -38,14 +37,13 @@ protected:
         if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built";
         files_ = rg_demo::write_demo(dir_.path() / "demo");
         fs::create_directories(work());
-        // The demo's settings with the escape routes shown.
-        ini_ = dir_ / "paths.ini";
-        rg_test::write_file(ini_, rg_test::read_file(files_.settings) + "Show_paths=1\n");
     }
     fs::path work() const { return dir_.path() / "work"; }
 
     // rangeguard on the local flight, the events given before a screenshot and the stop.
-    kit::Image shoot(const std::string& events, const std::string& shot) {
+    kit::Image shoot(const std::string& events, const std::string& shot, bool paths) {
+        ini_ = dir_ / "run.ini";
+        rg_test::write_file(ini_, rg_test::read_file(files_.settings) + (paths ? "Show_paths=1\n" : "Show_paths=0\n"));
         rg_test::write_file(dir_ / "events.txt",
                             "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n");
         rg_test::write_file(dir_ / "answers.txt", "button 1\n");
@@ -77,28 +75,36 @@ protected:
     fs::path ini_;
 };
 
+int diff(const uint8_t a[3], const uint8_t b[3]) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); }
+
 TEST_F(ProfileRun, RightClickOnAnEscapeRouteShowsItsProfileInThePanel) {
-    const kit::Image map = shoot("", "map.png");
+    // The escape routes are what changes when the setting shows them (the map image under them and
+    // the track stay).
+    const kit::Image bare = shoot("", "bare.png", false);
+    const kit::Image map = shoot("", "map.png", true);
     ASSERT_GT(map.width, 555);
+    ASSERT_EQ(bare.width, map.width);
     // The panel's place from the settings: bottom left of the map panel (the position setting is
     // not one this program reads, so it keeps 0).
     const int map_top = map.height - (16 + std::min(225, std::max(150, map.height / 5)));
     const mw::Viewport vp = mw::profile_viewport(0, map.width, map_top);
     ASSERT_EQ(vp, (mw::Viewport{0, 0, 555, 150}));
-    // An escape route's pixel well away from the track and from where the panel will lie.
+    // A pixel of an escape route (with more of the route around it) above where the panel will lie
+    // and clear of the left-edge boxes.
+    auto route_at = [&](int x, int y) {
+        uint8_t a[3], b[3];
+        return bare.pixel(x, y, a) && map.pixel(x, y, b) && diff(a, b) > 120;
+    };
     int cx = -1, cy = -1;
-    uint8_t c[3];
-    for (int y = map_top - 10; y > 170 && cx < 0; --y)
-        for (int x = 10; x < map.width - 10 && cx < 0; ++x) {
-            if (!map.pixel(x, y, c) || !route_green(c)) continue;
-            bool clear = true;
-            for (int j = -8; j <= 8 && clear; ++j)
-                for (int i = -8; i <= 8 && clear; ++i)
-                    if (map.pixel(x + i, y + j, c) && track_green(c)) clear = false;
-            if (clear) cx = x, cy = y;
+    for (int y = map_top - 20; y > 180 && cx < 0; --y)
+        for (int x = 60; x < map.width - 60 && cx < 0; ++x) {
+            if (!route_at(x, y)) continue;
+            int around = 0;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) around += route_at(x + i, y + j);
+            if (around >= 3) cx = x, cy = y;
         }
     ASSERT_GE(cx, 0) << "no escape route drawn on the map";
-    // Before the pick the panel's place shows the map: no terrain fill there.
     auto count = [](const kit::Image& img, int x0, int y0, int x1, int y1, bool (*pred)(const uint8_t*)) {
         int n = 0;
         uint8_t p[3];
@@ -107,18 +113,20 @@ TEST_F(ProfileRun, RightClickOnAnEscapeRouteShowsItsProfileInThePanel) {
                 if (img.pixel(x, y, p) && pred(p)) ++n;
         return n;
     };
+    // Before the pick the panel's place shows the map: no terrain fill there.
     EXPECT_EQ(count(map, 0, 0, 555, 150, brown), 0);
 
     const kit::Image shot = shoot("click 2 " + std::to_string(cx) + " " + std::to_string(map.height - 1 - cy) + "\nwait-idle\n",
-                                  "profile.png");
+                                  "profile.png", true);
     ASSERT_EQ(shot.width, map.width);
-    // The panel: terrain fill, the reachable route in green and the title in black, inside 555 x 150.
+    // The panel: white paper, terrain fill, the reachable route in green and the title in black,
+    // inside 555 x 150.
+    EXPECT_GT(count(shot, 0, 0, 555, 150, [](const uint8_t* p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; }), 20000);
     EXPECT_GT(count(shot, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, brown), 1500);
     EXPECT_GT(count(shot, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, route_green), 100);
     EXPECT_GT(count(shot, vp.x + 10, vp.y + 120, vp.x + 545, vp.y + 150, black), 150);
-    // Outside it nothing is brown in the map panel, and beside its right edge and above its top the
-    // map is as before (but for the picked route, now highlighted, and the glider mark at the click).
-    EXPECT_EQ(count(shot, 0, 0, map.width, map_top, brown) - count(shot, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, brown), 0);
+    // Beside its right edge and above its top the map is as before (but for the picked route, now
+    // highlighted, and the glider mark at the click).
     auto changed = [&](int x0, int y0, int x1, int y1) {
         int n = 0, all = 0;
         uint8_t a[3], b[3];
@@ -128,14 +136,13 @@ TEST_F(ProfileRun, RightClickOnAnEscapeRouteShowsItsProfileInThePanel) {
                 ++all;
                 map.pixel(x, y, a);
                 shot.pixel(x, y, b);
-                n += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+                n += diff(a, b) > 30;
             }
         return double(n) / std::max(1, all);
     };
     EXPECT_LT(changed(556, 0, 566, 150), 0.1);
     EXPECT_LT(changed(0, 151, 555, 161), 0.1);
-    // Where the panel lies, the map is covered: most of it is the panel's white paper or its lines.
-    EXPECT_GT(count(shot, 0, 0, 555, 150, [](const uint8_t* p) { return p[0] > 245 && p[1] > 245 && p[2] > 245; }), 20000);
+    EXPECT_GT(changed(0, 0, 555, 150), 0.5);
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include "fixtures/glide_terrain.hpp"
@@ -54,6 +52,7 @@ Fix track_fix(int k, float mx, float my) {
 
 void write_geometry();
 
+// Frames as the window draws them; the geometry is written once the reach area is computed.
 void scene_draw(int id) {
     static bool written = false;
     if (!written && mw::ShoRch && mw::ReachDone) {
@@ -61,20 +60,7 @@ void scene_draw(int id) {
         written = true;
     }
     ++mw::count;
-    const int before = mw::reach_area_frames;
     mw::drawWindowOne();
-    // While the map layers of this build leave the reach out, it is drawn here over the map panel.
-    if (mw::reach_area_frames == before && mw::Computed && !mw::Computing && mw::DisplayMap == 3) {
-        glViewport(0, 0, mw::MapWid, mw::MapTop);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluOrtho2D(mw::xwMmin, mw::xwMmax, mw::ywMmin, mw::ywMmax);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        mw::draw_reach_area();
-        mw::draw_arrival_labels();
-        mw::draw_reach_legend();
-    }
     kit::current().swap_buffers(id);
 }
 

@@ -1,0 +1,182 @@
+// The latitude/longitude grid in the program itself (Xvfb in the test run): rangeguard on the demo's
+// local flight with the grid off in the settings ("Lat_Lon_Grid"), then the key "l" switches it on; its
+// lines lie where the landscape's projection puts them in the view that frames the flight.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/process.hpp"
+#include "foundation/utm.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/kit/image.hpp"
+#include "mapwindow/map_grid.hpp"
+#include "mapwindow/map_labels.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/view.hpp"
+#include "mw_test_env.hpp"
+#include "support/test_support.hpp"
+#include "terrain/read_trn.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exe_path() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+// The pixel is clearly darker in the first image than in the second.
+bool darker(const kit::Image& a, const kit::Image& b, int x, int y) {
+    uint8_t p[3], q[3];
+    if (!a.pixel(x, y, p) || !b.pixel(x, y, q)) return false;
+    return int(q[0]) + q[1] + q[2] - (int(p[0]) + p[1] + p[2]) > 90;
+}
+
+class GridRun : public mw_test::WindowTest {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built";
+        WindowTest::SetUp();
+        files_ = rg_demo::write_demo(dir_.path() / "demo");
+        fs::create_directories(work());
+    }
+    void TearDown() override {
+        utm_forget();
+        WindowTest::TearDown();
+    }
+    fs::path work() const { return dir_.path() / "work"; }
+
+    kit::Image shoot(const std::string& events, const std::string& shot, const std::string& more_settings = "") {
+        const fs::path ini = dir_ / "run.ini";
+        rg_test::write_file(ini, rg_test::read_file(files_.settings) + more_settings);
+        rg_test::write_file(dir_ / "events.txt",
+                            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n");
+        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
+        ProcessRequest req;
+        req.argv = {exe_path(), "-I", ini.string(), files_.track.string()};
+        req.workdir = work().string();
+        req.out = ProcessRequest::Stream::capture;
+        req.err = ProcessRequest::Stream::capture;
+        req.timeout_s = 120;
+        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
+                   {"LANG", "C"},
+                   {"LC_ALL", "C"},
+                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
+                   {"RANGEGUARD_DIALOGS", "script"},
+                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()}};
+        const ProcessResult r = run_process(req);
+        EXPECT_TRUE(r.started) << r.error;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        kit::Image img;
+        EXPECT_TRUE(kit::load_image((work() / shot).string(), img)) << r.out << r.err;
+        if (const char* keep = std::getenv("RG_KEEP_SHOTS"))
+            fs::copy_file(work() / shot, fs::path(keep) / ("run_" + shot), fs::copy_options::overwrite_existing);
+        return img;
+    }
+
+    // The view the window frames the flight in, for a screenshot of its size: the map panel below
+    // the barogram band, the flight's box with 5 % margins fitted to the panel's shape.
+    void frame_view(const kit::Image& img) {
+        const float width = float(rg_demo::kCells) * rg_demo::kCell;
+        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+        for (const auto& f : rg_demo::flight_in_range()) {
+            x0 = std::min(x0, width - f.x);
+            x1 = std::max(x1, width - f.x);
+            y0 = std::min(y0, f.y);
+            y1 = std::max(y1, f.y);
+        }
+        mw::MapWid = img.width;
+        mw::MapTop = img.height - (16 + std::min(225, std::max(150, img.height / 5)));
+        const double dx = x1 - x0, dy = y1 - y0, p = double(mw::MapTop) / mw::MapWid;
+        double xa = 0, xb = 0, ya = 0;
+        if (p > dy / dx) {
+            xa = x0 - 0.05 * dx;
+            xb = x1 + 0.05 * dx;
+            ya = y0 - (1.1 * p * dx - dy) / 2;
+        } else {
+            const double h = (1.1 * dy / p - dx) / 2;
+            xa = x0 - h;
+            xb = x1 + h;
+            ya = y0 - 0.05 * dy;
+        }
+        mw::resol = float((xb - xa) / mw::MapWid);
+        mw::xwMmin = float(xa);
+        mw::xwMmax = float(xb);
+        mw::ywMmin = float(ya);
+        mw::ywMmax = float(ya) + mw::resol * float(mw::MapTop);
+    }
+
+    rg_test::TempDir dir_;
+    rg_demo::DemoFiles files_;
+};
+
+TEST_F(GridRun, KeyLShowsTheGridOnTheProjectedLines) {
+    const kit::Image plain = shoot("", "plain.png", "Lat_Lon_Grid=0\n");
+    const kit::Image grid = shoot("key l\nwait-idle\n", "grid.png", "Lat_Lon_Grid=0\n");
+    ASSERT_EQ(grid.width, plain.width);
+    frame_view(grid);
+    float rxm = 0, rym = 0;
+    ASSERT_EQ(utm_init((files_.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string(), rxm, rym), 1);
+    mw::mapx = rxm;
+    mw::mapy = rym;
+    const mw::GridGeometry g = mw::grid_geometry();
+    ASSERT_TRUE(g.ok);
+    ASSERT_GE(g.NbLat + g.NbLon, 2);
+    const auto labels = mw::grid_label_items(g, 19);
+    auto under_label = [&](float px, float py) {
+        for (const auto& l : labels)
+            if (px > l.x - 4 && px < l.x + 90 && py > l.y - 6 && py < l.y + 24) return true;
+        return false;
+    };
+    int checked = 0, hit = 0;
+    double length = 0;
+    for (const auto* lines : {&g.lat_lines, &g.lon_lines})
+        for (const auto& line : *lines)
+            for (std::size_t j = 0; j + 1 < line.size(); ++j) {
+                const auto a = mw::map_to_pixel(line[j][0], line[j][1]);
+                const auto b = mw::map_to_pixel(line[j + 1][0], line[j + 1][1]);
+                // Points every 10 pixels along the segment, inside the panel and away from labels.
+                const float len = std::hypot(b[0] - a[0], b[1] - a[1]);
+                for (float s = 5; s < len; s += 10) {
+                    const float x = a[0] + (b[0] - a[0]) * s / len, y = a[1] + (b[1] - a[1]) * s / len;
+                    if (x < 3 || y < 3 || x > float(mw::MapWid) - 3 || y > float(mw::MapTop) - 3) continue;
+                    length += 10;
+                    if (under_label(x, y)) continue;
+                    ++checked;
+                    // Darker than the same place without the grid (the map image lies under both).
+                    bool dark = false;
+                    for (int dy = -1; dy <= 1 && !dark; ++dy)
+                        for (int dx = -1; dx <= 1 && !dark; ++dx)
+                            dark = darker(grid, plain, int(std::lround(x)) + dx, int(std::lround(y)) + dy);
+                    hit += dark;
+                }
+            }
+    ASSERT_GE(checked, 30);
+    // Nearly every point of the lines is darker (a few cross the flight's own dark lines and symbols).
+    EXPECT_GE(hit, checked * 95 / 100) << hit << " of " << checked;
+    int darkened = 0;
+    for (int y = 0; y < mw::MapTop; ++y)
+        for (int x = 0; x < mw::MapWid; ++x) darkened += darker(grid, plain, x, y);
+    EXPECT_GT(darkened, int(0.7 * length)) << darkened << " " << length;
+    // Away from the lines and labels nothing changed: halfway between two neighbouring lines.
+    for (const auto* lines : {&g.lat_lines, &g.lon_lines}) {
+        if (lines->size() < 2) continue;
+        const auto a = mw::map_to_pixel((*lines)[0][12][0], (*lines)[0][12][1]);
+        const auto b = mw::map_to_pixel((*lines)[1][12][0], (*lines)[1][12][1]);
+        const int mx = int((a[0] + b[0]) / 2), my = int((a[1] + b[1]) / 2);
+        if (mx < 40 || my < 30 || mx > mw::MapWid - 3 || my > mw::MapTop - 3) continue;
+        EXPECT_FALSE(darker(grid, plain, mx, my)) << mx << " " << my;
+    }
+}
+
+}  // namespace
