@@ -20,7 +20,6 @@
 #include "mapwindow/relief.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
-#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
