@@ -101,7 +101,7 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
             nrgb.deallocate();
             return bmp_short;
         }
-        std::memcpy(out + std::size_t(r) * used, buf.data(), used);
+        if (used > 0) std::memcpy(out + std::size_t(r) * used, buf.data(), used);  // no pixels in a zero-wide row
     }
     return bmp_ok;
 }
