@@ -4,8 +4,6 @@
 
 namespace mw {
 
-const char landing_list_linked = 0;
-
 void write_list() { ::write_list(); }
 void read_za_list(int nfil, int* apt_s1, int* uza) { ::read_za_list(nfil, apt_s1, uza); }
 void set_use(int i, int itmp) { ::set_use(i, itmp); }

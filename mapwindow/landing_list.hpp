@@ -17,9 +17,4 @@ void get_use(int* atmp, int* itmp);
 // Field i of the window (0 for the table's first) selected or not (j not 0).
 void set_apt_sel(int i, int j);
 
-// Every unit that includes this header links landing_list.cpp, whose definitions then take the place
-// of the window's stand-in defaults.
-extern const char landing_list_linked;
-[[gnu::used]] inline const char* const landing_list_link = &landing_list_linked;
-
 }  // namespace mw

@@ -15,8 +15,6 @@
 #include "settings/write_local.hpp"
 #include "shared/shared_state.hpp"
 
-const char setup_files_linked = 0;
-
 namespace {
 
 std::function<void()>& refresh_hook() {

@@ -33,8 +33,3 @@ void set_read_conf_refresh(std::function<void()> refresh);
 void display_manual();
 // The manual's file for the current message language (program folder first), whether it exists or not.
 std::string manual_file();
-
-// Every unit that includes this header links setup_files.cpp, whose definitions then take the place
-// of the map window's stand-in defaults.
-extern const char setup_files_linked;
-[[gnu::used]] inline const char* const setup_files_link = &setup_files_linked;

@@ -96,12 +96,12 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
     std::vector<uint8_t> buf(h > 0 ? static_cast<std::size_t>(row) : 0);
     uint8_t* out = nrgb.data();
     const std::size_t used = std::size_t(w) * std::size_t(per_pixel);
-    for (int32_t r = 0; r < h; ++r) {
+    for (int32_t r = 0; row > 0 && r < h; ++r) {  // a zero-wide image has rows of no bytes: nothing to read
         if (std::fread(buf.data(), 1, buf.size(), f) != buf.size()) {
             nrgb.deallocate();
             return bmp_short;
         }
-        std::memcpy(out + std::size_t(r) * used, buf.data(), used);
+        if (used > 0) std::memcpy(out + std::size_t(r) * used, buf.data(), used);  // no pixels in a zero-wide row
     }
     return bmp_ok;
 }
@@ -138,7 +138,7 @@ int32_t write_bmp24(std::string_view fich, int32_t nw, int32_t nh, int32_t npx, 
     std::vector<uint8_t> buf(nh > 0 ? static_cast<std::size_t>(row) : 0, 0);
     const int32_t stride = nrgb.allocated() ? nrgb.extent(1) : 3;
     const uint8_t* in = nrgb.allocated() ? nrgb.data() : nullptr;
-    for (int32_t r = 0; ok && r < nh; ++r) {
+    for (int32_t r = 0; ok && row > 0 && r < nh; ++r) {  // rows of no bytes write nothing
         for (int32_t c = 0; c < nw; ++c)
             std::memcpy(&buf[std::size_t(c) * 3], in + (std::size_t(r) * std::size_t(nw) + std::size_t(c)) * std::size_t(stride), 3);
         ok = std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
