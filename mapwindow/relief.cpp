@@ -210,7 +210,10 @@ bool registerTexture(const kit::Image& image, int textureId) {
     TexState& t = g_tex[std::size_t(textureId)];
     t.img = &image;
     t.uploaded = false;
-    if (textureId == 1) g_bg_source = &image == &image1 ? 1 : &image == &image2 ? 2 : 3;
+    if (textureId == 1) {
+        g_bg_source = &image == &image1 ? 1 : &image == &image2 ? 2 : 3;
+        invalidate_map_panel();   // the kept map panel shows the old background
+    }
     if (!gl_ready()) return false;
     t.uploaded = upload(image, textureId);
     return t.uploaded;
