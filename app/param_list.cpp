@@ -7,6 +7,10 @@
 #include "foundation/platform/key_names.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
+#include "mapwindow/display_store.hpp"
+#include "mapwindow/map_window.hpp"
+#include "mapwindow/profile_panel.hpp"
+#include "mapwindow/window_state.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 
@@ -294,6 +298,13 @@ void upd_prm(const OptionVector& f) {
 }
 
 void upd_prm_2(const OptionVector& f) {
+    // The flight's own values reach the map window's switches too.
+    mw::AS_Chk = f[13];
+    mw::ShoAS = f[14];
+    mw::AS_ShoAct = f[15];
+    mw::WindSpeed = float(f[51]) * 0.01f;
+    mw::WindDir = float(f[52]) * 0.01f;
+    mw::take_profile_options(f);
     WindowOptions& w = window_options();
     w.AS_Chk = f[13];
     w.ShoAS = f[14];

@@ -10,11 +10,13 @@
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
 #include "app/rg_batch.hpp"
+#include "app/set_prm.hpp"
 #include "app/window_load.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/map_window.hpp"
+#include "settings/setup_files.hpp"
 #include "shared/shared_state.hpp"
 #include "terrain/geogra.hpp"
 #include "terrain/get_new_filenames.hpp"
@@ -69,6 +71,17 @@ int open_map_window(const OptionVector& c_opt) {
     numver_to_char(rguard00.nvers, cvers, lv);
     mw_app::install_window_load();
     install_file_dialogs();
+    // After the settings editor or "Load setup" the window takes the settings anew.
+    auto refresh = [] {
+        OptionVector v{};
+        int32_t last = 0;
+        param_list(v, last);
+        upd_prm(v);
+        mw::take_options(v);
+    };
+    set_prm_refresh(refresh);
+    set_read_conf_refresh(refresh);
+    mw::window_services().run_settings_program = [] { return int(set_prm()); };
     return mw::run_graphics(c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
 }
 
