@@ -1,5 +1,6 @@
 // The menus on a display (Xvfb in the test run): the panel entries picked through the event script
 // and, once, through the window's real menu bar with xdotool; checked on the window's screenshots.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -145,7 +146,9 @@ TEST_F(MenusGui, ClickOnTheRealMenuBarShowsTheMapOnly) {
     // A flight of its own name, so the window's title is this test's alone.
     fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), dir / "MENUCLICK.IGC");
     // The window waits long enough for the clicks, then shows what they did.
-    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 8000\nwait-idle\nscreenshot after.png\nclose\n");
+    // The first screenshot tells that the flight is loaded: input sent during the load is dropped.
+    rg_test::write_file(dir / "events.txt",
+                        "wait-idle\nscreenshot loaded.png\nsleep 8000\nwait-idle\nscreenshot after.png\nclose\n");
     rg_test::write_file(dir / "answers.txt", "button 1\n");
     ProcessResult r;
     std::thread window([&] { r = run_process(window_request(dir, (dir / "MENUCLICK.IGC").string())); });
@@ -157,19 +160,25 @@ TEST_F(MenusGui, ClickOnTheRealMenuBarShowsTheMapOnly) {
     find.timeout_s = 30;
     ProcessResult found = run_process(find);
     std::string wid = found.out.substr(0, found.out.find('\n'));
+    bool loaded = false;
+    for (int i = 0; i < 300 && !wid.empty() && !loaded; ++i) {
+        loaded = fs::exists(dir / "loaded.png") && fs::file_size(dir / "loaded.png") > 0;
+        if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     bool clicked = false;
-    if (!wid.empty()) {
+    if (loaded) {
         auto xdo = [](std::vector<std::string> args) {
             args.insert(args.begin(), "xdotool");
             return run_command(args, 10) == 0;
         };
-        clicked = xdo({"mousemove", "--window", wid, "15", "12", "click", "1"}) && xdo({"sleep", "0.5"}) &&
-                  xdo({"key", "Right", "Right"}) && xdo({"sleep", "0.3"}) &&
-                  xdo({"key", "Down", "Down", "Down", "Down", "Down", "Down"}) && xdo({"sleep", "0.3"}) &&
+        clicked = xdo({"mousemove", "--window", wid, "15", "12", "click", "1"}) && xdo({"sleep", "1.5"}) &&
+                  xdo({"key", "Right", "Right"}) && xdo({"sleep", "0.8"}) &&
+                  xdo({"key", "Down", "Down", "Down", "Down", "Down", "Down"}) && xdo({"sleep", "0.8"}) &&
                   xdo({"key", "Return"});
     }
     window.join();
     ASSERT_FALSE(wid.empty()) << "the window did not appear";
+    ASSERT_TRUE(loaded) << "the flight was not loaded in time";
     EXPECT_TRUE(clicked);
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_FALSE(r.timed_out);
