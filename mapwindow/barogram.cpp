@@ -123,7 +123,6 @@ std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h) {
     return out;
 }
 
-void draw_baro_curves() { draw_strokes(baro_strokes(PrmChng != 0, SftyF, SftyH)); }
 
 std::vector<TimeLabel> baro_time_labels() {
     std::vector<TimeLabel> out;

@@ -43,8 +43,6 @@ int fitting_font_size(int max_width, const std::function<int(int size)>& text_wi
 // The barogram's curves in the barogram frame (time, altitude): the terrain filled from 0, the
 // altitude coloured by the check (grey when stale), the missing-height curve, the airspace ticks.
 std::vector<Stroke> baro_strokes(bool stale, int sfty_f, int sfty_h);
-// Draws them with OpenGL in the barogram frame already set.
-void draw_baro_curves();
 // Time labels under the barogram: the first fix, then every time line more than 300 s before the
 // last fix, as hours:minutes:seconds of the whole second.
 struct TimeLabel {
