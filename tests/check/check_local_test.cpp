@@ -112,10 +112,16 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     ASSERT_EQ(r.res, 1) << r.out;
     const float stretch = t_of(f.mark("out_end")) - t_of(f.mark("out_start"));
     EXPECT_NEAR(loca00.dt_noloc, stretch, loca00.dt_chk);
-    // Deep in the stretch the fixes carry a missing height, before and after it a margin.
+    // Deep in the stretch the fixes carry a missing height, before and after it a margin. By hand: at
+    // 600 m, 3000 m beyond the crest (800 m) with the field 10 km away, GR 30, sfty_g 150. Flying
+    // home, ground plus descent peaks 1 m past the crest's 800 + 100 m: 600 (1 - u^2) + (3000 - 1000 u)
+    // / 30 is largest at u = -1/36, 700.47 m over the plain; the glide tests its clearance every 90 m
+    // there, so it may pass up to 600 x 0.045^2 = 1.2 m lower. The glide clears from a start between
+    // 1049.27 and 1050.47 m: 449.27 to 450.47 m missing. The bisection (from [0, 1111]) stops on the
+    // first clear start of a bracket narrower than 10 m, at most 5 m above that.
     const int32_t mid = (f.mark("low_start") + f.mark("low_end")) / 2;
-    EXPECT_GT(value(mid), 0.0f);
-    EXPECT_LE(value(mid), 900.0f);
+    EXPECT_GE(value(mid), 449.27f);
+    EXPECT_LT(value(mid), 455.47f);
     EXPECT_LT(value(f.mark("out_start") - 60), 0.0f);
     EXPECT_LT(value(f.mark("out_end") + 60), 0.0f);
     // Records: OK before and after, CRASH (blocked by the ridge) inside, each at its fix's time.
@@ -214,6 +220,8 @@ TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
     const int32_t last_checked = 1 + 20 * ((loca02.ntot - 1) / 20);
     EXPECT_FLOAT_EQ(loca00.dt_noloc, t_of(last_checked) + 10.0f - t_of(1));
     EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
+    // The mean missing height weighs every step with its uncapped 1111 m, like the maximum.
+    EXPECT_FLOAT_EQ(o.dh_mean, 1111.0f);
     EXPECT_GE(last_step, last_checked);
 }
 
