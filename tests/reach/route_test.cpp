@@ -316,26 +316,36 @@ float least_leg_clearance(const RouteRun& r) {
 // Moved 3 km north (full height 12000 .. 18000) the foot of F is the ridge's south end, and the
 // routes go round it: best 844.8, 492.7, 391.9 m (t = 28, 204, 254 below y = 12000); round the foot
 // (corners at y = 11500: 4038.9 + 2500 + 3783.2 = 10322.1 m) 833.9, 483.9, 383.9 m.
+// With 2 km flanks (a gentle 1 in 2) and G (5000, 13000), F (25000, 12000), 20 km apart, from 1550 m:
+// a glide toward F from beside the flank now gets several hundred metres before it is stopped, which
+// must not make the blocking point the next point (the route would climb the flank and slide back
+// until the iterations run out). Best: t = 156, 10229.7 + 10486.1 = 20715.8 m, arrival 314.2; round
+// the foot (corners (12750, 15500), (17250, 15500)): 8143.2 + 4500 + 8503.7 = 21146.9 m, 292.7.
 TEST_F(Route, RidgeDetourRoundAFiniteRidge) {
     struct Case {
-        float shift, z0, foot_route, best_route;
+        float shift, flank, gx, fx, z0, foot_route, best_route;
     };
-    const Case cases[] = {{0.0f, 1550.0f, 743.2f, 787.6f},    {0.0f, 1200.0f, 393.2f, 429.5f},
-                          {0.0f, 1100.0f, 293.2f, 327.1f},    {3000.0f, 1550.0f, 833.9f, 844.8f},
-                          {3000.0f, 1200.0f, 483.9f, 492.7f}, {3000.0f, 1100.0f, 383.9f, 391.9f}};
+    const Case cases[] = {{0.0f, 1000.0f, 10000.0f, 20000.0f, 1550.0f, 743.2f, 787.6f},
+                          {0.0f, 1000.0f, 10000.0f, 20000.0f, 1200.0f, 393.2f, 429.5f},
+                          {0.0f, 1000.0f, 10000.0f, 20000.0f, 1100.0f, 293.2f, 327.1f},
+                          {3000.0f, 1000.0f, 10000.0f, 20000.0f, 1550.0f, 833.9f, 844.8f},
+                          {3000.0f, 1000.0f, 10000.0f, 20000.0f, 1200.0f, 483.9f, 492.7f},
+                          {3000.0f, 1000.0f, 10000.0f, 20000.0f, 1100.0f, 383.9f, 391.9f},
+                          {0.0f, 2000.0f, 5000.0f, 25000.0f, 1550.0f, 292.7f, 314.2f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "shift " << c.shift << " start " << c.z0);
+        SCOPED_TRACE(testing::Message() << "shift " << c.shift << " flanks " << c.flank << " start " << c.z0);
         FlatTopRidgeSpec spec;
         spec.y_lo += c.shift;
         spec.y_hi += c.shift;
+        spec.flank_width = c.flank;
         install_terrain(flat_top_ridge(spec));
         glide_settings(20.0f);
-        const RouteRun r = run_route(Kind::ridge, 10000.0f, 13000.0f, c.z0, 20000.0f, 12000.0f);
+        const RouteRun r = run_route(Kind::ridge, c.gx, 13000.0f, c.z0, c.fx, 12000.0f);
         ASSERT_TRUE(r.blocked_straight);
         EXPECT_TRUE(r.ok);
         EXPECT_FALSE(r.qblock);
         ASSERT_GE(r.n, 3);
-        EXPECT_FLOAT_EQ(r.ppp(1, r.n), 20000.0f);
+        EXPECT_FLOAT_EQ(r.ppp(1, r.n), c.fx);
         EXPECT_FLOAT_EQ(r.ppp(2, r.n), 12000.0f);
         // Between the two hand routes (the glide tests its clearance every 90 m near the ground,
         // which may gain it a metre over the continuous best).
