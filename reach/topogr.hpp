@@ -71,10 +71,10 @@ void recompute_route_altitudes(int32_t nndd, RoutePoints& ppp);
 // Detour around the ridge that stopped a straight glide toward (xxta, yyta), whose terrain elevation
 // is zzta. (xx, yy, zz): in, the blocking point (already the last route point); out, where the route
 // ended. The route is built in (ppp, nndd) and its altitudes recomputed from its first point at the
-// end. The contour walk takes the side that leads toward the target; where that side changes (the walk
-// passed the target's foot on the ridge) it turns back once and keeps the new side until it is round the
-// ridge or a straight glide carries it 1000 m on to another obstacle, where the side is chosen afresh.
-// zg, dhg: terrain height and clearance at the last route point (after an early return at the
+// end. The contour walk takes the side that leads toward the target; where that side changes (the
+// walk passed the target's foot on the ridge) it turns back once and keeps the new side until it is
+// round the ridge, or until a straight glide carries it 1000 m on to another obstacle, where the side
+// is chosen afresh. zg, dhg: terrain height and clearance at the last route point (after an early return at the
 // window's edge: those of the last terrain query); ddh: height above zzta with which a straight glide
 // from the last iteration's start would arrive over flat ground; qblock: the detour gave up (333
 // iterations, or the route point list is full). true when the route arrived (within 108 m of the
