@@ -82,13 +82,13 @@ enum class Route { none, straight, detour };
 
 struct Row {
     const char* what;
-    float z;                          // start altitude
-    std::vector<std::string> order;   // the selected fields, in table order
+    float z;                         // start altitude
+    std::vector<std::string> order;  // the selected fields, in table order
     int32_t nb_ok, nb_lo, nb_gd, nb_ko;
     std::map<std::string, int32_t> status;
-    const char* chosen;               // the escape field (OK, else LO, else GD)
+    const char* chosen;  // the escape field (OK, else LO, else GD)
     Route route;
-    float dhg_ok_lo, dhg_ok_hi;       // dhg_ok within these bounds (equal for an exact value)
+    float dhg_ok_lo, dhg_ok_hi;  // dhg_ok within these bounds (equal for an exact value)
     float dhmismin;
 };
 
@@ -97,6 +97,7 @@ constexpr int32_t OK = za_ok, LO = za_lo, GD = za_gd, KO = za_ko, UT = za_untest
 TEST(FieldRules, HandWorkedSteps) {
     CheckEnv env;
     const auto fields = stage();
+    // clang-format off
     const Row rows[] = {
         // From 900 m: AN arrives 900 - 100 - 200 = 600 > 300, OK, the nearest airfield so far
         // (3200 m); AS (6400 m) and DE (10000 m) lie beyond it: untested, no route at all; OW
@@ -150,6 +151,7 @@ TEST(FieldRules, HandWorkedSteps) {
         {"missing height of a KO field", 250.0f, {"AN"}, 0, 0, 0, 1, {{"AN", KO}}, "", Route::none, 0.0f, 0.0f,
          364.546875f},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const Evaluation e = evaluate(fields, row.order, row.z);
@@ -160,16 +162,15 @@ TEST(FieldRules, HandWorkedSteps) {
         EXPECT_EQ(r.nb_ko, row.nb_ko);
         for (const auto& [name, st] : row.status) EXPECT_EQ(e.status.at(name), st) << name;
         // The escape field: the chosen OK field, else LO, else GD; the others 0.
-        const int32_t want = std::string(row.chosen).empty()
-                                 ? 0
-                                 : int32_t(std::find(row.order.begin(), row.order.end(), row.chosen) - row.order.begin()) + 1;
+        const int32_t want =
+            std::string(row.chosen).empty()
+                ? 0
+                : int32_t(std::find(row.order.begin(), row.order.end(), row.chosen) - row.order.begin()) + 1;
         EXPECT_EQ(r.target, want);
         EXPECT_EQ(r.na_ok, row.nb_ok >= 1 ? want : 0);
         EXPECT_EQ(r.na_lo, row.nb_ok == 0 && row.nb_lo >= 1 ? want : 0);
         EXPECT_EQ(r.na_gd, row.nb_ok == 0 && row.nb_lo == 0 && row.nb_gd >= 1 ? want : 0);
-        if (row.route != Route::none) {
-            EXPECT_EQ(r.target_crb, row.route == Route::detour);
-        }
+        if (row.route != Route::none) { EXPECT_EQ(r.target_crb, row.route == Route::detour); }
         EXPECT_GE(r.dhg_ok, row.dhg_ok_lo);
         EXPECT_LE(r.dhg_ok, row.dhg_ok_hi);
         EXPECT_EQ(r.dhmismin, row.dhmismin);
@@ -199,8 +200,8 @@ TEST(FieldRules, FlatGroundVerdictAtEveryBearing) {
     const struct {
         const char* name;
         float dx, dy;
-    } bearings[] = {{"N", 0, r},   {"NE", -c, c}, {"E", -r, 0}, {"SE", -c, -c},
-                    {"S", 0, -r},  {"SW", c, -c}, {"W", r, 0},  {"NW", c, c}};
+    } bearings[] = {{"N", 0, r},  {"NE", -c, c}, {"E", -r, 0}, {"SE", -c, -c},
+                    {"S", 0, -r}, {"SW", c, -c}, {"W", r, 0},  {"NW", c, c}};
     for (const auto& b : bearings) {
         SCOPED_TRACE(b.name);
         std::vector<airport> table{field(b.name, kX0 + b.dx, kY0 + b.dy, 2)};

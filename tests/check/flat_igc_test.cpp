@@ -26,12 +26,12 @@ using rg_test::CheckEnv;
 
 struct FlightCase {
     const char* file;
-    bool gps;            // GNSS altitude rather than pressure altitude
+    bool gps;  // GNSS altitude rather than pressure altitude
     int32_t zone;
-    char hemisphere;     // 'N' or 'S'
+    char hemisphere;  // 'N' or 'S'
     double dt_chk, gr, sfty_h, sfty_g, sfty_f;
     double wind_from_deg, wind_kmh;
-    bool te;             // energy altitude
+    bool te;  // energy altitude
 };
 
 struct Field {
@@ -184,7 +184,7 @@ struct StepReading {
     int fix = 0;               // 0-based
     int first = 0, last = -1;  // fixes (0-based) that take the step's result
     bool local = false;
-    double value = 0;          // -dhg_ok, or min(missing height, 900)
+    double value = 0;  // -dhg_ok, or min(missing height, 900)
     bool near_threshold = false;
 };
 
@@ -229,10 +229,8 @@ Reading read_rules(const FlightCase& s, const std::vector<Fix>& f, const std::ve
             const double h = glide_flat(c0 + zm, dist, k, s.sfty_g, s.sfty_h).c;
             if (std::fabs(z2 - z1) < 10 && h >= s.sfty_h) break;
             if (h >= s.sfty_h && h <= 1.1 * s.sfty_h) break;
-            if (h > 1.1 * s.sfty_h)
-                z2 = zm;
-            else
-                z1 = zm;
+            if (h > 1.1 * s.sfty_h) z2 = zm;
+            else z1 = zm;
         }
         return std::min(zm, dhmismin);
     };
@@ -271,7 +269,8 @@ Reading read_rules(const FlightCase& s, const std::vector<Fix>& f, const std::ve
             near_to(dh, 0);
             const double k_loss = finv * factor((fd.x - f[k].x) / dist, (fd.y - f[k].y) / dist);
             if (dh < 0) {
-                if (dhmismin > s.sfty_g && dh > -1000) dhmismin = std::min(dhmismin, missing(z - g, dist, k_loss, dhmismin));
+                if (dhmismin > s.sfty_g && dh > -1000)
+                    dhmismin = std::min(dhmismin, missing(z - g, dist, k_loss, dhmismin));
                 continue;
             }
             if (nb_ae >= 1 && dist > distmin) continue;  // untested
@@ -367,10 +366,8 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     // Four fields: home at the first fix, an airfield at the middle of the flight's box, one at its
     // north-east corner, and an outlanding field at the last fix.
     const float xm = 0.5f * (trn001.xmin + trn001.xmax), ym = 0.5f * (trn001.ymin + trn001.ymax);
-    const std::vector<Field> fields{{pp(1, 1), pp(2, 1), 2},
-                                    {xm, ym, 5},
-                                    {trn001.xmin, trn001.ymax, 2},
-                                    {pp(1, nrec), pp(2, nrec), 3}};
+    const std::vector<Field> fields{
+        {pp(1, 1), pp(2, 1), 2}, {xm, ym, 5}, {trn001.xmin, trn001.ymax, 2}, {pp(1, nrec), pp(2, nrec), 3}};
     for (size_t k = 0; k < fields.size(); ++k)
         CheckEnv::add_field("F" + std::to_string(k + 1), float(fields[k].x), float(fields[k].y), g, fields[k].stl);
     loca00.dt_chk = float(s.dt_chk);
@@ -423,22 +420,23 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     EXPECT_NEAR(o.dt_flat, r.dt_flat, 0.5);
     EXPECT_NEAR(o.dhg_min, r.dhg_min, 0.05);
     RecordProperty("steps", int(r.steps.size()));
-    std::printf("%s: %zu steps, release fix %d, circuit fix %d, %d fixes compared (%d out of range), "
-                "%.0f s out of range, %.0f s low, %d differing within rounding of a threshold\n",
-                s.file, r.steps.size(), r.ph.rel + 1, r.ph.circ + 1, compared, out, r.dt_noloc, r.dt_flat, near);
+    std::printf(
+        "%s: %zu steps, release fix %d, circuit fix %d, %d fixes compared (%d out of range), "
+        "%.0f s out of range, %.0f s low, %d differing within rounding of a threshold\n",
+        s.file, r.steps.size(), r.ph.rel + 1, r.ph.circ + 1, compared, out, r.dt_noloc, r.dt_flat, near);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealFlights, FlatIgc,
-    ::testing::Values(
-        // The Netherlands, a real outlanding: pressure altitude, calm, the start-up settings.
-        FlightCase{"outlanding_race_task.igc", false, 32, 'N', 20, 30, 300, 150, 500, 0, 0, false},
-        // The same flight on GNSS altitude, with energy altitude, a 30 km/h wind from 250 degrees and
-        // other margins and check interval.
-        FlightCase{"outlanding_race_task.igc", true, 32, 'N', 10, 35, 250, 120, 150, 250, 30, true},
-        // Canada, 5 s fixes: a 30 s interval, equal margins, a glide ratio of 12.
-        FlightCase{"27GLQKF3.igc", false, 17, 'N', 30, 12, 200, 200, 800, 0, 0, false},
-        // Australia (southern hemisphere), GNSS altitude, wind 20 km/h from the east.
-        FlightCase{"0asljd01.igc", true, 55, 'S', 20, 40, 300, 150, 400, 90, 20, false}));
+INSTANTIATE_TEST_SUITE_P(RealFlights, FlatIgc,
+                         ::testing::Values(
+                             // The Netherlands, a real outlanding: pressure altitude, calm, the start-up settings.
+                             FlightCase{"outlanding_race_task.igc", false, 32, 'N', 20, 30, 300, 150, 500, 0, 0, false},
+                             // The same flight on GNSS altitude, with energy altitude, a 30 km/h wind from 250 degrees
+                             // and other margins and check interval.
+                             FlightCase{"outlanding_race_task.igc", true, 32, 'N', 10, 35, 250, 120, 150, 250, 30,
+                                        true},
+                             // Canada, 5 s fixes: a 30 s interval, equal margins, a glide ratio of 12.
+                             FlightCase{"27GLQKF3.igc", false, 17, 'N', 30, 12, 200, 200, 800, 0, 0, false},
+                             // Australia (southern hemisphere), GNSS altitude, wind 20 km/h from the east.
+                             FlightCase{"0asljd01.igc", true, 55, 'S', 20, 40, 300, 150, 400, 90, 20, false}));
 
 }  // namespace

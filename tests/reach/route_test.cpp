@@ -353,10 +353,8 @@ TEST_F(Route, RidgeDetourRoundAFiniteRidge) {
         EXPECT_LE(r.dhg, c.best_route + 1.0f);
         EXPECT_NEAR(r.ppp(3, r.n) - 200.0f, r.dhg, 0.01f);
         // Round the north end in the middle case, round the south end when moved north.
-        if (c.shift == 0.0f)
-            EXPECT_GT(max_y(r), spec.y_hi);
-        else
-            EXPECT_LT(min_y(r), spec.y_lo);
+        if (c.shift == 0.0f) EXPECT_GT(max_y(r), spec.y_hi);
+        else EXPECT_LT(min_y(r), spec.y_lo);
         expect_sound_route(r);
         EXPECT_GT(least_leg_clearance(r), 140.0f);
     }
