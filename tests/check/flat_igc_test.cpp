@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ struct FlightCase {
     double wind_from_deg, wind_kmh;
     bool te;  // energy altitude
 };
+
+void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.file << (c.gps ? " GNSS" : " pressure"); }
 
 struct Field {
     double x, y;
@@ -437,6 +441,13 @@ INSTANTIATE_TEST_SUITE_P(RealFlights, FlatIgc,
                              // Canada, 5 s fixes: a 30 s interval, equal margins, a glide ratio of 12.
                              FlightCase{"27GLQKF3.igc", false, 17, 'N', 30, 12, 200, 200, 800, 0, 0, false},
                              // Australia (southern hemisphere), GNSS altitude, wind 20 km/h from the east.
-                             FlightCase{"0asljd01.igc", true, 55, 'S', 20, 40, 300, 150, 400, 90, 20, false}));
+                             FlightCase{"0asljd01.igc", true, 55, 'S', 20, 40, 300, 150, 400, 90, 20, false}),
+                         [](const ::testing::TestParamInfo<FlightCase>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
 
 }  // namespace
