@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -69,6 +72,7 @@ struct IgcRead {
     bool task_refused = false;
     bool plan_refused = false;
     float dtmin = 36000.0f, dtmax = 0.0f;
+    float mean = 0.0f;        // mean interval, for the console
     // Last values read of each numeric field (a field that does not read keeps them).
     int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
             mop_v = 0;
@@ -77,6 +81,50 @@ struct IgcRead {
 };
 
 constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this column
+
+// Where the fixes go: the caller's array, at most its columns; or, when the caller gives none, a list
+// that grows with the fixes read (room reserved from the file's size, never filled beforehand) and
+// becomes an array of exactly the fixes read at the end.
+class FixStore {
+public:
+    FixStore(FArray<float, 2>& ppp, std::size_t file_size) : ppp_(ppp), own_(!ppp.allocated()) {
+        if (own_) {
+            room_ = INT32_MAX;
+            // A fix takes a B record of 35 characters and a line end at least.
+            own_fixes_.reserve(std::min<std::size_t>(file_size / (kFixedB + 1) + 1, std::size_t(INT32_MAX / 5)) * 5);
+        } else if (ppp.lbound(1) <= 0 && ppp.ubound(1) >= 4 && ppp.lbound(2) <= 1) {
+            room_ = std::max(0, ppp.ubound(2));
+        }
+    }
+    int32_t room() const { return room_; }
+    void put(int32_t n, float t, float lat, float lon, float alt, float engine) {
+        if (own_) {
+            own_fixes_.insert(own_fixes_.end(), {t, lat, lon, alt, engine});
+            return;
+        }
+        ppp_(0, n) = t;
+        ppp_(1, n) = lat;
+        ppp_(2, n) = lon;
+        ppp_(3, n) = alt;
+        ppp_(4, n) = engine;
+    }
+    float time(int32_t n) const { return own_ ? own_fixes_[std::size_t(n - 1) * 5] : ppp_(0, n); }
+    // The caller's array given its own fixes (rows 0..4, one column per fix read, at least one).
+    // False when the memory cannot be had.
+    bool hand_over(int32_t nrec) {
+        if (!own_) return true;
+        if (!ppp_.allocate({0, 4}, {1, std::max(nrec, 1)})) return false;
+        std::copy(own_fixes_.begin(), own_fixes_.begin() + std::size_t(nrec) * 5, ppp_.data());
+        std::vector<float>().swap(own_fixes_);
+        return true;
+    }
+
+private:
+    FArray<float, 2>& ppp_;
+    bool own_;
+    int32_t room_ = 0;
+    std::vector<float> own_fixes_;
+};
 constexpr int32_t kBadFixesLogged = 10;
 
 // A B record that cannot be a fix: logged (the first few), counted for one warning at the end.
@@ -114,7 +162,7 @@ int32_t extension_value(std::string_view line, const Ext& ext, int32_t& last) {
     return last;
 }
 
-void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& ppp, int32_t room, int32_t& nrec) {
+void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, int32_t& nrec) {
     st.past_b = true;
     if (trim_trailing_blanks(line).size() < kFixedB) {
         skip_fix(st, line, "cut short");
@@ -133,10 +181,11 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& 
     const char* why = nullptr;
     if (!readable && nrec == 0) why = "unreadable";
     else if (st.hh < 0 || st.hh > 23 || st.mm < 0 || st.mm > 59 || st.ss < 0 || st.ss > 59) why = "impossible time";
-    else if (st.lat_d < 0 || st.lat_d > 90 || st.lat_m < 0 || static_cast<float>(st.lat_m) >= div_lat ||
+    // 60.000 minutes (a logger's rounding) is the next whole degree.
+    else if (st.lat_d < 0 || st.lat_d > 90 || st.lat_m < 0 || static_cast<float>(st.lat_m) > div_lat ||
              (st.lat_d == 90 && st.lat_m > 0))
         why = "impossible latitude";
-    else if (st.lon_d < 0 || st.lon_d > 180 || st.lon_m < 0 || static_cast<float>(st.lon_m) >= div_lon ||
+    else if (st.lon_d < 0 || st.lon_d > 180 || st.lon_m < 0 || static_cast<float>(st.lon_m) > div_lon ||
              (st.lon_d == 180 && st.lon_m > 0))
         why = "impossible longitude";
     if (why) {
@@ -160,12 +209,11 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& 
         ++st.skipped;
         return;
     }
-    if (nrec >= room) {
+    if (nrec >= fixes.room()) {
         ++st.dropped;
         return;
     }
     ++nrec;
-    ppp(0, nrec) = t;
     if (nrec > 1) {
         const float dt = t - st.t_last;
         st.dtmin = std::min(st.dtmin, dt);
@@ -178,11 +226,9 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& 
         console_free("qgps_alt " + std::string(qgpsa ? "T" : "F") + " " + std::to_string(st.palt) + " " +
                      std::to_string(st.galt) + " " + (rdigc001.qgps_alt ? "T" : "F"));
     }
-    ppp(3, nrec) = static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt);
     const float thr = rdigc001.enl_thr;
-    ppp(4, nrec) = (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f;
-    ppp(1, nrec) = lat;
-    ppp(2, nrec) = lon;
+    fixes.put(nrec, t, lat, lon, static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt),
+              (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
     st.t_last = t;
 }
 
@@ -356,13 +402,15 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
 
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr) {
-    TextUnit unit;
+    // The file is sized and refused (not a regular file, too large) before anything is allocated.
+    LineStream lines;
     const std::string name = trimmed(infile);
-    const bool opened = unit.open(name);
+    const int open_status = lines.open(name);
+    const bool opened = open_status == 0;
     console_free("");
-    console_free(name + " " + std::to_string(unit.status()));
+    console_free(name + " " + std::to_string(open_status));
     const bool fr = cmndta001.qfr;
-    const std::string open_why = unit.why();
+    const std::string open_why = lines.why();
 
     // Reset: nothing of an earlier flight stays.
     clear_flight_identity();
@@ -379,58 +427,70 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
 
     IgcRead st;
     st.fc.file = file_display_name(name);
-    int32_t room = 0;
-    if (ppp.allocated() && ppp.lbound(1) <= 0 && ppp.ubound(1) >= 4 && ppp.lbound(2) <= 1)
-        room = std::max(0, ppp.ubound(2));
-
+    bool no_memory = false;
     std::string key, val;
     std::string_view line;
-    bool handed_over = false;
-    while (opened && unit.next_line(line)) {
-        if (line.size() > kLineLen) line = line.substr(0, kLineLen);
-        const char c = line.empty() ? ' ' : line[0];
-        if (c == 'C') {
-            c_record(st, line);
-        } else if (c == 'B') {
-            b_record(st, line, qgpsa, ppp, room, nrec);
-        } else if (!st.past_b) {
-            header_line(st, line, hdr, nhdr, key, val);
-        } else if (starts_with(line, "LCONFPL")) {
-            split(line, key, val);
-            if (key == "LCONFPL[Version]") {
-                rdigc001.qcndr = true;
-            } else if (starts_with(line, "LCONFPLCondor version")) {
-                int32_t v = 0;
-                if (read_int(val, v)) {
-                    inst00.condor_version = v / 1000;
-                    console_free("condor_version " + std::to_string(inst00.condor_version));
-                    if (inst00.condor_version == 3) {
-                        rd_fpl_0.nvcnd() = 3;
-                        console_free("condor_version 3 call read_fpl");
-                        int32_t nl = 0, ios = 0;
-                        if (read_fpl(unit, verdbg00.qverb, cmndta001.qfr, nl, ios) == 0) st.plan_refused = true;
-                        handed_over = true;
-                        break;
+    try {
+        FixStore fixes(ppp, opened ? lines.file_size() : 0);
+        while (opened && lines.next(line)) {
+            if (line.size() > kLineLen) line = line.substr(0, kLineLen);
+            const char c = line.empty() ? ' ' : line[0];
+            if (c == 'C') {
+                c_record(st, line);
+            } else if (c == 'B') {
+                b_record(st, line, qgpsa, fixes, nrec);
+            } else if (!st.past_b) {
+                header_line(st, line, hdr, nhdr, key, val);
+            } else if (starts_with(line, "LCONFPL")) {
+                split(line, key, val);
+                if (key == "LCONFPL[Version]") {
+                    rdigc001.qcndr = true;
+                } else if (starts_with(line, "LCONFPLCondor version")) {
+                    int32_t v = 0;
+                    if (read_int(val, v)) {
+                        inst00.condor_version = v / 1000;
+                        console_free("condor_version " + std::to_string(inst00.condor_version));
+                        if (inst00.condor_version == 3) {
+                            rd_fpl_0.nvcnd() = 3;
+                            console_free("condor_version 3 call read_fpl");
+                            // The rest of the file is the plan.
+                            TextUnit unit;
+                            unit.open_text(lines.rest(), name);
+                            int32_t nl = 0, ios = 0;
+                            if (read_fpl(unit, verdbg00.qverb, cmndta001.qfr, nl, ios) == 0) st.plan_refused = true;
+                            break;
+                        }
                     }
+                } else if (!plan2_line(st, key, val, name)) {
+                    st.plan_refused = true;
+                    break;
                 }
-            } else if (!plan2_line(st, key, val, name)) {
-                st.plan_refused = true;
-                break;
             }
         }
+        st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
+        if (!fixes.hand_over(nrec)) no_memory = true;
+    } catch (const std::bad_alloc&) {
+        no_memory = true;
     }
-    if (!handed_over) unit.close();
+    const int read_status = lines.status();
+    const std::string read_why = lines.why();
+    lines.close();
+    if (no_memory) nrec = 0;
 
     // End of reading.
-    const float mean = nrec > 1 ? (ppp(0, nrec) - ppp(0, 1)) / static_cast<float>(nrec - 1) : 0.0f;
-    console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(mean) + " " + num(st.dtmax) +
+    console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(st.mean) + " " + num(st.dtmax) +
                  " HDR " + std::to_string(nhdr));
     if (st.skipped > 0) console_free(std::to_string(st.skipped) + " fixes skipped");
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
     if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
-    if (!opened) {
+    if (no_memory) {
+        log_message_f(slash_safe(name) + ": Allocate ppsec failed");
+        error_message_rgd(s_error, fr ? "Problème d'allocation mémoire" : "Memory allocation problem");
+    } else if (!opened) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") +
                                        open_why);
+    } else if (read_status != 0) {
+        error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture interrompue : " : "/Reading stopped: ") + read_why);
     } else if (nrec == 0 && !st.plan_refused) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Ce n'est pas un fichier IGC utilisable : aucun point de trace"
                                                     : "/Not a usable IGC file: it holds no fix (B record)"));
