@@ -116,17 +116,17 @@ std::string controls_blanked(std::string_view text) {
     return out;
 }
 
-void console_line(std::string_view text) {
+void console_line(std::string_view text, bool flush) {
     std::string line = to_terminal_text(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    if (flush) std::fflush(stdout);
 }
 
-void console_free(std::string_view text) {
+void console_free(std::string_view text, bool flush) {
     std::string line(" ");
     line += text;
-    console_line(line);
+    console_line(line, flush);
 }
 
 std::string left_adjust(std::string_view s) {

@@ -27,10 +27,11 @@ std::string to_terminal_text(std::string_view text);
 void blank_controls(std::string& text);
 std::string controls_blanked(std::string_view text);
 
-// Writes one line on the console (standard output), shown as to_terminal_text, and flushes it.
-void console_line(std::string_view text);
+// Writes one line on the console (standard output), shown as to_terminal_text, and flushes it
+// (unless flush is false: a reader writing many trace lines flushes once when it is done).
+void console_line(std::string_view text, bool flush = true);
 // A free-format console line: one blank, then the text.
-void console_free(std::string_view text);
+void console_free(std::string_view text, bool flush = true);
 
 // ---------------------------------------------------------------------------------------------
 // Helpers on blank-padded text
