@@ -390,17 +390,37 @@ void read_ftr_hdr_c3(int32_t& npts) {
     console_free(std::to_string(ndis) + " Disabled airspaces");
     rd_fpl_5.qas_disa.fill(false);
     rd_fpl_0.last_dis_as = -1;
+    // The indices go to the console on one line (the first kListed of them); an index outside the
+    // table disables nothing and the flight is kept: all of them are told in one warning.
+    constexpr int32_t kListed = 100;
+    std::string listed;
+    int32_t outside = 0, first_outside = 0;
     for (int32_t i = 0; i < ndis; ++i) {
         const int32_t a = i16(h + 2079 + 2 * i);
-        console_free(std::to_string(a));
+        if (i < kListed) listed += (i ? " " : "") + std::to_string(a);
         if (a < 0 || a > cmaxdisabledairspaceblockscount) {
-            // An index outside the table disables nothing; the flight is kept.
-            report_cut(fc, "disabled airspace zone", "zone d'espace aérien désactivée", a, 0,
-                       cmaxdisabledairspaceblockscount, false);
+            if (outside++ == 0) first_outside = a;
             continue;
         }
         rd_fpl_5.qas_disa(a) = true;
         rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, a);
+    }
+    if (ndis > kListed) listed += " ... (" + std::to_string(ndis - kListed) + " more)";
+    if (ndis > 0) console_free(listed);
+    if (outside == 1) {
+        report_cut(fc, "disabled airspace zone", "zone d'espace aérien désactivée", first_outside, 0,
+                   cmaxdisabledairspaceblockscount, false);
+    } else if (outside > 1) {
+        const bool fr = cmndta001.qfr;
+        const std::string range = " 0.." + std::to_string(cmaxdisabledairspaceblockscount);
+        const std::string msg =
+            fc.file +
+            (fr ? "/Coupé : " + std::to_string(outside) + " zones d'espace aérien désactivées hors de" + range +
+                      " (la première : " + std::to_string(first_outside) + "), ignorées"
+                : "/Cut: " + std::to_string(outside) + " disabled airspace zones outside" + range + " (the first: " +
+                      std::to_string(first_outside) + "), skipped");
+        if (fc.count++ == 0) error_message_rgd(s_warning, msg);
+        else log_message_f(msg);
     }
 
     // Weather zones: all 8 records.

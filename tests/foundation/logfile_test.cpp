@@ -116,16 +116,52 @@ TEST_F(LogFile, AtMost1024CharactersAreWritten) {
     EXPECT_EQ(lines[0].size(), 1024u);
 }
 
-TEST_F(LogFile, TextsAccumulateAndTheFileIsClosedBetweenThem) {
+TEST_F(LogFile, TextsAccumulateAndEachIsOnDiskAtOnce) {
     std::filesystem::remove(log_path);
     ::testing::internal::CaptureStdout();
     log_message_f("one");
-    std::string after_one = rg_test::read_file(log_path);  // readable right away: closed after each text
+    std::string after_one = rg_test::read_file(log_path);  // readable right away: flushed after each text
     log_message_f("{W}two");
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(after_one, "one\n");
     EXPECT_EQ(rg_test::read_file(log_path),
               "one\n" + std::string(kLogBannerWarning) + "\ntwo\n" + std::string(kLogBannerClose) + "\n");
+}
+
+// The log stays open for the run instead of being opened for every text; it is opened again when its
+// name no longer designates the file held: removed, or a relative name in another current folder.
+TEST_F(LogFile, StaysOpenAndFollowsItsName) {
+    auto descriptors_on = [](const std::filesystem::path& p) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec))
+            if (std::filesystem::read_symlink(e.path(), ec) == p) ++n;
+        return n;
+    };
+    ::testing::internal::CaptureStdout();
+    log_message_f("one");
+    log_message_f("two");
+    EXPECT_EQ(descriptors_on(log_path), 1);
+    std::filesystem::remove(log_path);
+    log_message_f("three");
+    EXPECT_EQ(rg_test::read_file(log_path), "three\n");
+    EXPECT_EQ(descriptors_on(log_path), 1);
+
+    rg_test::TempDir a, b;
+    {
+        rg_test::ScopedCwd cwd(a.path());
+        set_log_file_name("Logfile.txt");
+        log_message_f("in a");
+    }
+    {
+        rg_test::ScopedCwd cwd(b.path());
+        log_message_f("in b");
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rg_test::read_file(a / "Logfile.txt"), "in a\n");
+    EXPECT_EQ(rg_test::read_file(b / "Logfile.txt"), "in b\n");
+    set_log_file_name(log_path);
+    EXPECT_EQ(descriptors_on(a / "Logfile.txt"), 0);
 }
 
 TEST_F(LogFile, CreateStartsTheNamedLogAfreshWithTheDateLine) {

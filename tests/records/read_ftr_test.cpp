@@ -1,5 +1,6 @@
 #include "records/read_ftr.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -565,6 +566,29 @@ TEST_F(ReadFtr, RealFirstGenerationTrackIsRefused) {
     EXPECT_EQ(inst00.condor_version, 1);
     EXPECT_FALSE(ftr_track_open());
     EXPECT_NE(env.log().find(": Unrecognised Condor version #"), std::string::npos);
+}
+
+// A damaged table of disabled airspaces (every slot used, most indices outside the table) gives one
+// warning that counts them and a few console lines, not a line or a log entry per index.
+TEST_F(ReadFtr, DamagedDisabledAirspaceTableIsToldInOneSummary) {
+    FtrTrack t = sample_track(3040);
+    t.disabled_airspaces.clear();
+    for (int i = 0; i < cmaxdisabledairspaceblockscount; ++i)
+        t.disabled_airspaces.push_back(i % 4 == 0 ? i : (i % 4 == 1 ? -1 - i : 9000 + i % 20000));
+    write_ftr(env.path("damaged.ftr"), t);
+    testing::internal::CaptureStdout();
+    Loaded l = load(env.path("damaged.ftr"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(l.nrec, 5);
+    EXPECT_TRUE(rd_fpl_5.qas_disa(0));
+    EXPECT_TRUE(rd_fpl_5.qas_disa(8188));
+    EXPECT_FALSE(rd_fpl_5.qas_disa(1));
+    EXPECT_EQ(rd_fpl_0.last_dis_as, 8188);
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_EQ(cmndta001.nbwarn, 1);
+    EXPECT_NE(env.log().find("damaged.ftr\nCut: 6144 disabled airspace zones outside 0..8192 (the first: -2), skipped"),
+              std::string::npos) << env.log();
+    EXPECT_LT(std::count(console.begin(), console.end(), '\n'), 200) << console.substr(0, 2000);
 }
 
 // A FIFO or a device named like a track is refused at once, never waited on or read without end.
