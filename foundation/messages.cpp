@@ -25,11 +25,16 @@ std::string_view level_tag(int32_t level) {
     return "{I}";
 }
 
+// Valid UTF-8 is the only text that to_display_utf8 gives back unchanged.
+bool is_utf8(std::string_view s) { return to_display_utf8(s).size() == s.size(); }
+
+// The bytes Windows Latin-1 leaves without a character.
+bool undefined_in_latin1(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
 // The first n bytes of s; a text that is valid UTF-8 is not cut inside a character.
 std::string_view cut_bytes(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;
-    // Valid UTF-8 is the only text that to_display_utf8 gives back unchanged.
-    if (to_display_utf8(s).size() == s.size()) {
+    if (is_utf8(s)) {
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     }
     return s.substr(0, n);
@@ -53,6 +58,24 @@ void notice_beep(int32_t level) {
 
 }  // namespace
 
+std::string visible_bytes(std::string_view text) {
+    const bool utf8 = is_utf8(text);
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || (!utf8 && undefined_in_latin1(c))) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 void slash_to_line_breaks(std::string& msg) {
     std::size_t i = 0;
     while (i < msg.size()) {
@@ -69,7 +92,7 @@ void slash_to_line_breaks(std::string& msg) {
 
 void error_message_tit(int32_t& msg_status, std::string_view tit, std::string& msg, bool qline) {
     slash_to_line_breaks(msg);
-    const std::string text = trimmed(msg);
+    const std::string text = visible_bytes(trimmed(msg));
     if (qline) {
         console_free(text);
         return;
@@ -132,7 +155,10 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         lines[nb_lin++] = unescaped(rest.substr(0, k)).substr(0, kNoticeLine);
         rest = rest.substr(k + 1);
     }
-    for (int32_t i = 0; i < nb_lin; ++i) console_free(lines[i]);
+    for (int32_t i = 0; i < nb_lin; ++i) {
+        lines[i] = visible_bytes(lines[i]);
+        console_free(lines[i]);
+    }
     screen_message(level, nb_lin, lines[0], lines[1], std::string_view{});
     if (no_window()) notice_beep(level);
 }

@@ -39,6 +39,12 @@ void error_message(int32_t& msg_status, std::string& msg, bool qline);
 // error_message_rgd at the level *st (a copy; a null pointer counts as level 0).
 void error_message_rgd_c(const char* msg, const int32_t* st);
 
+// A text as a box or an on-screen notice shows it: bytes that are no character are written as \xNN
+// (control bytes other than a line feed and a tab, DEL, and in a text that is not UTF-8 the five
+// bytes Windows Latin-1 leaves undefined), so that binary bytes quoted from a file stay visible
+// instead of blanks or replacement marks. Everything else is left as it is.
+std::string visible_bytes(std::string_view text);
+
 // The rewriting of error_message_tit on its own: '/' -> line break, "\/" -> '/'.
 void slash_to_line_breaks(std::string& msg);
 
