@@ -54,6 +54,21 @@ bool field_int(std::string_view f, int32_t& v) {
     return read_int(f, v);  // anything unusual: the full free-form rules
 }
 
+// A fixed field of N columns from column c1 of a line that holds it: all digits (the usual case, read
+// at once), or read in free form by field_int.
+template <std::size_t N>
+bool fixed_int(std::string_view line, std::size_t c1, int32_t& v) {
+    const char* p = line.data() + (c1 - 1);
+    int32_t n = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - unsigned('0');
+        if (d > 9) return field_int(line.substr(c1 - 1, N), v);
+        n = n * 10 + int32_t(d);
+    }
+    v = n;
+    return true;
+}
+
 struct Ext {
     int32_t c1 = 0, c2 = 0;  // columns of an extension, 0 when not declared
     bool declared() const { return c1 > 0 && c2 > 0; }
@@ -139,8 +154,9 @@ void skip_fix(IgcRead& st, std::string_view line, std::string_view why) {
 bool minutes_with_extension(std::string_view line, std::size_t c1, std::size_t c2, const Ext& ext, int32_t& v,
                             float& divisor) {
     divisor = 60000.0f;
+    if (!ext.declared()) return fixed_int<5>(line, c1, v);  // the line holds the fixed fields
     const std::string_view base = cols(line, c1, c2);
-    if (!ext.declared() || base.size() != c2 - c1 + 1) return field_int(base, v);
+    if (base.size() != c2 - c1 + 1) return field_int(base, v);
     char buf[16];
     std::size_t n = 0;
     for (char c : base) buf[n++] = c;
@@ -154,9 +170,8 @@ bool minutes_with_extension(std::string_view line, std::size_t c1, std::size_t c
 
 // A declared extension is read only when it lies within the line (without trailing blanks) and after
 // column 35; otherwise it is 0.
-int32_t extension_value(std::string_view line, const Ext& ext, int32_t& last) {
+int32_t extension_value(std::string_view line, std::size_t len, const Ext& ext, int32_t& last) {
     if (!ext.declared() || ext.c1 <= 35) return 0;
-    const std::size_t len = trim_trailing_blanks(line).size();
     if (std::size_t(ext.c2) > len) return 0;
     field_int(cols(line, std::size_t(ext.c1), std::size_t(ext.c2)), last);
     return last;
@@ -164,19 +179,20 @@ int32_t extension_value(std::string_view line, const Ext& ext, int32_t& last) {
 
 void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, int32_t& nrec) {
     st.past_b = true;
-    if (trim_trailing_blanks(line).size() < kFixedB) {
+    const std::size_t len = trim_trailing_blanks(line).size();
+    if (len < kFixedB) {
         skip_fix(st, line, "cut short");
         return;
     }
     // An unreadable field keeps the value of the fix before; the first fix has none to keep.
     const int32_t before[] = {st.hh, st.mm, st.ss, st.lat_d, st.lat_m, st.lon_d, st.lon_m};
-    bool readable = field_int(cols(line, 2, 3), st.hh);
-    readable &= field_int(cols(line, 4, 5), st.mm);
-    readable &= field_int(cols(line, 6, 7), st.ss);
-    readable &= field_int(cols(line, 8, 9), st.lat_d);
+    bool readable = fixed_int<2>(line, 2, st.hh);
+    readable &= fixed_int<2>(line, 4, st.mm);
+    readable &= fixed_int<2>(line, 6, st.ss);
+    readable &= fixed_int<2>(line, 8, st.lat_d);
     float div_lat = 60000.0f, div_lon = 60000.0f;
     readable &= minutes_with_extension(line, 10, 14, st.lad, st.lat_m, div_lat);
-    readable &= field_int(cols(line, 16, 18), st.lon_d);
+    readable &= fixed_int<3>(line, 16, st.lon_d);
     readable &= minutes_with_extension(line, 19, 23, st.lod, st.lon_m, div_lon);
     const char* why = nullptr;
     if (!readable && nrec == 0) why = "unreadable";
@@ -200,10 +216,10 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
     if (cols(line, 15, 15) == "S") lat = -lat;
     if (cols(line, 24, 24) == "W") lon = -lon;
-    field_int(cols(line, 26, 30), st.palt);
-    field_int(cols(line, 31, 35), st.galt);
-    const int32_t enl = extension_value(line, st.enl, st.enl_v);
-    const int32_t mop = extension_value(line, st.mop, st.mop_v);
+    fixed_int<5>(line, 26, st.palt);
+    fixed_int<5>(line, 31, st.galt);
+    const int32_t enl = extension_value(line, len, st.enl, st.enl_v);
+    const int32_t mop = extension_value(line, len, st.mop, st.mop_v);
 
     if (t == st.t_last) {
         ++st.skipped;
