@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "support/test_support.hpp"
 
@@ -140,7 +142,14 @@ TEST_F(LogFile, StaysOpenAndFollowsItsName) {
     };
     ::testing::internal::CaptureStdout();
     log_message_f("one");
-    log_message_f("two");
+    // Watched from now on: the texts that follow open it no more.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, log_path.c_str(), IN_OPEN), 0);
+    for (int i = 0; i < 5; ++i) log_message_f("{W}two/lines");
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the log was opened again";
+    ::close(watch);
     EXPECT_EQ(descriptors_on(log_path), 1);
     std::filesystem::remove(log_path);
     log_message_f("three");
