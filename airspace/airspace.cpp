@@ -311,9 +311,9 @@ struct Reader {
         const bool disabled = nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && rd_fpl_5.qas_disa(nn9);
         const bool keep = !disabled && in_map(k + 1, zon, pp, false);
         if (verdbg00.qdbg_l_0)
-            console_free(std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) +
-                             " " + asn,
-                         false);
+            console_free(
+                std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) + " " + asn,
+                false);
         if (!keep) {
             drop_points();
             return;
@@ -636,8 +636,9 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
     LineStream lines;
     if (lines.open(fnam) != 0) {
-        error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
-                                                           : "/Airspace file : error opening (") +
+        error_message_rgd(s_error, slash_safe(fnam) +
+                                       (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
+                                            : "/Airspace file : error opening (") +
                                        lines.why() + ")");
         return 0;
     }
@@ -683,8 +684,10 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
         // A file without any zone (not an airspace file, or one in another encoding) is said so; zones
         // that are all away from the flight are not a fault.
         if (g_info.zones_in_file == 0)
-            problems.report(s_warning, qfr ? "aucune zone (aucune ligne \"AC\") : l'espace a\xC3\xA9rien n'est pas v\xC3\xA9rifi\xC3\xA9"
-                                           : "no zone (no \"AC\" line): airspace is not checked");
+            problems.report(
+                s_warning,
+                qfr ? "aucune zone (aucune ligne \"AC\") : l'espace a\xC3\xA9rien n'est pas v\xC3\xA9rifi\xC3\xA9"
+                    : "no zone (no \"AC\" line): airspace is not checked");
         nbzon = 0;
         return 0;
     }

@@ -95,10 +95,11 @@ void BM_DamagedFtrRead(benchmark::State& state) {
     state.SetLabel(std::to_string(fs::file_size(track)) + " bytes, " + std::to_string(outside) + " bad entries, " +
                    std::to_string(nrec) + " fixes");
     const double per_read = ms / reads;
-    std::printf("damaged .ftr read (%zu bytes, %d bad disabled-airspace entries): %.3f ms per read, console "
-                "%.0f lines, %.0f log text(s) about the bad entries | goal < 1 ms and one summary line: %s\n",
-                std::size_t(fs::file_size(track)), outside, per_read, lines, about_bad,
-                per_read < 1.0 && about_bad <= 1.0 ? "met" : "NOT met");
+    std::printf(
+        "damaged .ftr read (%zu bytes, %d bad disabled-airspace entries): %.3f ms per read, console "
+        "%.0f lines, %.0f log text(s) about the bad entries | goal < 1 ms and one summary line: %s\n",
+        std::size_t(fs::file_size(track)), outside, per_read, lines, about_bad,
+        per_read < 1.0 && about_bad <= 1.0 ? "met" : "NOT met");
     std::fflush(stdout);
 }
 BENCHMARK(BM_DamagedFtrRead)->Iterations(2000)->Unit(benchmark::kMillisecond);

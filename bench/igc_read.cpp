@@ -112,10 +112,12 @@ void write_logger_file(const fs::path& p, std::size_t bytes) {
         const int s = 4 * 3600 + i;
         const double a = i * 0.05;
         const double lat = 45.5 + 0.01 * std::sin(a) + 1e-6 * i, lon = 9.3 + 0.014 * std::cos(a) + 4e-6 * i;
-        const int lat_m = int(std::lround((lat - int(lat)) * 60000.0)), lon_m = int(std::lround((lon - int(lon)) * 60000.0));
+        const int lat_m = int(std::lround((lat - int(lat)) * 60000.0)),
+                  lon_m = int(std::lround((lon - int(lon)) * 60000.0));
         const int alt = 800 + (i / 3) % 1500;
-        std::snprintf(b, sizeof b, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d%03d%02d%03d\r\n", s / 3600 % 24, s / 60 % 60,
-                      s % 60, int(lat), lat_m, int(lon), lon_m, alt, alt + 40, 5 + i % 7, 8 + i % 4, 20 + i % 80);
+        std::snprintf(b, sizeof b, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d%03d%02d%03d\r\n", s / 3600 % 24,
+                      s / 60 % 60, s % 60, int(lat), lat_m, int(lon), lon_m, alt, alt + 40, 5 + i % 7, 8 + i % 4,
+                      20 + i % 80);
         t += b;
         if (i % 8 == 0) t += "LFLA" + std::to_string(100000 + i) + "0[ip<@A;@`i_eadkjZm[l`mfuZs]r\r\n";
     }

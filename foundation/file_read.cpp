@@ -134,11 +134,11 @@ int regular_file_status(const std::string& path, std::string& why) {
         return e;
     }
     if (S_ISREG(st.st_mode)) return 0;
-    const char* kind = S_ISDIR(st.st_mode)                             ? "a folder"
-                       : S_ISFIFO(st.st_mode)                          ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                          ? "a socket"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)    ? "a device"
-                                                                       : "not a file";
+    const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a file";
     why = std::string("not a regular file (") + kind + ")";
     return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
@@ -294,9 +294,7 @@ int LineStream::open(const std::string& path, std::size_t max_bytes) {
             beg_ = 0;
             end_ = buf_.size();
         }
-    } catch (const std::bad_alloc&) {
-        status_ = ENOMEM;
-    }
+    } catch (const std::bad_alloc&) { status_ = ENOMEM; }
     if (status_ != 0) {
         const int e = status_;
         close();

@@ -92,14 +92,14 @@ private:
     std::size_t fill();    // more of the file behind the bytes held; the bytes added
     void pass_line_end();  // passes over the rest of a cut line, or the LF of a CR LF split by a fill
     int fd_ = -1;
-    std::string buf_;      // the buffer; the whole converted text for UTF-16
+    std::string buf_;                // the buffer; the whole converted text for UTF-16
     std::size_t beg_ = 0, end_ = 0;  // the bytes not yet given
     std::size_t left_ = 0;           // bytes of the file not yet read into the buffer
     std::size_t file_size_ = 0;
     int status_ = 0;
     bool open_ = false;
     bool eof_ = false;
-    bool skip_line_ = false;         // the last line given was cut: the rest of it is passed over
-    bool after_cr_ = false;          // the last line ended with a CR at the end of the buffer
+    bool skip_line_ = false;  // the last line given was cut: the rest of it is passed over
+    bool after_cr_ = false;   // the last line ended with a CR at the end of the buffer
     std::string why_;
 };

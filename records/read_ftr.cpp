@@ -414,11 +414,10 @@ void read_ftr_hdr_c3(int32_t& npts) {
         const bool fr = cmndta001.qfr;
         const std::string range = " 0.." + std::to_string(cmaxdisabledairspaceblockscount);
         const std::string msg =
-            fc.file +
-            (fr ? "/Coupé : " + std::to_string(outside) + " zones d'espace aérien désactivées hors de" + range +
-                      " (la première : " + std::to_string(first_outside) + "), ignorées"
-                : "/Cut: " + std::to_string(outside) + " disabled airspace zones outside" + range + " (the first: " +
-                      std::to_string(first_outside) + "), skipped");
+            fc.file + (fr ? "/Coupé : " + std::to_string(outside) + " zones d'espace aérien désactivées hors de" +
+                                range + " (la première : " + std::to_string(first_outside) + "), ignorées"
+                          : "/Cut: " + std::to_string(outside) + " disabled airspace zones outside" + range +
+                                " (the first: " + std::to_string(first_outside) + "), skipped");
         if (fc.count++ == 0) error_message_rgd(s_warning, msg);
         else log_message_f(msg);
     }

@@ -87,7 +87,7 @@ struct IgcRead {
     bool task_refused = false;
     bool plan_refused = false;
     float dtmin = 36000.0f, dtmax = 0.0f;
-    float mean = 0.0f;        // mean interval, for the console
+    float mean = 0.0f;  // mean interval, for the console
     // Last values read of each numeric field (a field that does not read keeps them).
     int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
             mop_v = 0;
@@ -485,9 +485,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
         }
         st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
         if (!fixes.hand_over(nrec)) no_memory = true;
-    } catch (const std::bad_alloc&) {
-        no_memory = true;
-    }
+    } catch (const std::bad_alloc&) { no_memory = true; }
     const int read_status = lines.status();
     const std::string read_why = lines.why();
     lines.close();

@@ -496,7 +496,10 @@ TEST_F(ReadAirspace, WhatIsNoRegularFileIsRefusedAtOnce) {
 
 // UTF-16 files (either byte order, with or without a byte-order mark) read as the same file in UTF-8.
 TEST_F(ReadAirspace, Utf16FileReadsAsUtf8) {
-    const std::string text = "AC D\r\nAN Vall\xC3\xA9" "e\r\n" + square(kHalf, kHalf, 5000);
+    const std::string text =
+        "AC D\r\nAN Vall\xC3\xA9"
+        "e\r\n" +
+        square(kHalf, kHalf, 5000);
     // UTF-8 to UTF-16 code units (the text holds only characters below U+0800).
     std::u16string units;
     for (std::size_t i = 0; i < text.size();) {

@@ -316,10 +316,12 @@ TEST_F(Load, FlightThatIsNoRegularFileOrRunsBackwards) {
     fs::create_directory(env_.path("folder.ftr"));
     EXPECT_EQ(load(env_.path("pipe.igc")), 0);
     EXPECT_NE(env_.log().find("pipe.igc\nFlight recording cannot be read: not a regular file (a FIFO)"),
-              std::string::npos) << env_.log();
+              std::string::npos)
+        << env_.log();
     EXPECT_EQ(load(env_.path("folder.ftr")), 0);
     EXPECT_NE(env_.log().find("folder.ftr\nFlight recording cannot be read: not a regular file (a folder)"),
-              std::string::npos) << env_.log();
+              std::string::npos)
+        << env_.log();
     EXPECT_EQ(env_.log().find("cannot be found"), std::string::npos) << env_.log();
 
     std::string text = rg_test::read_file(files_.igc);

@@ -251,8 +251,14 @@ TEST_F(Messages, BinaryBytesQuotedInABoxStayVisible) {
     } const cases[] = {
         {"45:30 N \x01\x02\xFE\xFF\x81 E", "45:30 N \\x01\\x02\xC3\xBE\xC3\xBF\\x81 E"},  // Latin-1 text: þÿ
         {std::string("a\0b\x1B[2J\x7Fz", 9), "a\\x00b\\x1B[2J\\x7Fz"},
-        {"Vall\xC3\xA9" "e\r\x9D", "Vall\xC3\xA9" "e\\x0D\\x9D"},  // a stray byte: UTF-8 é stays é
-        {"Vall\xC3\xA9" "e\tok", "Vall\xC3\xA9" "e\tok"},                // UTF-8 with a tab: unchanged
+        {"Vall\xC3\xA9"
+         "e\r\x9D",
+         "Vall\xC3\xA9"
+         "e\\x0D\\x9D"},  // a stray byte: UTF-8 é stays é
+        {"Vall\xC3\xA9"
+         "e\tok",
+         "Vall\xC3\xA9"
+         "e\tok"},  // UTF-8 with a tab: unchanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

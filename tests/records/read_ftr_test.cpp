@@ -587,7 +587,8 @@ TEST_F(ReadFtr, DamagedDisabledAirspaceTableIsToldInOneSummary) {
     ASSERT_EQ(env.notices().size(), 1u);
     EXPECT_EQ(cmndta001.nbwarn, 1);
     EXPECT_NE(env.log().find("damaged.ftr\nCut: 6144 disabled airspace zones outside 0..8192 (the first: -2), skipped"),
-              std::string::npos) << env.log();
+              std::string::npos)
+        << env.log();
     EXPECT_LT(std::count(console.begin(), console.end(), '\n'), 200) << console.substr(0, 2000);
 }
 
