@@ -1,9 +1,8 @@
 #include "foundation/messages.hpp"
 
 #include <cstdio>
-#include <typeinfo>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/platform/platform_helpers.hpp"
@@ -47,7 +46,7 @@ std::string central_title() {
 std::string g_last_message;
 
 // No window shows notices when the plain null hooks are in place.
-bool no_window() { return typeid(map_hooks()) == typeid(MapHooks); }
+bool no_window() { return !map_hooks().has_window(); }
 
 void notice_beep(int32_t level) {
     if (level == s_error) beep(880, 500);
