@@ -219,7 +219,7 @@ void read_apt_raw(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, W
             return false;
         }
         ++nb_apt;
-        set_text(wp_name(nb_apt), utf8_name(r.name), std::size_t(namlen));
+        set_text(wp_name(nb_apt), r.name, std::size_t(namlen));
         lat(nb_apt) = r.lat;
         lon(nb_apt) = r.lon;
         elev(nb_apt) = r.elev;

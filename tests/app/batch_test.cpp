@@ -594,14 +594,19 @@ TEST_F(Batch, Latin1NamesComeOutInUtf8) {
     patch(files_.airspace, "AN DEMO TMA", "AN DEMO TMA Z\xFCrich");
     patch(files_.igc, "HFGTYGLIDERTYPE:LS4", "HFGTYGLIDERTYPE:LS4 \xC9lan");
     patch(files_.igc, "HFCIDCOMPETITIONID:RL", "HFCIDCOMPETITIONID:\xC9L");
-    patch(files_.landscape_dir / "RGDemo.apt", "Demo Airfield", "D\xE9mo Airfield");  // same length
+    // The airport's name grows to the 35 bytes the file holds: "Demo " and 30 accented letters.
+    const fs::path apt = files_.landscape_dir / "RGDemo.apt";
+    patch(apt, std::string("\x0D") + "Demo Airfield" + std::string(22, '\0'), "\x23" "Demo " + std::string(30, '\xE9'));
     std::string out;
-    ASSERT_EQ(run({"-B", "-geojson", "-I", files_.settings.string(), files_.track.string(), files_.igc.string()},
+    ASSERT_EQ(run({"-B", "-geojson", "-list", "-I", files_.settings.string(), files_.track.string(),
+                   files_.igc.string()},
                   save_report(), &out),
               0)
         << out;
     const fs::path flights = files_.igc.parent_path();
-    const std::vector<fs::path> written = {report(), work() / "Rangeguard.log",
+    const fs::path zone_list = files_.airspace.parent_path() / (files_.airspace.stem().string() + "_LIST.txt");
+    EXPECT_NE(rg_test::read_file(zone_list).find("DEMO TMA Z\xC3\xBCrich"), std::string::npos);
+    const std::vector<fs::path> written = {report(), work() / "Rangeguard.log", zone_list,
                                            flights / "behind_the_ridge_SUMMARY.txt",
                                            flights / "behind_the_ridge.geojson", flights / "local_flight.geojson"};
     for (const fs::path& f : written) {
@@ -618,7 +623,9 @@ TEST_F(Batch, Latin1NamesComeOutInUtf8) {
     for (int k = 0; k < 11; ++k) cut += "\xC3\xA9";  // 35 bytes: the twelfth letter would end at byte 37
     EXPECT_NE(rg_test::read_file(flights / "behind_the_ridge.geojson").find("\"name\": \"" + cut + "\""),
               std::string::npos);
-    EXPECT_NE(rg_test::read_file(flights / "local_flight.geojson").find("\"name\": \"D\xC3\xA9mo Airfield\""),
+    std::string airport = "Demo ";
+    for (int k = 0; k < 15; ++k) airport += "\xC3\xA9";  // 35 bytes of the 36 a field name holds
+    EXPECT_NE(rg_test::read_file(flights / "local_flight.geojson").find("\"name\": \"" + airport + "\""),
               std::string::npos);
 }
 

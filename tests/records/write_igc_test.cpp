@@ -905,6 +905,25 @@ IgcRead read_back(const fs::path& p, OffsetArray<std::string, 1, maxhdr>& hdr) {
     return r;
 }
 
+// A logger's header in Windows Latin-1 is held in UTF-8 from its reading on, so the written file
+// carries it in UTF-8 (cut at 80 bytes between two characters); one already in UTF-8 stays as it is.
+TEST_F(WriteIgc, Latin1HeaderIsWrittenInUtf8) {
+    const std::string long_name = "HFPLTPILOT:" + std::string(35, '\xF6');  // 46 bytes, 81 in UTF-8
+    rg_test::write_file(path("l1.igc"), "AXXX001\r\nHFPLTPILOT:J\xF6rg M\xFCller\r\nHFGTYGLIDERTYPE:Z\xC3\xBCrich\r\n" +
+                                            long_name + "\r\nB1000004530000N00930000EA0100001010\r\n"
+                                            "B1000044530000N00930000EA0100001010\r\n");
+    IgcRead src = read_back(path("l1.igc"), loca_c.igc_hdr);
+    ASSERT_EQ(src.nrec, 2);
+    loca00.nhdr = src.nhdr;
+    make_flight(rangeguard_mod.ppsec, {{36000, 45.5f, 9.5f, 1000, 0}});
+    const auto ls = crlf_lines(write("l1_LOCAL.igc", 1));
+    std::string cut = "HFPLTPILOT:";
+    for (int k = 0; k < 34; ++k) cut += "\xC3\xB6";  // 79 bytes: the 35th letter would end at byte 81
+    EXPECT_EQ(ls[1], "HFPLTPILOT:J\xC3\xB6rg M\xC3\xBCller");
+    EXPECT_EQ(ls[2], "HFGTYGLIDERTYPE:Z\xC3\xBCrich");
+    EXPECT_EQ(ls[3], cut);
+}
+
 // A frame in the UTM zone of a point, wide enough for any flight of that zone.
 void set_frame_at(float lat, float lon) {
     set_frame();
