@@ -467,9 +467,9 @@ TEST_F(Batch, ReportOnAFullDiskFailsTheRunAndKeepsWholeLines) {
         const char* flight1;
         const char* flight2;
     } cases[] = {
-        {0, 0, "not checked: the report cannot be written any more", "not checked: the report cannot be written any more"},
+        {0, 0, "the report cannot be written any more", "the report cannot be written any more"},
         {rlim_t(end0 + 20), end0, "checked, but its line could not be written to the report: File too large",
-         "not checked: the report cannot be written any more"},
+         "the report cannot be written any more"},
         {rlim_t(end1 + 1), end1, nullptr, "checked, but its line could not be written to the report: File too large"},
         {rlim_t(end2 + 5), end2 + 1, nullptr, nullptr},  // the trailer's empty line, then no room
     };
