@@ -321,7 +321,7 @@ struct Reader {
         std::string assn;
         build_name(asn, assn, ast, asl, ash, ityp);
         std::string lname(trim_trailing_blanks(asn));
-        if (lname.size() > kLongNameOut) lname.resize(kLongNameOut);
+        lname.resize(utf8_cut_length(lname, kLongNameOut));
         if (list) {
             std::fwrite(lname.data(), 1, lname.size(), list);
             std::fputc('\n', list);
@@ -403,7 +403,7 @@ struct Reader {
         if (k2 == "AN") {
             asn = cut(s, 3);
             clean_text(asn);
-            asn = std::string(trim_trailing_blanks(asn));
+            asn = to_display_utf8(trim_trailing_blanks(asn));
             if (asn.empty()) asn = "No name";
             if (verdbg00.qdbg_l_0) console_free("READ   " + asn, false);
             return;

@@ -167,7 +167,9 @@ void append_log(std::string_view msg) {
     }
     for (const std::string& line : lines) {
         if (f) {
-            std::fwrite(line.data(), 1, line.size(), f);
+            // The log is a UTF-8 file like every text the program writes.
+            const std::string text = to_display_utf8(line);
+            std::fwrite(text.data(), 1, text.size(), f);
             std::fputc('\n', f);
         }
         console_line(line, false);

@@ -1,5 +1,6 @@
 #include "foundation/messages.hpp"
 
+#include <cstdio>
 
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
@@ -46,6 +47,8 @@ std::string central_title() {
     if (t.empty()) t = "Rangeguard";
     return t;
 }
+
+std::string g_last_message;
 
 // No window shows notices when the plain null hooks are in place.
 bool no_window() { return !map_hooks().has_window(); }
@@ -120,6 +123,14 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
 
     console_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
                  std::to_string(level) + " " + text);
+    if (level == s_error || level == s_warning) {
+        g_last_message = message_on_one_line(text);
+        const std::string line = to_terminal_text(std::string(level == s_error ? "Rangeguard: error: " : "Rangeguard: warning: ") +
+                                                  g_last_message) + "\n";
+        std::fflush(stdout);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
 
     if (!verdbg00.qdis_wrn) {
         error_message_tit(msg_status, central_title(), msg, qli);
@@ -178,6 +189,29 @@ void error_message_rgd_c(const char* msg, const int32_t* st) {
     std::string text = field.substr(0, std::size_t(n));
     error_message_rgd(copy, trimmed(cmndta000.app_name), text, false);
 }
+
+std::string message_on_one_line(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '/') {
+            out += '/';
+            ++i;
+        } else if (text[i] == '/' || text[i] == '\n') {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            if (out.empty()) continue;
+            out += out.back() == ':' ? " " : " - ";
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        } else if (text[i] != '\r') {
+            out += text[i];
+        }
+    }
+    if (out.size() >= 3 && out.compare(out.size() - 3, 3, " - ") == 0) out.resize(out.size() - 3);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string last_message() { return g_last_message; }
+void forget_last_message() { g_last_message.clear(); }
 
 std::string slash_safe(std::string_view text) {
     std::string out;

@@ -99,6 +99,13 @@ void close_track() {
 
 std::string tf(bool b) { return b ? "T" : "F"; }
 
+// The competition id and the date the reports write (the members the IGC reader fills from its
+// header): the track's own.
+void track_identity_for_reports() {
+    set_text(rdigc000.cn, utf8_name(rd_ftr_c.compid), 3);
+    set_text(rdigc000.fldate, rd_ftr_c.c_date, 8);
+}
+
 // Clears the plan, glider and weather records a track fills, so that nothing of an earlier flight or
 // plan stays beside what this track holds.
 void clear_plan_for_track() {
@@ -133,6 +140,7 @@ void clear_flight_identity() {
     rd_ftr_2.dtmin = rd_ftr_2.dtmax = 0.0f;
     rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
     rd_ftr_c = rd_ftr_c_t{};
+    rdigc000.cn.clear();
     rdigc000.fldate.clear();
     rd_fpl_6.taskdate = 0;
     rd_fpl_4.jdate = 0;
@@ -228,6 +236,7 @@ void read_ftr_hdr_c2(int32_t& npts) {
     ggg001.glider = short_string(h + 1744, 16, 32, false);
     rd_ftr_c.gliderid = short_string(h + 174, 7, 32, false);
     rd_ftr_c.compid = short_string(h + 182, 3, 32, false);
+    track_identity_for_reports();
     rd_ftr_c.compclass = short_string(h + 1727, 16, 32, false);
     const std::string landscape = short_string(h + 191, 16, 64, false);
     if (!landscape_name_is_safe(landscape)) {
@@ -336,6 +345,7 @@ void read_ftr_hdr_c3(int32_t& npts) {
     set_text(rd_ftr_c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
     rd_ftr_c.gliderid = short_string(h + 206, 7, 32, true);
     rd_ftr_c.compid = short_string(h + 214, 3, 32, true);
+    track_identity_for_reports();
     const std::string landscape = short_string(h + 223, 16, 64, true);
     console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
     if (!landscape_name_is_safe(landscape)) {

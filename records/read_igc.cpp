@@ -308,13 +308,13 @@ void split(std::string_view line, std::string& key, std::string& val) {
 void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nhdr,
                  std::string& key, std::string& val) {
     if (line.empty() || line[0] != 'L') {
-        if (nhdr < maxhdr) set_text(hdr(++nhdr), controls_blanked(line), 80);
+        if (nhdr < maxhdr) set_text(hdr(++nhdr), utf8_name(line), 80);
         else ++st.headers_dropped;
     }
     if (!line.empty() && line[0] == 'I') i_record(st, line);
     split(line, key, val);
     if (key == "HFCIDCOMPETITIONID") {
-        set_text(rdigc000.cn, controls_blanked(val), 3);
+        set_text(rdigc000.cn, utf8_name(val), 3);
     } else if (key == "HFGPSGPS") {
         rdigc001.qcndr = val == "CCSS_SOFTWARE_GPS";
         rdigc001.qgps_alt = rdigc001.qcndr;
@@ -354,7 +354,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
             rd_fpl_2.landscape.clear();
         }
     } else if (key == "LCONFPLName") {
-        set_text(ggg001.glider, controls_blanked(val), 32);
+        set_text(ggg001.glider, utf8_name(val), 32);
     } else if (key == "LCONFPLWindDir") {
         plan_real(st, key, val, rd_fpl_wz1.winddir(0));
     } else if (key == "LCONFPLWindSpeed") {
@@ -534,4 +534,15 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                      std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
                      rd_fpl_2.tpnam(n));
     console_free("");
+}
+
+std::string header_glider_type(const OffsetArray<std::string, 1, maxhdr>& hdr, int32_t nhdr) {
+    for (int32_t k = 1; k <= std::min(nhdr, maxhdr); ++k) {
+        const std::string& l = hdr(k);
+        if (l.size() < 5 || l[0] != 'H' || l.compare(2, 3, "GTY") != 0) continue;
+        const std::size_t colon = l.find(':');
+        if (colon == std::string::npos) continue;
+        return left_adjust(trimmed(std::string_view(l).substr(colon + 1)));
+    }
+    return std::string();
 }

@@ -32,3 +32,8 @@
 // at all is reported as an error naming the file. Header lines and names lose control characters.
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr);
+
+// The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
+// "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a
+// logger's IGC gives its glider, the reports' glider when the flight names none of its own.
+std::string header_glider_type(const OffsetArray<std::string, 1, maxhdr>& hdr, int32_t nhdr);

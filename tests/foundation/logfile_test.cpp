@@ -247,12 +247,24 @@ TEST_F(LogFile, WindowEntryTakesANulTerminatedText) {
                                                 std::string(kLogBannerClose) + "\n");
 }
 
-TEST_F(LogFile, ConsoleShowsLatin1TextAsUtf8ButTheFileKeepsTheBytes) {
-    std::string console;
-    auto lines = log_one("Param\xe8tres", &console);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "Param\xe8tres");
-    EXPECT_NE(console.find("Param\xc3\xa8tres"), std::string::npos);
+// The log is a UTF-8 file like the console: a Latin-1 text is converted, a UTF-8 one kept, and a text
+// made of both (a name read as UTF-8 in a Latin-1 message) comes out right whole.
+TEST_F(LogFile, Latin1TextIsWrittenInUtf8) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Param\xe8tres", "Param\xc3\xa8tres"},
+        {"Param\xc3\xa8tres", "Param\xc3\xa8tres"},
+        {"Fichier non \xe9" "crit : Z\xc3\xbcrich.igc", "Fichier non \xc3\xa9" "crit : Z\xc3\xbcrich.igc"},
+    };
+    for (const auto& c : cases) {
+        std::string console;
+        auto lines = log_one(c.in, &console);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.out);
+        EXPECT_NE(console.find(c.out), std::string::npos);
+    }
 }
 
 }  // namespace
