@@ -28,8 +28,8 @@ struct BoolCell {
     bool b = false;
 };
 static_assert(sizeof(BoolCell) == sizeof(bool));
-// Allocator whose elements made without a value are default-initialised (left as they are for plain
-// numbers), so that an array about to be overwritten whole is not filled first.
+// Allocator whose elements of a trivial type made without a value are left as they are (other types
+// are value-initialised as usual), so that an array about to be overwritten whole is not filled first.
 template <class U>
 struct DefaultInitAllocator : std::allocator<U> {
     template <class V>
@@ -41,7 +41,10 @@ struct DefaultInitAllocator : std::allocator<U> {
     DefaultInitAllocator(const DefaultInitAllocator<V>&) noexcept {}
     template <class V>
     void construct(V* p) noexcept(std::is_nothrow_default_constructible_v<V>) {
-        ::new (static_cast<void*>(p)) V;
+        if constexpr (std::is_trivially_default_constructible_v<V>)
+            ::new (static_cast<void*>(p)) V;
+        else
+            ::new (static_cast<void*>(p)) V();
     }
     template <class V, class... Args>
     void construct(V* p, Args&&... args) {
@@ -198,10 +201,10 @@ private:
             total *= ext_[d];
         }
         try {
-            if (value_init)
-                std::vector<Elem, Alloc>(total, Elem{}).swap(v_);
-            else
-                std::vector<Elem, Alloc>(total).swap(v_);
+            std::vector<Elem, Alloc>(total).swap(v_);
+            if constexpr (std::is_trivially_default_constructible_v<Elem>) {
+                if (value_init) std::fill(v_.begin(), v_.end(), Elem{});
+            }
         } catch (...) {
             deallocate();
             return false;
