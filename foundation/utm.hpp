@@ -28,13 +28,13 @@ int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon);
 // grid) and only on x (one column). utm_inverse_cell(utm_inverse_row(y), utm_inverse_x(x), ...) gives
 // exactly what xytolatlon gives (without its trace of far-off points). Needs a frame set up.
 struct UtmInverseRow {
-    double phi1;      // footpoint latitude, rad
-    double kn;        // k0 N1, km
-    double q;         // N1 tan(phi1) / R1
+    double phi1;        // footpoint latitude, rad
+    double kn;          // k0 N1, km
+    double q;           // N1 tan(phi1) / R1
     double p4, p6, p8;  // latitude series coefficients
     double l3, l5, l7;  // longitude series coefficients
     double cos_phi1;
-    double lam0;      // central meridian, rad
+    double lam0;  // central meridian, rad
     double raddeg;
 };
 UtmInverseRow utm_inverse_row(double ry);

@@ -179,15 +179,16 @@ const RawGrid* cached_grid(const FileStamp& st, bool dem, int32_t ncol, int32_t 
     return &c.grid;
 }
 
-// Keeps the grid just read (moved in) when its file allows it.
-void keep_grid(const FileStamp& st, bool dem, RawGrid&& g) {
+// Keeps the grid just read (moved out of g) when its file allows it; false when it stays in g.
+bool keep_grid(const FileStamp& st, bool dem, RawGrid& g) {
     GridCache& c = g_grid_cache;
     c = GridCache{};
-    if (!keepable(st)) return;
+    if (!keepable(st)) return false;
     c.stamp = st;
     c.dem = dem;
     c.grid = std::move(g);
     c.valid = true;
+    return true;
 }
 
 // The last .trn grid read for a flight, whole and turned into rows (cell (i, j) at (j - 1) * columns
@@ -706,8 +707,7 @@ int32_t geogra() {
                 error_unusable(trnfile, what);
                 return 0;
             }
-            keep_grid(stamp, dem, std::move(g));
-            grid = g_grid_cache.valid ? &g_grid_cache.grid : &g;
+            grid = keep_grid(stamp, dem, g) ? &g_grid_cache.grid : &g;
         }
         if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
         // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.

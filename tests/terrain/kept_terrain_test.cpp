@@ -4,6 +4,7 @@
 // checksum), for the whole terrain and for windows that reuse what earlier windows computed; a .trn
 // window copied from the kept grid is the window read from the file; a changed file is read again.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -186,8 +187,8 @@ TEST_F(KeptTerrain, ProjectionPartsAreTheWholeSeries) {
                 utm_inverse_cell(utm_inverse_row(y), utm_inverse_x(x), la2, lo2);
                 float fla = 0, flo = 0;
                 ASSERT_EQ(xytolatlon(x, y, fla, flo), 1);
-                ASSERT_EQ(std::memcmp(&la, &la2, sizeof la), 0) << x << " " << y;
-                ASSERT_EQ(std::memcmp(&lo, &lo2, sizeof lo), 0) << x << " " << y;
+                ASSERT_EQ(std::bit_cast<uint64_t>(la), std::bit_cast<uint64_t>(la2)) << x << " " << y;
+                ASSERT_EQ(std::bit_cast<uint64_t>(lo), std::bit_cast<uint64_t>(lo2)) << x << " " << y;
                 ASSERT_EQ(fla, float(la)) << x << " " << y;
                 ASSERT_EQ(flo, float(lo)) << x << " " << y;
             }
