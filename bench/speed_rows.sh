@@ -14,6 +14,9 @@
 #                                         and 1200 m over flat ground), time on 1 thread / on N
 #                                         threads, goal >= 5 for 8; the table for 1, 2, 4, 8 threads
 #
+# The 8-thread figures are also taken with OMP_WAIT_POLICY=passive ("8p"): on a machine busy with
+# other work, threads that spin while they wait take the cores the working threads need.
+#
 # It also checks that nothing changed: the batch reports and summaries of BASE and NEW are the same,
 # and the reach arrays and check results are byte for byte the same for 1, 2 and 8 threads (and
 # between BASE and NEW).
@@ -125,9 +128,11 @@ for r in $(seq 1 "$rounds"); do
       batch "$b" "$work/dem" b10 "$who" >>"$work/t/b10-$who"
       grid "$b" >>"$work/t/grid1-$who"
       [ $who = new ] && grid "$b" 8 >>"$work/t/grid8-$who"
+      [ $who = new ] && OMP_WAIT_POLICY=passive grid "$b" 8 >>"$work/t/grid8p-$who"
     fi
     for s in $scenes; do
       for th in 1 2 4 8; do reach_direct "$b" "$s" "$th" >>"$work/t/reach-$s-$th-$who"; done
+      OMP_WAIT_POLICY=passive reach_direct "$b" "$s" 8 >>"$work/t/reach-$s-8p-$who"
     done
   done
   echo "   round $r done"
@@ -187,18 +192,23 @@ if [ $have_data = 1 ]; then
     "DEMO.DEM grid load, 1 thread" "$gbmin" "$gbmed" "$g1min" "$g1med" "$r1" "$(ratio "$gbmin" "$g1min")" "$(verdict "$r1" 2.5)"
   printf '   %-38s NEW 8 threads %s s / %s s: x%s (min x%s), goal >= 5: %s\n' \
     "DEMO.DEM grid load, 8 threads" "$g8min" "$g8med" "$r8" "$(ratio "$gbmin" "$g8min")" "$(verdict "$r8" 5)"
+  read -r gpmin gpmed < <(stats <"$work/t/grid8p-new")
+  rp=$(ratio "$gbmed" "$gpmed")
+  printf '   %-38s NEW 8 threads %s s / %s s: x%s (min x%s), goal >= 5: %s\n' \
+    "DEMO.DEM grid load, 8p" "$gpmin" "$gpmed" "$rp" "$(ratio "$gbmin" "$gpmin")" "$(verdict "$rp" 5)"
 fi
 for s in $scenes; do
   for who in base new; do
     read -r m1 d1 < <(stats <"$work/t/reach-$s-1-$who")
     line=""
-    for th in 1 2 4 8; do
+    for th in 1 2 4 8 8p; do
       read -r m md < <(stats <"$work/t/reach-$s-$th-$who")
-      line+=$(printf '%d: %s ms x%s   ' "$th" "$md" "$(ratio "$d1" "$md")")
+      line+=$(printf '%s: %s ms x%s   ' "$th" "$md" "$(ratio "$d1" "$md")")
     done
     r8=$(ratio "$d1" "$(stats <"$work/t/reach-$s-8-$who" | cut -d' ' -f2)")
+    r8p=$(ratio "$d1" "$(stats <"$work/t/reach-$s-8p-$who" | cut -d' ' -f2)")
     goal=""
-    [ $who = new ] && goal=", goal >= 5 for 8: $(verdict "$r8" 5)"
+    [ $who = new ] && goal=", goal >= 5 for 8: $(verdict "$r8" 5) (8p: $(verdict "$r8p" 5))"
     printf '   reach direct pass, %-10s %-4s %s%s\n' "$s" "$(echo $who | tr a-z A-Z)" "$line" "$goal"
   done
 done
