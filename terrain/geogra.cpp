@@ -407,16 +407,18 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
         for (int32_t b = ty1; b <= ty2; ++b)
             for (int32_t a = tx1; a <= tx2; ++a)
                 if (!c.tiles[std::size_t(b) * std::size_t(c.nx) + std::size_t(a)]) missing.push_back(b * c.nx + a);
-        for (int32_t k : missing) {
-            c.tiles[std::size_t(k)].reset(new (std::nothrow) float[kTile * kTile]);
-            if (!c.tiles[std::size_t(k)]) memory_failure("Allocate ZP failed");
-        }
         if (!missing.empty()) {
+            // Computed aside and kept only once all are done.
+            std::vector<std::unique_ptr<float[]>> fresh(missing.size());
+            for (auto& f : fresh) {
+                f.reset(new (std::nothrow) float[kTile * kTile]);
+                if (!f) memory_failure("Allocate ZP failed");
+            }
             if (to_window) prg_bar(-2);
             parallel_slices(int64_t(missing.size()), prog, [&](int64_t m) {
                 const int32_t k = missing[std::size_t(m)];
                 const int32_t a = k % c.nx, b = k / c.nx;
-                float* tile = c.tiles[std::size_t(k)].get();
+                float* tile = fresh[std::size_t(m)].get();
                 double xk[kTile];
                 for (int32_t u = 0; u < kTile; ++u)
                     xk[u] = utm_inverse_x(double((float(a * kTile + u + 1) - 0.5f) * t.rew));
@@ -426,6 +428,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
                 }
             });
             if (!to_window) std::printf("\n");
+            for (std::size_t m = 0; m < missing.size(); ++m) c.tiles[std::size_t(missing[m])] = std::move(fresh[m]);
         } else {
             console_free("Grid kept in memory, 90 m cells too");
         }
