@@ -167,6 +167,8 @@ struct GridCache {
     bool valid = false;
     FileStamp stamp;
     bool dem = false;
+    dem_header_t dh;  // the header of a .DEM
+    asc_header_t ah;  // the header of an .asc
     RawGrid grid;
 };
 GridCache g_grid_cache;
@@ -179,13 +181,16 @@ const RawGrid* cached_grid(const FileStamp& st, bool dem, int32_t ncol, int32_t 
     return &c.grid;
 }
 
-// Keeps the grid just read (moved out of g) when its file allows it; false when it stays in g.
-bool keep_grid(const FileStamp& st, bool dem, RawGrid& g) {
+// Keeps the grid just read (moved out of g) and its header when its file allows it; false when it
+// stays in g.
+bool keep_grid(const FileStamp& st, bool dem, const dem_header_t& dh, const asc_header_t& ah, RawGrid& g) {
     GridCache& c = g_grid_cache;
     c = GridCache{};
     if (!keepable(st)) return false;
     c.stamp = st;
     c.dem = dem;
+    c.dh = dh;
+    c.ah = ah;
     c.grid = std::move(g);
     c.valid = true;
     return true;
@@ -226,9 +231,10 @@ void copy_trn_window(const TrnCache& c) {
 
 // The window of a .trn into zp (allocated): from the kept grid when it is this file's, else read, and
 // kept for the next flight when it is a flight load. 0 or the reader's status.
-int32_t load_trn_window(const std::string& trnfile, const trn_header_t& th, bool flight_load, std::string& why) {
+int32_t load_trn_window(const std::string& trnfile, const trn_header_t& th, const FileStamp& file, bool flight_load,
+                        std::string& why) {
     const trn001_t& t = trn001;
-    const FileStamp st = flight_load ? stamp_of(trnfile) : FileStamp{};
+    const FileStamp st = flight_load ? file : FileStamp{};
     TrnCache& c = g_trn_cache;
     if (c.valid && st.ok && c.stamp == st && same_header(c.h, th)) {
         console_free("Terrain kept in memory: " + trnfile);
@@ -563,22 +569,28 @@ int32_t geogra() {
     console_free(num(rxm) + " " + num(rym));
     rguard00.qasc = false;
 
-    // Header.
+    // Header: that of the grid kept from an earlier flight when the file is the same.
     enum class Kind { trn, dem, asc } kind;
     trn_header_t th;
     dem_header_t dh;
     asc_header_t ah;
     std::string why;
     int32_t st = 0;
+    const FileStamp stamp = stamp_of(trnfile);
+    const bool kept_trn = g_trn_cache.valid && stamp.ok && g_trn_cache.stamp == stamp;
+    const bool kept_grid = g_grid_cache.valid && stamp.ok && g_grid_cache.stamp == stamp;
     if (has_trn_ext(trnfile)) {
         kind = Kind::trn;
-        st = read_trn_header(trnfile, th, &why);
+        if (kept_trn) th = g_trn_cache.h;
+        else st = read_trn_header(trnfile, th, &why);
     } else if (has_dem_ext(trnfile)) {
         kind = Kind::dem;
-        st = read_dem_header(trnfile, dh, &why);
+        if (kept_grid && g_grid_cache.dem) dh = g_grid_cache.dh;
+        else st = read_dem_header(trnfile, dh, &why);
     } else if (has_asc_ext(trnfile)) {
         kind = Kind::asc;
-        st = read_asc_header(trnfile, ah, false, &why);
+        if (kept_grid && !g_grid_cache.dem) ah = g_grid_cache.ah;
+        else st = read_asc_header(trnfile, ah, false, &why);
         rguard00.qasc = true;
     } else {
         error_unusable(trnfile, cmndta001.qfr ? "type de fichier inconnu" : "unknown file type");
@@ -675,7 +687,7 @@ int32_t geogra() {
                      " " + std::to_string(t.i_00) + " " + std::to_string(t.nj_scn) + " " + std::to_string(t.nj_00) +
                      " " + std::to_string(t.j_00));
         if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
-        st = load_trn_window(trnfile, th, flight_load, why);
+        st = load_trn_window(trnfile, th, stamp, flight_load, why);
         if (st == trn_no_memory) memory_failure("Allocate Jalt failed");
         if (st != 0) {
             altitude.zp.deallocate();
@@ -687,7 +699,6 @@ int32_t geogra() {
     } else {
         const bool dem = kind == Kind::dem;
         const bool at_nodes = dem && dh.at_nodes;
-        const FileStamp stamp = stamp_of(trnfile);
         const RawGrid* grid = cached_grid(stamp, dem, t.ni_trn, t.nj_trn, at_nodes);
         RawGrid g;  // the grid read now, when it cannot be kept
         if (grid) {
@@ -710,7 +721,7 @@ int32_t geogra() {
                 error_unusable(trnfile, what);
                 return 0;
             }
-            grid = keep_grid(stamp, dem, g) ? &g_grid_cache.grid : &g;
+            grid = keep_grid(stamp, dem, dh, ah, g) ? &g_grid_cache.grid : &g;
         }
         if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
         // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
