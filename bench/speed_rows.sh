@@ -40,8 +40,10 @@ done
 have_data=0
 [ -f "$data/dem/DEMO.DEM" ] && [ -f "$data/igc/DEMO.IGC" ] && have_data=1
 
+[ -d "$data" ] && data=$(cd "$data" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/rg-speed-rows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cd "$work"  # the programs' own files (log, timing file) go there
 now() { echo "$EPOCHREALTIME"; }
 
 # Statistics of a list of numbers (one per line): "min median".
