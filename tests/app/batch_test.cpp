@@ -669,7 +669,9 @@ namespace {
 // airspace; and a Condor track of a generation this program does not read.
 TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     RG_REQUIRE_DATA();
-    const fs::path igc = rg_test::data_file("igc/DEMO.IGC");
+    // The flight is checked in a folder of the test's own: its summary is written beside it.
+    const fs::path igc = work() / "DEMO.IGC";
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), igc);
     const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
     const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
     const fs::path air = rg_test::data_file("openair/DEMO.txt");
