@@ -35,9 +35,6 @@ namespace {
 // Kept from one load to the next for the whole run.
 std::string g_ftrpath;  // folder of the last flight picked in the open dialog
 std::string g_fplfile;  // the last flight plan picked for a tracker IGC
-bool g_have_settings_wind = false;
-float g_settings_wnd_x = 0.0f, g_settings_wnd_y = 0.0f;
-bool g_settings_qwind = false;
 
 constexpr float kLatMargin = 0.27027026f;
 
@@ -100,10 +97,12 @@ bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n);
 // The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
 void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
 
-void settings_wind() {
-    loca00.wnd_x = g_have_settings_wind ? g_settings_wnd_x : 0.0f;
-    loca00.wnd_y = g_have_settings_wind ? g_settings_wnd_y : 0.0f;
-    rguard00.qwind = g_have_settings_wind && g_settings_qwind;
+// The wind of the settings in force when the flight loads (settings/read_local.hpp).
+void take_settings_wind() {
+    const SettingsWind& w = settings_wind();
+    loca00.wnd_x = w.wnd_x;
+    loca00.wnd_y = w.wnd_y;
+    rguard00.qwind = w.qwind;
 }
 
 // The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
@@ -458,7 +457,7 @@ bool read_igc_flight(std::string& trnf1) {
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
-    else settings_wind();
+    else take_settings_wind();
     return true;
 }
 
@@ -470,17 +469,9 @@ std::string hms(float secs) {
 
 }  // namespace
 
-void keep_settings_wind() {
-    g_have_settings_wind = true;
-    g_settings_wnd_x = loca00.wnd_x;
-    g_settings_wnd_y = loca00.wnd_y;
-    g_settings_qwind = rguard00.qwind;
-}
-
 void reset_open_file_state() {
     g_ftrpath.clear();
     g_fplfile.clear();
-    g_have_settings_wind = false;
 }
 
 bool flight_file_kind(std::string& name, std::string& ext) {

@@ -14,6 +14,7 @@
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/units.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
@@ -205,6 +206,35 @@ TEST_F(Load, PlanWindForATrackSettingsWindForAForeignIgc) {
     EXPECT_FALSE(rguard00.qwind);
     EXPECT_EQ(loca00.wnd_x, 0.0f);
     EXPECT_EQ(loca00.wnd_y, 0.0f);
+}
+
+TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
+    // The settings are read again later (the settings editor's file coming back, "Load setup"): the
+    // wind they carry is the one a logger's flight without a plan is checked with from then on.
+    rguard01.trnf_00 = trn().string();
+    cmndta001.nauto_upd = 0;
+    load(files_.igc);
+    EXPECT_FALSE(rguard00.qwind);
+
+    const fs::path windy = env_.path("windy.ini");
+    rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
+    rd_local_ini(windy.string());
+    std::vector<double> secs;
+    for (int s = 0; s <= 200; ++s) secs.push_back(s);
+    load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
+    EXPECT_FALSE(rguard00.qwind);
+    load(files_.igc);
+    EXPECT_TRUE(rguard00.qwind);
+    EXPECT_NEAR(loca00.wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
+    EXPECT_NEAR(loca00.wnd_y, 0.0f, 1e-4f);
+
+    // A later settings file without wind: calm again.
+    const fs::path calm = env_.path("calm.ini");
+    rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
+    rd_local_ini(calm.string());
+    load(files_.igc);
+    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_EQ(loca00.wnd_x, 0.0f);
 }
 
 TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {

@@ -22,6 +22,7 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
