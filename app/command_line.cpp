@@ -5,6 +5,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
+#include "terrain/geogra.hpp"
 
 namespace {
 
@@ -80,6 +81,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             if (arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && gr > 5.0f) {
                 loca00.fcalc = gr;
                 rguard00.qset_f = true;
+                set_command_line_glide_ratio(gr);
             }
         } else if (arg == "-RS") {
             rguard00.nrelsha = 1;

@@ -49,10 +49,19 @@ bool file_exists(const std::string& name) {
 
 std::string landscape_name() { return trimmed(rd_fpl_2.landscape); }
 
-// The landscapes folder of the simulator's generation: install folder + "/Landscapes".
+// True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
+bool generation_installed(int32_t generation) {
+    if (generation == 2) return !trimmed(inst00.instpath2).empty();
+    if (generation == 3) return !trimmed(inst00.instpath3).empty();
+    return true;
+}
+
+// The landscapes folder of the simulator's generation: install folder + "/Landscapes" (left as it was
+// when that generation is not installed).
 void set_landscapes_folder(int32_t generation) {
     const std::string& inst = generation == 2 ? inst00.instpath2 : inst00.instpath3;
     if (generation != 2 && generation != 3) return;
+    if (!generation_installed(generation)) return;
     std::string folder = trimmed(inst);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     rguard01.lnd_path = linux_path(folder + "/Landscapes");
@@ -77,8 +86,20 @@ void third_generation_airspace() {
     as0003.qshowas = true;
 }
 
+// The landscape's files are missing; when the flight's simulator generation is not installed at all,
+// the message says so (rather than showing the landscape below an empty folder).
 void landscape_not_installed(int32_t level) {
     const std::string l = slash_safe(landscape_name());
+    const int32_t gen = inst00.condor_version;
+    if (!generation_installed(gen)) {
+        const std::string g = std::to_string(gen);
+        message(level,
+                "Landscape " + l + "/is not correctly installed:/this flight was flown in Condor " + g +
+                    ", which is not installed on this computer",
+                "La scène " + l + "/n'est pas correctement installée :/ce vol a été fait avec Condor " + g +
+                    ", qui n'est pas installé sur cet ordinateur");
+        return;
+    }
     message(level, "Landscape " + l + "/is not correctly installed", "La scène " + l + "/n'est pas correctement installée");
 }
 
@@ -255,6 +276,12 @@ bool read_track(std::string& trnf1) {
     read_ftr_hdr(infile, npts);
     if (npts <= 0) return false;
     const int32_t gen = inst00.condor_version;
+    if (!generation_installed(gen)) {
+        // No landscapes folder of that generation: nothing of the landscape can be found.
+        landscape_not_installed(s_error);
+        if (ftr_track_open()) read_ftr_trl();
+        return false;
+    }
     set_landscapes_folder(gen);
     if (gen == 3) third_generation_airspace();
     if (!check_lnd()) landscape_not_installed(s_error);
@@ -371,7 +398,13 @@ bool read_igc_flight(std::string& trnf1) {
 
     // With its landscape, or as a foreign IGC.
     if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
-        if (check_lnd()) {
+        if (rdigc001.qcndr && !generation_installed(inst00.condor_version)) {
+            // The landscapes of another generation are no match for this flight.
+            landscape_not_installed(s_warning);
+            rguard00.qigc_condor = false;
+            trn00c.trnfile.clear();
+            rguard01.mapfile.clear();
+        } else if (check_lnd()) {
             rguard00.qigc_condor = true;
         } else {
             landscape_not_installed(s_warning);
