@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -21,7 +21,6 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
-#include "reach/get_lz.hpp"
 #include "settings/update_webfile.hpp"
 #include "tasks/polars.hpp"
 #include "settings/settings_paths.hpp"
@@ -65,7 +64,6 @@ std::vector<std::string> polar_table_folders() {
     return folders;
 }
 
-void gather_lz(bool& qrcmp) { get_lz(qrcmp); }
 void refresh_polar_table() {
     // The table is refreshed where it is found when that folder may be written, else in the settings
     // folder (beside a portable program), where it is looked for first.
@@ -82,7 +80,9 @@ int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
     return read_pol(polfile, glider);
 }
 
-get_lz_fn get_lz_hook = gather_lz;
+// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain: the
+// application installs it (no table is gathered without it).
+get_lz_fn get_lz_hook = nullptr;
 polar_refresh_fn polar_refresh_hook = refresh_polar_table;
 polar_read_fn polar_read_hook = read_glider_polar;
 
@@ -95,7 +95,7 @@ std::string num(double v) {
 void call_get_lz() {
     bool qrcmp = false;
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
-    get_lz_hook(qrcmp);
+    if (get_lz_hook) get_lz_hook(qrcmp);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
 }
 
@@ -359,7 +359,7 @@ void delete_converted_download(const std::string& name) {
 
 get_lz_fn set_get_lz_hook(get_lz_fn f) {
     get_lz_fn prev = get_lz_hook;
-    get_lz_hook = f ? f : gather_lz;
+    get_lz_hook = f;
     return prev;
 }
 
