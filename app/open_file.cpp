@@ -186,7 +186,10 @@ void take_download() {
     utm_init(trimmed(trn00c.trnfile), x, y);
     rguard00.qgot_srtm = true;
     if (rguard02.qgentrn) {
+        // The terrain generated from the download gets its map image, made by the window with the
+        // relief of this load.
         rguard02.qgenmap = true;
+        set_genmap();
         rguard01.new_mapfile = bmp_of_trn(rguard01.new_trnfile);
     }
     rguard00.qdem = false;
@@ -205,8 +208,16 @@ bool choose_area_and_download() {
     return true;
 }
 
-// No terrain covers the flight: the download question. True when a grid was downloaded.
+// No terrain covers the flight: the download question, or, when this installation has no download,
+// where to put a terrain instead. True when a grid was downloaded.
 bool download_road_1() {
+    if (!terrain_download_configured()) {
+        log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
+        error_message_rgd(s_warning,
+                          (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
+                              terrain_instead_text());
+        return false;
+    }
     const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?"
                                    : "No terrain file found for this flight\nDo you want to download topographic data for this task ?";
     const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
@@ -214,9 +225,7 @@ bool download_road_1() {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
         return false;
     }
-    std::string app = cmndta000.app_path;
-    if (!app.empty() && app.back() != '/') app += '/';
-    rguard01.new_trnfile = app + "Maps/NEW_TERRAIN_FILE.trn";
+    rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
     return choose_area_and_download();
 }
 
@@ -525,8 +534,12 @@ int32_t open_file(FlightDisplay& out) {
     rguard00.qlocal = true;
     rguard00.qrecal_done = false;
     if (rguard00.qgot_srtm && rguard02.qgentrn) {
-        trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
-        rguard01.mapfile = rguard01.mapf_00 = rguard01.new_mapfile;
+        // The terrain generated from the last download becomes the current one, with its map image;
+        // what could not be made is not pointed at (the downloaded grid stays the terrain, relief
+        // shading stands in for the image).
+        if (file_exists(trimmed(rguard01.new_trnfile))) trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
+        const bool map_made = file_exists(trimmed(rguard01.new_mapfile));
+        rguard01.mapfile = rguard01.mapf_00 = map_made ? rguard01.new_mapfile : std::string();
         rguard02.qgenmap = rguard02.qgentrn = false;
     }
     rguard00.qgot_srtm = false;

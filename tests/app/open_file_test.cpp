@@ -283,12 +283,27 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
     EXPECT_EQ(rguard00.nrelsha, 1);
     EXPECT_TRUE(rguard00.qasc);
 
-    // Only the short one: nothing covers, the download question is answered no (no display, no
-    // terminal) and the flight is not loaded.
+    // Only the short one: nothing covers. Without a configured download no download is offered: the
+    // pilot is told where to put a terrain, and the flight is not loaded.
     catalogue({{trn().string(), short_by_a_hair}});
     EXPECT_EQ(load(files_.igc), 0);
-    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight"), std::string::npos);
+    EXPECT_EQ(env_.dialogs().find("download topographic data"), std::string::npos) << env_.dialogs();
+    EXPECT_NE(env_.log().find("No terrain file found for this flight\nTerrain download is not configured on this "
+                              "computer.\nPut a terrain file (.DEM, .asc or .trn) that covers the flight"),
+              std::string::npos)
+        << env_.log();
     EXPECT_NE(env_.log().find("No terrain covers this flight"), std::string::npos);
+    EXPECT_EQ(upd_map_calls(), 1);
+
+    // With a download configured the question comes; answered no (no display, no terminal), the
+    // flight is not loaded either.
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    EXPECT_EQ(load(files_.igc), 0);
+    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight\\nDo you want to download topographic data"),
+              std::string::npos)
+        << env_.dialogs();
     EXPECT_EQ(upd_map_calls(), 1);
 }
 

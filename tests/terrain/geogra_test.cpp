@@ -479,6 +479,9 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
 }
 
 TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
     rg_fixture::TrnGrid s;
     s.lng = 200;
     s.larg = 200;
