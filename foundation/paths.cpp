@@ -283,10 +283,14 @@ std::string downloads_folder() {
 
 std::string installed_data_folder() { return share_folder_of(cmndta000.app_path); }
 
-std::string program_data_file(std::string_view name) {
-    const std::string beside = cmndta000.app_path + std::string(name);
-    if (cmndta000.app_path.empty() || present(beside)) return beside;
-    const std::string installed = installed_data_folder() + std::string(name);
+std::string program_data_file(std::string_view name) { return program_data_file(cmndta000.app_path, name); }
+
+std::string program_data_file(std::string_view folder, std::string_view name) {
+    std::string inst(folder);
+    if (!inst.empty() && inst.back() != '/') inst += '/';
+    const std::string beside = inst + std::string(name);
+    if (inst.empty() || present(beside)) return beside;
+    const std::string installed = share_folder_of(inst) + std::string(name);
     return present(installed) ? installed : beside;
 }
 

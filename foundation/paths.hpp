@@ -83,6 +83,8 @@ std::string installed_data_folder();
 // installed_data_folder() when it is there, else beside the program (where the caller reports it
 // missing).
 std::string program_data_file(std::string_view name);
+// The same for the program folder `folder` (with or without its trailing '/').
+std::string program_data_file(std::string_view folder, std::string_view name);
 
 // ---- Windows-form paths ------------------------------------------------------------------------------
 
