@@ -473,4 +473,52 @@ TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     ::chmod(prog().c_str(), 0755);
 }
 
+TEST_F(Executable, InstalledCopyFindsItsDataFilesInShare) {
+    // `cmake --install`: programs in bin/, data files in share/rangeguard/.
+    const fs::path usr = dir_.path() / "usr";
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+        << out;
+    for (const char* p : {"rangeguard", "rangeguard-setup", "rangeguard-map-setup"})
+        EXPECT_TRUE(fs::exists(usr / "bin" / p)) << p;
+    for (const auto& e : fs::directory_iterator(usr / "bin"))
+        EXPECT_TRUE(e.is_regular_file() && e.path().extension().empty()) << "not a program: " << e.path();
+    const fs::path share = usr / "share" / "rangeguard";
+    for (const char* f : {"Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp", "Splash_FR.bmp",
+                          "Rangeguard_icon.png", "Manual/Rangeguard_EN.html", "Manual/Rangeguard_FR.html"})
+        EXPECT_TRUE(fs::is_regular_file(share / f)) << f;
+
+    // The installed program, run by a user who may not write bin/: its settings are made from the
+    // template in share/rangeguard/ in the user's config folder, its log goes to the state folder.
+    open_folders();
+    const fs::path config = dir_.path() / "config", state = dir_.path() / "state";
+    for (const fs::path& p : {config, state}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
+    for (const fs::path& p : {dir_.path() / "usr", usr / "bin", usr / "share", share}) ::chmod(p.c_str(), 0755);
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(251);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string exe = (usr / "bin" / "rangeguard").string();
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(252);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kNoDisplayStatus);
+    const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
+    ASSERT_TRUE(fs::exists(ini));
+    EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120\r\n"), std::string::npos);
+    const std::string text = rg_test::read_file(state / "rangeguard" / "Rangeguard.log");
+    EXPECT_NE(text.find("did not exist: it has been created from the template"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error opening"), std::string::npos) << text;
+}
+
 }  // namespace
