@@ -21,6 +21,7 @@
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_file.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/read_fpl.hpp"
 #include "terrain/dwnld_srtm.hpp"
@@ -173,6 +174,41 @@ bool covers(float latmin, float latmax, float lonmin, float lonmax) {
            m.max_lat + kLatMargin <= latmax;
 }
 
+// Why a terrain file that is there cannot serve, in words ("" when its header reads), as the terrain
+// loader would refuse it.
+std::string terrain_file_problem(const std::string& name) {
+    std::string why;
+    int32_t st = 0;
+    if (has_trn_ext(name)) {
+        trn_header_t h;
+        st = read_trn_header(name, h, &why);
+    } else if (has_dem_ext(name)) {
+        dem_header_t h;
+        st = read_dem_header(name, h, &why);
+    } else if (has_asc_ext(name)) {
+        asc_header_t h;
+        st = read_asc_header(name, h, false, &why);
+    } else {
+        return qfr() ? "type de fichier inconnu (ni .trn, ni .dem, ni .asc)" : "unknown file type (not .trn, .dem or .asc)";
+    }
+    if (st == 0) return {};
+    if (st == trn_bad_header) return why;
+    if (st == asc_missing_keys)
+        return qfr() ? "l'en-tête n'a pas les cinq clés ncols, nrows, xllcorner, yllcorner, cellsize"
+                     : "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize";
+    if (st == trn_read_end) return qfr() ? "le fichier s'arrête avant la fin de son en-tête" : "the file ends inside its header";
+    return file_error_reason(st);
+}
+
+// A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
+bool tell_damaged_terrain(const std::string& name) {
+    const std::string why = terrain_file_problem(name);
+    if (why.empty()) return false;
+    message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
+            "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
+    return true;
+}
+
 // The map image of a catalogue .trn: its name up to the first ".trn", then ".bmp".
 std::string bmp_of_trn(const std::string& trn) {
     const std::size_t p = trn.find(".trn");
@@ -234,7 +270,9 @@ bool download_road_1() {
 bool foreign_terrain() {
     flight_box();
     const std::string cur = trimmed(trn00c.trnfile);
-    if (!cur.empty()) {
+    // A damaged current terrain is named with its reason, then passed over (before any question).
+    const bool damaged = !cur.empty() && file_exists(cur) && tell_damaged_terrain(cur);
+    if (!cur.empty() && !damaged) {
         float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
         if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return true;
         const auto& list = rangeguard_mod.trn_list;
@@ -322,6 +360,7 @@ bool read_track(std::string& trnf1) {
         message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
         return false;
     }
+    if (tell_damaged_terrain(trnf1)) return false;
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -456,6 +495,7 @@ bool read_igc_flight(std::string& trnf1) {
     }
     trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
+    if (tell_damaged_terrain(trnf1)) return false;
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");

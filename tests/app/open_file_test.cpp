@@ -307,6 +307,39 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
     EXPECT_EQ(upd_map_calls(), 1);
 }
 
+TEST_F(Load, DamagedTerrainIsNamedWithItsReasonBeforeAnyQuestion) {
+    // The settings' terrain of a logger's flight is damaged: said first, with the file and the reason;
+    // only then comes the rest of the road (here: no other terrain, the download question).
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } const cases[] = {
+        {"cut.trn", std::string(20, '\x01'), "the file ends inside its header"},
+        {"empty.asc", "", "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize"},
+        {"text.DEM", std::string(48, 'x'), "grid of 2021161080 x 2021161080 cells"},
+    };
+    verdbg00.qdis_wrn = false;  // the boxes, in the order the pilot sees them
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bad = env_.path(c.name);
+        rg_test::write_file(bad, c.bytes);
+        rguard01.trnf_00 = bad.string();
+        const std::size_t before = env_.dialogs().size();
+        EXPECT_EQ(load(files_.igc), 0);
+        const std::string d = env_.dialogs().substr(before);
+        const std::size_t told = d.find("Unusable terrain file: " + bad.string() + "\\n" + c.why);
+        const std::size_t asked = d.find("Do you want to download topographic data");
+        ASSERT_NE(told, std::string::npos) << d;
+        ASSERT_NE(asked, std::string::npos) << d;
+        EXPECT_LT(told, asked) << d;
+    }
+    EXPECT_EQ(env_.log().find("UTM unable to read"), std::string::npos) << env_.log();
+}
+
 TEST_F(Load, DeclaredTaskOfAForeignIgc) {
     // Header, take-off, start, a turnpoint at 0/0, finish, landing: four task points.
     const std::string c = "C150626110000150626000002\r\n"
