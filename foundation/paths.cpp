@@ -233,7 +233,7 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
     std::string msg = cmndta001.qfr
         ? "Le dossier " + escape_for_box(dir) +
               " n'est pas accessible en écriture/Modifiez les droit d'accès du dossier"
-              "/Ou installez le programme à un autre emplacement"
+              "/Ou installez Dorvik à un autre emplacement"
         : "The " + escape_for_box(dir) +
               " folder is not writable/Change the access rights of the folder/Or install in another location";
     int32_t st = s_error;
