@@ -50,16 +50,19 @@ bool regular_file(const std::string& name) {
     return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
 }
 
-// The folders the polar table is looked for in, in order (settings folder, beside the program, the
-// current folder), without repeats.
+// The folders the polar table is looked for in, in order (settings folder, beside the program or in
+// its installed data folder, the current folder), without repeats.
 std::vector<std::string> polar_table_folders() {
     std::vector<std::string> folders;
     auto add = [&](const std::string& f) {
         if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
     };
     add(settings_folder());
-    const std::string beside = program_data_file(kPolarTable);
-    add(beside.substr(0, beside.size() - std::strlen(kPolarTable)));
+    add(cmndta000.app_path);
+    // An installed program's data folder, share/rangeguard/ beside its bin/.
+    const std::string shared = installed_data_folder();
+    std::error_code ec;
+    if (!shared.empty() && std::filesystem::is_directory(shared, ec)) add(shared);
     add("");
     return folders;
 }

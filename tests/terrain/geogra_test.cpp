@@ -392,18 +392,13 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
     EXPECT_EQ(read[0], "Polars_data.txt");                    // the current folder, last resort
     EXPECT_EQ(read[1], path("prog") + "/Polars_data.txt");     // beside the program first
 
-    // An installed program: share/rangeguard/ beside bin/, and the settings folder before it.
+    // An installed program: the table shipped in share/rangeguard/ beside bin/, before the current
+    // folder's.
     const fs::path bin = dir / "inst" / "bin", share = dir / "inst" / "share" / "rangeguard";
     fs::create_directories(bin);
     fs::create_directories(share);
     cmndta000.app_path = bin.string() + "/";
     rg_test::write_file(share / "Polars_data.txt", "installed\n");
-    ASSERT_EQ(::chmod(bin.c_str(), 0555), 0);
-    if (::access(bin.c_str(), W_OK) == 0) {
-        ::chmod(bin.c_str(), 0755);
-        GTEST_SKIP() << "running as root: every folder is writable";
-    }
-    ASSERT_EQ(::chmod(bin.c_str(), 0755), 0);
     EXPECT_EQ(polar_table_file(), (share / "Polars_data.txt").string());
     set_polar_read_hook(fake_read_pol);
 }
