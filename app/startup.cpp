@@ -128,6 +128,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     rguard02.qbatch = false;
     get_inst_path(cmndta000.app_path);
     console_free("Program folder: " + cmndta000.app_path);
+    // Anything logged before the run's log is started goes where the logs of this copy go.
+    set_log_file_name(state_file("Logfile.txt"));
 
     // 2. and 3. Start-up values, language, program name.
     set_startup_values();
