@@ -147,8 +147,7 @@ TEST_F(LoadRoadRun, TrackOfASimulatorThatIsNotInstalledSaysWhich) {
     rg_test::write_file(c3 / "Condor.exe", "MZ");
     rg_test::write_file(files_.wine_prefix / "user.reg",
                         "WINE REGISTRY Version 2\n\n[Software\\\\Condor3] 1700000000\n\"InstallDir\"=\"C:\\\\Condor3\"\n\n");
-    std::string out;
-    ASSERT_EQ(batch({}, {files_.track}, ""), 0);
+    ASSERT_EQ(batch({}, {files_.track}, ""), 1);  // the report is whole, the flight not checked
     const std::string text = log();
     EXPECT_NE(text.find("Landscape RGDemo\nis not correctly installed:\nthis flight was flown in Condor 2, which is not "
                         "installed on this computer"),
