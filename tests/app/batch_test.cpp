@@ -307,6 +307,10 @@ TEST_F(Batch, FlightsPickedInTheDialogAreLoadedInTheirOrder) {
 }
 
 TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
+    // The installation offers terrain downloads (the question comes only then).
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_MAKER_SERVER", "https://maker.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_KEY_CONSTANTS", "11,3,5"));
     // A logger's flight far from every terrain: the download question comes, and the script has no
     // answer for it. The next flight is still loaded.
     const fs::path far = work() / "far_away.igc";
@@ -334,6 +338,10 @@ TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
 }
 
 TEST_F(Batch, NoToTheDownloadQuestionIsLogged) {
+    // The installation offers terrain downloads (the question comes only then).
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_MAKER_SERVER", "https://maker.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_KEY_CONSTANTS", "11,3,5"));
     const fs::path far = work() / "far.igc";
     std::string igc = "AXRGFAR\r\nHFDTE150626\r\n";
     for (int i = 0; i < 200; ++i) {
