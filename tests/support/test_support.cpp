@@ -131,6 +131,35 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
 
 }  // namespace rg_test
 
+namespace rg_test {
+
+std::string rangeguard_exe() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    if (what.empty()) return 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> csv_columns(const std::string& line, char sep) {
+    std::vector<std::string> c;
+    std::size_t a = 0;
+    for (std::size_t b = line.find(sep);; b = line.find(sep, a)) {
+        std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        v.erase(0, v.find_first_not_of(' '));
+        c.push_back(v);
+        if (b == std::string::npos) break;
+        a = b + 1;
+    }
+    return c;
+}
+
+}  // namespace rg_test
+
 namespace {
 
 // The sample folder is read in place and never written: every test program checks, after its tests,

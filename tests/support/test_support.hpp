@@ -65,6 +65,13 @@ std::string rgprobe_path();
 // collected into *out when given.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr);
 
+// Path of the rangeguard executable (RANGEGUARD_EXE, set by CTest, or the build's).
+std::string rangeguard_exe();
+// How many times `what` stands in `text` (not overlapping).
+int count_of(const std::string& text, const std::string& what);
+// The columns of a report line split at `sep`, leading blanks dropped.
+std::vector<std::string> csv_columns(const std::string& line, char sep = ',');
+
 }  // namespace rg_test
 
 // Skips the current test, saying why, when the public sample folder is absent.
