@@ -8,19 +8,28 @@
 #include "check/check_local.hpp"
 #include "check/start_end.hpp"
 #include "reach/get_lz.hpp"
+#include "settings/update_webfile.hpp"
+#include "settings/web_config.hpp"
+#include "tasks/polars.hpp"
 #include "terrain/geogra.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
+int32_t run_flight_check(int32_t rcmp, const GlideParams& glide, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
+                         FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2) {
+    return check_local(rcmp, glide, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg,
+                       deg.allocated() ? deg.data() : nullptr, xw1, xw2, yw1, yw2);
+}
+
 int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
                          float& xw1, float& xw2, float& yw1, float& yw2) {
-    return check_local(rcmp, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg, deg.allocated() ? deg.data() : nullptr,
-                       xw1, xw2, yw1, yw2);
+    return run_flight_check(rcmp, glide_params_in_force(), ntrj, trj, ndeg, deg, xw1, xw2, yw1, yw2);
 }
 
 bool flight_check_available() { return true; }
@@ -28,7 +37,15 @@ bool flight_check_available() { return true; }
 void flight_baselines() { baselines(rangeguard_mod.ppsec, altitude.zp); }
 
 void wire_load_neighbours() {
-    set_get_lz_hook([](bool& qrcmp) { get_lz(qrcmp); });
+    set_get_lz_hook([](bool qrcmp, const GlideParams& glide) { get_lz(qrcmp, glide); });
+    set_polar_refresh_hook([] {
+        update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
+                       rguard00.qupdconf, verdbg00.qdis_wrn);
+    });
+    set_polar_read_hook([](std::string_view polfile, std::string_view glider) {
+        init_fconv();
+        return read_pol(polfile, glider);
+    });
 }
 
 bool read_flight_airspace() {

@@ -6,18 +6,23 @@
 
 #include <cstdint>
 
+#include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 
-// The gliding-range check of the loaded flight (rcmp 0: first computation). Fills the display rows
-// through its arguments. Result 1 when results are present, 0 or below when the flight is refused or
-// not checked (with the check's own messages).
+// The gliding-range check of the loaded flight with the glide parameters of its load (rcmp 0: first
+// computation). Fills the display rows through its arguments. Result 1 when results are present, 0 or
+// below when the flight is refused or not checked (with the check's own messages).
+int32_t run_flight_check(int32_t rcmp, const GlideParams& glide, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
+                         FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2);
+// The same for a re-computation: with the glide parameters of the settings in force.
 int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
                          float& xw1, float& xw2, float& yw1, float& yw2);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).
 void flight_baselines();
-// Connects the terrain loader to the landing-zone gathering (once, at start).
+// Connects the terrain loader to the landing-zone gathering and to the polar table's refresh and
+// reading (once, at start).
 void wire_load_neighbours();
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
 // itself in an interactive run). True when the airspace was read.

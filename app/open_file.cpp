@@ -679,7 +679,8 @@ int32_t open_file(FlightDisplay& out) {
         // Terrain.
         console_free("Terrain loading " + hms(elapsed_time() - t_load));
         if (!rguard02.qbatch) prg_bar(-2);
-        const int32_t rg = geogra();
+        GlideParams glide;  // the working glide ratio of this load, the margins and the wind
+        const int32_t rg = geogra(glide);
         if (rg == 0) return 0;
         if (rg == -1) {
             if (!rguard00.qigc) track_box();
@@ -691,7 +692,7 @@ int32_t open_file(FlightDisplay& out) {
         flight_baselines();
         {
             char ld[32];
-            std::snprintf(ld, sizeof ld, "%.1f", double(loca00.fcalc));
+            std::snprintf(ld, sizeof ld, "%.1f", double(glide.fcalc));
             log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
                           hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
                           ", " + std::to_string(lz0000.nb_lnd) +
@@ -721,7 +722,7 @@ int32_t open_file(FlightDisplay& out) {
         if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas)) load_airspace();
 
         // The check.
-        const int32_t rc = run_flight_check(0, out.ntrj_c, out.trj_c, out.ndeg_c, out.deg_c, out.xw1, out.xw2, out.yw1,
+        const int32_t rc = run_flight_check(0, glide, out.ntrj_c, out.trj_c, out.ndeg_c, out.deg_c, out.xw1, out.xw2, out.yw1,
                                             out.yw2);
         if (rc <= 0) return rc;
         const float t_end = elapsed_time();
@@ -743,8 +744,8 @@ int32_t open_file(FlightDisplay& out) {
             param_list_2(c_opt, last);
             upd_prm_2(c_opt);
         }
-        out.xw1 = trn001.x_scn_mx - trn001.xmin_r;
-        out.xw2 = trn001.x_scn_mx - trn001.xmax_r;
+        out.xw1 = frame_flip_x(trn001.xmin_r);
+        out.xw2 = frame_flip_x(trn001.xmax_r);
         out.yw1 = trn001.ymin_r;
         out.yw2 = trn001.ymax_r;
         console_free("WRK RCT " + std::to_string(out.xw1) + " " + std::to_string(out.xw2) + " " +

@@ -50,7 +50,7 @@ void silently(F f) {
 int32_t run_check() {
     int32_t ntrj = 0, ndeg = 0, res = 0;
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
-    silently([&] { res = check_local(0, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
+    silently([&] { res = check_local(0, glide_params_in_force(), ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
     return res;
 }
 
@@ -87,7 +87,7 @@ void BM_CheckMountain3h(benchmark::State& st) {
 }
 BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void lz_hook(bool& q) { get_lz(q); }
+void lz_hook(bool q, const GlideParams& glide) { get_lz(q, glide); }
 
 bool load_demo() {
     const std::filesystem::path data(RG_DATA_DIR);

@@ -48,10 +48,11 @@ std::vector<Line> lines_in_window(int n) {
 void run_glides(benchmark::State& state, const std::vector<Line>& lines) {
     std::size_t k = 0;
     int64_t reached = 0;
+    const GlideParams glide = glide_params_in_force();
     for (auto _ : state) {
         const Line& l = lines[k++ % lines.size()];
         float x = l.x0, y = l.y0, z = l.z0, zg = 0, dhg = 0;
-        reached += ligne_droite(false, x, y, z, l.x1, l.y1, altitude.zp, zg, dhg) ? 1 : 0;
+        reached += ligne_droite(glide, false, x, y, z, l.x1, l.y1, altitude.zp, zg, dhg) ? 1 : 0;
         benchmark::DoNotOptimize(dhg);
     }
     state.SetItemsProcessed(state.iterations());
@@ -100,7 +101,8 @@ void BM_GetLzFrance(benchmark::State& state) {
     rguard01.cupfile(1) = rg_test::data_file("cup/France.cup").string();
     // Every field counts as a candidate, to time the duplicate scan too.
     trn002.qshow_unreach = true;
-    for (auto _ : state) get_lz(false);
+    const GlideParams glide = glide_params_in_force();
+    for (auto _ : state) get_lz(false, glide);
     state.counters["nb_lnd"] = lz0000.nb_lnd;
 }
 BENCHMARK(BM_GetLzFrance)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@ void default_reach_settings(int threads) {
     rguard00.max_pass = 1;
     rguard00.qdecentr = false;
     rguard00.num_threads = threads;
+    reach_forget_thread_setup();  // each benchmark fixes its own thread count at its first call
 }
 
 void report(benchmark::State& state, const ReachRun& r, int n) {
@@ -67,8 +68,9 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
     ReachGrid grid;
     ReachRun r, acc;
     int n = 0;
+    const GlideParams glide = glide_params_in_force();
     for (auto _ : state) {
-        compute_reach(grid, x0, y0, z0, t0, nt0, r);
+        compute_reach(grid, glide, x0, y0, z0, t0, nt0, r);
         accumulate(acc, r);
         ++n;
     }
@@ -87,7 +89,7 @@ void BM_ReachAlpineDemo(benchmark::State& state) {
     default_reach_settings(int(state.range(0)));
     const auto& p = rangeguard_mod.ppsec;
     state.SetLabel("fix " + std::to_string(best) + " at " + std::to_string(int(p(3, best))) + " m");
-    run_reach(state, trn001.x_scn_mx - p(1, best), p(2, best), p(3, best), p(0, best), best);
+    run_reach(state, frame_flip_x(p(1, best)), p(2, best), p(3, best), p(0, best), best);
 }
 BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -105,7 +107,7 @@ void BM_ReachFlat(benchmark::State& state) {
         rangeguard_mod.ppsec(3, k) = 1200.0f;
     }
     loca02.ntot = 2;
-    run_reach(state, trn001.x_scn_mx - x, y, 1200.0f, 2.0f, 2);
+    run_reach(state, frame_flip_x(x), y, 1200.0f, 2.0f, 2);
 }
 BENCHMARK(BM_ReachFlat)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -64,8 +64,8 @@ std::string field_line(const char* label, float x, float y, float zg, float dhg,
 
 }  // namespace
 
-void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r) {
-    const float sfty_g = loca00.sfty_g, sfty_h = loca00.sfty_h, fcalc = loca00.fcalc;
+void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r) {
+    const float sfty_g = glide.sfty_g, sfty_h = glide.sfty_h, fcalc = glide.fcalc;
     const bool dbg = verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1;
     const bool dbg_file = verdbg00.qdbg_l_1;
     const int32_t nb = in.nb_lnd;
@@ -100,7 +100,7 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
             w.za_sta(i) = za_ko;
             w.za_crb(i) = false;
             if (r.dhmismin > sfty_g && dh > -1000.0f)
-                r.dhmismin = std::min(r.dhmismin, get_miss_hei(in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+                r.dhmismin = std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
             continue;
         }
         if (nb_ae >= 1 && d > distmin) {
@@ -119,7 +119,7 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
             ppp(3, 2) = in.zz01;
         }
         float xx = in.xx01, yy = in.yy01, zz = in.zz01, zg = 0.0f, dhg = 0.0f;
-        bool reached = ligne_droite(true, xx, yy, zz, a.x, a.y, zp, zg, dhg);
+        bool reached = ligne_droite(glide, true, xx, yy, zz, a.x, a.y, zp, zg, dhg);
         const float bx = xx, by = yy, bzg = zg, bdhg = dhg;  // where the straight glide stopped
         ++nndd;
         ppp(1, nndd) = xx;
@@ -129,14 +129,14 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
         if (dbg) trace(" DROITE", reached, xx, yy, zz, zg, dhg);
         if (!reached && r.nb_ok == 0) {
             bool qblock = false;
-            reached = ligne_crb_crete(xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
+            reached = ligne_crb_crete(glide, xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
             w.za_dhg(i) = dhg;
             w.za_crb(i) = reached;
             if (dbg) trace(" COURBE", reached, nndd, dhg, dh, qblock);
             if (reached) {
                 store_ppp(i, nndd, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
             } else {
-                reached = ligne_crb_talweg(xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
+                reached = ligne_crb_talweg(glide, xx, yy, zz, ppp, nndd, a.x, a.y, a.z, zp, zg, dhg, dh, qblock);
                 w.za_dhg(i) = dhg;
                 w.za_crb(i) = reached;
                 store_ppp(i, nndd, ppp, w.nstore_c, w.noffset_c, w.pppst_c);
@@ -153,7 +153,7 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
             if (dbg) trace("HIT GND", xx, yy, zg, dhg);
             if (dbg_file) r.field_lines += field_line("HIT GND", bx, by, bzg, bdhg, i, a);
             if (r.dhmismin > sfty_g)
-                r.dhmismin = std::min(r.dhmismin, get_miss_hei(in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+                r.dhmismin = std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
         } else {
             w.za_dhg(i) = dhg;
             if (dbg_file) r.field_lines += field_line("GND OK", xx, yy, zg, dhg, i, a);

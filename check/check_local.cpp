@@ -108,7 +108,7 @@ void label_and_add_apt(int32_t nb) {
         const airport& a = lz0000.apt(i);
         const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * units.fcvalt)) + " " +
                                   trimmed(unitc.cunitalt) + ")";
-        add_apt(nb, i - 1, label, trn001.x_scn_mx - a.x, a.y, a.z, a.dif, a.sel ? 1 : 0);
+        add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
     }
 }
 
@@ -132,269 +132,319 @@ int32_t thread_count() {
     return std::clamp(rguard00.num_threads, 1, std::max(1, omp_get_max_threads()));
 }
 
-int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c, float* deg_c, float& xw1,
-                  float& xw2, float& yw1, float& yw2, Work& w) {
-    const bool fr = cmndta001.qfr;
-    const bool qbatch = rguard02.qbatch;
-    const bool dbg0 = verdbg00.qdbg_l_0;
-    auto& rm = rangeguard_mod;
-    auto& ppsec = rm.ppsec;
-    auto& zp = altitude.zp;
+// One run of the check, phase by phase: the checks on what it is given, the re-computation's terrain
+// and landing zones, the names and sizes, the arrays, the flight's phases, the walk along the fixes
+// that prepares the check steps, the steps' field evaluations (in parallel, a block at a time) and
+// their results applied in step order, the fixes after the last step, and the totals and reports.
+class CheckRun {
+public:
+    CheckRun(int32_t nrcmp, const GlideParams& glide, Work& w, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
+             float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2)
+        : nrcmp_(nrcmp), glide_(glide), w_(w), ntrj_c_(ntrj_c), trj_c_(trj_c), ndeg_c_(ndeg_c), deg_c_(deg_c),
+          xw1_(xw1), xw2_(xw2), yw1_(yw1), yw2_(yw2) {}
 
-    // 1-2. Start.
-    elapsed_time();
-    const float t_start = elapsed_time();
-    std::vector<bool> qapt_hit(15000, false);
-    trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
-    if (loca02.ntot <= 0 || !ppsec.allocated()) {
-        error_message_rgd(2, fr ? "Pas de fichier ouvert" : "No file open");
-        return 0;
+    int32_t run() {
+        elapsed_time();
+        t_start_ = elapsed_time();
+        trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
+        if (!inputs_usable()) return 0;
+        if (rguard00.qwrsum) summary_open();
+        if (nrcmp_ >= 1) reload_for_recompute();
+        ntot_ = loca02.ntot;
+        nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
+        name_flight();
+        open_debug_file();
+        size_escape_records();
+        allocate_arrays();
+        clear_check_values();
+        find_phases();
+        mark_before_release();
+        if (too_short()) return 0;
+        clear_totals();
+        if (!qbatch_) label_and_add_apt(nb_lnd_);
+        set_up_final_glide();
+        set_up_progress();
+        prepare_steps();
+        run_steps();
+        close_track();
+        const float as_dt_tot = airspace_total();
+        if (rguard00.qgeojson) add_landing_areas();
+        fill_totals(as_dt_tot);
+        write_outputs();
+        trace("CHECK_LOCAL ", elapsed_time() - t_start_);
+        return 1;
     }
-    if (!(loca00.dt_chk > 0.0f)) {
-        error_message_rgd(1, fr ? "Intervalle de contr\xF4le nul ou n\xE9gatif" : "The check interval must be above 0 s");
-        return 0;
+
+    const CheckOutcome& outcome() const { return o_; }
+
+private:
+    // What is given: a loaded flight and a check interval above 0.
+    bool inputs_usable() {
+        if (loca02.ntot <= 0 || !rangeguard_mod.ppsec.allocated()) {
+            error_message_rgd(2, fr_ ? "Pas de fichier ouvert" : "No file open");
+            return false;
+        }
+        if (!(loca00.dt_chk > 0.0f)) {
+            error_message_rgd(1, fr_ ? "Intervalle de contr\xF4le nul ou n\xE9gatif"
+                                     : "The check interval must be above 0 s");
+            return false;
+        }
+        return true;
     }
 
-    // 3. Summary file.
-    if (rguard00.qwrsum) summary_open();
-
-    // 4. Re-computation.
-    if (nrcmp >= 1) {
+    // A re-computation: the terrain again when the working glide ratio changed (its new glide
+    // parameters serve this check; the working rectangle goes back to the caller), then the landing
+    // zones keeping the user's choices.
+    void reload_for_recompute() {
         if (rguard00.qfc_chg) {
             trace("CALL GEOGRA");
-            geogra();
+            geogra(glide_);
             rguard00.qfc_chg = false;
-            xw1 = trn001.x_scn_mx - trn001.xmin_r;
-            xw2 = trn001.x_scn_mx - trn001.xmax_r;
-            yw1 = trn001.ymin_r;
-            yw2 = trn001.ymax_r;
-            trace("WRK RCT", xw1, xw2, yw1, yw2);
+            xw1_ = frame_flip_x(trn001.xmin_r);
+            xw2_ = frame_flip_x(trn001.xmax_r);
+            yw1_ = trn001.ymin_r;
+            yw2_ = trn001.ymax_r;
+            trace("WRK RCT", xw1_, xw2_, yw1_, yw2_);
         }
-        get_lz(true);
+        get_lz(true, glide_);
     }
-    const int32_t ntot = loca02.ntot;
-    const int32_t nb_lnd = std::clamp(lz0000.nb_lnd, 0, maxlnd);
 
-    // 5. Names.
-    CheckOutcome o;
-    extract_name(loca_c.infile, o.flight);
-    o.flight_base = o.flight;
-    {
+    void name_flight() {
+        extract_name(loca_c.infile, o_.flight);
+        o_.flight_base = o_.flight;
         std::size_t cut = std::string::npos;
         for (const char* ext : {".ftr", ".FTR", ".igc", ".IGC"}) {
-            const std::size_t p = o.flight.rfind(ext);
+            const std::size_t p = o_.flight.rfind(ext);
             if (p != std::string::npos && (cut == std::string::npos || p > cut)) cut = p;
         }
-        if (cut != std::string::npos) o.flight_base = o.flight.substr(0, cut);
+        if (cut != std::string::npos) o_.flight_base = o_.flight.substr(0, cut);
+        trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o_.flight, loca00.ngra, loca00.dt_chk);
     }
 
-    trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o.flight, loca00.ngra, loca00.dt_chk);
+    void open_debug_file() {
+        if (dbg0_ && !trimmed(rguard01.dbgfile).empty())
+            dbgf_.open(trimmed(rguard01.dbgfile), std::ios::binary | std::ios::trunc);
+    }
 
-    std::ofstream dbgf;
-    if (dbg0 && !trimmed(rguard01.dbgfile).empty()) dbgf.open(trimmed(rguard01.dbgfile), std::ios::binary | std::ios::trunc);
+    // How many escape records the flight can make, whether the running check re-sorts the fields and
+    // how far it moves between sorts; the airspace when it is checked.
+    void size_escape_records() {
+        loca02.nvar = 4;
+        auto& rm = rangeguard_mod;
+        rm.ppsec_dg.deallocate();
+        rm.deg_nam.deallocate();
+        rm.deg_pos.deallocate();
+        rm.deg_len.deallocate();
+        rm.deg_prm.deallocate();
+        rm.deg_typ.deallocate();
+        dt_wri_ = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
+        const float span = ppsec_(0, ntot_) - ppsec_(0, 1);
+        ndegmax_ = nb_lnd_ + std::max(0, trunc_int(1.2f * span / dt_wri_));
+        const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
+        rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
+        d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
+        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) load_airspace();
+        qcheckas_ = as0003.qcheckas;
+    }
 
-    // 6. Sizes.
-    loca02.nvar = 4;
-    rm.ppsec_dg.deallocate();
-    rm.deg_nam.deallocate();
-    rm.deg_pos.deallocate();
-    rm.deg_len.deallocate();
-    rm.deg_prm.deallocate();
-    rm.deg_typ.deallocate();
-    const float dt_wri = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
-    const float span = ppsec(0, ntot) - ppsec(0, 1);
-    const int32_t ndegmax = nb_lnd + std::max(0, trunc_int(1.2f * span / dt_wri));
-    const float fsort = float(ndegmax) * float(nb_lnd) * (trn001.zmax + trn001.zmoy);
-    rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
-    const float d_srt = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
-    if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) load_airspace();
-    const bool qcheckas = as0003.qcheckas;
-
-    // 7. Arrays.
-    auto fail_alloc = [&](const char* name) {
+    [[noreturn]] static void fail_alloc(const char* name) {
         log_message_f(std::string("Allocate ") + name + " failed");
         throw std::bad_alloc();
-    };
-    const int32_t nrec = std::max(ndegmax, 1);
-    if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
-    if (!rm.deg_pos.allocate({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
-    if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
-    if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
-    if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
-    const int32_t nthreads = thread_count();
-    const int32_t store_cap = int32_t(std::min<int64_t>(int64_t(ndegmax) * nb_lnd / 4, int64_t(nb_lnd) * ldegmax));
-    for (int32_t k = 0; k < nthreads; ++k) {
-        w.workers.push_back(std::make_unique<AptWork>());
-        if (const char* bad = w.workers.back()->allocate(nb_lnd, store_cap)) fail_alloc(bad);
-    }
-    if (!w.trk_pos.allocate({1, 3}, {1, ntot})) fail_alloc("trk_pos");
-    if (!w.trk_col.allocate({1, ntot})) fail_alloc("trk_col");
-    w.trk_col.fill(1);
-    if (!w.assec.allocate({1, std::max(loca00.nb_trj, ntot)})) fail_alloc("assec");
-    w.assec.fill(kAsNoZone);
-
-    // 8. Check values and the track with escape paths.
-    for (int32_t n = 1; n <= ntot; ++n)
-        if (ppsec(4, n) != 999.0f) ppsec(4, n) = 0.0f;
-    if (!rm.ppsec_dg.allocate({0, loca02.nvar}, {1, std::max(5 * ntot / 2, 1)})) fail_alloc("ppsec_dg");
-    if (qcheckas && airspace_mod.as_dt.allocated()) airspace_mod.as_dt.fill(0.0f);
-
-    // 9. Phases.
-    int32_t n_rel = 1, n_circ = ntot, n_fin = 0;
-    start_end(ppsec, zp, n_rel, n_circ, n_fin);
-    n_rel = std::clamp(n_rel, 1, ntot);
-    n_circ = std::clamp(n_circ, 1, ntot);
-    if (dbg0) trace("N_REL, N_CIRC", n_rel, n_circ);
-
-    // 10. Before the release.
-    int32_t n_dg = 0;
-    for (int32_t n = 1; n <= n_rel - 1; ++n) {
-        ppsec(4, n) = 998.0f;
-        rg_check::append_dg_fix(n_dg, n, ppsec, rm.ppsec_dg);
-        fill_trk_pos(w, ppsec, n);
-        w.trk_col(n) = 1;
     }
 
-    // 11. Too short (a circuit entry before the release counts as too short).
-    const float d_fly = ppsec(0, n_circ) - ppsec(0, n_rel);
-    if (n_circ < n_rel || std::fabs(d_fly) < 2.0f * dt_wri) {
+    // The escape records, one set of field-evaluation arrays per thread, the track's display arrays.
+    void allocate_arrays() {
+        auto& rm = rangeguard_mod;
+        const int32_t nrec = std::max(ndegmax_, 1);
+        if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
+        if (!rm.deg_pos.allocate({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
+        if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
+        if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
+        if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
+        nthreads_ = thread_count();
+        const int32_t store_cap =
+            int32_t(std::min<int64_t>(int64_t(ndegmax_) * nb_lnd_ / 4, int64_t(nb_lnd_) * ldegmax));
+        for (int32_t k = 0; k < nthreads_; ++k) {
+            w_.workers.push_back(std::make_unique<AptWork>());
+            if (const char* bad = w_.workers.back()->allocate(nb_lnd_, store_cap)) fail_alloc(bad);
+        }
+        if (!w_.trk_pos.allocate({1, 3}, {1, ntot_})) fail_alloc("trk_pos");
+        if (!w_.trk_col.allocate({1, ntot_})) fail_alloc("trk_col");
+        w_.trk_col.fill(1);
+        if (!w_.assec.allocate({1, std::max(loca00.nb_trj, ntot_)})) fail_alloc("assec");
+        w_.assec.fill(kAsNoZone);
+    }
+
+    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times.
+    void clear_check_values() {
+        for (int32_t n = 1; n <= ntot_; ++n)
+            if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
+        if (!rangeguard_mod.ppsec_dg.allocate({0, loca02.nvar}, {1, std::max(5 * ntot_ / 2, 1)}))
+            fail_alloc("ppsec_dg");
+        if (qcheckas_ && airspace_mod.as_dt.allocated()) airspace_mod.as_dt.fill(0.0f);
+    }
+
+    // Release, landing-circuit entry and end of the final glide.
+    void find_phases() {
+        n_rel_ = 1;
+        n_circ_ = ntot_;
+        n_fin_ = 0;
+        start_end(ppsec_, zp_, n_rel_, n_circ_, n_fin_);
+        n_rel_ = std::clamp(n_rel_, 1, ntot_);
+        n_circ_ = std::clamp(n_circ_, 1, ntot_);
+        if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
+    }
+
+    void mark_before_release() {
+        for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
+            ppsec_(4, n) = 998.0f;
+            rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            fill_trk_pos(w_, ppsec_, n);
+            w_.trk_col(n) = 1;
+        }
+    }
+
+    // Release to circuit entry shorter than two escape intervals (a circuit entry before the release
+    // counts as too short): the flight is refused.
+    bool too_short() {
+        const float d_fly = ppsec_(0, n_circ_) - ppsec_(0, n_rel_);
+        if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
         const std::string d = left_adjust(hms(std::max(d_fly, 0.0f), 12));
-        const std::string msg = fr ? "Dur\xE9" "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
+        const std::string msg =
+            fr_ ? "Dur\xE9" "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
         error_message_rgd(2, msg);
         log_message_f(msg);
         loca02.ntot = 0;
-        return 0;
+        return true;
     }
 
-    // 12. Start values.
-    float t_chk = ppsec(0, n_rel) - 0.01f * loca00.dt_chk;
-    int32_t n_chk_0 = n_rel, n_mid_0 = n_rel;
-    float t_mid_0 = ppsec(0, n_rel), t_wri = ppsec(0, n_rel);
-    ndeg_c = 0;
-    loca00.dt_noloc = 0.0f;
-    loca00.dt_fly = 0.0f;
-    float dh_integral = 0.0f, dh_noloc_max = 0.0f, dt_flat = 0.0f, dhg_min = 10000.0f;
-    bool qloc_old = false;
-
-    // 13. The fields to the map window.
-    if (!qbatch) label_and_add_apt(nb_lnd);
-
-    // 14. Final-glide exemption.
-    const bool fin_on = rguard00.qdir_fin && rd_fpl_0.nb_wp >= 1 && n_fin >= 1;
-    float z_fin = 0.0f, x_fin = 0.0f, y_fin = 0.0f;
-    if (rd_fpl_0.nb_wp >= 1) {
-        const int32_t k = std::min(rd_fpl_0.nb_wp - 1, maxtp);
-        x_fin = rd_fpl_1.tpx(k);
-        y_fin = rd_fpl_1.tpy(k);
-        if (rguard00.qdir_fin && rd_fpl_0.nb_wp >= 3) z_fin = z_ground_p(x_fin, y_fin, zp);
+    // The check's totals start at 0.
+    void clear_totals() {
+        ndeg_c_ = 0;
+        loca00.dt_noloc = 0.0f;
+        loca00.dt_fly = 0.0f;
     }
 
-    // 15. Progress.
-    if (!qbatch) prg_bar(-1);
-    const float xcomp = (ppsec(0, n_circ) - ppsec(0, n_rel)) / loca00.dt_chk;
-    const int32_t ncomp = std::max(1, nint(0.05f * xcomp));
+    // The last task point, and its terrain when the final glide there is exempt.
+    void set_up_final_glide() {
+        fin_on_ = rguard00.qdir_fin && rd_fpl_0.nb_wp >= 1 && n_fin_ >= 1;
+        if (rd_fpl_0.nb_wp >= 1) {
+            const int32_t k = std::min(rd_fpl_0.nb_wp - 1, maxtp);
+            x_fin_ = rd_fpl_1.tpx(k);
+            y_fin_ = rd_fpl_1.tpy(k);
+            if (rguard00.qdir_fin && rd_fpl_0.nb_wp >= 3) z_fin_ = z_ground_p(x_fin_, y_fin_, zp_);
+        }
+    }
 
-    // The walk along the fixes: low-height time, and the check steps with what the field evaluation
-    // needs. The landing-zone table is sorted here, in step order, and each order kept.
-    w.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd);
-    float xc00 = -1e6f, yc00 = -1e6f;
-    int32_t ns00 = 0;
-    std::vector<Step> steps;
-    for (int32_t n = n_rel; n <= n_circ; ++n) {
-        fill_trk_pos(w, ppsec, n);
-        if (loca00.sfty_f > 0.0f) {
-            float x = ppsec(1, n), y = ppsec(2, n);
-            float z = rguard00.qtez ? energy_altitude(ppsec, n, ntot) : ppsec(3, n);
-            float dhg = 0.0f;
-            int32_t nslope = 0;
-            slope(x, y, z, loca00.sfty_f, zp, dhg, nslope);
-            // Outside the terrain there is no height above the ground to test.
-            if (dhg != z_outside && dhg < loca00.sfty_f) {
-                bool exempt = false;
-                if (fin_on) {
-                    if (n >= n_fin) {
-                        exempt = true;
-                    } else {
-                        const float dt = ppsec(0, n_fin) - ppsec(0, n);
-                        const float ddx = ppsec(1, n) - x_fin, ddy = ppsec(2, n) - y_fin;
-                        const float dd = std::sqrt(ddx * ddx + ddy * ddy);
-                        const float dz = ppsec(3, n) - z_fin;
-                        if (dt < 180.0f || dd < 6000.0f) exempt = dz <= 0.0f || dd / dz < loca00.fcalc;
-                    }
-                }
-                if (!exempt && n > 1 && n < ntot) {
-                    dhg_min = std::min(dhg_min, dhg);
-                    dt_flat += (ppsec(0, n + 1) - ppsec(0, n - 1)) / 2.0f;
-                }
+    void set_up_progress() {
+        if (!qbatch_) prg_bar(-1);
+        xcomp_ = (ppsec_(0, n_circ_) - ppsec_(0, n_rel_)) / loca00.dt_chk;
+        ncomp_ = std::max(1, nint(0.05f * xcomp_));
+    }
+
+    // The low-height test of fix n: its time below sfty_f counts unless the final glide exempts it.
+    void count_low_height(int32_t n) {
+        float x = ppsec_(1, n), y = ppsec_(2, n);
+        float z = rguard00.qtez ? energy_altitude(ppsec_, n, ntot_) : ppsec_(3, n);
+        float dhg = 0.0f;
+        int32_t nslope = 0;
+        slope(glide_, x, y, z, loca00.sfty_f, zp_, dhg, nslope);
+        // Outside the terrain there is no height above the ground to test.
+        if (dhg == z_outside || !(dhg < loca00.sfty_f)) return;
+        bool exempt = false;
+        if (fin_on_) {
+            if (n >= n_fin_) {
+                exempt = true;
+            } else {
+                const float dt = ppsec_(0, n_fin_) - ppsec_(0, n);
+                const float ddx = ppsec_(1, n) - x_fin_, ddy = ppsec_(2, n) - y_fin_;
+                const float dd = std::sqrt(ddx * ddx + ddy * ddy);
+                const float dz = ppsec_(3, n) - z_fin_;
+                if (dt < 180.0f || dd < 6000.0f) exempt = dz <= 0.0f || dd / dz < glide_.fcalc;
             }
         }
-        if (!(ppsec(0, n) >= t_chk)) continue;
+        if (!exempt && n > 1 && n < ntot_) {
+            dhg_min_ = std::min(dhg_min_, dhg);
+            dt_flat_ += (ppsec_(0, n + 1) - ppsec_(0, n - 1)) / 2.0f;
+        }
+    }
 
+    // The check step at fix n: the fixes that take its result, the airspace zone, the landing-zone
+    // order in force, the start point moved off the slope, whether an escape record is due.
+    Step make_step(int32_t n) {
         Step s;
         s.n = n;
-        t_chk = ppsec(0, n) + loca00.dt_chk;
-        s.t_mid = (ppsec(0, n) + t_chk) / 2.0f;
+        t_chk_ = ppsec_(0, n) + loca00.dt_chk;
+        s.t_mid = (ppsec_(0, n) + t_chk_) / 2.0f;
         s.n_mid = 0;
-        for (int32_t k = n; k <= ntot - 1; ++k)
-            if (ppsec(0, k + 1) > s.t_mid) {
+        for (int32_t k = n; k <= ntot_ - 1; ++k)
+            if (ppsec_(0, k + 1) > s.t_mid) {
                 s.n_mid = k;
                 break;
             }
-        const float x = ppsec(1, n), y = ppsec(2, n);
-        float z = ppsec(3, n);
-        if (qcheckas) {
+        const float x = ppsec_(1, n), y = ppsec_(2, n);
+        float z = ppsec_(3, n);
+        if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
             if (!check_as_wn(x, y, z, false, rguard00.qnav, k_typ)) {
-                w.assec(n) = k_typ;
-                trace("AS : ", ppsec(0, n), n, k_typ);
+                w_.assec(n) = k_typ;
+                trace("AS : ", ppsec_(0, n), n, k_typ);
             }
         }
-        if (rguard00.qtez) z = energy_altitude(ppsec, n, ntot);
-        if (rguard00.qsort && std::max(std::fabs(x - xc00), std::fabs(y - yc00)) > d_srt) {
-            xc00 = x;
-            yc00 = y;
-            sort_lz(xc00, yc00);
-            if (!qbatch) label_and_add_apt(nb_lnd);
-            ++ns00;
-            trace("SORT ", ns00);
-            w.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd);
+        if (rguard00.qtez) z = energy_altitude(ppsec_, n, ntot_);
+        if (rguard00.qsort && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
+            xc00_ = x;
+            yc00_ = y;
+            sort_lz(xc00_, yc00_);
+            if (!qbatch_) label_and_add_apt(nb_lnd_);
+            ++ns00_;
+            trace("SORT ", ns00_);
+            w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         }
-        s.table = int32_t(w.tables.size()) - 1;
+        s.table = int32_t(w_.tables.size()) - 1;
         float xx01 = x, yy01 = y, zz01 = z, dhg = 0.0f;
         int32_t nslope = 0;
-        slope(xx01, yy01, zz01, loca00.sfty_g, zp, dhg, nslope);
+        slope(glide_, xx01, yy01, zz01, glide_.sfty_g, zp_, dhg, nslope);
         if (dhg <= 0.0f) {
             xx01 = x;
             yy01 = y;
             zz01 = z;
             nslope = 0;
         }
-        s.in = AptInput{x, y, z, xx01, yy01, zz01, nslope, nullptr, nb_lnd, ppsec(0, n), false};
-        if (ppsec(0, n) >= t_wri + dt_wri) {
-            t_wri = ppsec(0, n);
+        s.in = AptInput{x, y, z, xx01, yy01, zz01, nslope, nullptr, nb_lnd_, ppsec_(0, n), false};
+        if (ppsec_(0, n) >= t_wri_ + dt_wri_) {
+            t_wri_ = ppsec_(0, n);
             s.record = true;
             s.in.want_route = true;
         }
-        steps.push_back(std::move(s));
+        return s;
     }
-    for (Step& s : steps) s.in.table = w.tables[size_t(s.table)].data();
 
-    // The steps, a block at a time: the field evaluations (in parallel when threads are allowed; each
-    // depends only on its own step), then the results in step order.
-    const int32_t nsteps = int32_t(steps.size());
-    // Interactive runs report progress between blocks; batch runs take the steps in one block.
-    const int32_t block = qbatch ? std::max(nsteps, 1) : std::max(ncomp, 1);
-    int32_t n_tim = 0, n_deg = 0, n_dt_last = n_rel - 1;
-    std::vector<int32_t> caps_before;
-    for (auto& wk : w.workers) caps_before.push_back(wk->pppst_d.ubound(2) + wk->pppst_c.ubound(2));
-    bool fault = false;
-    std::string fault_what;
-    for (int32_t b0 = 0; b0 < nsteps; b0 += block) {
-        const int32_t b1 = std::min(nsteps, b0 + block);
-#pragma omp parallel for num_threads(nthreads) schedule(dynamic, 4) if (nthreads > 1)
+    // The walk along the fixes from the release to the circuit entry: low-height time, and the check
+    // steps with what the field evaluation needs. The landing-zone table is sorted here, in step
+    // order, and each order kept.
+    void prepare_steps() {
+        t_chk_ = ppsec_(0, n_rel_) - 0.01f * loca00.dt_chk;
+        t_wri_ = ppsec_(0, n_rel_);
+        w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+        for (int32_t n = n_rel_; n <= n_circ_; ++n) {
+            fill_trk_pos(w_, ppsec_, n);
+            if (loca00.sfty_f > 0.0f) count_low_height(n);
+            if (ppsec_(0, n) >= t_chk_) steps_.push_back(make_step(n));
+        }
+        for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
+    }
+
+    // The field evaluations of steps b0 .. b1 - 1, in parallel when threads are allowed: each depends
+    // only on its own step.
+    void evaluate_steps(int32_t b0, int32_t b1) {
+        bool fault = false;
+        std::string fault_what;
+#pragma omp parallel for num_threads(nthreads_) schedule(dynamic, 4) if (nthreads_ > 1)
         for (int32_t k = b0; k < b1; ++k) {
             try {
-                apt(steps[size_t(k)].in, *w.workers[size_t(omp_get_thread_num())], zp, steps[size_t(k)].res);
+                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(omp_get_thread_num())], zp_,
+                    steps_[size_t(k)].res);
             } catch (const std::exception& e) {
 #pragma omp critical(check_fault)
                 {
@@ -407,191 +457,277 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
             if (fault_what == std::bad_alloc().what()) throw std::bad_alloc();
             throw CheckFault(fault_what);
         }
+    }
 
-        for (int32_t k = b0; k < b1; ++k) {
-            Step& s = steps[size_t(k)];
-            const AptResult& r = s.res;
-            const int32_t n = s.n;
-            // 1. Progress.
-            if (n_tim % ncomp == 0) {
-                const int32_t nprg = trunc_int(100.0 * n_tim / std::max(xcomp, 1e-6f));
-                if (dbg0) trace("", hms(ppsec(0, n)), n_tim, elapsed_time() - t_start, nprg);
-                if (!qbatch) prg_bar(nprg);
-            }
-            ++n_tim;
-            // 8. The step's result on its fixes.
-            const bool qloc = r.nb_ok >= 1;
-            if (!qloc) {
-                loca00.dt_noloc += s.t_mid - t_mid_0;
-                dh_integral += r.dhmismin * (s.t_mid - t_mid_0);
-                dh_noloc_max = std::max(dh_noloc_max, r.dhmismin);
-                for (int32_t j = n_mid_0 + 1; j <= s.n_mid; ++j) {
-                    w.trk_col(j) = 2;
-                    if (ppsec(4, j) == 0.0f) ppsec(4, j) = std::min(r.dhmismin, 900.0f);
-                }
-            } else {
-                for (int32_t j = n_mid_0 + 1; j <= s.n_mid; ++j) {
-                    w.trk_col(j) = 1;
-                    if (ppsec(4, j) == 0.0f) ppsec(4, j) = -r.dhg_ok;
-                }
-            }
-            // The debug file: the step's fix and its reached fields.
-            if (dbgf.is_open()) {
-                float lat = 0.0f, lon = 0.0f;
-                xytolatlon(s.in.x, s.in.y, lat, lon);
-                std::string clat, clon;
-                dms(lat, 1, clat);
-                dms(lon, 2, clon);
-                dbgf << "\n"
-                     << trimmed(hms(ppsec(0, n))) << " " << trimmed(clat) << " " << trimmed(clon) << " "
-                     << fmt_i(nint(ppsec(3, n)), 4) << " " << fmt_i(r.nb_ok, 3) << r.reached << "\n"
-                     << r.field_lines;
-            }
-            // 9. Summary events.
-            if (rguard00.qwrsum) {
-                const bool first = k == 0;
-                if (qloc && (!qloc_old || first)) summary_event(true, ppsec(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
-                else if (!qloc && qloc_old) summary_event(false, ppsec(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
-            }
-            // 10-11. The track with escape paths, and the escape record.
-            for (int32_t j = n_chk_0 + 1; j <= n - 1; ++j) rg_check::append_dg_fix(n_dg, j, ppsec, rm.ppsec_dg);
-            bool made = false;
-            if (s.record && r.target >= 1) {
-                if (n_deg >= ndegmax) {
-                    trace("n_deg maximum reached", ndegmax);
-                } else {
-                    made = true;
-                    ++n_deg;
-                    const airport& a = s.in.table[r.target - 1];
-                    const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
-                    RoutePoints ppp = r.route;
-                    finish_deg(n_deg, r.nndd, nb_rch, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
-                    rm.deg_nam(n_deg) = a.nam;
-                    rm.deg_prm(1, n_deg) = r.target;
-                    rm.deg_prm(2, n_deg) = r.target_crb ? 1 : 0;
-                    rm.deg_prm(3, n_deg) = nint(100.0f * ppsec(0, n));
-                    if (dbg0) {
-                        const std::string t = hms(ppsec(0, n), 12);
-                        write_deg(rm.deg_len(n_deg), ppp,
-                                  "Tracks/" + file_part(o.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) +
-                                      t.substr(6, 2) + "-" + file_part(trimmed(a.nam)) + ".csv");
-                    }
-                    int32_t code = nb_rch;
-                    if (nb_rch >= 1) {
-                        const size_t hit = size_t(std::min(r.target, 14999));
-                        if (qapt_hit[hit]) code = -49;
-                        qapt_hit[hit] = true;
-                    }
-                    copy_deg(n, n_dg, code, r.nndd, r.route, ppsec, rm.ppsec_dg);
-                    if (!qbatch && deg_c) copy_deg_c(n, n_deg, ndeg_c, nb_rch, r.nndd, r.route, ppsec, deg_c);
-                }
-            }
-            if (!made) rg_check::append_dg_fix(n_dg, n, ppsec, rm.ppsec_dg);
-            // 12.
-            n_chk_0 = n;
-            n_dt_last = n;
-            n_mid_0 = s.n_mid;
-            t_mid_0 = s.t_mid;
-            qloc_old = qloc;
+    // The steps a block at a time: the evaluations, then the results in step order. Interactive runs
+    // report progress between blocks; batch runs take the steps in one block.
+    void run_steps() {
+        n_chk_0_ = n_mid_0_ = n_rel_;
+        t_mid_0_ = ppsec_(0, n_rel_);
+        n_dt_last_ = n_rel_ - 1;
+        const int32_t nsteps = int32_t(steps_.size());
+        const int32_t block = qbatch_ ? std::max(nsteps, 1) : std::max(ncomp_, 1);
+        std::vector<int32_t> caps_before;
+        for (auto& wk : w_.workers) caps_before.push_back(wk->pppst_d.ubound(2) + wk->pppst_c.ubound(2));
+        for (int32_t b0 = 0; b0 < nsteps; b0 += block) {
+            const int32_t b1 = std::min(nsteps, b0 + block);
+            evaluate_steps(b0, b1);
+            for (int32_t k = b0; k < b1; ++k) apply_step(k);
+        }
+        trace("end track loop");
+        for (size_t k = 0; k < w_.workers.size(); ++k) {
+            const int32_t cap = w_.workers[k]->pppst_d.ubound(2) + w_.workers[k]->pppst_c.ubound(2);
+            if (cap != caps_before[k])
+                log_message_f("Path stores grown to " + std::to_string(w_.workers[k]->pppst_d.ubound(2)) + " and " +
+                              std::to_string(w_.workers[k]->pppst_c.ubound(2)) + " points");
         }
     }
-    trace("end track loop");
-    for (size_t k = 0; k < w.workers.size(); ++k) {
-        const int32_t cap = w.workers[k]->pppst_d.ubound(2) + w.workers[k]->pppst_c.ubound(2);
-        if (cap != caps_before[k])
-            log_message_f("Path stores grown to " + std::to_string(w.workers[k]->pppst_d.ubound(2)) + " and " +
-                          std::to_string(w.workers[k]->pppst_c.ubound(2)) + " points");
+
+    void report_progress(int32_t n) {
+        if (n_tim_ % ncomp_ == 0) {
+            const int32_t nprg = trunc_int(100.0 * n_tim_ / std::max(xcomp_, 1e-6f));
+            if (dbg0_) trace("", hms(ppsec_(0, n)), n_tim_, elapsed_time() - t_start_, nprg);
+            if (!qbatch_) prg_bar(nprg);
+        }
+        ++n_tim_;
     }
 
-    // After the loop: the fixes after the last step.
-    for (int32_t n = n_dt_last + 1; n <= ntot; ++n) {
-        ppsec(4, n) = 995.0f;
-        fill_trk_pos(w, ppsec, n);
-        w.trk_col(n) = 1;
-        rg_check::append_dg_fix(n_dg, n, ppsec, rm.ppsec_dg);
+    // The step's result on the fixes from the last step's middle to its own: out of range, the time,
+    // the missing height and its largest value; within range, the margin over the chosen field.
+    void mark_step_fixes(const Step& s, bool qloc) {
+        const AptResult& r = s.res;
+        if (!qloc) {
+            loca00.dt_noloc += s.t_mid - t_mid_0_;
+            dh_integral_ += r.dhmismin * (s.t_mid - t_mid_0_);
+            dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
+            for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
+                w_.trk_col(j) = 2;
+                if (ppsec_(4, j) == 0.0f) ppsec_(4, j) = std::min(r.dhmismin, 900.0f);
+            }
+        } else {
+            for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
+                w_.trk_col(j) = 1;
+                if (ppsec_(4, j) == 0.0f) ppsec_(4, j) = -r.dhg_ok;
+            }
+        }
     }
-    loca02.ntot_dg = n_dg;
-    trace("", dt_flat, " en dessous de ", loca00.sfty_f, " mini=", dhg_min);
 
-    // Airspace times.
-    float as_dt_tot = 0.0f;
-    if (qcheckas) {
+    // The debug file: the step's fix and its reached fields.
+    void write_debug_step(const Step& s) {
+        if (!dbgf_.is_open()) return;
+        const AptResult& r = s.res;
+        float lat = 0.0f, lon = 0.0f;
+        xytolatlon(s.in.x, s.in.y, lat, lon);
+        std::string clat, clon;
+        dms(lat, 1, clat);
+        dms(lon, 2, clon);
+        dbgf_ << "\n"
+              << trimmed(hms(ppsec_(0, s.n))) << " " << trimmed(clat) << " " << trimmed(clon) << " "
+              << fmt_i(nint(ppsec_(3, s.n)), 4) << " " << fmt_i(r.nb_ok, 3) << r.reached << "\n"
+              << r.field_lines;
+    }
+
+    // The escape record of a step that asks for one and has a field to go to: its route, the splice
+    // into the track with escape paths and the display rows. false when none was made.
+    bool make_escape_record(const Step& s) {
+        const AptResult& r = s.res;
+        if (!s.record || r.target < 1) return false;
+        if (n_deg_ >= ndegmax_) {
+            trace("n_deg maximum reached", ndegmax_);
+            return false;
+        }
+        auto& rm = rangeguard_mod;
+        const int32_t n = s.n;
+        ++n_deg_;
+        const airport& a = s.in.table[r.target - 1];
+        const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
+        RoutePoints ppp = r.route;
+        finish_deg(n_deg_, r.nndd, nb_rch, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
+        rm.deg_nam(n_deg_) = a.nam;
+        rm.deg_prm(1, n_deg_) = r.target;
+        rm.deg_prm(2, n_deg_) = r.target_crb ? 1 : 0;
+        rm.deg_prm(3, n_deg_) = nint(100.0f * ppsec_(0, n));
+        if (dbg0_) {
+            const std::string t = hms(ppsec_(0, n), 12);
+            write_deg(rm.deg_len(n_deg_), ppp,
+                      "Tracks/" + file_part(o_.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2) +
+                          "-" + file_part(trimmed(a.nam)) + ".csv");
+        }
+        int32_t code = nb_rch;
+        if (nb_rch >= 1) {
+            const size_t hit = size_t(std::min(r.target, 14999));
+            if (qapt_hit_[hit]) code = -49;
+            qapt_hit_[hit] = true;
+        }
+        copy_deg(n, n_dg_, code, r.nndd, r.route, ppsec_, rm.ppsec_dg);
+        if (!qbatch_ && deg_c_) copy_deg_c(n, n_deg_, ndeg_c_, nb_rch, r.nndd, r.route, ppsec_, deg_c_);
+        return true;
+    }
+
+    // The results of step k, in step order.
+    void apply_step(int32_t k) {
+        const Step& s = steps_[size_t(k)];
+        const int32_t n = s.n;
+        report_progress(n);
+        const bool qloc = s.res.nb_ok >= 1;
+        mark_step_fixes(s, qloc);
+        write_debug_step(s);
+        if (rguard00.qwrsum) {
+            if (qloc && (!qloc_old_ || k == 0))
+                summary_event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            else if (!qloc && qloc_old_)
+                summary_event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+        }
+        for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j) rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
+        if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+        n_chk_0_ = n;
+        n_dt_last_ = n;
+        n_mid_0_ = s.n_mid;
+        t_mid_0_ = s.t_mid;
+        qloc_old_ = qloc;
+    }
+
+    // The fixes after the last step.
+    void close_track() {
+        for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
+            ppsec_(4, n) = 995.0f;
+            fill_trk_pos(w_, ppsec_, n);
+            w_.trk_col(n) = 1;
+            rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+        }
+        loca02.ntot_dg = n_dg_;
+        trace("", dt_flat_, " en dessous de ", loca00.sfty_f, " mini=", dhg_min_);
+    }
+
+    // The time in airspace, summed over the zones (and written to the summary file).
+    float airspace_total() {
+        float as_dt_tot = 0.0f;
+        if (!qcheckas_) return as_dt_tot;
         if (airspace_mod.as_dt.allocated())
             for (int32_t k = 0; k < as0001.nb_zon && k <= airspace_mod.as_dt.ubound(1); ++k)
                 if (airspace_mod.as_dt(k) > 0.0f) as_dt_tot += airspace_mod.as_dt(k);
         if (rguard00.qwrsum) summary_airspace(as_dt_tot);
+        return as_dt_tot;
     }
 
-    // Landing areas for the GeoJSON file.
-    if (rguard00.qgeojson) {
-        for (int32_t i = 1; i <= nb_lnd; ++i) {
-            if (n_deg >= ndegmax) {
-                trace("n_deg maximum reached", ndegmax);
+    // The landing areas as records of their own, for the GeoJSON file.
+    void add_landing_areas() {
+        auto& rm = rangeguard_mod;
+        for (int32_t i = 1; i <= nb_lnd_; ++i) {
+            if (n_deg_ >= ndegmax_) {
+                trace("n_deg maximum reached", ndegmax_);
                 continue;
             }
-            ++n_deg;
+            ++n_deg_;
             RoutePoints ppp{};
             const airport& a = lz0000.apt(i);
             ppp(1, 1) = a.x;
             ppp(2, 1) = a.y;
             ppp(3, 1) = a.z;
-            finish_deg(n_deg, 1, -99, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
-            rm.deg_nam(n_deg) = a.nam;
+            finish_deg(n_deg_, 1, -99, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
+            rm.deg_nam(n_deg_) = a.nam;
         }
     }
 
-    o.dt_noloc = loca00.dt_noloc;
-    o.dt_fly = loca00.dt_fly = ppsec(0, n_circ) - ppsec(0, n_rel);
-    o.dh_mean = loca00.dt_noloc > 0.0f ? dh_integral / loca00.dt_noloc : 0.0f;
-    o.dh_noloc_max = dh_noloc_max;
-    o.dt_flat = dt_flat;
-    o.dhg_min = dhg_min;
-    o.as_dt_tot = as_dt_tot;
-    o.steps = nsteps;
-    for (const Step& s : steps) o.step_fixes.push_back(s.n);
-    o.n_deg = n_deg;
-    o.n_rel = n_rel;
-    o.n_circ = n_circ;
-    o.n_fin = n_fin;
-
-    if (rguard00.qgeojson)
-        write_geojson(geojson_name(), o.flight, w.trk_pos, w.trk_col, n_deg, rm.deg_len, rm.deg_typ, rm.deg_pos,
-                      rm.deg_nam);
-    if (dbg0) write_track_profile(o);
-    trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
-    trace("N_DEG, NDEGMAX", n_deg, ndegmax);
-    if (!qbatch) {
-        if (trj_c) copy_c(ppsec, w.assec, ntrj_c, trj_c);
-        if (trj_c)
-            for (int32_t r = 0; r < ntrj_c; ++r) trj_c[size_t(r) * 7 + 1] = trn001.x_scn_mx - trj_c[size_t(r) * 7 + 1];
-        if (nrcmp == 0) def_wp_n();
+    void fill_totals(float as_dt_tot) {
+        o_.dt_noloc = loca00.dt_noloc;
+        o_.dt_fly = loca00.dt_fly = ppsec_(0, n_circ_) - ppsec_(0, n_rel_);
+        o_.dh_mean = loca00.dt_noloc > 0.0f ? dh_integral_ / loca00.dt_noloc : 0.0f;
+        o_.dh_noloc_max = dh_noloc_max_;
+        o_.dt_flat = dt_flat_;
+        o_.dhg_min = dhg_min_;
+        o_.as_dt_tot = as_dt_tot;
+        o_.steps = int32_t(steps_.size());
+        for (const Step& s : steps_) o_.step_fixes.push_back(s.n);
+        o_.n_deg = n_deg_;
+        o_.n_rel = n_rel_;
+        o_.n_circ = n_circ_;
+        o_.n_fin = n_fin_;
     }
-    trace("NTRJ_C, NDEG_C", ntrj_c, ndeg_c);
 
-    // Reports.
-    if (qbatch) write_batch_line(o);
-    const std::string msg = end_of_check_message(o);
-    console_free(msg);
-    if (!qbatch) {
-        std::string folder, name;
-        extract_path_name(trn00c.trnfile, folder, name);
-        add_c_msg(msg, loca_c.infile, folder);
+    // The GeoJSON file, the debug profile, the display rows, the batch line, the end-of-check message
+    // and the summary file's end.
+    void write_outputs() {
+        auto& rm = rangeguard_mod;
+        if (rguard00.qgeojson)
+            write_geojson(geojson_name(), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len, rm.deg_typ, rm.deg_pos,
+                          rm.deg_nam);
+        if (dbg0_) write_track_profile(o_);
+        trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
+        trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
+        if (!qbatch_) {
+            if (trj_c_) copy_c(ppsec_, w_.assec, ntrj_c_, trj_c_);
+            if (trj_c_)
+                for (int32_t r = 0; r < ntrj_c_; ++r) trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
+            if (nrcmp_ == 0) def_wp_n();
+        }
+        trace("NTRJ_C, NDEG_C", ntrj_c_, ndeg_c_);
+        if (qbatch_) write_batch_line(o_);
+        const std::string msg = end_of_check_message(o_);
+        console_free(msg);
+        if (!qbatch_) {
+            std::string folder, name;
+            extract_path_name(trn00c.trnfile, folder, name);
+            add_c_msg(msg, loca_c.infile, folder);
+        }
+        const std::size_t sep = msg.find(" : ");
+        log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
+        if (rguard00.qwrsum) summary_close(msg);
     }
-    const std::size_t sep = msg.find(" : ");
-    log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
-    if (rguard00.qwrsum) summary_close(msg);
-    g_outcome = o;
-    trace("CHECK_LOCAL ", elapsed_time() - t_start);
-    return 1;
-}
+
+    // Given.
+    const int32_t nrcmp_;
+    GlideParams glide_;  // a re-computation's terrain reload replaces them
+    Work& w_;
+    int32_t& ntrj_c_;
+    float* trj_c_;
+    int32_t& ndeg_c_;
+    float* deg_c_;
+    float &xw1_, &xw2_, &yw1_, &yw2_;
+    const bool fr_ = cmndta001.qfr;
+    const bool qbatch_ = rguard02.qbatch;
+    const bool dbg0_ = verdbg00.qdbg_l_0;
+    // The loaded flight (rows 1 and 2 of ppsec in the landscape frame) and the terrain.
+    FArray<float, 2>& ppsec_ = rangeguard_mod.ppsec;
+    const FArray<float, 2>& zp_ = altitude.zp;
+
+    // Sizes.
+    float t_start_ = 0.0f;
+    int32_t ntot_ = 0, nb_lnd_ = 0, ndegmax_ = 0, nthreads_ = 1;
+    float dt_wri_ = 0.0f, d_srt_ = 0.0f;
+    bool qcheckas_ = false;
+    std::ofstream dbgf_;
+    // Phases and the final glide.
+    int32_t n_rel_ = 1, n_circ_ = 0, n_fin_ = 0;
+    bool fin_on_ = false;
+    float x_fin_ = 0.0f, y_fin_ = 0.0f, z_fin_ = 0.0f;
+    // Progress.
+    float xcomp_ = 0.0f;
+    int32_t ncomp_ = 1, n_tim_ = 0;
+    // The walk along the fixes.
+    float t_chk_ = 0.0f, t_wri_ = 0.0f;
+    float xc00_ = -1e6f, yc00_ = -1e6f;
+    int32_t ns00_ = 0;
+    std::vector<Step> steps_;
+    // Applying the steps in order.
+    int32_t n_dg_ = 0, n_deg_ = 0, n_chk_0_ = 0, n_mid_0_ = 0, n_dt_last_ = 0;
+    float t_mid_0_ = 0.0f;
+    bool qloc_old_ = false;
+    std::vector<bool> qapt_hit_ = std::vector<bool>(15000, false);
+    // Totals.
+    float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
+    CheckOutcome o_;
+};
 
 }  // namespace
 
-int32_t check_local(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c, float* deg_c, float& xw1,
-                    float& xw2, float& yw1, float& yw2) {
+int32_t check_local(int32_t nrcmp, const GlideParams& glide, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
+                    float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2) {
     Work w;
     try {
-        const int32_t res = run_check(nrcmp, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2, w);
+        CheckRun run(nrcmp, glide, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
+        const int32_t res = run.run();
+        if (res == 1) g_outcome = run.outcome();
         if (res == 0 && rguard00.qwrsum) summary_close(std::string());
         return res;
     } catch (const std::bad_alloc&) {

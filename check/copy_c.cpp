@@ -96,7 +96,7 @@ void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int
     for (int32_t i = 1; i <= nndd; ++i) {
         float* row = deg_c + size_t(ndeg_c) * 6;
         row[0] = ppsec(0, n_dt);
-        row[1] = trn001.x_scn_mx - ppp(1, i);
+        row[1] = frame_flip_x(ppp(1, i));
         row[2] = ppp(2, i);
         row[3] = ppp(3, i);
         row[4] = ground(ppp(1, i), ppp(2, i));

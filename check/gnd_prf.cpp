@@ -130,7 +130,7 @@ void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_
     }
 }
 
-void man_gnd_prof(int32_t nrch, int32_t nm, const float* ppman, float* p2deg, float* p2gnd, int32_t& ng) {
+void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const float* ppman, float* p2deg, float* p2gnd, int32_t& ng) {
     ng = 0;
     if (nm < 1) return;
     const int32_t n = std::min(nm, std::min(kManPoints, kProfileRows));
@@ -138,16 +138,16 @@ void man_gnd_prof(int32_t nrch, int32_t nm, const float* ppman, float* p2deg, fl
     p2deg[0] = 0.0f;
     p2deg[1] = ppman[2];
     for (int32_t i = 1; i < n; ++i) {
-        const float x0 = trn001.x_scn_mx - ppman[size_t(i - 1) * 3], y0 = ppman[size_t(i - 1) * 3 + 1];
-        const float x1 = trn001.x_scn_mx - ppman[size_t(i) * 3], y1 = ppman[size_t(i) * 3 + 1];
+        const float x0 = frame_flip_x(ppman[size_t(i - 1) * 3]), y0 = ppman[size_t(i - 1) * 3 + 1];
+        const float x1 = frame_flip_x(ppman[size_t(i) * 3]), y1 = ppman[size_t(i) * 3 + 1];
         const float dx = x1 - x0, dy = y1 - y0, dd = std::hypot(dx, dy);
         dist += dd;
         p2deg[size_t(i) * 2] = dist;
         if (nrch != 0) {
             p2deg[size_t(i) * 2 + 1] = ppman[size_t(i) * 3 + 2];
         } else {
-            const float w = rguard00.qwind && dd > 0.0f ? fmod_f(dx / dd, dy / dd) : 1.0f;
-            p2deg[size_t(i) * 2 + 1] = p2deg[size_t(i - 1) * 2 + 1] - dd * loca00.fcalc_inv * w;
+            const float w = dd > 0.0f ? glide.wind(dx / dd, dy / dd) : 1.0f;
+            p2deg[size_t(i) * 2 + 1] = p2deg[size_t(i - 1) * 2 + 1] - dd * glide.fcalc_inv * w;
         }
         gnd_prf(x0, y0, dx, dy, dd, trn001.dxy, dgd, ng, p2gnd);
     }

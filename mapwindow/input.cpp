@@ -80,7 +80,7 @@ int route_points() { return std::clamp(nman + 1, 0, kManRoute); }
 void route_profile() {
     const int n = route_points();
     int32_t ng = 0;
-    man_gnd_prof(RchDeg, n, ppman[0].data(), p2deg[0].data(), p2gnd[0].data(), ng);
+    man_gnd_prof(glide_params_in_force(), RchDeg, n, ppman[0].data(), p2deg[0].data(), p2gnd[0].data(), ng);
     np_gnd = std::clamp(int(ng), 0, kProfilePts);
     np_deg = n;
     deg_minmax(profile_caps());

@@ -98,10 +98,11 @@ void Compute_Rch(int id) {
     set_pass_text(RchGri);
     prg_bar(-100);
     bool failed = false;
+    const GlideParams glide = glide_params_in_force();
     if (RchDbg == 2 || RchGriMax >= RchGriMin) {
         for (;;) {
             for (int pass = 0; pass <= std::max(0, max_pass); ++pass) {
-                get_reach_p(RcDim1, RcDim2, ppp_rch, n_rch, npa, RchGri, XRch, YRch, ZRch, TRch, N_TRch, XDcnt, YDcnt);
+                get_reach_p(glide, RcDim1, RcDim2, ppp_rch, n_rch, npa, RchGri, XRch, YRch, ZRch, TRch, N_TRch, XDcnt, YDcnt);
                 if (reach_failed()) { failed = true; break; }
                 if (show_passes) show_pass(id);
                 if (npa == 0) break;
@@ -110,7 +111,7 @@ void Compute_Rch(int id) {
             RchGri /= 2;
             set_pass_text(RchGri);
             prg_bar(-100);
-            refine_reach(RcDim1, RcDim2, ppp_rch, n_rch, npa, RchGri, XRch, YRch, ZRch);
+            refine_reach(glide, RcDim1, RcDim2, ppp_rch, n_rch, npa, RchGri, XRch, YRch, ZRch);
             if (reach_failed()) { failed = true; break; }
             if (show_passes) show_pass(id);
             npa = -1;
@@ -127,7 +128,7 @@ void Compute_Rch(int id) {
     ReachExtent lim{};
     lim(1) = lim(3) = XRch;
     lim(2) = lim(4) = YRch;
-    to_agl(RcDim1, RcDim2, ppp_rch, RchGri, lim);
+    to_agl(glide, RcDim1, RcDim2, ppp_rch, RchGri, lim);
     ppp_rch_lim = {lim(1), lim(2), lim(3), lim(4)};
     if (ShoRch && N_ArrHei != 0) Reachable_Apts();
     ReachDone = 1;
@@ -148,7 +149,7 @@ int trace_route_through_reach(float x, float y) {
     if (!RchAllocated || !ReachDone) return 0;
     int32_t n = 0;
     ReachRoute route{};
-    get_reach_prof(XRch, YRch, ZRch, x, y, RcDim1_00, RcDim2_00, ppp_rch, n_rch, n, route);
+    get_reach_prof(glide_params_in_force(), XRch, YRch, ZRch, x, y, RcDim1_00, RcDim2_00, ppp_rch, n_rch, n, route);
     n = std::min<int32_t>(n, std::min<int32_t>(reach_route_capacity, kManPts));
     for (int k = 1; k <= n; ++k) ppman[std::size_t(k - 1)] = {route(1, k), route(2, k), route(3, k)};
     return n;

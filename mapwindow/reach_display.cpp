@@ -253,7 +253,7 @@ void draw_reach_outline() {
     nrch = 0;
     // Without a terrain there is nothing to glide over.
     if (trn001.ni_00 < 2 || trn001.nj_00 < 2 || !altitude.zp.allocated()) return;
-    get_reach(nrch, pprch, XPla, YPla, ZPla);
+    get_reach(glide_params_in_force(), nrch, pprch, XPla, YPla, ZPla);
     if (nrch < 2) return;
     smooth_on();
     glLineWidth(1.5f);

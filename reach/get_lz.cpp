@@ -215,7 +215,7 @@ std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
     return trimmed(line);
 }
 
-void get_lz(bool qrcmp) {
+void get_lz(bool qrcmp, const GlideParams& glide) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
@@ -377,7 +377,7 @@ void get_lz(bool qrcmp) {
     }
 
     // 8. Straight-glide range from the flight's highest altitude.
-    console_free("DistMax " + fnum("%.1f", trn001.zmax * loca00.fcalc / 1000.0f));
+    console_free("DistMax " + fnum("%.1f", trn001.zmax * glide.fcalc / 1000.0f));
     w.release();
 }
 

@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "shared/check_records.hpp"
+
 // Builds the table afresh (qrcmp false: every flight load) or again keeping the fields whose
 // selection the user set against their class flag (qrcmp true). Fills lz0000.apt(1..nb_lnd), the
 // sel flags and rguard00.qseldif. With rguard00.qcheck_cup no CUP field enters the table; instead each
 // CUP file gets its altitude-check CSV (see chk_csv_name) listing the fields whose stored elevation
 // differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
-// records: further fields are left out with one warning.
-void get_lz(bool qrcmp);
+// records: further fields are left out with one warning. glide: the glide parameters of the load (its
+// working glide ratio gives the console's straight-glide distance).
+void get_lz(bool qrcmp, const GlideParams& glide);
 
 // Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
 // same distance keep their order.

@@ -74,15 +74,15 @@ void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, cons
     }
 }
 
-bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
+bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
                       float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock) {
-    const float finv = loca00.fcalc_inv;
+    const float finv = glide.fcalc_inv;
     const float near = 1.2f * trn001.dxy;
     const bool dbg0 = verdbg00.qdbg_l_0 && !omp_in_parallel();
     qblock = false;
     float ax = xx, ay = yy;  // reference point of the 250 m rule
     float d = dist2d(xx, yy, xxta, yyta);
-    ddh = zz - zzta - d * finv * glide_factor(xx, yy, xxta, yyta);
+    ddh = zz - zzta - d * finv * glide_factor(glide, xx, yy, xxta, yyta);
 
     // The lowest corner node of the start's cell.
     int32_t ii = 0, jj = 0;
@@ -101,7 +101,7 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
             }
     {
         const float nx = node_x(in), ny = node_y(jn);
-        zz -= dist2d(xx, yy, nx, ny) * finv * glide_factor(xx, yy, nx, ny);
+        zz -= dist2d(xx, yy, nx, ny) * finv * glide_factor(glide, xx, yy, nx, ny);
         xx = nx;
         yy = ny;
         zg = zp(in, jn);
@@ -112,9 +112,9 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
     bool reached = false;
     auto glide_to_target = [&] {
         float gx = xx, gy = yy, gz = zz, gzg = 0.0f, gdh = 0.0f;
-        if (!ligne_droite(true, gx, gy, gz, xxta, yyta, zp, gzg, gdh)) return false;
-        bool room = store_pos(nndd, ppp, xx, yy, zz, zp);
-        if (room) room = store_pos(nndd, ppp, gx, gy, gz, zp);
+        if (!ligne_droite(glide, true, gx, gy, gz, xxta, yyta, zp, gzg, gdh)) return false;
+        bool room = store_pos(glide, nndd, ppp, xx, yy, zz, zp);
+        if (room) room = store_pos(glide, nndd, ppp, gx, gy, gz, zp);
         if (!room) qblock = true;
         reached = true;
         d = 0.0f;
@@ -126,7 +126,7 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
     for (;;) {
         d = dist2d(xx, yy, xxta, yyta);
         const float c = zz - zg;
-        ddh = zz - zzta - d * finv * glide_factor(xx, yy, xxta, yyta);
+        ddh = zz - zzta - d * finv * glide_factor(glide, xx, yy, xxta, yyta);
         if (!(d > near)) {
             // Close to the target: the route arrives only by the glide that reaches it from here.
             glide_to_target();
@@ -144,13 +144,13 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
         in += ki;
         jn += kj;
         const float nx = node_x(in), ny = node_y(jn);
-        zz -= dist2d(px, py, nx, ny) * finv * glide_factor(px, py, nx, ny);
+        zz -= dist2d(px, py, nx, ny) * finv * glide_factor(glide, px, py, nx, ny);
         xx = nx;
         yy = ny;
         zg = zp(in, jn);
         if (glide_to_target()) break;
         if (dist2d(px, py, ax, ay) > 250.0f) {
-            if (!store_pos(nndd, ppp, xx, yy, zz, zp)) {
+            if (!store_pos(glide, nndd, ppp, xx, yy, zz, zp)) {
                 qblock = true;
                 break;
             }
@@ -160,7 +160,7 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
     }
 
     const float before = nndd >= 1 ? ppp(3, nndd) : zz;
-    recompute_route_altitudes(nndd, ppp);
+    recompute_route_altitudes(glide, nndd, ppp);
     const float lx = nndd >= 1 ? ppp(1, nndd) : xx;
     const float ly = nndd >= 1 ? ppp(2, nndd) : yy;
     const float lz = nndd >= 1 ? ppp(3, nndd) : zz;
@@ -178,7 +178,7 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
     }
     if (dbg0) {
         char buf[200];
-        std::snprintf(buf, sizeof buf, "TALWEG %.1f %.1f %.1f %.1f %.1f %.1f %d", ddh, loca00.sfty_h, d, trn001.dxy,
+        std::snprintf(buf, sizeof buf, "TALWEG %.1f %.1f %.1f %.1f %.1f %.1f %d", ddh, glide.sfty_h, d, trn001.dxy,
                       dhg, before - zg, qblock ? 1 : 0);
         console_free(buf);
     }

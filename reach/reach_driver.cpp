@@ -25,7 +25,7 @@ bool ReachGrid::allocate(int32_t nc1, int32_t nc2) {
     return true;
 }
 
-bool compute_reach(ReachGrid& grid, float x0, float y0, float z0, float t0, int32_t nt0, ReachRun& run,
+bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0, ReachRun& run,
                    bool fine_only) {
     using Clock = std::chrono::steady_clock;
     const auto tstart = Clock::now();
@@ -46,7 +46,7 @@ bool compute_reach(ReachGrid& grid, float x0, float y0, float z0, float t0, int3
         for (;;) {
             for (int32_t call = 0; call <= std::max(0, rguard00.max_pass); ++call) {
                 const char* kind = nex == -100 ? "start" : nex < 0 ? "direct" : "neighbour";
-                get_reach_p(grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0,
+                get_reach_p(glide, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0,
                             run.xdcnt, run.ydcnt);
                 record(kind, ngri, nex);
                 if (reach_failed()) return false;
@@ -55,9 +55,9 @@ bool compute_reach(ReachGrid& grid, float x0, float y0, float z0, float t0, int3
             if (ngri <= gmin) break;
             ngri /= 2;
             char msg[64];
-            std::snprintf(msg, sizeof msg, "%d m grid - pass: %d", ngri * 90, 0);
+            std::snprintf(msg, sizeof msg, "%d m grid - pass: %d", ngri * int32_t(dxy_c), 0);
             console_free(msg);
-            refine_reach(grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0);
+            refine_reach(glide, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0);
             record("refine", ngri, nex);
             if (reach_failed()) return false;
             nex = -1;
@@ -68,7 +68,7 @@ bool compute_reach(ReachGrid& grid, float x0, float y0, float z0, float t0, int3
     run.pmima(2) = run.pmima(4) = y0;
     run.pmima(5) = 0.0f;
     const auto th = Clock::now();
-    to_agl(grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima);
+    to_agl(glide, grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima);
     run.heights_seconds = std::chrono::duration<double>(Clock::now() - th).count();
     run.total_seconds = std::chrono::duration<double>(Clock::now() - tstart).count();
     run.ok = true;

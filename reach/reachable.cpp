@@ -30,13 +30,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// Step limits of the direct glide: two cells while the clearance is below three margins, else six.
+constexpr float step_mid = 2.0f * dxy_c;
+constexpr float step_long = 6.0f * dxy_c;
+
 // What one computation keeps from its starting call to its later calls (main thread only).
 struct Engine {
     float x00 = 0, y00 = 0, z00 = 0;  // origin after the move off a slope, landscape frame
     int32_t ical_min = 1, ical_max = 0, jcal_min = 1, jcal_max = 0;
     int32_t npass = 0;                // neighbour passes since the last direct-glide pass
     int32_t nreached = 0;             // running count of reached cells
-    int32_t threads_for = -1;         // the num_threads setting the thread count was set up for
+    bool threads_set = false;         // the thread count is fixed (at the first call of the process)
     int32_t nthreads = 1;
     bool failed = false;
     ReachCallStats last;
@@ -70,13 +74,15 @@ void ensure_links(int32_t n1, int32_t n2) {
     }
 }
 
+// The thread count of the direct-glide pass, fixed at the first call of the process: a later change of
+// the setting takes effect at the next start of the program.
 void setup_threads() {
-    if (eng.threads_for == rguard00.num_threads && eng.threads_for > 0) return;
+    if (eng.threads_set) return;
     const int32_t m = omp_get_max_threads();
     int32_t n = std::min(m, std::max(1, rguard00.num_threads));
     n = std::min(n, mxthrds);
     rguard00.num_threads = n;
-    eng.threads_for = n;
+    eng.threads_set = true;
     eng.nthreads = n;
     console_free("THREADS " + std::to_string(n) + " " + std::to_string(m));
 }
@@ -105,17 +111,17 @@ int32_t start_fix(float t0) {
 
 // Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
 // rule; true with the arrival altitude when it clears the terrain all the way.
-bool direct_glide(float xt, float yt, float& zarr, int64_t& queries) {
-    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv;
+bool direct_glide(const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
+    const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const float d = dist2d(eng.x00, eng.y00, xt, yt);
-    if (!(d > 90.0f)) return false;
+    if (!(d > dxy_c)) return false;
     const float ux = (xt - eng.x00) / d, uy = (yt - eng.y00) / d;
-    const float fw = rguard00.qwind ? fmod_f(ux, uy) : 1.0f;
+    const float fw = glide.wind(ux, uy);
     const float loss = finv * fw;
     float px = eng.x00, py = eng.y00, z = eng.z00;
     float g = z_ground_p(px, py, altitude.zp);
     ++queries;
-    float c0 = z - g, r = d, s = 90.0f;
+    float c0 = z - g, r = d, s = dxy_c;
     bool first = true;
     for (;;) {
         if (!(z > g + sg && g > -100.0f)) return false;
@@ -125,18 +131,18 @@ bool direct_glide(float xt, float yt, float& zarr, int64_t& queries) {
         }
         if (!first) {
             const float c = z - g;
-            float lim = 90.0f;
+            float lim = dxy_c;
             if (c >= 2.0f * sg) {
                 const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
                 if (jd < 0.0f)
-                    lim = c >= 3.0f * sg ? 540.0f : 180.0f;
+                    lim = c >= 3.0f * sg ? step_long : step_mid;
                 else if (c >= 3.0f * sg)
-                    lim = std::isnan(jd) ? 540.0f : std::clamp(jd, 90.0f, 540.0f);
+                    lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
                 else
-                    lim = std::isnan(jd) ? 180.0f : std::clamp(jd, 90.0f, 180.0f);
+                    lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
             }
             c0 = c;
-            s = std::min(s + 90.0f, lim);
+            s = std::min(s + dxy_c, lim);
         }
         s = std::min(s, r);
         px += s * ux;
@@ -149,7 +155,7 @@ bool direct_glide(float xt, float yt, float& zarr, int64_t& queries) {
     }
 }
 
-void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
+void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
     rch001_t& r = rch001;
     r.irch_min = n1;
     r.irch_max = 1;
@@ -158,23 +164,23 @@ void candidate_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
-    const float sg = loca00.sfty_g, finv = loca00.fcalc_inv;
+    const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     // Every cell starts out of range, without arrival and without link.
     for (int32_t j = 1; j <= n2; ++j) {
         const int32_t tj = j + r.jrch_1 - 1;
-        const float yt = float(j + r.jrch_1 + trn001.j_00 - 2) * 90.0f - 45.0f;
+        const float yt = cell_centre(j + r.jrch_1 + trn001.j_00 - 2);
         for (int32_t i = 1; i <= n1; ++i) {
             const int32_t ti = i + r.irch_1 - 1;
-            const float xt = float(i + r.irch_1 + trn001.i_00 - 2) * 90.0f - 45.0f;
+            const float xt = cell_centre(i + r.irch_1 + trn001.i_00 - 2);
             const std::size_t c = cell(n1, i, j);
-            pp[3 * c] = trn001.x_scn_mx - xt;
+            pp[3 * c] = frame_flip_x(xt);
             pp[3 * c + 1] = yt;
             pp[3 * c + 2] = -1000.0f;
             ns[c] = -1;
             lc[c] = -999;
             if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00) continue;
             const float d = dist2d(eng.x00, eng.y00, xt, yt);
-            const float fw = glide_factor(eng.x00, eng.y00, xt, yt);
+            const float fw = glide_factor(glide, eng.x00, eng.y00, xt, yt);
             const float z = eng.z00 - finv * d * fw;
             if (z > altitude.zp(ti, tj) + sg && d > 0.0f) {
                 ns[c] = 0;
@@ -196,9 +202,9 @@ void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
     hi = std::max(hi, lo);
 }
 
-void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
+void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
                    float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
-    eng.x00 = trn001.x_scn_mx - x0;
+    eng.x00 = frame_flip_x(x0);
     eng.y00 = y0;
     eng.z00 = z0;
     posi00.x_rch = x0;
@@ -220,14 +226,14 @@ void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_r
         }
         float dhg = 0.0f;
         int32_t nsl = 0;
-        slope(eng.x00, eng.y00, eng.z00, loca00.sfty_g, altitude.zp, dhg, nsl);
+        slope(glide, eng.x00, eng.y00, eng.z00, glide.sfty_g, altitude.zp, dhg, nsl);
         if (dbg) {
             std::snprintf(b, sizeof b, "after  SLOPE : %.1f %.1f %.1f %d", eng.x00, eng.y00, eng.z00, nsl);
             console_free(b);
         }
     }
     int32_t ic = -999, jc = -999;
-    const float cu = eng.x00 / 90.0f, cv = eng.y00 / 90.0f;
+    const float cu = eng.x00 / dxy_c, cv = eng.y00 / dxy_c;
     if (std::fabs(cu) < 1e9f && std::fabs(cv) < 1e9f) {  // also false for a position that is not a number
         ic = int32_t(cu) - trn001.i_00 + 2;
         jc = int32_t(cv) - trn001.j_00 + 2;
@@ -268,7 +274,7 @@ void starting_call(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_r
     rch001.jrch_1 = jc - cy;
     rch001.s_tim_0 = elapsed_time();
     const auto tc = Clock::now();
-    candidate_pass(n1, n2, ppp_rch, n_rch);
+    candidate_pass(glide, n1, n2, ppp_rch, n_rch);
     eng.last.candidate_seconds = seconds_since(tc);
     console_free("P0   " + es(eng.last.candidate_seconds, 8, 2));
     // The range is fitted to the terrain and the window, then widened (not narrowed) to the lattice of
@@ -289,7 +295,7 @@ void timing_line(int32_t ngri, int32_t nex, double secs) {
     console_free(b);
 }
 
-void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri) {
+void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri) {
     eng.ical_min = rch001.irch_min;
     eng.ical_max = rch001.irch_max;
     eng.jcal_min = rch001.jrch_min;
@@ -302,7 +308,6 @@ void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
-    const float xs = trn001.x_scn_mx;
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min;
     // The lattice rows are dealt to the threads one at a time as each thread finishes its last: the
     // rows near the origin take far more terrain queries than the others. Each row is written by one
@@ -317,7 +322,7 @@ void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch
             const std::size_t c = cell(n1, i, j);
             if (ns[c] != 0) continue;
             float zarr = 0.0f;
-            if (direct_glide(xs - pp[3 * c], pp[3 * c + 1], zarr, q)) {
+            if (direct_glide(glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, q)) {
                 pp[3 * c + 2] = zarr;
                 ns[c] = 1;
                 lc[c] = 0;
@@ -333,12 +338,11 @@ void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch
 }
 
 // One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
-bool neighbour_glide(float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
+bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
                      int64_t& queries) {
-    const float sg = loca00.sfty_g;
     float zg = z_ground_p(x, y, altitude.zp);
     ++queries;
-    float rem = dd, step = 90.0f;
+    float rem = dd, step = dxy_c;
     for (;;) {
         if (z <= zg + sg || zg <= -100.0f) return false;
         if (std::fabs(rem) < 0.9f) {
@@ -372,19 +376,19 @@ struct RingOrder {
 };
 const RingOrder ring_order;  // built before main
 
-void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri,
+void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri,
                     float x0, float y0, float z0, float t0) {
     const int32_t before = eng.nreached;
     ++eng.npass;
     ReachStencil st;
-    reach_stencil(ngri, st, n1);
+    reach_stencil(glide, ngri, st, n1);
     g_vois_queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
     const int32_t* ns = n_rch.data();
     auto relax = [&](int32_t i, int32_t j) {
         const int32_t s = ns[cell(n1, i, j)];
-        if (s == 0 || s == 10) rech_vois(i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+        if (s == 0 || s == 10) rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
     };
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
     // The last lattice index at or below each upper limit.
@@ -406,7 +410,7 @@ void neighbour_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_
     eng.last.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(eng.last.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
-    eng.nreached += reach_self_check(n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
+    eng.nreached += reach_self_check(glide, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
     eng.last.check_seconds = seconds_since(tc);
     console_free("CHECK " + es(eng.last.check_seconds, 8, 2));
     nex = eng.nreached - before;
@@ -433,6 +437,7 @@ std::string fault_report_name() {
 
 bool reach_failed() { return eng.failed; }
 void reach_clear_fault() { eng.failed = false; }
+void reach_forget_thread_setup() { eng.threads_set = false; }
 
 const ReachCallStats& reach_last_call() { return eng.last; }
 std::string reach_last_fault_report() { return eng.fault_report; }
@@ -464,7 +469,7 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
     }
 }
 
-void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                  int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt, float& ydcnt) {
     const auto tstart = Clock::now();
     setup_threads();
@@ -483,11 +488,11 @@ void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachSta
         nex = 0;
         return;
     }
-    if (nex == -100) starting_call(nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
+    if (nex == -100) starting_call(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
     if (nex < 0)
-        direct_pass(nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
+        direct_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
     else
-        neighbour_pass(nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
+        neighbour_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
     if (eng.failed) nex = 0;
     eng.last.seconds = seconds_since(tstart);
     timing_line(ngri, nex, eng.last.seconds);
@@ -518,7 +523,7 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
     return true;
 }
 
-void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                   int32_t ngri, float x0, float y0, float z0) {
     const auto t0c = Clock::now();
     eng.last = ReachCallStats{};
@@ -527,13 +532,13 @@ void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachSt
     const int32_t g = ngri, gg = 2 * ngri;
     int32_t nseed = 0;
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
-    const float finv = loca00.fcalc_inv;
+    const float finv = glide.fcalc_inv;
     // Seeding glide from predecessor (xp, yp, zp) to cell (i, j).
     auto seed = [&](float xp, float yp, float zpred, int32_t i, int32_t j) {
         const float x = ppp_rch(1, i, j), y = ppp_rch(2, i, j);
         const float d = dist2d(xp, yp, x, y);
         float fw = 1.0f;
-        if (rguard00.qwind && d > 0.0f) fw = fmod_f(-(x - xp) / d, (y - yp) / d);
+        if (d > 0.0f) fw = glide.wind(-(x - xp) / d, (y - yp) / d);
         return zpred - d * finv * fw;
     };
     auto reached = [&](int32_t i, int32_t j) { return n_rch(i, j) > 0; };
@@ -611,7 +616,7 @@ void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachSt
     console_free(b);
 }
 
-void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
+void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
     for (int p = -4; p <= 4; ++p) {
         for (int q = -4; q <= 4; ++q) {
             float& dd = st.dd9[p + 4][q + 4];
@@ -620,12 +625,12 @@ void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
                 st.ff9[4][4] = 1.0f;
                 continue;
             }
-            dd = 90.0f * float(ngri) * std::sqrt(float(p * p + q * q));
-            const float dx = -90.0f * float(p) * float(ngri) / dd, dy = -90.0f * float(q) * float(ngri) / dd;
+            dd = dxy_c * float(ngri) * std::sqrt(float(p * p + q * q));
+            const float dx = -dxy_c * float(p) * float(ngri) / dd, dy = -dxy_c * float(q) * float(ngri) / dd;
             st.dx9[p + 4][q + 4] = dx;
             st.dy9[p + 4][q + 4] = dy;
-            st.ff9[p + 4][q + 4] = rguard00.qwind ? fmod_f(dx, dy) : 1.0f;
-            st.dz9[p + 4][q + 4] = dd * loca00.fcalc_inv * st.ff9[p + 4][q + 4];
+            st.ff9[p + 4][q + 4] = glide.wind(dx, dy);
+            st.dz9[p + 4][q + 4] = dd * glide.fcalc_inv * st.ff9[p + 4][q + 4];
         }
     }
     st.np = nrcdim1 > 0 ? 80 : 0;  // without the row length every neighbour goes through the bounds test
@@ -635,13 +640,13 @@ void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
     }
 }
 
-void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
+void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
                int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
     float* pp = ppp_rch.data();
     const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
     const float zcell = altitude.zp(i, j);
-    const float sg = loca00.sfty_g, xs = trn001.x_scn_mx;
+    const float sg = glide.sfty_g;
     const rch001_t& r = rch001;
     const int32_t nmax = std::clamp(nvmax, 0, 4);
     const int32_t noff = 4 * nmax * (nmax + 1);  // 8 r offsets per ring
@@ -667,8 +672,9 @@ void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32
         const float zt = zn - st.dz9[p + 4][q + 4];
         if (!(zt > zbest) || !(zt - zcell > sg)) continue;
         float zarr = 0.0f;
-        if (!neighbour_glide(xs - pp[3 * cn], pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4], st.dx9[p + 4][q + 4],
-                             st.dy9[p + 4][q + 4], loca00.fcalc_inv * st.ff9[p + 4][q + 4], zarr, g_vois_queries))
+        if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4],
+                             st.dx9[p + 4][q + 4], st.dy9[p + 4][q + 4], glide.fcalc_inv * st.ff9[p + 4][q + 4], zarr,
+                             g_vois_queries))
             continue;
         if (zarr > zbest) {
             zbest = zarr;
@@ -683,7 +689,7 @@ void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32
     }
 }
 
-int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
+int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
                          float x0, float y0, float z0, float t0) {
     int32_t settled = 0;
     std::ofstream report;
@@ -700,7 +706,7 @@ int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, 
             if (ti < 1 || ti > trn001.ni_00 || n_rch(ii, jj) != 10) continue;
             const float alt = ppp_rch(3, ii, jj);
             const float zt = altitude.zp(ti, tj);
-            if (alt > -1000.0f && alt < zt + loca00.sfty_g) {
+            if (alt > -1000.0f && alt < zt + glide.sfty_g) {
                 if (!report.is_open()) {
                     eng.fault_report = fault_report_name();
                     console_free(eng.fault_report);
@@ -731,7 +737,7 @@ int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, 
     return settled;
 }
 
-void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima) {
+void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima) {
     float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
     const int32_t g = std::max(1, ngri);
     const rch001_t& r = rch001;
@@ -751,7 +757,7 @@ void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
             xmax = std::max(xmax, x);
             ymin = std::min(ymin, y);
             ymax = std::max(ymax, y);
-            if (h > loca00.sfty_g) dmax = std::max(dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
+            if (h > glide.sfty_g) dmax = std::max(dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
         }
     }
     if (xmax >= xmin) {
@@ -772,16 +778,15 @@ void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
     if (f) f << trimmed(line) << '\n';
 }
 
-void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
+void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
                     const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman, ReachRoute& ppman) {
-    const float xs = trn001.x_scn_mx;
-    const float x0 = xs - xx0, y0 = yy0, z0 = zz0;
+    const float x0 = frame_flip_x(xx0), y0 = yy0, z0 = zz0;
     int32_t ic = 0, jc = 0;
     if (!rechxy(x0, y0, ic, jc)) {
         nman = 0;
         return;
     }
-    const float x9 = xs - xx9, y9 = yy9;
+    const float x9 = frame_flip_x(xx9), y9 = yy9;
     int32_t i9 = 0, j9 = 0;
     rechxy(x9, y9, i9, j9);
     int32_t ii = i9 - rch001.irch_1 + 1, jj = j9 - rch001.jrch_1 + 1;
@@ -823,7 +828,7 @@ void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32
     };
     const float h9 = ppp_rch(3, ii, jj) + altitude.zp(i9, j9);
     push(x9, y9, h9);
-    push(xs - ppp_rch(1, ii, jj), ppp_rch(2, ii, jj), h9);
+    push(frame_flip_x(ppp_rch(1, ii, jj)), ppp_rch(2, ii, jj), h9);
     int32_t cur_i = ii, cur_j = jj;
     const FArray<int32_t, 2>& lc = reachable_mod.l_connect;
     for (int32_t guard = 0; guard < cap; ++guard) {
@@ -831,7 +836,7 @@ void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32
         if (k <= 0) break;
         const int32_t pj = (k - 1) / nrcdim1 + 1, pi = k - (pj - 1) * nrcdim1;
         if (pi < 1 || pi > nrcdim1 || pj < 1 || pj > nrcdim2) break;
-        if (!push(xs - ppp_rch(1, pi, pj), ppp_rch(2, pi, pj), ppp_rch(3, pi, pj) + terrain_at(pi, pj))) break;
+        if (!push(frame_flip_x(ppp_rch(1, pi, pj)), ppp_rch(2, pi, pj), ppp_rch(3, pi, pj) + terrain_at(pi, pj))) break;
         cur_i = pi;
         cur_j = pj;
     }
@@ -848,14 +853,14 @@ void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32
     int32_t i = 2;  // 1-based
     while (i < n) {
         float x = wx[i - 2], y = wy[i - 2], z = wz[i - 2], zg = 0, dhg = 0;
-        if (ligne_droite(false, x, y, z, wx[i], wy[i], altitude.zp, zg, dhg)) {
+        if (ligne_droite(glide, false, x, y, z, wx[i], wy[i], altitude.zp, zg, dhg)) {
             wx.erase(wx.begin() + (i - 1));
             wy.erase(wy.begin() + (i - 1));
             wz.erase(wz.begin() + (i - 1));
             --n;
             for (int32_t m = i; m <= n; ++m) {
                 const float d = dist2d(wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
-                wz[m - 1] = wz[m - 2] - d * loca00.fcalc_inv * glide_factor(wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
+                wz[m - 1] = wz[m - 2] - d * glide.fcalc_inv * glide_factor(glide, wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
             }
         } else {
             ++i;
@@ -863,32 +868,31 @@ void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32
     }
     nman = std::min(n, reach_route_capacity);
     for (int32_t m = 1; m <= nman; ++m) {
-        ppman(1, m) = xs - wx[m - 1];
+        ppman(1, m) = frame_flip_x(wx[m - 1]);
         ppman(2, m) = wy[m - 1];
         ppman(3, m) = wz[m - 1];
     }
 }
 
-void get_reach(int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0) {
+void get_reach(const GlideParams& glide, int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0) {
     const float step = trn001.dxy;
-    const float dz = step / loca00.fcalc;
-    const float xs = trn001.x_scn_mx;
+    const float dz = step / glide.fcalc;
     nrch = 0;
     float th = 0.0f;
     for (int32_t k = 0; k < 361 && nrch < reach_outline_capacity; ++k) {
-        float x = xs - x0, y = y0, z = z0;
+        float x = frame_flip_x(x0), y = y0, z = z0;
         const float sx = std::cos(th) * step, sy = std::sin(th) * step;
         // A ray stops at the window's edge at the latest: bounded by the window's diagonal in steps.
         const int64_t max_steps = int64_t(trn001.ni_00 + trn001.nj_00) * 2 + 4;
         for (int64_t s = 0; s < max_steps; ++s) {
             const float zg = z_ground_p(x, y, altitude.zp);
-            if (!(zg + loca00.sfty_g < z) || zg < -100.0f) break;
+            if (!(zg + glide.sfty_g < z) || zg < -100.0f) break;
             z -= dz;
             x += sx;
             y += sy;
         }
         ++nrch;
-        ppp(1, nrch) = xs - x;
+        ppp(1, nrch) = frame_flip_x(x);
         ppp(2, nrch) = y;
         ppp(3, nrch) = z;
         ppp(4, nrch) = th;
@@ -899,7 +903,7 @@ void get_reach(int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0) {
 float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, const ReachCells& ppp_rch,
                     const ReachStates& n_rch) {
     int32_t i = 0, j = 0;
-    if (!rechxy(trn001.x_scn_mx - xx1, yy1, i, j)) return -9999.0f;
+    if (!rechxy(frame_flip_x(xx1), yy1, i, j)) return -9999.0f;
     int32_t ii = i - rch001.irch_1 + 1, jj = j - rch001.jrch_1 + 1;
     const rch001_t& r = rch001;
     if (ii < r.irch_min || ii > r.irch_max || jj < r.jrch_min || jj > r.jrch_max) return -9999.0f;

@@ -5,15 +5,18 @@
 // the simple radial outline and the height query over a map point.
 //
 // Positions handed in and stored in the cell arrays are in the map frame (x = x_scn_mx minus the
-// landscape x); the glides run in the landscape frame. The routines run on the main thread; only the
-// direct-glide pass inside get_reach_p uses several threads (its lattice rows dealt to them one at a
-// time), and its result does not depend on how many.
+// landscape x, frame_flip_x); the glides run in the landscape frame. The working glide ratio, the
+// margins and the wind come from the GlideParams each call is given (the caller passes the same ones
+// to every call of a computation). The routines run on the main thread; only the direct-glide pass
+// inside get_reach_p uses several threads (its lattice rows dealt to them one at a time), as many as
+// the thread setting said at the first call of the process; its result does not depend on how many.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "shared/check_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 
@@ -44,7 +47,7 @@ using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 // the ground speed for the move off a slope and the track for decentring); nt0 is not read.
 // xdcnt, ydcnt: the window's decentring (map axes, length 0..1), written by the starting call.
 // The arrays must have nrcdim1 x nrcdim2 cells (the link array follows that size).
-void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                  int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
 
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
@@ -54,7 +57,7 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
 
 // Seeds the cells of the lattice of step ngri that lie between reached cells of the lattice of step
 // 2 ngri, from their predecessors (state 3); adds the number seeded to nex.
-void refine_reach(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
+void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                   int32_t ngri, float x0, float y0, float z0);
 
 // The predecessor named by link code lc_00: the origin (x00, y00, z00) for 0, else the cell's x, y and
@@ -71,8 +74,8 @@ struct ReachStencil {
     int32_t np = 0;
     std::ptrdiff_t dcell[80];
 };
-void reach_stencil(int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
-void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
+void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
+void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
                int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
 
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
@@ -80,7 +83,7 @@ void rech_vois(int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32
 // (altitude -1000) and is written to the fault report "RangeguardBug_<date>_<time>[_<n>].txt" in
 // the current folder (one file per pass; a counter keeps two reports of one second apart). Returns
 // the number settled.
-int32_t reach_self_check(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
+int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
                          float x0, float y0, float z0, float t0);
 // Name of the last fault report written (blank when none).
 std::string reach_last_fault_report();
@@ -88,7 +91,7 @@ std::string reach_last_fault_report();
 // Arrival altitudes of the lattice of step ngri become heights above the terrain; pmima receives the
 // extent (its first four entries are left as they are when nothing is reached). Appends the timing
 // line to the reach timing file.
-void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima);
+void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima);
 
 // The reach timing file (current folder), one line per computation; the flight loader deletes it.
 inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";
@@ -97,11 +100,11 @@ inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";
 // links, straightened where a direct glide clears the terrain. nman: points (0 the origin is outside
 // the terrain grid, -1 the point is outside the window or on no reached cell). At most
 // reach_route_capacity points: a longer route keeps its first ones.
-void get_reach_prof(float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
+void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
                     const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman, ReachRoute& ppman);
 
 // Radial outline: 361 straight glides one degree apart from (x0, y0, z0), map frame, without wind.
-void get_reach(int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0);
+void get_reach(const GlideParams& glide, int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0);
 
 // Height above the terrain of the arrival over map point (xx1, yy1) from the finished grid; -9999
 // when there is none.
@@ -113,6 +116,10 @@ float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, cons
 bool reach_failed();
 // Clears that outcome (a starting call clears it too).
 void reach_clear_fault();
+
+// Forgets the thread set-up, as if the process started afresh: the next call of get_reach_p fixes
+// the thread count again from the setting (tests and benchmarks that compare thread counts).
+void reach_forget_thread_setup();
 
 // Figures of the last get_reach_p or refine_reach call, for the timing lines of a driver.
 struct ReachCallStats {

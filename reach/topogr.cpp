@@ -25,6 +25,9 @@ void trace(const char* fmt, double a = 0, double b = 0, double c = 0, double d =
     console_free(buf);
 }
 
+// One step along the contour of a ridge: three cells.
+constexpr float contour_step = 3.0f * dxy_c;
+
 float dist2d(float x0, float y0, float x1, float y1) {
     const float dx = x1 - x0;
     const float dy = y1 - y0;
@@ -33,28 +36,28 @@ float dist2d(float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
-float glide_factor(float x0, float y0, float x1, float y1) {
-    if (!rguard00.qwind) return 1.0f;
+float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float y1) {
+    if (!glide.qwind) return 1.0f;
     const float d = dist2d(x0, y0, x1, y1);
     if (!(d > tiny)) return 1.0f;
-    return fmod_f((x1 - x0) / d, (y1 - y0) / d);
+    return glide.wind((x1 - x0) / d, (y1 - y0) / d);
 }
 
-bool ligne_droite(bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta, const FArray<float, 2>& zp,
+bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta, const FArray<float, 2>& zp,
                   float& zg, float& dhg) {
-    const float sfty_g = loca00.sfty_g;
-    const float sfty_h = loca00.sfty_h;
-    const float finv = loca00.fcalc_inv;
+    const float sfty_g = glide.sfty_g;
+    const float sfty_h = glide.sfty_h;
+    const float finv = glide.fcalc_inv;
     float x = xx0, y = yy0, z = zz0;
     float d = dist2d(x, y, xxta, yyta);
     float ux = 0.0f, uy = 0.0f, fw = 1.0f;
     if (d > tiny) {
         ux = (xxta - x) / d;
         uy = (yyta - y) / d;
-        if (rguard00.qwind) fw = fmod_f(ux, uy);
+        fw = glide.wind(ux, uy);
     }
     const float loss = finv * fw;  // height lost per metre flown
-    float s = 90.0f;
+    float s = dxy_c;
     float c0 = 0.0f;
     bool first = true;
     bool last = false;
@@ -87,7 +90,7 @@ bool ligne_droite(bool qupd, float& xx0, float& yy0, float& zz0, float xxta, flo
         if (!first) {
             const float c = dhg;
             const float k = (c - c0) / (s + 0.001f);
-            float lim = 90.0f;
+            float lim = dxy_c;
             if (c >= 2.0f * sfty_g) {
                 float raw = 0.0f;
                 if (k == 0.0f) {
@@ -97,11 +100,11 @@ bool ligne_droite(bool qupd, float& xx0, float& yy0, float& zz0, float xxta, flo
                     if (lim < 0.0f) lim = 10000.0f;
                 }
                 raw = lim;
-                if (c < 3.0f * sfty_g && lim > 180.0f) lim = 180.0f;
-                lim = std::clamp(lim, 90.0f, 540.0f);
+                if (c < 3.0f * sfty_g && lim > 2.0f * dxy_c) lim = 2.0f * dxy_c;
+                lim = std::clamp(lim, dxy_c, 6.0f * dxy_c);
                 if (verbose) trace("LD c0 %.1f c %.1f s %.1f k %.5f L %.1f", c0, c, s, k, raw);
             }
-            s = std::min(s + 90.0f, lim);
+            s = std::min(s + dxy_c, lim);
         }
         first = false;
         c0 = dhg;
@@ -128,20 +131,21 @@ bool ligne_droite(bool qupd, float& xx0, float& yy0, float& zz0, float xxta, flo
     return reached;
 }
 
-float get_miss_hei(float x0, float y0, float z0, float xta, float yta, float dhmismin, const FArray<float, 2>& zp) {
+float get_miss_hei(const GlideParams& glide, float x0, float y0, float z0, float xta, float yta, float dhmismin,
+                   const FArray<float, 2>& zp) {
     float z1 = z0;
     float z2 = z0 + dhmismin;
     float zg = 0.0f, h = 0.0f;
     {
         float x = x0, y = y0, z = z2;
-        if (!ligne_droite(false, x, y, z, xta, yta, zp, zg, h)) return dhmismin;
+        if (!ligne_droite(glide, false, x, y, z, xta, yta, zp, zg, h)) return dhmismin;
     }
-    const float sfty_h = loca00.sfty_h;
+    const float sfty_h = glide.sfty_h;
     float zm = z0;
     for (int n = 0; n < 21; ++n) {
         zm = 0.5f * (z1 + z2);
         float x = x0, y = y0, z = zm;
-        ligne_droite(false, x, y, z, xta, yta, zp, zg, h);
+        ligne_droite(glide, false, x, y, z, xta, yta, zp, zg, h);
         if (std::fabs(z2 - z1) < 10.0f && h >= sfty_h) break;
         if (h >= sfty_h && h <= 1.1f * sfty_h) break;
         if (h > 1.1f * sfty_h)
@@ -152,7 +156,7 @@ float get_miss_hei(float x0, float y0, float z0, float xta, float yta, float dhm
     return std::min(zm - z0, dhmismin);
 }
 
-void slope(float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp, float& dhg, int32_t& nslope) {
+void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp, float& dhg, int32_t& nslope) {
     const float xs = xx0, ys = yy0;
     dhg = z_outside;
     nslope = 0;
@@ -174,26 +178,26 @@ void slope(float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2
         ++nslope;
         if (!(gn > tiny)) return;
         const float t = std::clamp(dhg / gn, tmin, tmax);
-        const float fw = rguard00.qwind ? fmod_f(-gx, -gy) : 1.0f;
+        const float fw = glide.wind(-gx, -gy);
         xx0 -= t * gx;
         yy0 -= t * gy;
-        zz0 -= t * loca00.fcalc_inv * fw;
+        zz0 -= t * glide.fcalc_inv * fw;
     }
 }
 
-bool store_pos(int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz, const FArray<float, 2>& zp) {
+bool store_pos(const GlideParams& glide, int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz, const FArray<float, 2>& zp) {
     if (nndd >= 2 && std::max(std::fabs(xx - ppp(1, nndd)), std::fabs(yy - ppp(2, nndd))) <= 5.0f) return true;
     int32_t r = 0;
     for (int32_t k = 1; nndd - k >= 1; ++k) {
         float x = ppp(1, nndd - k), y = ppp(2, nndd - k), z = ppp(3, nndd - k);
         float zg = 0.0f, dhg = 0.0f;
-        if (!ligne_droite(false, x, y, z, xx, yy, zp, zg, dhg)) break;
+        if (!ligne_droite(glide, false, x, y, z, xx, yy, zp, zg, dhg)) break;
         r = k;
     }
     if (r > 0) {
         nndd -= r;
         const float x = ppp(1, nndd), y = ppp(2, nndd);
-        zz = ppp(3, nndd) - dist2d(x, y, xx, yy) * loca00.fcalc_inv * glide_factor(x, y, xx, yy);
+        zz = ppp(3, nndd) - dist2d(x, y, xx, yy) * glide.fcalc_inv * glide_factor(glide, x, y, xx, yy);
     }
     if (nndd < 0 || nndd >= route_points_max) {
         if (verdbg00.qdbg_l_0 && may_trace())
@@ -207,18 +211,18 @@ bool store_pos(int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz, c
     return true;
 }
 
-void recompute_route_altitudes(int32_t nndd, RoutePoints& ppp) {
+void recompute_route_altitudes(const GlideParams& glide, int32_t nndd, RoutePoints& ppp) {
     for (int32_t k = 2; k <= std::min(nndd, route_capacity); ++k) {
         const float x0 = ppp(1, k - 1), y0 = ppp(2, k - 1);
         const float x1 = ppp(1, k), y1 = ppp(2, k);
-        ppp(3, k) = ppp(3, k - 1) - dist2d(x0, y0, x1, y1) * loca00.fcalc_inv * glide_factor(x0, y0, x1, y1);
+        ppp(3, k) = ppp(3, k - 1) - dist2d(x0, y0, x1, y1) * glide.fcalc_inv * glide_factor(glide, x0, y0, x1, y1);
     }
 }
 
-bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
+bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
                      float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock) {
-    const float sfty_g = loca00.sfty_g;
-    const float finv = loca00.fcalc_inv;
+    const float sfty_g = glide.sfty_g;
+    const float finv = glide.fcalc_inv;
     const bool dbg0 = verdbg00.qdbg_l_0 && may_trace();
     const bool dbg1 = verdbg00.qdbg_l_1 && may_trace();
     qblock = false;
@@ -238,7 +242,7 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
         const float zt = z_ground_p(xx, yy, zp);
         if (dbg0 && zt < -1000.0f) console_free("???? ligne_crb_crete");
         const float c = zz - zt;
-        ddh = zz - zzta - d * finv * glide_factor(xx, yy, xxta, yyta);
+        ddh = zz - zzta - d * finv * glide_factor(glide, xx, yy, xxta, yyta);
         float ux = 0.0f, uy = 0.0f;  // from the target toward P
         if (d > tiny) {
             ux = (xx - xxta) / d;
@@ -256,7 +260,7 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
             const float x0 = xx, y0 = yy, z0 = zz;
             float dhs = 0.0f;
             int32_t nsl = 0;
-            slope(xx, yy, zz, 2.0f * sfty_g, zp, dhs, nsl);
+            slope(glide, xx, yy, zz, 2.0f * sfty_g, zp, dhs, nsl);
             if (dhs < sfty_g) {
                 if (dbg1) console_free("SL FAIL");
                 xx = x0;
@@ -268,19 +272,19 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
             if (nndd >= 1) {
                 float lx = ppp(1, nndd), ly = ppp(2, nndd), lz = ppp(3, nndd);
                 float zgl = 0.0f, dhl = 0.0f;
-                direct = ligne_droite(false, lx, ly, lz, xx, yy, zp, zgl, dhl);
+                direct = ligne_droite(glide, false, lx, ly, lz, xx, yy, zp, zgl, dhl);
                 if (direct) {
                     const float px = ppp(1, nndd), py = ppp(2, nndd);
-                    zz = ppp(3, nndd) - dist2d(px, py, xx, yy) * finv * glide_factor(px, py, xx, yy);
+                    zz = ppp(3, nndd) - dist2d(px, py, xx, yy) * finv * glide_factor(glide, px, py, xx, yy);
                 }
             }
             if (dbg1) console_free(direct ? "SL" : "SL NO LD");
             bool room = true;
             if (!direct) {
                 float zc = z0;
-                room = store_pos(nndd, ppp, x0, y0, zc, zp);
+                room = store_pos(glide, nndd, ppp, x0, y0, zc, zp);
             }
-            if (room) room = store_pos(nndd, ppp, xx, yy, zz, zp);
+            if (room) room = store_pos(glide, nndd, ppp, xx, yy, zz, zp);
             if (!room) {
                 qblock = true;
                 break;
@@ -290,10 +294,10 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
         // 4. The field directly.
         if (!contour) {
             const float sx = xx, sy = yy, sz = zz;
-            if (ligne_droite(true, xx, yy, zz, xxta, yyta, zp, zg, dhg)) {
+            if (ligne_droite(glide, true, xx, yy, zz, xxta, yyta, zp, zg, dhg)) {
                 float zs = sz;
-                bool room = store_pos(nndd, ppp, sx, sy, zs, zp);
-                if (room) room = store_pos(nndd, ppp, xx, yy, zz, zp);
+                bool room = store_pos(glide, nndd, ppp, sx, sy, zs, zp);
+                if (room) room = store_pos(glide, nndd, ppp, xx, yy, zz, zp);
                 if (!room) qblock = true;
                 d = 0.0f;
                 break;
@@ -316,8 +320,8 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
         float sx = 0.0f, sy = 0.0f;
         int32_t ncount = 0;
         for (int m = -5; m <= 5; ++m) {
-            const float qx = xx + float(m) * 90.0f * gy;
-            const float qy = yy - float(m) * 90.0f * gx;
+            const float qx = xx + float(m) * dxy_c * gy;
+            const float qy = yy - float(m) * dxy_c * gx;
             int32_t qi = 0, qj = 0;
             float qtx = 0.0f, qty = 0.0f;
             if (!rechxy_i(qx, qy, qi, qj, qtx, qty)) return false;
@@ -355,28 +359,28 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
         }
         float stx = 0.0f, sty = 0.0f;
         if (side > 0.0f) {
-            stx = -270.0f * sy;
-            sty = 270.0f * sx;
+            stx = -contour_step * sy;
+            sty = contour_step * sx;
         } else if (side < 0.0f) {
-            stx = 270.0f * sy;
-            sty = -270.0f * sx;
+            stx = contour_step * sy;
+            sty = -contour_step * sx;
         } else {
-            stx = -90.0f * ux;
-            sty = -90.0f * uy;
+            stx = -dxy_c * ux;
+            sty = -dxy_c * uy;
         }
-        ligne_droite(true, xx, yy, zz, xx + stx, yy + sty, zp, zg, dhg);
-        if (!store_pos(nndd, ppp, xx, yy, zz, zp)) {
+        ligne_droite(glide, true, xx, yy, zz, xx + stx, yy + sty, zp, zg, dhg);
+        if (!store_pos(glide, nndd, ppp, xx, yy, zz, zp)) {
             qblock = true;
             break;
         }
     }
     if (arrived && nndd >= 1 &&
         std::max(std::fabs(ppp(1, nndd) - xxta), std::fabs(ppp(2, nndd) - yyta)) > trn001.dxy) {
-        if (!store_pos(nndd, ppp, xx, yy, zz, zp)) qblock = true;
+        if (!store_pos(glide, nndd, ppp, xx, yy, zz, zp)) qblock = true;
     }
     // Closing: altitudes from the first point, clearance at the last.
     const float before = nndd >= 1 ? ppp(3, nndd) : zz;
-    recompute_route_altitudes(nndd, ppp);
+    recompute_route_altitudes(glide, nndd, ppp);
     const float lx = nndd >= 1 ? ppp(1, nndd) : xx;
     const float ly = nndd >= 1 ? ppp(2, nndd) : yy;
     const float lz = nndd >= 1 ? ppp(3, nndd) : zz;

@@ -179,7 +179,6 @@ int h_working_ld(Reader&, const std::string& v) {
     x = clampf(x, 2.0f, 100.0f);
     loca00.fcalc = x;
     loca00.fcalc_igc = x;
-    loca00.fcalc_inv = 1.0f / x;
     return 0;
 }
 int h_ld_factor(Reader&, const std::string& v) {
@@ -690,7 +689,6 @@ void init_local_settings() {
     rd_fpl_4.finishminalt = 0.0f;
     loca00.fcalc = 20.0f;
     loca00.fcalc_igc = 20.0f;
-    loca00.fcalc_inv = 0.05f;
     loca00.fcoeff = 0.5f;
     rguard00.qautowg = true;
     loca00.vtrans = 25.0f;

@@ -1,6 +1,7 @@
 // Settings, sizes, texts and results of the local-flight check.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -16,8 +17,7 @@ struct loca00_t {
     float sfty_f = 0.0f;       // low-height threshold above ground, m ("Min_AGL_height")
     float fmax0 = 0.0f;        // best glide ratio assumed without a polar (debug line only)
     float fmax = 0.0f;         // best glide ratio of the glider (debug line only)
-    float fcalc = 0.0f;        // working glide ratio of the flight
-    float fcalc_inv = 0.0f;    // 1 / fcalc
+    float fcalc = 0.0f;        // working glide ratio of the flight (its inverse: GlideParams)
     float fcalc_igc = 0.0f;    // configured glide ratio, 2..100 ("Working_L/D")
     float vfmax = 0.0f;        // speed of best glide, m/s
     float fcoeff = 0.0f;       // factor on the polar's best glide ratio ("L/D_Sfty_Fact" / 100)
@@ -37,6 +37,42 @@ struct loca00_t {
     int32_t nb_trj = 0;        // columns allocated for ppsec
 };
 inline loca00_t loca00;
+
+// Wind factor of a glide in the unit direction (dxu, dyu) at airspeed vtrans against the wind
+// (wnd_x, wnd_y), the vector pointing to where the wind comes from: still-air speed over ground
+// speed (1000000 when the ground speed is 0). Callers multiply a height loss by it.
+inline float wind_factor(float vtrans, float wnd_x, float wnd_y, float dxu, float dyu) {
+    const float vx = vtrans * dxu - wnd_x;
+    const float vy = vtrans * dyu - wnd_y;
+    const float g = std::sqrt(vx * vx + vy * vy);
+    return g > 0.0f ? vtrans / g : 1000000.0f;
+}
+
+// The glide parameters of one computation: the working glide ratio and its inverse, the two glide
+// margins and the wind. The terrain loader builds them once per flight load (set_working_glide_ratio
+// chooses the ratio); the load road hands them to the check, which hands them to the field evaluation
+// and the glide routines; the map window's reach computation and a re-computation build them from
+// the settings in force when they start. The glide routines read no glide setting of loca00 or
+// rguard00: only this record. Single precision, like the settings.
+struct GlideParams {
+    float fcalc = 20.0f;      // working glide ratio
+    float fcalc_inv = 0.05f;  // 1 / fcalc
+    float sfty_g = 150.0f;    // clearance of a glide above the terrain, m
+    float sfty_h = 300.0f;    // height to spare over a field on arrival, m
+    float vtrans = 25.0f;     // airspeed of the glide computations, m/s
+    float wnd_x = 0.0f;       // wind vector in the landscape frame, m/s
+    float wnd_y = 0.0f;
+    bool qwind = false;       // the wind is not calm
+
+    // Wind factor of a glide in the unit direction (dxu, dyu); 1 without wind.
+    float wind(float dxu, float dyu) const { return qwind ? wind_factor(vtrans, wnd_x, wnd_y, dxu, dyu) : 1.0f; }
+};
+
+// The glide parameters of the working glide ratio fcalc with the margins and the wind in force
+// (loca00, rguard00.qwind).
+GlideParams glide_params(float fcalc);
+// The same with the working glide ratio the last terrain load chose (loca00.fcalc).
+GlideParams glide_params_in_force();
 
 // Sizes of the flight arrays and of the map window's stores.
 struct loca02_t {

@@ -37,8 +37,11 @@ inline constexpr int32_t eprf_agl = 2;
 inline constexpr int32_t eprf_bas = 3;
 inline constexpr int32_t eprf_cur = 4;
 
-// Terrain cell, m.
+// The engine's terrain cell, m, and its half. Cell k of an axis (k from 1 at the terrain's origin)
+// spans (k - 1) x 90 .. k x 90 m; cell_centre(k) is its centre.
 inline constexpr float dxy_c = 90.0f;
+inline constexpr float half_dxy_c = 0.5f * dxy_c;
+inline constexpr float cell_centre(int32_t k) { return float(k) * dxy_c - half_dxy_c; }
 
 // Units.
 inline constexpr float one_foot = 0.3048f;         // m

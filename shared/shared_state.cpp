@@ -85,3 +85,18 @@ void reset_shared_state() {
     clear(units);
     clear(unitc);
 }
+
+GlideParams glide_params(float fcalc) {
+    GlideParams g;
+    g.fcalc = fcalc;
+    g.fcalc_inv = 1.0f / fcalc;
+    g.sfty_g = loca00.sfty_g;
+    g.sfty_h = loca00.sfty_h;
+    g.vtrans = loca00.vtrans;
+    g.wnd_x = loca00.wnd_x;
+    g.wnd_y = loca00.wnd_y;
+    g.qwind = rguard00.qwind;
+    return g;
+}
+
+GlideParams glide_params_in_force() { return glide_params(loca00.fcalc); }

@@ -41,6 +41,11 @@ struct trn001_t {
 };
 inline trn001_t trn001;
 
+// The frame flip between the landscape frame (x growing westward) and the map frame, whose x is
+// x_scn_mx minus the landscape x (y is the same in both). The flip is its own inverse: it gives the
+// map x of a landscape x and the landscape x of a map x.
+inline float frame_flip_x(float x) { return trn001.x_scn_mx - x; }
+
 // Rectangles of interest over the working window.
 struct trn002_t {
     float altmax = 0.0f;                      // highest terrain in the window, m

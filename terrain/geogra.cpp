@@ -25,10 +25,7 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
-#include "settings/update_webfile.hpp"
-#include "tasks/polars.hpp"
 #include "settings/settings_paths.hpp"
-#include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
@@ -73,27 +70,12 @@ std::vector<std::string> polar_table_folders() {
     return folders;
 }
 
-void refresh_polar_table() {
-    // The table is refreshed where it is found when that folder may be written, else in the settings
-    // folder (beside a portable program), where it is looked for first.
-    std::string folder = settings_folder();
-    const std::string found = polar_table_file();
-    if (!found.empty()) {
-        const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
-        if (::access(f.empty() ? "." : f.c_str(), W_OK | X_OK) == 0) folder = f;
-    }
-    update_webfile(polars_url(), folder, polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
-}
-int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
-    init_fconv();
-    return read_pol(polfile, glider);
-}
-
-// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain: the
-// application installs it (no table is gathered without it).
+// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain, and
+// the polar table is refreshed and read by the settings and the polar routines: the application
+// installs all three (without them no table is gathered and Working_L/D serves every glider).
 get_lz_fn get_lz_hook = nullptr;
-polar_refresh_fn polar_refresh_hook = refresh_polar_table;
-polar_read_fn polar_read_hook = read_glider_polar;
+polar_refresh_fn polar_refresh_hook = nullptr;
+polar_read_fn polar_read_hook = nullptr;
 
 std::string num(double v) {
     char b[40];
@@ -101,10 +83,9 @@ std::string num(double v) {
     return b;
 }
 
-void call_get_lz() {
-    bool qrcmp = false;
+void call_get_lz(const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
-    if (get_lz_hook) get_lz_hook(qrcmp);
+    if (get_lz_hook) get_lz_hook(false, glide);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
 }
 
@@ -144,21 +125,23 @@ void polar_table_missing(float used) {
 }
 
 // Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
-// for it and the flight comes from the simulator (or its own IGC); else the configured ratio.
-void set_working_glide_ratio() {
+// for it and the flight comes from the simulator (or its own IGC); else the configured ratio. Chosen
+// once per load: the ratio goes to loca00.fcalc (the reports and the settings show it) and, with the
+// margins and the wind in force, into the glide parameters of the load.
+GlideParams set_working_glide_ratio() {
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
     if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
         f = g_command_line_ratio;
         console_free("Working L/D from the command line " + num(f));
     } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
-        polar_refresh_hook();
+        if (polar_refresh_hook) polar_refresh_hook();
         int32_t istat = 0;
         const std::string table = polar_table_file();
         const std::string glider(trim_trailing_blanks(ggg001.glider));
         if (!table.empty()) {
             console_free(table + " " + glider);
-            istat = polar_read_hook(table, glider);
+            istat = polar_read_hook ? polar_read_hook(table, glider) : 0;
             console_free(std::to_string(istat) + " " + table + " " + glider);
             if (istat == -1)
                 log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
@@ -175,7 +158,7 @@ void set_working_glide_ratio() {
         }
     }
     l.fcalc = f;
-    l.fcalc_inv = 1.0f / f;
+    return glide_params(f);
 }
 
 // The loaded grid of a .DEM or .asc, in file order (north row first); g(c, r) with c from the west
@@ -591,14 +574,25 @@ get_lz_fn set_get_lz_hook(get_lz_fn f) {
 
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f) {
     polar_refresh_fn prev = polar_refresh_hook;
-    polar_refresh_hook = f ? f : refresh_polar_table;
+    polar_refresh_hook = f;
     return prev;
 }
 
 polar_read_fn set_polar_read_hook(polar_read_fn f) {
     polar_read_fn prev = polar_read_hook;
-    polar_read_hook = f ? f : read_glider_polar;
+    polar_read_hook = f;
     return prev;
+}
+
+std::string polar_table_refresh_folder() {
+    // Where the table is found when that folder may be written, else the settings folder (beside a
+    // portable program), where it is looked for first.
+    const std::string found = polar_table_file();
+    if (!found.empty()) {
+        const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
+        if (::access(f.empty() ? "." : f.c_str(), W_OK | X_OK) == 0) return f;
+    }
+    return settings_folder();
 }
 
 std::string polar_table_file() {
@@ -614,6 +608,11 @@ void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f &
 std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des planeurs" : "Glider data"; }
 
 int32_t geogra() {
+    GlideParams glide;
+    return geogra(glide);
+}
+
+int32_t geogra(GlideParams& glide) {
     trn001_t& t = trn001;
     const float t0 = elapsed_time();
     altitude.zp.deallocate();
@@ -632,7 +631,7 @@ int32_t geogra() {
         }
     }
 
-    set_working_glide_ratio();
+    glide = set_working_glide_ratio();
 
     float rxm = 0.0f, rym = 0.0f;
     const int32_t utm_ok = utm_init(trnfile, rxm, rym);
@@ -764,7 +763,7 @@ int32_t geogra() {
             error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
             return 0;
         }
-        call_get_lz();
+        call_get_lz(glide);
         if (rguard00.qcheck_cup) return 1;
     } else {
         const bool dem = kind == Kind::dem;
@@ -808,7 +807,7 @@ int32_t geogra() {
             utm_init(trnfile, x, y);
         }
     }
-    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) call_get_lz();
+    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) call_get_lz(glide);
 
     std::string hms;
     to_hms(elapsed_time() - t0, hms, 12);

@@ -9,31 +9,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "shared/check_records.hpp"
 
 // Loads the terrain named in trnfile for the flight in ppsec. 1 the terrain is loaded; 0 failed
 // (with its own messages) or the flight leaves the terrain and the user declined a terrain download;
-// -1 the user asked for a download.
+// -1 the user asked for a download. glide receives the glide parameters of the load: the working glide
+// ratio chosen here (also written to loca00.fcalc), the margins and the wind in force; the landing-zone
+// gathering gets them, and the load road hands them on to the check.
+int32_t geogra(GlideParams& glide);
+// The same for the runs that need no glide parameters (terrain runs, tests).
 int32_t geogra();
 
-// Hooks to neighbours: the application wires get_lz and read_pol at start; tests replace the others.
+// Hooks to neighbours, none by default: the application wires all three at start
+// (wire_load_neighbours); tests install their own.
 
-// Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz, which the
-// application installs; none by default).
-using get_lz_fn = void (*)(bool& qrcmp);
+// Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz) with the
+// load's glide parameters. Without it no table is gathered.
+using get_lz_fn = void (*)(bool qrcmp, const GlideParams& glide);
 // Installs f (nullptr removes it); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 
-// Refreshes the glider polar table "Polars_data.txt" from the maker's server, in the folder where
-// polar_table_file() finds it when that folder may be written, else in the settings folder.
-// Default: update_webfile(polars_url(), that folder, polar_table_comment(), "Polars_data.txt",
-// qupdconf, qdis_wrn).
+// Refreshes the glider polar table "Polars_data.txt" from the maker's server, in
+// polar_table_refresh_folder(). Without it the table is not refreshed.
 using polar_refresh_fn = void (*)();
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
 
-// Reads the glider's best glide ratio from the polar table: init_fconv, then
-// read_pol(polfile, glider) -> 1 found (fmax_00 of gggpol set), 0 table unreadable, -1 glider absent.
-// Default: init_fconv and read_pol of the polar table routines.
+// Reads the glider's best glide ratio from the polar table: 1 found (fmax_00 of gggpol set), 0 table
+// unreadable, -1 glider absent. Without it the table counts as unreadable.
 using polar_read_fn = int32_t (*)(std::string_view polfile, std::string_view glider);
 polar_read_fn set_polar_read_hook(polar_read_fn f);
 
@@ -42,6 +47,9 @@ polar_read_fn set_polar_read_hook(polar_read_fn f);
 // folder; "" when there is none. Without it the configured Working_L/D serves every glider, which a
 // warning says once per run (forget_polar_table_warning lets tests see it again).
 std::string polar_table_file();
+// The folder the polar table is refreshed in: where polar_table_file() finds it when that folder may
+// be written, else the settings folder.
+std::string polar_table_refresh_folder();
 void forget_polar_table_warning();
 
 // The working glide ratio given on the command line (-f:GR): while rguard00.qset_f is set, every

@@ -15,12 +15,13 @@
 #include <cstdint>
 
 #include "shared/check_records.hpp"
+#include "shared/constants.hpp"
 #include "shared/farray.hpp"
 #include "shared/terrain_records.hpp"
 
 namespace rg_topogr {
 inline constexpr float inv90 = 0.011111111f;  // 1/90 as a single-precision constant
-inline constexpr float half_cell = 45.0f;
+inline constexpr float half_cell = half_dxy_c;
 // Beyond this many cells a position cannot belong to any grid (also catches NaN): treated as outside.
 inline constexpr float far_cells = 1.0e9f;
 
@@ -116,14 +117,9 @@ inline void grad(int32_t ii, int32_t jj, float tx, float ty, const FArray<float,
     }
 }
 
-// Wind factor of a glide in the unit direction (dxu, dyu): still-air speed over ground speed
-// (1000000 when the ground speed is 0). Callers multiply a height loss by it.
-inline float fmod_f(float dxu, float dyu) {
-    const float vx = loca00.vtrans * dxu - loca00.wnd_x;
-    const float vy = loca00.vtrans * dyu - loca00.wnd_y;
-    const float g = std::sqrt(vx * vx + vy * vy);
-    return g > 0.0f ? loca00.vtrans / g : 1000000.0f;
-}
+// Wind factor of a glide in the unit direction (dxu, dyu) with the wind of the settings in force
+// (the glide routines take it from their GlideParams instead).
+inline float fmod_f(float dxu, float dyu) { return wind_factor(loca00.vtrans, loca00.wnd_x, loca00.wnd_y, dxu, dyu); }
 
 // The largest of the four values around the square (ii, jj) .. (ii + 1, jj + 1).
 inline float z_ground_m(int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
@@ -134,7 +130,7 @@ inline float z_ground_m(int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
 // usual; ii, jj receive the cell. -9999 with ii = jj = -333 outside the window; -999999 in the outer
 // half cell of the window.
 inline float get_alt(float xx, float yy, int32_t& ii, int32_t& jj) {
-    const float x0 = trn001.x_scn_mx - xx;
+    const float x0 = frame_flip_x(xx);
     if (!rechxy(x0, yy, ii, jj)) {
         ii = -333;
         jj = -333;

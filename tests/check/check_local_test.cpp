@@ -28,7 +28,7 @@ CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
     testing::internal::CaptureStdout();
-    r.res = check_local(nrcmp, r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
+    r.res = check_local(nrcmp, glide_params_in_force(), r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
     r.out = testing::internal::GetCapturedStdout();
     return r;
 }
@@ -540,7 +540,7 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     int32_t ntrj = 0, ndeg = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, glide_params_in_force(), ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     // Every fix (1 s apart) is a track row, its x mirrored into the display frame.
     ASSERT_EQ(ntrj, loca02.ntot);

@@ -49,7 +49,6 @@ std::map<std::string, airport> stage() {
     ridge.y_hi = kY0 + 1500.0f;
     CheckEnv::set_terrain(rg_fixture::flat_top_ridge(ridge).z);
     loca00.fcalc = 32.0f;
-    loca00.fcalc_inv = 1.0f / 32.0f;
     return {{"AN", field("AN", kX0, kY0 + 3200.0f, 2)},
             {"AS", field("AS", kX0, kY0 - 6400.0f, 5)},
             {"OW", field("OW", kX0 + 1600.0f, kY0, 3)},
@@ -70,7 +69,7 @@ Evaluation evaluate(const std::map<std::string, airport>& fields, const std::vec
     EXPECT_EQ(w.allocate(int32_t(table.size()), int32_t(table.size()) * ldegmax), nullptr);
     AptInput in{kX0, kY0, z, kX0, kY0, z, 0, table.data(), int32_t(table.size()), 36000.0f, true};
     Evaluation e;
-    apt(in, w, altitude.zp, e.r);
+    apt(glide_params_in_force(), in, w, altitude.zp, e.r);
     for (size_t k = 0; k < order.size(); ++k) {
         e.status[order[k]] = w.za_sta(int32_t(k) + 1);
         e.crb[order[k]] = w.za_crb(int32_t(k) + 1);
@@ -192,7 +191,6 @@ TEST(FieldRules, HandWorkedSteps) {
 TEST(FieldRules, FlatGroundVerdictAtEveryBearing) {
     CheckEnv env;
     loca00.fcalc = 20.0f;
-    loca00.fcalc_inv = 1.0f / 20.0f;
     loca00.sfty_h = 120.0f;
     loca00.sfty_g = 700.0f;
     const float r = 10000.0f, c = r * std::sqrt(0.5f);
@@ -209,7 +207,7 @@ TEST(FieldRules, FlatGroundVerdictAtEveryBearing) {
         ASSERT_EQ(w.allocate(1, ldegmax), nullptr);
         AptInput in{kX0, kY0, 1100.0f, kX0, kY0, 1100.0f, 0, table.data(), 1, 36000.0f, true};
         AptResult res;
-        apt(in, w, altitude.zp, res);
+        apt(glide_params_in_force(), in, w, altitude.zp, res);
         EXPECT_EQ(res.nb_ok, 0);
         EXPECT_EQ(res.nb_lo, 0);
         EXPECT_EQ(res.nb_gd, 1);

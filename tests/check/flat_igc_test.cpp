@@ -376,7 +376,6 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
         CheckEnv::add_field("F" + std::to_string(k + 1), float(fields[k].x), float(fields[k].y), g, fields[k].stl);
     loca00.dt_chk = float(s.dt_chk);
     loca00.fcalc = float(s.gr);
-    loca00.fcalc_inv = 1.0f / float(s.gr);
     loca00.sfty_h = float(s.sfty_h);
     loca00.sfty_g = float(s.sfty_g);
     loca00.sfty_f = float(s.sfty_f);
@@ -387,7 +386,7 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    const int32_t res = check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const int32_t res = check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(res, 1);
     const CheckOutcome& o = last_check_outcome();

@@ -70,17 +70,16 @@ TEST(GndPrf, SamplesAtMostOneCellApart) {
 TEST(ManGndProf, HandRouteGlidesFromItsFirstPoint) {
     CheckEnv env;
     loca00.fcalc = 40.0f;
-    loca00.fcalc_inv = 1.0f / 40.0f;
     const float mx = trn001.x_scn_mx;
     // Display x is measured from the west edge.
     std::vector<float> man = {mx - kFieldX, kFieldY, 1500.0f, mx - kFieldX, kFieldY + 4000.0f, 999.0f};
     std::vector<float> p2deg(size_t(kProfileRows) * 2), p2gnd(size_t(kProfileRows) * 6);
     int32_t ng = 0;
-    man_gnd_prof(0, 2, man.data(), p2deg.data(), p2gnd.data(), ng);
+    man_gnd_prof(glide_params_in_force(), 0, 2, man.data(), p2deg.data(), p2gnd.data(), ng);
     EXPECT_FLOAT_EQ(p2deg[2], 4000.0f);
     EXPECT_FLOAT_EQ(p2deg[3], 1400.0f);  // 1500 - 4000 / 40
     EXPECT_EQ(ng, 46);                   // 4000 / 90 = 44.4: 45 steps, 46 samples
-    man_gnd_prof(1, 2, man.data(), p2deg.data(), p2gnd.data(), ng);
+    man_gnd_prof(glide_params_in_force(), 1, 2, man.data(), p2deg.data(), p2gnd.data(), ng);
     EXPECT_FLOAT_EQ(p2deg[3], 999.0f);
 }
 
@@ -92,7 +91,7 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     int32_t crash = 0;
     for (int32_t k = 1; k <= last_check_outcome().n_deg && !crash; ++k)

@@ -180,7 +180,7 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     const std::string msg = end_of_check_message(last_check_outcome());
     ASSERT_NE(msg.find(";W=20km/h-270;DH=300/150 m)"), std::string::npos) << msg;

@@ -150,7 +150,7 @@ TEST(BatchLine, WrittenByTheCheckToTheDriversReport) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    EXPECT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     set_batch_report(nullptr);
     EXPECT_EQ(f.lines(), 1);
@@ -176,7 +176,7 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
     ASSERT_EQ(lines.size(), size_t(loca02.ntot) + 1);  // the header and one line per fix
@@ -204,7 +204,7 @@ TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("test_LOCAL.txt")));
     // An empty line and a line for each of the 31 steps.

@@ -63,7 +63,7 @@ protected:
     void engine(ReachGrid& g, bool fine_only = false) {
         ReachRun r;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(compute_reach(g, mw::XRch, mw::YRch, mw::ZRch, mw::TRch, mw::N_TRch, r, fine_only));
+        ASSERT_TRUE(compute_reach(g, glide_params_in_force(), mw::XRch, mw::YRch, mw::ZRch, mw::TRch, mw::N_TRch, r, fine_only));
         testing::internal::GetCapturedStdout();
         ex = r.pmima;
     }
@@ -133,6 +133,7 @@ TEST_F(ReachArea, IdenticalForOneAndFourThreads) {
     std::vector<int32_t> s1;
     for (int nth : {1, 4}) {
         rguard00.num_threads = nth;
+        reach_forget_thread_setup();
         window();
         if (nth == 1) {
             c1 = cells();

@@ -74,7 +74,7 @@ protected:
     }
     std::string run(bool qrcmp = false) {
         testing::internal::CaptureStdout();
-        get_lz(qrcmp);
+        get_lz(qrcmp, glide_params_in_force());
         return testing::internal::GetCapturedStdout();
     }
     rg_test::ReaderEnv env;

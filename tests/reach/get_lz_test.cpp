@@ -134,7 +134,7 @@ TEST_F(GetLz, WindowRectanglesAndDuplicates) {
            {"F5", 25000, 25500, 3, ""}},                         // unflagged rectangle
           {{"G1", 6650, 6650, 5, ""},                            // second file, duplicate of F4
            {"G2", 12000, 12000, 4, ""}}});
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 5);
     const char* order[] = {"AP1", "AP2", "F2", "F4", "G2"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(lz0000.apt(i + 1).nam, order[i]);
@@ -150,7 +150,7 @@ TEST_F(GetLz, WindowRectanglesAndDuplicates) {
 
     // Show_unreachable lets the CUP field of the unflagged rectangle in, never the airport.
     trn002.qshow_unreach = true;
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     EXPECT_EQ(lz0000.nb_lnd, 6);
     EXPECT_GT(find("F5"), 0);
     EXPECT_EQ(find("AP3"), 0);
@@ -162,7 +162,7 @@ TEST_F(GetLz, ClassesFromStyleAndTag) {
            {"S5TD", 9000, 3000, 5, "hard {TD}"},      // class 4
            {"S3M", 12000, 3000, 3, "{M}"},            // class 2
            {"S4E", 15000, 3000, 4, "{E}"}}});         // class 1
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 5);
     struct Want {
         const char* name;
@@ -177,14 +177,14 @@ TEST_F(GetLz, ClassesFromStyleAndTag) {
     EXPECT_TRUE(rguard00.qseldif);
 
     cups({{{"S2", 6000, 3000, 2, ""}, {"S5", 9000, 3000, 5, ""}}});
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     EXPECT_FALSE(rguard00.qseldif);
 }
 
 TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     cups({{{"A", 3000, 3000, 2, ""}, {"B", 6000, 3000, 2, ""}, {"C", 9000, 3000, 3, ""}}});
     lz0000.quse(2) = false;
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 3);
     EXPECT_TRUE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
@@ -194,12 +194,12 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     lz0000.apt(find("B")).sel = false;
     lz0000.apt(find("C")).sel = true;
     sort_lz(20000.0f, 3000.0f);
-    get_lz(true);
+    get_lz(true, glide_params_in_force());
     EXPECT_TRUE(lz0000.apt(find("A")).sel);
     EXPECT_FALSE(lz0000.apt(find("B")).sel);
     EXPECT_TRUE(lz0000.apt(find("C")).sel);
     // A fresh build forgets them.
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_FALSE(lz0000.apt(find("C")).sel);
 
@@ -208,7 +208,7 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     lz0000.apt(find("C")).sel = true;
     rg_test::write_file(env.path("list.txt"), "B\n");
     rguard01.listfile = env.path("list.txt").string();
-    get_lz(true);
+    get_lz(true, glide_params_in_force());
     EXPECT_FALSE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_FALSE(lz0000.apt(find("C")).sel);
@@ -216,7 +216,7 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     // A list that cannot be read leaves the flags as the build found them.
     lz0000.apt(find("C")).sel = true;
     rguard01.listfile = env.path("missing.txt").string();
-    get_lz(true);
+    get_lz(true, glide_params_in_force());
     EXPECT_FALSE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("C")).sel);
 }
@@ -224,7 +224,7 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
 TEST_F(GetLz, SortByDistanceKeepsTiesInOrder) {
     cups({{{"E1", 9000, 9000, 2, ""}, {"W", 3000, 9000, 2, ""}, {"E2", 9000, 12000, 2, ""},
            {"N", 6000, 15000, 2, ""}, {"S", 6000, 3000, 2, ""}}});
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 5);
     // From (6000, 9000): W and E1 at 3000 m, E2 at 4243 m, N and S at 6000 m.
     const float cx = 6000.0f, cy = 9000.0f;
@@ -259,7 +259,7 @@ TEST_F(GetLz, AltitudeCheckCsv) {
            {"St. Off", xb, yb, 3, "", gb + 80.0f},         // 80 m off
            {"Low, field", xc, yc, 3, "", gc - 60.0f},      // 60 m below; its comma becomes a separator
            {"Away", -5000, 3000, 3, "", 3000.0f}}});       // outside the grid: never reported
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     // Only the airport enters the table during the check.
     EXPECT_EQ(lz0000.nb_lnd, 1);
     const std::string csv = rg_test::read_file(env.path("f1.csv"));
@@ -289,7 +289,7 @@ TEST_F(GetLz, AltitudeCheckCsvNames) {
     // A file with no difference holds only the header.
     rguard00.qcheck_cup = true;
     cups({{{"Fine", 3000, 3000, 3, "", cell_height(3000, 3000)}}}, "g");
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     EXPECT_EQ(rg_test::read_file(env.path("g1.csv")), "Name;Alt;Gnd;Err\n");
 }
 
@@ -299,7 +299,7 @@ TEST_F(GetLz, UnreadableFilesAreReportedAndSkipped) {
     rguard01.cupfile(1) = env.path("missing.cup").string();
     rg_test::write_file(env.path("ok.cup"), cup_text({{"OK", 3000, 3000, 2, ""}}));
     rguard01.cupfile(2) = env.path("ok.cup").string();
-    get_lz(false);
+    get_lz(false, glide_params_in_force());
     EXPECT_EQ(lz0000.nb_lnd, 1);
     EXPECT_EQ(lz0000.apt(1).nam, "OK");
     EXPECT_NE(env.log().find("missing.apt : Error"), std::string::npos);

@@ -73,12 +73,13 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
     const int32_t n = 33;  // window cells 1..33 on terrain cells 5..37, around terrain cell 21
     for (int nth : {1, 3, 8}) {
         rguard00.num_threads = nth;
+        reach_forget_thread_setup();
         ReachGrid g;
         ASSERT_TRUE(g.allocate(n, n));
         int32_t nex = -100;
         float xd = 0.0f, yd = 0.0f;
         testing::internal::CaptureStdout();
-        get_reach_p(n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21), 5000.0f, 0.0f, 1, xd,
+        get_reach_p(glide_params_in_force(), n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21), 5000.0f, 0.0f, 1, xd,
                     yd);
         testing::internal::GetCapturedStdout();
         int32_t direct = 0, off_lattice = 0;
@@ -133,7 +134,7 @@ TEST_F(ReachParts, LinkDecodingAndTheInvalidLinkFault) {
     reach_cell(g, 3, 1, 900.0f, 9999);
     int32_t nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 1000);
+    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 1000);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(nex, 0);
 }
@@ -144,20 +145,20 @@ TEST_F(ReachParts, RingOrderDecidesTies) {
     ReachGrid g;
     small_window(g, 21);
     ReachStencil st;
-    reach_stencil(1, st, 21);
+    reach_stencil(glide_params_in_force(), 1, st, 21);
     EXPECT_FLOAT_EQ(st.dz9[4 + 1][4 + 0], 90.0f / 40.0f);
     // Ring 1: (1, 0) comes before (-1, 0).
     reach_cell(g, 9, 11, 1000.0f, 0);
     reach_cell(g, 11, 11, 1000.0f, 0);
     testing::internal::CaptureStdout();
-    rech_vois(10, 11, 10, 11, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st);
+    rech_vois(glide_params_in_force(), 10, 11, 10, 11, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st);
     EXPECT_EQ(g.n_rch(10, 11), 10);
     EXPECT_EQ(reachable_mod.l_connect(10, 11), 11 + 10 * 21);
     EXPECT_NEAR(g.ppp_rch(3, 10, 11), 1000.0f - 90.0f / 40.0f, 0.01f);
     // Ring 1 against ring 2 at the same arrival altitude: ring 1.
     reach_cell(g, 4, 5, 1000.0f, 0);                   // (-1, 0) from (5, 5)
     reach_cell(g, 7, 5, 1000.0f + 90.0f / 40.0f, 0);   // (2, 0): one cell farther, 2.25 m higher
-    rech_vois(5, 5, 5, 5, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st);
+    rech_vois(glide_params_in_force(), 5, 5, 5, 5, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(reachable_mod.l_connect(5, 5), 4 + 4 * 21);
     // A cell reached directly or settled is never relaxed by a pass (the pass skips it).
@@ -178,8 +179,8 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     float xd = 0, yd = 0;
     rguard00.num_threads = 1;
     testing::internal::CaptureStdout();
-    get_reach_p(21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
-    const int32_t settled = reach_self_check(21, 21, g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
+    get_reach_p(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
+    const int32_t settled = reach_self_check(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(settled, 1);
     EXPECT_EQ(g.n_rch(9, 5), 2);
@@ -207,7 +208,7 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     // A second fault at once: another file.
     reach_cell(g, 11, 5, 100.0f + 10.0f, 5 + 4 * 21, 10);
     testing::internal::CaptureStdout();
-    reach_self_check(21, 21, g.ppp_rch, g.n_rch, 1, 0, 0, 0, 0);
+    reach_self_check(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, 1, 0, 0, 0, 0);
     testing::internal::GetCapturedStdout();
     const std::string second = reach_last_fault_report();
     EXPECT_NE(second, first);
@@ -218,7 +219,6 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
 TEST_F(ReachParts, RefinementSeedsFromCorners) {
     ReachGrid g;
     small_window(g, 21);
-    loca00.fcalc_inv = 1.0f / 40.0f;
     // Old step 2: corners 00 = (1, 1), 20 = (3, 1), 02 = (1, 3), 22 = (3, 3).
     reach_cell(g, 1, 1, 1000.0f, 0);
     reach_cell(g, 3, 1, 990.0f, 0);
@@ -226,7 +226,7 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 3, 3, 970.0f, 0);
     int32_t nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 2000);
+    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 2000);
     testing::internal::GetCapturedStdout();
     // Same predecessor: the means.
     EXPECT_EQ(g.n_rch(2, 1), 3);
@@ -247,7 +247,7 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 1, 3, 1100.0f, 0);                     // corner 02 from the origin
     nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2), 1000.0f);
+    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2), 1000.0f);
     testing::internal::GetCapturedStdout();
     // Cell 01 = (1, 2) between 00 (from A) and 02 (from the origin, which lies on (2, 2) at 1000 m):
     const float da = std::hypot(node_x(10) - node_x(1), node_y(10) - node_y(2));
@@ -267,14 +267,14 @@ TEST_F(ReachParts, HeightsExtentAndTimingLine) {
     ReachExtent pm{};
     pm(1) = pm(2) = pm(3) = pm(4) = 77.0f;
     // Nothing reached: the extent stays, the distance is 0.
-    to_agl(21, 21, g.ppp_rch, 4, pm);
+    to_agl(glide_params_in_force(), 21, 21, g.ppp_rch, 4, pm);
     EXPECT_FLOAT_EQ(pm(1), 77.0f);
     EXPECT_FLOAT_EQ(pm(5), 0.0f);
     // Lattice of step 4: (1, 1), (5, 1), ...; a height of exactly sfty_g does not count for the distance.
     reach_cell(g, 5, 1, 100.0f + 150.0f);
     reach_cell(g, 9, 9, 100.0f + 400.0f);
     reach_cell(g, 10, 10, 100.0f + 900.0f);  // off the lattice: not converted
-    to_agl(21, 21, g.ppp_rch, 4, pm);
+    to_agl(glide_params_in_force(), 21, 21, g.ppp_rch, 4, pm);
     EXPECT_FLOAT_EQ(g.ppp_rch(3, 5, 1), 150.0f);
     EXPECT_FLOAT_EQ(g.ppp_rch(3, 9, 9), 400.0f);
     EXPECT_FLOAT_EQ(g.ppp_rch(3, 10, 10), 1000.0f);
@@ -295,7 +295,7 @@ TEST_F(ReachParts, RadialOutlineOnFlatGround) {
     auto out = std::make_unique<ReachOutline>();
     int32_t n = 0;
     const float cx = node_x(251), cy = node_y(251);
-    get_reach(n, *out, trn001.x_scn_mx - cx, cy, 1000.0f);
+    get_reach(glide_params_in_force(), n, *out, trn001.x_scn_mx - cx, cy, 1000.0f);
     ASSERT_EQ(n, 361);
     // 4.5 m lost per 90 m step: the first altitude not above 150 m comes after 189 steps (17 010 m).
     for (int32_t k = 1; k <= n; ++k) {
@@ -308,7 +308,7 @@ TEST_F(ReachParts, RadialOutlineOnFlatGround) {
     EXPECT_NEAR((*out)(1, 361), (*out)(1, 1), 2.0f);
     EXPECT_NEAR((*out)(2, 361), (*out)(2, 1), 2.0f);
     // At most sfty_g above the ground: every ray stays at the glider.
-    get_reach(n, *out, trn001.x_scn_mx - cx, cy, 150.0f);
+    get_reach(glide_params_in_force(), n, *out, trn001.x_scn_mx - cx, cy, 150.0f);
     EXPECT_FLOAT_EQ((*out)(1, 100), trn001.x_scn_mx - cx);
 }
 
@@ -355,7 +355,7 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     int32_t nex = -100;
     float xd = 0, yd = 0;
     testing::internal::CaptureStdout();
-    get_reach_p(1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f, 3, xd, yd);
+    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f, 3, xd, yd);
     testing::internal::GetCapturedStdout();
     // f = 40 / 80 = 0.5: 280 x 0.5 = 140 columns, truncated to 136.
     EXPECT_FLOAT_EQ(xd, -0.5f);
@@ -366,7 +366,7 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     rangeguard_mod.ppsec(1, 1) = x - 400.0f;
     nex = -100;
     testing::internal::CaptureStdout();
-    get_reach_p(1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f, 3, xd, yd);
+    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f, 3, xd, yd);
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(xd, 0.0f);
     EXPECT_EQ(rch001.irch_1, 201 - 560);
@@ -394,25 +394,25 @@ TEST_F(ReachParts, EqualFixTimesAndTheFirstFix) {
     ReachGrid g;
     ReachRun r;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(rch001.irch_1, 101 - 50);  // not moved off the slope: no speed is known
     // The same fixes 10 s apart (500 m/s): the origin is moved downhill, and the window with it.
     for (int k = 1; k <= 3; ++k) rangeguard_mod.ppsec(0, k) = 100.0f + 10.0f * float(k - 1);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 115.0f, 2, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 115.0f, 2, r));
     testing::internal::GetCapturedStdout();
     EXPECT_LT(rch001.irch_1, 101 - 50);
     // At the first fix (t0 before the second): no earlier fix, no move.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 105.0f, 1, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 105.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(rch001.irch_1, 101 - 50);
     // A different window size re-creates the link array with it.
     rguard00.nrcdim0 = 61;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(reachable_mod.l_connect.extent(1), 61);
     EXPECT_EQ(reachable_mod.l_connect.extent(2), 61);
@@ -431,7 +431,7 @@ TEST_F(ReachParts, OriginOutsideTheTerrain) {
         ReachGrid g;
         ReachRun r;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(compute_reach(g, x, 1000.0f, 3000.0f, 0.0f, 1, r));
+        EXPECT_TRUE(compute_reach(g, glide_params_in_force(), x, 1000.0f, 3000.0f, 0.0f, 1, r));
         testing::internal::GetCapturedStdout();
         for (const ReachPass& p : r.passes) {
             if (p.kind != "refine") {

@@ -52,7 +52,7 @@ protected:
     }
     bool run(ReachGrid& g, ReachRun& r) {
         testing::internal::CaptureStdout();
-        const bool ok = compute_reach(g, trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
+        const bool ok = compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
         testing::internal::GetCapturedStdout();
         return ok;
     }
@@ -163,7 +163,7 @@ TEST_F(Reach, BehindARidgeThroughNeighbours) {
     // descending.
     ReachRoute route{};
     int32_t nman = 0;
-    get_reach_prof(trn001.x_scn_mx - ox, oy, oz, g.ppp_rch(1, wi, wj), g.ppp_rch(2, wi, wj), g.n1, g.n2, g.ppp_rch,
+    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, g.ppp_rch(1, wi, wj), g.ppp_rch(2, wi, wj), g.n1, g.n2, g.ppp_rch,
                    g.n_rch, nman, route);
     ASSERT_GE(nman, 3);
     EXPECT_FLOAT_EQ(route(1, 1), trn001.x_scn_mx - ox);
@@ -178,9 +178,9 @@ TEST_F(Reach, BehindARidgeThroughNeighbours) {
     }
     EXPECT_GT(ymost, 3000.0f);  // round one of the ridge's ends
     // Outside the window or on the glider's own terrain cell outside the grid.
-    get_reach_prof(trn001.x_scn_mx - ox, oy, oz, -1e6f, oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman, route);
+    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, -1e6f, oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman, route);
     EXPECT_EQ(nman, -1);
-    get_reach_prof(trn001.x_scn_mx + 1e6f, oy, oz, g.ppp_rch(1, wi, wj), oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman,
+    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx + 1e6f, oy, oz, g.ppp_rch(1, wi, wj), oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman,
                    route);
     EXPECT_EQ(nman, 0);
 }
@@ -204,6 +204,7 @@ TEST_F(Reach, SameResultForAnyThreadCount) {
         for (int nth : {1, 2, 3, 8}) {
             setup(tt.t, 201, 201, 201, tt.z);
             rguard00.num_threads = nth;
+            reach_forget_thread_setup();  // as a program started with this setting
             ReachGrid g;
             ReachRun r;
             ASSERT_TRUE(run(g, r)) << tt.name;
@@ -239,6 +240,7 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     std::vector<int32_t> states0, links0;
     for (int nth : {1, 2, 3, 8}) {
         rguard00.num_threads = nth;
+        reach_forget_thread_setup();
         ReachGrid g;
         ReachRun r;
         ASSERT_TRUE(run(g, r));
@@ -258,4 +260,57 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
         EXPECT_EQ(states, states0) << nth;
         EXPECT_EQ(links, links0) << nth;
     }
+}
+
+// The thread count of the direct-glide pass is fixed at the first call of the process: the setting
+// is written back limited to what the machine offers, and a later change of it is not followed.
+TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
+    if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only on this machine";
+    setup(flat_plane(100.0f, 201), 101, 101, 101, 600.0f);
+    reach_forget_thread_setup();
+    rguard00.num_threads = 1000;
+    ReachGrid g;
+    ReachRun r;
+    ASSERT_TRUE(run(g, r));
+    const int32_t fixed = std::min(omp_get_max_threads(), mxthrds);
+    EXPECT_EQ(r.threads, fixed);
+    EXPECT_EQ(rguard00.num_threads, fixed);
+    rguard00.num_threads = 1;  // the setting changes: the next computations keep their thread count
+    ASSERT_TRUE(run(g, r));
+    EXPECT_EQ(r.threads, fixed);
+    EXPECT_EQ(rguard00.num_threads, 1);
+    reach_forget_thread_setup();  // a new start of the program takes the setting
+    ASSERT_TRUE(run(g, r));
+    EXPECT_EQ(r.threads, 1);
+}
+
+// The reach computation takes the ratio, the margins and the wind from its GlideParams: settings
+// changed after the record was built change no cell, and another record changes the reach.
+TEST_F(Reach, CellsFollowTheGlideParamsGiven) {
+    RidgeSpec spec;
+    spec.xr = 45.0f + 120 * 90.0f;
+    setup(ridge(spec, 241), 121, 100, 120, 1500.0f);
+    set_wind(45.0f, 40.0f);
+    const GlideParams glide = glide_params_in_force();
+    auto cells_of = [&](const GlideParams& gp) {
+        ReachGrid g;
+        ReachRun r;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(compute_reach(g, gp, trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r));
+        testing::internal::GetCapturedStdout();
+        std::vector<float> v(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
+        v.insert(v.end(), g.n_rch.data(), g.n_rch.data() + g.n_rch.size());
+        return v;
+    };
+    const std::vector<float> a = cells_of(glide);
+    loca00.fcalc = 10.0f;
+    loca00.sfty_g = 500.0f;
+    set_wind(200.0f, 90.0f);
+    const std::vector<float> b = cells_of(glide);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    GlideParams steeper = glide;
+    steeper.fcalc = 15.0f;
+    steeper.fcalc_inv = 1.0f / 15.0f;
+    EXPECT_NE(cells_of(steeper), a);
 }

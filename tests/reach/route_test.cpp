@@ -39,16 +39,16 @@ RouteRun run_route(Kind kind, float x0, float y0, float z0, float xt, float yt) 
     r.y = y0;
     r.z = z0;
     float zs = z0;
-    store_pos(r.n, r.ppp, x0, y0, zs);
-    if (ligne_droite(true, r.x, r.y, r.z, xt, yt, altitude.zp, r.zg, r.dhg)) return r;
+    store_pos(glide_params_in_force(), r.n, r.ppp, x0, y0, zs);
+    if (ligne_droite(glide_params_in_force(), true, r.x, r.y, r.z, xt, yt, altitude.zp, r.zg, r.dhg)) return r;
     r.blocked_straight = true;
     float zb = r.z;
-    store_pos(r.n, r.ppp, r.x, r.y, zb);
+    store_pos(glide_params_in_force(), r.n, r.ppp, r.x, r.y, zb);
     const float zt = z_ground_p(xt, yt, altitude.zp);
     if (kind == Kind::ridge) {
-        r.ok = ligne_crb_crete(r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg, r.ddh, r.qblock);
+        r.ok = ligne_crb_crete(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg, r.ddh, r.qblock);
     } else {
-        r.ok = ligne_crb_talweg(r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg, r.ddh, r.qblock);
+        r.ok = ligne_crb_talweg(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg, r.ddh, r.qblock);
     }
     return r;
 }
@@ -264,10 +264,10 @@ TEST_F(Route, ValleyRouteJumpsOverARim) {
     RoutePoints ppp{};
     int32_t n = 0;
     float z0 = 1000.0f;
-    store_pos(n, ppp, x0, y0, z0);
+    store_pos(glide_params_in_force(), n, ppp, x0, y0, z0);
     float x = x0, y = y0, z = 1000.0f, zg = 0, dhg = 0, ddh = 0;
     bool qblock = false;
-    ligne_crb_talweg(x, y, z, ppp, n, node_x(40), y0, 0.0f, zp, zg, dhg, ddh, qblock);
+    ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, node_x(40), y0, 0.0f, zp, zg, dhg, ddh, qblock);
     // Past the rim along the channel, down to the foot of the wall, which closes it.
     EXPECT_TRUE(qblock);
     EXPECT_FLOAT_EQ(x, node_x(29));
@@ -388,10 +388,10 @@ TEST_F(Route, ValleyRouteArrivesByTheGlideThatReachesTheField) {
         RoutePoints ppp{};
         int32_t n = 0;
         float z0 = floor_s + c.above;
-        store_pos(n, ppp, xv, ys, z0);
+        store_pos(glide_params_in_force(), n, ppp, xv, ys, z0);
         float x = xv, y = ys, z = z0, zg = 0, dhg = 0, ddh = 0;
         bool qblock = false;
-        const bool ok = ligne_crb_talweg(x, y, z, ppp, n, xv, yt, floor_t, altitude.zp, zg, dhg, ddh, qblock);
+        const bool ok = ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, xv, yt, floor_t, altitude.zp, zg, dhg, ddh, qblock);
         EXPECT_EQ(ok, c.ok);
         EXPECT_FALSE(qblock);
         if (c.ok) {

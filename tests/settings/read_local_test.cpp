@@ -41,7 +41,7 @@ std::vector<KeyCase> key_cases() {
          [] {
              EXPECT_FLOAT_EQ(loca00.fcalc, 2.0f);
              EXPECT_FLOAT_EQ(loca00.fcalc_igc, 2.0f);
-             EXPECT_FLOAT_EQ(loca00.fcalc_inv, 0.5f);
+             EXPECT_FLOAT_EQ(glide_params_in_force().fcalc_inv, 0.5f);
          }},
         {"safety factor percent", "L/D_Sfty_Fact=80\n", [] { EXPECT_FLOAT_EQ(loca00.fcoeff, 0.8f); }},
         {"safety factor clamped", "L/D_Sfty_Fact=5\n", [] { EXPECT_FLOAT_EQ(loca00.fcoeff, 0.1f); }},

@@ -376,7 +376,6 @@ void set_sample_settings() {
     loca00.sfty_f = 95.0f;
     rd_fpl_4.finishminalt = 1234.0f;
     loca00.fcalc_igc = loca00.fcalc = 31.5f;
-    loca00.fcalc_inv = 1.0f / 31.5f;
     loca00.fcoeff = 0.73f;
     rguard00.qautowg = false;
     loca00.vtrans = 27.5f;

@@ -98,7 +98,6 @@ TEST_F(ExchangeTest, SetPrmGlideRatioAndFinishAltitude) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.append);
         loca00.fcalc = loca00.fcalc_igc = 30.0f;
-        loca00.fcalc_inv = 1.0f / 30.0f;
         rd_fpl_4.finishminalt = 0.0f;
         rguard00.qfc_chg = !c.qfc_chg;
         hooks_.calls.clear();

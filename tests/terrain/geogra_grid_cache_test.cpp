@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void no_lz(bool&) {}
+void no_lz(bool, const GlideParams&) {}
 
 class GridCache : public ::testing::Test {
 protected:

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/load_services.hpp"
+
 #include "fixtures/terrain_fixtures.hpp"
 #include "foundation/utm.hpp"
 #include "shared/shared_state.hpp"
@@ -31,9 +33,11 @@ namespace {
 
 int lz_calls = 0;
 bool lz_qrcmp = true;
-void count_lz(bool& qrcmp) {
+GlideParams lz_glide;
+void count_lz(bool qrcmp, const GlideParams& glide) {
     ++lz_calls;
     lz_qrcmp = qrcmp;
+    lz_glide = glide;
 }
 
 int refresh_calls = 0;
@@ -112,11 +116,29 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
     rg_fixture::write_trn(path("big.trn"), s);
     trn00c.trnfile = path("big.trn");
     loca00.fcalc_igc = 25.0f;
+    loca00.sfty_g = 170.0f;
+    loca00.sfty_h = 250.0f;
+    loca00.vtrans = 30.0f;
+    loca00.wnd_x = 3.0f;
+    loca00.wnd_y = -4.0f;
+    rguard00.qwind = true;
     flight_xy({{45000.0f, 30000.0f, 600.0f}, {47000.0f, 33000.0f, 900.0f}});
-    ASSERT_EQ(geogra(), 1);
+    GlideParams glide;
+    ASSERT_EQ(geogra(glide), 1);
     const trn001_t& t = trn001;
+    // The glide parameters of the load: the ratio chosen here, the margins and the wind in force; the
+    // landing-zone gathering gets the same.
     EXPECT_EQ(loca00.fcalc, 25.0f);
-    EXPECT_FLOAT_EQ(loca00.fcalc_inv, 1.0f / 25.0f);
+    EXPECT_EQ(glide.fcalc, 25.0f);
+    EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 25.0f);
+    EXPECT_EQ(glide.sfty_g, 170.0f);
+    EXPECT_EQ(glide.sfty_h, 250.0f);
+    EXPECT_EQ(glide.vtrans, 30.0f);
+    EXPECT_EQ(glide.wnd_x, 3.0f);
+    EXPECT_EQ(glide.wnd_y, -4.0f);
+    EXPECT_TRUE(glide.qwind);
+    EXPECT_EQ(lz_glide.fcalc, 25.0f);
+    EXPECT_EQ(lz_glide.sfty_g, 170.0f);
     EXPECT_EQ(t.ni_trn, 1000);
     EXPECT_EQ(t.nj_scn, 700);
     EXPECT_EQ(t.rew, 90.0f);
@@ -342,10 +364,12 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
     rg_test::write_file(dir / "Polars_data.txt", "table\n");
 
     polar_answer = 1;  // glider found
-    ASSERT_EQ(geogra(), 1);
+    GlideParams glide;
+    ASSERT_EQ(geogra(glide), 1);
     EXPECT_EQ(refresh_calls, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
-    EXPECT_FLOAT_EQ(loca00.fcalc_inv, 1.0f / 30.4f);
+    EXPECT_FLOAT_EQ(glide.fcalc, 30.4f);
+    EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 30.4f);
 
     polar_answer = -1;  // glider absent: the configured ratio, not the last glider's
     ASSERT_EQ(geogra(), 1);
@@ -439,9 +463,11 @@ TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
     rguard00.qset_f = true;
     set_command_line_glide_ratio(12.0f);
     loca00.fcalc_igc = 20.0f;  // Working_L/D of the settings, read after the command line
-    ASSERT_EQ(geogra(), 1);
+    GlideParams glide;
+    ASSERT_EQ(geogra(glide), 1);
     EXPECT_EQ(loca00.fcalc, 12.0f);
-    EXPECT_FLOAT_EQ(loca00.fcalc_inv, 1.0f / 12.0f);
+    EXPECT_EQ(glide.fcalc, 12.0f);
+    EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 12.0f);
     EXPECT_EQ(refresh_calls, 0);  // the polar is not needed
     rguard00.qigc = true;  // a logger's IGC too
     ASSERT_EQ(geogra(), 1);
@@ -454,8 +480,10 @@ TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
 }
 
 TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
-    // The loader's own polar reading (init_fconv, read_pol), not a stand-in.
-    set_polar_read_hook(nullptr);
+    // The polar reading the application wires (init_fconv, read_pol), not a stand-in.
+    wire_load_neighbours();
+    set_get_lz_hook(count_lz);
+    set_polar_refresh_hook(count_refresh);
     rg_fixture::TrnGrid s;
     rg_fixture::write_trn(path("small.trn"), s);
     trn00c.trnfile = path("small.trn");

@@ -46,7 +46,7 @@ std::string hms(float t) {
     return left_adjust(s);
 }
 
-void lz_hook(bool& qrcmp) { get_lz(qrcmp); }
+void lz_hook(bool qrcmp, const GlideParams& glide) { get_lz(qrcmp, glide); }
 
 // Batch runs have no map window: the airspace is read here when the check asks for it.
 struct ProbeHooks : MapHooks {
@@ -126,11 +126,12 @@ int probe_check(const ProbeArgs& a) {
     bool loaded = false;
     quietly([&] {
         if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1])) return;
-        if (geogra() != 1) return;
+        GlideParams glide;
+        if (geogra(glide) != 1) return;
         loaded = true;
         int32_t ntrj = 0, ndeg = 0;
         float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
-        res = check_local(0, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+        res = check_local(0, glide, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {

@@ -88,10 +88,11 @@ int probe_glide(const ProbeArgs& a) {
     latlontoxy(float(la1), float(lo1), x0, y0);
     latlontoxy(float(la2), float(lo2), xt, yt);
     float x = x0, y = y0, z = float(z1), zg = 0, dhg = 0;
-    const bool ok = ligne_droite(true, x, y, z, xt, yt, altitude.zp, zg, dhg);
+    const GlideParams glide = glide_params_in_force();
+    const bool ok = ligne_droite(glide, true, x, y, z, xt, yt, altitude.zp, zg, dhg);
     float lat = 0, lon = 0;
     xytolatlon(x, y, lat, lon);
-    out("glide_ratio", double(loca00.fcalc));
+    out("glide_ratio", double(glide.fcalc));
     out("distance", double(std::hypot(xt - x0, yt - y0)));
     out("reached", int64_t(ok ? 1 : 0));
     out("end_lat", double(lat));
@@ -105,7 +106,7 @@ int probe_glide(const ProbeArgs& a) {
         out("arrival_height", double(dhg));
         out("missing_height", 0.0);
     } else {
-        out("missing_height", double(get_miss_hei(x0, y0, float(z1), xt, yt, 9999.0f)));
+        out("missing_height", double(get_miss_hei(glide, x0, y0, float(z1), xt, yt, 9999.0f)));
     }
     return 0;
 }
@@ -130,7 +131,7 @@ int probe_lz(const ProbeArgs& a) {
     if (!load_around(a[0], fixes, 4, 40.0)) return 1;
     loca00.nbcup = int32_t(a.size() - 1);
     for (std::size_t k = 1; k < a.size(); ++k) rguard01.cupfile(int(k)) = a[k];
-    quietly([] { get_lz(false); });
+    quietly([] { get_lz(false, glide_params_in_force()); });
     out("nb_lnd", int64_t(lz0000.nb_lnd));
     out("qseldif", int64_t(rguard00.qseldif ? 1 : 0));
     for (int i = 1; i <= lz0000.nb_lnd; ++i) {
@@ -244,11 +245,11 @@ int probe_reach(const ProbeArgs& a) {
     }
     rguard00.num_threads = threads;
     const FArray<float, 2>& p = rangeguard_mod.ppsec;
-    const float x0 = trn001.x_scn_mx - p(1, nfix), y0 = p(2, nfix), z0 = p(3, nfix), t0 = p(0, nfix);
+    const float x0 = frame_flip_x(p(1, nfix)), y0 = p(2, nfix), z0 = p(3, nfix), t0 = p(0, nfix);
     ReachGrid grid;
     ReachRun run;
     bool ok = false;
-    quietly([&] { ok = compute_reach(grid, x0, y0, z0, t0, nfix, run); });
+    quietly([&] { ok = compute_reach(grid, glide_params_in_force(), x0, y0, z0, t0, nfix, run); });
     out("fix", int64_t(nfix));
     out("origin_alt", double(z0));
     out("origin_ground", double(z_ground_p(p(1, nfix), p(2, nfix), altitude.zp)));
