@@ -520,7 +520,9 @@ bool read_igc_flight(std::string& trnf1) {
     }
     rd_ftr_2.nwp = rd_fpl_0.nb_wp;
 
-    // Projection of the fixes.
+    // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
+    // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
+    // degrees; everything after this point reads x and y.
     flight_box();
     for (int32_t k = 1; k <= loca02.ntot; ++k) {
         float x = 0.0f, y = 0.0f;
@@ -683,8 +685,9 @@ int32_t open_file(FlightDisplay& out) {
         const int32_t rg = geogra(glide);
         if (rg == 0) return 0;
         if (rg == -1) {
+            // The download box: a track's from its fixes (landscape frame); an IGC's was taken in
+            // degrees before its fixes were projected, and rows 1 and 2 now hold x and y.
             if (!rguard00.qigc) track_box();
-            else flight_box();
             if (!choose_area_and_download()) return 0;
             continue;
         }

@@ -120,240 +120,283 @@ bool stationary_offset(const Stretch& s, int32_t na, float& z_recal) {
 
 std::string one_decimal(float v) { return left_adjust(fmt_f(v, 16, 1)); }
 
-}  // namespace
 
-void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ,
-               int32_t& n_fin) {
-    const Fixes f{ppsec};
-    const int32_t ntot = loca02.ntot;
-    const bool qbatch = rguard02.qbatch;
-    const bool dbg0 = verdbg00.qdbg_l_0, dbg1 = verdbg00.qdbg_l_1;
-    const bool plain_igc = rguard00.qigc && !rguard00.qigc_condor;
-    const float vmin = gggpol.vmin;
+// The phases of one flight, found in the order the flight gives them: the start (take-off, its field,
+// a stationary stretch at the start, the release, or a recording that starts in the air), the end of
+// the final glide at the last task point, the end (landing field, stop of the landing roll,
+// touch-down, entry into the landing circuit, a stationary stretch at the end), then the altitude
+// correction that a stationary stretch may call for.
+class FlightPhases {
+public:
+    FlightPhases(FArray<float, 2>& ppsec, const FArray<float, 2>& zp) : ppsec_(ppsec), f_{ppsec}, zp_(zp) {}
 
-    n_rel = 1;
-    n_circ = ntot;
-    n_fin = 0;
-    if (ntot < 1) return;
+    void run(int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
+        n_rel = 1;
+        n_circ = ntot_;
+        n_fin = 0;
+        if (ntot_ < 1) return;
+        announce_altitude_source();
+        set_start_values();
+        if (dh_0_ > 150.0f)
+            trace("AIRBORNE ", hms(f_.t(1)), 1, z_start_, zg1_, dh_0_);
+        else
+            n_rel = find_take_off_and_release();
+        n_fin = final_glide_end();
+        find_landing_field();
+        find_stop_of_roll();
+        find_touch_down();
+        n_circ = circuit_entry(n_circ);
+        find_stationary_end();
+        if (altitudes_to_correct()) correct_altitudes();
+        clear_finish();
+        trace("RETURN START_END");
+    }
 
-    // 1. Which altitude the logger's file gave.
-    if (plain_igc && ntot > 20) {
+private:
+    // Which altitude the logger's file gave.
+    void announce_altitude_source() {
+        if (!(plain_igc_ && ntot_ > 20)) return;
         std::string txt = rdigc001.qgps_alt ? "altitude=GPS" : "altitude=baro";
-        if (!qbatch) {
+        if (!qbatch_) {
             std::string msg = txt;
             error_message_rgd(0, msg);
         }
-        trace("", qbatch, rdigc001.qgps_alt, qbatch ? std::string() : txt);
+        trace("", qbatch_, rdigc001.qgps_alt, qbatch_ ? std::string() : txt);
     }
 
-    // 2. Start values.
-    bool qbase_st = false, qbase_fi = false;
-    float z_recal = 0.0f;
-    const float dt_ave = ntot > 1 ? (f.t(ntot) - f.t(1)) / float(ntot - 1) : 0.0f;
-    const float urf = 1.0f - std::exp(-dt_ave / 20.0f);
-    trace("URF", dt_ave, urf, 1.0f - std::exp(-dt_ave / 2.5f));
-    int32_t n_to = 1;
-    const float z_start = f.z(1);
-    const float zg1 = z_ground_p(f.x(1), f.y(1), zp);
-    const float dh_0 = z_start - zg1;
-    trace("", z_start, zg1, dh_0);
-    int32_t na_sta = 0, na_lnd = 0;
+    // The climb filter's factor from the mean fix interval, and the first fix's height above ground.
+    void set_start_values() {
+        const float dt_ave = ntot_ > 1 ? (f_.t(ntot_) - f_.t(1)) / float(ntot_ - 1) : 0.0f;
+        urf_ = 1.0f - std::exp(-dt_ave / 20.0f);
+        trace("URF", dt_ave, urf_, 1.0f - std::exp(-dt_ave / 2.5f));
+        z_start_ = f_.z(1);
+        zg1_ = z_ground_p(f_.x(1), f_.y(1), zp_);
+        dh_0_ = z_start_ - zg1_;
+        trace("", z_start_, zg1_, dh_0_);
+    }
 
-    if (dh_0 > 150.0f) {
-        // 3. The recording starts in the air.
-        trace("AIRBORNE ", hms(f.t(1)), 1, z_start, zg1, dh_0);
-    } else {
-        // 4. Take-off.
+    // The take-off (the first interval moving faster than vmin and climbing above 2 m/s), its field,
+    // a stationary stretch before it, and the release: the first fix, 300 m above the start, where
+    // the filtered climb falls below a quarter of the mean climb since the take-off. Returns the
+    // release fix (the take-off fix when no release is found).
+    int32_t find_take_off_and_release() {
         float vz_seed = 0.0f;
-        for (int32_t n = 1; n <= ntot - 1; ++n) {
-            const Interval iv = interval(f, n);
+        for (int32_t n = 1; n <= ntot_ - 1; ++n) {
+            const Interval iv = interval(f_, n);
             vz_seed = iv.vz;
-            if (dbg1) trace("TO ", hms(f.t(n)), iv.v, f.z(n));
-            if (iv.ok && iv.v > vmin && iv.vz > 2.0f) {
-                n_to = n;
+            if (dbg1_) trace("TO ", hms(f_.t(n)), iv.v, f_.z(n));
+            if (iv.ok && iv.v > vmin_ && iv.vz > 2.0f) {
+                n_to_ = n;
                 break;
             }
         }
-        // 5. Take-off field.
         float d_sta = 0.0f;
-        na_sta = field_near(f, 1, d_sta);
-        if (na_sta >= 1)
-            trace("START at ", trimmed(lz0000.apt(na_sta).nam), ntot, d_sta, f.z(1), lz0000.apt(na_sta).z);
-        // 6. Standing still at the start.
-        if (plain_igc && ntot > 20) {
-            const Stretch s = stretch(f, zp, 1, 20);
-            trace_stretch("START BASELINE : ", s);
-            qbase_st = stationary_offset(s, na_sta, z_recal);
+        na_sta_ = field_near(f_, 1, d_sta);
+        if (na_sta_ >= 1)
+            trace("START at ", trimmed(lz0000.apt(na_sta_).nam), ntot_, d_sta, f_.z(1), lz0000.apt(na_sta_).z);
+        if (plain_igc_ && ntot_ > 20) {
+            const Stretch st = stretch(f_, zp_, 1, 20);
+            trace_stretch("START BASELINE : ", st);
+            qbase_st_ = stationary_offset(st, na_sta_, z_recal_);
         }
-        // 7. Release.
-        trace("TAKE  OFF  ", hms(f.t(n_to)), n_to, z_start);
+        trace("TAKE  OFF  ", hms(f_.t(n_to_)), n_to_, z_start_);
         float vz_m = vz_seed;
-        n_rel = n_to;
-        for (int32_t n = n_to + 1; n <= ntot - 1; ++n) {
+        int32_t n_rel = n_to_;
+        for (int32_t n = n_to_ + 1; n <= ntot_ - 1; ++n) {
             // An interval without time counts as standing still here too: no speed, no climb.
-            const Interval iv = interval(f, n);
-            vz_m = urf * iv.vz + (1.0f - urf) * vz_m;
-            const float dtn = f.t(n) - f.t(n_to);
+            const Interval iv = interval(f_, n);
+            vz_m = urf_ * iv.vz + (1.0f - urf_) * vz_m;
+            const float dtn = f_.t(n) - f_.t(n_to_);
             if (!(dtn > 0.0f)) continue;
-            const float vz_max = (f.z(n) - f.z(n_to)) / dtn;
-            if (dbg1) trace("REL ", hms(f.t(n)), iv.v, f.z(n), vz_m, vz_max);
-            if (iv.v > vmin && vz_m < 0.25f * vz_max && f.z(n) > z_start + 300.0f) {
+            const float vz_max = (f_.z(n) - f_.z(n_to_)) / dtn;
+            if (dbg1_) trace("REL ", hms(f_.t(n)), iv.v, f_.z(n), vz_m, vz_max);
+            if (iv.v > vmin_ && vz_m < 0.25f * vz_max && f_.z(n) > z_start_ + 300.0f) {
                 n_rel = n;
                 break;
             }
         }
-        trace("RELEASE  ", hms(f.t(n_rel)), n_rel, f.z(n_rel));
+        trace("RELEASE  ", hms(f_.t(n_rel)), n_rel, f_.z(n_rel));
+        return n_rel;
     }
 
-    // 8. End of the final glide at the last task point.
-    trace("qdir_fin", rguard00.qdir_fin, rd_ftr_2.nwp);
-    if (rguard00.qdir_fin && rd_ftr_2.nwp > 0) {
+    // With the final glide exempt: when the flight ends within 2000 m of the last task point and at
+    // most 75 m above its ground, the fix nearest that point on the way in (0 otherwise).
+    int32_t final_glide_end() {
+        trace("qdir_fin", rguard00.qdir_fin, rd_ftr_2.nwp);
+        if (!(rguard00.qdir_fin && rd_ftr_2.nwp > 0)) return 0;
         const int32_t k = std::min(rd_ftr_2.nwp - 1, maxtp);
         const float px = rd_fpl_1.tpx(k), py = rd_fpl_1.tpy(k);
-        const float d_last = dist(f.x(ntot), f.y(ntot), px, py);
-        trace("", f.x(ntot) - px, f.y(ntot) - py, d_last);
-        const float zg_last = z_ground_p(f.x(ntot), f.y(ntot), zp);
-        if (d_last <= 2000.0f && f.z(ntot) - zg_last <= 75.0f) {
-            n_fin = ntot;
-            float best = d_last;
-            trace("ARRIVEE  ", hms(f.t(ntot)), ntot, ntot, d_last, f.z(ntot), zg_last);
-            for (int32_t n = ntot; n >= 1; --n) {
-                const float d = dist(f.x(n), f.y(n), px, py);
-                if (d < best) {
-                    best = d;
-                    n_fin = n;
-                } else if (d > 2000.0f) {
-                    break;
-                }
+        const float d_last = dist(f_.x(ntot_), f_.y(ntot_), px, py);
+        trace("", f_.x(ntot_) - px, f_.y(ntot_) - py, d_last);
+        const float zg_last = z_ground_p(f_.x(ntot_), f_.y(ntot_), zp_);
+        if (!(d_last <= 2000.0f && f_.z(ntot_) - zg_last <= 75.0f)) return 0;
+        int32_t n_fin = ntot_;
+        float best = d_last;
+        trace("ARRIVEE  ", hms(f_.t(ntot_)), ntot_, ntot_, d_last, f_.z(ntot_), zg_last);
+        for (int32_t n = ntot_; n >= 1; --n) {
+            const float d = dist(f_.x(n), f_.y(n), px, py);
+            if (d < best) {
+                best = d;
+                n_fin = n;
+            } else if (d > 2000.0f) {
+                break;
             }
-            trace("ARRIVEE  ", hms(f.t(n_fin)), ntot, n_fin, best, f.z(n_fin),
-                  z_ground_p(f.x(n_fin), f.y(n_fin), zp));
         }
+        trace("ARRIVEE  ", hms(f_.t(n_fin)), ntot_, n_fin, best, f_.z(n_fin), z_ground_p(f_.x(n_fin), f_.y(n_fin), zp_));
+        return n_fin;
     }
 
-    // 9. Landing field.
-    float d_lnd = 0.0f;
-    na_lnd = field_near(f, ntot, d_lnd);
-    if (na_lnd >= 1)
-        trace("LANDED at ", trimmed(lz0000.apt(na_lnd).nam), ntot, d_lnd, f.z(ntot), lz0000.apt(na_lnd).z);
-    const int32_t nm1 = std::max(ntot - 1, 1);
-    const Interval last = ntot >= 2 ? interval(f, ntot - 1) : Interval{};
-    trace("", ntot - 1, f.x(nm1), f.y(nm1), f.z(nm1), f.t(nm1));
-    trace("", ntot, f.x(ntot), f.y(ntot), f.z(ntot), f.t(ntot));
-    trace("", last.vx, last.vy, last.vz);
-    trace("", ntot, last.v);
+    // The field at the last fix, and the last interval's speeds.
+    void find_landing_field() {
+        float d_lnd = 0.0f;
+        na_lnd_ = field_near(f_, ntot_, d_lnd);
+        if (na_lnd_ >= 1)
+            trace("LANDED at ", trimmed(lz0000.apt(na_lnd_).nam), ntot_, d_lnd, f_.z(ntot_), lz0000.apt(na_lnd_).z);
+        const int32_t nm1 = std::max(ntot_ - 1, 1);
+        last_ = ntot_ >= 2 ? interval(f_, ntot_ - 1) : Interval{};
+        trace("", ntot_ - 1, f_.x(nm1), f_.y(nm1), f_.z(nm1), f_.t(nm1));
+        trace("", ntot_, f_.x(ntot_), f_.y(ntot_), f_.z(ntot_), f_.t(ntot_));
+        trace("", last_.vx, last_.vy, last_.vz);
+        trace("", ntot_, last_.v);
+    }
 
-    // 10. Stop of the landing roll. An interval without a speed counts as standing still.
-    int32_t n_stop_roll = ntot;
-    float z_lnd = 0.0f;
-    if (ntot >= 2 && last.v < 3.0f) {
+    // A flight that ends below 3 m/s: back from the end to the last interval at 3 m/s or more, with
+    // the mean altitude of the fixes after it. An interval without a speed counts as standing still.
+    void find_stop_of_roll() {
+        n_stop_roll_ = ntot_;
+        if (!(ntot_ >= 2 && last_.v < 3.0f)) return;
         float sum = 0.0f;
         int32_t cnt = 0;
-        n_stop_roll = 1;  // the glider never moved at 3 m/s or more
-        for (int32_t n = ntot; n >= 2; --n) {
-            const Interval iv = interval(f, n - 1);
-            if (dbg1) trace("ROLL ", hms(f.t(n)), iv.v, f.z(n));
+        n_stop_roll_ = 1;  // the glider never moved at 3 m/s or more
+        for (int32_t n = ntot_; n >= 2; --n) {
+            const Interval iv = interval(f_, n - 1);
+            if (dbg1_) trace("ROLL ", hms(f_.t(n)), iv.v, f_.z(n));
             if (iv.v >= 3.0f) {
-                n_stop_roll = n;
+                n_stop_roll_ = n;
                 break;
             }
-            sum += f.z(n);
+            sum += f_.z(n);
             ++cnt;
         }
-        z_lnd = sum / float(std::max(cnt, 1));
-        trace("STOP  ROLL ", hms(f.t(n_stop_roll)), n_stop_roll, z_lnd);
+        z_lnd_ = sum / float(std::max(cnt, 1));
+        trace("STOP  ROLL ", hms(f_.t(n_stop_roll_)), n_stop_roll_, z_lnd_);
     }
 
-    // 11. Touch-down.
-    int32_t n_touch = ntot;
-    if (n_stop_roll < ntot) {
-        for (int32_t n = n_stop_roll; n >= 2; --n) {
-            const Interval iv = interval(f, n - 1);
-            if (dbg1) trace("TOUCH ", hms(f.t(n)), iv.v, f.z(n));
-            if (iv.ok && iv.v > vmin && f.z(n) - z_lnd > 1.0f) {
-                n_touch = n + 1;
+    // Back from the stop of the roll to the last fix flown faster than vmin more than 1 m above the
+    // landing altitude: the touch-down is the fix after it.
+    void find_touch_down() {
+        n_touch_ = ntot_;
+        if (!(n_stop_roll_ < ntot_)) return;
+        for (int32_t n = n_stop_roll_; n >= 2; --n) {
+            const Interval iv = interval(f_, n - 1);
+            if (dbg1_) trace("TOUCH ", hms(f_.t(n)), iv.v, f_.z(n));
+            if (iv.ok && iv.v > vmin_ && f_.z(n) - z_lnd_ > 1.0f) {
+                n_touch_ = n + 1;
                 break;
             }
         }
-        trace("TOUCH DOWN ", hms(f.t(n_touch)), n_touch, z_lnd);
+        trace("TOUCH DOWN ", hms(f_.t(n_touch_)), n_touch_, z_lnd_);
     }
 
-    // 12. Entry into the landing circuit: the zone around the touch-down fix.
-    if (n_touch < ntot) {
-        const int32_t T = n_touch;
+    // The entry into the landing circuit: back from the touch-down, the fix after the last one outside
+    // the zone around it (within 2000 m, or within 3000 m and high enough for the distance).
+    int32_t circuit_entry(int32_t n_circ) {
+        if (!(n_touch_ < ntot_)) return n_circ;
+        const int32_t T = n_touch_;
         float d = 0.0f, h = 0.0f;
         for (int32_t n = T - 1; n >= 2; --n) {
-            d = dist(f.x(n), f.y(n), f.x(T), f.y(T));
-            h = f.z(n) - f.z(T);
-            const bool in_zone =
-                d <= 2000.0f || (d <= 3000.0f && h >= 150.0f + (d - 2000.0f) * 150.0f / 1000.0f);
-            if (dbg0) {
-                const Interval iv = interval(f, n - 1);
-                trace("CIRC ", hms(f.t(n)), iv.v, f.z(n), f.z(T), d, h > 0.0f ? d / h : 0.0f);
+            d = dist(f_.x(n), f_.y(n), f_.x(T), f_.y(T));
+            h = f_.z(n) - f_.z(T);
+            const bool in_zone = d <= 2000.0f || (d <= 3000.0f && h >= 150.0f + (d - 2000.0f) * 150.0f / 1000.0f);
+            if (dbg0_) {
+                const Interval iv = interval(f_, n - 1);
+                trace("CIRC ", hms(f_.t(n)), iv.v, f_.z(n), f_.z(T), d, h > 0.0f ? d / h : 0.0f);
             }
-            if (dbg1) trace("CIRC ", hms(f.t(n)), d, h, in_zone);
+            if (dbg1_) trace("CIRC ", hms(f_.t(n)), d, h, in_zone);
             if (!in_zone) {
                 n_circ = n + 1;
                 break;
             }
         }
-        trace("ENTER LNDG CIRCUIT", hms(f.t(n_circ)), n_circ, f.z(n_circ), d, h > 0.0f ? d / h : 0.0f, h);
+        trace("ENTER LNDG CIRCUIT", hms(f_.t(n_circ)), n_circ, f_.z(n_circ), d, h > 0.0f ? d / h : 0.0f, h);
+        return n_circ;
     }
 
-    // 13. Standing still at the end.
-    if (plain_igc && !qbase_st && ntot > 20) {
-        qbase_fi = false;
-        const int32_t first = n_stop_roll < ntot - 19 ? n_stop_roll + 1 : ntot - 19;
-        const Stretch s = stretch(f, zp, first, first + 19);
-        trace_stretch("FINISH BASELINE : ", s);
-        qbase_fi = stationary_offset(s, na_lnd, z_recal);
+    // A stationary stretch at the end, when none was found at the start.
+    void find_stationary_end() {
+        if (!(plain_igc_ && !qbase_st_ && ntot_ > 20)) return;
+        qbase_fi_ = false;
+        const int32_t first = n_stop_roll_ < ntot_ - 19 ? n_stop_roll_ + 1 : ntot_ - 19;
+        const Stretch st = stretch(f_, zp_, first, first + 19);
+        trace_stretch("FINISH BASELINE : ", st);
+        qbase_fi_ = stationary_offset(st, na_lnd_, z_recal_);
     }
 
-    // 14. Whether to correct the altitudes.
-    trace("RECALAGE : ", qbase_st, qbase_fi, z_recal);
-    bool correct = false;
-    if (!rguard00.qrecal_done) {
-        if (qbatch) {
-            correct = rguard00.qrecal && std::fabs(z_recal) > 1.0f;
-        } else if (std::fabs(z_recal) > 1.0f) {
-            if (rguard00.qrecal) {
-                correct = true;
-            } else {
-                const bool fr = cmndta001.qfr;
-                const std::string value = one_decimal(z_recal * units.fcvalt);
-                const std::string unit = trimmed(unitc.cunitalt);
-                std::string msg;
-                if (qbase_st)
-                    msg = (fr ? "D\xE9" "calage d'altitude au d\xE9" "part : " : "Altitude offset at start : ");
-                else
-                    msg = (fr ? "D\xE9" "calage d'altitude \xE0 l'atterissage : " : "Altitude offset on landing : ");
-                msg += value + " " + unit + (fr ? "/Recaler ?" : "/Recalibrate ?");
-                int32_t status = 3;
-                error_message_tit(status, loca_c.msg_tit, msg, false);
-                correct = status == 1;
-            }
-        }
+    // Whether to correct the altitudes by the stationary offset: once per flight; by the setting in a
+    // batch run, else by the setting or the pilot's answer.
+    bool altitudes_to_correct() {
+        trace("RECALAGE : ", qbase_st_, qbase_fi_, z_recal_);
+        if (rguard00.qrecal_done) return false;
+        if (qbatch_) return rguard00.qrecal && std::fabs(z_recal_) > 1.0f;
+        if (!(std::fabs(z_recal_) > 1.0f)) return false;
+        if (rguard00.qrecal) return true;
+        const bool fr = cmndta001.qfr;
+        const std::string value = one_decimal(z_recal_ * units.fcvalt);
+        const std::string unit = trimmed(unitc.cunitalt);
+        std::string msg;
+        if (qbase_st_)
+            msg = (fr ? "D\xE9" "calage d'altitude au d\xE9" "part : " : "Altitude offset at start : ");
+        else
+            msg = (fr ? "D\xE9" "calage d'altitude \xE0 l'atterissage : " : "Altitude offset on landing : ");
+        msg += value + " " + unit + (fr ? "/Recaler ?" : "/Recalibrate ?");
+        int32_t status = 3;
+        error_message_tit(status, loca_c.msg_tit, msg, false);
+        return status == 1;
     }
 
-    // 15. Correction.
-    if (correct) {
-        trace("RECALAGE : ", z_recal);
-        for (int32_t n = 1; n <= ntot; ++n) ppsec(3, n) = ppsec(3, n) - z_recal;
+    void correct_altitudes() {
+        trace("RECALAGE : ", z_recal_);
+        for (int32_t n = 1; n <= ntot_; ++n) ppsec_(3, n) = ppsec_(3, n) - z_recal_;
         rguard00.qrecal_done = true;
-        if (!qbatch) {
+        if (!qbatch_) {
             std::string msg = (cmndta001.qfr ? "Altitudes recal\xE9" "es de " : "Altitudes offset by: ") +
-                              one_decimal(-z_recal * units.fcvalt) + trimmed(unitc.cunitalt);
+                              one_decimal(-z_recal_ * units.fcvalt) + trimmed(unitc.cunitalt);
             error_message_rgd(0, msg);
         }
     }
 
-    // 16. No finish is judged in this program.
-    lin000.q_fini = false;
-    lin000.t_fini = 0.0f;
-    lin000.z_fini = 0.0f;
-    lin000.v_fini = 0.0f;
-    lin000.n_fini = 0;
-    trace("RETURN START_END");
+    // No finish is judged in this program.
+    static void clear_finish() {
+        lin000.q_fini = false;
+        lin000.t_fini = 0.0f;
+        lin000.z_fini = 0.0f;
+        lin000.v_fini = 0.0f;
+        lin000.n_fini = 0;
+    }
+
+    FArray<float, 2>& ppsec_;
+    const Fixes f_;
+    const FArray<float, 2>& zp_;
+    const int32_t ntot_ = loca02.ntot;
+    const bool qbatch_ = rguard02.qbatch;
+    const bool dbg0_ = verdbg00.qdbg_l_0, dbg1_ = verdbg00.qdbg_l_1;
+    const bool plain_igc_ = rguard00.qigc && !rguard00.qigc_condor;
+    const float vmin_ = gggpol.vmin;
+
+    float urf_ = 0.0f, z_start_ = 0.0f, zg1_ = 0.0f, dh_0_ = 0.0f;
+    int32_t n_to_ = 1, na_sta_ = 0, na_lnd_ = 0;
+    Interval last_;
+    int32_t n_stop_roll_ = 0, n_touch_ = 0;
+    float z_lnd_ = 0.0f;
+    bool qbase_st_ = false, qbase_fi_ = false;
+    float z_recal_ = 0.0f;
+};
+
+}  // namespace
+
+void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ,
+               int32_t& n_fin) {
+    FlightPhases(ppsec, zp).run(n_rel, n_circ, n_fin);
 }
 
 void baselines(const FArray<float, 2>& ppsec, const FArray<float, 2>& zp) {

@@ -10,9 +10,13 @@
 // Flight arrays, escape records, terrain catalogue and landing-field distances. Allocated at run
 // time; unallocated at start.
 struct rangeguard_mod_t {
-    // ppsec(0:nvar, 1:nb_trj), one column per fix: 0 time of day s, 1 x m, 2 y m (an IGC holds
-    // latitude and longitude in degrees until the loader projects them), 3 altitude m,
-    // 4 per-fix value (999 engine running, 998 before release, else the check's result).
+    // ppsec(0:nvar, 1:nb_trj), one column per fix: 0 time of day s, 1 and 2 the position, 3 altitude
+    // m, 4 per-fix value (999 engine running, 998 before release, else the check's result).
+    // Rows 1 and 2 have two states. Read from an IGC file they hold latitude and longitude, degrees
+    // (row 1 latitude, row 2 longitude); once the flight loader has set up the terrain's projection it
+    // projects them in place (app/open_file.cpp, "Projection of the fixes") and from then on they hold
+    // x and y in the landscape frame, m. A .ftr track is read in the landscape frame directly. The
+    // terrain loader, the check, the reach engine and the writers run only on the projected state.
     FArray<float, 2> ppsec;
     FArray<float, 2> ppsec_dg;        // (0:4, 1:n): the track with escape paths spliced in
     FArray<std::string, 1> deg_nam;   // (1:n) text(36): field each escape record leads to
