@@ -725,8 +725,8 @@ int32_t open_file(FlightDisplay& out) {
         if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas)) load_airspace();
 
         // The check.
-        const int32_t rc = run_flight_check(0, glide, out.ntrj_c, out.trj_c, out.ndeg_c, out.deg_c, out.xw1, out.xw2, out.yw1,
-                                            out.yw2);
+        const int32_t rc = run_flight_check(0, glide, out.ntrj_c, out.trj_c, out.ndeg_c, out.deg_c, out.xw1, out.xw2,
+                                            out.yw1, out.yw2);
         if (rc <= 0) return rc;
         const float t_end = elapsed_time();
 

@@ -100,7 +100,8 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<
             w.za_sta(i) = za_ko;
             w.za_crb(i) = false;
             if (r.dhmismin > sfty_g && dh > -1000.0f)
-                r.dhmismin = std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+                r.dhmismin =
+                    std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
             continue;
         }
         if (nb_ae >= 1 && d > distmin) {
@@ -153,7 +154,8 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<
             if (dbg) trace("HIT GND", xx, yy, zg, dhg);
             if (dbg_file) r.field_lines += field_line("HIT GND", bx, by, bzg, bdhg, i, a);
             if (r.dhmismin > sfty_g)
-                r.dhmismin = std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+                r.dhmismin =
+                    std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
         } else {
             w.za_dhg(i) = dhg;
             if (dbg_file) r.field_lines += field_line("GND OK", xx, yy, zg, dhg, i, a);

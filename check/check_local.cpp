@@ -140,8 +140,17 @@ class CheckRun {
 public:
     CheckRun(int32_t nrcmp, const GlideParams& glide, Work& w, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
              float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2)
-        : nrcmp_(nrcmp), glide_(glide), w_(w), ntrj_c_(ntrj_c), trj_c_(trj_c), ndeg_c_(ndeg_c), deg_c_(deg_c),
-          xw1_(xw1), xw2_(xw2), yw1_(yw1), yw2_(yw2) {}
+        : nrcmp_(nrcmp),
+          glide_(glide),
+          w_(w),
+          ntrj_c_(ntrj_c),
+          trj_c_(trj_c),
+          ndeg_c_(ndeg_c),
+          deg_c_(deg_c),
+          xw1_(xw1),
+          xw2_(xw2),
+          yw1_(yw1),
+          yw2_(yw2) {}
 
     int32_t run() {
         elapsed_time();
@@ -185,8 +194,8 @@ private:
             return false;
         }
         if (!(loca00.dt_chk > 0.0f)) {
-            error_message_rgd(1, fr_ ? "Intervalle de contr\xF4le nul ou n\xE9gatif"
-                                     : "The check interval must be above 0 s");
+            error_message_rgd(
+                1, fr_ ? "Intervalle de contr\xF4le nul ou n\xE9gatif" : "The check interval must be above 0 s");
             return false;
         }
         return true;
@@ -311,7 +320,7 @@ private:
         if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
         const std::string d = left_adjust(hms(std::max(d_fly, 0.0f), 12));
         const std::string msg =
-            fr_ ? "Dur\xE9" "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
+            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
         error_message_rgd(2, msg);
         log_message_f(msg);
         loca02.ntot = 0;
@@ -573,12 +582,11 @@ private:
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (rguard00.qwrsum) {
-            if (qloc && (!qloc_old_ || k == 0))
-                summary_event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
-            else if (!qloc && qloc_old_)
-                summary_event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            if (qloc && (!qloc_old_ || k == 0)) summary_event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            else if (!qloc && qloc_old_) summary_event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
         }
-        for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j) rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
+        for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
+            rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
         if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
         n_chk_0_ = n;
         n_dt_last_ = n;
@@ -658,7 +666,8 @@ private:
         if (!qbatch_) {
             if (trj_c_) copy_c(ppsec_, w_.assec, ntrj_c_, trj_c_);
             if (trj_c_)
-                for (int32_t r = 0; r < ntrj_c_; ++r) trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
+                for (int32_t r = 0; r < ntrj_c_; ++r)
+                    trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
             if (nrcmp_ == 0) def_wp_n();
         }
         trace("NTRJ_C, NDEG_C", ntrj_c_, ndeg_c_);

@@ -13,10 +13,9 @@
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
 // then comes back in xw1 .. yw2, display frame, and the reload's glide parameters replace glide).
 // glide: the glide parameters of the check (from the flight load, or the settings in force for a
-// re-computation); every field evaluation and glide of the check uses them. ntrj_c, trj_c and ndeg_c, deg_c: the display store's
-// track rows and escape rows (interactive runs only; trj_c and deg_c may be null in batch runs).
-// Result 1 done; 0 failed (no flight, flight too short, allocation failure, internal fault), with a
-// message.
+// re-computation); every field evaluation and glide of the check uses them. ntrj_c, trj_c and ndeg_c, deg_c: the
+// display store's track rows and escape rows (interactive runs only; trj_c and deg_c may be null in batch runs). Result
+// 1 done; 0 failed (no flight, flight too short, allocation failure, internal fault), with a message.
 int32_t check_local(int32_t nrcmp, const GlideParams& glide, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
                     float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2);
 

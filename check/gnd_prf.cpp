@@ -130,7 +130,8 @@ void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_
     }
 }
 
-void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const float* ppman, float* p2deg, float* p2gnd, int32_t& ng) {
+void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const float* ppman, float* p2deg, float* p2gnd,
+                  int32_t& ng) {
     ng = 0;
     if (nm < 1) return;
     const int32_t n = std::min(nm, std::min(kManPoints, kProfileRows));

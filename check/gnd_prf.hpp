@@ -33,4 +33,5 @@ void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_
 
 // The panel profile of the first nm points of ppman (display frame); nrch non-zero: the altitudes are
 // the route's own (reach map), 0: they follow a glide from the first point (hand-drawn route).
-void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const float* ppman, float* p2deg, float* p2gnd, int32_t& ng);
+void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const float* ppman, float* p2deg, float* p2gnd,
+                  int32_t& ng);

@@ -120,7 +120,6 @@ bool stationary_offset(const Stretch& s, int32_t na, float& z_recal) {
 
 std::string one_decimal(float v) { return left_adjust(fmt_f(v, 16, 1)); }
 
-
 // The phases of one flight, found in the order the flight gives them: the start (take-off, its field,
 // a stationary stretch at the start, the release, or a recording that starts in the air), the end of
 // the final glide at the last task point, the end (landing field, stop of the landing roll,
@@ -137,10 +136,8 @@ public:
         if (ntot_ < 1) return;
         announce_altitude_source();
         set_start_values();
-        if (dh_0_ > 150.0f)
-            trace("AIRBORNE ", hms(f_.t(1)), 1, z_start_, zg1_, dh_0_);
-        else
-            n_rel = find_take_off_and_release();
+        if (dh_0_ > 150.0f) trace("AIRBORNE ", hms(f_.t(1)), 1, z_start_, zg1_, dh_0_);
+        else n_rel = find_take_off_and_release();
         n_fin = final_glide_end();
         find_landing_field();
         find_stop_of_roll();
@@ -242,7 +239,8 @@ private:
                 break;
             }
         }
-        trace("ARRIVEE  ", hms(f_.t(n_fin)), ntot_, n_fin, best, f_.z(n_fin), z_ground_p(f_.x(n_fin), f_.y(n_fin), zp_));
+        trace("ARRIVEE  ", hms(f_.t(n_fin)), ntot_, n_fin, best, f_.z(n_fin),
+              z_ground_p(f_.x(n_fin), f_.y(n_fin), zp_));
         return n_fin;
     }
 
@@ -345,9 +343,14 @@ private:
         const std::string unit = trimmed(unitc.cunitalt);
         std::string msg;
         if (qbase_st_)
-            msg = (fr ? "D\xE9" "calage d'altitude au d\xE9" "part : " : "Altitude offset at start : ");
+            msg = (fr ? "D\xE9"
+                        "calage d'altitude au d\xE9"
+                        "part : "
+                      : "Altitude offset at start : ");
         else
-            msg = (fr ? "D\xE9" "calage d'altitude \xE0 l'atterissage : " : "Altitude offset on landing : ");
+            msg = (fr ? "D\xE9"
+                        "calage d'altitude \xE0 l'atterissage : "
+                      : "Altitude offset on landing : ");
         msg += value + " " + unit + (fr ? "/Recaler ?" : "/Recalibrate ?");
         int32_t status = 3;
         error_message_tit(status, loca_c.msg_tit, msg, false);
@@ -359,7 +362,9 @@ private:
         for (int32_t n = 1; n <= ntot_; ++n) ppsec_(3, n) = ppsec_(3, n) - z_recal_;
         rguard00.qrecal_done = true;
         if (!qbatch_) {
-            std::string msg = (cmndta001.qfr ? "Altitudes recal\xE9" "es de " : "Altitudes offset by: ") +
+            std::string msg = (cmndta001.qfr ? "Altitudes recal\xE9"
+                                               "es de "
+                                             : "Altitudes offset by: ") +
                               one_decimal(-z_recal_ * units.fcvalt) + trimmed(unitc.cunitalt);
             error_message_rgd(0, msg);
         }
@@ -394,8 +399,7 @@ private:
 
 }  // namespace
 
-void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ,
-               int32_t& n_fin) {
+void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
     FlightPhases(ppsec, zp).run(n_rel, n_circ, n_fin);
 }
 

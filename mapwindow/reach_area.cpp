@@ -102,7 +102,8 @@ void Compute_Rch(int id) {
     if (RchDbg == 2 || RchGriMax >= RchGriMin) {
         for (;;) {
             for (int pass = 0; pass <= std::max(0, max_pass); ++pass) {
-                get_reach_p(glide, RcDim1, RcDim2, ppp_rch, n_rch, npa, RchGri, XRch, YRch, ZRch, TRch, N_TRch, XDcnt, YDcnt);
+                get_reach_p(glide, RcDim1, RcDim2, ppp_rch, n_rch, npa, RchGri, XRch, YRch, ZRch, TRch, N_TRch, XDcnt,
+                            YDcnt);
                 if (reach_failed()) { failed = true; break; }
                 if (show_passes) show_pass(id);
                 if (npa == 0) break;

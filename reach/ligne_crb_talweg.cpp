@@ -74,8 +74,9 @@ void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, cons
     }
 }
 
-bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
-                      float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock) {
+bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
+                      float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                      bool& qblock) {
     const float finv = glide.fcalc_inv;
     const float near = 1.2f * trn001.dxy;
     const bool dbg0 = verdbg00.qdbg_l_0 && !omp_in_parallel();
@@ -178,8 +179,8 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
     }
     if (dbg0) {
         char buf[200];
-        std::snprintf(buf, sizeof buf, "TALWEG %.1f %.1f %.1f %.1f %.1f %.1f %d", ddh, glide.sfty_h, d, trn001.dxy,
-                      dhg, before - zg, qblock ? 1 : 0);
+        std::snprintf(buf, sizeof buf, "TALWEG %.1f %.1f %.1f %.1f %.1f %.1f %d", ddh, glide.sfty_h, d, trn001.dxy, dhg,
+                      before - zg, qblock ? 1 : 0);
         console_free(buf);
     }
     if (qblock) return false;

@@ -27,5 +27,6 @@ void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, cons
 // route arrived and the clearance at its last point is positive. A start outside the terrain window,
 // or a last route point where the terrain cannot be interpolated (the window's edge), gives false with
 // dhg -999999.
-bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
-                      float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock);
+bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
+                      float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                      bool& qblock);

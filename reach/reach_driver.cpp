@@ -25,8 +25,8 @@ bool ReachGrid::allocate(int32_t nc1, int32_t nc2) {
     return true;
 }
 
-bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0, ReachRun& run,
-                   bool fine_only) {
+bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0,
+                   ReachRun& run, bool fine_only) {
     using Clock = std::chrono::steady_clock;
     const auto tstart = Clock::now();
     run = ReachRun{};

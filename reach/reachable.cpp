@@ -134,12 +134,9 @@ bool direct_glide(const GlideParams& glide, float xt, float yt, float& zarr, int
             float lim = dxy_c;
             if (c >= 2.0f * sg) {
                 const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
-                if (jd < 0.0f)
-                    lim = c >= 3.0f * sg ? step_long : step_mid;
-                else if (c >= 3.0f * sg)
-                    lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
-                else
-                    lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
+                if (jd < 0.0f) lim = c >= 3.0f * sg ? step_long : step_mid;
+                else if (c >= 3.0f * sg) lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
+                else lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
             }
             c0 = c;
             s = std::min(s + dxy_c, lim);
@@ -202,8 +199,9 @@ void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
     hi = std::max(hi, lo);
 }
 
-void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
-                   float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
+void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
+                   int32_t ngri, float x0, float y0, float z0, float t0, float& xdcnt, float& ydcnt,
+                   Clock::time_point tstart) {
     eng.x00 = frame_flip_x(x0);
     eng.y00 = y0;
     eng.z00 = z0;
@@ -295,7 +293,8 @@ void timing_line(int32_t ngri, int32_t nex, double secs) {
     console_free(b);
 }
 
-void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri) {
+void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
+                 int32_t& nex, int32_t ngri) {
     eng.ical_min = rch001.irch_min;
     eng.ical_max = rch001.irch_max;
     eng.jcal_min = rch001.jrch_min;
@@ -376,8 +375,8 @@ struct RingOrder {
 };
 const RingOrder ring_order;  // built before main
 
-void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri,
-                    float x0, float y0, float z0, float t0) {
+void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
+                    int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0) {
     const int32_t before = eng.nreached;
     ++eng.npass;
     ReachStencil st;
@@ -388,7 +387,8 @@ void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
     const int32_t* ns = n_rch.data();
     auto relax = [&](int32_t i, int32_t j) {
         const int32_t s = ns[cell(n1, i, j)];
-        if (s == 0 || s == 10) rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+        if (s == 0 || s == 10)
+            rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
     };
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
     // The last lattice index at or below each upper limit.
@@ -469,8 +469,9 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
     }
 }
 
-void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
-                 int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt, float& ydcnt) {
+void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
+                 int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt,
+                 float& ydcnt) {
     const auto tstart = Clock::now();
     setup_threads();
     rguard00.ngri_cur = ngri;
@@ -489,10 +490,8 @@ void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Rea
         return;
     }
     if (nex == -100) starting_call(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
-    if (nex < 0)
-        direct_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
-    else
-        neighbour_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
+    if (nex < 0) direct_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
+    else neighbour_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
     if (eng.failed) nex = 0;
     eng.last.seconds = seconds_since(tstart);
     timing_line(ngri, nex, eng.last.seconds);
@@ -523,8 +522,8 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
     return true;
 }
 
-void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
-                  int32_t ngri, float x0, float y0, float z0) {
+void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
+                  int32_t& nex, int32_t ngri, float x0, float y0, float z0) {
     const auto t0c = Clock::now();
     eng.last = ReachCallStats{};
     rguard00.ngri_cur = ngri;
@@ -640,8 +639,8 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
     }
 }
 
-void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
-               int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
+void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
+               int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
     float* pp = ppp_rch.data();
     const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
@@ -689,8 +688,8 @@ void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int3
     }
 }
 
-int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
-                         float x0, float y0, float z0, float t0) {
+int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
+                         ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0) {
     int32_t settled = 0;
     std::ofstream report;
     const int32_t jmin = std::max(eng.jcal_min, 1), jmax = std::min(eng.jcal_max, nrcdim2);
@@ -737,7 +736,8 @@ int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcd
     return settled;
 }
 
-void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima) {
+void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
+            ReachExtent& pmima) {
     float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
     const int32_t g = std::max(1, ngri);
     const rch001_t& r = rch001;
@@ -778,8 +778,9 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
     if (f) f << trimmed(line) << '\n';
 }
 
-void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
-                    const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman, ReachRoute& ppman) {
+void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1,
+                    int32_t nrcdim2, const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman,
+                    ReachRoute& ppman) {
     const float x0 = frame_flip_x(xx0), y0 = yy0, z0 = zz0;
     int32_t ic = 0, jc = 0;
     if (!rechxy(x0, y0, ic, jc)) {
@@ -860,7 +861,8 @@ void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, f
             --n;
             for (int32_t m = i; m <= n; ++m) {
                 const float d = dist2d(wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
-                wz[m - 1] = wz[m - 2] - d * glide.fcalc_inv * glide_factor(glide, wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
+                wz[m - 1] =
+                    wz[m - 2] - d * glide.fcalc_inv * glide_factor(glide, wx[m - 2], wy[m - 2], wx[m - 1], wy[m - 1]);
             }
         } else {
             ++i;

@@ -47,8 +47,9 @@ using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 // the ground speed for the move off a slope and the track for decentring); nt0 is not read.
 // xdcnt, ydcnt: the window's decentring (map axes, length 0..1), written by the starting call.
 // The arrays must have nrcdim1 x nrcdim2 cells (the link array follows that size).
-void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
-                 int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
+void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
+                 int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt,
+                 float& ydcnt);
 
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
 // step ngri (an empty range becomes the whole window).
@@ -57,8 +58,8 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
 
 // Seeds the cells of the lattice of step ngri that lie between reached cells of the lattice of step
 // 2 ngri, from their predecessors (state 3); adds the number seeded to nex.
-void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
-                  int32_t ngri, float x0, float y0, float z0);
+void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
+                  int32_t& nex, int32_t ngri, float x0, float y0, float z0);
 
 // The predecessor named by link code lc_00: the origin (x00, y00, z00) for 0, else the cell's x, y and
 // altitude. false (an internal fault: console line, error message, reach_failed set) for a code that
@@ -75,23 +76,24 @@ struct ReachStencil {
     std::ptrdiff_t dcell[80];
 };
 void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
-void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax, int32_t nrcdim1,
-               int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
+void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
+               int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
 
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
 // (altitude -1000) and is written to the fault report "RangeguardBug_<date>_<time>[_<n>].txt" in
 // the current folder (one file per pass; a counter keeps two reports of one second apart). Returns
 // the number settled.
-int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
-                         float x0, float y0, float z0, float t0);
+int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
+                         ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0);
 // Name of the last fault report written (blank when none).
 std::string reach_last_fault_report();
 
 // Arrival altitudes of the lattice of step ngri become heights above the terrain; pmima receives the
 // extent (its first four entries are left as they are when nothing is reached). Appends the timing
 // line to the reach timing file.
-void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri, ReachExtent& pmima);
+void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
+            ReachExtent& pmima);
 
 // The reach timing file (current folder), one line per computation; the flight loader deletes it.
 inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";
@@ -100,8 +102,9 @@ inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";
 // links, straightened where a direct glide clears the terrain. nman: points (0 the origin is outside
 // the terrain grid, -1 the point is outside the window or on no reached cell). At most
 // reach_route_capacity points: a longer route keeps its first ones.
-void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1, int32_t nrcdim2,
-                    const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman, ReachRoute& ppman);
+void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1,
+                    int32_t nrcdim2, const ReachCells& ppp_rch, const ReachStates& n_rch, int32_t& nman,
+                    ReachRoute& ppman);
 
 // Radial outline: 361 straight glides one degree apart from (x0, y0, z0), map frame, without wind.
 void get_reach(const GlideParams& glide, int32_t& nrch, ReachOutline& ppp, float x0, float y0, float z0);

@@ -43,8 +43,8 @@ float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float
     return glide.wind((x1 - x0) / d, (y1 - y0) / d);
 }
 
-bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta, const FArray<float, 2>& zp,
-                  float& zg, float& dhg) {
+bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta,
+                  const FArray<float, 2>& zp, float& zg, float& dhg) {
     const float sfty_g = glide.sfty_g;
     const float sfty_h = glide.sfty_h;
     const float finv = glide.fcalc_inv;
@@ -156,7 +156,8 @@ float get_miss_hei(const GlideParams& glide, float x0, float y0, float z0, float
     return std::min(zm - z0, dhmismin);
 }
 
-void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp, float& dhg, int32_t& nslope) {
+void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp,
+           float& dhg, int32_t& nslope) {
     const float xs = xx0, ys = yy0;
     dhg = z_outside;
     nslope = 0;
@@ -185,7 +186,8 @@ void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float s
     }
 }
 
-bool store_pos(const GlideParams& glide, int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz, const FArray<float, 2>& zp) {
+bool store_pos(const GlideParams& glide, int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz,
+               const FArray<float, 2>& zp) {
     if (nndd >= 2 && std::max(std::fabs(xx - ppp(1, nndd)), std::fabs(yy - ppp(2, nndd))) <= 5.0f) return true;
     int32_t r = 0;
     for (int32_t k = 1; nndd - k >= 1; ++k) {
@@ -219,8 +221,9 @@ void recompute_route_altitudes(const GlideParams& glide, int32_t nndd, RoutePoin
     }
 }
 
-bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
-                     float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock) {
+bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
+                     float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                     bool& qblock) {
     const float sfty_g = glide.sfty_g;
     const float finv = glide.fcalc_inv;
     const bool dbg0 = verdbg00.qdbg_l_0 && may_trace();

@@ -43,8 +43,8 @@ float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float
 // -1000 m): then the start is left as it was, zg holds the height met and dhg the previous point's
 // clearance. Steps grow from 90 m up to 540 m while the clearance is large (90 m below twice sfty_g,
 // at most 180 m below three times); a step that would reach or pass the target ends on it.
-bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta, const FArray<float, 2>& zp,
-                  float& zg, float& dhg);
+bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta,
+                  const FArray<float, 2>& zp, float& zg, float& dhg);
 
 // Height to add to z0 so that a straight glide from (x0, y0) reaches (xta, yta) arriving between
 // sfty_h and 1.1 x sfty_h above the terrain there (bisection over the start altitude); dhmismin when
@@ -57,7 +57,8 @@ float get_miss_hei(const GlideParams& glide, float x0, float y0, float z0, float
 // more than 1000 m from where it started or the ground is flat. dhg: the clearance at the last point
 // examined (-999999 when it left the terrain window first); nslope: the gradient steps taken (0 when
 // the point was already clear).
-void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp, float& dhg, int32_t& nslope);
+void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp,
+           float& dhg, int32_t& nslope);
 
 // Appends (xx, yy, zz) to the route point list. A point within 5 m (in x and in y) of the last one is
 // not stored (with at least two points in the list). Points that a straight glide from an earlier
@@ -82,5 +83,6 @@ void recompute_route_altitudes(const GlideParams& glide, int32_t nndd, RoutePoin
 // iterations, or the route point list is full). true when the route arrived (within 108 m of the
 // target or on it) with a positive clearance at its last point and qblock is false. A last route
 // point outside the terrain window never counts as clear.
-bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd, float xxta, float yyta,
-                     float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh, bool& qblock);
+bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
+                     float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                     bool& qblock);

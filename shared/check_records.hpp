@@ -62,7 +62,7 @@ struct GlideParams {
     float vtrans = 25.0f;     // airspeed of the glide computations, m/s
     float wnd_x = 0.0f;       // wind vector in the landscape frame, m/s
     float wnd_y = 0.0f;
-    bool qwind = false;       // the wind is not calm
+    bool qwind = false;  // the wind is not calm
 
     // Wind factor of a glide in the unit direction (dxu, dyu); 1 without wind.
     float wind(float dxu, float dyu) const { return qwind ? wind_factor(vtrans, wnd_x, wnd_y, dxu, dyu) : 1.0f; }

@@ -14,8 +14,10 @@
 #include "app/startup.hpp"
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
+#include "foundation/platform/dialogs.hpp"
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
+#include "setup_programs/map_area_form.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
@@ -439,6 +441,52 @@ TEST_F(Load, ForeignIgcWithoutCupFileSaysSo) {
     load(files_.igc);
     EXPECT_NE(env_.log().find("No .cup file defined"), std::string::npos) << env_.log();
     EXPECT_EQ(upd_map_calls(), 1);  // the load goes on
+}
+
+}  // namespace
+
+namespace {
+
+// A simulator IGC whose last fix lies a degree east of its landscape: the terrain loader asks for a
+// download there, and the map-area editor gets the flight's box in degrees (rows 1 and 2 of the
+// flight array hold x and y by then; the box was taken before they were projected).
+class LoadDownload : public Load {};
+
+TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegrees) {
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    // The download question answered yes.
+    rg_test::ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
+    const fs::path script = env_.path("script.txt");
+    rg_test::write_file(script, "button 1\n");
+    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script.c_str());
+    reset_dialog_script();
+    // A map-area editor that keeps the area it was given and changes nothing.
+    const fs::path prog = env_.path("prog"), box = env_.path("box.txt");
+    fs::create_directories(prog);
+    rg_test::write_file(prog / "rangeguard-map-setup", "#!/bin/sh\ncp \"${3#-F:}\" '" + box.string() + "'\nexit 0\n");
+    fs::permissions(prog / "rangeguard-map-setup", fs::perms::owner_all);
+    cmndta000.app_path = prog.string() + "/";
+
+    const fs::path igc = igc_with("leaving.igc", "HFFTYFRTYPE:CCSS\r\n");
+    std::string text = rg_test::read_file(igc);
+    text += "B1600004546378N01036271EA0030100301\r\nLCONFPLLandscape=RGDemo\r\nLCONFPLName=LS4\r\n";
+    rg_test::write_file(igc, text);
+    float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    igc_box(igc, la1, la2, lo1, lo2);
+
+    EXPECT_EQ(load(igc), 0);  // the editor chose nothing: no download
+    reset_dialog_script();
+    EXPECT_NE(env_.dialogs().find("Do you want to download topographic data"), std::string::npos) << env_.dialogs();
+    ASSERT_TRUE(fs::exists(box)) << "the map-area editor was not run\n" << env_.log();
+    setup::MapArea a;
+    std::string why;
+    ASSERT_TRUE(setup::parse_map_area(rg_test::read_file(box), a, why)) << why;
+    EXPECT_NEAR(a.lat_min, la1, 1e-4);
+    EXPECT_NEAR(a.lat_max, la2, 1e-4);
+    EXPECT_NEAR(a.lon_min, lo1, 1e-4);
+    EXPECT_NEAR(a.lon_max, lo2, 1e-4);
 }
 
 }  // namespace

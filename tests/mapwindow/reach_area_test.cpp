@@ -63,7 +63,8 @@ protected:
     void engine(ReachGrid& g, bool fine_only = false) {
         ReachRun r;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(compute_reach(g, glide_params_in_force(), mw::XRch, mw::YRch, mw::ZRch, mw::TRch, mw::N_TRch, r, fine_only));
+        ASSERT_TRUE(compute_reach(g, glide_params_in_force(), mw::XRch, mw::YRch, mw::ZRch, mw::TRch, mw::N_TRch, r,
+                                  fine_only));
         testing::internal::GetCapturedStdout();
         ex = r.pmima;
     }

@@ -208,7 +208,8 @@ TEST_F(Glide, MissingHeightBracketsTheArrivalMargin) {
     EXPECT_FLOAT_EQ(get_miss_hei(glide_params_in_force(), x, y0, 0.0f, x, y1, 400.0f), 400.0f);
     // Behind a wall that no height can clear.
     install_terrain(wall_at(13545.0f + 5 * 90.0f, 20000.0f));
-    EXPECT_FLOAT_EQ(get_miss_hei(glide_params_in_force(), 4545.0f, 4545.0f, 1000.0f, 20000.0f, 4545.0f, 900.0f), 900.0f);
+    EXPECT_FLOAT_EQ(get_miss_hei(glide_params_in_force(), 4545.0f, 4545.0f, 1000.0f, 20000.0f, 4545.0f, 900.0f),
+                    900.0f);
 }
 
 TEST_F(Glide, SlopeMovesDownhillUntilClear) {
@@ -254,8 +255,9 @@ TEST_F(Glide, StorePosShortensAndRaises) {
     RoutePoints ppp{};
     int32_t n = 0;
     float za = 2000.0f, zb = 2000.0f - 2000.0f / 40.0f;
-    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4545.0f, 4545.0f, za));   // A
-    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 6545.0f, 4545.0f, zb));   // B: reachable from A, only A before it
+    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4545.0f, 4545.0f, za));  // A
+    ASSERT_TRUE(
+        store_pos(glide_params_in_force(), n, ppp, 6545.0f, 4545.0f, zb));  // B: reachable from A, only A before it
     EXPECT_EQ(n, 2);
     // C reachable straight from A: B is dropped and C's altitude is A's minus the glide A -> C.
     float zc = 100.0f;
@@ -305,9 +307,9 @@ TEST_F(Glide, GlideFactorFollowsTheWind) {
     install_terrain(flat_plane(0.0f, 51));
     EXPECT_FLOAT_EQ(glide_factor(glide_params_in_force(), 0, 0, 0, 1000), 1.0f);
     set_wind(0.0f, 36.0f);
-    EXPECT_NEAR(glide_factor(glide_params_in_force(), 0, 0, 0, 1000), 25.0f / 15.0f, 1e-5f);   // into the wind
-    EXPECT_NEAR(glide_factor(glide_params_in_force(), 0, 1000, 0, 0), 25.0f / 35.0f, 1e-5f);   // with it
-    EXPECT_FLOAT_EQ(glide_factor(glide_params_in_force(), 5, 5, 5, 5), 1.0f);                  // no direction
+    EXPECT_NEAR(glide_factor(glide_params_in_force(), 0, 0, 0, 1000), 25.0f / 15.0f, 1e-5f);  // into the wind
+    EXPECT_NEAR(glide_factor(glide_params_in_force(), 0, 1000, 0, 0), 25.0f / 35.0f, 1e-5f);  // with it
+    EXPECT_FLOAT_EQ(glide_factor(glide_params_in_force(), 5, 5, 5, 5), 1.0f);                 // no direction
 }
 
 // The glide routines take the ratio, the margins and the wind from the GlideParams they are given:

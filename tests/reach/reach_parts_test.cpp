@@ -79,8 +79,8 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
         int32_t nex = -100;
         float xd = 0.0f, yd = 0.0f;
         testing::internal::CaptureStdout();
-        get_reach_p(glide_params_in_force(), n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21), 5000.0f, 0.0f, 1, xd,
-                    yd);
+        get_reach_p(glide_params_in_force(), n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21),
+                    5000.0f, 0.0f, 1, xd, yd);
         testing::internal::GetCapturedStdout();
         int32_t direct = 0, off_lattice = 0;
         for (int32_t j = 1; j <= n; ++j)
@@ -180,7 +180,8 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     rguard00.num_threads = 1;
     testing::internal::CaptureStdout();
     get_reach_p(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
-    const int32_t settled = reach_self_check(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
+    const int32_t settled =
+        reach_self_check(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(settled, 1);
     EXPECT_EQ(g.n_rch(9, 5), 2);
@@ -247,7 +248,8 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 1, 3, 1100.0f, 0);                     // corner 02 from the origin
     nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2), 1000.0f);
+    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2),
+                 1000.0f);
     testing::internal::GetCapturedStdout();
     // Cell 01 = (1, 2) between 00 (from A) and 02 (from the origin, which lies on (2, 2) at 1000 m):
     const float da = std::hypot(node_x(10) - node_x(1), node_y(10) - node_y(2));
@@ -355,7 +357,8 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     int32_t nex = -100;
     float xd = 0, yd = 0;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f, 3, xd, yd);
+    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
+                3, xd, yd);
     testing::internal::GetCapturedStdout();
     // f = 40 / 80 = 0.5: 280 x 0.5 = 140 columns, truncated to 136.
     EXPECT_FLOAT_EQ(xd, -0.5f);
@@ -366,7 +369,8 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     rangeguard_mod.ppsec(1, 1) = x - 400.0f;
     nex = -100;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f, 3, xd, yd);
+    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
+                3, xd, yd);
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(xd, 0.0f);
     EXPECT_EQ(rch001.irch_1, 201 - 560);

@@ -163,8 +163,8 @@ TEST_F(Reach, BehindARidgeThroughNeighbours) {
     // descending.
     ReachRoute route{};
     int32_t nman = 0;
-    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, g.ppp_rch(1, wi, wj), g.ppp_rch(2, wi, wj), g.n1, g.n2, g.ppp_rch,
-                   g.n_rch, nman, route);
+    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, g.ppp_rch(1, wi, wj), g.ppp_rch(2, wi, wj),
+                   g.n1, g.n2, g.ppp_rch, g.n_rch, nman, route);
     ASSERT_GE(nman, 3);
     EXPECT_FLOAT_EQ(route(1, 1), trn001.x_scn_mx - ox);
     EXPECT_FLOAT_EQ(route(2, 1), oy);
@@ -178,10 +178,11 @@ TEST_F(Reach, BehindARidgeThroughNeighbours) {
     }
     EXPECT_GT(ymost, 3000.0f);  // round one of the ridge's ends
     // Outside the window or on the glider's own terrain cell outside the grid.
-    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, -1e6f, oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman, route);
+    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, -1e6f, oy, g.n1, g.n2, g.ppp_rch, g.n_rch,
+                   nman, route);
     EXPECT_EQ(nman, -1);
-    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx + 1e6f, oy, oz, g.ppp_rch(1, wi, wj), oy, g.n1, g.n2, g.ppp_rch, g.n_rch, nman,
-                   route);
+    get_reach_prof(glide_params_in_force(), trn001.x_scn_mx + 1e6f, oy, oz, g.ppp_rch(1, wi, wj), oy, g.n1, g.n2,
+                   g.ppp_rch, g.n_rch, nman, route);
     EXPECT_EQ(nman, 0);
 }
 

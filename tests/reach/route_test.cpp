@@ -46,9 +46,11 @@ RouteRun run_route(Kind kind, float x0, float y0, float z0, float xt, float yt) 
     store_pos(glide_params_in_force(), r.n, r.ppp, r.x, r.y, zb);
     const float zt = z_ground_p(xt, yt, altitude.zp);
     if (kind == Kind::ridge) {
-        r.ok = ligne_crb_crete(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg, r.ddh, r.qblock);
+        r.ok = ligne_crb_crete(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg,
+                               r.ddh, r.qblock);
     } else {
-        r.ok = ligne_crb_talweg(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg, r.ddh, r.qblock);
+        r.ok = ligne_crb_talweg(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg,
+                                r.dhg, r.ddh, r.qblock);
     }
     return r;
 }
@@ -391,7 +393,8 @@ TEST_F(Route, ValleyRouteArrivesByTheGlideThatReachesTheField) {
         store_pos(glide_params_in_force(), n, ppp, xv, ys, z0);
         float x = xv, y = ys, z = z0, zg = 0, dhg = 0, ddh = 0;
         bool qblock = false;
-        const bool ok = ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, xv, yt, floor_t, altitude.zp, zg, dhg, ddh, qblock);
+        const bool ok = ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, xv, yt, floor_t, altitude.zp, zg,
+                                         dhg, ddh, qblock);
         EXPECT_EQ(ok, c.ok);
         EXPECT_FALSE(qblock);
         if (c.ok) {
