@@ -76,7 +76,6 @@ int open_map_window(const OptionVector& c_opt) {
         OptionVector v{};
         int32_t last = 0;
         param_list(v, last);
-        upd_prm(v);
         mw::take_options(v);
     };
     set_prm_refresh(refresh);
@@ -116,7 +115,6 @@ int rangeguard_run(const CommandLine& cl) {
             OptionVector c_opt{};
             int32_t last = 0;
             param_list(c_opt, last);
-            upd_prm(c_opt);
             return open_map_window(c_opt);
         }
         return 0;
@@ -144,7 +142,6 @@ int rangeguard_run(const CommandLine& cl) {
     OptionVector c_opt{};
     int32_t last = 0;
     param_list(c_opt, last);
-    upd_prm(c_opt);
     if (!rguard02.qgenmap) {
         if (!display_available()) return no_display();
         if (unattended_without_script()) return unattended();

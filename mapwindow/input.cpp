@@ -560,29 +560,6 @@ float energy_height(float v_mps) {
     return (v_mps * v_mps - VFmax * VFmax) / (2.0f * 9.80665f);
 }
 
-void take_key_options(const OptionSlots& f) {
-    TEZ = f[1];
-    VFmax = float(f[90]) * 0.001f;
-    KeyPresetView = f[61];
-    KeyZoomIn = f[62];
-    KeyZoomOut = f[63];
-    KeyMap = f[64];
-    KeyNextTP = f[80];
-    KeyGoToNxTP = f[98];
-    KeyShoRch = f[99];
-    KeyFPLView = f[100];
-    KeyShoGGR = f[101];
-    KeyHelp = f[102];
-    KeyShoPrf = f[103];
-    KeyRstTsk = f[110];
-    KeyCunimb = f[113];
-    KeyThrCnt = f[125];
-    KeyPrevTP = f[146];
-    KeyTogTE = f[147];
-    KeyFCoeff_P = f[148];
-    KeyFCoeff_M = f[149];
-}
-
 void keyboard(int id, unsigned char key, int state, int, int) {
     HandlerGuard guard;
     if (!guard.entered || state != 2) return;

@@ -24,11 +24,6 @@ void mousedrag(int windowid, int button, int x, int y);
 // Distance from (x0, y0) to the line through (x1, y1) and (x2, y2); to (x1, y1) when the two coincide.
 float dist_segment(float x0, float y0, float x1, float y1, float x2, float y2);
 
-// The key codes of the settings (option slots 61 to 64, 80, 98 to 103, 110, 113, 125, 146 to 149),
-// and the two values the reach keys need for the energy height: total energy (slot 1) and the
-// speed of best glide (slot 90, m/s x 1000).
-void take_key_options(const OptionSlots& f);
-
 // Height the glider's speed above best glide is worth (m), with total energy on; 0 otherwise.
 float energy_height(float v_mps);
 

@@ -142,10 +142,20 @@ GridGeometry grid_geometry() {
 std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height) {
     std::vector<GridLabel> out;
     if (!g.ok) return out;
+    // The left edge under the class box and the airspace legend (from their top down to the
+    // legend's bottom, or the class box's): a latitude label there starts right of the boxes.
+    const bool legend = ShoAS && as_arrays().nbzon > 0;
+    const float boxes_top = float(selboxtop);
+    const float boxes_bottom = legend ? float(selboxtop) - 135.0f - 13.0f * float(AS_HTyp)
+                               : SelDif ? float(selboxtop) - 130.0f
+                                        : boxes_top;
     for (std::size_t i = 0; i < g.ip_Lat.size(); ++i) {
         const auto a = g.ip_Lat[i];
         if (!pixel_in_panel(a[0], a[1])) continue;
-        out.push_back({a[0], a[1], d2dms(g.Lat0 + double(i) * g.Dlat, true), true});
+        float x = a[0];
+        if (boxes_bottom < boxes_top && a[1] + float(text_height) > boxes_bottom && a[1] < boxes_top)
+            x = std::max(x, kLeftBoxesWidth + 4.0f);
+        out.push_back({x, a[1], d2dms(g.Lat0 + double(i) * g.Dlat, true), true});
     }
     for (std::size_t i = 0; i < g.ip_Lon.size(); ++i) {
         const auto a = g.ip_Lon[i];

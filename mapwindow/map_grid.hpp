@@ -46,7 +46,8 @@ struct GridLabel {
     std::string text;
     bool latitude = true;
 };
-// The labels whose place lies in the panel; text_height is the label font's height.
+// The labels whose place lies in the panel; text_height is the label font's height. A latitude
+// label beside the class box or the airspace legend (on the left edge) starts right of them.
 std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height);
 
 }  // namespace mw

@@ -421,9 +421,12 @@ void draw_as_legend() {
 // ---------------------------------------------------------------------------------------------------
 // Wind measure
 
-std::optional<MeasureResult> measure_result(const MeasureInput& in) {
+std::optional<MeasureResult> measure_result(const MeasureInput& given) {
+    if (!(std::fabs(given.t - given.t0) > 0.01f)) return std::nullopt;
+    // From the earlier fix to the later one, whichever side of the start the cursor lies.
+    MeasureInput in = given;
+    if (in.t < in.t0) in = {given.t0, given.t, -given.dx, -given.dy, -given.dz, given.v0, given.v};
     const float dt = in.t - in.t0;
-    if (!(std::fabs(dt) > 0.01f)) return std::nullopt;
     MeasureResult r;
     r.dt = dt;
     const float g = 9.80665f, k = 3.6f * 3.6f;

@@ -79,6 +79,8 @@ std::vector<LabelItem> cursor_label_items();
 std::vector<LabelItem> marker_label_items();
 
 // --- left-edge boxes -----------------------------------------------------------------------------
+// Width of the landing-field class box and of the airspace legend below it, in pixels.
+inline constexpr float kLeftBoxesWidth = 30.0f;
 inline constexpr int kLegendClasses = 13;
 struct LegendRow {
     int cls = 0;
@@ -108,7 +110,8 @@ struct MeasureResult {
     std::array<std::string, 3> lines;   // the three labels, in display units
     std::string console;                // raw values
 };
-// Nothing when the times differ by 0.01 s or less.
+// Measured from the earlier fix to the later one (a cursor before the start gives the same result
+// as the start before the cursor). Nothing when the times differ by 0.01 s or less.
 std::optional<MeasureResult> measure_result(const MeasureInput& in);
 
 }  // namespace mw

@@ -46,28 +46,6 @@ constexpr std::array<std::array<float, 2>, 20> kPlaneSign{{{0, 25}, {-1, 25}, {-
 
 }  // namespace
 
-// ---- settings -----------------------------------------------------------------------------------
-
-std::array<float, 3> colour_of(int32_t c) {
-    const uint32_t u = uint32_t(c);
-    return {float((u >> 16) & 0xFF) / 255.0f, float((u >> 8) & 0xFF) / 255.0f, float(u & 0xFF) / 255.0f};
-}
-
-void take_layer_options(const OptionSlots& f) {
-    ShoDeg = f[0];
-    SftyG = f[4];
-    SftyH = f[5];
-    SftyF = f[10];
-    WindSpeed = float(f[51]) * 0.01f;
-    WindDir = float(f[52]) * 0.01f;
-    PlaneScale = std::max(float(f[115]) * 0.01f, 0.5f);
-    WindScale = std::max(float(f[116]) * 0.01f, 0.5f);
-    ColTsk = colour_of(f[118]);
-    WidTsk = float(f[119]) * 0.01f;
-    ColWnd1 = colour_of(f[131]);
-    ColWnd2 = colour_of(f[132]);
-}
-
 // ---- frames -------------------------------------------------------------------------------------
 
 void set2DMatrix(Frame f) {
@@ -508,11 +486,16 @@ std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float r, float xw_
     return {box, bar};
 }
 
-ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid) {
+ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid, int text_height) {
     char a[32], b[32];
     std::snprintf(a, sizeof a, "%d km", int(km_sca / 1000.0f));
     std::snprintf(b, sizeof b, "%d NM", int(nm_sca / 1000.0f));
-    return {a, b, resol > 0 ? int(float(map_wid) - km_sca / resol - 10.0f) : 0};
+    ScaleTexts t{a, b, resol > 0 ? int(float(map_wid) - km_sca / resol - 10.0f) : 0};
+    // Above the bar (20 pixels up) its kilometres; below it the nautical miles, whose capitals
+    // (three quarters of the text height) end 5 pixels under the bar and stay inside the panel.
+    t.km_y = 25;
+    t.nm_y = std::max(2, 15 - 3 * text_height / 4);
+    return t;
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -801,12 +784,12 @@ void draw_scale() {
     draw_strokes(scale_strokes(KmSca, NMSca, resol, xwMmax, ywMmin));
     if (!kit::has_current() || !Font) return;
     kit::Kit& k = kit::current();
-    const ScaleTexts t = scale_texts(KmSca, NMSca, resol, MapWid);
-    set2DIdentity(PixelFrame::Map);
     k.set_font_size(12);
+    const ScaleTexts t = scale_texts(KmSca, NMSca, resol, MapWid, k.text_box(Font, "0").height);
+    set2DIdentity(PixelFrame::Map);
     glColor3f(0, 0, 0);
-    text_at(Font, float(t.x), 25, t.km);
-    text_at(Font, float(t.x), float(15 - k.text_box(Font, t.nm).height), t.nm);
+    text_at(Font, float(t.x), float(t.km_y), t.km);
+    text_at(Font, float(t.x), float(t.nm_y), t.nm);
 }
 
 namespace {

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "mapwindow/map_colors.hpp"
+#include "mapwindow/window_settings.hpp"
 
 namespace mw {
-
-using OptionSlots = std::array<int32_t, 201>;
 
 // Switches and settings the layers read.
 inline int PrmChng = 0;          // settings changed since the check: results grey
@@ -25,7 +24,7 @@ inline int SelApt = -1;          // highlighted landing field
 inline int SftyG = 0, SftyH = 0, SftyF = 0;
 inline float xwrk1 = 0, xwrk2 = 0, ywrk1 = 0, ywrk2 = 0;   // working window
 
-// The window's copies of the drawing settings (option slots, see take_layer_options).
+// The window's copies of the drawing settings (taken with the settings).
 inline std::array<float, 3> ColTsk{1, 0, 1};     // task line colour
 inline float WidTsk = 2.0f;                      // task line width
 inline std::array<float, 3> ColWnd1{0, 0, 0};    // wind arrow outline
@@ -33,12 +32,6 @@ inline std::array<float, 3> ColWnd2{1, 1, 1};    // wind arrow fill
 inline float PlaneScale = 0.5f;                  // glider symbol size factor (at least 0.5)
 inline float WindScale = 0.5f;                   // wind arrow size factor (at least 0.5)
 
-// Takes the slots of these settings from the option vector: 0 ShoDeg, 4 SftyG, 5 SftyH, 10 SftyF,
-// 51 and 52 the wind (hundredths of km/h and of a degree), 115 PlaneScale, 116 WindScale
-// (hundredths, raised to 0.5), 118 ColTsk, 119 WidTsk (hundredths), 131 ColWnd1, 132 ColWnd2.
-void take_layer_options(const OptionSlots& f_opt);
-// A settings colour 0xRRGGBB as red, green, blue from 0 to 1.
-std::array<float, 3> colour_of(int32_t rgb);
 
 // Drawing frames. set2DMatrix: an orthographic projection on the world window of a panel;
 // set2DIdentity: on the pixels of a panel (origin bottom left). Both leave the model-view identity.
@@ -134,12 +127,14 @@ std::vector<Stroke> manual_route_strokes(float plane_size);
 // The scale bar in the map frame: the translucent white box, then the black bar with its ticks (the
 // kilometre bar of km_sca metres, the nautical-mile tick at 1.852 x nm_sca metres).
 std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float resol, float xw_max, float yw_min);
-// Its texts ("%d km", "%d NM") and their left edge in map-panel pixels.
+// Its texts ("%d km", "%d NM"), their left edge and their baselines in map-panel pixels, for text of
+// text_height pixels: the kilometres above the bar, the nautical miles below it, inside the panel.
 struct ScaleTexts {
     std::string km, nm;
     int x = 0;
+    int km_y = 0, nm_y = 0;
 };
-ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid);
+ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid, int text_height);
 
 // The field symbols grouped for drawing in few primitives: every fill, then the outlines (the
 // highlighted one last), then the aeroplane signs.

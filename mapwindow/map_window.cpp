@@ -10,6 +10,7 @@
 #include "mapwindow/setters.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -79,30 +80,92 @@ WindowPlacement window_placement(int wsx, int wsy, int wpx, int wpy, int sw, int
     return p;
 }
 
-void take_options(const OptionSlots& f) {
-    DisplayMap = f[2] >= 1 && f[2] <= 3 ? f[2] : 3;
-    LangFR = f[3];
-    if (count == 0) GotFile = f[6];   // the command line's flight is loaded once, at the start
-    GenMap = f[11];
-    AS_Chk = f[13];
-    ShoAS = f[14];
+void take_settings(const WindowSettings& s) {
+    take_settings_part(settings, s);
+    DisplayMap = s.DisplayMap;
+    LangFR = s.LangFR;
+    if (count == 0) GotFile = s.GotFile;   // the command line's flight is loaded once, at the start
+    GenMap = s.GenMap;
+    AS_Chk = s.AS_Chk;
+    ShoAS = s.ShoAS;
     // Switches whose check marks the menus show from the start.
-    ShoDeg = f[0];
-    AS_ShoAct = f[15];
-    DrawGrid = f[109];
-    AutoCalc = f[57];
-    for (int i = 0; i < 20; ++i) AS_Sel[std::size_t(i)] = f[std::size_t(16 + i)];
-    WSizeX = f[37];
-    WSizeY = f[38];
-    NUnit = f[42];
-    DBG = f[43];
-    WPosX = f[59];
-    WPosY = f[60];
-    take_layer_options(f);
-    take_profile_options(f);
-    take_reach_options(f);
-    take_background_options(f);
-    take_key_options(f);
+    ShoDeg = s.ShoDeg;
+    AS_ShoAct = s.AS_ShoAct;
+    DrawGrid = s.DrawGrid;
+    AutoCalc = s.AutoCalc;
+    for (std::size_t i = 0; i < AS_Sel.size() && i < s.AS_Sel.size(); ++i) AS_Sel[i] = s.AS_Sel[i];
+    WSizeX = s.WSizeX;
+    WSizeY = s.WSizeY;
+    NUnit = s.NUnit;
+    DBG = s.DBG;
+    WPosX = s.WPosX;
+    WPosY = s.WPosY;
+    SftyG = s.SftyG;
+    SftyH = s.SftyH;
+    SftyF = s.SftyF;
+    WindSpeed = s.WindSpeed;
+    WindDir = s.WindDir;
+    PlaneScale = s.PlaneScale;
+    WindScale = s.WindScale;
+    ColTsk = s.ColTsk;
+    WidTsk = s.WidTsk;
+    ColWnd1 = s.ColWnd1;
+    ColWnd2 = s.ColWnd2;
+    PrfPos = s.PrfPos;
+    WGR = s.WGR;
+    RchGriMin = s.RchGriMin;
+    DispReach = s.DispReach;
+    RchGriMax = s.RchGriMax;
+    ArrHei = s.ArrHei;
+    N_ArrHei = s.N_ArrHei;
+    max_pass = s.max_pass;
+    RcDim1 = s.RcDim1;
+    RcDim2 = s.RcDim2;
+    ColRng = s.ColRng;
+    ReliefShading = s.ReliefShading;
+    DefaultMap = ReliefShading != 0 ? 1 : 0;
+    Water = s.Water;
+    TEZ = s.TEZ;
+    VFmax = s.VFmax;
+    KeyPresetView = s.KeyPresetView;
+    KeyZoomIn = s.KeyZoomIn;
+    KeyZoomOut = s.KeyZoomOut;
+    KeyMap = s.KeyMap;
+    KeyNextTP = s.KeyNextTP;
+    KeyGoToNxTP = s.KeyGoToNxTP;
+    KeyShoRch = s.KeyShoRch;
+    KeyFPLView = s.KeyFPLView;
+    KeyShoGGR = s.KeyShoGGR;
+    KeyHelp = s.KeyHelp;
+    KeyShoPrf = s.KeyShoPrf;
+    KeyRstTsk = s.KeyRstTsk;
+    KeyCunimb = s.KeyCunimb;
+    KeyThrCnt = s.KeyThrCnt;
+    KeyPrevTP = s.KeyPrevTP;
+    KeyTogTE = s.KeyTogTE;
+    KeyFCoeff_P = s.KeyFCoeff_P;
+    KeyFCoeff_M = s.KeyFCoeff_M;
+}
+
+void take_options(const OptionVector& f) { take_settings(decode(f)); }
+
+void take_flight_settings(const WindowSettings& s) {
+    take_flight_part(settings, s);
+    console_free("upd_prm_2 " + std::to_string(std::lround(s.WindSpeed * 100.0f)) + " " +
+                 std::to_string(std::lround(s.WindDir * 100.0f)) + " " + std::to_string(s.mxeng) + " " +
+                 std::to_string(s.cloudbase));
+    AS_Chk = s.AS_Chk;
+    ShoAS = s.ShoAS;
+    AS_ShoAct = s.AS_ShoAct;
+    WindSpeed = s.WindSpeed;
+    WindDir = s.WindDir;
+    KeyNextTP = s.KeyNextTP;
+    KeyPrevTP = s.KeyPrevTP;
+    EPrf_Max = s.EPrf_Max;
+    EPrf_Height = s.EPrf_Height;
+    EPrf_Z0 = s.EPrf_Z0;
+    menu_check(kAirspace, ShoAS != 0);
+    if (kit::has_current() && ThisWin) kit::current().post_redisplay(ThisWin);
 }
 
 void DefineUnits() {
@@ -237,7 +300,7 @@ void Do_Exit() {
     std::exit(0);
 }
 
-int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path) {
+int run_graphics(const OptionVector& f_opt, std::string_view cvers, std::string_view app_path) {
     log_line("start graphics " + std::to_string(elapsed_time()));
     CurMapFile.clear();
     take_options(f_opt);
@@ -253,7 +316,6 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     if (GenMap) {
         // The map-image run: the relief image is computed and written; no kit, no window, no GL
         // context (it runs without a display).
-        take_background_options(f_opt);
         make_map_image();
         return 0;
     }
@@ -302,7 +364,7 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     return 0;
 }
 
-void start_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path) {
+void start_graphics(const OptionVector& f_opt, std::string_view cvers, std::string_view app_path) {
     int status = run_graphics(f_opt, cvers, app_path);
     end_process(status);
     std::exit(status);

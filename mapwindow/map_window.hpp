@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "mapwindow/kit/kit.hpp"
+#include "mapwindow/option_slots.hpp"
+#include "mapwindow/window_settings.hpp"
 
 namespace mw {
-
-using OptionSlots = std::array<int32_t, 201>;
 
 inline int ThisWin = 0;
 inline kit::WindowInfo windowInfo;
@@ -71,8 +71,15 @@ struct WindowPlacement {
 // on an axis is brought back to 0 on that axis.
 WindowPlacement window_placement(int wsize_x, int wsize_y, int wpos_x, int wpos_y, int screen_w, int screen_h);
 
-// The window's copies of the option slots it reads at start.
-void take_options(const OptionSlots& f_opt);
+// The settings the window acts with, as it last took them.
+inline WindowSettings settings;
+// The window takes the settings of an option vector: at its start and after a settings change
+// (the settings editor, Load setup). The flight's own values stay as the last flight brought them.
+void take_settings(const WindowSettings& s);
+void take_options(const OptionVector& f_opt);
+// After each load: the part of the settings the flight brings (airspace switches, wind, profile
+// top, ...); the Display menu's airspace mark follows, and the window is redrawn.
+void take_flight_settings(const WindowSettings& s);
 // Unit labels and factors from the unit codes.
 void DefineUnits();
 // Layout values from the window size and the font.
@@ -89,9 +96,9 @@ void check_stop();
 
 // Start of the window up to the main loop, on the kit in use (a FltkKit is made when none is set).
 // Returns the exit status once the main loop has returned (or the map-image run has ended).
-int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path);
+int run_graphics(const OptionVector& f_opt, std::string_view cvers, std::string_view app_path);
 // run_graphics, then the end of the process with its status.
-[[noreturn]] void start_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path);
+[[noreturn]] void start_graphics(const OptionVector& f_opt, std::string_view cvers, std::string_view app_path);
 
 // A load or check has ended with `result` (1 results present): the track rows (7 values each) and
 // escape rows (6 each) are taken into the store, at most its room; with results the flight is framed

@@ -287,12 +287,15 @@ void menuselect(int winid, int, int entryid) {
     case kSaveSetupAs:
         write_conf(1);
         break;
-    case kLoadSetup:
+    case kLoadSetup: {
+        const int panels = DisplayMap;
         read_conf();
+        settings_taken(winid, panels);
         take_field_selection(-1);
         PrmChng = 1;
         redisplay(winid);
         break;
+    }
     // Display
     case kShoDeg:
         toggle_ShoDeg();
@@ -352,15 +355,11 @@ void menuselect(int winid, int, int entryid) {
     console_free("Exit menuselect");
 }
 
-void do_params(int winid) {
-    WindowServices& s = window_services();
-    const int panels = DisplayMap;
-    int prm = s.run_settings_program ? s.run_settings_program() : -1;
-    // The settings program's road hands the new settings to the window's switches: the Display
-    // menu's marks and the panels follow them.
+void settings_taken(int winid, int panels_before) {
+    // The Display menu's marks and the panels follow the settings taken.
     for (const Item& it : display_items())
         if (int c = initial_check(it.id); c >= 0) menu_check(it.id, c != 0);
-    if (DisplayMap != panels) {
+    if (DisplayMap != panels_before) {
         wnd_dim();
         set_ortho();
         redisplay(winid);
@@ -371,6 +370,13 @@ void do_params(int winid) {
     }
     set_units_c(NUnit, NUnitAlt, NUnitDis, NUnitV, NUnitV_Z);
     DefineUnits();
+}
+
+void do_params(int winid) {
+    WindowServices& s = window_services();
+    const int panels = DisplayMap;
+    int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    settings_taken(winid, panels);
     if (prm & 2) {
         PrmChng = 1;
         if (AutoCalc && Computed && s.re_compute) s.re_compute(winid);

@@ -29,6 +29,10 @@ void define_menus();
 void menuselect(int winid, int menuid, int entryid);
 // Runs the settings program and applies its result.
 void do_params(int winid);
+// The window after its settings were taken anew (the settings program, Load setup): the Display
+// menu's marks, the layout when the panels changed from panels_before, a shown reach area whose grid
+// size changed (hidden, the grid made anew), the display units.
+void settings_taken(int winid, int panels_before);
 
 // The entries of the airspace pop-up that the keys and mouse build under the cursor: 701 / 702 every
 // zone active / inactive, 703 / 704 the zones under the cursor (CZ) active / inactive, 10000 + zone

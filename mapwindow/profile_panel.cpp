@@ -122,13 +122,6 @@ int manual_route_outcome(int sfty_g, int sfty_h) {
     return 1;
 }
 
-void take_profile_options(const std::array<int32_t, 201>& f) {
-    PrfPos = f[117];
-    EPrf_Max = f[139];
-    EPrf_Height = f[140];
-    EPrf_Z0 = f[141];
-}
-
 ProfileCaps profile_caps_now() { return {EPrf_Max, float(EPrf_Height), float(EPrf_Z0)}; }
 
 bool profile_is_manual() { return ManDeg != 0 && ndeg_sel <= 0 && na_deg < 0; }

@@ -52,8 +52,6 @@ int manual_route_outcome(int sfty_g, int sfty_h);
 // Profile settings from the option vector: the panel's place (0..6) and how its top is capped.
 inline int PrfPos = 0;
 inline int EPrf_Max = 0, EPrf_Height = 0, EPrf_Z0 = 0;
-// The window takes them from the option vector (slots 117, 139, 140, 141).
-void take_profile_options(const std::array<int32_t, 201>& f_opt);
 // The cap of the profile's top as the settings give it.
 ProfileCaps profile_caps_now();
 

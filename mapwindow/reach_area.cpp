@@ -38,20 +38,6 @@ void set_pass_text(int step) {
 
 }  // namespace
 
-void take_reach_options(const std::array<int32_t, 201>& f) {
-    WGR = float(f[39]);
-    RchGriMin = f[44];
-    DispReach = f[45];
-    RchGriMax = f[46];
-    ArrHei = f[47];
-    N_ArrHei = f[48];
-    max_pass = f[49];
-    RcDim1 = f[54];
-    RcDim2 = f[55];
-    const int32_t c = f[56];
-    ColRng = {float((c / 65536) % 256) / 255.0f, float((c / 256) % 256) / 255.0f, float(c % 256) / 255.0f};
-}
-
 void alloc_Rch() {
     const int n1 = RcDim1, n2 = RcDim2;
     if (RchAllocated && ppp_rch.allocated() && n_rch.allocated() && n1 == RcDim1_00 && n2 == RcDim2_00) return;

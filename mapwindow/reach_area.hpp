@@ -17,9 +17,6 @@ void alloc_Rch();
 // The arrival heights of the landing fields from the grid.
 void Reachable_Apts();
 
-// The reach settings of the option vector (slots 39, 44 to 49, 54 to 56).
-void take_reach_options(const std::array<int32_t, 201>& f_opt);
-
 // Traces the route from the reach origin to the map point (x, y) along the grid's links into the
 // manual route points (ppman); returns the number of points (0 or less: none). Installed as the
 // input unit's trace_reach_route.

@@ -264,12 +264,6 @@ void reset_images() {
     g_splash_tried = false;
 }
 
-void take_background_options(const OptionSlots& f) {
-    ReliefShading = f[9] >= 0 && f[9] <= 2 ? f[9] : 1;
-    DefaultMap = ReliefShading != 0 ? 1 : 0;
-    Water = f[12] ? 1 : 0;
-}
-
 bool background_quad(float ex, float ey, float ew, float eh, float vx1, float vx2, float vy1, float vy2,
                      BackgroundQuad& q) {
     if (!(ew > 0.0f) || !(eh > 0.0f)) return false;

@@ -46,9 +46,6 @@ bool splash_texture_ready();
 // map-image run with a water colour carries over. False when no image could be made.
 bool copy_image_data(kit::Image& image, const kit::Image& image0);
 
-// The background mode and the water flag of the option vector (slots 9 and 12).
-void take_background_options(const OptionSlots& f_opt);
-
 // The map-image run: the relief image of the loaded terrain written as the map image asked for
 // (rguard01.new_mapfile). No window, no GL context. True when the file was written and reads back
 // with the relief image's size.

@@ -8,6 +8,7 @@
 #include "foundation/timers.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/menus.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
 
@@ -132,6 +133,7 @@ void WindowMapHooks::load_airspace() {
         AS_Chk = 0;
         as0003.qshowas = false;
         as0003.qcheckas = false;
+        menu_check(kAirspace, false);
     }
     console_free("---------- load_airspace " + std::to_string(AS_Loaded ? 1 : 0) + " ----------");
 }

@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
     }
     g_igc = argv[1];
     g_dem = argv[2];
-    mw::OptionSlots f{};
-    f[2] = 3;
-    f[6] = 1;
-    f[59] = -999999;
-    if (argc > 3) std::sscanf(argv[3], "%dx%d", &f[37], &f[38]);
+    mw::OptionVector f{};
+    f[mw::Slot::DisplayMap] = 3;
+    f[mw::Slot::GotFile] = 1;
+    f[mw::Slot::WPosX] = -999999;
+    if (argc > 3) std::sscanf(argv[3], "%dx%d", &f[mw::Slot::WSizeX], &f[mw::Slot::WSizeY]);
     init_units();
     get_inst_path(cmndta000.app_path);
     mw::window_services().read_and_compute = &load_flight;

@@ -673,25 +673,6 @@ TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
     EXPECT_EQ(mw::nman, 1);
 }
 
-TEST(KeyOptions, SlotsToTheWindowsKeyCodes) {
-    mw::OptionSlots f{};
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = int32_t(1000 + i);
-    f[1] = 1;
-    f[90] = 25500;
-    mw::take_key_options(f);
-    EXPECT_EQ(mw::TEZ, 1);
-    EXPECT_FLOAT_EQ(mw::VFmax, 25.5f);
-    const std::pair<int, int> keys[] = {
-        {mw::KeyPresetView, 61}, {mw::KeyZoomIn, 62},  {mw::KeyZoomOut, 63},  {mw::KeyMap, 64},
-        {mw::KeyNextTP, 80},     {mw::KeyGoToNxTP, 98}, {mw::KeyShoRch, 99},   {mw::KeyFPLView, 100},
-        {mw::KeyShoGGR, 101},    {mw::KeyHelp, 102},   {mw::KeyShoPrf, 103},  {mw::KeyRstTsk, 110},
-        {mw::KeyCunimb, 113},    {mw::KeyThrCnt, 125}, {mw::KeyPrevTP, 146},  {mw::KeyTogTE, 147},
-        {mw::KeyFCoeff_P, 148},  {mw::KeyFCoeff_M, 149},
-    };
-    for (const auto& [value, slot] : keys) EXPECT_EQ(value, 1000 + slot) << slot;
-    mw::reset_window_switches();
-}
-
 TEST_F(Input, FunctionKeysReachTheirServices) {
     int recomputed = 0;
     mw::window_services().re_compute = [&](int id) {

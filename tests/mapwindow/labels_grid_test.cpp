@@ -154,6 +154,38 @@ TEST_F(Grid, LabelAnchorsOnTheVisibleTerrainsEdges) {
     EXPECT_GE(below, 2);
 }
 
+// The latitude labels on the left edge are not hidden under the boxes drawn there: where the
+// landing-field class box or the airspace legend covers the edge, they start right of it.
+TEST_F(Grid, LatitudeLabelsBesideTheLeftEdgeBoxes) {
+    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    mw::selboxtop = 600;
+    mw::AS_HTyp = 26;
+    struct Case {
+        int sel_dif, airspace;
+        float covered_below;   // the boxes cover the left edge from here to the top
+    } cases[] = {{0, 0, 601}, {1, 0, 600 - 130}, {0, 1, 600 - 135 - 13 * 26}, {1, 1, 600 - 135 - 13 * 26}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sel_dif * 10 + c.airspace);
+        mw::SelDif = c.sel_dif;
+        mw::ShoAS = c.airspace;
+        mw::as_arrays().nbzon = c.airspace;
+        int moved = 0, kept = 0;
+        for (const auto& l : mw::grid_label_items(mw::grid_geometry(), 19)) {
+            if (!l.latitude) continue;
+            if (l.y + 19 > c.covered_below) {
+                EXPECT_GE(l.x, 31) << l.text << " at " << l.y;
+                ++moved;
+            } else {
+                EXPECT_FLOAT_EQ(l.x, 1) << l.text << " at " << l.y;
+                ++kept;
+            }
+        }
+        EXPECT_GE(moved + kept, 2);
+        if (c.sel_dif || c.airspace) EXPECT_GE(moved, 1);
+    }
+    mw::as_arrays().nbzon = 0;
+}
+
 TEST_F(Grid, NothingWithoutAProjectionOrAView) {
     view(mw::mapx / 2, mw::mapy / 2, 40000);
     mw::resol = 0;

@@ -284,6 +284,21 @@ TEST(WindMeasure, DriftClimbAndTexts) {
     EXPECT_NEAR(r->vzc, (30.0 * 30 - 20.0 * 20) / 2 / 9.80665 / 100, 1e-4);
 }
 
+// The cursor moved back before the measure's start: the measure runs between the two fixes in time
+// order, so the wind and the climb are those of the same stretch flown forwards.
+TEST(WindMeasure, CursorBeforeTheStartMeasuresInTimeOrder) {
+    const auto fwd = mw::measure_result({1100, 1000, 600, -800, 150, 108, 72});
+    const auto back = mw::measure_result({1000, 1100, -600, 800, -150, 72, 108});
+    ASSERT_TRUE(fwd);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->wind, 36, 1e-3);
+    EXPECT_NEAR(back->wind, fwd->wind, 1e-4);
+    EXPECT_NEAR(back->dir, fwd->dir, 1e-3);
+    EXPECT_NEAR(back->vzc, fwd->vzc, 1e-5);
+    EXPECT_NEAR(back->dt, 100, 1e-4);
+    EXPECT_EQ(back->lines, fwd->lines);
+}
+
 TEST_F(Labels, WindMeasureKeepsTheWindAndWritesDisplayUnits) {
     mw::CUnitDis = "NM";
     mw::FCvDis = 0.5399568f;

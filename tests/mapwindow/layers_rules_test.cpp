@@ -132,16 +132,16 @@ TEST(TrackColourOfBadRows, NotANumberAndFarOutOfRangeAreRed) {
 class LayerStrokes : public mw_test::WindowTest {};
 
 TEST_F(LayerStrokes, SettingsFromTheOptionVector) {
-    mw::OptionSlots f{};
-    f[0] = 1;
-    f[4] = 150; f[5] = 200; f[10] = 300;
-    f[51] = 2550; f[52] = 27012;
-    f[118] = 0xFF33FF;
-    f[119] = 275;
-    f[131] = 0x000080;
-    f[132] = 0xFFFF00;
-    f[116] = 120;
-    mw::take_layer_options(f);
+    mw::OptionVector f{};
+    f[mw::Slot::ShoDeg] = 1;
+    f[mw::Slot::SftyG] = 150; f[mw::Slot::SftyH] = 200; f[mw::Slot::SftyF] = 300;
+    f[mw::Slot::WindSpeed] = 2550; f[mw::Slot::WindDir] = 27012;
+    f[mw::Slot::ColTsk] = 0xFF33FF;
+    f[mw::Slot::WidTsk] = 275;
+    f[mw::Slot::ColWnd1] = 0x000080;
+    f[mw::Slot::ColWnd2] = 0xFFFF00;
+    f[mw::Slot::WindScale] = 120;
+    mw::take_options(f);
     EXPECT_EQ(mw::ShoDeg, 1);
     EXPECT_EQ(mw::SftyG, 150);
     EXPECT_EQ(mw::SftyH, 200);

@@ -180,6 +180,11 @@ TEST_F(LayersScreen, TrackColouredByRangeFieldGliderAndScaleBar) {
     // from the right edge.
     EXPECT_LT(at(img, mw::MapWid - 21, 20).r, 100);
     EXPECT_LT(at(img, mw::MapWid - 21 - int(mw::KmSca / mw::resol) + 3, 20).r, 100);
+    // Its texts lie wholly in the panel: no ink of "1 NM" in the bottom rows under the bar.
+    const int bar_px = int(mw::KmSca / mw::resol);
+    for (int y = 0; y < 2; ++y)
+        for (int x = mw::MapWid - 21 - bar_px; x < mw::MapWid - 21; ++x)
+            EXPECT_GT(at(img, x, y).r, 150) << "ink at " << x << " " << y;
     // No glider without a barogram cursor.
     EXPECT_FALSE(near(img, px(fix_x(250)), py(fix_y(250)), 10, is_bluish));
 

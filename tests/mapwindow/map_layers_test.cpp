@@ -139,10 +139,14 @@ TEST(ScaleBar, BoxBarTicksAndTexts) {
     EXPECT_EQ(s[1].v[5].x, ox + 10000);            // the kilometre bar's end
     EXPECT_NEAR(s[1].v[6].x, ox + 9260, 1e-2);     // 5 NM = 9260 m
     EXPECT_EQ(s[1].v[7].y, oy - 200);              // the NM tick points down
-    auto t = mw::scale_texts(10000, 5000, r, 900);
+    auto t = mw::scale_texts(10000, 5000, r, 900, 16);
     EXPECT_EQ(t.km, "10 km");
     EXPECT_EQ(t.nm, "5 NM");
     EXPECT_EQ(t.x, 900 - 500 - 10);
+    // The kilometres above the bar (20 pixels up); the nautical miles under it, inside the panel.
+    EXPECT_EQ(t.km_y, 25);
+    EXPECT_EQ(t.nm_y, 3);
+    EXPECT_GE(mw::scale_texts(10000, 5000, r, 900, 40).nm_y, 2);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "mapwindow/menus.hpp"
 #include "mapwindow/window_state.hpp"
 #include "mw_test_env.hpp"
+#include "app/param_list.hpp"
+#include "mapwindow/window_hooks.hpp"
+#include "settings/setup_files.hpp"
+#include "support/test_support.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/settings_records.hpp"
 
@@ -180,16 +184,16 @@ TEST_F(Menus, FrenchTree) {
 }
 
 TEST_F(Menus, StartTakesTheSwitchesOfTheOptionVectorIntoTheCheckMarks) {
-    mw::OptionSlots f{};
-    f[0] = 0;      // escape tracks hidden
-    f[2] = 1;      // barogram only
-    f[9] = 1;      // relief shading
-    f[14] = 1;     // airspace shown
-    f[15] = 1;     // only the zones entered
-    f[37] = 900;
-    f[38] = 700;
-    f[57] = 1;     // re-check after the settings program
-    f[109] = 1;    // grid
+    mw::OptionVector f{};
+    f[mw::Slot::ShoDeg] = 0;      // escape tracks hidden
+    f[mw::Slot::DisplayMap] = 1;      // barogram only
+    f[mw::Slot::ReliefShading] = 1;      // relief shading
+    f[mw::Slot::ShoAS] = 1;     // airspace shown
+    f[mw::Slot::AS_ShoAct] = 1;     // only the zones entered
+    f[mw::Slot::WSizeX] = 900;
+    f[mw::Slot::WSizeY] = 700;
+    f[mw::Slot::AutoCalc] = 1;     // re-check after the settings program
+    f[mw::Slot::DrawGrid] = 1;    // grid
     ASSERT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
     EXPECT_EQ(mw::AutoCalc, 1);
     const std::map<int, int> expected{{305, 0}, {314, 0}, {308, 1}, {318, 1}, {302, 0}, {301, 1}, {303, 0},
@@ -588,9 +592,58 @@ TEST_F(Menus, ParametersActionBringsTheDisplayMarksInLineWithTheNewSettings) {
     EXPECT_EQ(mw::DisplayMap, 3);
 }
 
+// "Load setup" refreshes the window as the settings editor does: the panels and the Display
+// marks of the settings read, and their units.
+TEST_F(Menus, LoadSetupRefreshesTheWindowLikeTheSettingsEditor) {
+    open_with_menus();
+    const int full = mw::WinTop;
+    rg_test::TempDir dir;
+    const std::string file = (dir / "setup.ini").string();
+    rg_test::write_file(file, "Display_map=2\nUnits=Imperial\nLat_Lon_Grid=1\n");
+    dialogs_.answers.push_back({true, file, 0});
+    // The application's refresh: the option vector of the settings just read, taken by the window.
+    set_read_conf_refresh([] {
+        OptionVector v;
+        int32_t last = 0;
+        param_list(v, last);
+        mw::take_options(v);
+    });
+    pick(506);
+    set_read_conf_refresh(nullptr);
+    EXPECT_EQ(mw::DisplayMap, 2);
+    EXPECT_EQ(check(302), 1);
+    EXPECT_EQ(check(303), 0);
+    EXPECT_EQ(check(318), 1);
+    EXPECT_EQ(mw::MapTop, full);   // the map takes the whole window
+    EXPECT_EQ(mw::CUnitAlt, "ft");
+    EXPECT_EQ(mw::CUnitDis, "NM");
+    EXPECT_EQ(mw::PrmChng, 1);
+}
+
+// The Display menu's airspace mark follows the airspace switch wherever it changes: a flight that
+// switches airspace display on, a read of the airspace file that fails.
+TEST_F(Menus, AirspaceMarkFollowsTheFlightAndAFailedRead) {
+    open_with_menus();
+    ASSERT_EQ(check(309), 0);
+    OptionVector f;
+    f[mw::Slot::ShoAS] = 1;
+    f[mw::Slot::AS_Chk] = 1;
+    const int before = kit_.redisplays;
+    upd_prm_2(f);   // a third-generation flight brings its airspace, shown
+    EXPECT_EQ(mw::ShoAS, 1);
+    EXPECT_EQ(check(309), 1);
+    EXPECT_GT(kit_.redisplays, before);
+    rg_test::TempDir dir;
+    as000c.aspfile = (dir / "missing.txt").string();
+    mw::AS_Loaded = false;
+    mw::window_hooks().load_airspace();   // as a re-compute reads it
+    EXPECT_EQ(mw::ShoAS, 0);
+    EXPECT_EQ(check(309), 0);
+}
+
 TEST_F(Menus, TheCommandLineFlightIsArmedOnlyAtTheStart) {
-    mw::OptionSlots f{};
-    f[6] = 1;
+    mw::OptionVector f{};
+    f[mw::Slot::GotFile] = 1;
     mw::take_options(f);
     EXPECT_EQ(mw::GotFile, 1);
     // After the first frames (the flight was loaded), a later take of the settings does not load

@@ -190,13 +190,18 @@ TEST_F(ProfilePanel, DrawWritesTitleScaleAndSafetyTexts) {
 }
 
 TEST_F(ProfilePanel, PlaceAndCapFromTheOptionVector) {
-    mw::OptionSlots f{};
-    f[117] = 4;
-    f[139] = 2;
-    f[140] = 800;
-    f[141] = 1200;
+    mw::OptionVector f{};
+    f[mw::Slot::PrfPos] = 4;
+    f[mw::Slot::EPrf_Max] = 2;
+    f[mw::Slot::EPrf_Height] = 800;
+    f[mw::Slot::EPrf_Z0] = 1200;
+    // The place is a setting; the cap comes with the flight (its plan's profile top).
     mw::take_options(f);
     EXPECT_EQ(mw::PrfPos, 4);
+    EXPECT_EQ(mw::profile_caps_now().mode, 0);
+    mw::take_flight_settings(mw::decode(f));
+    // A later settings take (its vector has no flight values) keeps what the flight brought.
+    mw::take_options(mw::OptionVector{});
     const mw::ProfileCaps c = mw::profile_caps_now();
     EXPECT_EQ(c.mode, 2);
     EXPECT_EQ(c.height, 800);

@@ -281,16 +281,16 @@ TEST_F(ReachArea, EveryComputationWritesItsTimingLine) {
 }
 
 TEST_F(ReachArea, SettingsSlots) {
-    mw::OptionSlots f{};
-    f[39] = 27;
-    f[44] = 4;
-    f[45] = 5;
-    f[46] = 8;
-    f[47] = 600;
-    f[48] = 2;
-    f[49] = 3;
-    f[54] = f[55] = 561;
-    f[56] = 0xFF33FF;
+    mw::OptionVector f{};
+    f[mw::Slot::WGR] = 27;
+    f[mw::Slot::RchGriMin] = 4;
+    f[mw::Slot::DispReach] = 5;
+    f[mw::Slot::RchGriMax] = 8;
+    f[mw::Slot::ArrHei] = 600;
+    f[mw::Slot::N_ArrHei] = 2;
+    f[mw::Slot::max_pass] = 3;
+    f[mw::Slot::RcDim1] = f[mw::Slot::RcDim2] = 561;
+    f[mw::Slot::ColRng] = 0xFF33FF;
     mw::take_options(f);
     EXPECT_EQ(mw::WGR, 27.0f);
     EXPECT_EQ(mw::RchGriMin, 4);

@@ -124,23 +124,23 @@ void write_geometry() {
 TEST(ReachGuiScene, Window) {
     const char* run = std::getenv("RG_REACH_SCENE");
     if (!run || std::string(run) != "1") GTEST_SKIP() << "the window process of ReachGui (started by it)";
-    mw::OptionSlots f{};
-    f[2] = 3;          // barogram and map
-    f[4] = int(kSftyG);
-    f[5] = int(kSftyH);
-    f[6] = 1;          // a flight to load at the fourth display
-    f[37] = 900;
-    f[38] = 700;
-    f[39] = 40;
-    f[44] = 2;
-    f[45] = 4;         // cells coloured by arrival height, unreachable cells grey
-    f[46] = 8;
-    f[48] = 2;
-    f[49] = 1;
-    f[54] = f[55] = 261;
-    f[56] = 0xFF33FF;
-    f[59] = 10;
-    f[60] = 30;
+    mw::OptionVector f{};
+    f[mw::Slot::DisplayMap] = 3;          // barogram and map
+    f[mw::Slot::SftyG] = int(kSftyG);
+    f[mw::Slot::SftyH] = int(kSftyH);
+    f[mw::Slot::GotFile] = 1;          // a flight to load at the fourth display
+    f[mw::Slot::WSizeX] = 900;
+    f[mw::Slot::WSizeY] = 700;
+    f[mw::Slot::WGR] = 40;
+    f[mw::Slot::RchGriMin] = 2;
+    f[mw::Slot::DispReach] = 4;         // cells coloured by arrival height, unreachable cells grey
+    f[mw::Slot::RchGriMax] = 8;
+    f[mw::Slot::N_ArrHei] = 2;
+    f[mw::Slot::max_pass] = 1;
+    f[mw::Slot::RcDim1] = f[mw::Slot::RcDim2] = 261;
+    f[mw::Slot::ColRng] = 0xFF33FF;
+    f[mw::Slot::WPosX] = 10;
+    f[mw::Slot::WPosY] = 30;
     mw::window_services().read_and_compute = &load_scene;
     const int status = mw::run_graphics(f, "4.1.2.0", fs::current_path().string());
     std::exit(status);

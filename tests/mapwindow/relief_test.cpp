@@ -299,10 +299,10 @@ TEST_F(Relief, WaterOfTheLandscapeMapIsCarriedIntoTheGeneratedMap) {
     rguard02.iw_g = 20;
     rguard02.iw_b = 200;
     rguard01.new_mapfile = (dir / "new.bmp").string();
-    mw::OptionSlots f{};
-    f[9] = 1;
-    f[12] = 1;
-    mw::take_background_options(f);
+    mw::OptionVector f{};
+    f[mw::Slot::ReliefShading] = 1;
+    f[mw::Slot::Water] = 1;
+    mw::take_options(f);
     ASSERT_TRUE(mw::make_map_image());
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;

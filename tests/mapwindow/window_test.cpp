@@ -194,11 +194,11 @@ TEST_F(WindowTest, FrenchStopQuestion) {
 }
 
 TEST_F(WindowTest, StartOpensTheWindowAndReportsTheCapacities) {
-    mw::OptionSlots f{};
-    f[2] = 3;
-    f[37] = 1000;
-    f[38] = 700;
-    f[59] = -999999;
+    mw::OptionVector f{};
+    f[mw::Slot::DisplayMap] = 3;
+    f[mw::Slot::WSizeX] = 1000;
+    f[mw::Slot::WSizeY] = 700;
+    f[mw::Slot::WPosX] = -999999;
     EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
     ASSERT_GE(kit_.count("create_window"), 1);
     EXPECT_EQ(kit_.calls[0], "create_window Rangeguard 140 162 1000 700");  // centred on 1280 x 1024
@@ -218,7 +218,7 @@ TEST_F(WindowTest, StartOpensTheWindowAndReportsTheCapacities) {
 
 TEST_F(WindowTest, StartWithoutFontsGoesOn) {
     kit_.fonts_missing = true;
-    mw::OptionSlots f{};
+    mw::OptionVector f{};
     EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
     EXPECT_EQ(mw::Font, 0);
     EXPECT_EQ(mw::labelheight, 10);
@@ -244,9 +244,9 @@ TEST_F(WindowTest, MapImageRunOpensNoWindow) {
         for (int i = 1; i <= 12; ++i) altitude.zp(i, j) = 300.0f;
     rguard02.qgenmap = true;
     rguard01.new_mapfile = (dir / "made.bmp").string();
-    mw::OptionSlots f{};
-    f[9] = 1;
-    f[11] = 1;
+    mw::OptionVector f{};
+    f[mw::Slot::ReliefShading] = 1;
+    f[mw::Slot::GenMap] = 1;
     EXPECT_EQ(mw::run_graphics(f, "4.1.2.0", dir.path().string()), 0);
     EXPECT_EQ(kit_.count("create_window"), 0);
     EXPECT_EQ(kit_.count("create_fullscreen_window"), 0);
