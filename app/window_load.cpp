@@ -105,6 +105,10 @@ void ReadAndCompute() {
     mw::nman = -1;
     mw::curman = -1;
     mw::na_deg = -1;
+    mw::ndeg_sel = -1;
+    mw::np_deg = mw::np_gnd = 0;
+    mw::Measure = 0;
+    mw::SelApt = -1;
     mw::ShoRch = 0;
     mw::AS_Loaded = false;
     clear_zone_highlights();
@@ -186,10 +190,13 @@ void ReCompute(int) {
     mw::Progress = -1;
     set_cursor(kit::Cursor::Wait);
     mw::na_deg = -1;
+    mw::ndeg_sel = -1;
+    mw::np_deg = mw::np_gnd = 0;
     mw::ManDeg = 0;
     mw::RchDeg = 0;
     mw::nman = -1;
     mw::curman = -1;
+    mw::Measure = 0;
     const int32_t rcmp = 1;
     console_free("");
     console_free("++++++++++++++++++++++++++++++");

@@ -133,6 +133,37 @@ TEST_F(WindowLoad, LoadFillsTheStoreFramesTheFlightAndPaintsThroughTheHook) {
     EXPECT_NE(std::find(wait, c.end(), "set_cursor " + std::to_string(int(kit::Cursor::Arrow))), c.end());
 }
 
+// A load or a re-compute ends the selections made on the former results: the escape route picked
+// (and its profile panel), a manual route, a running wind measurement.
+TEST_F(WindowLoad, LoadAndReComputeEndTheFormerSelections) {
+    for (const bool recompute : {false, true}) {
+        SCOPED_TRACE(recompute ? "re-compute" : "load");
+        load(files_.igc);
+        ASSERT_EQ(mw::Computed, 1);
+        // An escape route picked on the map with its profile, and a wind measurement running.
+        mw::ndeg_sel = 2;
+        mw::na_deg = 1;
+        mw::np_deg = 12;
+        mw::np_gnd = 40;
+        mw::ManDeg = 1;
+        mw::nman = 3;
+        mw::Measure = 1;
+        mw::TMs = mw::pptrj[0][0];
+        mw::SelApt = 0;
+        ASSERT_TRUE(mw::profile_shown());
+        if (recompute) mw::window_services().re_compute(mw::ThisWin);
+        else load(files_.track);
+        ASSERT_EQ(mw::Computed, 1);
+        EXPECT_EQ(mw::ndeg_sel, -1);
+        EXPECT_EQ(mw::na_deg, -1);
+        EXPECT_EQ(mw::ManDeg, 0);
+        EXPECT_EQ(mw::nman, -1);
+        EXPECT_EQ(mw::Measure, 0);
+        EXPECT_FALSE(mw::profile_shown());
+        if (!recompute) EXPECT_EQ(mw::SelApt, -1);   // the field picked belongs to the former flight
+    }
+}
+
 TEST_F(WindowLoad, FailedLoadGoesBackToTheSplashScreen) {
     load(files_.track);
     ASSERT_EQ(mw::Computed, 1);
