@@ -160,7 +160,9 @@ TEST_F(WindowLoad, LoadAndReComputeEndTheFormerSelections) {
         EXPECT_EQ(mw::nman, -1);
         EXPECT_EQ(mw::Measure, 0);
         EXPECT_FALSE(mw::profile_shown());
-        if (!recompute) EXPECT_EQ(mw::SelApt, -1);   // the field picked belongs to the former flight
+        if (!recompute) {
+            EXPECT_EQ(mw::SelApt, -1);   // the field picked belongs to the former flight
+        }
     }
 }
 

@@ -181,7 +181,9 @@ TEST_F(Grid, LatitudeLabelsBesideTheLeftEdgeBoxes) {
             }
         }
         EXPECT_GE(moved + kept, 2);
-        if (c.sel_dif || c.airspace) EXPECT_GE(moved, 1);
+        if (c.sel_dif || c.airspace) {
+            EXPECT_GE(moved, 1);
+        }
     }
     mw::as_arrays().nbzon = 0;
 }
