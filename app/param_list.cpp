@@ -6,7 +6,6 @@
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
-#include "mapwindow/map_window.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 
@@ -187,5 +186,3 @@ void param_list_2(OptionVector& c, int32_t& last_c_opt) {
     c[S::KeyPrevTP] = key_or_sim(rguard00.keyprevtp, keydef_cndr.scnprtp);
     last_c_opt = int32_t(mw::kLastListedSlot);
 }
-
-void upd_prm_2(const OptionVector& f) { mw::take_flight_settings(mw::decode(f)); }

@@ -1,8 +1,8 @@
 // The option vector: 201 integers that carry the settings from the computing side to the map window
 // (flags 0/1, reals times 100 or 1000, colours as 0xRRGGBB), filled in full at start-up and after a
-// settings change (param_list), and for the flight's own values after each load (param_list_2); and
-// the hand-over of the flight's part to the window (upd_prm_2). The slots' names are shared with the
-// window (mapwindow/option_slots.hpp), which decodes the vector.
+// settings change (param_list), and for the flight's own values after each load (param_list_2). The
+// slots' names are shared with the window (mapwindow/option_slots.hpp), which decodes the vector and
+// takes it (mw::take_options, mw::take_flight_settings).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,3 @@ void param_list(OptionVector& c_opt, int32_t& last_c_opt);
 // the next and previous turnpoint, profile top, generation flag, ...); last_c_opt = 81. Also sets the
 // sun-shading date from the plan's day number.
 void param_list_2(OptionVector& c_opt, int32_t& last_c_opt);
-
-// The window takes the flight's part of the vector (decode, then the window's flight take): the
-// airspace switches, wind, keys of the next and previous turnpoint, generation, start speed, weather
-// zones, profile opacity and top, PDA; the airspace-display menu mark follows, and a redraw.
-void upd_prm_2(const OptionVector& f_opt);
