@@ -1,5 +1,7 @@
 #include "app/window_load.hpp"
 
+#include <memory>
+
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
@@ -10,13 +12,15 @@ namespace mw_app {
 
 namespace {
 
-// The rows the load road and the check write; the window copies them.
-FlightDisplay& rows() {
-    static FlightDisplay d;
-    if (!d.trj_c.allocated()) d.trj_c.allocate({0, 6}, {0, mw::kTrjRows - 1});
-    if (!d.deg_c.allocated()) d.deg_c.allocate({0, 5}, {0, mw::kDegRows - 1});
-    return d;
-}
+// The rows the load road and the check write, held by the installed services; the window copies them.
+struct LoadRows {
+    FlightDisplay d;
+    FlightDisplay& rows() {
+        if (!d.trj_c.allocated()) d.trj_c.allocate({0, 6}, {0, mw::kTrjRows - 1});
+        if (!d.deg_c.allocated()) d.deg_c.allocate({0, 5}, {0, mw::kDegRows - 1});
+        return d;
+    }
+};
 
 mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
     mw::FlightResults f;
@@ -36,11 +40,11 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
     return f;
 }
 
-}  // namespace
-
-void ReadAndCompute(mw::MapWindow& w) {
+// Loads a flight through the load road and checks it; the window takes the flight's settings and
+// results, frames the view and lays the background.
+void ReadAndCompute(mw::MapWindow& w, LoadRows& held) {
     mw::begin_load(w);
-    FlightDisplay& d = rows();
+    FlightDisplay& d = held.rows();
     d.ntrj_c = d.ndeg_c = 0;
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
@@ -55,9 +59,10 @@ void ReadAndCompute(mw::MapWindow& w) {
     mw::take_flight(w, results_of(r, d, true));
 }
 
-void ReCompute(mw::MapWindow& w, int) {
+// Checks the loaded flight again with the current settings; the view keeps its zoom and pan.
+void ReCompute(mw::MapWindow& w, LoadRows& held) {
     if (!mw::begin_recheck(w)) return;
-    FlightDisplay& d = rows();
+    FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
     const int32_t rcmp = 1;
@@ -65,9 +70,12 @@ void ReCompute(mw::MapWindow& w, int) {
     mw::take_flight(w, results_of(r, d, false));
 }
 
+}  // namespace
+
 void install_window_load(mw::WindowServices& s) {
-    s.read_and_compute = [](mw::MapWindow& w) { ReadAndCompute(w); };
-    s.re_compute = [](mw::MapWindow& w, int winid) { ReCompute(w, winid); };
+    const auto held = std::make_shared<LoadRows>();
+    s.read_and_compute = [held](mw::MapWindow& w) { ReadAndCompute(w, *held); };
+    s.re_compute = [held](mw::MapWindow& w, int) { ReCompute(w, *held); };
 }
 
 }  // namespace mw_app

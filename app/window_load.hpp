@@ -8,12 +8,10 @@
 
 namespace mw_app {
 
-// Loads a flight through the load road and checks it; the window takes the flight's settings and
-// results, frames the view and lays the background.
-void ReadAndCompute(mw::MapWindow& w);
-// Checks the loaded flight again with the current settings; the view keeps its zoom and pan.
-void ReCompute(mw::MapWindow& w, int winid);
-// Puts both into the window's services (read_and_compute, re_compute).
+// Puts both into the window's services: read_and_compute loads a flight through the load road and
+// checks it (the window takes the flight's settings and results, frames the view and lays the
+// background); re_compute checks the loaded flight again with the current settings (the view keeps
+// its zoom and pan). The rows they fill are held by the services.
 void install_window_load(mw::WindowServices& s);
 
 }  // namespace mw_app

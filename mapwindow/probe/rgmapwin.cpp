@@ -24,20 +24,18 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-std::string g_igc, g_dem;
-
-void load_flight(mw::MapWindow& w) {
+void load_flight(mw::MapWindow& w, const std::string& igc, const std::string& dem) {
     mw::begin_load(w);
     float rxm = 0, rym = 0;
-    if (utm_init(g_dem, rxm, rym) != 1) {
-        std::fprintf(stderr, "rgmapwin: cannot read the projection of %s\n", g_dem.c_str());
+    if (utm_init(dem, rxm, rym) != 1) {
+        std::fprintf(stderr, "rgmapwin: cannot read the projection of %s\n", dem.c_str());
         mw::take_flight(w, {});
         return;
     }
     FArray<float, 2> ppp;
     int32_t nrec = 0, nhdr = 0;
     if (!ppp.allocate({0, 4}, {1, mw::kTrjRows})) return;
-    read_igc(g_igc, false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    read_igc(igc, false, ppp, loca_c.igc_hdr, nrec, nhdr);
     const int n = std::min<int32_t>(nrec, mw::kTrjRows);
     std::vector<float> rows;
     for (int i = 0; i < n; ++i) {
@@ -46,9 +44,9 @@ void load_flight(mw::MapWindow& w) {
         rows.insert(rows.end(), {ppp(0, i + 1), rxm - lx, ly, ppp(3, i + 1), -999.0f, 0.0f, -200.0f});
     }
     // The terrain and the flight's name, as the load road hands them over.
-    UpdMap("", g_dem, 0, 0, rxm, rym);
+    UpdMap("", dem, 0, 0, rxm, rym);
     std::string name;
-    extract_name(g_igc, name);
+    extract_name(igc, name);
     add_c_msg("probe: " + std::to_string(n) + " fixes", name, "");
     mw::FlightResults f;
     f.result = n > 0 ? 1 : 0;
@@ -71,8 +69,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: rgmapwin FLIGHT.igc GRID.dem [WIDTHxHEIGHT]\n");
         return 2;
     }
-    g_igc = argv[1];
-    g_dem = argv[2];
     mw::OptionVector f{};
     f[mw::Slot::DisplayMap] = 3;
     f[mw::Slot::GotFile] = 1;
@@ -81,6 +77,7 @@ int main(int argc, char** argv) {
     init_units();
     get_inst_path(cmndta000.app_path);
     mw::MapWindow window;
-    window.services.read_and_compute = &load_flight;
+    const std::string igc = argv[1], dem = argv[2];
+    window.services.read_and_compute = [igc, dem](mw::MapWindow& w) { load_flight(w, igc, dem); };
     mw::start_graphics(window, f, "4.1.2.0", cmndta000.app_path);
 }

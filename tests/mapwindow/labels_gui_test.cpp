@@ -28,6 +28,7 @@
 #include "mapwindow/drawing.hpp"
 #include "mw_test_env.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 
 namespace {
 
@@ -158,8 +159,7 @@ bool mid_grey(const uint8_t c[3]) {
 class LabelsGui : public mw_test::WindowTest {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         WindowTest::SetUp();
         // The same layout without a display: the recording kit measures with the same faces.
         open_window(kWinW, kWinH);
@@ -175,23 +175,21 @@ protected:
     }
     // Runs the scene in the child and reads its screenshot.
     kit::Image shoot(const std::string& scene) {
-        rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 150\nwait-idle\nscreenshot shot.png\nwait-idle\nclose\n");
-        ProcessRequest req;
-        req.argv = {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=LabelsGuiChild.Window"};
-        req.workdir = dir.path().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 60;
-        req.env = {{"RG_LABELS_GUI_SCENE", scene},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "none"}};
-        const ProcessResult r = run_process(req);
+        // The child test of this program draws the scene in a window of its own.
+        rg_test::WindowProgramSettings settings;
+        settings.folder = dir.path();
+        settings.args = {"--gtest_filter=LabelsGuiChild.Window"};
+        settings.env = {{"RG_LABELS_GUI_SCENE", scene}};
+        settings.timeout_s = 60;
+        const rg_test::WindowProgramRun run = rg_test::run_window_program(
+            fs::read_symlink("/proc/self/exe").string(), settings,
+            "wait-idle\nsleep 150\nwait-idle\nscreenshot " + scene + ".png\nwait-idle\nclose\n", "");
+        const ProcessResult& r = run.result;
         EXPECT_TRUE(r.started) << r.error;
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-        kit::Image img;
-        EXPECT_TRUE(kit::load_image((dir / "shot.png").string(), img)) << r.out << r.err;
-        if (const char* keep = std::getenv("RG_KEEP_SHOTS")) fs::copy_file(dir / "shot.png", fs::path(keep) / (scene + ".png"), fs::copy_options::overwrite_existing);
+        kit::Image img = run.screenshot;
+        EXPECT_GT(img.width, 0) << r.out << r.err;
         set_up_scene(w, scene_named(scene));
         return img;
     }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/image.hpp"
@@ -21,17 +20,13 @@
 #include "mapwindow/drawing.hpp"
 #include "mw_test_env.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 // The pixel is clearly darker in the first image than in the second.
 bool darker(const kit::Image& a, const kit::Image& b, int x, int y) {
@@ -43,46 +38,30 @@ bool darker(const kit::Image& a, const kit::Image& b, int x, int y) {
 class GridRun : public mw_test::WindowTest {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!fs::exists(rg_test::rangeguard_exe())) GTEST_SKIP() << "rangeguard is not built";
         WindowTest::SetUp();
         files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(work());
     }
     void TearDown() override {
         utm_forget();
         WindowTest::TearDown();
     }
-    fs::path work() const { return dir_.path() / "work"; }
-
     kit::Image shoot(const std::string& events, const std::string& shot, const std::string& more_settings = "") {
-        const fs::path ini = dir_ / "run.ini";
-        rg_test::write_file(ini, rg_test::read_file(files_.settings) + more_settings);
-        rg_test::write_file(dir_ / "events.txt",
-                            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n");
-        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
-        ProcessRequest req;
-        req.argv = {exe_path(), "-I", ini.string(), files_.track.string()};
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()}};
-        const ProcessResult r = run_process(req);
-        EXPECT_TRUE(r.started) << r.error;
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_status, 0) << r.err;
-        kit::Image img;
-        EXPECT_TRUE(kit::load_image((work() / shot).string(), img)) << r.out << r.err;
-        if (const char* keep = std::getenv("RG_KEEP_SHOTS"))
-            fs::copy_file(work() / shot, fs::path(keep) / ("run_" + shot), fs::copy_options::overwrite_existing);
-        return img;
+        rg_test::WindowProgramSettings s;
+        s.folder = dir_.path();
+        s.settings_file = dir_ / "run.ini";
+        rg_test::write_file(s.settings_file, rg_test::read_file(files_.settings) + more_settings);
+        s.args = {files_.track.string()};
+        s.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
+        const rg_test::WindowProgramRun r = rg_test::run_window_program(
+            rg_test::rangeguard_exe(), s,
+            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n", "button 1\n");
+        EXPECT_TRUE(r.result.started) << r.result.error;
+        EXPECT_FALSE(r.result.timed_out);
+        EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
+        EXPECT_GT(r.screenshot.width, 0) << r.result.out << r.result.err;
+        return r.screenshot;
     }
 
     // The view the window frames the flight in, for a screenshot of its size: the map panel below
