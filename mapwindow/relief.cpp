@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/background.hpp"
@@ -195,9 +196,7 @@ bool registerTexture(MapWindow& w, const kit::Image& image, int textureId) {
 int background_texture(const MapWindow& w) { return w.background.bg_source; }
 
 std::string splash_file(const std::string& app_path, bool french) {
-    std::string f = app_path;
-    if (!f.empty() && f.back() != '/') f += '/';
-    return f + (french ? "Splash_FR.bmp" : "Splash_EN.bmp");
+    return program_data_file(app_path, french ? "Splash_FR.bmp" : "Splash_EN.bmp");
 }
 
 void load_splash(MapWindow& w) { load_splash_file(w, true); }

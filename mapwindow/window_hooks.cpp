@@ -10,6 +10,7 @@
 #include "mapwindow/frame.hpp"
 #include "mapwindow/menu_marks.hpp"
 #include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/relief.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
 
@@ -109,6 +110,8 @@ std::string WindowMapHooks::get_as_name(int nz) {
 void WindowMapHooks::trig_as(int nz, int code) { set_zone_state(w_.store, nz, code); }
 
 void WindowMapHooks::load_airspace() { mw::load_airspace(w_); }
+
+void WindowMapHooks::set_genmap() { mw::set_genmap(w_); }
 
 void load_airspace(MapWindow& w) {
     console_free("---------- load_airspace " + std::to_string(w.store.AS_Loaded ? 1 : 0) + " ----------");

@@ -28,6 +28,8 @@ public:
     void load_airspace() override;
     // The terrain of the loaded flight: map image and terrain names, columns, rows, extent (m).
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
+    // The map image of a terrain generated from a download is made with the next relief image.
+    void set_genmap() override;
 
 private:
     MapWindow& w_;

@@ -123,6 +123,8 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     if (rg_test::data_dir().empty() || !fs::exists(dem) || !fs::exists(igc))
         GTEST_SKIP() << "the sample data folder (DEMO.DEM, DEMO.IGC) is absent";
     rg_test::TempDir dir;
+    // The flight is checked in the test's own folder: its summary is written beside it.
+    fs::copy_file(igc, dir / "DEMO.IGC");
     // The demo's settings with the sample elevation grid as the terrain of IGC flights.
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
     std::string ini = rg_test::read_file(files.settings);
@@ -133,7 +135,7 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     rg_test::WindowProgramSettings s;
     s.folder = dir.path();
     s.settings_file = dir / "dem.ini";
-    s.args = {igc.string()};
+    s.args = {(dir / "DEMO.IGC").string()};
     s.env = {{"WINEPREFIX", files.wine_prefix.string()}};
     s.timeout_s = 180;
     // Altitude questions of the logger's flight, then the stop question: all answered OK / yes.
