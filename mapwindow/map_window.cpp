@@ -93,18 +93,27 @@ void lay_background(MapWindow& w) {
 
 // ---- the settings -------------------------------------------------------------------------------
 
+namespace {
+
+// The switches a flight's own values set too: airspace shown, checked, active zones, the wind.
+void take_flight_switches(Switches& sw, const WindowSettings& s) {
+    sw.ShoAS = s.ShoAS;
+    sw.AS_Chk = s.AS_Chk;
+    sw.AS_ShoAct = s.AS_ShoAct;
+    sw.WindSpeed = s.WindSpeed;
+    sw.WindDir = s.WindDir;
+}
+
+}  // namespace
+
 void take_settings(MapWindow& w, const WindowSettings& s) {
     take_settings_part(w.settings, s);
     w.layout.DisplayMap = s.DisplayMap;
     if (w.run.display_events == 0) w.run.GotFile = s.GotFile;   // the command line's flight is loaded once, at the start
     Switches& sw = w.switches;
     sw.ShoDeg = s.ShoDeg;
-    sw.ShoAS = s.ShoAS;
-    sw.AS_Chk = s.AS_Chk;
-    sw.AS_ShoAct = s.AS_ShoAct;
     sw.DrawGrid = s.DrawGrid;
-    sw.WindSpeed = s.WindSpeed;
-    sw.WindDir = s.WindDir;
+    take_flight_switches(sw, s);
     for (std::size_t i = 0; i < w.store.AS_Sel.size() && i < s.AS_Sel.size(); ++i) w.store.AS_Sel[i] = s.AS_Sel[i];
     w.background.GenMap = s.GenMap;
     w.background.ReliefShading = s.ReliefShading;
@@ -118,13 +127,8 @@ void take_flight_settings(MapWindow& w, const WindowSettings& s) {
     console_free("upd_prm_2 " + std::to_string(std::lround(s.WindSpeed * 100.0f)) + " " +
                  std::to_string(std::lround(s.WindDir * 100.0f)) + " " + std::to_string(s.mxeng) + " " +
                  std::to_string(s.cloudbase));
-    Switches& sw = w.switches;
-    sw.AS_Chk = s.AS_Chk;
-    sw.ShoAS = s.ShoAS;
-    sw.AS_ShoAct = s.AS_ShoAct;
-    sw.WindSpeed = s.WindSpeed;
-    sw.WindDir = s.WindDir;
-    menu_check(w, kAirspace, sw.ShoAS != 0);
+    take_flight_switches(w.switches, s);
+    menu_check(w, kAirspace, w.switches.ShoAS != 0);
     redisplay(w);
 }
 

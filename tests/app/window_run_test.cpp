@@ -37,11 +37,8 @@ protected:
     // runs it without a display.
     RunResult run(const std::vector<std::string>& args, const std::string& events, const std::string& answers,
             const char* display) {
-        rg_test::WindowProgramSettings settings;
-        settings.folder = dir_.path();
-        settings.settings_file = files_.settings;
+        rg_test::WindowProgramSettings settings = rg_test::demo_program(dir_.path(), files_);
         settings.args = args;
-        settings.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
         settings.display = display;
         return rg_test::run_window_program(rg_test::rangeguard_exe(), settings, events, answers);
     }

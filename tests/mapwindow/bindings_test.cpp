@@ -19,24 +19,19 @@
 
 namespace {
 
-constexpr int kFixes = 101;
-constexpr float kX0 = 20000, kY0 = 20000, kDx = 100, kT0 = 36000, kDt = 10;
+using mw_test::kDt;
+using mw_test::kDx;
+using mw_test::kFixes;
+using mw_test::kT0;
+using mw_test::kX0;
+using mw_test::kY0;
 
 class Bindings : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         open_window(1000, 800);
-        std::vector<float> trj;
-        for (int i = 0; i < kFixes; ++i) {
-            const float row[7] = {kT0 + kDt * float(i), kX0 + kDx * float(i), kY0, 1500, 300, 200, -200};
-            trj.insert(trj.end(), row, row + 7);
-        }
-        mw::FlightResults f;
-        f.result = 1;
-        f.ntrj = kFixes;
-        f.trj = trj.data();
-        mw::take_flight(w, f);
+        mw_test::take_straight_flight(w);
         win = w.layout.ThisWin;
         w.settings.RcDim1 = w.settings.RcDim2 = 11;   // a small reach grid: the reach keys stay quick
         w.store.AS_Loaded = true;                     // airspace switched on without a read

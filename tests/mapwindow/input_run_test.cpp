@@ -64,12 +64,8 @@ protected:
     }
     // rangeguard on the demo IGC flight with the events given; the stop question answered OK.
     rg_test::WindowProgramRun run(const std::string& events) {
-        rg_test::WindowProgramSettings s;
-        s.folder = dir_.path();
-        s.settings_file = files_.settings;
-        s.args = {files_.igc.string()};
-        s.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
-        rg_test::WindowProgramRun r = rg_test::run_window_program(rg_test::rangeguard_exe(), s, events, "button 1\n");
+        rg_test::WindowProgramRun r = rg_test::run_window_program(
+            rg_test::rangeguard_exe(), rg_test::demo_program(dir_.path(), files_, files_.igc), events, "button 1\n");
         EXPECT_TRUE(r.result.started) << r.result.error;
         EXPECT_FALSE(r.result.timed_out);
         EXPECT_EQ(r.result.exit_status, 0) << r.result.err;

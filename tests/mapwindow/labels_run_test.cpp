@@ -48,12 +48,9 @@ protected:
         WindowTest::TearDown();
     }
     kit::Image shoot(const std::string& events, const std::string& shot, const std::string& more_settings = "") {
-        rg_test::WindowProgramSettings s;
-        s.folder = dir_.path();
+        rg_test::WindowProgramSettings s = rg_test::demo_program(dir_.path(), files_, files_.track);
         s.settings_file = dir_ / "run.ini";
         rg_test::write_file(s.settings_file, rg_test::read_file(files_.settings) + more_settings);
-        s.args = {files_.track.string()};
-        s.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
         const rg_test::WindowProgramRun r = rg_test::run_window_program(
             rg_test::rangeguard_exe(), s,
             "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n", "button 1\n");

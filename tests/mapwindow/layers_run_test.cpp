@@ -86,12 +86,8 @@ protected:
 
     // rangeguard on the demo's IGC flight with the events given; the stop question answered OK.
     rg_test::WindowProgramRun run(const std::string& events) {
-        rg_test::WindowProgramSettings s;
-        s.folder = dir_.path();
-        s.settings_file = files_.settings;
-        s.args = {files_.igc.string()};
-        s.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
-        return rg_test::run_window_program(rg_test::rangeguard_exe(), s, events, "button 1\n");
+        return rg_test::run_window_program(
+            rg_test::rangeguard_exe(), rg_test::demo_program(dir_.path(), files_, files_.igc), events, "button 1\n");
     }
 
     rg_test::TempDir dir_;

@@ -25,11 +25,8 @@ protected:
     }
     rg_test::WindowProgramRun run(const std::vector<std::string>& args, const std::string& events,
                                   const std::string& answers) {
-        rg_test::WindowProgramSettings s;
-        s.folder = dir_.path();
-        s.settings_file = files_.settings;
+        rg_test::WindowProgramSettings s = rg_test::demo_program(dir_.path(), files_);
         s.args = args;
-        s.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
         return rg_test::run_window_program(rg_test::rangeguard_exe(), s, events, answers);
     }
     fs::path work() const { return dir_.path() / "work"; }

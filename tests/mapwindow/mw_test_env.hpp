@@ -2,6 +2,8 @@
 // hooks, dialogs answered from a script, the process end turned into an exception.
 #pragma once
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "mapwindow/display_store.hpp"
@@ -17,6 +19,23 @@ namespace mw_test {
 struct ProcessEnded {
     int status;
 };
+
+// A straight flight east along y = kY0: fix i at x = kX0 + i kDx m and kT0 + i kDt s, 1500 m high,
+// margins 300 m and 200 m, in no zone.
+constexpr int kFixes = 101;
+constexpr float kX0 = 20000, kY0 = 20000, kDx = 100, kT0 = 36000, kDt = 10;
+inline void take_straight_flight(mw::MapWindow& w) {
+    std::vector<float> trj;
+    for (int i = 0; i < kFixes; ++i) {
+        const float row[7] = {kT0 + kDt * float(i), kX0 + kDx * float(i), kY0, 1500, 300, 200, -200};
+        trj.insert(trj.end(), row, row + 7);
+    }
+    mw::FlightResults f;
+    f.result = 1;
+    f.ntrj = kFixes;
+    f.trj = trj.data();
+    mw::take_flight(w, f);
+}
 
 class WindowTest : public ::testing::Test {
 protected:

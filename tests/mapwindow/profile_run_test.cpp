@@ -36,11 +36,8 @@ protected:
     kit::Image shoot(const std::string& events, const std::string& shot, bool paths) {
         ini_ = dir_ / "run.ini";
         rg_test::write_file(ini_, rg_test::read_file(files_.settings) + (paths ? "Show_paths=1\n" : "Show_paths=0\n"));
-        rg_test::WindowProgramSettings settings;
-        settings.folder = dir_.path();
+        rg_test::WindowProgramSettings settings = rg_test::demo_program(dir_.path(), files_, files_.track);
         settings.settings_file = ini_;
-        settings.args = {files_.track.string()};
-        settings.env = {{"WINEPREFIX", files_.wine_prefix.string()}};
         const rg_test::WindowProgramRun run = rg_test::run_window_program(
             rg_test::rangeguard_exe(), settings,
             "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n", "button 1\n");

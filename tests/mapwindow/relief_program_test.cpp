@@ -65,13 +65,9 @@ TEST(ProgramBackground, LandscapeMapLiesUnderTheFlightTheRightWayRound) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
-    rg_test::WindowProgramSettings s;
-    s.folder = dir.path();
-    s.settings_file = files.settings;
-    s.args = {files.track.string()};
-    s.env = {{"WINEPREFIX", files.wine_prefix.string()}};
-    const rg_test::WindowProgramRun run = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
+    const rg_test::WindowProgramRun run =
+        rg_test::run_window_program(rg_test::rangeguard_exe(), rg_test::demo_program(dir.path(), files, files.track),
+                                    "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
     const ProcessResult& r = run.result;
     ASSERT_TRUE(r.started) << r.error;
     ASSERT_FALSE(r.timed_out);
@@ -132,11 +128,8 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     ASSERT_NE(k, std::string::npos);
     ini.replace(k, ini.find('\n', k) - k, "TrnFile=" + dem.string());
     rg_test::write_file(dir / "dem.ini", ini);
-    rg_test::WindowProgramSettings s;
-    s.folder = dir.path();
+    rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, dir / "DEMO.IGC");
     s.settings_file = dir / "dem.ini";
-    s.args = {(dir / "DEMO.IGC").string()};
-    s.env = {{"WINEPREFIX", files.wine_prefix.string()}};
     s.timeout_s = 180;
     // Altitude questions of the logger's flight, then the stop question: all answered OK / yes.
     const rg_test::WindowProgramRun run = rg_test::run_window_program(

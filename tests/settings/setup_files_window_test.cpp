@@ -51,13 +51,9 @@ TEST(SetupFilesWindow, ListsSetupAndManualFromTheMenusAndKeys) {
 
     // The list loaded names no field of the demo: every field leaves the check.
     rg_test::write_file(dir / "one.txt", "Nothing of that name\n");
-    rg_test::WindowProgramSettings settings;
-    settings.folder = dir.path();
-    settings.settings_file = files.settings;
-    settings.args = {files.track.string()};
+    rg_test::WindowProgramSettings settings = rg_test::demo_program(dir.path(), files, files.track);
     const char* path = std::getenv("PATH");
-    settings.env = {{"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
-                    {"WINEPREFIX", files.wine_prefix.string()}};
+    settings.env.push_back({"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
     const rg_test::WindowProgramRun run =
         rg_test::run_window_program(exe.string(), settings,
                                     "wait-idle\nsleep 300\nwait-idle\nscreenshot before.png\n"

@@ -37,6 +37,15 @@ bool have_display() {
     return d && *d;
 }
 
+WindowProgramSettings demo_program(const fs::path& folder, const rg_demo::DemoFiles& demo, const fs::path& flight) {
+    WindowProgramSettings s;
+    s.folder = folder;
+    s.settings_file = demo.settings;
+    if (!flight.empty()) s.args = {flight.string()};
+    s.env = {{"WINEPREFIX", demo.wine_prefix.string()}};
+    return s;
+}
+
 kit::Image WindowProgramRun::image(const std::string& name) const {
     kit::Image img;
     const fs::path p = fs::path(name).is_absolute() ? fs::path(name) : work / name;

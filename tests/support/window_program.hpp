@@ -11,6 +11,7 @@
 
 #include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
 
 namespace rg_test {
 
@@ -30,6 +31,11 @@ struct WindowProgramSettings {
     const char* display = nullptr;                         // DISPLAY: nullptr the test run's own, "" none
     double timeout_s = 120;
 };
+
+// rangeguard's run on the demo (tools/rgdemo): the demo's settings file and simulator folder
+// (WINEPREFIX), the flight given (none when empty), the run's files in `folder`.
+WindowProgramSettings demo_program(const std::filesystem::path& folder, const rg_demo::DemoFiles& demo,
+                                   const std::filesystem::path& flight = {});
 
 struct WindowProgramRun {
     ProcessResult result;              // exit status and the captured output
