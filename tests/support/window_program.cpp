@@ -25,11 +25,6 @@ std::vector<std::string> screenshot_names(const std::string& events) {
 
 }  // namespace
 
-std::string rangeguard_exe() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
-
 std::string rgmapwin_exe() { return std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin"; }
 
 bool have_display() {

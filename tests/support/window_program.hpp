@@ -11,13 +11,12 @@
 
 #include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
+#include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace rg_test {
 
-// rangeguard of this build (RANGEGUARD_EXE, which CTest sets, else the build folder's), and the
-// window probe.
-std::string rangeguard_exe();
+// The window probe of this build (rangeguard itself: rangeguard_exe() of test_support).
 std::string rgmapwin_exe();
 // An X display to open windows on (the test run starts Xvfb).
 bool have_display();
