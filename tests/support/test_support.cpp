@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,22 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
 }  // namespace rg_test
 
 namespace rg_test {
+
+int as_unprivileged_user(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
+        int r = 254;
+        try {
+            r = body();
+        } catch (...) {
+        }
+        ::_exit(r);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
 
 std::string rangeguard_exe() {
     const char* e = std::getenv("RANGEGUARD_EXE");
