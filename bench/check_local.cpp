@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <string>
 
 #include <fcntl.h>
@@ -103,7 +104,12 @@ bool load_demo() {
     rguard00.qcalcdeg = true;
     rguard00.qigc = true;
     loca_c.msg_tit = "Rangeguard";
-    loca_c.infile = igc;
+    // The flight is read in place; the reports it names (the summary file) go to a scratch folder of
+    // the benchmark's own: nothing is written into the sample folder.
+    std::error_code ec;
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec) / "rangeguard_bench_check";
+    std::filesystem::create_directories(scratch, ec);
+    loca_c.infile = (scratch / "DEMO.IGC").string();
     trn00c.trnfile = dem;
     loca00.nbcup = 1;
     rguard01.cupfile(1) = (data / "cup/DEMO_points.cup").string();
