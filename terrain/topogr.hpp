@@ -6,7 +6,7 @@
 // 1/90) whatever the terrain file's cell size; only grad divides by rew and rns.
 //
 // These run on the innermost loops of the glide and reach computations, also from several threads
-// at once: they read the window members of trn001, the wind of loca00 and the grid, write nothing
+// at once: they read the window members of trn001 and the grid (fmod_f the wind of loca00), write nothing
 // but their results, allocate nothing and keep no state. The grid and the window must not change
 // while queries run (the loader replaces them between computations, on the main thread).
 #pragma once
