@@ -34,7 +34,13 @@ status=0
     "$root/build/app/rangeguard" -B -geojson -I "$demo/Rangeguard.ini" flights/local_flight.ftr flights/behind_the_ridge.igc \
     >"$demo/console.txt" 2>&1
 ) || status=$?
-echo "exit status $status (console output in demo/console.txt)"
+case $status in
+  0) meaning="every flight checked and reported" ;;
+  1) meaning="a flight was not checked: see the report's trailer" ;;
+  4) meaning="the report could not be written" ;;
+  *) meaning="the run failed" ;;
+esac
+echo "exit status $status: $meaning (console output in demo/console.txt)"
 
 echo
 echo "== The run's log (demo/Rangeguard.log), from the report on"
@@ -50,9 +56,7 @@ echo
 if [ ${#summaries[@]} -gt 0 ]; then
   for s in "${summaries[@]}"; do
     echo "== Summary $(basename "$s")"
-    # Shown as UTF-8 (the summary is written in the program's 8-bit text), without trailing blanks.
-    if iconv -f UTF-8 -t UTF-8 "$s" >/dev/null 2>&1; then cat "$s"; else iconv -f ISO-8859-1 -t UTF-8 "$s"; fi |
-      sed 's/[[:space:]]*$//'
+    cat "$s"
     echo
   done
 else

@@ -1,6 +1,7 @@
 #include "app/open_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "app/param_list.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -334,18 +336,11 @@ bool read_track(std::string& trnf1) {
 // Reads an IGC file and settles its landscape or terrain and its projection.
 bool read_igc_flight(std::string& trnf1) {
     const std::string infile = trimmed(loca_c.infile);
-    std::error_code ec;
-    const auto size = fs::file_size(fs::path(infile), ec);
-    const float fsize = ec ? 0.0f : float(size);
-    const int32_t nlin = std::max<int32_t>(1, nint(fsize * 1.1f / 35.0f));
     loca02.nvar = 4;
-    loca00.nb_trj = nlin;
     auto& pp = rangeguard_mod.ppsec;
-    if (!pp.allocate({0, 4}, {1, nlin})) {
-        memory_problem("Allocate ppsec failed");
-        return false;
-    }
+    pp.deallocate();  // the reader sizes it to the fixes it reads
     read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
     if (loca02.ntot < 1) {
         no_fix(infile);
         return false;
@@ -544,9 +539,13 @@ int32_t open_file(FlightDisplay& out) {
         loca_c.cext = cext;
         frame_in_log(infile);
         rguard00.qigc = cext == "igc" || cext == "IGC";
-        if (!file_exists(infile)) {
-            message(s_warning, slash_safe(infile) + "/Flight recording cannot be found",
-                    slash_safe(infile) + "/Enregistrement de vol introuvable");
+        if (std::string why; const int st = regular_file_status(infile, why)) {
+            if (st == ENOENT || st == ENOTDIR)
+                message(s_warning, slash_safe(infile) + "/Flight recording cannot be found",
+                        slash_safe(infile) + "/Enregistrement de vol introuvable");
+            else  // a folder, a FIFO, a device: never read as a flight
+                message(s_warning, slash_safe(infile) + "/Flight recording cannot be read: " + why,
+                        slash_safe(infile) + "/Enregistrement de vol illisible : " + why);
             return 0;
         }
 
@@ -561,6 +560,16 @@ int32_t open_file(FlightDisplay& out) {
         // Duration.
         auto& pp = rangeguard_mod.ppsec;
         const float dur = pp(0, loca02.ntot) - pp(0, 1);
+        if (dur < 0.0f) {
+            const std::string first = hms(pp(0, 1)), last = hms(pp(0, loca02.ntot));
+            message(s_warning,
+                    slash_safe(infile) + "/The fixes run backwards in time: the last (" + last +
+                        ") lies before the first (" + first + ")",
+                    slash_safe(infile) + "/Les points remontent le temps : le dernier (" + last +
+                        ") précède le premier (" + first + ")");
+            loca02.ntot = 0;
+            return 0;
+        }
         if (120.0f > dur) {
             const std::string d = hms(std::fabs(dur));
             message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");

@@ -124,8 +124,7 @@ int rangeguard_run(const CommandLine& cl) {
     if (rguard02.qbatch) {
         // Foreign IGC files of a batch find their terrain in the catalogue as they do interactively.
         get_trn_list();
-        rg_batch(cl.files);
-        return 0;
+        return rg_batch(cl.files);
     }
 
     get_trn_list();

@@ -193,6 +193,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 }
 
 int rangeguard_main(int argc, const char* const* argv) {
+    int status = 0;
+    if (answered_before_start(argc, argv, status)) return status;
     CommandLine cl;
     std::string ini_file;
     if (!rangeguard_startup(argc, argv, cl, ini_file)) return cl.exit_status;

@@ -576,7 +576,7 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
         add_c_msg(msg, loca_c.infile, folder);
     }
     const std::size_t sep = msg.find(" : ");
-    log_message_f(sep == std::string::npos ? msg : msg.substr(sep + 3));
+    log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
     if (rguard00.qwrsum) summary_close(msg);
     g_outcome = o;
     trace("CHECK_LOCAL ", elapsed_time() - t_start);

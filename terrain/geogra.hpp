@@ -1,5 +1,11 @@
 // The terrain loader: working glide ratio, projection, working window, the elevation grid zp on
 // 90 m cells, .trn generation, landing zones, and removal of a converted download.
+//
+// What a flight load reads is kept for the next flight on the same terrain file (the same path, size
+// and modification time, the file not written in the two seconds before it was read): a .trn grid
+// whole, a .DEM or .asc grid and the 90 m cells resampled from it, in tiles of 64 x 64 cells computed
+// when a window first needs them. Resampling runs on the threads of the run's thread setting; the
+// cells are the same whatever the thread count and whether they were kept or computed afresh.
 #pragma once
 
 #include <cstdint>

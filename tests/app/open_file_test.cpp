@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/startup.hpp"
 #include "fixtures/ftr_writer.hpp"
@@ -290,18 +291,57 @@ TEST_F(Load, DeclaredTaskOfAForeignIgc) {
     EXPECT_NEAR(rdigc001.wp_pp(2, 0), rangeguard_mod.ppsec(2, 1), 1.0f);
 }
 
-TEST_F(Load, IgcCapacityFollowsTheFileSize) {
+TEST_F(Load, IgcCapacityIsTheFixesRead) {
     std::string text = rg_test::read_file(files_.igc).substr(0, 20000);
     text = text.substr(0, text.rfind("\r\n") + 2);
-    // Padded with a comment record to exactly 35,000 bytes.
+    int fixes = 0;  // B records
+    for (std::size_t at = text.find("\nB"); at != std::string::npos; at = text.find("\nB", at + 1)) ++fixes;
+    // Padded with a comment record to exactly 35,000 bytes: the array still holds the fixes only.
     text += "L" + std::string(35000 - text.size() - 3, 'X') + "\r\n";
     ASSERT_EQ(text.size(), 35000u);
     const fs::path p = env_.path("sized.igc");
     rg_test::write_file(p, text);
     rguard01.trnf_00 = trn().string();
     load(p);
-    EXPECT_EQ(loca00.nb_trj, 1100);  // 35000 x 1.1 / 35
-    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), 1100);
+    ASSERT_GT(loca02.ntot, 100);
+    EXPECT_LE(loca02.ntot, fixes);
+    EXPECT_EQ(loca00.nb_trj, loca02.ntot);
+    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), loca02.ntot);
+}
+
+// A flight named that is no file to read says what it is instead of "cannot be found"; fixes in
+// reverse order say so instead of "too short".
+TEST_F(Load, FlightThatIsNoRegularFileOrRunsBackwards) {
+    ASSERT_EQ(::mkfifo(env_.path("pipe.igc").c_str(), 0644), 0);
+    fs::create_directory(env_.path("folder.ftr"));
+    EXPECT_EQ(load(env_.path("pipe.igc")), 0);
+    EXPECT_NE(env_.log().find("pipe.igc\nFlight recording cannot be read: not a regular file (a FIFO)"),
+              std::string::npos)
+        << env_.log();
+    EXPECT_EQ(load(env_.path("folder.ftr")), 0);
+    EXPECT_NE(env_.log().find("folder.ftr\nFlight recording cannot be read: not a regular file (a folder)"),
+              std::string::npos)
+        << env_.log();
+    EXPECT_EQ(env_.log().find("cannot be found"), std::string::npos) << env_.log();
+
+    std::string text = rg_test::read_file(files_.igc);
+    std::vector<std::string> head, fixes;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t e = text.find("\r\n", at);
+        const std::string l = text.substr(at, e == std::string::npos ? std::string::npos : e - at);
+        at = e == std::string::npos ? text.size() : e + 2;
+        (l.rfind("B", 0) == 0 ? fixes : head).push_back(l);
+    }
+    std::string reversed;
+    for (const std::string& l : head) reversed += l + "\r\n";
+    for (auto it = fixes.rbegin(); it != fixes.rend(); ++it) reversed += *it + "\r\n";
+    rg_test::write_file(env_.path("reversed.igc"), reversed);
+    rguard01.trnf_00 = trn().string();
+    EXPECT_EQ(load(env_.path("reversed.igc")), 0);
+    EXPECT_NE(env_.log().find("reversed.igc\nThe fixes run backwards in time: the last ("), std::string::npos)
+        << env_.log();
+    EXPECT_EQ(env_.log().find("too short"), std::string::npos) << env_.log();
 }
 
 TEST_F(Load, MissingFlightAndCancelledDialog) {

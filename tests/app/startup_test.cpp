@@ -136,6 +136,18 @@ const char* const kUsage =
     "-f:GR       sets working Glide Ratio (aka L/D) to GR (glider type will be ignored)\n"
     "-chk        verify altitudes in .cup file(s) and exit\n"
     "-geojson    generate .geojson file with tracks\n"
+    "-B          batch run: checks each flight file given (none: picked in a dialog), one CSV report\n"
+    "            line each; exit status 0 all checked, 1 some flight not checked, 4 report not written\n"
+    "-I file     the settings file to read (instead of Rangeguard.ini)\n"
+    "-trn        make a terrain (.trn) from an elevation grid, then its map image, and exit\n"
+    "-map:RRGGBB make the map image of the terrain; pixels of colour RRGGBB are water (000000 none)\n"
+    "-RS         relief shading instead of the landscape's map image\n"
+    "-IC         a Condor IGC file is handled like any other IGC file\n"
+    "-list       write the list of the airspace zones kept (<airspace file>_LIST.txt)\n"
+    "-noopt      do not re-sort the landing fields by distance during the check\n"
+    "-s          accepted, no effect\n"
+    "--help      the same as -help\n"
+    "--version   print the version and exit\n"
     "file        flight recording file to start with (.igc or .ftr)\n";
 
 std::string exe_path() {
@@ -213,16 +225,32 @@ protected:
     std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
 };
 
-TEST_F(Executable, HelpPrintsTheUsageAndStartsTheLog) {
-    rg_test::write_file(work() / "Rangeguard.log", "an old log\n");
-    std::string out;
-    EXPECT_EQ(run({"-help"}, &out), 0);
-    EXPECT_NE(out.find(kUsage), std::string::npos) << out;
-    const std::string text = log();
-    EXPECT_EQ(text.find("an old log"), std::string::npos);  // started afresh
-    EXPECT_NE(text.find("Rangeguard - Version 4.1.2.0\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Inifile"), std::string::npos);
-    EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));  // nothing after the usage runs
+// -help, --help and --version answer before anything else: the usage (every option the program
+// takes) or the version is all the output, and nothing of a run happens (the log of the current
+// folder stays as it was, no settings file is made).
+TEST_F(Executable, HelpAndVersionAnswerBeforeAnythingElse) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-help"}, kUsage},
+        {{"--help"}, kUsage},
+        {{"a.igc", "-B", "-I", "x.ini", "-f:30", "-map:000000", "--help", "-h"}, kUsage},
+        {{"--version"}, "Rangeguard 4.1.2.0\n"},
+        {{"-d", "--version", "-help"}, "Rangeguard 4.1.2.0\n"},
+    };
+    for (const auto& c : cases) {
+        rg_test::write_file(work() / "Rangeguard.log", "an old log\n");
+        std::string out;
+        EXPECT_EQ(run(c.args, &out), 0) << c.args.front();
+        EXPECT_EQ(out, c.out) << c.args.front();
+        EXPECT_EQ(log(), "an old log\n");
+        EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));  // nothing after the answer runs
+    }
+    // Every option the start-up takes is in the usage.
+    for (const char* o : {"-help", "-d ", "-D ", "-EN", "-FR", "-AS", "-f:GR", "-chk", "-geojson", "-B ", "-I file",
+                          "-trn", "-map:RRGGBB", "-RS", "-IC", "-list", "-noopt", "-s ", "--help", "--version"})
+        EXPECT_NE(std::string(kUsage).find(std::string("\n") + o), std::string::npos) << o;
 }
 
 TEST_F(Executable, UnrecognisedOption) {

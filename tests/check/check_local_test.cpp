@@ -382,10 +382,10 @@ TEST(CheckSummary, HeaderEventsAndMessage) {
     EXPECT_EQ(lines[1], "Safety height at arrival :     300");
     EXPECT_EQ(lines[2], "Minimal ground clearance :     150");
     EXPECT_EQ(lines[3], "");
-    // In range at the first step, out behind the ridge, back in range: three event lines of 512
-    // characters, the time from column 16.
-    ASSERT_EQ(lines[4].size(), 512u);
+    // In range at the first step, out behind the ridge, back in range: three event lines, the time
+    // from column 16, no blanks at their ends.
     EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
+    for (const std::string& l : lines) EXPECT_TRUE(l.empty() || l.back() != ' ') << l;
     EXPECT_EQ(lines[5].substr(0, 15), "Sortie local   ");
     EXPECT_EQ(lines[6].substr(0, 15), "Local OK       ");
     EXPECT_EQ(lines[7], "");
@@ -575,7 +575,7 @@ TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("vol_SUMMARY.txt")));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Finesse de travail :          30.0");
-    EXPECT_EQ(lines[1], "Hauteur \xE0 l'arriv\xE9" "e :          300");
+    EXPECT_EQ(lines[1], "Hauteur \xC3\xA0 l'arriv\xC3\xA9" "e :          300");  // UTF-8
     // The third label is 31 characters long: the value covers its closing blank and colon.
     EXPECT_EQ(lines[2], "Hauteur mini au-dessus du sol  150");
     EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
