@@ -18,7 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The inputs named by the manual's table: each row's data-input attribute holds one or more names
-// separated by blanks ("key:a", "syskey:Ctrl+Home", "mouse:wheel").
+// separated by blanks: the kind of input (key, syskey, click, wheel, drag, move), a colon, Ctrl+ or
+// Shift+ when the row needs that key held, the key, button or direction, and after a slash where on
+// the window, when rows tell one input's actions apart ("key:Ctrl+o", "syskey:F5", "click:left/field",
+// "wheel:forward", "move:Ctrl+mouse/map").
 std::vector<std::string> manual_inputs(const char* lang) {
     const std::string html =
         rg_test::read_file(fs::path(RG_SOURCE_DIR) / "manual" / (std::string("Rangeguard_") + lang + ".html"));
@@ -50,7 +53,7 @@ TEST(ManualInputs, BothLanguagesNameTheSameInputsOnceEachInWellFormedNames) {
                         std::inserter(only_fr, only_fr.end()));
     EXPECT_TRUE(only_en.empty()) << "only in the English manual:" << listed(only_en);
     EXPECT_TRUE(only_fr.empty()) << "only in the French manual:" << listed(only_fr);
-    static const std::regex name(R"re((key|syskey|mouse):((Ctrl|Shift)\+)?[A-Za-z0-9-]+)re");
+    static const std::regex name(R"re((key|syskey|click|wheel|drag|move):((Ctrl|Shift)\+)?[A-Za-z0-9]+(/[a-z-]+)?)re");
     for (const std::string& n : en) EXPECT_TRUE(std::regex_match(n, name)) << n;
 }
 
