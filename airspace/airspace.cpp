@@ -642,7 +642,7 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
                                        lines.why() + ")");
         return 0;
     }
-    if (verdbg00.qdbg_l_0) as_debug::open("ASP.txt");
+    if (verdbg00.qdbg_l_0) as_debug::open(state_file("ASP.txt").c_str());
     if (maxzon < 2 || maxpts < 1) {
         as_debug::close();
         return 0;

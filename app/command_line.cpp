@@ -6,6 +6,7 @@
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
+#include "terrain/geogra.hpp"
 
 namespace {
 
@@ -134,6 +135,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             if (arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && gr > 5.0f) {
                 loca00.fcalc = gr;
                 rguard00.qset_f = true;
+                set_command_line_glide_ratio(gr);
             }
         } else if (arg == "-RS") {
             rguard00.nrelsha = 1;

@@ -16,7 +16,8 @@ int new_map();
 // One more outlanding-field file cupfile(nbcup + 1). 1 when added, 0 when not (cancelled, the list
 // full, the file already in it, or no CUP file).
 int add_cup();
-// The airspace file aspfile. 1 when one was chosen, 0 when cancelled.
+// The airspace file aspfile (and no more web address aspurl: the chosen file is written back). 1 when
+// one was chosen, 0 when cancelled.
 int change_asp();
 
 // True when `chosen` names the same file as `stored` (paths compared as paths: the same existing file,

@@ -106,7 +106,6 @@ void prepare_generation_files() {
 
 int rangeguard_run(const CommandLine& cl) {
     wire_load_neighbours();
-    keep_settings_wind();
 
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
         geogra();

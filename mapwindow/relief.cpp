@@ -11,6 +11,7 @@
 #include <GL/glu.h>
 
 #include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/display_store.hpp"
@@ -222,9 +223,7 @@ bool registerTexture(const kit::Image& image, int textureId) {
 int background_texture() { return g_bg_source; }
 
 std::string splash_file(const std::string& app_path, bool french) {
-    std::string f = app_path;
-    if (!f.empty() && f.back() != '/') f += '/';
-    return f + (french ? "Splash_FR.bmp" : "Splash_EN.bmp");
+    return program_data_file(app_path, french ? "Splash_FR.bmp" : "Splash_EN.bmp");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "foundation/timers.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/map_window.hpp"
+#include "mapwindow/relief.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
 
@@ -106,6 +107,8 @@ std::string WindowMapHooks::get_as_name(int nz) {
 }
 
 void WindowMapHooks::trig_as(int nz, int code) { set_zone_state(nz, code); }
+
+void WindowMapHooks::set_genmap() { mw::set_genmap(); }
 
 void WindowMapHooks::load_airspace() {
     console_free("---------- load_airspace " + std::to_string(AS_Loaded ? 1 : 0) + " ----------");

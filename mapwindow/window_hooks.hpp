@@ -27,6 +27,8 @@ public:
         upd_map(map, trn, ni, nj, xmx, ymx);
     }
     void upd_map(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
+    // The map image of a terrain generated from a download is made with the next relief image.
+    void set_genmap() override;
 };
 
 // The one instance the window installs.

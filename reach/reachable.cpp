@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "reach/topogr.hpp"
@@ -767,7 +768,7 @@ void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
     line.append(std::size_t(commas), ',');
     line += es(elapsed_time(), 10, 3);
     if (cmndta001.qfr) subs_dot_comma(line);
-    std::ofstream f(reach_timing_file, std::ios::binary | std::ios::app);
+    std::ofstream f(state_file(reach_timing_file), std::ios::binary | std::ios::app);
     if (f) f << trimmed(line) << '\n';
 }
 

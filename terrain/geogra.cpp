@@ -1,6 +1,7 @@
 #include "terrain/geogra.hpp"
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,11 +21,13 @@
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "settings/update_webfile.hpp"
 #include "tasks/polars.hpp"
+#include "settings/settings_paths.hpp"
 #include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
@@ -43,8 +46,43 @@ namespace {
 
 constexpr const char* kPolarTable = "Polars_data.txt";
 
+// The working glide ratio of -f:GR (0: none given).
+float g_command_line_ratio = 0.0f;
+// The missing polar table has been reported in this run.
+bool g_polar_table_missing_told = false;
+
+bool regular_file(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+}
+
+// The folders the polar table is looked for in, in order (settings folder, beside the program or in
+// its installed data folder, the current folder), without repeats.
+std::vector<std::string> polar_table_folders() {
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& f) {
+        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    };
+    add(settings_folder());
+    add(cmndta000.app_path);
+    // An installed program's data folder, share/rangeguard/ beside its bin/.
+    const std::string shared = installed_data_folder();
+    std::error_code ec;
+    if (!shared.empty() && std::filesystem::is_directory(shared, ec)) add(shared);
+    add("");
+    return folders;
+}
+
 void refresh_polar_table() {
-    update_webfile(polars_url(), "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
+    // The table is refreshed where it is found when that folder may be written, else in the settings
+    // folder (beside a portable program), where it is looked for first.
+    std::string folder = settings_folder();
+    const std::string found = polar_table_file();
+    if (!found.empty()) {
+        const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
+        if (::access(f.empty() ? "." : f.c_str(), W_OK | X_OK) == 0) folder = f;
+    }
+    update_webfile(polars_url(), folder, polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
 }
 int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
     init_fconv();
@@ -61,11 +99,6 @@ std::string num(double v) {
     char b[40];
     std::snprintf(b, sizeof b, "%.3f", v);
     return b;
-}
-
-bool file_exists(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
 }
 
 void call_get_lz() {
@@ -90,22 +123,49 @@ void error_unusable(const std::string& name, const std::string& why) {
                              slash_safe(name) + "/" + why);
 }
 
-// Working glide ratio: from the glider's polar when the settings ask for it and the flight comes
-// from the simulator (or its own IGC), else the configured ratio.
+// The table is missing: said once per run, with the glide ratio used instead.
+void polar_table_missing(float used) {
+    console_free(std::string(kPolarTable) + " not found");
+    if (g_polar_table_missing_told) return;
+    g_polar_table_missing_told = true;
+    std::string where;
+    for (const std::string& f : polar_table_folders()) {
+        std::error_code ec;
+        const std::string shown = f.empty() ? std::filesystem::current_path(ec).string() + "/" : f;
+        where += "/  " + slash_safe(shown);
+    }
+    char ld[32];
+    std::snprintf(ld, sizeof ld, "%.1f", double(used));
+    error_message_rgd(s_warning, cmndta001.qfr
+        ? "Table des polaires " + std::string(kPolarTable) + " introuvable, cherchée dans :" + where +
+              "/La finesse de travail des réglages (Working_L\\/D = " + ld + ") sert pour tous les planeurs"
+        : "Glider polar table " + std::string(kPolarTable) + " not found; looked for in:" + where +
+              "/The working glide ratio of the settings (Working_L\\/D = " + ld + ") is used for every glider");
+}
+
+// Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
+// for it and the flight comes from the simulator (or its own IGC); else the configured ratio.
 void set_working_glide_ratio() {
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
-    if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
+    if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
+        f = g_command_line_ratio;
+        console_free("Working L/D from the command line " + num(f));
+    } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
         polar_refresh_hook();
         int32_t istat = 0;
-        if (file_exists(kPolarTable)) {
-            const std::string glider(trim_trailing_blanks(ggg001.glider));
-            console_free(std::string(kPolarTable) + " " + glider);
-            istat = polar_read_hook(kPolarTable, glider);
-            console_free(std::to_string(istat) + " " + kPolarTable + " " + glider);
+        const std::string table = polar_table_file();
+        const std::string glider(trim_trailing_blanks(ggg001.glider));
+        if (!table.empty()) {
+            console_free(table + " " + glider);
+            istat = polar_read_hook(table, glider);
+            console_free(std::to_string(istat) + " " + table + " " + glider);
+            if (istat == -1)
+                log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
+                                                                 : "Glider not in the polar table: ") +
+                              glider + " (" + table + "), Working_L/D\"");
         } else {
-            console_free("Polars_data.txt not found");
-            error_message_rgd(1, "Polars_data.txt not found");
+            polar_table_missing(f);
         }
         if (istat == 1) {
             const float fp = gggpol.fmax_00 * l.fcoeff;
@@ -540,6 +600,16 @@ polar_read_fn set_polar_read_hook(polar_read_fn f) {
     polar_read_hook = f ? f : read_glider_polar;
     return prev;
 }
+
+std::string polar_table_file() {
+    for (const std::string& f : polar_table_folders())
+        if (regular_file(f + kPolarTable)) return f + kPolarTable;
+    return {};
+}
+
+void forget_polar_table_warning() { g_polar_table_missing_told = false; }
+
+void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f && std::isfinite(gr) ? gr : 0.0f; }
 
 std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des planeurs" : "Glider data"; }
 

@@ -307,6 +307,10 @@ TEST_F(Batch, FlightsPickedInTheDialogAreLoadedInTheirOrder) {
 }
 
 TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
+    // The installation offers terrain downloads (the question comes only then).
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_MAKER_SERVER", "https://maker.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_KEY_CONSTANTS", "11,3,5"));
     // A logger's flight far from every terrain: the download question comes, and the script has no
     // answer for it. The next flight is still loaded.
     const fs::path far = work() / "far_away.igc";
@@ -334,6 +338,10 @@ TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
 }
 
 TEST_F(Batch, NoToTheDownloadQuestionIsLogged) {
+    // The installation offers terrain downloads (the question comes only then).
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_MAKER_SERVER", "https://maker.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_KEY_CONSTANTS", "11,3,5"));
     const fs::path far = work() / "far.igc";
     std::string igc = "AXRGFAR\r\nHFDTE150626\r\n";
     for (int i = 0; i < 200; ++i) {
@@ -669,7 +677,9 @@ namespace {
 // airspace; and a Condor track of a generation this program does not read.
 TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     RG_REQUIRE_DATA();
-    const fs::path igc = rg_test::data_file("igc/DEMO.IGC");
+    // The flight is checked in a folder of the test's own: its summary is written beside it.
+    const fs::path igc = work() / "DEMO.IGC";
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), igc);
     const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
     const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
     const fs::path air = rg_test::data_file("openair/DEMO.txt");

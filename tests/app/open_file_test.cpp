@@ -15,6 +15,7 @@
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/units.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
@@ -208,6 +209,35 @@ TEST_F(Load, PlanWindForATrackSettingsWindForAForeignIgc) {
     EXPECT_EQ(loca00.wnd_y, 0.0f);
 }
 
+TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
+    // The settings are read again later (the settings editor's file coming back, "Load setup"): the
+    // wind they carry is the one a logger's flight without a plan is checked with from then on.
+    rguard01.trnf_00 = trn().string();
+    cmndta001.nauto_upd = 0;
+    load(files_.igc);
+    EXPECT_FALSE(rguard00.qwind);
+
+    const fs::path windy = env_.path("windy.ini");
+    rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
+    rd_local_ini(windy.string());
+    std::vector<double> secs;
+    for (int s = 0; s <= 200; ++s) secs.push_back(s);
+    load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
+    EXPECT_FALSE(rguard00.qwind);
+    load(files_.igc);
+    EXPECT_TRUE(rguard00.qwind);
+    EXPECT_NEAR(loca00.wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
+    EXPECT_NEAR(loca00.wnd_y, 0.0f, 1e-4f);
+
+    // A later settings file without wind: calm again.
+    const fs::path calm = env_.path("calm.ini");
+    rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
+    rd_local_ini(calm.string());
+    load(files_.igc);
+    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_EQ(loca00.wnd_x, 0.0f);
+}
+
 TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
     rguard01.trnf_00 = trn().string();
     rguard01.mapf_00 = "settings_map.bmp";
@@ -254,13 +284,61 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
     EXPECT_EQ(rguard00.nrelsha, 1);
     EXPECT_TRUE(rguard00.qasc);
 
-    // Only the short one: nothing covers, the download question is answered no (no display, no
-    // terminal) and the flight is not loaded.
+    // Only the short one: nothing covers. Without a configured download no download is offered: the
+    // pilot is told where to put a terrain, and the flight is not loaded.
     catalogue({{trn().string(), short_by_a_hair}});
     EXPECT_EQ(load(files_.igc), 0);
-    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight"), std::string::npos);
+    EXPECT_EQ(env_.dialogs().find("download topographic data"), std::string::npos) << env_.dialogs();
+    EXPECT_NE(env_.log().find("No terrain file found for this flight\nTerrain download is not configured on this "
+                              "computer.\nPut a terrain file (.DEM, .asc or .trn) that covers the flight"),
+              std::string::npos)
+        << env_.log();
     EXPECT_NE(env_.log().find("No terrain covers this flight"), std::string::npos);
     EXPECT_EQ(upd_map_calls(), 1);
+
+    // With a download configured the question comes; answered no (no display, no terminal), the
+    // flight is not loaded either.
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    EXPECT_EQ(load(files_.igc), 0);
+    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight\\nDo you want to download topographic data"),
+              std::string::npos)
+        << env_.dialogs();
+    EXPECT_EQ(upd_map_calls(), 1);
+}
+
+TEST_F(Load, DamagedTerrainIsNamedWithItsReasonBeforeAnyQuestion) {
+    // The settings' terrain of a logger's flight is damaged: said first, with the file and the reason;
+    // only then comes the rest of the road (here: no other terrain, the download question).
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } const cases[] = {
+        {"cut.trn", std::string(20, '\x01'), "the file ends inside its header"},
+        {"empty.asc", "", "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize"},
+        {"text.DEM", std::string(48, 'x'), "grid of 2021161080 x 2021161080 cells"},
+    };
+    verdbg00.qdis_wrn = false;  // the boxes, in the order the pilot sees them
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bad = env_.path(c.name);
+        rg_test::write_file(bad, c.bytes);
+        rguard01.trnf_00 = bad.string();
+        const std::size_t before = env_.dialogs().size();
+        EXPECT_EQ(load(files_.igc), 0);
+        const std::string d = env_.dialogs().substr(before);
+        const std::size_t told = d.find("Unusable terrain file: " + bad.string() + "\\n" + c.why);
+        const std::size_t asked = d.find("Do you want to download topographic data");
+        ASSERT_NE(told, std::string::npos) << d;
+        ASSERT_NE(asked, std::string::npos) << d;
+        EXPECT_LT(told, asked) << d;
+    }
+    EXPECT_EQ(env_.log().find("UTM unable to read"), std::string::npos) << env_.log();
 }
 
 TEST_F(Load, DeclaredTaskOfAForeignIgc) {

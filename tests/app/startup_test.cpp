@@ -278,7 +278,10 @@ TEST_F(Executable, OlderSettingsFileIsRewrittenFromTheTemplate) {
     EXPECT_EQ(now.find("\n*"), std::string::npos);  // the template's notes stay out
     EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), old);
     const std::string text = log();
-    EXPECT_NE(text.find("The Rangeguard.ini file version (4.0.9.9)"), std::string::npos) << text;
+    // The message names the file it is about (not "Rangeguard.ini" when another file was read).
+    EXPECT_NE(text.find("The " + ini.string() + " file version (4.0.9.9)\nis older than the software version (4.1.2.0)"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("The file has been updated"), std::string::npos);
     EXPECT_NE(text.find("No Condor installation detected"), std::string::npos);
 }
@@ -305,6 +308,27 @@ TEST_F(Executable, BareSettingsNameIsTakenInTheProgramFolder) {
     EXPECT_FALSE(fs::exists(prog() / "here.ini.bak"));
 }
 
+TEST_F(Executable, BareSettingsNameFoundOnlyInTheCurrentFolderIsTakenFromThere) {
+    // In the current folder and not beside the program: read (and brought up to date) where it is.
+    rg_test::write_file(work() / "mine.ini", offline("Version_Number=4099\nTime_step=35\n"));
+    std::string out;
+    EXPECT_EQ(run({"-I", "mine.ini"}, &out), kNoDisplayStatus) << out;
+    EXPECT_NE(out.find("Inifile : " + (work() / "mine.ini").string()), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(prog() / "mine.ini"));  // no fresh copy of the template beside the program
+    EXPECT_NE(rg_test::read_file(work() / "mine.ini").find("\r\nTime_step=35\r\n"), std::string::npos);
+    EXPECT_NE(log().find("The " + (work() / "mine.ini").string() + " file version (4.0.9.9)"), std::string::npos)
+        << log();
+
+    // In neither folder: made from the template beside the program, and the message says so and where.
+    EXPECT_EQ(run({"-I", "fresh.ini"}, &out), kNoDisplayStatus) << out;
+    EXPECT_TRUE(fs::exists(prog() / "fresh.ini"));
+    EXPECT_FALSE(fs::exists(work() / "fresh.ini"));
+    EXPECT_NE(log().find("The settings file " + (prog() / "fresh.ini").string() +
+                         "\ndid not exist: it has been created from the template"),
+              std::string::npos)
+        << log();
+}
+
 TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
     // No web address configured for this installation: nothing is fetched, the CUP line stays blank.
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
@@ -314,7 +338,13 @@ TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
     const std::string now = rg_test::read_file(work() / "new.ini");
     EXPECT_NE(now.find("Version_Number=4120\r\n"), std::string::npos);
     EXPECT_NE(now.find("\r\nCupFile=\r\n"), std::string::npos) << now;
-    EXPECT_NE(log().find("The Rangeguard.ini file version (0.0.0.0)"), std::string::npos);
+    // The file did not exist: it was created, not "updated" from a version 0.0.0.0.
+    EXPECT_NE(log().find("The settings file " + (work() / "new.ini").string() +
+                         "\ndid not exist: it has been created from the template"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("0.0.0.0"), std::string::npos) << log();
+    EXPECT_EQ(log().find("has been updated"), std::string::npos) << log();
     EXPECT_EQ(log().find("Unable to retrieve modification date"), std::string::npos);
 }
 
@@ -350,17 +380,27 @@ TEST_F(Executable, SettingsThatAreNoFileAreReportedNeverFatal) {
     std::string out;
     EXPECT_EQ(run({"-I", (work() / "conf").string()}, &out), kNoDisplayStatus) << out;
     EXPECT_TRUE(fs::is_directory(work() / "conf"));
-    EXPECT_NE(log().find(" Error opening 21"), std::string::npos) << log();  // EISDIR
+    EXPECT_NE(log().find("conf Error opening: it is a folder, not a file"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
     fs::create_directories(prog() / "Rangeguard.ini");
     EXPECT_EQ(run({}, &out), kNoDisplayStatus) << out;
     EXPECT_TRUE(fs::is_directory(prog() / "Rangeguard.ini"));
-    EXPECT_NE(log().find("Rangeguard.ini Error opening 21"), std::string::npos) << log();
+    EXPECT_NE(log().find("Rangeguard.ini Error opening: it is a folder, not a file"), std::string::npos) << log();
     // A FIFO never blocks the start.
     const fs::path fifo = work() / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     EXPECT_EQ(run({"-I", fifo.string()}, &out), kNoDisplayStatus) << out;
-    EXPECT_NE(log().find("fifo.ini Error opening 22"), std::string::npos) << log();  // EINVAL
+    EXPECT_NE(log().find("fifo.ini Error opening: it is not a regular file (a FIFO, a device or a socket)"),
+              std::string::npos)
+        << log();
+    // A file too large to be a settings file (a sparse 50 MB file).
+    const fs::path big = work() / "big.ini";
+    rg_test::write_file(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), off_t(50) << 20), 0);
+    EXPECT_EQ(run({"-I", big.string()}, &out), kNoDisplayStatus) << out;
+    EXPECT_NE(log().find("big.ini Error opening: it is larger than 16 MB: it is no settings file"), std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("Error opening 2"), std::string::npos) << log();  // no raw error number
 }
 
 TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
@@ -373,7 +413,7 @@ TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
     ::chmod(ini.c_str(), 0644);
     EXPECT_EQ(rg_test::read_file(ini), offline("Version_Number=4099\n"));
     EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
-    EXPECT_NE(log().find("locked.ini Error opening 13"), std::string::npos) << log();  // EACCES
+    EXPECT_NE(log().find("locked.ini Error opening: permission denied"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
 }
 
@@ -396,7 +436,7 @@ TEST_F(Executable, Utf16AndCrOnlyFilesKeepTheirSettings) {
         EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
         EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos);
         EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), bytes);
-        EXPECT_NE(log().find("The Rangeguard.ini file version (4.0.9.9)"), std::string::npos);
+        EXPECT_NE(log().find("The " + ini.string() + " file version (4.0.9.9)"), std::string::npos) << log();
     }
 }
 
@@ -424,13 +464,17 @@ TEST_F(Executable, SettingsNameIsTakenWithItsExactCase) {
 
 TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     // An installed program: the user may not write its folder. The settings are made from the
-    // template in $XDG_CONFIG_HOME/rangeguard/ on the first start, and read from there later.
+    // template in $XDG_CONFIG_HOME/rangeguard/ on the first start, and read from there later; the log
+    // goes to $XDG_STATE_HOME/rangeguard/, not to the folder the user stands in.
     open_folders();
-    const fs::path config = dir_.path() / "config";
-    fs::create_directories(config);
-    ::chmod(config.c_str(), 0777);
+    const fs::path config = dir_.path() / "config", state = dir_.path() / "state";
+    for (const fs::path& p : {config, state}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
     rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
     std::string out;
     EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
@@ -438,13 +482,71 @@ TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     ASSERT_TRUE(fs::exists(ini)) << out;
     EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));
+    const fs::path log_file = state / "rangeguard" / "Rangeguard.log";
+    ASSERT_TRUE(fs::exists(log_file)) << out;
+    EXPECT_FALSE(fs::exists(work() / "Rangeguard.log"));
+    EXPECT_NE(rg_test::read_file(log_file).find("The settings file " + ini.string()), std::string::npos)
+        << rg_test::read_file(log_file);
     // The second start reads it and leaves it alone: no error box on every start.
     const std::string first = rg_test::read_file(ini);
     EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     EXPECT_EQ(rg_test::read_file(ini), first);
-    EXPECT_EQ(log().find("Error writing"), std::string::npos) << log();
-    EXPECT_EQ(log().find("The file has been updated"), std::string::npos) << log();
+    const std::string second = rg_test::read_file(log_file);
+    EXPECT_NE(second.find("Rangeguard - Version 4.1.2.0"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Error writing"), std::string::npos) << second;
+    EXPECT_EQ(second.find("The file has been updated"), std::string::npos) << second;
+    EXPECT_EQ(second.find("did not exist"), std::string::npos) << second;
+    // Nothing of the program's own is left in the folder the user stands in.
+    EXPECT_TRUE(fs::is_empty(work())) << fs::directory_iterator(work())->path();
     ::chmod(prog().c_str(), 0755);
+}
+
+TEST_F(Executable, InstalledCopyFindsItsDataFilesInShare) {
+    // `cmake --install`: programs in bin/, data files in share/rangeguard/.
+    const fs::path usr = dir_.path() / "usr";
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+        << out;
+    for (const char* p : {"rangeguard", "rangeguard-setup", "rangeguard-map-setup"})
+        EXPECT_TRUE(fs::exists(usr / "bin" / p)) << p;
+    for (const auto& e : fs::directory_iterator(usr / "bin"))
+        EXPECT_TRUE(e.is_regular_file() && e.path().extension().empty()) << "not a program: " << e.path();
+    const fs::path share = usr / "share" / "rangeguard";
+    for (const char* f : {"Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp", "Splash_FR.bmp",
+                          "Rangeguard_icon.png", "Manual/Rangeguard_EN.html", "Manual/Rangeguard_FR.html"})
+        EXPECT_TRUE(fs::is_regular_file(share / f)) << f;
+
+    // The installed program, run by a user who may not write bin/: its settings are made from the
+    // template in share/rangeguard/ in the user's config folder, its log goes to the state folder.
+    open_folders();
+    const fs::path config = dir_.path() / "config", state = dir_.path() / "state";
+    for (const fs::path& p : {config, state}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
+    for (const fs::path& p : {dir_.path() / "usr", usr / "bin", usr / "share", share}) ::chmod(p.c_str(), 0755);
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(251);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string exe = (usr / "bin" / "rangeguard").string();
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(252);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kNoDisplayStatus);
+    const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
+    ASSERT_TRUE(fs::exists(ini));
+    EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120\r\n"), std::string::npos);
+    const std::string text = rg_test::read_file(state / "rangeguard" / "Rangeguard.log");
+    EXPECT_NE(text.find("did not exist: it has been created from the template"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error opening"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the load road and the check into the window's store; the view is framed afresh by a load and kept
 // by a re-compute; the progress hook paints and hands a close request to the stop question.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,13 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
+#include "setup_programs/map_area_form.hpp"
+#include "support/loopback_http.hpp"
 #include "support/test_support.hpp"
+#include "terrain/read_trn.hpp"
+#include "terrain/rw_bmp.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -248,6 +255,105 @@ TEST_F(WindowLoad, ProgressHookRecordsTheStageAndDropsNothingWithoutAWindow) {
     EXPECT_EQ(mw::window_hooks().prg_bar(42), 1);
     EXPECT_EQ(mw::Progress, 42);
     EXPECT_EQ(kit_.pumps, 1);  // no window: nothing pumped or drawn
+}
+
+// The demo IGC's latitude/longitude box, as the IGC reader reads its B records.
+void igc_box(const fs::path& p, double& la1, double& la2, double& lo1, double& lo2) {
+    la1 = lo1 = 1000.0;
+    la2 = lo2 = -1000.0;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(p))) {
+        if (l.size() < 24 || l[0] != 'B') continue;
+        const double lat = std::stoi(l.substr(7, 2)) + std::stoi(l.substr(9, 5)) / 60000.0;
+        const double lon = std::stoi(l.substr(15, 3)) + std::stoi(l.substr(18, 5)) / 60000.0;
+        la1 = std::min(la1, lat);
+        la2 = std::max(la2, lat);
+        lo1 = std::min(lo1, lon);
+        lo2 = std::max(lo2, lon);
+    }
+}
+
+// A key file that the constants 97, 7, 5 turn into `key` (one record: length 128, 32 integers, 128).
+std::string key_file(const std::string& key) {
+    auto le32 = [](int32_t v) {
+        std::string s(4, '\0');
+        for (int b = 0; b < 4; ++b) s[std::size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
+        return s;
+    };
+    std::string rec = le32(128);
+    for (int i = 1; i <= 32; ++i) {
+        const char c = key[std::size_t(i - 1)];
+        const int d = c <= '9' ? c - '0' : c - 'a' + 10;
+        rec += le32(d + (i * 7) % 5 + 97 * (1000 + 37 * i));
+    }
+    return rec + le32(128);
+}
+
+TEST_F(WindowLoad, DownloadThatGeneratesATerrainWritesItsMapImage) {
+    // The elevation service and the maker's server on the loopback: a grid that covers the demo IGC.
+    LoopbackHttp srv;
+    ASSERT_GT(srv.port(), 0);
+    double la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    igc_box(files_.igc, la1, la2, lo1, lo2);
+    const double south = std::floor(la1) - 0.5, west = std::floor(lo1) - 0.5, cell = 0.01;
+    const int nrows = int((std::ceil(la2) + 0.5 - south) / cell), ncols = int((std::ceil(lo2) + 0.5 - west) / cell);
+    std::string grid = "ncols " + std::to_string(ncols) + "\nnrows " + std::to_string(nrows) + "\nxllcorner " +
+                       std::to_string(west) + "\nyllcorner " + std::to_string(south) +
+                       "\ncellsize 0.01\nNODATA_value -9999\n";
+    for (int r = 0; r < nrows; ++r) {
+        for (int c = 0; c < ncols; ++c) grid += std::to_string(100 + (r + c) % 50) + " ";
+        grid += "\n";
+    }
+    LoopbackHttp::Reply key;
+    key.body = key_file("0123456789abcdeffedcba9876543210");
+    key.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+    srv.set("/Rangeguard/OTK.txt", key);
+    LoopbackHttp::Reply dem;
+    dem.body = grid;
+    srv.set("/API/globaldem", dem);
+    const std::string base = "http://127.0.0.1:" + std::to_string(srv.port());
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", base.c_str());
+    rg_test::ScopedEnv service("RANGEGUARD_ELEVATION_SERVICE", base.c_str());
+    rg_test::ScopedEnv constants("RANGEGUARD_KEY_CONSTANTS", "97,7,5");
+
+    // A portable program whose map-area editor answers with the area and a terrain to generate.
+    const fs::path prog = dir_.path() / "prog", here = dir_.path() / "here";
+    fs::create_directories(prog / "Maps");
+    fs::create_directories(here);
+    rg_test::ScopedCwd cwd(here);
+    cmndta000.app_path = prog.string() + "/";
+    cmndta001.nauto_upd = -1;
+    setup::MapArea area;
+    area.lat_min = south + 0.05;
+    area.lat_max = south + nrows * cell - 0.05;
+    area.lon_min = west + 0.05;
+    area.lon_max = west + ncols * cell - 0.05;
+    area.terrain = (prog / "Maps" / "NEW_TERRAIN_FILE.trn").string();
+    rg_test::write_file(prog / "rangeguard-map-setup",
+                        "#!/bin/sh\ncat > \"${3#-F:}\" <<'EOF'\n" + setup::format_map_area(area) + "EOF\nexit 1\n");
+    fs::permissions(prog / "rangeguard-map-setup", fs::perms::owner_all);
+
+    // No terrain covers the flight: the download question, answered yes.
+    rguard01.trnf_00.clear();
+    rguard01.mapf_00.clear();
+    rguard00.qrecal = true;  // the flight's altitudes against this made-up terrain: corrected, not asked
+    quiet_.script("button 1\n");
+    load(files_.igc);
+    ASSERT_EQ(mw::Computed, 1) << rg_test::read_file(dir_.path() / "Rangeguard.log");
+    const fs::path trn = prog / "Maps" / "NEW_TERRAIN_FILE.trn", bmp = prog / "Maps" / "NEW_TERRAIN_FILE.bmp";
+    EXPECT_TRUE(fs::exists(trn));
+    ASSERT_TRUE(fs::exists(bmp)) << "the map image of the generated terrain was not written";
+    int32_t w = 0, h = 0, ni = 0, nj = 0;
+    ASSERT_EQ(get_trn_size(trn.string(), ni, nj), 0);
+    ASSERT_EQ(read_bmp_hdr(bmp.string(), w, h), bmp_ok);
+    EXPECT_EQ(w, ni);
+    EXPECT_EQ(std::abs(h), nj);
+
+    // The next load takes the generated terrain and its map image as the current ones.
+    load(files_.igc);
+    EXPECT_EQ(mw::Computed, 1);
+    EXPECT_EQ(trimmed(rguard01.trnf_00), trn.string());
+    EXPECT_EQ(trimmed(rguard01.mapf_00), bmp.string());
+    EXPECT_TRUE(fs::exists(trimmed(rguard01.mapfile)));
 }
 
 }  // namespace

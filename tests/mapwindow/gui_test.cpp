@@ -36,7 +36,11 @@ struct FlightFiles {
 FlightFiles flight_files(const rg_test::TempDir& dir) {
     const fs::path igc = rg_test::data_file("igc/DEMO.IGC"), dem = rg_test::data_file("dem/DEMO.DEM");
     std::error_code ec;
-    if (!igc.empty() && fs::is_regular_file(igc, ec) && fs::is_regular_file(dem, ec)) return {igc, dem};
+    if (!igc.empty() && fs::is_regular_file(igc, ec) && fs::is_regular_file(dem, ec)) {
+        // The flight is checked in the test's folder: its summary is written beside it.
+        fs::copy_file(igc, dir / "DEMO.IGC", fs::copy_options::overwrite_existing);
+        return {dir / "DEMO.IGC", dem};
+    }
     const rg_demo::DemoFiles demo = rg_demo::write_demo(dir / "demo");
     return {demo.igc, demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")};
 }

@@ -138,6 +138,8 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     if (rg_test::data_dir().empty() || !fs::exists(dem) || !fs::exists(igc))
         GTEST_SKIP() << "the sample data folder (DEMO.DEM, DEMO.IGC) is absent";
     rg_test::TempDir dir;
+    // The flight is checked in the test's own folder: its summary is written beside it.
+    fs::copy_file(igc, dir / "DEMO.IGC");
     // The demo's settings with the sample elevation grid as the terrain of IGC flights.
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
     std::string ini = rg_test::read_file(files.settings);
@@ -150,7 +152,7 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     // Altitude questions of the logger's flight, then the stop question: all answered OK / yes.
     rg_test::write_file(dir / "answers.txt", "button 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\n");
     ProcessRequest req;
-    req.argv = {exe_path(), "-I", (dir / "dem.ini").string(), igc.string()};
+    req.argv = {exe_path(), "-I", (dir / "dem.ini").string(), (dir / "DEMO.IGC").string()};
     req.workdir = (dir / "work").string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;

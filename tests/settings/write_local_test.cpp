@@ -112,7 +112,7 @@ TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
     EXPECT_TRUE(wr_local_ini(target));
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
     EXPECT_EQ(cmndta001.nberr, 2);
-    EXPECT_NE(box_texts().find("Rangeguard_default.ini Error opening 21"), std::string::npos) << box_texts();
+    EXPECT_NE(box_texts().find("Rangeguard_default.ini Error opening: it is a folder, not a file"), std::string::npos) << box_texts();
 }
 
 TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
@@ -123,7 +123,7 @@ TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
     const int r = in_unprivileged_child([&] {
         if (!wr_local_ini(target)) return 1;  // refused
         if (rg_test::read_file(target) != "Time_step=30\n") return 2;
-        if (boxes_.requests.size() != 1 || boxes_.requests[0].text.find(target + " Error writing 13") == std::string::npos)
+        if (boxes_.requests.size() != 1 || boxes_.requests[0].text.find(target + " Error writing: permission denied") == std::string::npos)
             return 3;
         // The backup is the user's file, in the user's normal mode: the next save is not blocked by it.
         struct stat bs {};
@@ -234,7 +234,7 @@ TEST_F(WriteLocal, LongValuesAreWrittenWholeAndReadBack) {
     rguard01.trnf_00 = "/" + std::string(5000, 'x') + ".trn";
     EXPECT_TRUE(wr_local_ini("long.ini"));
     EXPECT_EQ(rg_test::read_file(prog() + "long.ini"), before);
-    EXPECT_NE(box_texts().find("long.ini Error writing " + std::to_string(E2BIG)), std::string::npos) << box_texts();
+    EXPECT_NE(box_texts().find("long.ini Error writing: a value is too long to be read back"), std::string::npos) << box_texts();
 }
 
 TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {

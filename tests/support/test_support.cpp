@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <sstream>
@@ -129,3 +130,46 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
 }
 
 }  // namespace rg_test
+
+namespace {
+
+// The sample folder is read in place and never written: every test program checks, after its tests,
+// that no file appeared in it or changed (a program run on a sample flight writes its summary beside
+// the flight: such a test copies the flight into its own folder first).
+class SampleFolderUntouched : public ::testing::Environment {
+public:
+    void SetUp() override { before_ = listing(); }
+    void TearDown() override {
+        const auto after = listing();
+        std::string changed;
+        for (const auto& [name, stamp] : after) {
+            const auto it = before_.find(name);
+            if (it == before_.end()) changed += "  new: " + name + "\n";
+            else if (it->second != stamp) changed += "  changed: " + name + "\n";
+        }
+        for (const auto& [name, stamp] : before_)
+            if (!after.count(name)) changed += "  removed: " + name + "\n";
+        if (!changed.empty()) ADD_FAILURE() << "the tests wrote into the sample folder " << rg_test::data_dir() << ":\n" << changed;
+    }
+
+private:
+    using Stamp = std::pair<std::uintmax_t, fs::file_time_type>;
+    static std::map<std::string, Stamp> listing() {
+        std::map<std::string, Stamp> files;
+        const fs::path dir = rg_test::data_dir();
+        if (dir.empty()) return files;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::error_code e2;
+            if (!it->is_regular_file(e2)) continue;
+            files[it->path().string()] = {it->file_size(e2), it->last_write_time(e2)};
+        }
+        return files;
+    }
+    std::map<std::string, Stamp> before_;
+};
+
+const auto* const g_sample_guard = ::testing::AddGlobalTestEnvironment(new SampleFolderUntouched);
+
+}  // namespace
