@@ -23,17 +23,13 @@
 #include "check/check_reports.hpp"
 #include "foundation/text.hpp"
 #include "app/run_selection.hpp"
+#include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 // A run of the program with its standard output and standard error apart, and optionally a limit on
 // the size of the files it writes (SIGXFSZ ignored: a write past it fails as on a full disk).
@@ -98,46 +94,8 @@ int finish(Child& r, std::string* out, std::string* err) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
-class Batch : public ::testing::Test {
+class Batch : public rg_test::ProgramFolder {
 protected:
-    void SetUp() override {
-        fs::create_directories(prog());
-        fs::create_directories(work());
-        fs::create_directories(dir_.path() / "nobin");
-        fs::copy_file(exe_path(), prog() / "rangeguard");
-        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
-        cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("DISPLAY", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", files_.wine_prefix.c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_ALL", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_MESSAGES", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script().c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG", dialog_log().c_str()));
-    }
-    void TearDown() override {
-        env_.clear();
-        cwd_.reset();
-    }
-    // Runs the program with the demo settings (or others) and the given arguments.
-    int run(const std::vector<std::string>& args, const std::string& answers, std::string* out = nullptr) {
-        rg_test::write_file(script(), answers);
-        std::vector<std::string> argv{(prog() / "rangeguard").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string o;
-        const int st = rg_test::run_program(argv, &o);
-        if (out) *out = o;
-        return st;
-    }
     // run() with standard error apart and a limit on the size of the files written.
     int run_split(const std::vector<std::string>& args, const std::string& answers, std::string* err,
                   rlim_t file_size = RLIM_INFINITY, std::string* out = nullptr) {
@@ -147,35 +105,6 @@ protected:
         Child r = start(argv, file_size);
         return finish(r, out, err);
     }
-    std::vector<std::string> demo_args(std::vector<std::string> flights) const {
-        std::vector<std::string> a{"-B", "-I", files_.settings.string()};
-        a.insert(a.end(), flights.begin(), flights.end());
-        return a;
-    }
-    std::string save_report() const { return "save " + report().string() + "\n"; }
-    fs::path prog() const { return dir_.path() / "prog"; }
-    fs::path work() const { return dir_.path() / "work"; }
-    fs::path report() const { return work() / "report.csv"; }
-    fs::path script() const { return dir_.path() / "answers.txt"; }
-    fs::path dialog_log() const { return dir_.path() / "dialogs.log"; }
-    fs::path trn() const { return files_.landscape_dir / "RGDemo.trn"; }
-    std::string log() const { return rg_test::read_file(work() / "Rangeguard.log"); }
-    std::string dialogs() const {
-        return fs::exists(dialog_log()) ? rg_test::read_file(dialog_log()) : std::string();
-    }
-    std::vector<std::string> report_lines() const { return rg_test::lines_of(rg_test::read_file(report())); }
-    // The header, the data lines, an empty line and the trailer: the data lines.
-    std::vector<std::string> data_lines() const {
-        const auto l = report_lines();
-        std::vector<std::string> d;
-        for (std::size_t i = 1; i < l.size() && !l[i].empty(); ++i) d.push_back(l[i]);
-        return d;
-    }
-
-    rg_test::TempDir dir_;
-    rg_demo::DemoFiles files_;
-    std::unique_ptr<rg_test::ScopedCwd> cwd_;
-    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
 };
 
 TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
@@ -203,7 +132,7 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     ASSERT_NE(p1, std::string::npos) << text;
     ASSERT_NE(p2, std::string::npos);
     EXPECT_LT(p1, p2);
-    EXPECT_EQ(count_of(text, "Terrain " + trn().string() + " (1536 x 1536 cells), map image "), 2) << text;
+    EXPECT_EQ(rg_test::count_of(text, "Terrain " + trn().string() + " (1536 x 1536 cells), map image "), 2) << text;
     EXPECT_NE(out.find(std::string(45, '*') + "\n1 " + files_.track.string() + "\n" + std::string(45, '*')),
               std::string::npos);
     EXPECT_NE(out.find("\n2 " + files_.igc.string() + "\n"), std::string::npos);
@@ -252,21 +181,21 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     ASSERT_TRUE(fs::exists(s1));
     ASSERT_TRUE(fs::exists(s2));
     // One departure from gliding range, and one return.
-    EXPECT_EQ(count_of(rg_test::read_file(s1), "Sortie local"), 0);
-    EXPECT_EQ(count_of(rg_test::read_file(s2), "Sortie local"), 1);
-    EXPECT_EQ(count_of(rg_test::read_file(s2), "Local OK"), 2);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(s1), "Sortie local"), 0);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(s2), "Sortie local"), 1);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(s2), "Local OK"), 2);
 }
 
 TEST_F(Batch, AirspaceIsLoadedForEveryFlight) {
     ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
-    EXPECT_EQ(count_of(log(), "Airspace for this flight: " + files_.airspace.string()), 2) << log();
+    EXPECT_EQ(rg_test::count_of(log(), "Airspace for this flight: " + files_.airspace.string()), 2) << log();
 
     // Display and checking off: no airspace is read although a file is set.
     std::string ini = rg_test::read_file(files_.settings);
     ini += "Check Airspace=0\nShow Airspace=0\n";
     rg_test::write_file(files_.settings, ini);
     ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
-    EXPECT_EQ(count_of(log(), "Airspace for this flight"), 0) << log();
+    EXPECT_EQ(rg_test::count_of(log(), "Airspace for this flight"), 0) << log();
     // Without airspace checking the header has no airspace columns.
     const std::string header = report_lines().at(0);
     EXPECT_EQ(std::count(header.begin(), header.end(), ','), 16);
@@ -283,16 +212,16 @@ TEST_F(Batch, CancelledSelectionEndsTheRunWithTheTrailer) {
     // Cancelled, the selection is asked for once more, and its title says how to end the run.
     const std::string d = dialogs();
     const std::string title = "DIALOG open multiple | Rangeguard : Open flight track(s)";
-    EXPECT_EQ(count_of(d, title + " - Cancel twice ends the run |  [*.ftr *.igc] | -> cancel\n"), 1) << d;
-    EXPECT_EQ(count_of(d, title + " - Cancel again ends the run |  [*.ftr *.igc] | -> cancel\n"), 1) << d;
-    EXPECT_EQ(count_of(d, title), 3) << d;  // the second one is also noted as unanswered by the script
+    EXPECT_EQ(rg_test::count_of(d, title + " - Cancel twice ends the run |  [*.ftr *.igc] | -> cancel\n"), 1) << d;
+    EXPECT_EQ(rg_test::count_of(d, title + " - Cancel again ends the run |  [*.ftr *.igc] | -> cancel\n"), 1) << d;
+    EXPECT_EQ(rg_test::count_of(d, title), 3) << d;  // the second one is also noted as unanswered by the script
 }
 
 TEST_F(Batch, SelectionCancelledOnceIsAskedAgain) {
     ASSERT_EQ(run({"-B", "-I", files_.settings.string()}, save_report() + "cancel\nopen " + files_.track.string() + "\n"),
               0);
     EXPECT_EQ(int(data_lines().size()), 1) << rg_test::read_file(report());
-    EXPECT_EQ(count_of(dialogs(), "DIALOG open multiple"), 2) << dialogs();
+    EXPECT_EQ(rg_test::count_of(dialogs(), "DIALOG open multiple"), 2) << dialogs();
 }
 
 TEST_F(Batch, FlightsPickedInTheDialogAreLoadedInTheirOrder) {
@@ -580,8 +509,8 @@ print(list(d["CN"]), list(d["dHmiss. max"]), d["min AGL(m)"].isna().all())
         std::string out;
         EXPECT_EQ(rg_test::run_program({"ogr2ogr", "-f", "GPX", gpx.string(), g.string()}, &out), 0) << g << out;
         const std::string text = fs::exists(gpx) ? rg_test::read_file(gpx) : std::string();
-        EXPECT_GE(count_of(text, "<trk>"), 2) << g;
-        EXPECT_GT(count_of(text, "<trkpt "), 100) << g;
+        EXPECT_GE(rg_test::count_of(text, "<trk>"), 2) << g;
+        EXPECT_GT(rg_test::count_of(text, "<trkpt "), 100) << g;
     }
 }
 

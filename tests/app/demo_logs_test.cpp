@@ -21,12 +21,6 @@ std::string readme_window_command(const std::string& readme) {
     return {};
 }
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
 TEST(DemoLogs, DemoScriptAndReadmeWindowCommandKeepTheirOwnLogs) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "the window needs a display (./test.sh starts Xvfb)";
@@ -47,7 +41,7 @@ TEST(DemoLogs, DemoScriptAndReadmeWindowCommandKeepTheirOwnLogs) {
     const fs::path batch_log = root / "demo" / "batch" / "Rangeguard.log";
     ASSERT_TRUE(fs::exists(batch_log)) << d.out;
     const std::string batch = rg_test::read_file(batch_log);
-    EXPECT_EQ(count_of(batch, "fixes, duration "), 2) << batch;
+    EXPECT_EQ(rg_test::count_of(batch, "fixes, duration "), 2) << batch;
     EXPECT_NE(batch.find("Report: " + (root / "demo" / "RangeguardReport_demo.csv").string()), std::string::npos);
 
     // 2. The README's window command, as written, but for the folder of this build's programs; the
@@ -78,7 +72,7 @@ TEST(DemoLogs, DemoScriptAndReadmeWindowCommandKeepTheirOwnLogs) {
     ASSERT_TRUE(fs::exists(window_log));
     const std::string text = rg_test::read_file(window_log);
     EXPECT_NE(text.find("flights/behind_the_ridge.igc"), std::string::npos) << text;
-    EXPECT_EQ(count_of(text, "fixes, duration "), 1) << text;
+    EXPECT_EQ(rg_test::count_of(text, "fixes, duration "), 1) << text;
     EXPECT_EQ(text.find("Report: "), std::string::npos) << text;
 }
 

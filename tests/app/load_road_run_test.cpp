@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -17,87 +18,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
-// The comma-separated columns of a report line, leading blanks dropped.
-std::vector<std::string> columns(const std::string& line) {
-    std::vector<std::string> c;
-    std::size_t a = 0;
-    for (std::size_t b = line.find(',');; b = line.find(',', a)) {
-        std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
-        v.erase(0, v.find_first_not_of(' '));
-        c.push_back(v);
-        if (b == std::string::npos) break;
-        a = b + 1;
-    }
-    return c;
-}
-
-class LoadRoadRun : public ::testing::Test {
+class LoadRoadRun : public rg_test::ProgramFolder {
 protected:
-    void SetUp() override {
-        fs::create_directories(prog());
-        fs::create_directories(work());
-        fs::create_directories(dir_.path() / "nobin");
-        fs::copy_file(exe_path(), prog() / "rangeguard");
-        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
-        cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
-        for (const char* v : {"RANGEGUARD_DIALOGS", "DISPLAY", "LC_ALL", "LC_MESSAGES", "RANGEGUARD_MAKER_SERVER",
-                              "RANGEGUARD_ELEVATION_SERVICE", "RANGEGUARD_KEY_CONSTANTS"})
-            env_.push_back(std::make_unique<rg_test::ScopedEnv>(v, nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", files_.wine_prefix.c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script().c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG", dialog_log().c_str()));
-    }
-    void TearDown() override {
-        env_.clear();
-        cwd_.reset();
-    }
     // A batch run of the flights with the demo settings followed by `more` settings lines.
     int batch(const std::vector<std::string>& options, const std::vector<fs::path>& flights, const std::string& more,
               std::string* out = nullptr) {
         rg_test::write_file(ini(), rg_test::read_file(files_.settings) + more);
-        rg_test::write_file(script(), "save " + report().string() + "\n");
-        std::vector<std::string> argv{(prog() / "rangeguard").string(), "-B", "-I", ini().string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        for (const fs::path& f : flights) argv.push_back(f.string());
-        std::string o;
-        const int st = rg_test::run_program(argv, &o);
-        if (out) *out = o;
-        return st;
+        std::vector<std::string> args{"-B", "-I", ini().string()};
+        args.insert(args.end(), options.begin(), options.end());
+        for (const fs::path& f : flights) args.push_back(f.string());
+        return run(args, save_report(), out);
     }
     // The L/D column of each data line of the report.
     std::vector<std::string> glide_ratios() const {
         std::vector<std::string> r;
-        const auto lines = rg_test::lines_of(rg_test::read_file(report()));
-        for (std::size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) r.push_back(columns(lines[i]).at(10));
+        for (const std::string& l : data_lines()) r.push_back(rg_test::csv_columns(l).at(10));
         return r;
     }
-    fs::path prog() const { return dir_.path() / "prog"; }
-    fs::path work() const { return dir_.path() / "work"; }
     fs::path ini() const { return work() / "run.ini"; }
-    fs::path report() const { return work() / "report.csv"; }
-    fs::path script() const { return dir_.path() / "answers.txt"; }
-    fs::path dialog_log() const { return dir_.path() / "dialogs.log"; }
-    std::string log() const { return rg_test::read_file(work() / "Rangeguard.log"); }
-    std::string dialogs() const { return fs::exists(dialog_log()) ? rg_test::read_file(dialog_log()) : ""; }
-
-    rg_test::TempDir dir_;
-    rg_demo::DemoFiles files_;
-    std::unique_ptr<rg_test::ScopedCwd> cwd_;
-    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
 };
 
 TEST_F(LoadRoadRun, CommandLineGlideRatioHoldsForTheWholeRun) {
@@ -120,7 +58,7 @@ TEST_F(LoadRoadRun, MissingPolarTableIsToldOnceAndNamesTheRatioUsed) {
     ASSERT_EQ(batch({}, {files_.track, files_.track, files_.track}, "Working_L/D=20\nAuto L/D=1\n", &out), 0)
         << out;
     const std::string text = log();
-    EXPECT_EQ(count_of(text, "Glider polar table Polars_data.txt not found; looked for in:"), 1) << text;
+    EXPECT_EQ(rg_test::count_of(text, "Glider polar table Polars_data.txt not found; looked for in:"), 1) << text;
     EXPECT_NE(text.find("  " + prog().string() + "/\n"), std::string::npos) << text;
     EXPECT_NE(text.find("The working glide ratio of the settings (Working_L/D = 20.0) is used for every glider"),
               std::string::npos)

@@ -150,10 +150,7 @@ const char* const kUsage =
     "--version   print the version and exit\n"
     "file        flight recording file to start with (.igc or .ftr)\n";
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
+std::string exe_path() { return rg_test::rangeguard_exe(); }
 
 // The runs below have no display: after the start-up the interactive run ends with kNoDisplayStatus.
 class Executable : public ::testing::Test {

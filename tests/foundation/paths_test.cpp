@@ -319,23 +319,6 @@ namespace {
 
 // ---- Where the program's own files live ------------------------------------------------------------
 
-// Runs body in a child process as a user who is not root (uid 65534 when the tests run as root), so
-// that folder permissions hold as they do for a pilot; its exit status.
-int as_unprivileged_user(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
-        int r = 254;
-        try {
-            r = body();
-        } catch (...) {
-        }
-        ::_exit(r);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
 
 }  // namespace
 
@@ -374,7 +357,7 @@ TEST(ProgramFolders, InstalledCopyUsesTheUsersStateAndDataFolders) {
     {
         ScopedEnv s("XDG_STATE_HOME", (dir / "state").c_str());
         ScopedEnv d("XDG_DATA_HOME", (dir / "data").c_str());
-        EXPECT_EQ(as_unprivileged_user([&] {
+        EXPECT_EQ(rg_test::as_unprivileged_user([&] {
                       if (program_folder_writable()) return 1;
                       if (state_folder() != (dir / "state" / "rangeguard").string() + "/") return 2;
                       if (state_file("ASP.txt") != (dir / "state" / "rangeguard" / "ASP.txt").string()) return 3;
@@ -387,7 +370,7 @@ TEST(ProgramFolders, InstalledCopyUsesTheUsersStateAndDataFolders) {
     ScopedEnv s("XDG_STATE_HOME", "relative/state");
     ScopedEnv d("XDG_DATA_HOME", nullptr);
     ScopedEnv h("HOME", home.c_str());
-    EXPECT_EQ(as_unprivileged_user([&] {
+    EXPECT_EQ(rg_test::as_unprivileged_user([&] {
                   if (state_folder() != (home / ".local" / "state" / "rangeguard").string() + "/") return 1;
                   if (downloads_folder() != (home / ".local" / "share" / "rangeguard").string() + "/") return 2;
                   return 0;

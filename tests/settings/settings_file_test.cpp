@@ -126,7 +126,7 @@ TEST_F(SettingsFile, FileWithoutReadPermissionGetsAnErrorBox) {
     const std::string path = put("secret.ini", "Time_step=35\n");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     // The reading runs as a user who may not read the file (also when the tests run as root).
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         SettingsReadInfo info;
         const int32_t res = rd_local_ini(path, &info);
         if (res != 0 || info.error != EACCES || !info.exists) return 1;

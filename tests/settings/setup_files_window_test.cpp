@@ -21,10 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
+std::string exe_path() { return rg_test::rangeguard_exe(); }
 
 // Pixels of a colour (each channel within 3) on the map: right of the class and airspace legends at the
 // left edge (40 px) and below the barogram at the top (175 px).

@@ -120,7 +120,7 @@ TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     const std::string target = put("ro.ini", "Time_step=30\n");
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         if (!wr_local_ini(target)) return 1;  // refused
         if (rg_test::read_file(target) != "Time_step=30\n") return 2;
         if (boxes_.requests.size() != 1 || boxes_.requests[0].text.find(target + " Error writing: permission denied") == std::string::npos)
@@ -141,7 +141,7 @@ TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsReplaced) {
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     set_template("Time_step=1\n");
     const std::string target = (work() / "s.ini").string();
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         rg_test::write_file(target, "Time_step=30\n");
         rg_test::write_file(target + ".bak", "stale\n");
         if (::chmod((target + ".bak").c_str(), 0444) != 0) return 1;
@@ -244,7 +244,7 @@ TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
     const fs::path config = dir_.path() / "config";
     rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         if (settings_folder() != config.string() + "/rangeguard/") return 1;
         if (wr_local_ini("Rangeguard.ini")) return 2;
         if (!fs::exists(config / "rangeguard" / "Rangeguard.ini") || fs::exists(prog() + "Rangeguard.ini")) return 3;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,51 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
     ::waitpid(pid, &status, 0);
     if (out) *out = collected;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace rg_test
+
+namespace rg_test {
+
+int as_unprivileged_user(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
+        int r = 254;
+        try {
+            r = body();
+        } catch (...) {
+        }
+        ::_exit(r);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+std::string rangeguard_exe() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    if (what.empty()) return 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> csv_columns(const std::string& line, char sep) {
+    std::vector<std::string> c;
+    std::size_t a = 0;
+    for (std::size_t b = line.find(sep);; b = line.find(sep, a)) {
+        std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        v.erase(0, v.find_first_not_of(' '));
+        c.push_back(v);
+        if (b == std::string::npos) break;
+        a = b + 1;
+    }
+    return c;
 }
 
 }  // namespace rg_test

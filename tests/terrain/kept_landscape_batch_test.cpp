@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
 // What a run leaves: the report's data lines and each flight's summary.
 struct Outcome {
     std::vector<std::string> lines;
@@ -66,7 +55,7 @@ protected:
     // One batch run over the flights (names in `flights()`); the console text in *out.
     Outcome run(const fs::path& settings, const std::vector<std::string>& names, std::string* out = nullptr) {
         rg_test::write_file(script(), "save " + report().string() + "\n");
-        std::vector<std::string> argv{exe_path(), "-B", "-I", settings.string()};
+        std::vector<std::string> argv{rg_test::rangeguard_exe(), "-B", "-I", settings.string()};
         for (const auto& n : names) argv.push_back((flights() / n).string());
         std::string o;
         EXPECT_EQ(rg_test::run_program(argv, &o), 0) << o;
@@ -85,7 +74,7 @@ protected:
         std::string console;
         const Outcome batch = run(settings, names, &console);
         EXPECT_EQ(int(batch.lines.size()), int(names.size())) << console;
-        EXPECT_GE(count_of(console, kept), int(names.size()) / 2) << console;
+        EXPECT_GE(rg_test::count_of(console, kept), int(names.size()) / 2) << console;
         for (std::size_t k = 0; k < names.size(); ++k) {
             const Outcome one = run(settings, {names[k]});
             ASSERT_EQ(one.lines.size(), 1u) << names[k];
