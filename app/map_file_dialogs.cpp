@@ -9,7 +9,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
-#include "mapwindow/map_window.hpp"
+#include "mapwindow/window_state.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/read_cup.hpp"
 #include "terrain/read_trn.hpp"
@@ -205,8 +205,7 @@ int change_asp() {
     return 1;
 }
 
-void install_file_dialogs() {
-    mw::WindowServices& s = mw::window_services();
+void install_file_dialogs(mw::WindowServices& s) {
     s.new_trn = [] { return new_trn(); };
     s.new_map = [] { return new_map(); };
     s.add_cup = [] { return add_cup(); };

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "mapwindow/window_state.hpp"
+
 // The terrain file trnf_00, and mapf_00 with it (the .bmp of the same name when it exists, else the
 // map dialog). 1 when a terrain was chosen and stored, 0 when not.
 int new_trn();
@@ -25,4 +27,4 @@ int change_asp();
 bool same_file_path(std::string_view chosen, std::string_view stored);
 
 // Puts the four routines into the map window's services.
-void install_file_dialogs();
+void install_file_dialogs(mw::WindowServices& s);

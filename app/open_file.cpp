@@ -9,7 +9,6 @@
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
-#include "app/param_list.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -737,12 +736,6 @@ int32_t open_file(FlightDisplay& out) {
         console_free("Computing time : " + hms(t_end - t_map) + " - total : " + hms(t_end - t_load));
         out.nseldif = rguard00.qseldif ? 1 : 0;
         out.ndem = rguard00.qdem ? 1 : 0;
-        if (!rguard02.qbatch) {
-            OptionVector c_opt{};
-            int32_t last = 0;
-            param_list_2(c_opt, last);
-            upd_prm_2(c_opt);
-        }
         out.xw1 = trn001.x_scn_mx - trn001.xmin_r;
         out.xw2 = trn001.x_scn_mx - trn001.xmax_r;
         out.yw1 = trn001.ymin_r;

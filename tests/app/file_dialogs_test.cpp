@@ -396,16 +396,15 @@ TEST_F(FileDialogs, FrenchTitlesAndMessages) {
 }
 
 TEST_F(FileDialogs, TheWindowGetsTheFourRoutines) {
-    mw::window_services() = {};
-    install_file_dialogs();
+    mw::WindowServices s;
+    install_file_dialogs(s);
     quiet_.script("cancel\n");
-    ASSERT_TRUE(mw::window_services().change_asp);
-    EXPECT_TRUE(mw::window_services().new_trn);
-    EXPECT_TRUE(mw::window_services().new_map);
-    EXPECT_TRUE(mw::window_services().add_cup);
-    EXPECT_EQ(mw::window_services().change_asp(), 0);
+    ASSERT_TRUE(s.change_asp);
+    EXPECT_TRUE(s.new_trn);
+    EXPECT_TRUE(s.new_map);
+    EXPECT_TRUE(s.add_cup);
+    EXPECT_EQ(s.change_asp(), 0);
     EXPECT_NE(all_dialogs().find("Airspace (.txt)"), std::string::npos);
-    mw::window_services() = {};
 }
 
 // ---- the load road's add-CUP dialog ----------------------------------------------------------------
