@@ -18,19 +18,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
 
 // The four files of a pilot's own flight, gathered in one folder.
 struct PilotFiles {
@@ -83,7 +78,7 @@ int count(const kit::Image& img, int x0, int y0, int y1, Pred pred) {
 class NewUser : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         if (std::string(GetParam()) == "sample") {
             RG_REQUIRE_DATA();
             files_.igc = copy_in(rg_test::data_file("igc/DEMO.IGC"));
@@ -105,7 +100,6 @@ protected:
 
     fs::path flights() const { return dir_.path() / "my flight"; }
     fs::path program() const { return dir_.path() / "rangeguard"; }
-    fs::path work() const { return dir_.path() / "work"; }
 
     fs::path copy_in(const fs::path& from) {
         fs::create_directories(flights());
@@ -130,7 +124,6 @@ protected:
         }
         fs::copy(built / "Manual", program() / "Manual", fs::copy_options::recursive);
         ASSERT_FALSE(fs::exists(program() / "Rangeguard.ini"));
-        fs::create_directories(work());
         fs::create_directories(dir_.path() / "home");
         fs::create_directories(dir_.path() / "wine");  // a Wine prefix without Condor
     }
@@ -140,8 +133,6 @@ protected:
         const std::string igc = files_.igc.string();
         std::string open_answers = "open " + igc + "\n";
         if (files_.recalibrate_question) open_answers += "button 1\n";  // Recalibrate ? Yes
-        const std::string shot = (dir_.path() / "checked.png").string();
-        const std::string shot2 = (dir_.path() / "next.png").string();
         return {
             {"terrain",
              "",
@@ -165,51 +156,32 @@ protected:
              open_answers,
              {"File &gt; Open IGC or Condor file", "Recalibrate"},
              {"Fichier &gt; Ouvrir un fichier IGC ou Condor", "Recaler"}},
-            {"result", "screenshot " + shot + "\nclose\n", "button 1\n", {"_SUMMARY.txt"}, {"_SUMMARY.txt"}},
+            {"result", "screenshot checked.png\nclose\n", "button 1\n", {"_SUMMARY.txt"}, {"_SUMMARY.txt"}},
             {"next",
-             "wait-idle\nsleep 300\nwait-idle\nscreenshot " + shot2 + "\nclose\n",
+             "wait-idle\nsleep 300\nwait-idle\nscreenshot next.png\nclose\n",
              open_answers.substr(open_answers.find('\n') + 1) + "button 1\n",
              {"rangeguard flight.igc"},
              {"rangeguard vol.igc"}},
         };
     }
 
-    struct Run {
-        ProcessResult res;
-        std::string dialogs, log;
-    };
-    Run run(const std::vector<std::string>& args, const std::string& events, const std::string& answers) {
-        rg_test::write_file(dir_ / "events.txt", events);
-        rg_test::write_file(dir_ / "answers.txt", answers);
-        fs::remove(dir_ / "dialogs.log");
-        ProcessRequest req;
-        req.argv = {(program() / "rangeguard").string()};
-        req.argv.insert(req.argv.end(), args.begin(), args.end());
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 180;
-        req.env = {{"HOME", (dir_.path() / "home").string()},
-                   {"XDG_CONFIG_HOME", (dir_.path() / "home" / ".config").string()},
-                   {"WINEPREFIX", (dir_.path() / "wine").string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
-                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
-        Run r;
-        r.res = run_process(req);
-        if (fs::exists(dir_ / "dialogs.log")) r.dialogs = rg_test::read_file(dir_ / "dialogs.log");
-        if (fs::exists(work() / "Rangeguard.log")) r.log = rg_test::read_file(work() / "Rangeguard.log");
-        return r;
+    // The program of the fresh folder, without a settings file named (none exists yet), in a Wine
+    // prefix without Condor and a home folder of its own; its files in `folder`.
+    rg_test::WindowProgramRun run(const std::string& folder, const std::vector<std::string>& args,
+                                  const std::string& events, const std::string& answers) {
+        rg_test::WindowProgramSettings settings;
+        settings.folder = dir_.path() / folder;
+        settings.args = args;
+        settings.timeout_s = 180;
+        settings.env = {{"HOME", (dir_.path() / "home").string()},
+                        {"XDG_CONFIG_HOME", (dir_.path() / "home" / ".config").string()},
+                        {"WINEPREFIX", (dir_.path() / "wine").string()}};
+        return rg_test::run_window_program((program() / "rangeguard").string(), settings, events, answers);
     }
 
     // The checked flight on the map: track colours in the map panel, the terrain in the barogram band,
     // and the out-of-range stretch that both flights have (left of x 32 lie the class buttons).
-    void expect_checked_flight_drawn(const fs::path& shot) {
-        kit::Image img;
-        ASSERT_TRUE(kit::load_image(shot.string(), img)) << shot;
+    void expect_checked_flight_drawn(const kit::Image& img, const std::string& shot) {
         const int band = 170;  // the barogram band on top of a 768-pixel window
         ASSERT_GT(img.height, 2 * band);
         const int map_top = img.height - band;
@@ -229,11 +201,17 @@ protected:
     PilotFiles files_;
 };
 
-// The dialog-log lines of one kind, in order.
-std::vector<std::string> lines_with(const std::string& log, const std::string& part) {
+// The box lines of one kind, in order.
+std::vector<std::string> lines_with(const std::vector<std::string>& boxes, const std::string& part) {
     std::vector<std::string> out;
-    for (const std::string& l : rg_test::lines_of(log))
+    for (const std::string& l : boxes)
         if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
     return out;
 }
 
@@ -265,20 +243,21 @@ TEST_P(NewUser, TheManualsStepsReachTheCheckedFlightAndTheNextStartKeepsTheSetup
             events += s.events;
             answers += s.answers;
         }
-    const Run first = run({}, events, answers);
-    ASSERT_TRUE(first.res.started) << first.res.error;
-    ASSERT_FALSE(first.res.timed_out) << first.dialogs;
-    EXPECT_EQ(first.res.exit_status, 0) << first.res.err << first.dialogs;
+    const rg_test::WindowProgramRun first = run("first", {}, events, answers);
+    const std::string boxes1 = joined(first.dialogs);
+    ASSERT_TRUE(first.result.started) << first.result.error;
+    ASSERT_FALSE(first.result.timed_out) << boxes1;
+    EXPECT_EQ(first.result.exit_status, 0) << first.result.err << boxes1;
 
     // start: the settings file was made beside the program, and a box said so.
     EXPECT_TRUE(fs::exists(program() / "Rangeguard.ini"));
-    const std::vector<std::string> boxes = rg_test::lines_of(first.dialogs);
+    const std::vector<std::string>& boxes = first.dialogs;
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes[0].find("DIALOG message ok info | Rangeguard |"), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("Rangeguard.ini"), std::string::npos) << boxes[0];
     // cup, airspace, open: the three open dialogs, in this order, answered with the pilot's files.
     const std::vector<std::string> opens = lines_with(first.dialogs, "DIALOG open |");
-    ASSERT_EQ(opens.size(), 3u) << first.dialogs;
+    ASSERT_EQ(opens.size(), 3u) << boxes1;
     EXPECT_NE(opens[0].find("Add a cup file"), std::string::npos) << opens[0];
     EXPECT_NE(opens[0].find("-> open " + files_.cup.string()), std::string::npos) << opens[0];
     EXPECT_NE(opens[1].find("Airspace"), std::string::npos) << opens[1];
@@ -286,43 +265,43 @@ TEST_P(NewUser, TheManualsStepsReachTheCheckedFlightAndTheNextStartKeepsTheSetup
     EXPECT_NE(opens[2].find("Open flight track"), std::string::npos) << opens[2];
     EXPECT_NE(opens[2].find("-> open " + files_.igc.string()), std::string::npos) << opens[2];
     // save: written beside the program.
-    EXPECT_NE(first.dialogs.find((program() / "Rangeguard.ini").string() + " saved"), std::string::npos)
-        << first.dialogs;
+    EXPECT_NE(boxes1.find((program() / "Rangeguard.ini").string() + " saved"), std::string::npos) << boxes1;
     const std::string ini = rg_test::read_file(program() / "Rangeguard.ini");
     EXPECT_NE(ini.find("CupFile=" + files_.cup.string()), std::string::npos) << ini;
     EXPECT_NE(ini.find("AirspaceFile=" + files_.airspace.string()), std::string::npos) << ini;
     EXPECT_NE(ini.find("Show Airspace=1"), std::string::npos) << ini;
     // open: the terrain of Maps was taken; no CUP file was asked for again, no download offered.
-    EXPECT_NE(first.dialogs.find("Terrain : new file selected:\\n" +
-                                 (program() / "Maps" / files_.terrain.filename()).string()),
-              std::string::npos)
-        << first.dialogs;
-    EXPECT_EQ(first.dialogs.find("No .cup file defined"), std::string::npos) << first.dialogs;
-    EXPECT_EQ(first.dialogs.find("download"), std::string::npos) << first.dialogs;
-    EXPECT_EQ(first.dialogs.find("SCRIPT ERROR"), std::string::npos) << first.dialogs;
+    EXPECT_NE(
+        boxes1.find("Terrain : new file selected:\\n" + (program() / "Maps" / files_.terrain.filename()).string()),
+        std::string::npos)
+        << boxes1;
+    EXPECT_EQ(boxes1.find("No .cup file defined"), std::string::npos) << boxes1;
+    EXPECT_EQ(boxes1.find("download"), std::string::npos) << boxes1;
+    EXPECT_EQ(boxes1.find("SCRIPT ERROR"), std::string::npos) << boxes1;
     // result: the flight was checked (its name framed in the log, the result line after it), with its
     // airspace loaded, its summary beside it, and drawn.
     EXPECT_NE(first.log.find("\n" + files_.igc.string() + "\n"), std::string::npos) << first.log;
     EXPECT_NE(first.log.find("outside gliding range"), std::string::npos) << first.log;
-    EXPECT_TRUE(std::regex_search(first.res.out, std::regex(R"(NB Zones [1-9])"))) << "airspace loaded";
+    EXPECT_TRUE(std::regex_search(first.result.out, std::regex(R"(NB Zones [1-9])"))) << "airspace loaded";
     EXPECT_TRUE(fs::exists(flights() / (files_.igc.stem().string() + "_SUMMARY.txt")));
-    expect_checked_flight_drawn(dir_.path() / "checked.png");
+    expect_checked_flight_drawn(first.screenshot, "checked.png");
 
     // next: a new start on the flight finds the fields, the airspace and the terrain without a dialog.
     fs::remove(flights() / (files_.igc.stem().string() + "_SUMMARY.txt"));
     const Step& next = all.back();
-    const Run second = run({files_.igc.string()}, next.events, next.answers);
-    ASSERT_TRUE(second.res.started) << second.res.error;
-    ASSERT_FALSE(second.res.timed_out) << second.dialogs;
-    EXPECT_EQ(second.res.exit_status, 0) << second.res.err << second.dialogs;
-    EXPECT_TRUE(lines_with(second.dialogs, "DIALOG open |").empty()) << second.dialogs;
-    EXPECT_EQ(second.dialogs.find("No .cup file defined"), std::string::npos) << second.dialogs;
-    EXPECT_EQ(second.dialogs.find("SCRIPT ERROR"), std::string::npos) << second.dialogs;
+    const rg_test::WindowProgramRun second = run("second", {files_.igc.string()}, next.events, next.answers);
+    const std::string boxes2 = joined(second.dialogs);
+    ASSERT_TRUE(second.result.started) << second.result.error;
+    ASSERT_FALSE(second.result.timed_out) << boxes2;
+    EXPECT_EQ(second.result.exit_status, 0) << second.result.err << boxes2;
+    EXPECT_TRUE(lines_with(second.dialogs, "DIALOG open |").empty()) << boxes2;
+    EXPECT_EQ(boxes2.find("No .cup file defined"), std::string::npos) << boxes2;
+    EXPECT_EQ(boxes2.find("SCRIPT ERROR"), std::string::npos) << boxes2;
     EXPECT_NE(second.log.find("outside gliding range"), std::string::npos) << second.log;
-    EXPECT_TRUE(std::regex_search(second.res.out, std::regex(R"(NB Zones [1-9])")))
+    EXPECT_TRUE(std::regex_search(second.result.out, std::regex(R"(NB Zones [1-9])")))
         << "airspace loaded at the next start";
     EXPECT_TRUE(fs::exists(flights() / (files_.igc.stem().string() + "_SUMMARY.txt")));
-    expect_checked_flight_drawn(dir_.path() / "next.png");
+    expect_checked_flight_drawn(second.screenshot, "next.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NewUser, ::testing::Values("sample", "demo"),
