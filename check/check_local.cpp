@@ -502,12 +502,15 @@ private:
     }
 
     // The step's result on the fixes from the last step's middle to its own: out of range, the time,
-    // the missing height and its largest value; within range, the margin over the chosen field.
+    // the missing height and its largest value; within range, the margin over the chosen field. The
+    // time counted ends at the circuit entry: the last step's half-interval beyond it is no flight
+    // time, and counting it would give more time out of range than the flight lasted.
     void mark_step_fixes(const Step& s, bool qloc) {
         const AptResult& r = s.res;
         if (!qloc) {
-            loca00.dt_noloc += s.t_mid - t_mid_0_;
-            dh_integral_ += r.dhmismin * (s.t_mid - t_mid_0_);
+            const float span = std::max(0.0f, std::min(s.t_mid, ppsec_(0, n_circ_)) - t_mid_0_);
+            loca00.dt_noloc += span;
+            dh_integral_ += r.dhmismin * span;
             dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
             for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
                 w_.trk_col(j) = 2;

@@ -216,9 +216,11 @@ TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
         EXPECT_EQ(value(n), 900.0f) << n;
         last_step = n;
     }
-    // Steps every 20 fixes from fix 1; the last one's result reaches 10 s beyond it.
+    // Steps every 20 fixes from fix 1; the last one's result reaches 10 s beyond it, but never past the
+    // circuit entry: out of range the whole flight is 100 % of it, not more.
     const int32_t last_checked = 1 + 20 * ((loca02.ntot - 1) / 20);
-    EXPECT_FLOAT_EQ(loca00.dt_noloc, t_of(last_checked) + 10.0f - t_of(1));
+    EXPECT_FLOAT_EQ(loca00.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + loca00.dt_fly) - t_of(1));
+    EXPECT_LE(loca00.dt_noloc, loca00.dt_fly);
     EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
     // The mean missing height weighs every step with its uncapped 1111 m, like the maximum.
     EXPECT_FLOAT_EQ(o.dh_mean, 1111.0f);
@@ -232,8 +234,9 @@ TEST(CheckLocal, LastStepReachingNoFixLeavesItsFixesAt0) {
     ASSERT_EQ(check().res, 1);
     EXPECT_EQ(value(591), 900.0f);
     for (int32_t n = 592; n <= 601; ++n) EXPECT_EQ(value(n), 0.0f) << n;
-    // Its time counts all the same: up to 10 s after the last fix.
-    EXPECT_FLOAT_EQ(loca00.dt_noloc, 610.0f);
+    // Its time counts all the same, up to the circuit entry (here the last fix): the whole flight.
+    EXPECT_FLOAT_EQ(loca00.dt_noloc, 600.0f);
+    EXPECT_FLOAT_EQ(loca00.dt_noloc, loca00.dt_fly);
 }
 
 TEST(CheckLocal, TooShortFlightRefused) {
