@@ -310,7 +310,8 @@ Reading read_rules(const FlightCase& s, const std::vector<Fix>& f, const std::ve
         st.local = !grp.empty();
         st.value = st.local ? -*std::max_element(grp.begin(), grp.end()) : std::min(dhmismin, 900.0);
         st.near_threshold = near;
-        if (!st.local) r.dt_noloc += t_mid - t_mid_0;
+        // Time out of range is flight time: it ends at the circuit entry.
+        if (!st.local) r.dt_noloc += std::max(0.0, std::min(t_mid, f[r.ph.circ].t) - t_mid_0);
         r.steps.push_back(st);
         n_mid_0 = n_mid;
         t_mid_0 = t_mid;
