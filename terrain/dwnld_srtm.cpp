@@ -294,12 +294,12 @@ std::string terrain_instead_text() {
     return cmndta001.qfr
         ? "Le téléchargement de terrain n'est pas configuré sur cet ordinateur./"
           "Placez un fichier de terrain (.DEM, .asc ou .trn) qui couvre le vol/dans " + maps +
-              "/ou dans le dossier indiqué par LK8000_Map_Path dans les réglages,/"
-              "ou choisissez-en un avec Config. > Terrain (IGC)."
+              "/ou un .DEM dans le dossier indiqué par LK8000_Map_Path dans les réglages,/"
+              "ou choisissez un terrain (.trn, .dem, .asc) avec Config. > Terrain (IGC)."
         : "Terrain download is not configured on this computer./"
           "Put a terrain file (.DEM, .asc or .trn) that covers the flight/in " + maps +
-              "/or in the folder named by LK8000_Map_Path in the settings,/"
-              "or choose one with Setup > Terrain (IGC).";
+              "/or a .DEM in the folder named by LK8000_Map_Path in the settings,/"
+              "or choose a terrain (.trn, .dem, .asc) with Setup > Terrain (IGC).";
 }
 
 int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_lat, float min_lon, float max_lon,

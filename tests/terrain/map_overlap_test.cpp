@@ -203,7 +203,7 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainWithoutDownloadSaysWhereToPutATerr
                         "map: W, N\\nNo processing possible\\nTerrain download is not configured on this computer."),
               0u)
         << d[0];
-    EXPECT_NE(d[0].find("in " + prog.path().string() + "/Maps/\\nor in the folder named by LK8000_Map_Path"),
+    EXPECT_NE(d[0].find("in " + prog.path().string() + "/Maps/\\nor a .DEM in the folder named by LK8000_Map_Path"),
               std::string::npos)
         << d[0];
     EXPECT_NE(d[0].find("Setup > Terrain (IGC)"), std::string::npos) << d[0];
