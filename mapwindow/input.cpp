@@ -47,6 +47,14 @@ constexpr float kZoomOut = 0.9f;
 
 int g_win = 0;       // the window the events come from
 
+// Ctrl or Shift held for the event being handled, as the kit reports it with the event (a chord
+// typed fast, Ctrl held while the window gained focus); an event without that report (the event
+// script, a direct call) goes by the keys' own events.
+bool held(int modifier, int tracked) {
+    const int m = kit::has_current() ? kit::current().event_modifiers() : -1;
+    return m >= 0 ? (m & modifier) != 0 : tracked != 0;
+}
+
 bool map_shown() { return (DisplayMap & 2) != 0; }
 bool both_shown() { return DisplayMap == 3; }
 int win_height() { return windowInfo.height; }
@@ -170,7 +178,7 @@ void reach_key(int id, unsigned char key) {
         redisplay();
         return;
     }
-    if (ControlKeyDown && XRch_SVE > 0) {
+    if (held(kit::ModCtrl, ControlKeyDown) && XRch_SVE > 0) {
         XRch = XRch_SVE;
         YRch = YRch_SVE;
         ZRch = ZRch_SVE;
@@ -198,7 +206,7 @@ void reach_key(int id, unsigned char key) {
 
 void arrow_key(bool left) {
     if (xbaro <= 0) return;
-    const int step = ShiftKeyDown ? 10 : 1;
+    const int step = held(kit::ModShift, ShiftKeyDown) ? 10 : 1;
     int n = NPla;
     if (left) {
         if (n <= 0) return;
@@ -491,7 +499,7 @@ void map_hover(int win) {
         trig_as(-1, -100);
         redisplay();
     }
-    if (ControlKeyDown) {
+    if (held(kit::ModCtrl, ControlKeyDown)) {
         int32_t ii = 0, jj = 0;
         cur_alt = get_alt(XW_Cur, YW_Cur, ii, jj);
     } else if (both_shown() && !ShoRch) {
@@ -513,7 +521,7 @@ void map_hover(int win) {
             redisplay();
         }
     }
-    if (ShoAS && ControlKeyDown) {
+    if (ShoAS && held(kit::ModCtrl, ControlKeyDown)) {
         in_as_2d(XW_Cur, YW_Cur);
         if (cur_zon > 0) {
             build_zone_popup(win);
@@ -606,14 +614,14 @@ void keyboard(int id, unsigned char key, int state, int, int) {
             break;
         }
         case 'o':
-            if (ControlKeyDown && window_services().read_and_compute) {
+            if (held(kit::ModCtrl, ControlKeyDown) && window_services().read_and_compute) {
                 window_services().read_and_compute();
                 // The file dialog took the keys' releases: Ctrl and Shift count as up again.
                 ControlKeyDown = ShiftKeyDown = 0;
             }
             break;
         case '0':
-            if (ControlKeyDown) {
+            if (held(kit::ModCtrl, ControlKeyDown)) {
                 zoomf = 1.0f;
                 view_and_redisplay();
             }
@@ -637,7 +645,7 @@ void syskeyboard(int id, int key, int state, int, int) {
         return;
     }
     if (state != 2) return;
-    if (ControlKeyDown) {
+    if (held(kit::ModCtrl, ControlKeyDown)) {
         switch (key) {
             case kit::KpAdd: zoom_by(kZoomIn); break;
             case kit::KpSub: zoom_by(kZoomOut); break;
