@@ -10,7 +10,7 @@ packages=(
   curl xdg-utils python3
   libgeographiclib-dev gpsbabel
   xvfb xauth libgl1-mesa-dri xdotool fonts-liberation fonts-dejavu-core
-  clang libclang-rt-14-dev libomp-dev
+  clang clang-tidy libclang-rt-14-dev libomp-dev
 )
 
 missing=()

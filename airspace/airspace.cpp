@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "airspace/airspace_text.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numeric.hpp"

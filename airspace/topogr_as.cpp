@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "airspace/wn_poly.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/text.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "app/param_list.hpp"
 #include "foundation/logfile.hpp"

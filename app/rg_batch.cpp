@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "check/check_reports.hpp"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "app/map_file_dialogs.hpp"
 #include "app/open_file.hpp"

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "airspace/airspace.hpp"
-#include "airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "airspace/topogr_as.hpp"
 #include "foundation/logfile.hpp"
 #include "shared/shared_state.hpp"
@@ -61,7 +61,7 @@ private:
 struct Setup {
     Quiet quiet;
     std::string file;
-    as_test::Display* display = nullptr;
+    as_frame::Display* display = nullptr;
     std::vector<float> xs, ys, zs;
     Setup() {
         const auto p = rg_test::data_file("openair/AirspaceAus-DAA.txt");
@@ -69,15 +69,15 @@ struct Setup {
         file = p.string();
         reset_shared_state();
         verdbg00.qdis_wrn = true;
-        as_test::start_up_classes();
+        as_frame::start_up_classes();
         // Frame around Sydney; every zone of the continent kept.
-        as_test::frame_around(-33.9, 151.2, 1.0e6f);
-        as_test::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
+        as_frame::frame_around(-33.9, 151.2, 1.0e6f);
+        as_frame::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
         as0003.qshow_unreach_as = true;
         loca00.dt_chk = 20.0f;
         {
             NoTrace no_trace;
-            display = new as_test::Display(kRoom);
+            display = new as_frame::Display(kRoom);
         }
         // A flight of 5000 fixes: a loop of 60 km radius around Sydney, climbing and sinking between
         // 300 and 3300 m; flat ground at 50 m under a 140 km window.
@@ -88,7 +88,7 @@ struct Setup {
             ys.push_back(c + 60000.0f * float(std::sin(t)));
             zs.push_back(1800.0f + 1500.0f * float(std::sin(7.0 * t)));
         }
-        as_test::flat_ground(1600, 1600, 50.0f);
+        as_frame::flat_ground(1600, 1600, 50.0f);
         trn001.i_00 = int32_t((c - 70000.0f) / 90.0f);
         trn001.j_00 = int32_t((c - 70000.0f) / 90.0f);
     }

@@ -17,7 +17,7 @@
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/fltk_kit.hpp"
 #include "mapwindow/map_window.hpp"
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 #include "mapwindow/view.hpp"
 #include "shared/shared_state.hpp"
 
@@ -111,7 +111,7 @@ void BM_MapFrame(benchmark::State& state) {
     mw::Initialized = mw::Computed = 1;
     mw::ShoAS = 1;
     // The glider at the barogram cursor, with its silhouette and the wind arrow.
-    mw::read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi, mw::ywi,
+    read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi, mw::ywi,
                       mw::xta, mw::yta, mw::nfu, mw::nwi, mw::nta, mw::njo);
     mw::update_baro_data(5000);
     mw::xbaro = 300;

@@ -11,7 +11,7 @@
 
 #include <omp.h>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "check/apt.hpp"
 #include "check/markers.hpp"
 #include "check/start_end.hpp"

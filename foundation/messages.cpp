@@ -1,8 +1,7 @@
 #include "foundation/messages.hpp"
 
-#include <typeinfo>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/platform/platform_helpers.hpp"
@@ -44,7 +43,7 @@ std::string central_title() {
 }
 
 // No window shows notices when the plain null hooks are in place.
-bool no_window() { return typeid(map_hooks()) == typeid(MapHooks); }
+bool no_window() { return !map_hooks().has_window(); }
 
 void notice_beep(int32_t level) {
     if (level == s_error) beep(880, 500);

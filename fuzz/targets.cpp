@@ -7,7 +7,7 @@
 
 #include "airspace/airspace.hpp"
 #include "foundation/utm.hpp"
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 #include "reach/za_list.hpp"
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
@@ -245,10 +245,10 @@ int airspace(const uint8_t* data, std::size_t size) {
 int sil(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".txt");
-    mw::SilArray xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
+    SilArray xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
     int32_t nfu = -1, nwi = -1, nta = -1;
     std::array<int32_t, 4> njo{};
-    mw::read_sil_file(path, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
+    read_sil_file(path, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
     const int32_t cap = int32_t(xfu.size());
     if (nfu < 0 || nfu > cap || nwi < 0 || nwi > cap || nta < 0 || nta > cap) __builtin_trap();
     for (const int32_t j : njo)

@@ -6,7 +6,7 @@
 
 #include "airspace/airspace_store.hpp"
 #include "airspace/topogr_as.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "check/gnd_prf.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/platform/dialogs.hpp"

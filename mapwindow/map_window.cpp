@@ -23,7 +23,7 @@
 #include "foundation/units.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/fltk_kit.hpp"
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "mapwindow/barogram.hpp"

@@ -2,12 +2,13 @@
 // while the window runs.
 #pragma once
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 
 namespace mw {
 
 class WindowMapHooks : public MapHooks {
 public:
+    bool has_window() const override { return true; }
     void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                         std::string_view msg2) override;
     void upd_err_count(int ne, int nw) override;

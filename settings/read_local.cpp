@@ -112,7 +112,7 @@ std::string after_last_slash(std::string_view s) {
 // ---- Handlers ------------------------------------------------------------------------------------
 
 #define FLAG(name, member) \
-    int name(Reader&, const std::string& v) { member = is_true(v); return 0; }
+    int name(Reader&, const std::string& v) { (member) = is_true(v); return 0; }
 
 FLAG(h_auto_ld, rguard00.qautowg)
 FLAG(h_optimise, rguard00.qopt_sort)

@@ -395,150 +395,453 @@ void refuse_turnpoint_count(const TextUnit& unit, int32_t count, bool qfr) {
     error_message_tit(level, "Rangeguard", msg, false);
 }
 
-}  // namespace
+// The keys read straight into a record member, by kind (the others have rules of their own below).
+const RealKey real_keys[] = {
+    {"StartTime", Sec::any, &rd_fpl_6.starttime},       {"StartTimeWindow", Sec::any, &rd_fpl_6.starttimewindow},
+    {"RaceStartDelay", Sec::any, &rd_fpl_6.racestartdelay}, {"AATTime", Sec::any, &rd_fpl_6.aattime},
+    {"RopeLength", Sec::any, &rd_fpl_6.ropelength},      {"CGBias", Sec::plane, &ggg002.cgbias},
+    {"Water", Sec::plane, &gggmas.wmass},          {"FixedMass", Sec::plane, &gggmas.fmass},
+};
+const IntKey int_keys[] = {
+    {"Seat", Sec::plane, &ggg002.glseat},
+    {"IconsVisibleRange", Sec::any, &rd_fpl_6.iconsvisiblerange},
+    {"ThermalHelpersRange", Sec::any, &rd_fpl_6.thermalhelpersrange},
+    {"TurnpointHelpersRange", Sec::any, &rd_fpl_6.turnpointhelpersrange},
+    {"PenaltyCloudFlying", Sec::any, &rd_fpl_6.penaltycloudflying},
+    {"PenaltyPlaneRecovery", Sec::any, &rd_fpl_6.penaltyplanerecovery},
+    {"PenaltyHeightRecovery", Sec::any, &rd_fpl_6.penaltyheightrecovery},
+    {"PenaltyWrongWindowEnterance", Sec::any, &rd_fpl_6.penaltywrongwindowenterance},
+    {"PenaltyWindowCollision", Sec::any, &rd_fpl_6.penaltywindowcollision},
+    {"PenaltyAirspaceEnterance", Sec::any, &rd_fpl_6.penaltyairspaceenterance},
+    {"PenaltyPenaltyZoneEnterance", Sec::any, &rd_fpl_6.penaltypenaltyzoneenterance},
+    {"PenaltyThermalHelpers", Sec::any, &rd_fpl_6.penaltythermalhelpers},
+    {"MaxStartGroundSpeed", Sec::any, &rd_fpl_6.maxstartgroundspeed},
+    {"PenaltyStartSpeed", Sec::any, &rd_fpl_6.penaltystartspeed},
+    {"PenaltyHighStart", Sec::any, &rd_fpl_6.penaltyhighstart},
+    {"PenaltyLowFinish", Sec::any, &rd_fpl_6.penaltylowfinish},
+    {"RandSeed", Sec::any, &rd_fpl_6.randseed},
+    {"StartType", Sec::any, &rd_fpl_6.starttype},
+    {"StartHeight", Sec::any, &rd_fpl_6.startheight},
+    {"BreakProb", Sec::any, &rd_fpl_6.breakprob},
+    {"MaxWingLoading", Sec::any, &rd_fpl_6.maxwingloading},
+    {"MaxTeams", Sec::any, &rd_fpl_6.maxteams},
+    {"AcroFlight", Sec::any, &rd_fpl_6.acroflight},
+};
+const FlagKey flag_keys[] = {
+    {"RandomizeWeatherOnEachFlight", Sec::weather, &rd_fpl_wz2.randomizeweatheroneachflight},
+    {"Bugwipers", Sec::plane, &ggg002.qbugwipers},
+    {"AAT", Sec::any, &rd_fpl_6.qaat},
+    {"AllowBugwipers", Sec::any, &rd_fpl_6.allowbugwipers},
+    {"AllowPDA", Sec::any, &rd_fpl_6.allowpda},
+    {"AllowRealtimeScoring", Sec::any, &rd_fpl_6.allowrealtimescoring},
+    {"AllowExternalView", Sec::any, &rd_fpl_6.allowexternalview},
+    {"AllowPadlockView", Sec::any, &rd_fpl_6.allowpadlockview},
+    {"AllowSmoke", Sec::any, &rd_fpl_6.allowsmoke},
+    {"AllowPlaneRecovery", Sec::any, &rd_fpl_6.allowplanerecovery},
+    {"AllowHeightRecovery", Sec::any, &rd_fpl_6.allowheightrecovery},
+    {"AllowMidairCollisionRecovery", Sec::any, &rd_fpl_6.allowmidaircollisionrecovery},
+};
+const ZoneRealKey zone_real_keys[] = {
+    {"MoveDir", &rd_fpl_wz1.movedir},     {"MoveSpeed", &rd_fpl_wz1.movespeed},
+    {"BorderWidth", &rd_fpl_wz1.borderwidth}, {"WindDir", &rd_fpl_wz1.winddir},
+    {"WindSpeed", &rd_fpl_wz1.windspeed}, {"WindUpperSpeed", &rd_fpl_wz1.windupperspeed},
+    {"ThermalsDew", &rd_fpl_wz1.thermalsdew}, {"ThermalsOverdevelopment", &rd_fpl_wz2.thermalsoverdevelopment},
+};
+const ZoneIntKey zone_int_keys[] = {
+    {"WindDirVariation", &rd_fpl_wz2.winddirvariation},
+    {"WindSpeedVariation", &rd_fpl_wz2.windspeedvariation},
+    {"WindTurbulence", &rd_fpl_wz2.windturbulence},
+    {"ThermalsTempVariation", &rd_fpl_wz2.thermalstempvariation},
+    {"ThermalsStrength", &rd_fpl_wz2.thermalsstrength},
+    {"ThermalsStrengthVariation", &rd_fpl_wz2.thermalsstrengthvariation},
+    {"ThermalsWidth", &rd_fpl_wz2.thermalswidth},
+    {"ThermalsWidthVariation", &rd_fpl_wz2.thermalswidthvariation},
+    {"ThermalsActivity", &rd_fpl_wz2.thermalsactivity},
+    {"ThermalsActivityVariation", &rd_fpl_wz2.thermalsactivityvariation},
+    {"ThermalsTurbulence", &rd_fpl_wz2.thermalsturbulence},
+    {"ThermalsFlatsActivity", &rd_fpl_wz2.thermalsflatsactivity},
+    {"ThermalsStreeting", &rd_fpl_wz2.thermalsstreeting},
+    {"ThermalsBugs", &rd_fpl_wz2.thermalsbugs},
+    {"WavesStability", &rd_fpl_wz2.wavesstability},
+    {"WavesMoisture", &rd_fpl_wz2.wavesmoisture},
+    {"HighCloudsCoverage", &rd_fpl_wz2.highcloudscoverage},
+};
 
-int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup) {
-    rd_fpl_0_t& f0 = rd_fpl_0;
-    rd_fpl_1_t& f1 = rd_fpl_1;
-    rd_fpl_2_t& f2 = rd_fpl_2;
-    rd_fpl_6_t& f6 = rd_fpl_6;
-    rd_fpl_wz1_t& w1 = rd_fpl_wz1;
-    rd_fpl_wz2_t& w2 = rd_fpl_wz2;
-
-    f0.nb_as_zones = cmaxdisabledairspaceblockscount;
-    const int32_t maxstartgroundspeed0 = f6.maxstartgroundspeed;
-    const float aattime0 = f6.aattime;
-    const bool qaat0 = f6.qaat;
-    if (qsetup) {
-        init_read_fpl();
-        init_glider();
-        init_wp();
-        // Nothing of the plan read before stays: its date, start time and weather-zone set-up.
-        f6.taskdate = 0;
-        rd_fpl_4.jdate = 0;
-        f6.starttime = 0.0f;
-        w2.wzcount = 0;
-        w2.randomizeweatheroneachflight = false;
-    }
-    f2.fpl_000 = field(unit.name(), 256);
-
-    PlanState st;
-    st.fc.file = file_display_name(unit.name());
-    console_free("fpl_vers " + std::to_string(f0.fpl_vers));
-    nl = 0;
-    ios = 0;
+// One read of a plan, across its lines.
+struct PlanRead {
+    PlanRead(TextUnit& u, bool verb, bool fr, bool setup, int32_t& status)
+        : unit(u), qverb(verb), qfr(fr), qsetup(setup), ios(status) {}
+    TextUnit& unit;
+    bool qverb, qfr, qsetup;
+    int32_t& ios;
     int32_t result = 1;
+    PlanState st;
+    // A Condor 2 plan gives these no value of its own: they keep the ones they had before the read.
+    int32_t maxstartgroundspeed0 = 0;
+    float aattime0 = 0.0f;
+    bool qaat0 = false;
+};
 
-    static const RealKey real_keys[] = {
-        {"StartTime", Sec::any, &f6.starttime},       {"StartTimeWindow", Sec::any, &f6.starttimewindow},
-        {"RaceStartDelay", Sec::any, &f6.racestartdelay}, {"AATTime", Sec::any, &f6.aattime},
-        {"RopeLength", Sec::any, &f6.ropelength},      {"CGBias", Sec::plane, &ggg002.cgbias},
-        {"Water", Sec::plane, &gggmas.wmass},          {"FixedMass", Sec::plane, &gggmas.fmass},
-    };
-    static const IntKey int_keys[] = {
-        {"Seat", Sec::plane, &ggg002.glseat},
-        {"IconsVisibleRange", Sec::any, &f6.iconsvisiblerange},
-        {"ThermalHelpersRange", Sec::any, &f6.thermalhelpersrange},
-        {"TurnpointHelpersRange", Sec::any, &f6.turnpointhelpersrange},
-        {"PenaltyCloudFlying", Sec::any, &f6.penaltycloudflying},
-        {"PenaltyPlaneRecovery", Sec::any, &f6.penaltyplanerecovery},
-        {"PenaltyHeightRecovery", Sec::any, &f6.penaltyheightrecovery},
-        {"PenaltyWrongWindowEnterance", Sec::any, &f6.penaltywrongwindowenterance},
-        {"PenaltyWindowCollision", Sec::any, &f6.penaltywindowcollision},
-        {"PenaltyAirspaceEnterance", Sec::any, &f6.penaltyairspaceenterance},
-        {"PenaltyPenaltyZoneEnterance", Sec::any, &f6.penaltypenaltyzoneenterance},
-        {"PenaltyThermalHelpers", Sec::any, &f6.penaltythermalhelpers},
-        {"MaxStartGroundSpeed", Sec::any, &f6.maxstartgroundspeed},
-        {"PenaltyStartSpeed", Sec::any, &f6.penaltystartspeed},
-        {"PenaltyHighStart", Sec::any, &f6.penaltyhighstart},
-        {"PenaltyLowFinish", Sec::any, &f6.penaltylowfinish},
-        {"RandSeed", Sec::any, &f6.randseed},
-        {"StartType", Sec::any, &f6.starttype},
-        {"StartHeight", Sec::any, &f6.startheight},
-        {"BreakProb", Sec::any, &f6.breakprob},
-        {"MaxWingLoading", Sec::any, &f6.maxwingloading},
-        {"MaxTeams", Sec::any, &f6.maxteams},
-        {"AcroFlight", Sec::any, &f6.acroflight},
-    };
-    static const FlagKey flag_keys[] = {
-        {"RandomizeWeatherOnEachFlight", Sec::weather, &w2.randomizeweatheroneachflight},
-        {"Bugwipers", Sec::plane, &ggg002.qbugwipers},
-        {"AAT", Sec::any, &f6.qaat},
-        {"AllowBugwipers", Sec::any, &f6.allowbugwipers},
-        {"AllowPDA", Sec::any, &f6.allowpda},
-        {"AllowRealtimeScoring", Sec::any, &f6.allowrealtimescoring},
-        {"AllowExternalView", Sec::any, &f6.allowexternalview},
-        {"AllowPadlockView", Sec::any, &f6.allowpadlockview},
-        {"AllowSmoke", Sec::any, &f6.allowsmoke},
-        {"AllowPlaneRecovery", Sec::any, &f6.allowplanerecovery},
-        {"AllowHeightRecovery", Sec::any, &f6.allowheightrecovery},
-        {"AllowMidairCollisionRecovery", Sec::any, &f6.allowmidaircollisionrecovery},
-    };
-    static const ZoneRealKey zone_real_keys[] = {
-        {"MoveDir", &w1.movedir},     {"MoveSpeed", &w1.movespeed},
-        {"BorderWidth", &w1.borderwidth}, {"WindDir", &w1.winddir},
-        {"WindSpeed", &w1.windspeed}, {"WindUpperSpeed", &w1.windupperspeed},
-        {"ThermalsDew", &w1.thermalsdew}, {"ThermalsOverdevelopment", &w2.thermalsoverdevelopment},
-    };
-    static const ZoneIntKey zone_int_keys[] = {
-        {"WindDirVariation", &w2.winddirvariation},
-        {"WindSpeedVariation", &w2.windspeedvariation},
-        {"WindTurbulence", &w2.windturbulence},
-        {"ThermalsTempVariation", &w2.thermalstempvariation},
-        {"ThermalsStrength", &w2.thermalsstrength},
-        {"ThermalsStrengthVariation", &w2.thermalsstrengthvariation},
-        {"ThermalsWidth", &w2.thermalswidth},
-        {"ThermalsWidthVariation", &w2.thermalswidthvariation},
-        {"ThermalsActivity", &w2.thermalsactivity},
-        {"ThermalsActivityVariation", &w2.thermalsactivityvariation},
-        {"ThermalsTurbulence", &w2.thermalsturbulence},
-        {"ThermalsFlatsActivity", &w2.thermalsflatsactivity},
-        {"ThermalsStreeting", &w2.thermalsstreeting},
-        {"ThermalsBugs", &w2.thermalsbugs},
-        {"WavesStability", &w2.wavesstability},
-        {"WavesMoisture", &w2.wavesmoisture},
-        {"HighCloudsCoverage", &w2.highcloudscoverage},
-    };
+enum class After { next_line, stop };
 
-    std::string key, val, value;
-    std::string_view raw;
-    bool done = !unit.is_open();
-    if (done) {
-        // A plan that cannot be read is no plan: result 0, with the reason.
-        ios = ios_fpl_not_open;
-        result = 0;
-        const bool fr = cmndta001.qfr;
-        std::string why = unit.why();
-        if (why.empty()) why = unit.status() != 0 ? std::strerror(unit.status()) : "not open";
-        error_message_rgd(s_error, slash_safe(st.fc.file) + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") + why);
-    }
+// Nothing of the plan read before stays: its task, glider, date, start time and weather-zone set-up.
+void clear_plan() {
+    init_read_fpl();
+    init_glider();
+    init_wp();
+    rd_fpl_6.taskdate = 0;
+    rd_fpl_4.jdate = 0;
+    rd_fpl_6.starttime = 0.0f;
+    rd_fpl_wz2.wzcount = 0;
+    rd_fpl_wz2.randomizeweatheroneachflight = false;
+}
 
-    while (!done) {
-        if (!unit.next_line(raw)) {
-            ios = -1;
-            break;
+// A plan that cannot be read is no plan: result 0, with the reason.
+void refuse_unreadable(PlanRead& r) {
+    r.ios = ios_fpl_not_open;
+    r.result = 0;
+    const bool fr = cmndta001.qfr;
+    std::string why = r.unit.why();
+    if (why.empty()) why = r.unit.status() != 0 ? std::strerror(r.unit.status()) : "not open";
+    error_message_rgd(s_error, slash_safe(r.st.fc.file) + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") + why);
+}
+
+// The next line that is not blank, cut to the length a plan line may have (the disabled-airspace list
+// may list every zone of the largest table: four digits and a comma each, after its key; anything
+// longer is cut there). False at the end of the file.
+bool next_plan_line(PlanRead& r, std::string_view& raw) {
+    do {
+        if (!r.unit.next_line(raw)) {
+            r.ios = -1;
+            return false;
         }
-        if (trim_trailing_blanks(raw).empty()) continue;
-        // The disabled-airspace list may list every zone of the largest table: four digits and a
-        // comma each, after its key; anything longer is cut there.
-        {
-            std::string_view body = starts_with(raw, "LCONFPL") ? raw.substr(7) : raw;
-            const std::size_t lead = std::min(body.find_first_not_of(' '), body.size());
-            if (!starts_with(body.substr(lead), "DisabledAirspaces")) raw = raw.substr(0, kRawLen);
-            else if (raw.size() > kDisabledLineLen) {
-                log_message_f(slash_safe(st.fc.file) + ": DisabledAirspaces line of " + std::to_string(raw.size()) +
-                              " characters cut at " + std::to_string(kDisabledLineLen));
-                raw = raw.substr(0, kDisabledLineLen);
+    } while (trim_trailing_blanks(raw).empty());
+    std::string_view body = starts_with(raw, "LCONFPL") ? raw.substr(7) : raw;
+    const std::size_t lead = std::min(body.find_first_not_of(' '), body.size());
+    if (!starts_with(body.substr(lead), "DisabledAirspaces")) {
+        raw = raw.substr(0, kRawLen);
+    } else if (raw.size() > kDisabledLineLen) {
+        log_message_f(slash_safe(r.st.fc.file) + ": DisabledAirspaces line of " + std::to_string(raw.size()) +
+                      " characters cut at " + std::to_string(kDisabledLineLen));
+        raw = raw.substr(0, kDisabledLineLen);
+    }
+    return true;
+}
+
+// "[Plane]", "[Version]", "[Task]", "[Weather]" and "[WeatherZoneN]" open the section that the keys
+// after them belong to.
+bool section_header(PlanState& st, std::string_view work, const std::string& key) {
+    if (work == "[Plane]") {
+        set_sections(st, true, false, false, false);
+    } else if (work == "[Version]") {
+        set_sections(st, false, false, false, true);
+    } else if (work == "[Task]") {
+        set_sections(st, false, true, false, false);
+    } else if (work == "[Weather]") {
+        set_sections(st, false, false, true, false);
+        if (rd_fpl_0.fpl_vers == 2) st.nwz = 0;
+        console_free("qweather T " + std::to_string(st.nwz));
+    } else if (starts_with(key, "[WeatherZone")) {
+        set_sections(st, false, false, true, false);
+        const std::size_t close = work.find(']');
+        const std::string_view text =
+            close == std::string_view::npos || close < 12 ? std::string_view() : work.substr(12, close - 12);
+        int32_t n = 0;
+        const bool ok = read_int(text, n);
+        console_free(std::string(work) + " " + std::to_string(close == std::string_view::npos ? 0 : close + 1) +
+                     " " + std::string(text) + " " + std::to_string(n) + " " + (ok ? "0" : "1"));
+        if (ok) {
+            if (n < 0 || n > maxwz) report_refused(st.fc, "weather zone", "zone météo", n, 0, maxwz);
+            else st.nwz = n;
+        }
+        console_free("qweather T " + std::to_string(st.nwz));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The DisabledAirspaces list: items one after the other, each looked at once; an empty item ends it.
+void disabled_airspaces(PlanState& st, std::string_view raw) {
+    rd_fpl_0.last_dis_as = 0;
+    const std::size_t eq = raw.find('=');
+    std::string_view list = eq == std::string_view::npos ? std::string_view() : raw.substr(eq + 1);
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        std::string_view piece = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+        const std::string item = trimmed(piece.substr(0, 8));
+        if (item.empty()) break;
+        console_free(item);
+        int32_t n = 0;
+        if (!read_int(item, n)) continue;
+        if (n < 0 || n > cmaxdisabledairspaceblockscount) {
+            report_refused(st.fc, "disabled airspace zone", "zone d'espace aérien désactivée", n, 0,
+                           cmaxdisabledairspaceblockscount);
+            continue;
+        }
+        rd_fpl_5.qas_disa(n) = true;
+        rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, n);
+    }
+}
+
+// The plan's own keys: simulator version, landscape, task-point count (a plan of 32 points or more is
+// refused and ends the read), date and disabled airspaces.
+bool plan_key(PlanRead& r, std::string_view raw, const std::string& key, const std::string& val, After& after) {
+    rd_fpl_0_t& f0 = rd_fpl_0;
+    rd_fpl_6_t& f6 = rd_fpl_6;
+    if (key == "Condor version") {
+        int32_t v = 0;
+        if (read_int(val, v)) {
+            f0.fpl_vers = v / 1000;
+            if (r.qverb) console_free(" Condor_version=" + std::to_string(f0.fpl_vers % 10));
+            if (f0.fpl_vers == 2) {
+                f6.maxstartgroundspeed = r.maxstartgroundspeed0;
+                f6.aattime = r.aattime0;
+                f6.qaat = r.qaat0;
+                console_free("C2 FLIGHTPLAN - Reset AAT & MaxStartGroundSpeed");
             }
         }
-        std::string_view work;
+    } else if (key == "Landscape") {
+        rd_fpl_2.landscape = field(controls_blanked(val), 64);
+        if (!landscape_name_is_safe(rd_fpl_2.landscape)) {
+            report_unsafe_landscape(r.st.fc);
+            rd_fpl_2.landscape.clear();
+        } else if (f0.fpl_vers == 3 && !rd_fpl_2.landscape.empty()) {
+            landscape_airspace(rd_fpl_2.landscape);
+        }
+    } else if (key == "Count") {
+        int32_t n = 0;
+        if (r.st.qtask && read_int(val, n)) {
+            if (n >= 32) {
+                refuse_turnpoint_count(r.unit, n, r.qfr);
+                if (r.qsetup) {
+                    init_read_fpl();
+                    init_glider();
+                    init_wp();
+                }
+                r.result = 0;
+                r.ios = ios_fpl_refused;
+                after = After::stop;
+                return true;
+            }
+            n = report_cut(r.st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
+            f0.nb_wp = n;
+            if (r.qverb) console_free(" Number of legs=" + fmt_i(n - 2, 2));
+        }
+    } else if (key == "TaskDate") {
+        int32_t v = 0;
+        if (read_int(val, v)) {
+            f6.taskdate = v;
+            rd_fpl_4.jdate = jd(1900, 1, 1) + v - 2;
+        }
+        console_free("DATE " + std::to_string(f6.taskdate) + " " + std::to_string(rd_fpl_4.jdate));
+    } else if (key == "DisabledAirspaces") {
+        disabled_airspaces(r.st, raw);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// TPName<n>, TPPosX/Y/Z<n>, TPAirport<n>, TPSectorType<n>, TPSectorDirection<n>, TPRadius<n>,
+// TPAngle<n>, TPAltitude<n>, TPWidth<n>, TPHeight<n>, TPAzimuth<n>.
+bool turnpoint_key(PlanState& st, std::string_view work, const std::string& key) {
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    std::string value;
+    if (starts_with(key, "TPName")) {
+        if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+            blank_controls(value);
+            cleanup_name(value, kFieldLen);
+            rd_fpl_2.tpnam(st.nwp) = field(value, 32);
+        }
+    } else if (starts_with(key, "TPPosX") || starts_with(key, "TPPosY") || starts_with(key, "TPPosZ")) {
+        if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+            auto& arr = key[5] == 'X' ? f1.tpx : key[5] == 'Y' ? f1.tpy : f1.tpz;
+            plan_real(st, key, value, arr(st.nwp));
+        }
+    } else if (starts_with(key, "TPAirport") || starts_with(key, "TPSectorType") ||
+               starts_with(key, "TPSectorDirection")) {
+        const std::size_t len = starts_with(key, "TPAirport") ? 9 : starts_with(key, "TPSectorType") ? 12 : 17;
+        if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+            auto& arr = len == 9 ? f1.tpair : len == 12 ? f1.tpsec : f1.tpsecdir;
+            read_int(value, arr(st.nwp));
+        }
+    } else if (starts_with(key, "TPRadius") || starts_with(key, "TPAngle")) {
+        const bool radius = starts_with(key, "TPRadius");
+        if (indexed_value(st, work.substr(radius ? 8 : 7), st.nwp, 0, maxtp, "turnpoint", "point de virage",
+                          value)) {
+            float v = 0.0f;
+            if (plan_real(st, key, value, v, 2.0e9f)) (radius ? f1.tprad : f1.tpang)(st.nwp) = nint(v);
+        }
+    } else if (starts_with(key, "TPAltitude") || starts_with(key, "TPWidth") || starts_with(key, "TPHeight") ||
+               starts_with(key, "TPAzimuth")) {
+        const std::size_t len = starts_with(key, "TPAltitude") ? 10
+                                : starts_with(key, "TPWidth")  ? 7
+                                : starts_with(key, "TPHeight") ? 8
+                                                               : 9;
+        if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
+            float v = 0.0f;
+            if (plan_real(st, key, value, v)) {
+                if (len == 10) f1.tpalt(st.nwp) = anint(v);
+                else if (len == 7) f1.tpwid(st.nwp) = anint(v);
+                else if (len == 8) f1.tphei(st.nwp) = v;
+                else f1.tpazi(st.nwp) = anint(v * 180.0f / 3.1415927f);
+            }
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// PZCount, PZPos<corner><X|Y><zone>, PZBase<n>, PZTop<n>, PZPenaltyTimeFactor<n>.
+bool penalty_zone_key(PlanState& st, std::string_view work, const std::string& key, const std::string& val) {
+    rd_fpl_1_t& f1 = rd_fpl_1;
+    if (key == "PZCount") {
+        int32_t n = 0;
+        if (read_int(val, n))
+            rd_fpl_0.nb_pz = report_cut(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
+    } else if (starts_with(key, "PZPos")) {
+        int coord = 1;
+        float v = 0.0f;
+        if (corner_line(st, work.substr(5), 3, st.corner, st.npz, maxpz, true, coord, v))
+            f1.pzp(coord, st.corner, st.npz) = v;
+    } else if (starts_with(key, "PZBase") || starts_with(key, "PZTop") || starts_with(key, "PZPenaltyTimeFactor")) {
+        const std::size_t len = starts_with(key, "PZBase") ? 6 : starts_with(key, "PZTop") ? 5 : 19;
+        std::string value;
+        if (indexed_value(st, work.substr(len), st.npz, 0, maxpz, "penalty zone", "zone de pénalité", value)) {
+            plan_real(st, key, value, f1.pza(len == 6 ? 1 : len == 5 ? 2 : 3, st.npz));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Keys of the weather section with rules of their own: zone count, zone name and outline,
+// temperature (held in kelvin), inversion height, pressure (held in pascals).
+bool weather_key(PlanState& st, std::string_view work, const std::string& key, const std::string& val) {
+    if (!st.qweather) return false;
+    rd_fpl_wz1_t& w1 = rd_fpl_wz1;
+    rd_fpl_wz2_t& w2 = rd_fpl_wz2;
+    if (key == "WZCount") {
+        int32_t n = 0;
+        if (read_int(val, n))
+            w2.wzcount = report_cut(st.fc, "weather-zone count", "nombre de zones météo", n, 0, maxwz + 1);
+    } else if (key == "Name") {
+        rd_fpl_2.wznam(st.nwz) = field(controls_blanked(val), 32);
+        console_free(std::to_string(st.nwz) + " " + rd_fpl_2.wznam(st.nwz));
+    } else if (key == "PointCount") {
+        int32_t n = 0;
+        if (read_int(val, n))
+            w2.pointcount(st.nwz) =
+                report_cut(st.fc, "weather-zone point count", "nombre de points de zone météo", n, 0, maxwzpt + 1);
+    } else if (starts_with(key, "Polygon")) {
+        int coord = 1;
+        float v = 0.0f;
+        if (corner_line(st, work.substr(7), maxwzpt, st.point, st.nwz, maxwz, false, coord, v))
+            rd_fpl_1.wzp(coord, st.point, st.nwz) = v;
+    } else if (key == "ThermalsTemp") {
+        float v = 0.0f;
+        if (plan_real(st, key, val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
+        console_free("ThermalsTemp " + std::to_string(st.nwz) + " " + num(w1.thermalstemp(st.nwz)));
+    } else if (key == "ThermalsInversionheight") {
+        float v = 0.0f;
+        if (plan_real(st, key, val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);
+    } else if (key == "Pressure") {
+        float v = 0.0f;
+        if (plan_real(st, key, val, v, 1.0e30f)) rd_fpl_4.pressure = v * 100.0f;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The glider's class, name and skin in the plane section.
+bool plane_key(const PlanState& st, const std::string& key, const std::string& val) {
+    if (!st.qplane || (key != "Class" && key != "Name" && key != "Skin")) return false;
+    std::string& t = key == "Class" ? ggg001.glclass : key == "Name" ? ggg001.glider : ggg001.glskin;
+    t = field(controls_blanked(val), 32);
+    return true;
+}
+
+// "Text": the first description line is the key's value, the next ones follow up to a blank line,
+// the end of the file or the flight-information records; the read ends with them.
+void description(PlanRead& r, const std::string& val) {
+    rd_fpl_2_t& f2 = rd_fpl_2;
+    f2.fpldesc(1) = field(controls_blanked(val), kFieldLen);
+    int32_t nb = 1;
+    for (;;) {
+        std::string_view line;
+        if (!r.unit.next_line(line)) {
+            r.ios = -1;
+            console_free("IOS= -1");
+            break;
+        }
+        console_free("IOS= 0");
+        line = line.substr(0, kRawLen);
+        if (starts_with(line, "LCONFPL")) line = line.substr(7);
+        else if (starts_with(line, "LCONFlightInfo")) {
+            r.ios = 0;
+            break;
+        }
+        line = trim_trailing_blanks(line);
+        if (line.empty()) {
+            r.ios = 0;
+            break;
+        }
+        if (nb < f2.fpldesc.hi) f2.fpldesc(++nb) = field(controls_blanked(line), 256);
+        else console_free("description line dropped: " + std::string(line));
+    }
+    rd_fpl_0.nb_fpldesc = nb;
+}
+
+// The keys read straight into a member: per weather zone first (in the weather section), then by kind
+// where the key's section is open. Unknown keys are passed over.
+void table_key(PlanState& st, const std::string& key, const std::string& val) {
+    if (st.qweather) {
+        for (const ZoneRealKey& k : zone_real_keys)
+            if (key == k.key) {
+                plan_real(st, key, val, (*k.target)(st.nwz));
+                return;
+            }
+        for (const ZoneIntKey& k : zone_int_keys)
+            if (key == k.key) {
+                read_int(val, (*k.target)(st.nwz));
+                return;
+            }
+    }
+    for (const RealKey& k : real_keys)
+        if (key == k.key && st.in(k.sec)) {
+            plan_real(st, key, val, *k.target);
+            return;
+        }
+    for (const IntKey& k : int_keys)
+        if (key == k.key && st.in(k.sec)) {
+            read_int(val, *k.target);
+            return;
+        }
+    for (const FlagKey& k : flag_keys)
+        if (key == k.key && st.in(k.sec)) {
+            *k.target = is_true(val);
+            return;
+        }
+}
+
+// The plan's lines up to the end of the file, the flight-information records, the description, or a
+// refusal; nl counts the lines taken.
+void read_lines(PlanRead& r, int32_t& nl) {
+    std::string key, val;
+    std::string_view raw;
+    while (next_plan_line(r, raw)) {
+        std::string_view work = raw;
         if (starts_with(raw, "LCONFPL")) {
             work = raw.substr(7);
         } else if (starts_with(raw, "LCONFlightInfo")) {
-            ios = 0;
-            break;
-        } else {
-            work = raw;
+            r.ios = 0;
+            return;
         }
         work = trim_trailing_blanks(work);
         ++nl;
@@ -549,267 +852,51 @@ int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios
         console_free(std::to_string(nl) + " " + std::string(work) + " " + std::to_string(work.size()));
         console_free(std::to_string(nl) + " " + key + " " + val);
 
-        // Section headers.
-        if (work == "[Plane]") {
-            set_sections(st, true, false, false, false);
-        } else if (work == "[Version]") {
-            set_sections(st, false, false, false, true);
-        } else if (work == "[Task]") {
-            set_sections(st, false, true, false, false);
-        } else if (work == "[Weather]") {
-            set_sections(st, false, false, true, false);
-            if (f0.fpl_vers == 2) st.nwz = 0;
-            console_free("qweather T " + std::to_string(st.nwz));
-        } else if (starts_with(key, "[WeatherZone")) {
-            set_sections(st, false, false, true, false);
-            const std::size_t close = work.find(']');
-            const std::string_view text =
-                close == std::string_view::npos || close < 12 ? std::string_view() : work.substr(12, close - 12);
-            int32_t n = 0;
-            const bool ok = read_int(text, n);
-            console_free(std::string(work) + " " + std::to_string(close == std::string_view::npos ? 0 : close + 1) +
-                         " " + std::string(text) + " " + std::to_string(n) + " " + (ok ? "0" : "1"));
-            if (ok) {
-                if (n < 0 || n > maxwz) report_refused(st.fc, "weather zone", "zone météo", n, 0, maxwz);
-                else st.nwz = n;
-            }
-            console_free("qweather T " + std::to_string(st.nwz));
-        }
-        // Keys.
-        else if (key == "Condor version") {
-            int32_t v = 0;
-            if (read_int(val, v)) {
-                f0.fpl_vers = v / 1000;
-                if (qverb) console_free(" Condor_version=" + std::to_string(f0.fpl_vers % 10));
-                if (f0.fpl_vers == 2) {
-                    f6.maxstartgroundspeed = maxstartgroundspeed0;
-                    f6.aattime = aattime0;
-                    f6.qaat = qaat0;
-                    console_free("C2 FLIGHTPLAN - Reset AAT & MaxStartGroundSpeed");
-                }
-            }
-        } else if (key == "Landscape") {
-            f2.landscape = field(controls_blanked(val), 64);
-            if (!landscape_name_is_safe(f2.landscape)) {
-                report_unsafe_landscape(st.fc);
-                f2.landscape.clear();
-            } else if (f0.fpl_vers == 3 && !f2.landscape.empty()) {
-                landscape_airspace(f2.landscape);
-            }
-        } else if (key == "Count") {
-            if (st.qtask) {
-                int32_t n = 0;
-                if (read_int(val, n)) {
-                    if (n >= 32) {
-                        refuse_turnpoint_count(unit, n, qfr);
-                        if (qsetup) {
-                            init_read_fpl();
-                            init_glider();
-                            init_wp();
-                        }
-                        result = 0;
-                        ios = ios_fpl_refused;
-                        break;
-                    }
-                    n = report_cut(st.fc, "turnpoint count", "nombre de points de virage", n, 0, maxtp + 1);
-                    f0.nb_wp = n;
-                    if (qverb) console_free(" Number of legs=" + fmt_i(n - 2, 2));
-                }
-            }
-        } else if (starts_with(key, "TPName")) {
-            if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
-                blank_controls(value);
-                cleanup_name(value, kFieldLen);
-                f2.tpnam(st.nwp) = field(value, 32);
-            }
-        } else if (starts_with(key, "TPPosX") || starts_with(key, "TPPosY") || starts_with(key, "TPPosZ")) {
-            if (indexed_value(st, work.substr(6), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
-                auto& arr = key[5] == 'X' ? f1.tpx : key[5] == 'Y' ? f1.tpy : f1.tpz;
-                plan_real(st, key, value, arr(st.nwp));
-            }
-        } else if (starts_with(key, "TPAirport") || starts_with(key, "TPSectorType") ||
-                   starts_with(key, "TPSectorDirection")) {
-            const std::size_t len = starts_with(key, "TPAirport") ? 9 : starts_with(key, "TPSectorType") ? 12 : 17;
-            if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
-                auto& arr = len == 9 ? f1.tpair : len == 12 ? f1.tpsec : f1.tpsecdir;
-                read_int(value, arr(st.nwp));
-            }
-        } else if (starts_with(key, "TPRadius") || starts_with(key, "TPAngle")) {
-            const bool radius = starts_with(key, "TPRadius");
-            if (indexed_value(st, work.substr(radius ? 8 : 7), st.nwp, 0, maxtp, "turnpoint", "point de virage",
-                              value)) {
-                float v = 0.0f;
-                if (plan_real(st, key, value, v, 2.0e9f)) (radius ? f1.tprad : f1.tpang)(st.nwp) = nint(v);
-            }
-        } else if (starts_with(key, "TPAltitude") || starts_with(key, "TPWidth") || starts_with(key, "TPHeight") ||
-                   starts_with(key, "TPAzimuth")) {
-            const std::size_t len = starts_with(key, "TPAltitude") ? 10
-                                    : starts_with(key, "TPWidth")  ? 7
-                                    : starts_with(key, "TPHeight") ? 8
-                                                                   : 9;
-            if (indexed_value(st, work.substr(len), st.nwp, 0, maxtp, "turnpoint", "point de virage", value)) {
-                float v = 0.0f;
-                if (plan_real(st, key, value, v)) {
-                    if (len == 10) f1.tpalt(st.nwp) = anint(v);
-                    else if (len == 7) f1.tpwid(st.nwp) = anint(v);
-                    else if (len == 8) f1.tphei(st.nwp) = v;
-                    else f1.tpazi(st.nwp) = anint(v * 180.0f / 3.1415927f);
-                }
-            }
-        } else if (key == "PZCount") {
-            int32_t n = 0;
-            if (read_int(val, n))
-                f0.nb_pz = report_cut(st.fc, "penalty-zone count", "nombre de zones de pénalité", n, 0, maxpz + 1);
-        } else if (starts_with(key, "PZPos")) {
-            int coord = 1;
-            float v = 0.0f;
-            if (corner_line(st, work.substr(5), 3, st.corner, st.npz, maxpz, true, coord, v))
-                f1.pzp(coord, st.corner, st.npz) = v;
-        } else if (starts_with(key, "PZBase") || starts_with(key, "PZTop") || starts_with(key, "PZPenaltyTimeFactor")) {
-            const std::size_t len = starts_with(key, "PZBase") ? 6 : starts_with(key, "PZTop") ? 5 : 19;
-            if (indexed_value(st, work.substr(len), st.npz, 0, maxpz, "penalty zone", "zone de pénalité", value)) {
-                plan_real(st, key, value, f1.pza(len == 6 ? 1 : len == 5 ? 2 : 3, st.npz));
-            }
-        } else if (key == "DisabledAirspaces") {
-            f0.last_dis_as = 0;
-            const std::size_t eq = raw.find('=');
-            // Items one after the other, each looked at once: an empty item ends the list.
-            std::string_view list = eq == std::string_view::npos ? std::string_view() : raw.substr(eq + 1);
-            while (!list.empty()) {
-                const std::size_t comma = list.find(',');
-                std::string_view piece = list.substr(0, comma);
-                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-                piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
-                const std::string item = trimmed(piece.substr(0, 8));
-                if (item.empty()) break;
-                console_free(item);
-                int32_t n = 0;
-                if (!read_int(item, n)) continue;
-                if (n < 0 || n > cmaxdisabledairspaceblockscount) {
-                    report_refused(st.fc, "disabled airspace zone", "zone d'espace aérien désactivée", n, 0,
-                                   cmaxdisabledairspaceblockscount);
-                    continue;
-                }
-                rd_fpl_5.qas_disa(n) = true;
-                f0.last_dis_as = std::max(f0.last_dis_as, n);
-            }
-        } else if (st.qweather && key == "WZCount") {
-            int32_t n = 0;
-            if (read_int(val, n))
-                w2.wzcount = report_cut(st.fc, "weather-zone count", "nombre de zones météo", n, 0, maxwz + 1);
-        } else if (st.qweather && key == "Name") {
-            f2.wznam(st.nwz) = field(controls_blanked(val), 32);
-            console_free(std::to_string(st.nwz) + " " + f2.wznam(st.nwz));
-        } else if (st.qweather && key == "PointCount") {
-            int32_t n = 0;
-            if (read_int(val, n))
-                w2.pointcount(st.nwz) = report_cut(st.fc, "weather-zone point count", "nombre de points de zone météo",
-                                                   n, 0, maxwzpt + 1);
-        } else if (st.qweather && starts_with(key, "Polygon")) {
-            int coord = 1;
-            float v = 0.0f;
-            if (corner_line(st, work.substr(7), maxwzpt, st.point, st.nwz, maxwz, false, coord, v))
-                f1.wzp(coord, st.point, st.nwz) = v;
-        } else if (st.qweather && key == "ThermalsTemp") {
-            float v = 0.0f;
-            if (plan_real(st, key, val, v)) w1.thermalstemp(st.nwz) = v + 273.15f;
-            console_free("ThermalsTemp " + std::to_string(st.nwz) + " " + num(w1.thermalstemp(st.nwz)));
-        } else if (st.qweather && key == "ThermalsInversionheight") {
-            float v = 0.0f;
-            if (plan_real(st, key, val, v)) w1.thermalsinversionheight(st.nwz) = anint(v);
-        } else if (st.qweather && key == "Pressure") {
-            float v = 0.0f;
-            if (plan_real(st, key, val, v, 1.0e30f)) rd_fpl_4.pressure = v * 100.0f;
-        } else if (st.qplane && (key == "Class" || key == "Name" || key == "Skin")) {
-            std::string& t = key == "Class" ? ggg001.glclass : key == "Name" ? ggg001.glider : ggg001.glskin;
-            t = field(controls_blanked(val), 32);
-        } else if (key == "TaskDate") {
-            int32_t v = 0;
-            if (read_int(val, v)) {
-                f6.taskdate = v;
-                rd_fpl_4.jdate = jd(1900, 1, 1) + v - 2;
-            }
-            console_free("DATE " + std::to_string(f6.taskdate) + " " + std::to_string(rd_fpl_4.jdate));
+        After after = After::next_line;
+        if (section_header(r.st, work, key) || plan_key(r, raw, key, val, after) || turnpoint_key(r.st, work, key) ||
+            penalty_zone_key(r.st, work, key, val) || weather_key(r.st, work, key, val) || plane_key(r.st, key, val)) {
+            if (after == After::stop) return;
         } else if (key == "Text") {
-            f2.fpldesc(1) = field(controls_blanked(val), kFieldLen);
-            int32_t nb = 1;
-            for (;;) {
-                std::string_view line;
-                if (!unit.next_line(line)) {
-                    ios = -1;
-                    console_free("IOS= -1");
-                    break;
-                }
-                console_free("IOS= 0");
-                line = line.substr(0, kRawLen);
-                if (starts_with(line, "LCONFPL")) line = line.substr(7);
-                else if (starts_with(line, "LCONFlightInfo")) {
-                    ios = 0;
-                    break;
-                }
-                line = trim_trailing_blanks(line);
-                if (line.empty()) {
-                    ios = 0;
-                    break;
-                }
-                if (nb < f2.fpldesc.hi) f2.fpldesc(++nb) = field(controls_blanked(line), 256);
-                else console_free("description line dropped: " + std::string(line));
-            }
-            f0.nb_fpldesc = nb;
-            break;
+            description(r, val);
+            return;
         } else {
-            bool matched = false;
-            if (st.qweather) {
-                for (const ZoneRealKey& k : zone_real_keys)
-                    if (key == k.key) {
-                        plan_real(st, key, val, (*k.target)(st.nwz));
-                        matched = true;
-                        break;
-                    }
-                if (!matched)
-                    for (const ZoneIntKey& k : zone_int_keys)
-                        if (key == k.key) {
-                            read_int(val, (*k.target)(st.nwz));
-                            matched = true;
-                            break;
-                        }
-            }
-            if (!matched)
-                for (const RealKey& k : real_keys)
-                    if (key == k.key && st.in(k.sec)) {
-                        plan_real(st, key, val, *k.target);
-                        matched = true;
-                        break;
-                    }
-            if (!matched)
-                for (const IntKey& k : int_keys)
-                    if (key == k.key && st.in(k.sec)) {
-                        read_int(val, *k.target);
-                        matched = true;
-                        break;
-                    }
-            if (!matched)
-                for (const FlagKey& k : flag_keys)
-                    if (key == k.key && st.in(k.sec)) {
-                        *k.target = is_true(val);
-                        break;
-                    }
+            table_key(r.st, key, val);
         }
-        f0.nwpmax = std::max(f0.nwpmax, st.nwp);
-        f0.npzmax = std::max(f0.npzmax, st.npz);
+        rd_fpl_0.nwpmax = std::max(rd_fpl_0.nwpmax, r.st.nwp);
+        rd_fpl_0.npzmax = std::max(rd_fpl_0.npzmax, r.st.npz);
     }
+}
 
-    unit.close();
-    if (qsetup && result == 1) {
-        if (f0.fpl_vers == 2) {
-            w2.wzcount = 1;
-            f2.wznam(0) = "Base";
-            w2.pointcount(0) = 0;
-        }
-        compute_dist();
+// A plan read whole: a Condor 2 plan has one weather zone, "Base"; the task's distances follow.
+void finish_plan() {
+    if (rd_fpl_0.fpl_vers == 2) {
+        rd_fpl_wz2.wzcount = 1;
+        rd_fpl_2.wznam(0) = "Base";
+        rd_fpl_wz2.pointcount(0) = 0;
     }
+    compute_dist();
+}
+
+}  // namespace
+
+int32_t read_fpl(TextUnit& unit, bool qverb, bool qfr, int32_t& nl, int32_t& ios, bool qsetup) {
+    rd_fpl_0.nb_as_zones = cmaxdisabledairspaceblockscount;
+    PlanRead r(unit, qverb, qfr, qsetup, ios);
+    r.maxstartgroundspeed0 = rd_fpl_6.maxstartgroundspeed;
+    r.aattime0 = rd_fpl_6.aattime;
+    r.qaat0 = rd_fpl_6.qaat;
+    if (qsetup) clear_plan();
+    rd_fpl_2.fpl_000 = field(unit.name(), 256);
+    r.st.fc.file = file_display_name(unit.name());
+    console_free("fpl_vers " + std::to_string(rd_fpl_0.fpl_vers));
+    nl = 0;
+    ios = 0;
+    if (unit.is_open()) read_lines(r, nl);
+    else refuse_unreadable(r);
+    unit.close();
+    if (qsetup && r.result == 1) finish_plan();
     console_free("IOS= " + std::to_string(ios));
-    return result;
+    return r.result;
 }
 
 int32_t read_fpl_file(const std::string& path, bool qverb, bool qfr, int32_t& nl, int32_t& ios) {

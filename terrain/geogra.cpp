@@ -12,14 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
-#include "reach/get_lz.hpp"
 #include "settings/update_webfile.hpp"
 #include "tasks/polars.hpp"
 #include "settings/web_config.hpp"
@@ -38,7 +37,6 @@ namespace {
 
 constexpr const char* kPolarTable = "Polars_data.txt";
 
-void gather_lz(bool& qrcmp) { get_lz(qrcmp); }
 void refresh_polar_table() {
     update_webfile(polars_url(), "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
 }
@@ -47,7 +45,9 @@ int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
     return read_pol(polfile, glider);
 }
 
-get_lz_fn get_lz_hook = gather_lz;
+// The landing-zone table is gathered by the landing-zone engine, which lies above the terrain: the
+// application installs it (no table is gathered without it).
+get_lz_fn get_lz_hook = nullptr;
 polar_refresh_fn polar_refresh_hook = refresh_polar_table;
 polar_read_fn polar_read_hook = read_glider_polar;
 
@@ -65,7 +65,7 @@ bool file_exists(const std::string& name) {
 void call_get_lz() {
     bool qrcmp = false;
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
-    get_lz_hook(qrcmp);
+    if (get_lz_hook) get_lz_hook(qrcmp);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
 }
 
@@ -302,7 +302,7 @@ void delete_converted_download(const std::string& name) {
 
 get_lz_fn set_get_lz_hook(get_lz_fn f) {
     get_lz_fn prev = get_lz_hook;
-    get_lz_hook = f ? f : gather_lz;
+    get_lz_hook = f;
     return prev;
 }
 

@@ -12,9 +12,10 @@ int32_t geogra();
 
 // Hooks to neighbours: the application wires get_lz and read_pol at start; tests replace the others.
 
-// Gathers the landing zones of the window just loaded. Default: get_lz of the glide engine.
+// Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz, which the
+// application installs; none by default).
 using get_lz_fn = void (*)(bool& qrcmp);
-// Installs f (nullptr restores the default); returns the previous hook.
+// Installs f (nullptr removes it); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 
 // Refreshes the glider polar table "Polars_data.txt" in the current folder from the maker's server.

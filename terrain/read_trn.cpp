@@ -49,6 +49,14 @@ int32_t utm_init(std::string_view fich, float& rxm, float& rym) {
     return 0;
 }
 
+int32_t utm_init_c(const char* fich, float& rxm, float& rym) {
+    if (!fich) return 0;
+    std::string name;
+    int32_t ls = 0;
+    strcpy_c2f(fich, name, ls, std::strlen(fich));
+    return utm_init(name, rxm, rym);
+}
+
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1) {
     float rxm = 0, rym = 0;
     if (utm_init(trnfil, rxm, rym) != 1) return 1;

@@ -407,15 +407,18 @@ inline int32_t read_ascdem_hdr(std::string_view fich, double& latmin, double& la
     return st;
 }
 
-// The latitude/longitude box inscribed in the .trn terrain trnfil (the 101 samples of each edge);
-// sets the current projection to that terrain's frame. 0, or 1 when the frame cannot be set up or
-// the header cannot be read.
 // Sets the landscape frame up from the header of the terrain file fich (.trn, .DEM or .asc); rxm,
 // rym receive its width and height (m). 1 when the frame is set up, 0 when not (unknown kind,
 // unreadable or refused header). A second call for the file of the frame in use (the same name,
 // size and modification time) changes nothing.
 int32_t utm_init(std::string_view fich, float& rxm, float& rym);
+// The same for a file name handed over as NUL-terminated text (a dialog's or the window's answer);
+// a null name sets nothing up.
+int32_t utm_init_c(const char* fich, float& rxm, float& rym);
 
+// The latitude/longitude box inscribed in the .trn terrain trnfil (the 101 samples of each edge);
+// sets the current projection to that terrain's frame. 0, or 1 when the frame cannot be set up or
+// the header cannot be read.
 int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, float& rlonmin1, float& rlonmax1);
 
 // The box of any terrain file: 0 when obtained; 1 for a name of none of the three kinds; otherwise

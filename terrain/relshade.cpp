@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/hvc.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "app/as_display.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         reset_shared_state();
         as_display_unload();
-        as_test::frame_around(45.5, 6.0, 100000.0f);
-        as_test::window(0.0f, 200000.0f, 0.0f, 200000.0f);
+        as_frame::frame_around(45.5, 6.0, 100000.0f);
+        as_frame::window(0.0f, 200000.0f, 0.0f, 200000.0f);
         as0003.qshow_unreach_as = true;
         as0003.qshowas = as0003.qcheckas = true;
         set_airspace_loader(load_airspace_display);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "airspace/airspace.hpp"
-#include "airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "airspace/topogr_as.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -41,10 +41,10 @@ class ReadAirspace : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_shared_state();
-        as_test::frame_around(45.5, 6.0, kHalf);
-        as_test::window(0.0f, 2.0f * kHalf, 0.0f, 2.0f * kHalf);
+        as_frame::frame_around(45.5, 6.0, kHalf);
+        as_frame::window(0.0f, 2.0f * kHalf, 0.0f, 2.0f * kHalf);
         as0003.qshow_unreach_as = true;
-        as_test::start_up_classes();
+        as_frame::start_up_classes();
     }
     // Writes the file and reads it.
     int32_t read(const std::string& text, int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts) {
@@ -69,7 +69,7 @@ protected:
     QuietRun quiet;
     rg_test::TempDir dir;
     std::filesystem::path file = dir / "air.txt";
-    as_test::Display d;
+    as_frame::Display d;
 };
 
 TEST_F(ReadAirspace, CircleAndArcPointCounts) {
@@ -130,7 +130,7 @@ TEST_F(ReadAirspace, ArcEndingWhereItStartsIsAFullCircle) {
                                                         coord(kHalf + r + 20, kHalf) + "\n");
         ASSERT_EQ(read(text), 1);
         EXPECT_EQ(points(0), std::lround(2 * std::numbers::pi * r / 1000.0) + 1);
-        as_test::flat_ground(2300, 2300, 0.0f);
+        as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
         EXPECT_FALSE(check_as_wn(kHalf, kHalf, 100, false, false, k));
     }
@@ -150,7 +150,7 @@ TEST_F(ReadAirspace, AirwayRectangle) {
         EXPECT_EQ(px(0, 0), px(0, 4));
     }
     // A fix in the middle of the airway is inside, one 2 km aside is not.
-    as_test::flat_ground(2200, 2200, 0.0f);
+    as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
     EXPECT_FALSE(check_as_wn(kHalf + 1000, kHalf + 5000, 1000, false, false, k));
     EXPECT_TRUE(check_as_wn(kHalf + 2000, kHalf + 5000, 1000, false, false, k));
@@ -198,7 +198,7 @@ TEST_F(ReadAirspace, ThinningAndClosingDistances) {
 }
 
 TEST_F(ReadAirspace, DistantPointsThinnedMoreWithSimplifyDistantAirspace) {
-    as_test::window(50000, 150000, 50000, 150000);
+    as_frame::window(50000, 150000, 50000, 150000);
     as0003.qcoarsedist = true;
     const struct {
         float x, y, dist;
@@ -211,7 +211,7 @@ TEST_F(ReadAirspace, DistantPointsThinnedMoreWithSimplifyDistantAirspace) {
 
     // 30 km outside the window a point within 316.23 m of the previous one is dropped.
     as0003.qcoarsedist = true;
-    as_test::window(50000, 150000, 50000, 150000);
+    as_frame::window(50000, 150000, 50000, 150000);
     ASSERT_EQ(read(zone("C", "Z", "DP " + coord(20000, 100000) + "\nDP " + coord(20300, 100000) + "\nDP " +
                                       coord(20000, 110000) + "\nDP " + coord(100000, 100000) + "\n")),
               1);
@@ -250,7 +250,7 @@ TEST_F(ReadAirspace, PensAndBrushesActOnTheWholeClass) {
                              zone("GP", "Glider", "SP 0,1,7,8,9\n" + square(kHalf + 10000, kHalf, 5000)) +
                              zone("G", "Retyped", "AY R\nSP 0,2,70,80,90\n" + square(kHalf + 20000, kHalf, 5000));
     as0003.qshow_unreach_as = false;
-    as_test::window(0, 2 * kHalf, 0, 2 * kHalf);
+    as_frame::window(0, 2 * kHalf, 0, 2 * kHalf);
     trn002.nx_rect = trn002.ny_rect = 1;
     trn002.dx_rect = trn002.dy_rect = 2 * kHalf;
     trn002.qrect(1, 1) = true;
@@ -344,7 +344,7 @@ TEST_F(ReadAirspace, DisabledZonesAndTheKeepTest) {
 
 TEST_F(ReadAirspace, KeepTestAgainstWindowAndRectangles) {
     as0003.qshow_unreach_as = false;
-    as_test::window(80000, 120000, 80000, 120000);
+    as_frame::window(80000, 120000, 80000, 120000);
     trn001.xmin_r = trn001.ymin_r = 80000;
     trn002.nx_rect = trn002.ny_rect = 4;
     trn002.dx_rect = trn002.dy_rect = 10000;
@@ -464,7 +464,7 @@ TEST_F(ReadAirspace, EveryReadEmptiesTheStoreFirst) {
     EXPECT_EQ(read("* nothing here\n"), 0);
     EXPECT_EQ(as0001.nb_zon, 0);
     EXPECT_FALSE(airspace_mod.as_pp.allocated());
-    as_test::flat_ground(2200, 2200, 0.0f);
+    as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
     EXPECT_TRUE(check_as_wn(kHalf + 100, kHalf + 100, 100, false, false, k));
 }

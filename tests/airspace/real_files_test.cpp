@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "airspace/airspace.hpp"
-#include "airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "airspace/topogr_as.hpp"
 #include "foundation/utm.hpp"
 #include "terrain/read_trn.hpp"
@@ -45,13 +45,13 @@ class RealAirspace : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_shared_state();
-        as_test::start_up_classes();
+        as_frame::start_up_classes();
         as0003.qshow_unreach_as = true;
     }
     // A frame around (lat, lon) and a window that keeps every zone.
     static void everywhere(double lat, double lon) {
-        as_test::frame_around(lat, lon, 1.0e6f);
-        as_test::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
+        as_frame::frame_around(lat, lon, 1.0e6f);
+        as_frame::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
     }
     QuietRun quiet;
 };
@@ -65,15 +65,15 @@ TEST_F(RealAirspace, DemoFileOverItsTerrain) {
     ASSERT_EQ(utm_init(rg_test::data_file("dem/DEMO.DEM").string(), xm, ym), 1);
     trn001.x_scn_mx = xm;
     trn001.y_scn_mx = ym;
-    as_test::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
-    as_test::Display d;
+    as_frame::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
+    as_frame::Display d;
     ASSERT_EQ(d.read(air), 1);
     EXPECT_EQ(as0001.nb_zon, c.with_points);
     EXPECT_EQ(last_airspace_read().skipped_lines, 0);
     EXPECT_EQ(last_airspace_read().zones_dropped_bad, 0);
     // Kept to the terrain's own extent, only the zones over it remain; each of them lies over it.
     as0003.qshow_unreach_as = false;
-    as_test::window(0.0f, xm, 0.0f, ym);
+    as_frame::window(0.0f, xm, 0.0f, ym);
     trn002.nx_rect = trn002.ny_rect = 1;
     trn002.dx_rect = xm;
     trn002.dy_rect = ym;
@@ -92,7 +92,7 @@ TEST_F(RealAirspace, FormatSampleFile) {
     const std::string air = rg_test::data_file("openair/sample.txt").string();
     const FileCounts c = count_records(rg_test::read_file(air));
     everywhere(39.5, -119.8);
-    as_test::Display d;
+    as_frame::Display d;
     ASSERT_EQ(d.read(air), 1);
     EXPECT_EQ(last_airspace_read().zones_in_file, c.ac);
     EXPECT_EQ(as0001.nb_zon, c.with_points);
@@ -113,7 +113,7 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
     everywhere(-25.0, 134.0);
     // With room for every point, every zone is kept but "D738", a line of two points.
     {
-        as_test::Display big(2000000);
+        as_frame::Display big(2000000);
         ASSERT_EQ(big.read(air, kAsMaxZon, 2000000), 1);
         EXPECT_EQ(last_airspace_read().zones_in_file, 662);
         EXPECT_EQ(c.with_points, 662);
@@ -128,7 +128,7 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
     }
     // The map window's room of 50000 points fills up: reading stops with one box and keeps the
     // zones finished so far.
-    as_test::Display d;
+    as_frame::Display d;
     const std::size_t boxes = quiet.dialogs().size();
     ASSERT_EQ(d.read(air), 1);
     EXPECT_TRUE(last_airspace_read().point_limit);

@@ -10,7 +10,7 @@
 #include "airspace/airspace_store.hpp"
 #include "airspace/topogr_as.hpp"
 #include "airspace/wn_poly.hpp"
-#include "airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "shared/shared_state.hpp"
 #include "terrain/terrain_test_env.hpp"
 
@@ -32,10 +32,10 @@ class ZoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_shared_state();
-        as_test::start_up_classes();
-        as_test::flat_ground(200, 200, 500.0f);  // 18 km of terrain, ground at 500 m
+        as_frame::start_up_classes();
+        as_frame::flat_ground(200, 200, 500.0f);  // 18 km of terrain, ground at 500 m
         trn001.x_scn_mx = trn001.y_scn_mx = 18000.0f;
-        as_test::window(0.0f, 18000.0f, 0.0f, 18000.0f);
+        as_frame::window(0.0f, 18000.0f, 0.0f, 18000.0f);
         loca00.dt_chk = 20.0f;
     }
 
@@ -67,7 +67,7 @@ protected:
     }
 
     QuietRun quiet;
-    as_test::Display d;
+    as_frame::Display d;
 };
 
 TEST(WindingNumber, SquaresLinesAndDegenerateOutlines) {
@@ -115,7 +115,7 @@ TEST_F(ZoneTest, StoreRowsLimitsAndMapFrame) {
     for (int i = 0; i < 10; ++i) ten.push_back({1000.0f + 100.0f * i, 1000.0f});
     for (int i = 0; i < 5; ++i) five.push_back({2000.0f, 2000.0f + 10.0f * i});
     for (int i = 0; i < 20; ++i) twenty.push_back({3000.0f, 3000.0f + i});
-    as_test::window(4000.0f, 18000.0f, 0.0f, 18000.0f);
+    as_frame::window(4000.0f, 18000.0f, 0.0f, 18000.0f);
     build({{3, ten, "1000FT AGL", "300 M"}, {4, five, "SFC", "XYZ"}, {0, twenty, "ABC AGL", "FL95"}});
     EXPECT_EQ(as0001.nb_zon, 3);
     EXPECT_EQ(d.nbzon, 3);
@@ -239,7 +239,7 @@ TEST_F(ZoneTest, ThreeZonesClassesActivityAndWindows) {
 }
 
 TEST_F(ZoneTest, OutlineOutsideTheAirspaceWindowHoldsNoFix) {
-    as_test::window(4000.0f, 18000.0f, 0.0f, 18000.0f);
+    as_frame::window(4000.0f, 18000.0f, 0.0f, 18000.0f);
     build({{3, square(1000, 1000, 9000, 9000), "SFC", "FL100"}});
     int32_t k = 0;
     EXPECT_TRUE(check_as_wn(2000, 5000, 1500, false, false, k));
@@ -287,7 +287,7 @@ namespace {
 TEST(AirspaceStoreDeathTest, FailedAllocationEndsTheProgram) {
     reset_shared_state();
     QuietRun quiet;
-    as_test::Display d;
+    as_frame::Display d;
     verdbg00.qdis_wrn = true;
     int32_t nbzon = 0;
     EXPECT_EXIT(copy_to_local(d.sp, d.sb, nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, 0, -5, 10),

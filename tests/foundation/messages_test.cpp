@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/platform_helpers.hpp"

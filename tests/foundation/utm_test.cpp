@@ -100,6 +100,21 @@ TEST_F(UtmTest, UnknownKindOrUnreadableHeaderLeavesNoFrame) {
     EXPECT_FALSE(utm001.initialized);
 }
 
+TEST_F(UtmTest, NulTerminatedNameSetsUpTheSameFrame) {
+    float rxm = 0, rym = 0, cxm = 0, cym = 0;
+    const std::string file = trn(rg_fixture::TrnGrid{});
+    ASSERT_EQ(utm_init(file, rxm, rym), 1);
+    utm_forget();
+    ASSERT_FALSE(utm001.initialized);
+    ASSERT_EQ(utm_init_c(file.c_str(), cxm, cym), 1);
+    EXPECT_TRUE(utm001.initialized);
+    EXPECT_EQ(cxm, rxm);
+    EXPECT_EQ(cym, rym);
+    EXPECT_EQ(utm_init_c(nullptr, cxm, cym), 0);
+    EXPECT_EQ(utm_init_c((dir / "missing.trn").string().c_str(), cxm, cym), 0);
+    EXPECT_FALSE(utm001.initialized);
+}
+
 TEST_F(UtmTest, RoundTripStaysWithinSinglePrecision) {
     rg_fixture::TrnGrid s;
     s.orig_e = 700000.0f;

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "airspace/airspace_store.hpp"
-#include "airspace/airspace_test_env.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "tools/generators/airspace_frame.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
@@ -758,10 +758,10 @@ TEST_F(Input, NothingBeforeTheFlightIsFramedAndNoReentry) {
 TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
     ScopedMapHooks hooks(&mw::window_hooks());
     reset_shared_state();
-    as_test::start_up_classes();
+    as_frame::start_up_classes();
     trn001.x_scn_mx = trn001.y_scn_mx = 60000.0f;
-    as_test::window(0.0f, 60000.0f, 0.0f, 60000.0f);
-    as_test::Display d;
+    as_frame::window(0.0f, 60000.0f, 0.0f, 60000.0f);
+    as_frame::Display d;
     // Two overlapping squares (landscape frame) around the map point (25000, 22000).
     const float lx = 60000.0f - 25000.0f, ly = 22000.0f;
     const struct {

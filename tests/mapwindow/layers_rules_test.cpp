@@ -9,7 +9,7 @@
 
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/map_layers.hpp"
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 #include "mapwindow/window_state.hpp"
 #include "mw_test_env.hpp"
 
@@ -265,7 +265,7 @@ class Silhouette : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        mw::read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi,
+        read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi,
                           mw::ywi, mw::xta, mw::yta, mw::nfu, mw::nwi, mw::nta, mw::njo);
         ASSERT_EQ(mw::nfu, 9);
     }

@@ -15,7 +15,7 @@
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/map_layers.hpp"
 #include "mapwindow/map_window.hpp"
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
 #include "shared/shared_state.hpp"
@@ -65,7 +65,7 @@ protected:
         mw::ndeg_sel = -1;
         mw::SelApt = -1;
         fill_flight();
-        mw::read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi,
+        read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi,
                           mw::ywi, mw::xta, mw::yta, mw::nfu, mw::nwi, mw::nta, mw::njo);
         mw::Initialized = mw::Computed = 1;
         mw::getminmax(0);

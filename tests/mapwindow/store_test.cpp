@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "airspace/airspace.hpp"
-#include "airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/window_hooks.hpp"
@@ -179,10 +179,10 @@ class StoreAirspace : public Store {
 protected:
     void SetUp() override {
         Store::SetUp();
-        as_test::frame_around(45.5, 6.0, 100000.0f);
-        as_test::window(0.0f, 200000.0f, 0.0f, 200000.0f);
+        as_frame::frame_around(45.5, 6.0, 100000.0f);
+        as_frame::window(0.0f, 200000.0f, 0.0f, 200000.0f);
         as0003.qshow_unreach_as = true;
-        as_test::start_up_classes();
+        as_frame::start_up_classes();
         mw::ShoAS = mw::AS_Chk = 1;
         as0003.qshowas = as0003.qcheckas = true;
     }

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "fixtures/ftr_writer.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"

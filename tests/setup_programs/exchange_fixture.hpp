@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/get_map_coord.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "app/set_prm.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/platform/dialogs.hpp"

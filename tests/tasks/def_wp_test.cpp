@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "tasks/read_fpl.hpp"

@@ -9,11 +9,11 @@
 #include "airspace/airspace_text.hpp"
 #include "airspace/topogr_as.hpp"
 #include "app/as_display.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/utm.hpp"
 #include "terrain/read_trn.hpp"
 #include "shared/shared_state.hpp"
-#include "tests/airspace/airspace_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
 #include "tools/rgprobe/probe.hpp"
 
 namespace {
@@ -57,11 +57,11 @@ bool set_frame(const std::string& terrain, double lat, double lon) {
         if (ok != 1) return false;
         trn001.x_scn_mx = xm;
         trn001.y_scn_mx = ym;
-        as_test::window(0.0f, xm, 0.0f, ym);
+        as_frame::window(0.0f, xm, 0.0f, ym);
         return true;
     }
-    as_test::frame_around(lat, lon, 1.0e6f);
-    as_test::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
+    as_frame::frame_around(lat, lon, 1.0e6f);
+    as_frame::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
     return true;
 }
 
@@ -99,16 +99,16 @@ int p_in_airspace(const ProbeArgs& a) {
     double lat = 0.0, lon = 0.0, alt = 0.0;
     if (a.size() != 4 || !num(a[1], lat) || !num(a[2], lon) || !num(a[3], alt)) return probe_usage(usage);
     probe_reader_start();
-    as_test::start_up_classes();
+    as_frame::start_up_classes();
     set_frame("", lat, lon);
     // The zones within 150 km of the point (the point lies at x = y = 1000 km of the frame).
-    as_test::window(850000.0f, 1150000.0f, 850000.0f, 1150000.0f);
+    as_frame::window(850000.0f, 1150000.0f, 850000.0f, 1150000.0f);
     as000c.aspfile = a[0];
     quietly([] { load_airspace_display(); });
     // A flat terrain window of 3 x 3 cells around the point (at x = y = 1000 km in the frame).
     float x = 0.0f, y = 0.0f;
     latlontoxy(float(lat), float(lon), x, y);
-    as_test::flat_ground(3, 3, 0.0f);
+    as_frame::flat_ground(3, 3, 0.0f);
     trn001.i_00 = int32_t((x + 45.0f) / 90.0f);
     trn001.j_00 = int32_t((y + 45.0f) / 90.0f);
     RecordingMapHooks hooks;

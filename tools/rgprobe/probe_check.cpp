@@ -9,7 +9,7 @@
 
 
 #include "airspace/airspace.hpp"
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "check/check_local.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/numtext.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/polars.hpp"

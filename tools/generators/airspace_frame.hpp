@@ -1,4 +1,4 @@
-// Helpers for the airspace tests and benchmarks: a landscape frame placed around a point, a flat
+// Helpers for the airspace tests, benchmarks and the developer probe: a landscape frame placed around a point, a flat
 // terrain window, and the display arrays of one read.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "shared/projection_records.hpp"
 #include "shared/terrain_records.hpp"
 
-namespace as_test {
+namespace as_frame {
 
 // The landscape frame (UTM zone of the point) with the point at x = y = half (m) and a terrain of
 // 2 x half on each side.
@@ -74,4 +74,4 @@ struct Display : AsDisplayArrays {
     }
 };
 
-}  // namespace as_test
+}  // namespace as_frame

@@ -1,4 +1,4 @@
-#include "app/hooks/map_hooks.hpp"
+#include "foundation/map_hooks.hpp"
 
 #include <sstream>
 

@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 #include "shared/app_records.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 struct Sil {
-    mw::SilArray xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
+    SilArray xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
     int32_t nfu = -1, nwi = -1, nta = -1;
     std::array<int32_t, 4> njo{-1, -1, -1, -1};
-    void read(const std::string& path) { mw::read_sil_file(path, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo); }
+    void read(const std::string& path) { read_sil_file(path, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo); }
 };
 
 class SilFile : public ::testing::Test {
@@ -92,7 +92,7 @@ TEST_F(SilFile, TheCurrentFolderComesFirst) {
     rg_test::ScopedCwd in(cur.path());
     Sil s;
     rg_test::write_file(cur / "silhouette.txt", "1\n[fuselage]\n0 0\n0 1\n0 2\n");
-    mw::read_sil(s.xfu, s.yfu, s.xwi, s.ywi, s.xta, s.yta, s.nfu, s.nwi, s.nta, s.njo);
+    read_sil(s.xfu, s.yfu, s.xwi, s.ywi, s.xta, s.yta, s.nfu, s.nwi, s.nta, s.njo);
     EXPECT_EQ(s.nfu, 3);
 }
 

@@ -1,4 +1,4 @@
-#include "mapwindow/read_sil.hpp"
+#include "tasks/read_sil.hpp"
 
 #include <cmath>
 #include <fstream>
@@ -6,8 +6,6 @@
 
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
-
-namespace mw {
 
 namespace {
 bool read_number(std::istringstream& is, float& v) {
@@ -99,4 +97,3 @@ void read_sil(SilArray& xfu, SilArray& yfu, SilArray& xwi, SilArray& ywi, SilArr
     read_sil_file(name, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
 }
 
-}  // namespace mw

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-namespace mw {
-
 using SilArray = std::array<float, 10>;
 
 // Reads silhouette.txt (the current folder first, then the program folder) into the outline
@@ -22,4 +20,3 @@ void read_sil_file(const std::string& path, SilArray& xfu, SilArray& yfu, SilArr
                    SilArray& xta, SilArray& yta, int32_t& nfu, int32_t& nwi, int32_t& nta,
                    std::array<int32_t, 4>& njo);
 
-}  // namespace mw

@@ -19,6 +19,9 @@ using WpAltLimits = OffsetArray2<float, 0, 1, 0, 30>;          // lower and uppe
 class MapHooks {
 public:
     virtual ~MapHooks() = default;
+    // True when a map window shows the notices (and rings their beep itself); false for the null
+    // hooks of batch and terrain runs, which leave both to the message routine.
+    virtual bool has_window() const { return false; }
     // On-screen notice when message boxes are disabled: level 0 info, 1 error, 2 warning.
     virtual void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                                 std::string_view msg2);
@@ -71,6 +74,9 @@ public:
     WpSecArray wp_pps{};
     WpAltLimits wp_ma{};
     std::vector<std::string> wp_names = std::vector<std::string>(30);
+
+    // Stands in for the map window.
+    bool has_window() const override { return true; }
 
     void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                         std::string_view msg2) override;
