@@ -1,5 +1,6 @@
 #include "mapwindow/kit/fltk_kit.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
