@@ -4,41 +4,52 @@
 # airspace file, settings and two flights into demo/, checks both flights in a batch run with the
 # dialogs answered by a script, and prints what the run produced: its log, the report and the
 # summaries.
+# The batch run works in demo/batch/, so that its log (demo/batch/Rangeguard.log) is never the one the
+# README's window command writes in demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+build="${RANGEGUARD_BUILD_DIR:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-if ! cmake --build build -j "$jobs" --target rangeguard rgdemo >build/demo-build.txt 2>&1; then
-  cat build/demo-build.txt
+if ! cmake --build "$build" -j "$jobs" --target rangeguard rgdemo >"$build/demo-build.txt" 2>&1; then
+  cat "$build/demo-build.txt"
   exit 1
 fi
 
 rm -rf demo
 echo "== Generating the demo into demo/"
-build/tools/rgdemo/rgdemo demo
+"$build/tools/rgdemo/rgdemo" demo
 demo="$root/demo"
 report="$demo/RangeguardReport_demo.csv"
-printf 'save %s\n' "$report" >"$demo/dialog-answers.txt"
+mkdir -p "$demo/batch"
+printf 'save %s\n' "$report" >"$demo/batch/dialog-answers.txt"
 
 echo
-echo "== rangeguard -B -geojson -I demo/Rangeguard.ini flights/local_flight.ftr flights/behind_the_ridge.igc"
+echo "== In demo/batch/: rangeguard -B -geojson -I ../Rangeguard.ini ../flights/local_flight.ftr ../flights/behind_the_ridge.igc"
 status=0
 (
-  cd "$demo"
+  cd "$demo/batch"
   env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$demo/wine" LANG=C LC_ALL=C \
-    RANGEGUARD_DIALOG_SCRIPT="$demo/dialog-answers.txt" RANGEGUARD_DIALOG_LOG="$demo/dialogs.log" \
-    "$root/build/app/rangeguard" -B -geojson -I "$demo/Rangeguard.ini" flights/local_flight.ftr flights/behind_the_ridge.igc \
-    >"$demo/console.txt" 2>&1
+    RANGEGUARD_DIALOG_SCRIPT="$demo/batch/dialog-answers.txt" RANGEGUARD_DIALOG_LOG="$demo/batch/dialogs.log" \
+    "$build/app/rangeguard" -B -geojson -I "$demo/Rangeguard.ini" ../flights/local_flight.ftr ../flights/behind_the_ridge.igc \
+    >"$demo/batch/console.txt" 2>&1
 ) || status=$?
-echo "exit status $status (console output in demo/console.txt)"
+case $status in
+  0) meaning="every flight checked and reported" ;;
+  1) meaning="a flight was not checked: see the report's trailer" ;;
+  4) meaning="the report could not be written" ;;
+  *) meaning="the run failed" ;;
+esac
+echo "exit status $status: $meaning (console output in demo/batch/console.txt)"
 
 echo
-echo "== The run's log (demo/Rangeguard.log), from the report on"
-sed -n '/^Report: /,$p' "$demo/Rangeguard.log" | grep -v '^+-+-'
+echo "== The run's log (demo/batch/Rangeguard.log), from the report on"
+sed -n '/^Report: /,$p' "$demo/batch/Rangeguard.log" | grep -v '^+-+-'
 
 echo
 echo "== The report ($(basename "$report"))"
@@ -50,9 +61,7 @@ echo
 if [ ${#summaries[@]} -gt 0 ]; then
   for s in "${summaries[@]}"; do
     echo "== Summary $(basename "$s")"
-    # Shown as UTF-8 (the summary is written in the program's 8-bit text), without trailing blanks.
-    if iconv -f UTF-8 -t UTF-8 "$s" >/dev/null 2>&1; then cat "$s"; else iconv -f ISO-8859-1 -t UTF-8 "$s"; fi |
-      sed 's/[[:space:]]*$//'
+    cat "$s"
     echo
   done
 else

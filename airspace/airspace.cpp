@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "airspace/airspace_text.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -54,42 +55,6 @@ bool read_number(std::string_view text, double& v) {
     float f = 0.0f;
     if (!read_real(text, f) || !std::isfinite(f)) return false;
     v = f;
-    return true;
-}
-
-// The lines of a text: ends CRLF, LF or CR; a UTF-8 byte-order mark skipped; each cut at kLineLen.
-class Lines {
-public:
-    explicit Lines(std::string data) : d_(std::move(data)) {
-        if (d_.compare(0, 3, "\xEF\xBB\xBF") == 0) p_ = 3;
-    }
-    bool next(std::string& line) {
-        if (p_ >= d_.size()) return false;
-        std::size_t e = p_;
-        while (e < d_.size() && d_[e] != '\n' && d_[e] != '\r') ++e;
-        line.assign(d_, p_, std::min(e - p_, kLineLen));
-        if (e + 1 < d_.size() && d_[e] == '\r' && d_[e + 1] == '\n') p_ = e + 2;
-        else p_ = std::min(e + 1, d_.size());
-        ++n_;
-        return true;
-    }
-    int32_t number() const { return n_; }
-
-private:
-    std::string d_;
-    std::size_t p_ = 0;
-    int32_t n_ = 0;
-};
-
-bool read_whole_file(const std::string& path, std::string& out) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return false;
-    char buf[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-        out.append(buf, n);
-        if (n < sizeof buf) break;
-    }
     return true;
 }
 
@@ -182,7 +147,7 @@ struct Reader {
         in_zone = true;
         ++nn9;
         ++g_info.zones_in_file;
-        if (verdbg00.qdbg_l_0) console_free("AC " + asc + " " + std::to_string(ityp));
+        if (verdbg00.qdbg_l_0) console_free("AC " + asc + " " + std::to_string(ityp), false);
     }
 
     // One point of the zone in progress; false when the list is full.
@@ -327,7 +292,7 @@ struct Reader {
         in_zone = false;
         const int32_t k = nkept;
         if (npt_00 < 0 || npt == npt_00) {
-            console_free(std::to_string(k) + " " + asn + " 0");
+            console_free(std::to_string(k) + " " + asn + " 0", false);
             return;
         }
         if (q_axe && !airway()) {
@@ -337,7 +302,7 @@ struct Reader {
         }
         check_close(k, zon, pp, npt, maxpts);
         zon(2, k) = npt - 1;
-        console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00));
+        console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00), false);
         if (!q_axe && !enough_points()) {
             bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignor\xC3\xA9" "e"
                                    : "fewer than three distinct points: ignored");
@@ -346,8 +311,9 @@ struct Reader {
         const bool disabled = nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && rd_fpl_5.qas_disa(nn9);
         const bool keep = !disabled && in_map(k + 1, zon, pp, false);
         if (verdbg00.qdbg_l_0)
-            console_free(std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) +
-                         " " + asn);
+            console_free(
+                std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) + " " + asn,
+                false);
         if (!keep) {
             drop_points();
             return;
@@ -355,7 +321,7 @@ struct Reader {
         std::string assn;
         build_name(asn, assn, ast, asl, ash, ityp);
         std::string lname(trim_trailing_blanks(asn));
-        if (lname.size() > kLongNameOut) lname.resize(kLongNameOut);
+        lname.resize(utf8_cut_length(lname, kLongNameOut));
         if (list) {
             std::fwrite(lname.data(), 1, lname.size(), list);
             std::fputc('\n', list);
@@ -437,9 +403,9 @@ struct Reader {
         if (k2 == "AN") {
             asn = cut(s, 3);
             clean_text(asn);
-            asn = std::string(trim_trailing_blanks(asn));
+            asn = to_display_utf8(trim_trailing_blanks(asn));
             if (asn.empty()) asn = "No name";
-            if (verdbg00.qdbg_l_0) console_free("READ   " + asn);
+            if (verdbg00.qdbg_l_0) console_free("READ   " + asn, false);
             return;
         }
         if (k2 == "AY" || k2 == "AL" || k2 == "AH") {
@@ -577,7 +543,8 @@ int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int
         const float dmin = get_min_dist(xx, yy);
         if (!(d > dmin)) {
             console_free("Duplicate point " + std::to_string(npt) + " " + num(xl) + " " + num(yl) + " " + num(xx) +
-                         " " + num(yy) + " " + num(d) + " " + num(dmin));
+                             " " + num(yy) + " " + num(d) + " " + num(dmin),
+                         false);
             return 0;
         }
     }
@@ -666,13 +633,16 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
             return 0;
         }
     }
-    std::string data;
-    if (!read_whole_file(fnam, data)) {
-        error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible"
-                                                           : "/Airspace file : error opening"));
+    // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
+    LineStream lines;
+    if (lines.open(fnam) != 0) {
+        error_message_rgd(s_error, slash_safe(fnam) +
+                                       (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
+                                            : "/Airspace file : error opening (") +
+                                       lines.why() + ")");
         return 0;
     }
-    if (verdbg00.qdbg_l_0) as_debug::open("ASP.txt");
+    if (verdbg00.qdbg_l_0) as_debug::open(state_file("ASP.txt").c_str());
     if (maxzon < 2 || maxpts < 1) {
         as_debug::close();
         return 0;
@@ -680,13 +650,17 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
 
     Problems problems(fnam);
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, list.get());
-    Lines lines(std::move(data));
+    std::string_view text;
     std::string line;
-    while (!rd.full && lines.next(line)) {
-        rd.line_no = lines.number();
+    while (!rd.full && lines.next(text)) {
+        ++rd.line_no;
+        line.assign(text.substr(0, kLineLen));
         rd.line(line);
     }
     if (rd.in_zone) rd.end_zone();
+    if (lines.status() != 0)
+        problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") + lines.why());
+    lines.close();
 
     as_debug::close();
     list.reset();
@@ -705,7 +679,15 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
                  std::to_string(rd.npt));
     console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + num(elapsed_time() - t0));
 
+    std::fflush(stdout);  // the trace lines above are not flushed one by one
     if (rd.nkept == 0) {
+        // A file without any zone (not an airspace file, or one in another encoding) is said so; zones
+        // that are all away from the flight are not a fault.
+        if (g_info.zones_in_file == 0)
+            problems.report(
+                s_warning,
+                qfr ? "aucune zone (aucune ligne \"AC\") : l'espace a\xC3\xA9rien n'est pas v\xC3\xA9rifi\xC3\xA9"
+                    : "no zone (no \"AC\" line): airspace is not checked");
         nbzon = 0;
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
 #include "shared/constants.hpp"
+#include "shared/text_field.hpp"
 
 namespace {
 
@@ -241,7 +242,7 @@ void clean_text(std::string& str) {
 void build_name(std::string& asn, std::string& assn, std::string_view ast, std::string_view asl,
                 std::string_view ash, int32_t ityp) {
     const std::string name(rtrim(asn));
-    assn = name.substr(0, std::min(kShortNameLen, name.size()));
+    assn = name.substr(0, utf8_cut_length(name, kShortNameLen));
 
     std::string l = name + " (";
     const bool has_type = !ltrim(ast).empty();

@@ -3,27 +3,58 @@
 #include <cstdio>
 
 #include "foundation/numtext.hpp"
+#include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
+#include "terrain/geogra.hpp"
 
 namespace {
 
 constexpr std::size_t kArgMax = 200;   // an argument is taken into 200 characters
 constexpr std::size_t kNameMax = 256;  // the settings file name
 
-const char* const kUsage[] = {
-    "Rangeguard  [-help][-d|-D][-EN|-FR][-f:GR][-chk][-geojson]  file",
-    "-help       print this",
-    "-d          debug mode",
-    "-D          debug mode (even more verbose)",
-    "-EN         force English",
-    "-FR         force French",
-    "-AS         check airspace",
-    "-f:GR       sets working Glide Ratio (aka L/D) to GR (glider type will be ignored)",
-    "-chk        verify altitudes in .cup file(s) and exit",
-    "-geojson    generate .geojson file with tracks",
-    "file        flight recording file to start with (.igc or .ftr)",
+// The usage, one line per option the program takes. The option words of a line are what
+// is_option_word matches (a word ending in ':' is followed by its value).
+struct UsageLine {
+    const char* words;  // the option words the line stands for, blank-separated ("" for none)
+    const char* text;
 };
+const UsageLine kUsage[] = {
+    {"", "Rangeguard  [-help][-d|-D][-EN|-FR][-f:GR][-chk][-geojson]  file"},
+    {"-help", "-help       print this"},
+    {"-d", "-d          debug mode"},
+    {"-D", "-D          debug mode (even more verbose)"},
+    {"-EN", "-EN         force English"},
+    {"-FR", "-FR         force French"},
+    {"-AS", "-AS         check airspace"},
+    {"-f", "-f:GR       sets working Glide Ratio (aka L/D) to GR (glider type will be ignored)"},
+    {"-chk", "-chk        verify altitudes in .cup file(s) and exit"},
+    {"-geojson", "-geojson    generate .geojson file with tracks"},
+    {"-B", "-B          batch run: checks each flight file given (none: picked in a dialog), one CSV report"},
+    {"", "            line each; exit status 0 all checked, 1 some flight not checked, 4 report not written"},
+    {"-I", "-I file     the settings file to read (instead of Rangeguard.ini)"},
+    {"-trn", "-trn        make a terrain (.trn) from an elevation grid, then its map image, and exit"},
+    {"-map:", "-map:RRGGBB make the map image of the terrain; pixels of colour RRGGBB are water (000000 none)"},
+    {"-RS", "-RS         relief shading instead of the landscape's map image"},
+    {"-IC", "-IC         a Condor IGC file is handled like any other IGC file"},
+    {"-list", "-list       write the list of the airspace zones kept (<airspace file>_LIST.txt)"},
+    {"-noopt", "-noopt      do not re-sort the landing fields by distance during the check"},
+    {"-s", "-s          accepted, no effect"},
+    {"--help", "--help      the same as -help"},
+    {"--version", "--version   print the version and exit"},
+    {"", "file        flight recording file to start with (.igc or .ftr)"},
+};
+
+// True when arg is an option of the usage: a word of its list, or one that carries a value ("-f",
+// "-map:") followed by it.
+bool is_option_word(const std::string& arg) {
+    for (const UsageLine& l : kUsage) {
+        const std::string w = l.words;
+        if (w.empty()) continue;
+        if (arg == w || ((w == "-f" || w == "-map:") && arg.compare(0, w.size(), w) == 0)) return true;
+    }
+    return false;
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -55,7 +86,31 @@ void water_colour(const std::string& text) {
 }  // namespace
 
 void print_usage() {
-    for (const char* line : kUsage) console_line(line);
+    for (const UsageLine& l : kUsage) console_line(l.text);
+}
+
+bool answered_before_start(int argc, const char* const* argv, int& status) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i] ? argv[i] : "";
+        if (arg.size() > kArgMax) arg.resize(kArgMax);
+        arg = trimmed(arg);
+        if (arg == "-help" || arg == "--help") {
+            print_usage();
+            status = 0;
+            return true;
+        }
+        if (arg == "--version") {
+            std::string v;
+            int32_t lv = 0;
+            numver_to_char(program_version, v, lv);
+            console_line("Rangeguard " + left_adjust(v));
+            status = 0;
+            return true;
+        }
+        // An unknown option ends the reading here; the start-up reports it.
+        if (!arg.empty() && arg[0] == '-' && !is_option_word(arg)) return false;
+    }
+    return false;
 }
 
 CommandLine read_command_line(int argc, const char* const* argv) {
@@ -67,7 +122,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         if (raw.size() > kArgMax) raw.resize(kArgMax);
         const std::string arg = trimmed(raw);
 
-        if (arg == "-help") {
+        if (arg == "-help" || arg == "--help") {
             print_usage();
             cl.end_program = true;
             return cl;
@@ -80,6 +135,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             if (arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && gr > 5.0f) {
                 loca00.fcalc = gr;
                 rguard00.qset_f = true;
+                set_command_line_glide_ratio(gr);
             }
         } else if (arg == "-RS") {
             rguard00.nrelsha = 1;

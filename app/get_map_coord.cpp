@@ -4,6 +4,7 @@
 
 #include "app/setup_exchange.hpp"
 #include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "shared/constants.hpp"
@@ -45,8 +46,8 @@ int32_t get_map_coord() {
     const SetupRun run = run_setup_program("rangeguard-map-setup", x.file);
     int32_t result = run.cmd_status != 0 ? -1 : run.exit_code;
     if (run.cmd_status == 0 && run.exit_code == 32) {
-        error_box(fr ? "Problème de configuration/Voir le fichier : Map_Setup_Logfile.txt"
-                     : "Setup problem/See file: Map_Setup_Logfile.txt");
+        const std::string log = slash_safe(state_file("Map_Setup_Logfile.txt"));
+        error_box(fr ? "Problème de configuration/Voir le fichier : " + log : "Setup problem/See file: " + log);
     } else if (run.cmd_status == 0 && run.exit_code > 0) {
         const SetupFileStamp after = setup_file_stamp(x.file);
         setup::MapArea a;

@@ -9,7 +9,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
-#include "mapwindow/map_window.hpp"
+#include "mapwindow/window_state.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/read_cup.hpp"
 #include "terrain/read_trn.hpp"
@@ -34,11 +34,12 @@ std::string folder_of(const std::string& setting) {
     return trimmed(folder);
 }
 
-// The open dialog: true and the chosen name when a file was chosen.
-bool pick(const std::string& dlg_title, const std::string& folder, const char* patterns, std::string& chosen) {
+// The open dialog, its filter named in words: true and the chosen name when a file was chosen.
+bool pick(const std::string& dlg_title, const std::string& folder, const char* patterns, const char* what_en,
+          const char* what_fr, std::string& chosen) {
     std::string file;
     int len = 0;
-    if (GetFileName(file, dlg_title, folder, patterns, "", 0, len) != 1) return false;
+    if (GetFileName(file, dlg_title, folder, patterns, qfr() ? what_fr : what_en, 0, len) != 1) return false;
     remove_trail_0(file);
     chosen = trimmed(file);
     return !chosen.empty();
@@ -121,7 +122,7 @@ int new_map() {
     const std::string dlg = title(": Change map (.bmp)", " : Changer de carte (.bmp)");
     for (;;) {
         std::string chosen;
-        if (!pick(dlg, folder_of(rguard01.trnf_00), "*.bmp", chosen)) {
+        if (!pick(dlg, folder_of(rguard01.trnf_00), "*.bmp", "Map images", "Images de carte", chosen)) {
             // Cancelled: the current map stays; it is only checked against the terrain. There is no
             // asking again: a user without a fitting map must be able to leave the dialog.
             const std::string cur = trimmed(rguard01.mapf_00);
@@ -144,7 +145,9 @@ int add_cup() {
     const int32_t n = std::max<int32_t>(loca00.nbcup, 0);
     const std::string folder = n > 0 ? folder_of(rguard01.cupfile(n)) : std::string();
     std::string chosen;
-    if (!pick(title(": Add a cup file", " : Ajouter un fichier .cup"), folder, "*.cup", chosen)) return 0;
+    if (!pick(title(": Add a cup file", " : Ajouter un fichier .cup"), folder, "*.cup", "Landing fields",
+              "Terrains d'atterrissage", chosen))
+        return 0;
     for (int32_t i = 1; i <= n; ++i) {
         if (same_file_path(chosen, rguard01.cupfile(i))) {
             message(s_warning, slash_safe(chosen) + "File already stored", slash_safe(chosen) + " Fichier déjà enregistré");
@@ -163,8 +166,8 @@ int add_cup() {
 
 int new_trn() {
     std::string chosen;
-    if (!pick(title(": Change terrain file (.trn)", " : Changer le fichier de terrain (.trn)"),
-              folder_of(rguard01.trnf_00), "*.trn,*.dem,*.asc", chosen))
+    if (!pick(title(": Change terrain file (.trn, .dem, .asc)", " : Changer le fichier de terrain (.trn, .dem, .asc)"),
+              folder_of(rguard01.trnf_00), "*.trn,*.dem,*.asc", "Terrain files", "Fichiers de terrain", chosen))
         return 0;
     int32_t ni = 0, nj = 0;
     if (get_trn_size(chosen, ni, nj) != 0 || ni <= 0 || nj <= 0) {
@@ -192,14 +195,17 @@ int new_trn() {
 
 int change_asp() {
     std::string chosen;
-    if (!pick(title(": Airspace (.txt)", " : Espace aérien (.txt)"), folder_of(as000c.aspfile), "*.txt,*.air", chosen))
+    if (!pick(title(": Airspace (.txt)", " : Espace aérien (.txt)"), folder_of(as000c.aspfile), "*.txt,*.air",
+              "Airspace files", "Fichiers d'espace aérien", chosen))
         return 0;
+    // The file the user picked wins over a web address of the settings until another is picked: the
+    // address is forgotten, so that "Save setup" and the setup program write this file, not the address.
     as000c.aspfile = chosen;
+    rguard01.aspurl.clear();
     return 1;
 }
 
-void install_file_dialogs() {
-    mw::WindowServices& s = mw::window_services();
+void install_file_dialogs(mw::WindowServices& s) {
     s.new_trn = [] { return new_trn(); };
     s.new_map = [] { return new_map(); };
     s.add_cup = [] { return add_cup(); };

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "mapwindow/window_state.hpp"
+
 // The terrain file trnf_00, and mapf_00 with it (the .bmp of the same name when it exists, else the
 // map dialog). 1 when a terrain was chosen and stored, 0 when not.
 int new_trn();
@@ -16,7 +18,8 @@ int new_map();
 // One more outlanding-field file cupfile(nbcup + 1). 1 when added, 0 when not (cancelled, the list
 // full, the file already in it, or no CUP file).
 int add_cup();
-// The airspace file aspfile. 1 when one was chosen, 0 when cancelled.
+// The airspace file aspfile (and no more web address aspurl: the chosen file is written back). 1 when
+// one was chosen, 0 when cancelled.
 int change_asp();
 
 // True when `chosen` names the same file as `stored` (paths compared as paths: the same existing file,
@@ -24,4 +27,4 @@ int change_asp();
 bool same_file_path(std::string_view chosen, std::string_view stored);
 
 // Puts the four routines into the map window's services.
-void install_file_dialogs();
+void install_file_dialogs(mw::WindowServices& s);

@@ -1,6 +1,7 @@
 #include "app/open_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -8,7 +9,7 @@
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
-#include "app/param_list.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -21,6 +22,7 @@
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_file.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/read_fpl.hpp"
 #include "terrain/dwnld_srtm.hpp"
@@ -35,9 +37,6 @@ namespace {
 // Kept from one load to the next for the whole run.
 std::string g_ftrpath;  // folder of the last flight picked in the open dialog
 std::string g_fplfile;  // the last flight plan picked for a tracker IGC
-bool g_have_settings_wind = false;
-float g_settings_wnd_x = 0.0f, g_settings_wnd_y = 0.0f;
-bool g_settings_qwind = false;
 
 constexpr float kLatMargin = 0.27027026f;
 
@@ -52,10 +51,19 @@ bool file_exists(const std::string& name) {
 
 std::string landscape_name() { return trimmed(rd_fpl_2.landscape); }
 
-// The landscapes folder of the simulator's generation: install folder + "/Landscapes".
+// True unless the flight's simulator generation (2 or 3) has no install folder on this computer.
+bool generation_installed(int32_t generation) {
+    if (generation == 2) return !trimmed(inst00.instpath2).empty();
+    if (generation == 3) return !trimmed(inst00.instpath3).empty();
+    return true;
+}
+
+// The landscapes folder of the simulator's generation: install folder + "/Landscapes" (left as it was
+// when that generation is not installed).
 void set_landscapes_folder(int32_t generation) {
     const std::string& inst = generation == 2 ? inst00.instpath2 : inst00.instpath3;
     if (generation != 2 && generation != 3) return;
+    if (!generation_installed(generation)) return;
     std::string folder = trimmed(inst);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     rguard01.lnd_path = linux_path(folder + "/Landscapes");
@@ -80,8 +88,20 @@ void third_generation_airspace() {
     as0003.qshowas = true;
 }
 
+// The landscape's files are missing; when the flight's simulator generation is not installed at all,
+// the message says so (rather than showing the landscape below an empty folder).
 void landscape_not_installed(int32_t level) {
     const std::string l = slash_safe(landscape_name());
+    const int32_t gen = inst00.condor_version;
+    if (!generation_installed(gen)) {
+        const std::string g = std::to_string(gen);
+        message(level,
+                "Landscape " + l + "/is not correctly installed:/this flight was flown in Condor " + g +
+                    ", which is not installed on this computer",
+                "La scène " + l + "/n'est pas correctement installée :/ce vol a été fait avec Condor " + g +
+                    ", qui n'est pas installé sur cet ordinateur");
+        return;
+    }
     message(level, "Landscape " + l + "/is not correctly installed", "La scène " + l + "/n'est pas correctement installée");
 }
 
@@ -100,10 +120,12 @@ bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n);
 // The wind of the flight plan: its first weather zone (the base zone 0, which every reader fills).
 void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
 
-void settings_wind() {
-    loca00.wnd_x = g_have_settings_wind ? g_settings_wnd_x : 0.0f;
-    loca00.wnd_y = g_have_settings_wind ? g_settings_wnd_y : 0.0f;
-    rguard00.qwind = g_have_settings_wind && g_settings_qwind;
+// The wind of the settings in force when the flight loads (settings/read_local.hpp).
+void take_settings_wind() {
+    const SettingsWind& w = settings_wind();
+    loca00.wnd_x = w.wnd_x;
+    loca00.wnd_y = w.wnd_y;
+    rguard00.qwind = w.qwind;
 }
 
 // The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
@@ -153,6 +175,41 @@ bool covers(float latmin, float latmax, float lonmin, float lonmax) {
            m.max_lat + kLatMargin <= latmax;
 }
 
+// Why a terrain file that is there cannot serve, in words ("" when its header reads), as the terrain
+// loader would refuse it.
+std::string terrain_file_problem(const std::string& name) {
+    std::string why;
+    int32_t st = 0;
+    if (has_trn_ext(name)) {
+        trn_header_t h;
+        st = read_trn_header(name, h, &why);
+    } else if (has_dem_ext(name)) {
+        dem_header_t h;
+        st = read_dem_header(name, h, &why);
+    } else if (has_asc_ext(name)) {
+        asc_header_t h;
+        st = read_asc_header(name, h, false, &why);
+    } else {
+        return qfr() ? "type de fichier inconnu (ni .trn, ni .dem, ni .asc)" : "unknown file type (not .trn, .dem or .asc)";
+    }
+    if (st == 0) return {};
+    if (st == trn_bad_header) return why;
+    if (st == asc_missing_keys)
+        return qfr() ? "l'en-tête n'a pas les cinq clés ncols, nrows, xllcorner, yllcorner, cellsize"
+                     : "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize";
+    if (st == trn_read_end) return qfr() ? "le fichier s'arrête avant la fin de son en-tête" : "the file ends inside its header";
+    return file_error_reason(st);
+}
+
+// A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
+bool tell_damaged_terrain(const std::string& name) {
+    const std::string why = terrain_file_problem(name);
+    if (why.empty()) return false;
+    message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
+            "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
+    return true;
+}
+
 // The map image of a catalogue .trn: its name up to the first ".trn", then ".bmp".
 std::string bmp_of_trn(const std::string& trn) {
     const std::size_t p = trn.find(".trn");
@@ -166,7 +223,10 @@ void take_download() {
     utm_init(trimmed(trn00c.trnfile), x, y);
     rguard00.qgot_srtm = true;
     if (rguard02.qgentrn) {
+        // The terrain generated from the download gets its map image, made by the window with the
+        // relief of this load.
         rguard02.qgenmap = true;
+        set_genmap();
         rguard01.new_mapfile = bmp_of_trn(rguard01.new_trnfile);
     }
     rguard00.qdem = false;
@@ -185,8 +245,16 @@ bool choose_area_and_download() {
     return true;
 }
 
-// No terrain covers the flight: the download question. True when a grid was downloaded.
+// No terrain covers the flight: the download question, or, when this installation has no download,
+// where to put a terrain instead. True when a grid was downloaded.
 bool download_road_1() {
+    if (!terrain_download_configured()) {
+        log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
+        error_message_rgd(s_warning,
+                          (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
+                              terrain_instead_text());
+        return false;
+    }
     const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?"
                                    : "No terrain file found for this flight\nDo you want to download topographic data for this task ?";
     const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
@@ -194,9 +262,7 @@ bool download_road_1() {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
         return false;
     }
-    std::string app = cmndta000.app_path;
-    if (!app.empty() && app.back() != '/') app += '/';
-    rguard01.new_trnfile = app + "Maps/NEW_TERRAIN_FILE.trn";
+    rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
     return choose_area_and_download();
 }
 
@@ -205,7 +271,9 @@ bool download_road_1() {
 bool foreign_terrain() {
     flight_box();
     const std::string cur = trimmed(trn00c.trnfile);
-    if (!cur.empty()) {
+    // A damaged current terrain is named with its reason, then passed over (before any question).
+    const bool damaged = !cur.empty() && file_exists(cur) && tell_damaged_terrain(cur);
+    if (!cur.empty() && !damaged) {
         float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
         if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return true;
         const auto& list = rangeguard_mod.trn_list;
@@ -256,6 +324,12 @@ bool read_track(std::string& trnf1) {
     read_ftr_hdr(infile, npts);
     if (npts <= 0) return false;
     const int32_t gen = inst00.condor_version;
+    if (!generation_installed(gen)) {
+        // No landscapes folder of that generation: nothing of the landscape can be found.
+        landscape_not_installed(s_error);
+        if (ftr_track_open()) read_ftr_trl();
+        return false;
+    }
     set_landscapes_folder(gen);
     if (gen == 3) third_generation_airspace();
     if (!check_lnd()) landscape_not_installed(s_error);
@@ -287,6 +361,7 @@ bool read_track(std::string& trnf1) {
         message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
         return false;
     }
+    if (tell_damaged_terrain(trnf1)) return false;
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -334,18 +409,11 @@ bool read_track(std::string& trnf1) {
 // Reads an IGC file and settles its landscape or terrain and its projection.
 bool read_igc_flight(std::string& trnf1) {
     const std::string infile = trimmed(loca_c.infile);
-    std::error_code ec;
-    const auto size = fs::file_size(fs::path(infile), ec);
-    const float fsize = ec ? 0.0f : float(size);
-    const int32_t nlin = std::max<int32_t>(1, nint(fsize * 1.1f / 35.0f));
     loca02.nvar = 4;
-    loca00.nb_trj = nlin;
     auto& pp = rangeguard_mod.ppsec;
-    if (!pp.allocate({0, 4}, {1, nlin})) {
-        memory_problem("Allocate ppsec failed");
-        return false;
-    }
+    pp.deallocate();  // the reader sizes it to the fixes it reads
     read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
     if (loca02.ntot < 1) {
         no_fix(infile);
         return false;
@@ -372,7 +440,13 @@ bool read_igc_flight(std::string& trnf1) {
 
     // With its landscape, or as a foreign IGC.
     if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
-        if (check_lnd()) {
+        if (rdigc001.qcndr && !generation_installed(inst00.condor_version)) {
+            // The landscapes of another generation are no match for this flight.
+            landscape_not_installed(s_warning);
+            rguard00.qigc_condor = false;
+            trn00c.trnfile.clear();
+            rguard01.mapfile.clear();
+        } else if (check_lnd()) {
             rguard00.qigc_condor = true;
         } else {
             landscape_not_installed(s_warning);
@@ -415,6 +489,7 @@ bool read_igc_flight(std::string& trnf1) {
     }
     trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
+    if (tell_damaged_terrain(trnf1)) return false;
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -458,7 +533,7 @@ bool read_igc_flight(std::string& trnf1) {
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
-    else settings_wind();
+    else take_settings_wind();
     return true;
 }
 
@@ -470,17 +545,9 @@ std::string hms(float secs) {
 
 }  // namespace
 
-void keep_settings_wind() {
-    g_have_settings_wind = true;
-    g_settings_wnd_x = loca00.wnd_x;
-    g_settings_wnd_y = loca00.wnd_y;
-    g_settings_qwind = rguard00.qwind;
-}
-
 void reset_open_file_state() {
     g_ftrpath.clear();
     g_fplfile.clear();
-    g_have_settings_wind = false;
 }
 
 bool flight_file_kind(std::string& name, std::string& ext) {
@@ -501,8 +568,12 @@ int32_t open_file(FlightDisplay& out) {
     rguard00.qlocal = true;
     rguard00.qrecal_done = false;
     if (rguard00.qgot_srtm && rguard02.qgentrn) {
-        trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
-        rguard01.mapfile = rguard01.mapf_00 = rguard01.new_mapfile;
+        // The terrain generated from the last download becomes the current one, with its map image;
+        // what could not be made is not pointed at (the downloaded grid stays the terrain, relief
+        // shading stands in for the image).
+        if (file_exists(trimmed(rguard01.new_trnfile))) trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
+        const bool map_made = file_exists(trimmed(rguard01.new_mapfile));
+        rguard01.mapfile = rguard01.mapf_00 = map_made ? rguard01.new_mapfile : std::string();
         rguard02.qgenmap = rguard02.qgentrn = false;
     }
     rguard00.qgot_srtm = false;
@@ -544,9 +615,13 @@ int32_t open_file(FlightDisplay& out) {
         loca_c.cext = cext;
         frame_in_log(infile);
         rguard00.qigc = cext == "igc" || cext == "IGC";
-        if (!file_exists(infile)) {
-            message(s_warning, slash_safe(infile) + "/Flight recording cannot be found",
-                    slash_safe(infile) + "/Enregistrement de vol introuvable");
+        if (std::string why; const int st = regular_file_status(infile, why)) {
+            if (st == ENOENT || st == ENOTDIR)
+                message(s_warning, slash_safe(infile) + "/Flight recording cannot be found",
+                        slash_safe(infile) + "/Enregistrement de vol introuvable");
+            else  // a folder, a FIFO, a device: never read as a flight
+                message(s_warning, slash_safe(infile) + "/Flight recording cannot be read: " + why,
+                        slash_safe(infile) + "/Enregistrement de vol illisible : " + why);
             return 0;
         }
 
@@ -561,6 +636,16 @@ int32_t open_file(FlightDisplay& out) {
         // Duration.
         auto& pp = rangeguard_mod.ppsec;
         const float dur = pp(0, loca02.ntot) - pp(0, 1);
+        if (dur < 0.0f) {
+            const std::string first = hms(pp(0, 1)), last = hms(pp(0, loca02.ntot));
+            message(s_warning,
+                    slash_safe(infile) + "/The fixes run backwards in time: the last (" + last +
+                        ") lies before the first (" + first + ")",
+                    slash_safe(infile) + "/Les points remontent le temps : le dernier (" + last +
+                        ") précède le premier (" + first + ")");
+            loca02.ntot = 0;
+            return 0;
+        }
         if (120.0f > dur) {
             const std::string d = hms(std::fabs(dur));
             message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
@@ -651,12 +736,6 @@ int32_t open_file(FlightDisplay& out) {
         console_free("Computing time : " + hms(t_end - t_map) + " - total : " + hms(t_end - t_load));
         out.nseldif = rguard00.qseldif ? 1 : 0;
         out.ndem = rguard00.qdem ? 1 : 0;
-        if (!rguard02.qbatch) {
-            OptionVector c_opt{};
-            int32_t last = 0;
-            param_list_2(c_opt, last);
-            upd_prm_2(c_opt);
-        }
         out.xw1 = trn001.x_scn_mx - trn001.xmin_r;
         out.xw2 = trn001.x_scn_mx - trn001.xmax_r;
         out.yw1 = trn001.ymin_r;

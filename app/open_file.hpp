@@ -26,10 +26,6 @@ struct FlightDisplay {
 // own result.
 int32_t open_file(FlightDisplay& out);
 
-// The wind a flight without a plan of its own is checked with: the settings' wind, kept once the
-// settings are read (before that, calm air).
-void keep_settings_wind();
-
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;
 // anything else is refused (false).

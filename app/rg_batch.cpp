@@ -1,7 +1,7 @@
 #include "app/rg_batch.hpp"
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "foundation/map_hooks.hpp"
@@ -15,10 +15,9 @@
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
+#include "shared/text_field.hpp"
 
 namespace {
-
-std::FILE* g_report = nullptr;
 
 // The map-window hooks of a batch run: no window, but the flight's terrain is logged and its
 // airspace read for the check.
@@ -44,14 +43,16 @@ private:
     bool loaded_ = false;
 };
 
-void write_line(std::string line) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::fputs(line.c_str(), g_report);
-    std::fputc('\n', g_report);
-}
+// What became of one flight of the run.
+struct FlightResult {
+    std::string name;
+    bool checked = false;      // checked and its line written
+    std::string reason;        // why not
+};
 
-// Load and check one flight; a flight that is not checked is named in the log.
-void one_flight(BatchMapHooks& hooks, int counter, const std::string& name) {
+// Load and check one flight; a flight that is not checked is named in the log with its reason.
+FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name) {
+    FlightResult res{name, false, {}};
     hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
@@ -61,18 +62,38 @@ void one_flight(BatchMapHooks& hooks, int counter, const std::string& name) {
     rguard00.gotfile = 1.0f;
     FlightDisplay scratch;
     const int unanswered = unanswered_dialog_count();
+    const int lines = report.lines();
+    forget_last_message();
     const int32_t r = open_file(scratch);
     if (r != 1 && unanswered_dialog_count() != unanswered)
         error_message_rgd(s_error, cmndta001.qfr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
                                                  : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
-    if (r != 1)
-        log_message_f("\"" + std::string(cmndta001.qfr ? "Vol " : "Flight ") + std::to_string(counter) +
-                      (cmndta001.qfr ? " non contrôlé : " : " not checked: ") + name + "\"");
+    const bool fr = cmndta001.qfr;
+    if (r == 1 && report.lines() > lines) {
+        res.checked = true;
+        return res;
+    }
+    if (r == 1) {
+        res.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
+                         : "checked, but its line could not be written to the report: ") +
+                     report.why();
+    } else {
+        res.reason = last_message();
+        if (res.reason.empty()) res.reason = fr ? "pas chargé (voir le journal)" : "not loaded (see the log)";
+    }
+    log_message_f("\"" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) +
+                  (fr ? " non contrôlé : " : " not checked: ") + name + " (" + res.reason + ")\"");
+    return res;
+}
+
+// Tells that the report could not be written: an error naming the report and the reason.
+void report_failure(const ReportFile& report) {
+    error_message_rgd(s_error, (cmndta001.qfr ? "Le rapport " + slash_safe(report.path()) + " n'a pas pu être écrit : "
+                                              : "The report " + slash_safe(report.path()) + " could not be written: ") +
+                                   slash_safe(report.why()));
 }
 
 }  // namespace
-
-std::FILE* batch_report_file() { return g_report; }
 
 std::string report_name(int year, int month, int day, int hour, int minute, int second) {
     char b[64];
@@ -117,7 +138,7 @@ std::vector<std::string> split_selection(const std::string& list) {
     return out;
 }
 
-bool rg_batch(const std::vector<std::string>& files) {
+int rg_batch(const std::vector<std::string>& files) {
     const bool fr = cmndta001.qfr;
     const std::time_t now = std::time(nullptr);
     std::tm lt{};
@@ -128,59 +149,112 @@ bool rg_batch(const std::vector<std::string>& files) {
 
     // A batch never waits on a question nobody can answer: such a dialog counts as cancelled.
     set_script_shortfall_cancels(true);
-    std::string report;
+    struct ShortfallOff {
+        ~ShortfallOff() { set_script_shortfall_cancels(false); }
+    } shortfall_off;
+
+    // 1 and 2. The report: asked for until one opens; cancelling before any attempt ends the run
+    // without a report (status 0), after a report that could not be opened with the failure status.
+    ReportFile report;
+    bool open_failed = false;
     for (;;) {
         std::string file;
         int len = 0;
-        if (SaveFileName(file, title, proposed, "*.csv", "", len) != 1) return false;
-        remove_trail_0(file);
-        report = trimmed(file);
-        if (report.empty()) return false;
-        g_report = std::fopen(report.c_str(), "wb");
-        if (g_report) break;
-        std::string msg = fr ? "Le fichier " + slash_safe(report) + " ne peut pas être ouvert"
-                             : "File " + slash_safe(report) + ": error opening";
+        std::string chosen;
+        if (SaveFileName(file, title, proposed, "*.csv", "", len) == 1) {
+            remove_trail_0(file);
+            chosen = trimmed(file);
+        }
+        if (chosen.empty()) {
+            if (!open_failed) return kBatchDone;
+            error_message_rgd(s_error, fr ? "Aucun rapport n'a été écrit" : "No report was written");
+            return kBatchReportNotWritten;
+        }
+        std::string why;
+        if (report.open(chosen, why) == 0) break;
+        std::string msg = fr ? "Le fichier " + slash_safe(chosen) + " ne peut pas être ouvert (" + slash_safe(why) + ")"
+                             : "File " + slash_safe(chosen) + ": error opening (" + slash_safe(why) + ")";
+        log_message_f("{E}" + msg);
+        std::fprintf(stderr, "Rangeguard: error: %s\n", to_terminal_text(message_on_one_line(msg)).c_str());
         int32_t st = s_error;
         error_message_tit(st, "Rangeguard", msg, false);
-        proposed = report;
+        proposed = chosen;
+        open_failed = true;
     }
-    set_batch_report(g_report);
-    log_message_f("\"" + std::string(fr ? "Rapport : " : "Report: ") + report + "\"");
-    write_line(report_header());
-    std::fflush(g_report);
+    log_message_f("\"" + std::string(fr ? "Rapport : " : "Report: ") + report.path() + "\"");
+    set_batch_report(&report);
+    struct ReportOff {
+        ~ReportOff() { set_batch_report(nullptr); }
+    } report_off;
 
-    BatchMapHooks hooks;
-    ScopedMapHooks scope(&hooks);
-    int counter = 0;
-    if (!files.empty()) {
-        for (const std::string& f : files) one_flight(hooks, ++counter, f);
-    } else {
-        std::string list;
-        int len = 0;
+    // 3. Header.
+    report.write_line(report_header());
+
+    // 4 and 5. The flights: the file arguments, or those picked in the dialog, asked for again after
+    // a cancel; a second cancel ends the run (its title says so, so nobody is caught in it).
+    std::vector<std::string> flights = files;
+    if (flights.empty() && !report.failed()) {
         const std::string open_title =
             fr ? "Rangeguard : Ouvrir un ou plusieurs enregistrement(s) de vol" : "Rangeguard : Open flight track(s)";
-        if (GetFileName(list, open_title, "", "*.ftr,*.igc", "", 1, len) == 1) {
-            for (const std::string& f : split_selection(list)) one_flight(hooks, ++counter, f);
-        } else {
-            log_message_f(fr ? "Aucun vol choisi" : "No flight chosen");
+        for (int attempt = 1; attempt <= 2 && flights.empty(); ++attempt) {
+            const std::string way_out = attempt == 1 ? (fr ? " - Annuler deux fois termine le contrôle"
+                                                           : " - Cancel twice ends the run")
+                                                     : (fr ? " - Annuler encore termine le contrôle"
+                                                           : " - Cancel again ends the run");
+            std::string list;
+            int len = 0;
+            if (GetFileName(list, open_title + way_out, "", "*.ftr,*.igc", "", 1, len) == 1)
+                flights = split_selection(list);
         }
+        if (flights.empty()) log_message_f(fr ? "Aucun vol choisi" : "No flight chosen");
+    }
+    BatchMapHooks hooks;
+    ScopedMapHooks scope(&hooks);
+    std::vector<FlightResult> results;
+    for (const std::string& f : flights) {
+        if (report.failed()) {
+            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more"});
+            continue;
+        }
+        results.push_back(one_flight(hooks, report, int(results.size()) + 1, f));
     }
 
-    // Trailer.
-    std::fputc('\n', g_report);
-    auto trailer = [](std::string line) {
-        if (line.size() > 256) line.resize(256);
-        write_line(line);
-    };
+    // 6. Trailer: the terrain and outlanding-field files, then each flight that was not checked, with
+    // its reason.
+    report.write_line("");
     const std::string sep = fr ? ";" : ",";
+    auto trailer = [&](std::string line) {
+        if (line.size() > 256) line.resize(utf8_cut_length(line, 256));
+        report.write_line(line);
+    };
     trailer("Terrain file :" + sep + trimmed(trn00c.trnfile));
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
-    set_batch_report(nullptr);
-    std::fclose(g_report);
-    g_report = nullptr;
-    set_script_shortfall_cancels(false);
-    return true;
+    int not_checked = 0;
+    for (const FlightResult& r : results) {
+        if (r.checked) continue;
+        ++not_checked;
+        report.write_line((fr ? "Non contrôlé :" : "Not checked :") + sep + report_name_field(r.name) + sep +
+                          report_name_field(r.reason));
+    }
+    const bool written = report.close();
+
+    // What failed, on standard error.
+    int counter = 0;
+    for (const FlightResult& r : results) {
+        ++counter;
+        if (r.checked) continue;
+        std::fprintf(stderr, "Rangeguard: flight %d not checked: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
+                     to_terminal_text(r.reason).c_str());
+    }
+    if (!written) {
+        report_failure(report);
+        return kBatchReportNotWritten;
+    }
+    log_message_f("\"" + std::to_string(results.size() - std::size_t(not_checked)) +
+                  (fr ? " vol(s) contrôlé(s), " : " flight(s) checked, ") + std::to_string(not_checked) +
+                  (fr ? " non contrôlé(s)" : " not checked") + "\"");
+    return not_checked > 0 ? kBatchFlightsNotChecked : kBatchDone;
 }

@@ -3,17 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// Runs the batch over the file arguments (none: the flights picked in a multiple-selection dialog).
-// Returns false when no report name was given (the program then ends), true when the report was
-// written and closed.
-bool rg_batch(const std::vector<std::string>& files);
+// The exit statuses of a batch run.
+inline constexpr int kBatchDone = 0;               // every flight checked and its line written (also: no
+                                                   // report asked for, or no flight chosen)
+inline constexpr int kBatchFlightsNotChecked = 1;  // the report is whole; some flights were not checked
+inline constexpr int kBatchReportNotWritten = 4;   // the report could not be opened or written whole
 
-// The report file while a batch runs (null otherwise): the check appends its data lines to it.
-std::FILE* batch_report_file();
+// Runs the batch over the file arguments (none: the flights picked in a multiple-selection dialog,
+// asked for once more after a cancel). Each flight that is not checked is named with its reason in a
+// trailer line of the report, in the log and on standard error; a report that cannot be written is
+// named with the reason in an error. Returns the run's exit status.
+int rg_batch(const std::vector<std::string>& files);
 
 // The proposed report name for a run started at the given local date and time.
 std::string report_name(int year, int month, int day, int hour, int minute, int second);

@@ -69,20 +69,23 @@ int open_map_window(const OptionVector& c_opt) {
     std::string cvers;
     int32_t lv = 0;
     numver_to_char(rguard00.nvers, cvers, lv);
-    mw_app::install_window_load();
-    install_file_dialogs();
+    mw::MapWindow window;
+    mw_app::install_window_load(window.services);
+    install_file_dialogs(window.services);
+    window.services.run_settings_program = [] { return int(set_prm()); };
     // After the settings editor or "Load setup" the window takes the settings anew.
-    auto refresh = [] {
+    auto refresh = [&window] {
         OptionVector v{};
         int32_t last = 0;
         param_list(v, last);
-        upd_prm(v);
-        mw::take_options(v);
+        mw::take_options(window, v);
     };
     set_prm_refresh(refresh);
     set_read_conf_refresh(refresh);
-    mw::window_services().run_settings_program = [] { return int(set_prm()); };
-    return mw::run_graphics(c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
+    const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
+    set_prm_refresh(nullptr);
+    set_read_conf_refresh(nullptr);
+    return status;
 }
 
 }  // namespace
@@ -106,7 +109,6 @@ void prepare_generation_files() {
 
 int rangeguard_run(const CommandLine& cl) {
     wire_load_neighbours();
-    keep_settings_wind();
 
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
         geogra();
@@ -116,7 +118,6 @@ int rangeguard_run(const CommandLine& cl) {
             OptionVector c_opt{};
             int32_t last = 0;
             param_list(c_opt, last);
-            upd_prm(c_opt);
             return open_map_window(c_opt);
         }
         return 0;
@@ -124,8 +125,7 @@ int rangeguard_run(const CommandLine& cl) {
     if (rguard02.qbatch) {
         // Foreign IGC files of a batch find their terrain in the catalogue as they do interactively.
         get_trn_list();
-        rg_batch(cl.files);
-        return 0;
+        return rg_batch(cl.files);
     }
 
     get_trn_list();
@@ -144,7 +144,6 @@ int rangeguard_run(const CommandLine& cl) {
     OptionVector c_opt{};
     int32_t last = 0;
     param_list(c_opt, last);
-    upd_prm(c_opt);
     if (!rguard02.qgenmap) {
         if (!display_available()) return no_display();
         if (unattended_without_script()) return unattended();

@@ -6,6 +6,7 @@
 #include "app/setup_exchange.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
 #include "settings/setup_files.hpp"
@@ -45,8 +46,9 @@ int32_t set_prm() {
     const SetupRun run =
         run_setup_program("rangeguard-setup", x.file, {{std::string(setup::kShownSettingsFile), setup_file_default()}});
     if (run.cmd_status == 0 && run.exit_code == 32) {
-        std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : Setup_Logfile.txt"
-                                        : "Setup problem/See file: Setup_Logfile.txt";
+        const std::string log = slash_safe(state_file("Setup_Logfile.txt"));
+        std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : " + log
+                                        : "Setup problem/See file: " + log;
         int32_t st = s_error;
         error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
     } else if (run.cmd_status == 0 && run.exit_code > 0) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
@@ -48,8 +49,8 @@ SetupFileStamp setup_file_stamp(const std::string& path) {
     s.exists = true;
     s.inode = st.st_ino;
     s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    std::ifstream in(path, std::ios::binary);
-    s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    read_regular_file(path, s.bytes, kMaxTextFileBytes, why);
     return s;
 }
 

@@ -26,6 +26,21 @@ std::string version_text(int32_t v) {
 
 }  // namespace
 
+std::string settings_rewritten_text(const std::string& file, bool existed, const std::string& version) {
+    const std::string name = slash_safe(file);
+    if (!existed)
+        return cmndta001.qfr ? "Le fichier de réglages " + name + "/n'existait pas : il a été créé à partir du modèle" +
+                                   "/(version du programme " + version + ")"
+                             : "The settings file " + name + "/did not exist: it has been created from the template" +
+                                   "/(software version " + version + ")";
+    const std::string old = version_text(rguard00.nvers_f);
+    return cmndta001.qfr ? "La version du fichier " + name + " (" + old + ")" +
+                               "/est plus ancienne que la version du programme(" + version + ")" +
+                               "/Le fichier a été mis à jour"
+                         : "The " + name + " file version (" + old + ")" + "/is older than the software version (" +
+                               version + ")" + "/The file has been updated";
+}
+
 void set_startup_values() {
     rguard02.qbatch = false;
     rguard02.qgenmap = false;
@@ -113,6 +128,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     rguard02.qbatch = false;
     get_inst_path(cmndta000.app_path);
     console_free("Program folder: " + cmndta000.app_path);
+    // Anything logged before the run's log is started goes where the logs of this copy go.
+    set_log_file_name(state_file("Logfile.txt"));
 
     // 2. and 3. Start-up values, language, program name.
     set_startup_values();
@@ -126,8 +143,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     vers_num(rguard00.nvers);
     const std::string version = version_text(rguard00.nvers);
 
-    // 6. The log, started afresh in the current folder.
-    log_message_f("CREATE Rangeguard.log");
+    // 6. The log, started afresh in the current folder (an installed program: in its state folder).
+    log_message_f("CREATE " + state_file("Rangeguard.log"));
     log_message_f("Rangeguard - Version " + version);
     console_line("Rangeguard - Version " + version);
 
@@ -168,13 +185,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     if (!keep_file && settings_file_outdated(rguard00.nvers_f, rguard00.nvers)) {
         const bool failed = wr_local_ini(ini_file);
         if (!failed) {
-            std::string msg = cmndta001.qfr
-                ? "La version du fichier Rangeguard.ini (" + version_text(rguard00.nvers_f) + ")" +
-                      "/est plus ancienne que la version du programme(" + version + ")" + "/Le fichier a été mis à jour"
-                : "The Rangeguard.ini file version (" + version_text(rguard00.nvers_f) + ")" +
-                      "/is older than the software version (" + version + ")" + "/The file has been updated";
-            if (msg.size() > 200) msg.resize(200);
             int32_t st = s_info;
+            std::string msg = settings_rewritten_text(ini_file, read_info.exists, version);
             error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
         }
     }
@@ -193,6 +205,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 }
 
 int rangeguard_main(int argc, const char* const* argv) {
+    int status = 0;
+    if (answered_before_start(argc, argv, status)) return status;
     CommandLine cl;
     std::string ini_file;
     if (!rangeguard_startup(argc, argv, cl, ini_file)) return cl.exit_status;

@@ -14,6 +14,11 @@ void set_startup_values();
 // program of version nvers (missing or 0, or older in its major and minor numbers).
 bool settings_file_outdated(int nvers_f, int nvers);
 
+// The information message after the settings file was (re)written from its template: it names the
+// file; a file that did not exist is said to be created from the template, an older one to be updated
+// (its version and the program's `version` text).
+std::string settings_rewritten_text(const std::string& file, bool existed, const std::string& version);
+
 // Runs the start-up; returns false when the program is to end right away (usage printed). `cl`
 // receives the command line, `ini_file` the resolved settings file.
 bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file);

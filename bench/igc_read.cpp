@@ -1,37 +1,97 @@
-// IGC reading speed on the largest public sample IGC file, in bytes per second, and against gpsbabel
-// reading the same file ("gpsbabel -i igc -f FILE -o unicsv -F /dev/null": that output writes no
-// track, so its time is the reading). gpsbabel's time is its CPU time with the CPU time of reading a
-// one-fix file (its start-up) subtracted; the counters: MB_per_s (ours), gpsbabel_MB_per_s and
-// ratio (how many times faster ours is; 0 when gpsbabel is not installed). The reader's console lines
-// go to /dev/null while it runs.
+// Reading a flight where the user waits: our IGC reader against gpsbabel reading the same file
+// ("gpsbabel -i igc -f FILE -o unicsv -F /dev/null": that output writes no track, so its time is the
+// reading), both timed the same way: whole processes (ours is `rgprobe igc FILE`, which reads the file
+// as the flight loader does), each one's start-up (the same program on a file of one fix) subtracted,
+// the four runs of a round interleaved, min and median over the rounds. The times are CPU times
+// (user + system, from wait4) because the machine is shared; wall times are printed beside them. Two
+// files: the largest public sample (a one-day flight) and a generated 3 MB logger file (one fix per
+// second with extensions and FLARM L records). Each row prints the ratio against the goal (at least
+// 10 times faster). RG_BENCH_RGPROBE=path runs another build of rgprobe as ours, to compare two.
+// BM_ReadIgcInProcess gives the reader's own speed in MB/s (a warm loop, no process start: not
+// comparable with gpsbabel).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
-
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include "foundation/logfile.hpp"
 #include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 
+extern char** environ;
+
 namespace {
 
-std::filesystem::path largest_igc() {
-    const std::filesystem::path dir = rg_test::data_file("igc");
-    std::filesystem::path best;
+namespace fs = std::filesystem;
+
+constexpr double kGoal = 10.0;
+
+struct Times {
+    double cpu = 0.0;   // user + system, s
+    double wall = 0.0;  // s
+};
+
+// Runs argv with its output and errors to /dev/null; false when it cannot start or fails.
+bool run_timed(const std::vector<std::string>& argv, Times& t) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    timespec w0{}, w1{};
+    clock_gettime(CLOCK_MONOTONIC, &w0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid) return false;
+    clock_gettime(CLOCK_MONOTONIC, &w1);
+    auto s = [](const timeval& v) { return double(v.tv_sec) + 1e-6 * double(v.tv_usec); };
+    t.cpu = s(ru.ru_utime) + s(ru.ru_stime);
+    t.wall = double(w1.tv_sec - w0.tv_sec) + 1e-9 * double(w1.tv_nsec - w0.tv_nsec);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// rgprobe, built beside the benchmarks (RG_BENCH_RGPROBE names another build, to compare two).
+std::string rgprobe() {
+    if (const char* other = std::getenv("RG_BENCH_RGPROBE"); other && *other) return other;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "tools" / "rgprobe" / "rgprobe").string();
+}
+
+bool have_gpsbabel() {
+    Times t;
+    return run_timed({"gpsbabel", "-V"}, t);
+}
+
+fs::path largest_igc() {
+    const fs::path dir = rg_test::data_file("igc");
+    fs::path best;
     std::uintmax_t size = 0;
     std::error_code ec;
-    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) return best;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    if (dir.empty() || !fs::is_directory(dir, ec)) return best;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
         if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        if (ext != ".igc" && ext != ".IGC") continue;
         if (e.file_size() > size) {
             size = e.file_size();
             best = e.path();
@@ -40,87 +100,147 @@ std::filesystem::path largest_igc() {
     return best;
 }
 
-double cpu_seconds(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-double children_cpu_seconds() {
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-    return s(ru.ru_utime) + s(ru.ru_stime);
-}
-
-// The least CPU time of `runs` runs of gpsbabel reading file; negative when it does not run.
-double gpsbabel_seconds(const std::string& file, int runs) {
-    double best = -1.0;
-    for (int k = 0; k < runs; ++k) {
-        const double t0 = children_cpu_seconds();
-        const int rc = rg_test::run_program({"gpsbabel", "-i", "igc", "-f", file, "-o", "unicsv", "-F", "/dev/null"});
-        const double t = children_cpu_seconds() - t0;
-        if (rc != 0) return -1.0;
-        if (best < 0.0 || t < best) best = t;
+// A logger's file of about `bytes`: one fix a second from 04:00 with FXA, SIU and ENL, a FLARM L
+// record every eighth fix, a slow climbing turn drifting east.
+void write_logger_file(const fs::path& p, std::size_t bytes) {
+    std::string t =
+        "AXXXABC\r\nHFDTE150624\r\nHFFXA035\r\nHFPLTPILOTINCHARGE:Bench Pilot\r\nHFGTYGLIDERTYPE:LS8\r\n"
+        "HFGIDGLIDERID:D-1234\r\nHFDTM100GPSDATUM:WGS-1984\r\nHFFTYFRTYPE:Bench logger\r\n"
+        "I033638FXA3940SIU4143ENL\r\n";
+    char b[96];
+    for (int i = 0; t.size() < bytes; ++i) {
+        const int s = 4 * 3600 + i;
+        const double a = i * 0.05;
+        const double lat = 45.5 + 0.01 * std::sin(a) + 1e-6 * i, lon = 9.3 + 0.014 * std::cos(a) + 4e-6 * i;
+        const int lat_m = int(std::lround((lat - int(lat)) * 60000.0)),
+                  lon_m = int(std::lround((lon - int(lon)) * 60000.0));
+        const int alt = 800 + (i / 3) % 1500;
+        std::snprintf(b, sizeof b, "B%02d%02d%02d%02d%05dN%03d%05dEA%05d%05d%03d%02d%03d\r\n", s / 3600 % 24,
+                      s / 60 % 60, s % 60, int(lat), lat_m, int(lon), lon_m, alt, alt + 40, 5 + i % 7, 8 + i % 4,
+                      20 + i % 80);
+        t += b;
+        if (i % 8 == 0) t += "LFLA" + std::to_string(100000 + i) + "0[ip<@A;@`i_eadkjZm[l`mfuZs]r\r\n";
     }
-    return best;
+    rg_test::write_file(p, t);
 }
 
-void BM_ReadIgc(benchmark::State& state) {
-    const std::filesystem::path file = largest_igc();
+struct Stat {
+    double min = 0.0, median = 0.0;
+};
+Stat stat_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
+// One row of the table: ours and gpsbabel on file, start-up subtracted.
+// rounds: enough that the medians stand clear of the start-up's noise (a few milliseconds on a
+// shared machine) for the file's size.
+void igc_vs_gpsbabel(benchmark::State& state, const fs::path& file, const std::string& what, int rounds) {
+    const std::string probe = rgprobe();
+    if (!fs::exists(probe)) {
+        state.SkipWithError("rgprobe is not built beside the benchmarks");
+        return;
+    }
+    if (!have_gpsbabel()) {
+        state.SkipWithError("gpsbabel is not installed (apt-get install gpsbabel)");
+        return;
+    }
+    rg_test::TempDir dir;
+    const fs::path one = dir / "one_fix.igc";
+    rg_test::write_file(one, "AXXX001\r\nHFDTE010120\r\nB1200004530000N00930000EA0030000300\r\n");
+    const auto ours = [&](const fs::path& f) { return std::vector<std::string>{probe, "igc", f.string()}; };
+    const auto theirs = [&](const fs::path& f) {
+        return std::vector<std::string>{"gpsbabel", "-i", "igc", "-f", f.string(), "-o", "unicsv", "-F", "/dev/null"};
+    };
+    // Runs: 0 ours on the file, 1 ours on one fix, 2 gpsbabel on the file, 3 gpsbabel on one fix.
+    const std::vector<std::string> runs[4] = {ours(file), ours(one), theirs(file), theirs(one)};
+    std::vector<double> cpu[4], wall[4];
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r)
+            for (int k = 0; k < 4; ++k) {
+                const int which = (k + r) % 4;  // interleaved: each round starts one run later
+                Times t;
+                if (!run_timed(runs[which], t)) {
+                    state.SkipWithError(("a run failed: " + runs[which][0]).c_str());
+                    return;
+                }
+                cpu[which].push_back(t.cpu);
+                wall[which].push_back(t.wall);
+            }
+        state.SetIterationTime(stat_of(wall[0]).median);
+    }
+    const auto net = [](const std::vector<double>* v, int file, int start) {
+        const Stat f = stat_of(v[file]), s = stat_of(v[start]);
+        return Stat{std::max(f.min - s.min, 1e-6), std::max(f.median - s.median, 1e-6)};
+    };
+    const Stat our_cpu = net(cpu, 0, 1), their_cpu = net(cpu, 2, 3);
+    const Stat our_wall = net(wall, 0, 1), their_wall = net(wall, 2, 3);
+    const double ratio_min = their_cpu.min / our_cpu.min, ratio_median = their_cpu.median / our_cpu.median;
+    state.counters["ours_ms_min"] = our_cpu.min * 1e3;
+    state.counters["ours_ms_median"] = our_cpu.median * 1e3;
+    state.counters["gpsbabel_ms_min"] = their_cpu.min * 1e3;
+    state.counters["gpsbabel_ms_median"] = their_cpu.median * 1e3;
+    state.counters["ratio_min"] = ratio_min;
+    state.counters["ratio_median"] = ratio_median;
+    state.SetLabel(file.filename().string());
+    std::printf(
+        "IGC read vs gpsbabel, %s (%s, %.1f MB), start-up subtracted, %d interleaved rounds:\n"
+        "  CPU ms  ours min %.2f median %.2f | gpsbabel min %.2f median %.2f | ratio min %.1fx median %.1fx\n"
+        "  wall ms ours min %.2f median %.2f | gpsbabel min %.2f median %.2f | ratio min %.1fx median %.1fx\n"
+        "  start-up CPU ms: ours %.2f, gpsbabel %.2f | goal >= %.0fx: %s\n",
+        what.c_str(), file.filename().c_str(), double(fs::file_size(file)) / 1e6, rounds, our_cpu.min * 1e3,
+        our_cpu.median * 1e3, their_cpu.min * 1e3, their_cpu.median * 1e3, ratio_min, ratio_median, our_wall.min * 1e3,
+        our_wall.median * 1e3, their_wall.min * 1e3, their_wall.median * 1e3, their_wall.min / our_wall.min,
+        their_wall.median / our_wall.median, stat_of(cpu[1]).median * 1e3, stat_of(cpu[3]).median * 1e3, kGoal,
+        std::min(ratio_min, ratio_median) >= kGoal ? "met" : "NOT met");
+    std::fflush(stdout);
+}
+
+void BM_IgcReadVsGpsbabel_OneDayFile(benchmark::State& state) {
+    const fs::path file = largest_igc();
     if (file.empty()) {
         state.SkipWithError("public sample folder ../shared/data/igc is absent");
         return;
     }
+    igc_vs_gpsbabel(state, file, "one-day file", 201);
+}
+BENCHMARK(BM_IgcReadVsGpsbabel_OneDayFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IgcReadVsGpsbabel_LoggerFile3MB(benchmark::State& state) {
+    rg_test::TempDir dir;
+    const fs::path file = dir / "logger_3MB.igc";
+    write_logger_file(file, std::size_t{3} << 20);
+    igc_vs_gpsbabel(state, file, "3 MB logger file", 61);
+}
+BENCHMARK(BM_IgcReadVsGpsbabel_LoggerFile3MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The reader in a warm loop, as the flight loader calls it (the array sized by the reader).
+void BM_ReadIgcInProcess(benchmark::State& state) {
+    rg_test::TempDir dir;
+    const fs::path file = dir / "logger_3MB.igc";
+    write_logger_file(file, std::size_t{3} << 20);
     reset_shared_state();
     rdigc001.enl_thr = 500.0f;
     verdbg00.qdis_wrn = true;
-    const auto size = std::filesystem::file_size(file);
-    const auto columns = static_cast<int32_t>(std::lround(1.1f * static_cast<float>(size) / 35.0f));
-    FArray<float, 2> ppp;
-    if (!ppp.allocate({0, 4}, {1, columns})) {
-        state.SkipWithError("no memory for the fix array");
-        return;
-    }
+    set_log_file_name((dir / "bench.log").string());
     std::fflush(stdout);
-    const int saved = dup(1);
+    const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    dup2(null, STDOUT_FILENO);
     int32_t nrec = 0, nhdr = 0;
-    const double c0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
+        FArray<float, 2> ppp;
         read_igc(file.string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
         benchmark::DoNotOptimize(ppp.data());
     }
-    const double ours = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - c0) / static_cast<double>(state.iterations());
     std::fflush(stdout);
-    dup2(saved, 1);
+    dup2(saved, STDOUT_FILENO);
     close(saved);
     close(null);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
-
-    // gpsbabel on the same file, its start-up measured on a file of one fix (once per run of the
-    // benchmark program: the function itself is called several times).
-    static double whole = 0.0, start = -1.0;
-    if (start < 0.0) {
-        const std::filesystem::path one = std::filesystem::temp_directory_path() / "rg_bench_one_fix.igc";
-        rg_test::write_file(one, "AXXX001\r\nHFDTE010120\r\nB1200004530000N00930000EA0030000300\r\n");
-        whole = gpsbabel_seconds(file.string(), 7);
-        start = gpsbabel_seconds(one.string(), 7);
-        std::error_code ec;
-        std::filesystem::remove(one, ec);
-    }
-    const double mb = static_cast<double>(size) / 1.0e6;
-    state.counters["MB_per_s"] = ours > 0.0 ? mb / ours : 0.0;
-    if (whole > 0.0 && start >= 0.0 && whole > start && ours > 0.0) {
-        state.counters["gpsbabel_MB_per_s"] = mb / (whole - start);
-        state.counters["ratio"] = (whole - start) / ours;
-    } else {
-        state.counters["gpsbabel_MB_per_s"] = 0.0;
-        state.counters["ratio"] = 0.0;
-    }
-    state.SetLabel(file.filename().string() + ", " + std::to_string(nrec) + " fixes");
+    set_log_file_name("");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(file)));
+    state.SetLabel(std::to_string(nrec) + " fixes");
 }
-BENCHMARK(BM_ReadIgc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIgcInProcess)->Unit(benchmark::kMillisecond);
 
 }  // namespace

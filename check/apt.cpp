@@ -5,8 +5,11 @@
 
 #include "check/store_ppp.hpp"
 #include "check/trace.hpp"
+#include "foundation/coord_text.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/text.hpp"
 #include "foundation/timers.hpp"
+#include "foundation/utm.hpp"
 #include "reach/ligne_crb_talweg.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
@@ -47,11 +50,24 @@ bool in_group(const airport& a, bool crb, int g) {
     }
 }
 
+// One line of the debug text file about field i: the label, the position as latitude and longitude,
+// the terrain height and the clearance there, the field.
+std::string field_line(const char* label, float x, float y, float zg, float dhg, int32_t i, const airport& a) {
+    float lat = 0.0f, lon = 0.0f;
+    xytolatlon(x, y, lat, lon);
+    std::string clat, clon;
+    dms(lat, 1, clat);
+    dms(lon, 2, clon);
+    return std::string(label) + " " + trimmed(clat) + " " + trimmed(clon) + " " + left_adjust(fmt_f(zg, 12, 1)) + " " +
+           left_adjust(fmt_f(dhg, 12, 1)) + " " + std::to_string(i) + " " + a.nam.substr(0, 10) + "\n";
+}
+
 }  // namespace
 
 void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r) {
     const float sfty_g = loca00.sfty_g, sfty_h = loca00.sfty_h, fcalc = loca00.fcalc;
     const bool dbg = verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1;
+    const bool dbg_file = verdbg00.qdbg_l_1;
     const int32_t nb = in.nb_lnd;
     r = AptResult{};
     auto field = [&](int32_t i) -> const airport& { return in.table[i - 1]; };
@@ -104,6 +120,7 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
         }
         float xx = in.xx01, yy = in.yy01, zz = in.zz01, zg = 0.0f, dhg = 0.0f;
         bool reached = ligne_droite(true, xx, yy, zz, a.x, a.y, zp, zg, dhg);
+        const float bx = xx, by = yy, bzg = zg, bdhg = dhg;  // where the straight glide stopped
         ++nndd;
         ppp(1, nndd) = xx;
         ppp(2, nndd) = yy;
@@ -134,10 +151,12 @@ void apt(const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& 
             w.za_dhg(i) = dh;
             w.za_dis(i) = dist(xx, yy, a.x, a.y);
             if (dbg) trace("HIT GND", xx, yy, zg, dhg);
+            if (dbg_file) r.field_lines += field_line("HIT GND", bx, by, bzg, bdhg, i, a);
             if (r.dhmismin > sfty_g)
                 r.dhmismin = std::min(r.dhmismin, get_miss_hei(in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
         } else {
             w.za_dhg(i) = dhg;
+            if (dbg_file) r.field_lines += field_line("GND OK", xx, yy, zg, dhg, i, a);
             if (dbg) {
                 trace("GND OK", xx, yy, zg, dhg);
                 r.reached += " " + a.nam.substr(0, 5) + fmt_i(nint(dh_straight), 4);

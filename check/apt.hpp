@@ -60,6 +60,11 @@ struct AptResult {
     // Debug runs: the reached fields, each as the first five characters of its name and its
     // straight-line energy margin in 4 characters.
     std::string reached;
+    // Verbose debug runs: one line per field given a route, for the debug text file: "HIT GND" with
+    // the point where the straight glide was blocked (when no route reached the field), or "GND OK"
+    // with the route's arrival; latitude and longitude, terrain height and clearance there, then the
+    // field's number and name.
+    std::string field_lines;
 };
 
 // Classifies every field of the table, in table order, and chooses the escape field. Keeps no state

@@ -442,8 +442,10 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
                 std::string clat, clon;
                 dms(lat, 1, clat);
                 dms(lon, 2, clon);
-                dbgf << "\n" << trimmed(hms(ppsec(0, n))) << " " << trimmed(clat) << " " << trimmed(clon) << " "
-                     << fmt_i(nint(ppsec(3, n)), 4) << " " << fmt_i(r.nb_ok, 3) << r.reached << "\n";
+                dbgf << "\n"
+                     << trimmed(hms(ppsec(0, n))) << " " << trimmed(clat) << " " << trimmed(clon) << " "
+                     << fmt_i(nint(ppsec(3, n)), 4) << " " << fmt_i(r.nb_ok, 3) << r.reached << "\n"
+                     << r.field_lines;
             }
             // 9. Summary events.
             if (rguard00.qwrsum) {
@@ -576,7 +578,7 @@ int32_t run_check(int32_t nrcmp, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
         add_c_msg(msg, loca_c.infile, folder);
     }
     const std::size_t sep = msg.find(" : ");
-    log_message_f(sep == std::string::npos ? msg : msg.substr(sep + 3));
+    log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
     if (rguard00.qwrsum) summary_close(msg);
     g_outcome = o;
     trace("CHECK_LOCAL ", elapsed_time() - t_start);

@@ -1,13 +1,20 @@
 #include "check/check_reports.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "check/trace.hpp"
+#include "foundation/atomic_write.hpp"
 #include "foundation/coord_text.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -15,6 +22,7 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
+#include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/flight_records.hpp"
@@ -23,6 +31,7 @@
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
+#include "shared/text_field.hpp"
 #include "shared/units_records.hpp"
 #include "terrain/topogr.hpp"
 
@@ -50,8 +59,8 @@ std::string int_text(float v) {
     return b;
 }
 
-// The summary file is built in memory and written whole when the check ends, through a temporary
-// name renamed into place, so a failed write leaves the previous file as it was.
+// The summary file is built in memory and written whole, in UTF-8, when the check ends, through the
+// safe writer, so a failed write leaves the previous file as it was.
 struct Summary {
     bool open = false;
     std::string name;
@@ -67,9 +76,12 @@ std::string summary_name(const std::string& infile) {
     return name;
 }
 
-std::string padded(std::string line, std::size_t width) {
-    if (line.size() < width) line.append(width - line.size(), ' ');
-    return line;
+// Writes a text file whole in UTF-8 through the safe writer; a failure is reported naming the file.
+void write_text_file(const std::string& name, const std::string& text) {
+    std::string why;
+    if (write_file_atomic(name, to_display_utf8(text), why) == 0) return;
+    error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(name) +
+                             " (" + why + ")");
 }
 // The label in columns 1..col-1 (cut when longer), then the value.
 std::string at_column(const std::string& label, std::size_t col, const std::string& value) {
@@ -142,7 +154,7 @@ void summary_event(bool local, float t, float x, float y, float z) {
     dms(lon, 2, clon);
     const std::string line = at_column(local ? "Local OK" : "Sortie local", 16, trimmed(ts)) + " " + trimmed(clat) +
                              " " + trimmed(clon) + fmt_i(nint(z), 5);
-    g_sum.text += padded(line, 512) + "\n";
+    g_sum.text += line + "\n";
 }
 
 void summary_airspace(float as_dt_tot) {
@@ -170,40 +182,18 @@ void summary_close(const std::string& message) {
         const std::size_t sep = message.find(" : ");
         g_sum.text += "\n" + (sep == std::string::npos ? message : message.substr(sep + 3)) + "\n";
     }
-    const std::string tmp = g_sum.name + ".tmp";
-    bool ok = false;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (f) {
-            f.write(g_sum.text.data(), std::streamsize(g_sum.text.size()));
-            f.close();
-            ok = bool(f);
-        }
-    }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, g_sum.name, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
-        error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(g_sum.name));
-    }
+    write_text_file(g_sum.name, g_sum.text);
     g_sum = Summary{};
 }
 
 
 namespace {
 
-std::FILE* g_report = nullptr;
+ReportFile* g_report = nullptr;
 
-std::string hms_lead(float t) {
-    std::string s;
-    to_hms(t, s, 20);
-    return trimmed(s);
-}
-
-// A name as a report field: French decimal points become commas as in the rest of the line; quoted
-// when it holds the separator, a quote or a line end; an apostrophe before a leading formula sign.
+// A name as a report field (the names keep their dots, French lines too): quoted when it holds the
+// separator, a quote or a line end; an apostrophe before a leading formula sign.
 std::string name_field(std::string v, bool fr) {
-    if (fr) std::replace(v.begin(), v.end(), '.', ',');
     const char sep = fr ? ';' : ',';
     if (!v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@')) v.insert(0, "'");
     if (v.find(sep) != std::string::npos || v.find('"') != std::string::npos || v.find('\n') != std::string::npos ||
@@ -221,9 +211,109 @@ std::string num_field(std::string v, bool fr) {
     return v;
 }
 
+// A time as hours:minutes:seconds, trimmed (a leading blank kept); French lines write its
+// hundredths with a decimal comma like every other number.
+std::string hms_field(float t, bool fr) {
+    std::string s;
+    to_hms(t, s, 20);
+    s = trimmed(s);
+    if (fr) std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
 }  // namespace
 
-void set_batch_report(std::FILE* f) { g_report = f; }
+// ---- The report file of a batch run ----------------------------------------------------------------
+
+ReportFile::~ReportFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int ReportFile::open(const std::string& path, std::string& why) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_ = path;
+    size_ = 0;
+    lines_ = 0;
+    failed_ = false;
+    why_.clear();
+    auto fail = [&](int err, std::string text) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        why = std::move(text);
+        return err;
+    };
+    // Opened without waiting (a FIFO or a device never blocks the run) and without emptying it: a
+    // report that another run is writing stays whole.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+        return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL,
+                    S_ISDIR(before.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const int err = errno;
+        return fail(err, std::strerror(err));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        return fail(err, std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode)) return fail(EINVAL, "not a regular file");
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EWOULDBLOCK) return fail(err, "another Rangeguard run is writing this report");
+        return fail(err, std::strerror(err));
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd_, 0) != 0 ||
+        ::lseek(fd_, 0, SEEK_SET) != 0) {
+        const int err = errno;
+        return fail(err, std::strerror(err));
+    }
+    return 0;
+}
+
+bool ReportFile::write_line(std::string_view line) {
+    if (fd_ < 0 || failed_) return false;
+    std::string bytes = to_display_utf8(trimmed(line));
+    bytes += '\n';
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int err = n < 0 ? errno : EIO;
+        failed_ = true;
+        why_ = std::strerror(err);
+        // Nothing of a line that could not be written whole stays in the report.
+        if (::ftruncate(fd_, off_t(size_)) != 0 || ::lseek(fd_, off_t(size_), SEEK_SET) != off_t(size_))
+            why_ += std::string(" (and the line cut could not be taken back: ") + std::strerror(errno) + ")";
+        return false;
+    }
+    size_ += static_cast<long long>(bytes.size());
+    ++lines_;
+    return true;
+}
+
+bool ReportFile::close() {
+    if (fd_ < 0) return !failed_;
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && !failed_) {
+        failed_ = true;
+        why_ = std::strerror(errno);
+    }
+    if (::close(fd_) != 0 && !failed_) {
+        failed_ = true;
+        why_ = std::strerror(errno);
+    }
+    fd_ = -1;
+    return !failed_;
+}
+
+void set_batch_report(ReportFile* f) { g_report = f; }
 
 std::string batch_report_line(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
@@ -233,35 +323,23 @@ std::string batch_report_line(const CheckOutcome& o) {
     };
     std::vector<std::string> f;
     f.push_back(name_field(trimmed(rdigc000.cn), fr));
-    // The flight file's name keeps the dot of its ".igc" extension in French lines.
-    std::string file = o.flight;
-    if (fr) {
-        std::string up = file;
-        majusc(up);
-        const std::size_t igc = up.find(".IGC");
-        file = name_field(file, true);
-        if (igc != std::string::npos && file.size() == o.flight.size()) file[igc] = '.';
-    } else {
-        file = name_field(file, false);
-    }
-    f.push_back(file);
+    f.push_back(name_field(o.flight, fr));
     const std::string d = trimmed(rdigc000.fldate);
     f.push_back(d.size() >= 6 ? d.substr(0, 2) + "/" + d.substr(2, 2) + "/20" + d.substr(4, 2) : std::string());
     f.push_back(pct(o.dt_noloc));
     f.push_back(num_field(fmt_f(o.dt_noloc, 8, 1), fr));
-    f.push_back(hms_lead(o.dt_noloc));
-    f.push_back(hms_lead(o.dt_fly));
+    f.push_back(hms_field(o.dt_noloc, fr));
+    f.push_back(hms_field(o.dt_fly, fr));
     f.push_back(fmt_i(nint(o.dh_mean * units.fcvalt), 6));
-    // 1111 stands for a missing height that could not be computed.
-    f.push_back(o.dh_noloc_max >= 1111.0f ? std::string("=NA()") : fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
-    f.push_back(name_field(trimmed(ggg001.glider), fr));
+    f.push_back(fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
+    f.push_back(name_field(report_glider(), fr));
     f.push_back(fmt_i(nint(loca00.fcalc), 4));
     f.push_back(fmt_i(nint(loca00.sfty_h * units.fcvalt), 4));
     f.push_back(fmt_i(nint(loca00.sfty_g * units.fcvalt), 4));
     if (loca00.sfty_f > 0.0f) {
         f.push_back(pct(o.dt_flat));
         f.push_back(num_field(fmt_f(o.dt_flat, 8, 1), fr));
-        f.push_back(hms_lead(o.dt_flat));
+        f.push_back(hms_field(o.dt_flat, fr));
         std::string m = "=NA()";
         if (o.dt_flat > 0.0f && o.dhg_min < 10000.0f) {
             int32_t lb = 0;
@@ -273,18 +351,24 @@ std::string batch_report_line(const CheckOutcome& o) {
     if (as0003.qcheckas) {
         f.push_back(pct(o.as_dt_tot));
         f.push_back(num_field(fmt_f(o.as_dt_tot, 8, 1), fr));
-        f.push_back(hms_lead(o.as_dt_tot));
+        f.push_back(hms_field(o.as_dt_tot, fr));
     }
     std::string line;
     for (std::size_t k = 0; k < f.size(); ++k) line += (k ? sep : std::string()) + f[k];
     return trimmed(line);
 }
 
-void write_batch_line(const CheckOutcome& o) {
-    if (!g_report) return;
-    const std::string line = batch_report_line(o) + "\n";
-    std::fputs(line.c_str(), g_report);
-    std::fflush(g_report);
+std::string report_name_field(std::string_view text) { return name_field(std::string(text), cmndta001.qfr); }
+
+std::string report_glider() {
+    std::string g = trimmed(ggg001.glider);
+    if (g.empty()) set_text(g, header_glider_type(loca_c.igc_hdr, loca00.nhdr), 32);
+    return g;
+}
+
+bool write_batch_line(const CheckOutcome& o) {
+    if (!g_report) return false;
+    return g_report->write_line(batch_report_line(o));
 }
 
 void write_track_profile(const CheckOutcome& o) {
@@ -295,7 +379,7 @@ void write_track_profile(const CheckOutcome& o) {
     const std::string fnam = "Tracks/" + name + ".csv";
     std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
     subs_dot_comma(text);
-    text = padded(text, 512) + "\n";
+    text += "\n";
     const auto& p = rangeguard_mod.ppsec;
     for (int32_t n = 1; n <= loca02.ntot; ++n) {
         std::string ts;
@@ -308,16 +392,8 @@ void write_track_profile(const CheckOutcome& o) {
         subs_dot_comma(line);
         text += trimmed(line) + "\n";
     }
-    // Written whole through a temporary name; skipped when there is no Tracks folder.
-    const std::string tmp = fnam + ".tmp";
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return;
-    f.write(text.data(), std::streamsize(text.size()));
-    f.close();
+    // Written whole; skipped when there is no Tracks folder.
     std::error_code ec;
-    if (f) std::filesystem::rename(tmp, fnam, ec);
-    if (!f || ec) {
-        std::filesystem::remove(tmp, ec);
-        error_message_rgd(1, (fr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam));
-    }
+    if (!std::filesystem::is_directory("Tracks", ec)) return;
+    write_text_file(fnam, text);
 }

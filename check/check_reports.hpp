@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/gnd_prf.hpp"
@@ -49,20 +50,60 @@ void summary_close(const std::string& message);
 // The batch report line of the flight: competition id, flight file, date, share and time out of
 // range, flight time, mean and largest missing height, glider, glide ratio and the two heights; the
 // low-height part when sfty_f > 0, the airspace part with airspace checking. French lines use ";"
-// and decimal commas. Names are quoted when they hold the separator, a quote or a line end, and a
-// name starting with = + - @ is preceded by an apostrophe; a missing value is "=NA()".
+// and decimal commas (times with hundredths too); names keep their dots. Names are quoted when they
+// hold the separator, a quote or a line end, and a name starting with = + - @ is preceded by an
+// apostrophe; a missing smallest clearance is "=NA()".
 std::string batch_report_line(const CheckOutcome& o);
-// The report file of a batch run, opened by the batch driver (nullptr: none); write_batch_line
-// appends the flight's line to it.
-void set_batch_report(std::FILE* f);
-void write_batch_line(const CheckOutcome& o);
+// A name (or any text) as a field of a report line, in the language's style (cmndta001.qfr).
+std::string report_name_field(std::string_view text);
+// The glider the report names: the flight's glider, or for a logger's IGC that names none the glider
+// type of its header (at most 32 bytes).
+std::string report_glider();
+
+// The report file of a batch run. Opening it makes it (or empties it) and locks it against other runs
+// for as long as it stays open, so two runs never write into one report. It is written one whole line
+// at a time (in UTF-8, without trailing blanks), each line on the disk as soon as it is written, so a
+// run that is killed keeps the lines of the flights it finished. Every write and the close are checked:
+// a line that cannot be written whole (a full disk, a file-size limit) is taken back, the report then
+// ends at the last whole line, the failure is kept with its reason and nothing more is written.
+class ReportFile {
+public:
+    ReportFile() = default;
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    ~ReportFile();
+    // Opens path for writing: a regular file (made when missing) that no other run holds, emptied.
+    // Returns 0, or an errno value with its reason in words in why (EWOULDBLOCK: another run is
+    // writing it; EINVAL: not a regular file).
+    int open(const std::string& path, std::string& why);
+    // Appends the line and a line feed. False when it was not written (then or at an earlier line).
+    bool write_line(std::string_view line);
+    // Puts the report on the disk and closes it. False when that or an earlier write failed.
+    bool close();
+    bool failed() const { return failed_; }
+    const std::string& why() const { return why_; }  // the reason of the failure
+    int lines() const { return lines_; }             // whole lines written
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    long long size_ = 0;
+    int lines_ = 0;
+    bool failed_ = false;
+    std::string path_, why_;
+};
+// The report of the batch run under way (nullptr: none); write_batch_line appends the flight's line
+// to it and says whether it was written.
+void set_batch_report(ReportFile* f);
+bool write_batch_line(const CheckOutcome& o);
 // The debug track profile Tracks/<flight>.csv (debug runs).
 void write_track_profile(const CheckOutcome& o);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
-// and for each landing-area record its square and cross. Positions are [longitude,latitude,altitude];
-// names are written as JSON strings in UTF-8 (a name that is not UTF-8 is taken as Windows Latin-1).
-// The file is written through a temporary name; a failure is reported and leaves the previous file.
+// and for each landing-area record its square and cross, every feature a MultiLineString. Positions
+// are [longitude,latitude,altitude]; names are written as JSON strings in UTF-8 (a name that is not
+// UTF-8 is taken as Windows Latin-1). The file is written whole through the safe writer; a failure
+// is reported and leaves the previous file.
 void write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
                    const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
                    const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,

@@ -190,8 +190,8 @@ void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_r
         float vz_m = vz_seed;
         n_rel = n_to;
         for (int32_t n = n_to + 1; n <= ntot - 1; ++n) {
+            // An interval without time counts as standing still here too: no speed, no climb.
             const Interval iv = interval(f, n);
-            if (!iv.ok) continue;
             vz_m = urf * iv.vz + (1.0f - urf) * vz_m;
             const float dtn = f.t(n) - f.t(n_to);
             if (!(dtn > 0.0f)) continue;

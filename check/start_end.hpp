@@ -14,8 +14,8 @@
 //  n_fin  the fix nearest the last task point at the end of the final glide (0 when the final glide
 //         is not exempt or the plan has no task point).
 // May ask whether to correct the altitudes (never in a batch run) and then shifts row 3 of every fix.
-// Intervals between fixes with equal (or decreasing) times have no speed: they never qualify as
-// moving, climbing or flying, and the climb filter skips them.
+// Intervals between fixes with equal (or decreasing) times count as standing still: no speed and no
+// climb, so they never qualify as moving, climbing or flying, and the climb filter takes them as 0.
 void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ,
                int32_t& n_fin);
 

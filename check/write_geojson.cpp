@@ -1,9 +1,9 @@
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "check/check_reports.hpp"
+#include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
@@ -38,17 +38,20 @@ std::string position(float lat, float lon, float alt) {
     return "[" + number5(lon) + "," + number5(lat) + "," + std::to_string(nint(alt)) + "]";
 }
 
+// Every feature is a MultiLineString (one geometry type for the whole layer, as GIS formats such as
+// GPX and Shapefile need): a track stretch, a route or an outline is one line string, a cross two; the
+// last position of each line string is followed by its closing bracket.
 struct Writer {
     std::string text;
     bool first = true;
     void line(const std::string& s) { text += s + "\n"; }
-    void open_feature(bool multi) {
+    void open_feature() {
         line(first ? "{" : ",{");
         first = false;
         line("\"type\": \"Feature\",");
         line("\"geometry\": {");
-        line(std::string("\"type\": \"") + (multi ? "MultiLineString" : "LineString") + "\",");
-        line(multi ? "\"coordinates\": [[" : "\"coordinates\": [");
+        line("\"type\": \"MultiLineString\",");
+        line("\"coordinates\": [[");
     }
     void close_feature(const std::string& name, const std::string& status) {
         line("]");
@@ -89,16 +92,16 @@ void write_geojson(const std::string& fnam, const std::string& tnam, const FArra
 
     // The track, one LineString per stretch of equal status; a fix where it changes ends one and
     // starts the next.
-    w.open_feature(false);
+    w.open_feature();
     for (int32_t i = 1; i <= ntot; ++i) {
         const std::string p = position(trk_pos(1, i), trk_pos(2, i), trk_pos(3, i));
         if (i == ntot) {
-            w.line(p);
+            w.line(p + "]");
             w.close_feature(tnam, status_word(i));
         } else if (trk_col(i + 1) != trk_col(i)) {
-            w.line(p);
+            w.line(p + "]");
             w.close_feature(tnam, status_word(i));
-            w.open_feature(false);
+            w.open_feature();
             w.line(p + ",");
         } else {
             w.line(p + ",");
@@ -122,19 +125,19 @@ void write_geojson(const std::string& fnam, const std::string& tnam, const FArra
             status = "LNDAREA: " + std::to_string(nint(deg_pos(3, 1, k))) + "m";
         }
         if (len > 1) {
-            w.open_feature(false);
-            for (int32_t i = 1; i <= len; ++i) w.line(pos(i, k) + (i < len ? "," : ""));
+            w.open_feature();
+            for (int32_t i = 1; i <= len; ++i) w.line(pos(i, k) + (i < len ? "," : "]"));
             w.close_feature(name, status);
         }
         const int32_t corners = typ == 6 ? 4 : typ == 3 ? 3 : 0;
         if (corners > 0 && len + corners <= ldegmax) {
-            w.open_feature(false);
+            w.open_feature();
             for (int32_t c = 1; c <= corners; ++c) w.line(pos(len + c, k) + ",");
-            w.line(pos(len + 1, k));
+            w.line(pos(len + 1, k) + "]");
             w.close_feature(name, status);
         }
         if ((typ == 2 || typ == 6) && len + 4 <= ldegmax) {
-            w.open_feature(true);
+            w.open_feature();
             w.line(pos(len + 1, k) + ",");
             w.line(pos(len + 3, k) + "],");
             w.line("[" + pos(len + 2, k) + ",");
@@ -145,20 +148,8 @@ void write_geojson(const std::string& fnam, const std::string& tnam, const FArra
     w.line("]");
     w.line("}");
 
-    const std::string tmp = fnam + ".tmp";
-    bool ok = false;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (f) {
-            f.write(w.text.data(), std::streamsize(w.text.size()));
-            f.close();
-            ok = bool(f);
-        }
-    }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, fnam, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
-        error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam));
-    }
+    std::string why;
+    if (write_file_atomic(fnam, w.text, why) != 0)
+        error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam) +
+                                 " (" + why + ")");
 }

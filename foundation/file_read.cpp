@@ -39,36 +39,67 @@ void put_utf8(std::string& out, uint32_t cp) {
 
 namespace {
 
-// Reads a regular file: all of it (refused beyond limit when whole), or its first limit bytes.
-int read_regular(const std::string& path, std::string& data, std::size_t limit, bool whole, std::string& why) {
-    data.clear();
+// Opens path for reading when it is a regular file: non-blocking, so that a FIFO never waits for a
+// writer, and refused without reading when it is not a regular file or, with `whole`, when it is
+// larger than limit. Returns the descriptor (size = the bytes to read: the file's size, at most
+// limit) or -1 with err and why set.
+int open_regular(const std::string& path, std::size_t limit, bool whole, std::size_t& size, int& err,
+                 std::string& why) {
+    size = 0;
+    err = 0;
     why.clear();
-    // Non-blocking, so that opening a FIFO never waits for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        const int e = errno;
-        why = std::strerror(e);
-        return e;
+        err = errno;
+        why = std::strerror(err);
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const int e = errno;
+        err = errno;
         ::close(fd);
-        why = std::strerror(e);
-        return e;
+        why = std::strerror(err);
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         why = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
     }
     if (st.st_size < 0 || (whole && static_cast<uint64_t>(st.st_size) > limit)) {
         ::close(fd);
         why = "larger than " + size_text(limit);
-        return EFBIG;
+        err = EFBIG;
+        return -1;
     }
-    const std::size_t size =
-        static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+    size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+    return fd;
+}
+
+// Reads up to n bytes into p, retrying after signals; the bytes read, err set on a failure.
+std::size_t read_some(int fd, char* p, std::size_t n, int& err) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (r == 0) break;  // the file shrank while being read
+        done += static_cast<std::size_t>(r);
+    }
+    return done;
+}
+
+// Reads a regular file: all of it (refused beyond limit when whole), or its first limit bytes.
+int read_regular(const std::string& path, std::string& data, std::size_t limit, bool whole, std::string& why) {
+    data.clear();
+    std::size_t size = 0;
+    int err = 0;
+    const int fd = open_regular(path, limit, whole, size, err, why);
+    if (fd < 0) return err;
     try {
         data.resize(size);
     } catch (const std::bad_alloc&) {
@@ -77,18 +108,7 @@ int read_regular(const std::string& path, std::string& data, std::size_t limit, 
         why = std::strerror(ENOMEM);
         return ENOMEM;
     }
-    std::size_t done = 0;
-    int err = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data.data() + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        if (n == 0) break;  // the file shrank while being read
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = read_some(fd, data.data(), size, err);
     ::close(fd);
     data.resize(done);
     if (err != 0) why = std::strerror(err);
@@ -105,24 +125,53 @@ int read_regular_file_head(const std::string& path, std::string& data, std::size
     return read_regular(path, data, max_bytes, false, why);
 }
 
+int regular_file_status(const std::string& path, std::string& why) {
+    why.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int e = errno;
+        why = std::strerror(e);
+        return e;
+    }
+    if (S_ISREG(st.st_mode)) return 0;
+    const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a file";
+    why = std::string("not a regular file (") + kind + ")";
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+namespace {
+
+// The byte order of a text that starts as UTF-16 (with its byte-order mark, or an ASCII character
+// and a zero byte): 1 little-endian, 2 big-endian, 0 not UTF-16. bom: the bytes of the mark.
+int utf16_order(std::string_view t, std::size_t& bom) {
+    bom = 0;
+    if (t.size() < 2) return 0;
+    const unsigned char b0 = static_cast<unsigned char>(t[0]), b1 = static_cast<unsigned char>(t[1]);
+    if (b0 == 0xFF && b1 == 0xFE) {
+        bom = 2;
+        return 1;
+    }
+    if (b0 == 0xFE && b1 == 0xFF) {
+        bom = 2;
+        return 2;
+    }
+    if (b0 != 0 && b0 < 0x80 && b1 == 0) return 1;
+    if (b0 == 0 && b1 != 0 && b1 < 0x80) return 2;
+    return 0;
+}
+
+}  // namespace
+
 bool utf16_to_utf8(std::string& text) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (text.size() < 2) return false;
-    bool le;
     std::size_t start = 0;
-    if (b(0) == 0xFF && b(1) == 0xFE) {
-        le = true;
-        start = 2;
-    } else if (b(0) == 0xFE && b(1) == 0xFF) {
-        le = false;
-        start = 2;
-    } else if (b(0) != 0 && b(0) < 0x80 && b(1) == 0) {
-        le = true;
-    } else if (b(0) == 0 && b(1) != 0 && b(1) < 0x80) {
-        le = false;
-    } else {
-        return false;
-    }
+    const int order = utf16_order(text, start);
+    if (order == 0) return false;
+    const bool le = order == 1;
     std::string out;
     out.reserve(text.size() / 2 + 4);
     const std::size_t n = text.size();
@@ -197,4 +246,184 @@ bool LineReader::next(std::string_view& line) {
     line = std::string_view(b, len);
     pos_ += next;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+}
+
+LineStream::LineStream() = default;
+
+LineStream::~LineStream() { close(); }
+
+void LineStream::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    std::string().swap(buf_);
+    beg_ = end_ = left_ = file_size_ = 0;
+    open_ = eof_ = skip_line_ = after_cr_ = false;
+}
+
+int LineStream::open(const std::string& path, std::size_t max_bytes) {
+    close();
+    why_.clear();
+    status_ = 0;
+    std::size_t size = 0;
+    const int fd = open_regular(path, max_bytes, true, size, status_, why_);
+    if (fd < 0) return status_;
+    fd_ = fd;
+    file_size_ = left_ = size;
+    try {
+        buf_.resize(std::min(size, kMaxStreamLine));
+        fill();
+        std::size_t bom = 0;
+        if (utf16_order(std::string_view(buf_.data(), end_), bom) != 0) {
+            // UTF-16: the whole text, converted, serves the lines.
+            std::string whole(buf_, 0, end_);
+            whole.resize(end_ + left_);
+            const std::size_t n = read_some(fd_, whole.data() + end_, left_, status_);
+            whole.resize(end_ + n);
+            ::close(fd_);
+            fd_ = -1;
+            left_ = 0;
+            eof_ = true;
+            utf16_to_utf8(whole);
+            buf_ = std::move(whole);
+            beg_ = 0;
+            end_ = buf_.size();
+        }
+    } catch (const std::bad_alloc&) { status_ = ENOMEM; }
+    if (status_ != 0) {
+        const int e = status_;
+        close();
+        why_ = std::strerror(e);
+        status_ = e;
+        return e;
+    }
+    if (std::string_view(buf_.data(), end_).substr(0, 3) == kUtf8Bom) beg_ = 3;
+    open_ = true;
+    return 0;
+}
+
+std::size_t LineStream::fill() {
+    if (beg_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + beg_, end_ - beg_);
+        end_ -= beg_;
+        beg_ = 0;
+    }
+    const std::size_t want = std::min(buf_.size() - end_, left_);
+    if (fd_ < 0 || want == 0) {
+        if (left_ == 0) eof_ = true;
+        return 0;
+    }
+    int err = 0;
+    const std::size_t n = read_some(fd_, buf_.data() + end_, want, err);
+    end_ += n;
+    left_ = n < want ? 0 : left_ - n;  // a file that shrank, or failed, ends here
+    if (err != 0) {
+        status_ = err;
+        why_ = std::strerror(err);
+    }
+    if (left_ == 0) {
+        ::close(fd_);
+        fd_ = -1;
+        eof_ = true;
+    }
+    return n;
+}
+
+void LineStream::pass_line_end() {
+    while (skip_line_) {
+        const char* b = buf_.data() + beg_;
+        const std::size_t avail = end_ - beg_;
+        const char* lf = static_cast<const char*>(std::memchr(b, '\n', avail));
+        const char* cr = static_cast<const char*>(std::memchr(b, '\r', lf ? std::size_t(lf - b) : avail));
+        const char* e = cr ? cr : lf;
+        if (e) {
+            skip_line_ = false;
+            beg_ += std::size_t(e - b) + 1;
+            after_cr_ = cr != nullptr;
+            break;
+        }
+        beg_ = end_;
+        if (fill() == 0 && eof_) skip_line_ = false;
+    }
+    if (after_cr_) {
+        after_cr_ = false;
+        if (beg_ == end_) fill();
+        if (beg_ < end_ && buf_[beg_] == '\n') ++beg_;
+    }
+}
+
+bool LineStream::next(std::string_view& line) {
+    if (!open_) return false;
+    pass_line_end();
+    for (;;) {
+        const char* b = buf_.data() + beg_;
+        const std::size_t avail = end_ - beg_;
+        const char* lf = static_cast<const char*>(std::memchr(b, '\n', avail));
+        const std::size_t upto = lf ? std::size_t(lf - b) : avail;
+        const char* cr = static_cast<const char*>(std::memchr(b, '\r', upto));
+        if (cr || lf) {
+            const std::size_t len = cr ? std::size_t(cr - b) : upto;
+            std::size_t step = len + 1;
+            if (cr) {
+                if (len + 1 < avail) {
+                    if (cr[1] == '\n') step = len + 2;
+                } else {
+                    after_cr_ = true;  // a line feed after it comes with the next fill
+                }
+            }
+            line = std::string_view(b, std::min(len, kMaxStreamLine));
+            beg_ += step;
+            return true;
+        }
+        if (eof_) {
+            if (avail == 0) return false;
+            line = std::string_view(b, std::min(avail, kMaxStreamLine));
+            beg_ = end_;
+            return true;
+        }
+        if (beg_ == 0 && end_ == buf_.size()) {
+            // A line longer than the buffer: its start, the rest passed over.
+            line = std::string_view(b, avail);
+            beg_ = end_;
+            skip_line_ = true;
+            return true;
+        }
+        fill();
+    }
+}
+
+std::string LineStream::rest() {
+    std::string out;
+    if (!open_) return out;
+    pass_line_end();
+    out.assign(buf_, beg_, end_ - beg_);
+    beg_ = end_;
+    if (fd_ >= 0 && left_ > 0) {
+        const std::size_t have = out.size();
+        try {
+            out.resize(have + left_);
+        } catch (const std::bad_alloc&) {
+            out.resize(have);
+            status_ = ENOMEM;
+            why_ = std::strerror(ENOMEM);
+            return out;
+        }
+        int err = 0;
+        const std::size_t n = read_some(fd_, out.data() + have, left_, err);
+        out.resize(have + n);
+        if (err != 0) {
+            status_ = err;
+            why_ = std::strerror(err);
+        }
+        ::close(fd_);
+        fd_ = -1;
+        left_ = 0;
+    }
+    eof_ = true;
+    return out;
 }

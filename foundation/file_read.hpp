@@ -1,5 +1,7 @@
-// Reading whole files: a regular file of bounded size read in one go, and the one line reader every
-// text format of the program goes through.
+// Reading files of outside input: a regular file of bounded size read in one go, the one line reader
+// every text format of the program goes through, and the same lines read through a fixed buffer for
+// the long files (flights, airspace). Only regular files are opened, without waiting on a FIFO, and a
+// file is sized before anything is read or allocated.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,11 @@ int read_regular_file(const std::string& path, std::string& data, std::size_t ma
 // The first max_bytes bytes of a regular file (all of a shorter one), opened and refused as by
 // read_regular_file; a larger file is not an error.
 int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
+
+// Whether path names a regular file (following links), found without opening it: 0, or ENOENT and
+// the other errors of stat with why the system's text, or EISDIR / EINVAL with why "not a regular
+// file (a folder)", "(a FIFO)", "(a device)" or "(a socket)".
+int regular_file_status(const std::string& path, std::string& why);
 
 // Text converted for the line reader: UTF-16 (little- or big-endian, with its byte-order mark, or
 // without one when the text starts with an ASCII character and a zero byte) becomes UTF-8; other
@@ -49,5 +56,50 @@ private:
     void start();
     std::string data_;
     std::size_t pos_ = 0;
+    std::string why_;
+};
+
+// The lines of a regular file read through a fixed buffer, as LineReader gives them (the same line
+// ends, byte-order mark and UTF-16 rules), without holding the whole file: the file is refused as by
+// read_regular_file before anything is read, and a line longer than kMaxStreamLine bytes is cut to
+// its first kMaxStreamLine (the rest of it is passed over). UTF-16 text, rare, is read whole and
+// converted. Lines are views into the buffer, valid until the next call.
+inline constexpr std::size_t kMaxStreamLine = std::size_t{64} << 10;
+class LineStream {
+public:
+    LineStream();
+    ~LineStream();
+    LineStream(const LineStream&) = delete;
+    LineStream& operator=(const LineStream&) = delete;
+    // Opens the file (regular, at most max_bytes). Returns 0 or the errno; why() tells the reason.
+    int open(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes);
+    void close();
+    bool is_open() const { return open_; }
+    // The next line without its end characters; false at the end (or after a read failure, whose
+    // reason is then in why()).
+    bool next(std::string_view& line);
+    // Everything after the last line given, to the end of the file, as it stands in the file (after
+    // the UTF-16 conversion). The stream then stands at the end.
+    std::string rest();
+    // The file's size in bytes (0 when not open).
+    std::size_t file_size() const { return file_size_; }
+    // 0, or the errno of the failed open or of a read that failed part-way (the lines before it were
+    // given); why() tells the reason.
+    int status() const { return status_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::size_t fill();    // more of the file behind the bytes held; the bytes added
+    void pass_line_end();  // passes over the rest of a cut line, or the LF of a CR LF split by a fill
+    int fd_ = -1;
+    std::string buf_;                // the buffer; the whole converted text for UTF-16
+    std::size_t beg_ = 0, end_ = 0;  // the bytes not yet given
+    std::size_t left_ = 0;           // bytes of the file not yet read into the buffer
+    std::size_t file_size_ = 0;
+    int status_ = 0;
+    bool open_ = false;
+    bool eof_ = false;
+    bool skip_line_ = false;  // the last line given was cut: the rest of it is passed over
+    bool after_cr_ = false;   // the last line ended with a CR at the end of the buffer
     std::string why_;
 };

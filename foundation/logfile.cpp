@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 
@@ -21,6 +23,44 @@ constexpr const char* kDefaultName = "Logfile.txt";
 std::mutex log_mutex;
 std::string current_name = kDefaultName;
 std::string failed_name;  // the name whose opening failure was last reported on the console
+
+// The log stays open from one text to the next. It is opened again when the current name changes,
+// and when that name no longer designates the file held (removed, replaced, or another current
+// folder), so that nothing is written to a file nobody can see.
+struct HeldLog {
+    std::FILE* f = nullptr;
+    std::string name;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+HeldLog held;
+
+void close_held() {
+    if (held.f) std::fclose(held.f);
+    held = HeldLog{};
+}
+
+bool held_is_current() {
+    if (!held.f || held.name != current_name) return false;
+    struct stat st {};
+    return ::stat(current_name.c_str(), &st) == 0 && st.st_dev == held.dev && st.st_ino == held.ino;
+}
+
+// The current log open for appending, or null (errno set) when it cannot be opened.
+std::FILE* log_file() {
+    if (held_is_current()) return held.f;
+    close_held();
+    std::FILE* f = std::fopen(current_name.c_str(), "abe");  // not handed to the programs we start
+    if (!f) return nullptr;
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0) {
+        held.dev = st.st_dev;
+        held.ino = st.st_ino;
+    }
+    held.f = f;
+    held.name = current_name;
+    return f;
+}
 
 // The program's own file name without its folder, up to its first '.'.
 std::string program_stem() {
@@ -52,6 +92,7 @@ void create_log(std::string_view msg, std::string* send_name) {
                fmt_i(d.day, 2, 2) + "-" + fmt_i(d.hour, 2, 2) + "_" + fmt_i(d.minute, 2, 2) + "_" +
                fmt_i(d.second, 2, 2) + ".log";
     }
+    close_held();
     int status = 0;
     if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
         std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
@@ -117,7 +158,7 @@ std::vector<std::string> log_lines(std::string_view msg) {
 
 void append_log(std::string_view msg) {
     std::vector<std::string> lines = log_lines(msg);
-    std::FILE* f = std::fopen(current_name.c_str(), "ab");
+    std::FILE* f = log_file();
     if (!f && failed_name != current_name) {
         int err = errno;
         failed_name = current_name;
@@ -126,12 +167,16 @@ void append_log(std::string_view msg) {
     }
     for (const std::string& line : lines) {
         if (f) {
-            std::fwrite(line.data(), 1, line.size(), f);
+            // The log is a UTF-8 file like every text the program writes.
+            const std::string text = to_display_utf8(line);
+            std::fwrite(text.data(), 1, text.size(), f);
             std::fputc('\n', f);
         }
-        console_line(line);
+        console_line(line, false);
     }
-    if (f) std::fclose(f);
+    // Each text is on disk and on screen as soon as it is logged.
+    if (f && std::fflush(f) != 0) close_held();
+    std::fflush(stdout);
 }
 
 void log_text(std::string_view msg, std::string* send_name) {
@@ -167,6 +212,7 @@ std::string log_file_name() {
 
 void set_log_file_name(std::string_view name) {
     std::lock_guard<std::mutex> lock(log_mutex);
+    close_held();
     current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
     failed_name.clear();
 }

@@ -1,5 +1,7 @@
-// The log file: one text at a time is appended, the file being opened before and closed after each
-// text, and every text is echoed on the console. A text beginning with "CREATE" starts a new log.
+// The log file: one text at a time is appended and flushed, the file staying open for the run (it is
+// opened again when its name changes or no longer designates the file held), and every text is
+// echoed on the console. A text beginning with "CREATE" starts a new log. The log is written in UTF-8
+// (texts in Windows Latin-1 are converted, to_display_utf8).
 #pragma once
 
 #include <string>

@@ -50,6 +50,7 @@ void MapHooks::load_airspace() {
 }
 void set_airspace_loader(AirspaceLoader loader) { g_airspace_loader = loader; }
 void MapHooks::UpdMap(std::string_view, std::string_view, int, int, float, float) {}
+void MapHooks::set_genmap() {}
 
 void RecordingMapHooks::screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                                        std::string_view msg2) {
@@ -94,6 +95,7 @@ void RecordingMapHooks::trig_as(int nz, int code) {
     calls.push_back("trig_as " + std::to_string(nz) + " " + std::to_string(code));
 }
 void RecordingMapHooks::load_airspace() { calls.push_back("load_airspace"); }
+void RecordingMapHooks::set_genmap() { calls.push_back("set_genmap"); }
 void RecordingMapHooks::UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     std::ostringstream os;
     os << "UpdMap " << map << "|" << trn << "|" << ni << "|" << nj << "|" << xmx << "|" << ymx;
@@ -129,6 +131,7 @@ void add_as_name(int nn, std::string_view lnam, std::string_view snam) { map_hoo
 std::string get_as_name(int nz) { return map_hooks().get_as_name(nz); }
 void trig_as(int nz, int code) { map_hooks().trig_as(nz, code); }
 void load_airspace() { map_hooks().load_airspace(); }
+void set_genmap() { map_hooks().set_genmap(); }
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     map_hooks().UpdMap(map, trn, ni, nj, xmx, ymx);
 }

@@ -46,6 +46,9 @@ public:
     virtual void load_airspace();
     // The terrain of the loaded flight: map image (empty: none), terrain file, columns, rows, extent (m).
     virtual void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
+    // A terrain is being generated from a download: its map image is to be made with the next relief
+    // image (the window writes it to new_mapfile). Without a map window nothing is made.
+    virtual void set_genmap();
 
 private:
     std::vector<std::string> as_long_names_;
@@ -91,6 +94,7 @@ public:
     void trig_as(int nz, int code) override;
     void load_airspace() override;
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
+    void set_genmap() override;
     // Number of recorded calls whose line starts with name followed by a blank or the end.
     int count(std::string_view name) const;
 };
@@ -121,3 +125,4 @@ std::string get_as_name(int nz);
 void trig_as(int nz, int code);
 void load_airspace();
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
+void set_genmap();

@@ -1,5 +1,6 @@
 #include "foundation/messages.hpp"
 
+#include <cstdio>
 
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
@@ -24,11 +25,16 @@ std::string_view level_tag(int32_t level) {
     return "{I}";
 }
 
+// Valid UTF-8 is the only text that to_display_utf8 gives back unchanged.
+bool is_utf8(std::string_view s) { return to_display_utf8(s).size() == s.size(); }
+
+// The bytes Windows Latin-1 leaves without a character.
+bool undefined_in_latin1(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
 // The first n bytes of s; a text that is valid UTF-8 is not cut inside a character.
 std::string_view cut_bytes(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;
-    // Valid UTF-8 is the only text that to_display_utf8 gives back unchanged.
-    if (to_display_utf8(s).size() == s.size()) {
+    if (is_utf8(s)) {
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     }
     return s.substr(0, n);
@@ -42,6 +48,8 @@ std::string central_title() {
     return t;
 }
 
+std::string g_last_message;
+
 // No window shows notices when the plain null hooks are in place.
 bool no_window() { return !map_hooks().has_window(); }
 
@@ -51,6 +59,24 @@ void notice_beep(int32_t level) {
 }
 
 }  // namespace
+
+std::string visible_bytes(std::string_view text) {
+    const bool utf8 = is_utf8(text);
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || (!utf8 && undefined_in_latin1(c))) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
 
 void slash_to_line_breaks(std::string& msg) {
     std::size_t i = 0;
@@ -68,7 +94,7 @@ void slash_to_line_breaks(std::string& msg) {
 
 void error_message_tit(int32_t& msg_status, std::string_view tit, std::string& msg, bool qline) {
     slash_to_line_breaks(msg);
-    const std::string text = trimmed(msg);
+    const std::string text = visible_bytes(trimmed(msg));
     if (qline) {
         console_free(text);
         return;
@@ -97,6 +123,14 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
 
     console_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
                  std::to_string(level) + " " + text);
+    if (level == s_error || level == s_warning) {
+        g_last_message = message_on_one_line(text);
+        const std::string line = to_terminal_text(std::string(level == s_error ? "Rangeguard: error: " : "Rangeguard: warning: ") +
+                                                  g_last_message) + "\n";
+        std::fflush(stdout);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
 
     if (!verdbg00.qdis_wrn) {
         error_message_tit(msg_status, central_title(), msg, qli);
@@ -131,7 +165,10 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         lines[nb_lin++] = unescaped(rest.substr(0, k)).substr(0, kNoticeLine);
         rest = rest.substr(k + 1);
     }
-    for (int32_t i = 0; i < nb_lin; ++i) console_free(lines[i]);
+    for (int32_t i = 0; i < nb_lin; ++i) {
+        lines[i] = visible_bytes(lines[i]);
+        console_free(lines[i]);
+    }
     screen_message(level, nb_lin, lines[0], lines[1], std::string_view{});
     if (no_window()) notice_beep(level);
 }
@@ -152,6 +189,29 @@ void error_message_rgd_c(const char* msg, const int32_t* st) {
     std::string text = field.substr(0, std::size_t(n));
     error_message_rgd(copy, trimmed(cmndta000.app_name), text, false);
 }
+
+std::string message_on_one_line(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '/') {
+            out += '/';
+            ++i;
+        } else if (text[i] == '/' || text[i] == '\n') {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            if (out.empty()) continue;
+            out += out.back() == ':' ? " " : " - ";
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        } else if (text[i] != '\r') {
+            out += text[i];
+        }
+    }
+    if (out.size() >= 3 && out.compare(out.size() - 3, 3, " - ") == 0) out.resize(out.size() - 3);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string last_message() { return g_last_message; }
+void forget_last_message() { g_last_message.clear(); }
 
 std::string slash_safe(std::string_view text) {
     std::string out;

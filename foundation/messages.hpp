@@ -14,7 +14,8 @@
 
 // The central message: level 0, 1 or 2 in msg_status. Logs the tagged text ("{I}", "{E}", "{W}"),
 // adds 1 to cmndta001.nberr (level 1) or nbwarn (level 2), hands both counters to the window's
-// upd_err_count, writes a console trace, then:
+// upd_err_count, writes a console trace (an error or a warning also goes to standard error, on one
+// line, and is kept as the last message), then:
 //  - boxes on (verdbg00.qdis_wrn false): error_message_tit with the title loca_c.msg_tit (tit is not
 //    read); msg comes back rewritten ('/' turned into line breaks);
 //  - boxes off: no box; the first two lines of the text (split at '/' or line breaks, 127 characters
@@ -39,8 +40,22 @@ void error_message(int32_t& msg_status, std::string& msg, bool qline);
 // error_message_rgd at the level *st (a copy; a null pointer counts as level 0).
 void error_message_rgd_c(const char* msg, const int32_t* st);
 
+// A text as a box or an on-screen notice shows it: bytes that are no character are written as \xNN
+// (control bytes other than a line feed and a tab, DEL, and in a text that is not UTF-8 the five
+// bytes Windows Latin-1 leaves undefined), so that binary bytes quoted from a file stay visible
+// instead of blanks or replacement marks. Everything else is left as it is.
+std::string visible_bytes(std::string_view text);
+
 // The rewriting of error_message_tit on its own: '/' -> line break, "\/" -> '/'.
 void slash_to_line_breaks(std::string& msg);
+
+// The text of a message on one line (standard error, report lines): each line break of the box ('/'
+// or a line feed) becomes " - " (a blank alone after a colon), "\/" a plain '/'.
+std::string message_on_one_line(std::string_view text);
+// The last error or warning of error_message_rgd since forget_last_message(), on one line (empty:
+// none): what a batch run gives as the reason a flight was not checked.
+std::string last_message();
+void forget_last_message();
 
 // A text to be shown as it is inside a message (a Linux path, a name read from a file): each '/'
 // becomes "\/", so the box shows a plain '/' instead of starting a new line.

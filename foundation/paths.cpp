@@ -90,6 +90,14 @@ std::string drive_root(char letter) {
 
 std::string escape_for_box(std::string_view s) { return slash_safe(s); }
 
+// share/rangeguard/ beside the bin/ folder `inst`, with its trailing '/'; "" for a blank folder.
+std::string share_folder_of(const std::string& inst) {
+    if (inst.empty()) return {};
+    std::string folder = (fs::path(inst) / ".." / "share" / "rangeguard").lexically_normal().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
 }  // namespace
 
 // ---- Splitting paths ---------------------------------------------------------------------------------
@@ -165,7 +173,16 @@ int32_t locate_file(std::string& fff, bool qcur) {
         fff = name;
         return 1;
     }
-    fff = inst.empty() ? name : find_path_nocase(inst + name);
+    if (inst.empty()) {
+        fff = name;
+        return 0;
+    }
+    // An installed program's data files lie in share/rangeguard/ beside its bin/ folder.
+    fff = find_path_nocase(inst + name);
+    if (!present(fff)) {
+        const std::string installed = find_path_nocase(share_folder_of(inst) + name);
+        if (present(installed)) fff = installed;
+    }
     return 0;
 }
 
@@ -222,6 +239,59 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
     int32_t st = s_error;
     error_message_tit(st, msg_tit, msg, false);
     return 0;
+}
+
+// ---- Where the program's own files live ---------------------------------------------------------------
+
+bool program_folder_writable() {
+    std::string inst = cmndta000.app_path;
+    if (inst.empty()) get_inst_path(inst);
+    return inst.empty() || ::access(inst.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string xdg_user_folder(const char* var, std::string_view home_default) {
+    std::string base;
+    const char* xdg = std::getenv(var);
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return {};
+        base = std::string(home) + "/" + std::string(home_default);
+    }
+    if (base.back() != '/') base += '/';
+    const std::string folder = base + "rangeguard/";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) return {};
+    return folder;
+}
+
+std::string state_folder() {
+    if (program_folder_writable()) return {};
+    return xdg_user_folder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string state_file(std::string_view name) { return state_folder() + std::string(name); }
+
+std::string downloads_folder() {
+    const std::string& inst = cmndta000.app_path;
+    if (program_folder_writable()) return inst;
+    const std::string data = xdg_user_folder("XDG_DATA_HOME", ".local/share");
+    return data.empty() ? inst : data;
+}
+
+std::string installed_data_folder() { return share_folder_of(cmndta000.app_path); }
+
+std::string program_data_file(std::string_view name) { return program_data_file(cmndta000.app_path, name); }
+
+std::string program_data_file(std::string_view folder, std::string_view name) {
+    std::string inst(folder);
+    if (!inst.empty() && inst.back() != '/') inst += '/';
+    const std::string beside = inst + std::string(name);
+    if (inst.empty() || present(beside)) return beside;
+    const std::string installed = share_folder_of(inst) + std::string(name);
+    return present(installed) ? installed : beside;
 }
 
 // ---- Windows-form paths ------------------------------------------------------------------------------

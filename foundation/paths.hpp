@@ -48,6 +48,44 @@ int32_t delete_file(std::string_view fnam);
 // result is 0: the caller ends the program.
 int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit);
 
+// ---- Where the program's own files live ---------------------------------------------------------------
+//
+// A portable copy (its folder writable by the user, such as build/app/) keeps everything as the
+// program always did: settings, downloads and data files beside the program, logs and traces in the
+// current folder. An installed copy (its folder not writable, such as /usr/local/bin/) puts the
+// user's files where Linux expects them: settings in $XDG_CONFIG_HOME/rangeguard/ (settings/
+// settings_paths.hpp), logs and traces in $XDG_STATE_HOME/rangeguard/, downloads in
+// $XDG_DATA_HOME/rangeguard/; its data files come from share/rangeguard/ beside bin/.
+
+// True when this process may write the program folder cmndta000.app_path (or the executable's
+// folder when app_path is blank); a blank program folder counts as writable (the current folder).
+bool program_folder_writable();
+// The folder "rangeguard/" below the XDG base folder named by the environment variable `var`
+// ($XDG_CONFIG_HOME, $XDG_STATE_HOME, $XDG_DATA_HOME), or below $HOME/`home_default` when the variable
+// is unset or not an absolute path; created when missing. With its trailing '/'; "" when no such
+// folder can be had.
+std::string xdg_user_folder(const char* var, std::string_view home_default);
+// The folder of the program's logs and traces (Rangeguard.log, Rangeguard_reach_times.txt, ASP.txt,
+// Setup_Logfile.txt...): "" (the current folder) for a portable copy; $XDG_STATE_HOME/rangeguard/
+// (~/.local/state/rangeguard/) for an installed one, "" when that cannot be had.
+std::string state_folder();
+// A log or trace file `name` in state_folder().
+std::string state_file(std::string_view name);
+// The folder that downloads go to (Maps/ of terrain downloads): the program folder for a portable copy;
+// $XDG_DATA_HOME/rangeguard/ (~/.local/share/rangeguard/) for an installed one, the program folder when
+// that cannot be had. With its trailing '/' (blank when the program folder is blank).
+std::string downloads_folder();
+// The installed data folder: share/rangeguard/ beside the program's bin/ folder ("<app_path>../share/
+// rangeguard/", normalised), with its trailing '/'; "" when the program folder is blank.
+std::string installed_data_folder();
+// A data file the program reads from its own folder (the settings template, the colour table, the
+// silhouette, the splash images, the manual): beside the program when it is there, else in
+// installed_data_folder() when it is there, else beside the program (where the caller reports it
+// missing).
+std::string program_data_file(std::string_view name);
+// The same for the program folder `folder` (with or without its trailing '/').
+std::string program_data_file(std::string_view folder, std::string_view name);
+
 // ---- Windows-form paths ------------------------------------------------------------------------------
 
 // True when the path holds a backslash or begins with a drive letter ("C:").

@@ -76,16 +76,27 @@ void replace_all(std::string& s, char from, char to) {
 
 std::string to_display_utf8(std::string_view text) {
     if (valid_utf8(text)) return std::string(text);
+    // Every UTF-8 character is kept; each other byte is taken as Windows Latin-1.
     std::string out;
     out.reserve(text.size() * 2);
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) out += ch;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        if (len > 1 && i + len <= text.size() && valid_utf8(text.substr(i, len))) {
+            out.append(text.substr(i, len));
+            i += len;
+            continue;
+        }
+        if (c < 0x80) out += static_cast<char>(c);
         else if (c < 0xA0) append_utf8(out, kWin80[c - 0x80]);
         else append_utf8(out, c);
+        ++i;
     }
     return out;
 }
+
+std::string utf8_name(std::string_view raw) { return to_display_utf8(controls_blanked(raw)); }
 
 std::string to_terminal_text(std::string_view text) {
     std::string out = to_display_utf8(text);
@@ -116,17 +127,17 @@ std::string controls_blanked(std::string_view text) {
     return out;
 }
 
-void console_line(std::string_view text) {
+void console_line(std::string_view text, bool flush) {
     std::string line = to_terminal_text(text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    if (flush) std::fflush(stdout);
 }
 
-void console_free(std::string_view text) {
+void console_free(std::string_view text, bool flush) {
     std::string line(" ");
     line += text;
-    console_line(line);
+    console_line(line, flush);
 }
 
 std::string left_adjust(std::string_view s) {

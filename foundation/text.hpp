@@ -13,9 +13,10 @@
 // ---------------------------------------------------------------------------------------------
 // Console
 
-// What is shown on screen: the text itself when it is valid UTF-8, otherwise its bytes taken as
-// Windows Latin-1 (ISO 8859-1, with the printable Windows characters at 0x80..0x9F; the five
-// codes that have none become U+FFFD) converted to UTF-8.
+// What is shown on screen and written to the program's text files: the text in UTF-8. Every UTF-8
+// character of the text is kept as it is; every other byte is taken as Windows Latin-1 (ISO 8859-1,
+// with the printable Windows characters at 0x80..0x9F; the five codes that have none become U+FFFD)
+// and converted. So a text made of a name read as UTF-8 and a Latin-1 literal comes out right whole.
 std::string to_display_utf8(std::string_view text);
 
 // What may reach a terminal: to_display_utf8 with every control character (C0 codes other than line
@@ -26,11 +27,16 @@ std::string to_terminal_text(std::string_view text);
 // blank. Names are read through it.
 void blank_controls(std::string& text);
 std::string controls_blanked(std::string_view text);
+// A name as the program keeps it from the file it is read from (fields, airports, airspace zones, IGC
+// header lines): control bytes blanked and the text in UTF-8, a name written in Windows Latin-1
+// converted once, here, so that every file the program writes holds it in UTF-8.
+std::string utf8_name(std::string_view raw);
 
-// Writes one line on the console (standard output), shown as to_terminal_text, and flushes it.
-void console_line(std::string_view text);
+// Writes one line on the console (standard output), shown as to_terminal_text, and flushes it
+// (unless flush is false: a reader writing many trace lines flushes once when it is done).
+void console_line(std::string_view text, bool flush = true);
 // A free-format console line: one blank, then the text.
-void console_free(std::string_view text);
+void console_free(std::string_view text, bool flush = true);
 
 // ---------------------------------------------------------------------------------------------
 // Helpers on blank-padded text

@@ -63,37 +63,10 @@ void forward(double rlat, double rlon, double& x, double& y) {
 
 // Inverse series; degrees in double.
 void inverse(double rx, double ry, double& rlat, double& rlon) {
-    const utm000_t& u = utm000;
-    const double x_km = (u.orig_e - rx) / 1000.0 - 500.0;
-    const double y_km = (ry + u.orig_n - u.n0) / 1000.0;
+    const double x_km = utm_inverse_x(rx);
+    const double y_km = (ry + utm000.orig_n - utm000.n0) / 1000.0;
     if (std::fabs(x_km) > 1000000.0 || std::fabs(y_km) > 1000000.0) console_free(num(x_km) + " " + num(y_km));
-    const double mu = y_km / ko / 6367.4491435653845;
-    const double phi1 = mu + 0.002518827150110556 * std::sin(2.0 * mu) + 3.7009506980609384e-6 * std::sin(4.0 * mu) +
-                        7.44781878578177e-9 * std::sin(6.0 * mu) + 1.703600854355413e-11 * std::sin(8.0 * mu);
-    const double s1 = std::sin(phi1), c1s = std::cos(phi1), t1 = std::tan(phi1);
-    const double c1 = eee * c1s * c1s;
-    const double tt1 = t1 * t1;
-    const double w = 1.0 - ee2 * s1 * s1;
-    const double n1 = re / std::sqrt(w);
-    const double r1 = 6335.43931773519 / std::pow(w, 1.5);
-    const double d = x_km / (ko * n1);
-    const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d, d7 = d6 * d, d8 = d7 * d;
-    const double c12 = c1 * c1, c13 = c12 * c1, c14 = c13 * c1;
-    const double phi =
-        phi1 - (n1 * t1 / r1) *
-                   (d2 / 2.0 - (5.0 + 3.0 * tt1 + 10.0 * c1 - 4.0 * c12 - 9.0 * eee) * d4 / 24.0 +
-                    (61.0 + 90.0 * tt1 + 298.0 * c1 + 45.0 * tt1 * tt1 - 252.0 * eee - 3.0 * c12 + 100.0 * c13 -
-                     66.0 * c12 * tt1 - 90.0 * c1 * tt1 * tt1 + 255.0 * c12 * tt1 * tt1 + 84.0 * c13 * tt1 +
-                     88.0 * c14 - 192.0 * c14 * tt1) * d6 / 720.0 -
-                    (1385.0 + 3633.0 * tt1 + 4095.0 * tt1 * tt1 + 1574.0 * tt1 * tt1 * tt1) * d8 / 40320.0);
-    const double lam =
-        u.rlon0 * u.degrad +
-        (d - (1.0 + 2.0 * tt1 + c1) * d3 / 6.0 +
-         (5.0 - 2.0 * c1 + 28.0 * tt1 - 3.0 * c12 + 8.0 * eee + 24.0 * tt1 * tt1 + 4.0 * c12 * tt1 - 4.0 * c13 +
-          24.0 * c13 * tt1) * d5 / 120.0 -
-         (61.0 + 662.0 * tt1 + 1320.0 * tt1 * tt1 + 720.0 * tt1 * tt1 * tt1) * d7 / 5040.0) / c1s;
-    rlat = phi * u.raddeg;
-    rlon = lam * u.raddeg;
+    utm_inverse_cell(utm_inverse_row(ry), x_km, rlat, rlon);
 }
 
 // Fits the frame of a latitude/longitude grid (box lat1..lat2, lon1..lon2, ncol columns) inside
@@ -166,6 +139,40 @@ bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t 
 }
 
 }  // namespace
+
+UtmInverseRow utm_inverse_row(double ry) {
+    const utm000_t& u = utm000;
+    UtmInverseRow r;
+    const double y_km = (ry + u.orig_n - u.n0) / 1000.0;
+    const double mu = y_km / ko / 6367.4491435653845;
+    const double phi1 = mu + 0.002518827150110556 * std::sin(2.0 * mu) + 3.7009506980609384e-6 * std::sin(4.0 * mu) +
+                        7.44781878578177e-9 * std::sin(6.0 * mu) + 1.703600854355413e-11 * std::sin(8.0 * mu);
+    const double s1 = std::sin(phi1), c1s = std::cos(phi1), t1 = std::tan(phi1);
+    const double c1 = eee * c1s * c1s;
+    const double tt1 = t1 * t1;
+    const double w = 1.0 - ee2 * s1 * s1;
+    const double n1 = re / std::sqrt(w);
+    const double r1 = 6335.43931773519 / std::pow(w, 1.5);
+    const double c12 = c1 * c1, c13 = c12 * c1, c14 = c13 * c1;
+    r.phi1 = phi1;
+    r.kn = ko * n1;
+    r.q = n1 * t1 / r1;
+    r.p4 = 5.0 + 3.0 * tt1 + 10.0 * c1 - 4.0 * c12 - 9.0 * eee;
+    r.p6 = 61.0 + 90.0 * tt1 + 298.0 * c1 + 45.0 * tt1 * tt1 - 252.0 * eee - 3.0 * c12 + 100.0 * c13 -
+           66.0 * c12 * tt1 - 90.0 * c1 * tt1 * tt1 + 255.0 * c12 * tt1 * tt1 + 84.0 * c13 * tt1 + 88.0 * c14 -
+           192.0 * c14 * tt1;
+    r.p8 = 1385.0 + 3633.0 * tt1 + 4095.0 * tt1 * tt1 + 1574.0 * tt1 * tt1 * tt1;
+    r.l3 = 1.0 + 2.0 * tt1 + c1;
+    r.l5 = 5.0 - 2.0 * c1 + 28.0 * tt1 - 3.0 * c12 + 8.0 * eee + 24.0 * tt1 * tt1 + 4.0 * c12 * tt1 - 4.0 * c13 +
+           24.0 * c13 * tt1;
+    r.l7 = 61.0 + 662.0 * tt1 + 1320.0 * tt1 * tt1 + 720.0 * tt1 * tt1 * tt1;
+    r.cos_phi1 = c1s;
+    r.lam0 = u.rlon0 * u.degrad;
+    r.raddeg = u.raddeg;
+    return r;
+}
+
+double utm_inverse_x(double rx) { return (utm000.orig_e - rx) / 1000.0 - 500.0; }
 
 int32_t latlontoxy(float rlat, float rlon, float& rx, float& ry) {
     if (!utm001.initialized) {

@@ -24,6 +24,31 @@ int32_t latlontoxy(float rlat, float rlon, float& rx, float& ry);
 // Frame metres to latitude/longitude (degrees). 1, or 0 (outputs unchanged) when no frame is set up.
 int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon);
 
+// The inverse projection in two parts, for grids of points: what depends only on y (one row of a
+// grid) and only on x (one column). utm_inverse_cell(utm_inverse_row(y), utm_inverse_x(x), ...) gives
+// exactly what xytolatlon gives (without its trace of far-off points). Needs a frame set up.
+struct UtmInverseRow {
+    double phi1;        // footpoint latitude, rad
+    double kn;          // k0 N1, km
+    double q;           // N1 tan(phi1) / R1
+    double p4, p6, p8;  // latitude series coefficients
+    double l3, l5, l7;  // longitude series coefficients
+    double cos_phi1;
+    double lam0;  // central meridian, rad
+    double raddeg;
+};
+UtmInverseRow utm_inverse_row(double ry);
+// Easting from the central meridian, km.
+double utm_inverse_x(double rx);
+inline void utm_inverse_cell(const UtmInverseRow& r, double x_km, double& rlat, double& rlon) {
+    const double d = x_km / r.kn;
+    const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d, d7 = d6 * d, d8 = d7 * d;
+    const double phi = r.phi1 - r.q * (d2 / 2.0 - r.p4 * d4 / 24.0 + r.p6 * d6 / 720.0 - r.p8 * d8 / 40320.0);
+    const double lam = r.lam0 + (d - r.l3 * d3 / 6.0 + r.l5 * d5 / 120.0 - r.l7 * d7 / 5040.0) / r.cos_phi1;
+    rlat = phi * r.raddeg;
+    rlon = lam * r.raddeg;
+}
+
 // The terrain file a frame was set up from: its name, size and modification time. A file replaced
 // under the same name (a new download of a nearby box) is another source.
 struct UtmSource {

@@ -50,11 +50,10 @@ int ftr(const uint8_t* data, std::size_t size) {
 int igc(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".igc");
-    // The flight loader's capacity (a fix takes at least 35 bytes); now and then a tiny one, so that
-    // the reader meets a full array.
-    const int32_t cap = size % 4 == 0 ? 2 : std::max<int32_t>(1, int32_t(1.1 * double(size) / 35.0) + 1);
+    // As the flight loader: no array, the reader sizes it; now and then a tiny one of the caller's, so
+    // that the reader meets a full array.
     FArray<float, 2> ppp;
-    ppp.allocate({0, 4}, {1, cap});
+    if (size % 4 == 0) ppp.allocate({0, 4}, {1, 2});
     int32_t nrec = 0, nhdr = 0;
     read_igc(path, (size & 1) != 0, ppp, loca_c.igc_hdr, nrec, nhdr);
     return 0;

@@ -8,11 +8,8 @@
 #include <GL/gl.h>
 
 #include "foundation/utm.hpp"
-#include "mapwindow/display_store.hpp"
+#include "mapwindow/drawing.hpp"
 #include "mapwindow/map_labels.hpp"
-#include "mapwindow/map_window.hpp"
-#include "mapwindow/view.hpp"
-#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
@@ -66,14 +63,14 @@ std::optional<float> crossing(const std::vector<std::array<float, 2>>& pts, int 
 }
 }  // namespace
 
-GridGeometry grid_geometry() {
+GridGeometry grid_geometry(const MapWindow& w) {
     GridGeometry g;
-    if (!(resol > 0) || !(mapx > 0) || !(mapy > 0) || !(xwMmax > xwMmin) || !(ywMmax > ywMmin)) return g;
+    if (!(w.view.resol > 0) || !(w.store.mapx > 0) || !(w.store.mapy > 0) || !(w.view.xwMmax > w.view.xwMmin) || !(w.view.ywMmax > w.view.ywMmin)) return g;
     double latmin = 1e9, latmax = -1e9, lonmin = 1e9, lonmax = -1e9;
     for (int k = 0; k <= 10; ++k) {
-        const float x = xwMmin + float(k) / 10.0f * (xwMmax - xwMmin);
-        for (float y : {ywMmin, ywMmax}) {
-            const float lx = std::clamp(mapx - x, 0.0f, mapx), ly = std::clamp(y, 0.0f, mapy);
+        const float x = w.view.xwMmin + float(k) / 10.0f * (w.view.xwMmax - w.view.xwMmin);
+        for (float y : {w.view.ywMmin, w.view.ywMmax}) {
+            const float lx = std::clamp(w.store.mapx - x, 0.0f, w.store.mapx), ly = std::clamp(y, 0.0f, w.store.mapy);
             float lat = 0, lon = 0;
             if (!xytolatlon(lx, ly, lat, lon)) return g;
             latmin = std::min(latmin, double(lat));
@@ -95,10 +92,10 @@ GridGeometry grid_geometry() {
     g.Lon0 = lo.first;
     g.NbLat = la.first <= latmax ? std::min(la.further + 1, kGridMaxLines) : 0;
     g.NbLon = lo.first <= lonmax ? std::min(lo.further + 1, kGridMaxLines) : 0;
-    auto to_map = [](double lat, double lon) -> std::array<float, 2> {
+    auto to_map = [&w](double lat, double lon) -> std::array<float, 2> {
         float lx = 0, ly = 0;
         latlontoxy(float(lat), float(lon), lx, ly);
-        return {mapx - lx, ly};
+        return {w.store.mapx - lx, ly};
     };
     for (int i = 0; i < g.NbLat; ++i) {
         const double lat = g.Lat0 + i * g.Dlat;
@@ -112,11 +109,11 @@ GridGeometry grid_geometry() {
         for (int j = 0; j <= 25; ++j) line.push_back(to_map(latmax - j * (latmax - latmin) / 25.0, lon));
         g.lon_lines.push_back(std::move(line));
     }
-    const float xe = std::max(xwMmin, 0.0f), ye = std::max(ywMmin, 0.0f);
+    const float xe = std::max(w.view.xwMmin, 0.0f), ye = std::max(w.view.ywMmin, 0.0f);
     for (const auto& line : g.lat_lines) {
         std::array<float, 2> a{-1000.0f, -1000.0f};
         if (auto y = crossing(line, 0, xe)) {
-            const auto p = map_to_pixel(xe, *y);
+            const auto p = map_to_pixel(w, xe, *y);
             a = {p[0] + 1, p[1] + 1};
         }
         g.ip_Lat.push_back(a);
@@ -124,32 +121,42 @@ GridGeometry grid_geometry() {
     for (const auto& line : g.lon_lines) {
         std::array<float, 2> a{-1000.0f, -1000.0f};
         if (auto x = crossing(line, 1, ye)) {
-            const auto p = map_to_pixel(*x, ye);
+            const auto p = map_to_pixel(w, *x, ye);
             a = {p[0] + 1, p[1] + 1};
         }
         g.ip_Lon.push_back(a);
     }
-    g.clip = xwMmin < 0 || ywMmin < 0 || xwMmax > mapx || ywMmax > mapy;
-    const auto p0 = map_to_pixel(0, 0), p1 = map_to_pixel(mapx, mapy);
-    g.clip_x0 = std::clamp(p0[0], 0.0f, float(MapWid));
-    g.clip_y0 = std::clamp(p0[1], 0.0f, float(MapTop));
-    g.clip_x1 = std::clamp(p1[0], 0.0f, float(MapWid));
-    g.clip_y1 = std::clamp(p1[1], 0.0f, float(MapTop));
+    g.clip = w.view.xwMmin < 0 || w.view.ywMmin < 0 || w.view.xwMmax > w.store.mapx || w.view.ywMmax > w.store.mapy;
+    const auto p0 = map_to_pixel(w, 0, 0), p1 = map_to_pixel(w, w.store.mapx, w.store.mapy);
+    g.clip_x0 = std::clamp(p0[0], 0.0f, float(w.layout.MapWid));
+    g.clip_y0 = std::clamp(p0[1], 0.0f, float(w.layout.MapTop));
+    g.clip_x1 = std::clamp(p1[0], 0.0f, float(w.layout.MapWid));
+    g.clip_y1 = std::clamp(p1[1], 0.0f, float(w.layout.MapTop));
     g.ok = true;
     return g;
 }
 
-std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height) {
+std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& g, int text_height) {
     std::vector<GridLabel> out;
     if (!g.ok) return out;
+    // The left edge under the class box and the airspace legend (from their top down to the
+    // legend's bottom, or the class box's): a latitude label there starts right of the boxes.
+    const bool legend = w.switches.ShoAS && w.store.as.nbzon > 0;
+    const float boxes_top = float(w.view.selboxtop);
+    const float boxes_bottom = legend ? float(w.view.selboxtop) - 135.0f - 13.0f * float(w.layout.AS_HTyp)
+                               : w.store.SelDif ? float(w.view.selboxtop) - 130.0f
+                                        : boxes_top;
     for (std::size_t i = 0; i < g.ip_Lat.size(); ++i) {
         const auto a = g.ip_Lat[i];
-        if (!pixel_in_panel(a[0], a[1])) continue;
-        out.push_back({a[0], a[1], d2dms(g.Lat0 + double(i) * g.Dlat, true), true});
+        if (!pixel_in_panel(w, a[0], a[1])) continue;
+        float x = a[0];
+        if (boxes_bottom < boxes_top && a[1] + float(text_height) > boxes_bottom && a[1] < boxes_top)
+            x = std::max(x, kLeftBoxesWidth + 4.0f);
+        out.push_back({x, a[1], d2dms(g.Lat0 + double(i) * g.Dlat, true), true});
     }
     for (std::size_t i = 0; i < g.ip_Lon.size(); ++i) {
         const auto a = g.ip_Lon[i];
-        if (!pixel_in_panel(a[0], a[1])) continue;
+        if (!pixel_in_panel(w, a[0], a[1])) continue;
         float y = a[1] - float(text_height) - 4;
         // Below the panel the label could not be seen: it goes just above the edge instead.
         if (y < 0) y = a[1] + 4;
@@ -158,11 +165,11 @@ std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height) 
     return out;
 }
 
-void draw_grid_lines() {
-    if (!DrawGrid || !Computed) return;
-    const GridGeometry g = grid_geometry();
+void draw_grid_lines(const MapWindow& w) {
+    if (!w.switches.DrawGrid || !w.run.Computed) return;
+    const GridGeometry g = grid_geometry(w);
     if (!g.ok) return;
-    push_ortho(xwMmin, xwMmax, ywMmin, ywMmax);
+    push_ortho(w.view.xwMmin, w.view.xwMmax, w.view.ywMmin, w.view.ywMmax);
     glPushAttrib(GL_SCISSOR_BIT);
     if (g.clip) {
         GLint vp[4] = {0, 0, 0, 0};
@@ -187,6 +194,17 @@ void draw_grid_lines() {
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
     glPopAttrib();
+    pop_ortho();
+}
+
+// The labels: black, bold, at their anchors.
+void draw_grid_labels(const MapWindow& w) {
+    if (!w.switches.DrawGrid || !w.run.Computed) return;
+    const GridGeometry g = grid_geometry(w);
+    const auto items = grid_label_items(w, g, text_size(w.layout.Font_C, 14, "0").height);
+    if (items.empty()) return;
+    push_map_pixels(w);
+    for (const GridLabel& l : items) put_text(w.layout.Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
     pop_ortho();
 }
 

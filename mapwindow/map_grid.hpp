@@ -24,6 +24,8 @@ std::string d2dms(double value, bool latitude);
 #include <array>
 #include <vector>
 
+#include "mapwindow/window_state.hpp"
+
 namespace mw {
 
 // The grid of the current view (xwMmin.., resol), the terrain's extent (mapx, mapy) and the
@@ -39,14 +41,20 @@ struct GridGeometry {
     float clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;             // terrain in panel pixels
 };
 inline constexpr int kGridMaxLines = 200;         // lines per direction at most
-GridGeometry grid_geometry();
+GridGeometry grid_geometry(const MapWindow& w);
 
 struct GridLabel {
     float x = 0, y = 0;   // raster position in map-panel pixels
     std::string text;
     bool latitude = true;
 };
-// The labels whose place lies in the panel; text_height is the label font's height.
-std::vector<GridLabel> grid_label_items(const GridGeometry& g, int text_height);
+// The labels whose place lies in the panel; text_height is the label font's height. A latitude
+// label beside the class box or the airspace legend (on the left edge) starts right of them.
+std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& g, int text_height);
+
+// The grid lines in the map frame, clipped to the terrain when the view reaches beyond it.
+void draw_grid_lines(const MapWindow& w);
+// The grid labels, in the map panel's pixels.
+void draw_grid_labels(const MapWindow& w);
 
 }  // namespace mw

@@ -7,56 +7,10 @@
 #include <GL/gl.h>
 
 #include "foundation/text.hpp"
-#include "mapwindow/barogram.hpp"
 #include "mapwindow/display_store.hpp"
-#include "mapwindow/kit/kit.hpp"
-#include "mapwindow/map_grid.hpp"
-#include "mapwindow/map_layers.hpp"
-#include "mapwindow/map_window.hpp"
-#include "mapwindow/view.hpp"
-#include "mapwindow/window_state.hpp"
+#include "mapwindow/drawing.hpp"
 
 namespace mw {
-
-// ---------------------------------------------------------------------------------------------------
-// Frames and text
-
-void push_ortho(double left, double right, double bottom, double top) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(left, right, bottom, top, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void pop_ortho() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
-void push_map_pixels() { push_ortho(0, std::max(1, MapWid), 0, std::max(1, MapTop)); }
-
-bool text_face_ok(int face) { return face > 0 && kit::has_current(); }
-
-kit::TextBox text_size(int face, int size, std::string_view text) {
-    if (!text_face_ok(face)) return {80, 10};
-    kit::Kit& k = kit::current();
-    k.set_font_size(size);
-    return k.text_box(face, text);
-}
-
-void put_text(int face, int size, float x, float y, std::string_view text, const Rgba& c) {
-    if (!text_face_ok(face) || text.empty()) return;
-    kit::Kit& k = kit::current();
-    k.set_font_size(size);
-    glColor4f(c.r, c.g, c.b, c.a);
-    glRasterPos2f(x, y);
-    k.draw_text(face, text);
-}
 
 namespace {
 
@@ -163,143 +117,120 @@ std::string fit_label_text(std::string_view text, int style, int map_wid, const 
     return lo == 0 ? std::string() : std::string(text.substr(0, cuts[lo - 1]));
 }
 
-void draw_label(int style, std::string_view text) {
-    if (!text_face_ok(Font) || text.empty()) return;
+void draw_label(const MapWindow& w, const LabelItem& it) {
+    const int font = w.layout.Font;
+    if (font <= 0 || !kit::has_current() || it.text.empty()) return;
     kit::Kit& k = kit::current();
     k.set_font_size(kLabelFont);
-    const std::string shown = fit_label_text(text, style, MapWid, [&](std::string_view s) { return k.text_box(Font, s).width; });
+    const int wid = w.layout.MapWid;
+    const std::string shown = fit_label_text(it.text, it.style, wid, [&](std::string_view t) { return k.text_box(font, t).width; });
     if (shown.empty()) return;
-    const kit::TextBox tb = k.text_box(Font, shown);
-    const LabelLayout L = label_layout(style, LabX, LabY, tb.width, tb.height, MapWid, LabCol);
+    const kit::TextBox tb = k.text_box(font, shown);
+    const LabelLayout L = label_layout(it.style, it.x, it.y, tb.width, tb.height, wid, it.color);
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     fill_rect(L.box, L.box_color);
     if (L.swatch) {
         glLineWidth(5.0f);
-        glColor4f(LabCol.r, LabCol.g, LabCol.b, LabCol.a);
+        glColor4f(it.color.r, it.color.g, it.color.b, it.color.a);
         glBegin(GL_LINES);
         glVertex2f(L.swatch_x0, L.swatch_y);
         glVertex2f(L.swatch_x1, L.swatch_y);
         glEnd();
         glLineWidth(1.0f);
     }
-    put_text(Font, kLabelFont, L.text_x, L.text_y, shown, {0, 0, 0});
+    put_text(font, kLabelFont, L.text_x, L.text_y, shown, {0, 0, 0});
     glPopAttrib();
 }
 
-std::array<float, 2> map_to_pixel(float x, float y) {
-    if (!(resol > 0)) return {-1000.0f, -1000.0f};
-    return {(x - xwMmin) / resol, (y - ywMmin) / resol};
-}
-
-bool pixel_in_panel(float px, float py) {
-    return px >= 0 && py >= 0 && px <= float(MapWid) && py <= float(MapTop);
-}
-
 namespace {
-Rgba class_color(int cls) {
+Rgba class_color(const MapWindow& w, int cls) {
     if (cls < 0 || cls >= mxtyp) return {0.5f, 0.5f, 0.5f};
-    const auto& c = AS_Col[std::size_t(cls)];
+    const auto& c = w.store.AS_Col[std::size_t(cls)];
     return {c[0], c[1], c[2]};
 }
 
-int zone_class(int z) {
-    const AsDisplayArrays& d = as_arrays();
+int zone_class(const MapWindow& w, int z) {
+    const AsDisplayArrays& d = w.store.as;
     if (z < 0 || z >= kMaxZon || z >= d.nbzon || !d.zon.allocated()) return -1;
     return d.zon(0, z);
 }
 
-std::string zone_name(int z) { return z >= 0 && z < kMaxZon ? AS_Nam[std::size_t(z)] : std::string(); }
+std::string zone_name(const MapWindow& w, int z) { return z >= 0 && z < kMaxZon ? w.store.AS_Nam[std::size_t(z)] : std::string(); }
 }  // namespace
 
-std::vector<LabelItem> cursor_label_items() {
+std::vector<LabelItem> cursor_label_items(const MapWindow& w) {
     std::vector<LabelItem> out;
-    const float cx = xcur, cy = ycur;
-    if (!pixel_in_panel(cx, cy)) return out;
+    const float cx = w.input.xcur, cy = w.input.ycur;
+    if (!pixel_in_panel(w, cx, cy)) return out;
     float y = cy;
-    if (cur_apt >= 0 && cur_apt < kMaxApt && cur_apt < std::max(nb_apt, 0)) {
-        out.push_back({0, cx, y, apt_nam[std::size_t(cur_apt)], {1, 1, 1}});
+    if (w.input.cur_apt >= 0 && w.input.cur_apt < kMaxApt && w.input.cur_apt < std::max(w.store.nb_apt, 0)) {
+        out.push_back({0, cx, y, w.store.apt_nam[std::size_t(w.input.cur_apt)], {1, 1, 1}});
         y += 20;
-    } else if (cur_alt >= 0) {
+    } else if (w.input.cur_alt >= 0) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%d%s", int(std::lround(cur_alt * FCvAlt)), CUnitAlt.c_str());
+        std::snprintf(buf, sizeof buf, "%d%s", int(std::lround(w.input.cur_alt * w.units.FCvAlt)), w.units.CUnitAlt.c_str());
         out.push_back({0, cx, y, buf, {1, 1, 1}});
         y += 20;
     }
-    if (!ShoAS) return out;
-    const int nz = std::clamp(cur_zon, 0, kMaxCz);
+    if (!w.switches.ShoAS) return out;
+    const int nz = std::clamp(w.store.cur_zon, 0, kMaxCz);
     for (int i = 0; i < nz; ++i) {
-        const int z = CZ[std::size_t(i)];
-        const int cls = zone_class(z);
-        if (cls < 0 || cls >= mxtyp || !AS_Sel[std::size_t(cls)]) continue;
-        out.push_back({1, cx, y, zone_name(z), class_color(cls)});
+        const int z = w.store.CZ[std::size_t(i)];
+        const int cls = zone_class(w, z);
+        if (cls < 0 || cls >= mxtyp || !w.store.AS_Sel[std::size_t(cls)]) continue;
+        out.push_back({1, cx, y, zone_name(w, z), class_color(w, cls)});
         y += 20;
     }
-    if (AS_Chk && xbaro != 0 && NPla >= 0 && NPla < std::min(ntrj, kTrjRows)) {
-        const float state = pptrj[std::size_t(NPla)][6];
+    if (w.switches.AS_Chk && w.input.xbaro != 0 && w.input.NPla >= 0 && w.input.NPla < std::min(w.store.ntrj, kTrjRows)) {
+        const float state = w.store.pptrj[std::size_t(w.input.NPla)][6];
         if (state >= -199.0f && state <= -1.0f) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%d zones", int(-state));
             out.push_back({4, cx, cy, buf, {1, 0.5f, 0}});
         } else if (state >= 0) {
             const int z = int(state);
-            const int cls = zone_class(z);
-            if (cls >= 0) out.push_back({1, cx, cy, zone_name(z), class_color(cls)});
+            const int cls = zone_class(w, z);
+            if (cls >= 0) out.push_back({1, cx, cy, zone_name(w, z), class_color(w, cls)});
         }
     }
     return out;
 }
 
-std::vector<LabelItem> marker_label_items() {
+std::vector<LabelItem> marker_label_items(const MapWindow& w) {
     std::vector<LabelItem> out;
-    const int n = std::clamp(nb_mkr, 0, kMaxMkr);
+    const int n = std::clamp(w.store.nb_mkr, 0, kMaxMkr);
     for (int k = 0; k < n; ++k) {
-        const int i = mkr_num[std::size_t(k)];
+        const int i = w.store.mkr_num[std::size_t(k)];
         if (i < 0 || i >= kMaxApt) continue;
-        const auto [px, py] = map_to_pixel(apt_pp[std::size_t(i)][0], apt_pp[std::size_t(i)][1]);
-        if (!pixel_in_panel(px, py)) continue;
-        out.push_back({-3, px, py - 8, apt_nam[std::size_t(i)], {1, 1, 0.5f}});
+        const auto [px, py] = map_to_pixel(w, w.store.apt_pp[std::size_t(i)][0], w.store.apt_pp[std::size_t(i)][1]);
+        if (!pixel_in_panel(w, px, py)) continue;
+        out.push_back({-3, px, py - 8, w.store.apt_nam[std::size_t(i)], {1, 1, 0.5f}});
     }
     return out;
 }
 
 namespace {
-void draw_items(const std::vector<LabelItem>& items) {
-    for (const LabelItem& it : items) {
-        LabX = it.x;
-        LabY = it.y;
-        LabCol = it.color;
-        draw_label(it.style, it.text);
-    }
+void draw_items(const MapWindow& w, const std::vector<LabelItem>& items) {
+    for (const LabelItem& it : items) draw_label(w, it);
 }
 }  // namespace
 
-void draw_marker_labels() {
-    if (nb_mkr <= 0) return;
-    const auto items = marker_label_items();
+void draw_marker_labels(const MapWindow& w) {
+    if (w.store.nb_mkr <= 0) return;
+    const auto items = marker_label_items(w);
     if (items.empty()) return;
-    push_map_pixels();
-    draw_items(items);
+    push_map_pixels(w);
+    draw_items(w, items);
     pop_ortho();
 }
 
-void draw_cursor_labels() {
-    const auto items = cursor_label_items();
+void draw_cursor_labels(const MapWindow& w) {
+    const auto items = cursor_label_items(w);
     if (items.empty()) return;
-    push_map_pixels();
-    draw_items(items);
-    pop_ortho();
-}
-
-// Grid labels. (Kept with the other label layers: the grid unit is linked through this one.)
-void draw_grid_labels() {
-    if (!DrawGrid || !Computed) return;
-    const GridGeometry g = grid_geometry();
-    const auto items = grid_label_items(g, text_size(Font_C, 14, "0").height);
-    if (items.empty()) return;
-    push_map_pixels();
-    for (const GridLabel& l : items) put_text(Font_C, 14, l.x, l.y, l.text, {0, 0, 0});
+    push_map_pixels(w);
+    draw_items(w, items);
     pop_ortho();
 }
 
@@ -322,10 +253,10 @@ constexpr std::array<std::array<float, 2>, 20> kPlaneSign{{{0, 25}, {-1, 25}, {-
     {25, -9}, {25, -3}, {4, 8}, {4, 22}, {1, 25}}};
 }  // namespace
 
-void draw_class_box() {
-    if (!SelDif) return;
-    const float top = float(selboxtop);
-    push_map_pixels();
+void draw_class_box(const MapWindow& w) {
+    if (!w.store.SelDif) return;
+    const float top = float(w.view.selboxtop);
+    push_map_pixels(w);
     glLineWidth(3.0f);
     fill_rect({0, top - 130, 30, top}, {0.965f, 0.885f, 0.797f});
     for (int k = 0; k < 5; ++k) {
@@ -351,7 +282,7 @@ void draw_class_box() {
         glBegin(GL_LINE_LOOP);
         for (auto p : s) glVertex2f(ox + p[0], oy + p[1]);
         glEnd();
-        if (UseZA[std::size_t(k)]) {
+        if (w.store.UseZA[std::size_t(k)]) {
             glLineWidth(3.0f);
             glColor3f(0.5f, 0.5f, 0.5f);
             glBegin(GL_LINE_STRIP);
@@ -374,19 +305,19 @@ LabelRect as_legend_background(int sel_box_top, int lh) {
     return {0, t - 135 - 13.0f * float(lh), 30, t - 130};
 }
 
-std::vector<LegendRow> as_legend_rows(int sel_box_top, int lh) {
+std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int lh) {
     std::vector<LegendRow> rows;
     const float t = float(sel_box_top), h = float(lh);
-    const AsDisplayArrays& d = as_arrays();
+    const AsDisplayArrays& d = w.store.as;
     for (int k = 0; k < kLegendClasses; ++k) {
         const float o = float(k + 1) * h;
         LegendRow r;
         r.cls = k;
         r.outline = {2, t - 131 - o, 28, t - 134 - float(k) * h};
         r.stippled = d.sp(0, k) != 0;
-        r.outline_color = class_color(k);
+        r.outline_color = class_color(w, k);
         r.fill = {4, t - 129 - o, 26, t - 135 - o + h};
-        r.fill_color = AS_Sel[std::size_t(k)] ? Rgba{0.2f, 1, 0.2f} : Rgba{1, 0, 0};
+        r.fill_color = w.store.AS_Sel[std::size_t(k)] ? Rgba{0.2f, 1, 0.2f} : Rgba{1, 0, 0};
         r.name = AS_Typ[std::size_t(k)];
         r.font_size = k <= 9 ? 16 : 12;
         r.text_y = t - 150 - float(k) * h;
@@ -395,13 +326,12 @@ std::vector<LegendRow> as_legend_rows(int sel_box_top, int lh) {
     return rows;
 }
 
-void draw_as_legend() {
-    if (!ShoAS || as_arrays().nbzon <= 0) return;
-    const int lh = text_size(Font_C, 16, "A").height + 10;
-    AS_HTyp = lh;
-    push_map_pixels();
-    fill_rect(as_legend_background(selboxtop, lh), {0.965f, 0.885f, 0.797f});
-    for (const LegendRow& r : as_legend_rows(selboxtop, lh)) {
+void draw_as_legend(const MapWindow& w) {
+    if (!w.switches.ShoAS || w.store.as.nbzon <= 0) return;
+    const int lh = w.layout.AS_HTyp;
+    push_map_pixels(w);
+    fill_rect(as_legend_background(w.view.selboxtop, lh), {0.965f, 0.885f, 0.797f});
+    for (const LegendRow& r : as_legend_rows(w, w.view.selboxtop, lh)) {
         smooth_on();
         glLineWidth(2.5f);
         if (r.stippled) {
@@ -411,8 +341,8 @@ void draw_as_legend() {
         outline_rect(r.outline, r.outline_color);
         glDisable(GL_LINE_STIPPLE);
         fill_rect(r.fill, r.fill_color);
-        const int w = text_size(Font_C, r.font_size, r.name).width;
-        put_text(Font_C, r.font_size, float(std::max(1, (30 - w) / 2)), r.text_y, r.name, {0, 0, 0});
+        const int tw = text_size(w.layout.Font_C, r.font_size, r.name).width;
+        put_text(w.layout.Font_C, r.font_size, float(std::max(1, (30 - tw) / 2)), r.text_y, r.name, {0, 0, 0});
     }
     smooth_off();
     pop_ortho();
@@ -421,9 +351,12 @@ void draw_as_legend() {
 // ---------------------------------------------------------------------------------------------------
 // Wind measure
 
-std::optional<MeasureResult> measure_result(const MeasureInput& in) {
+std::optional<MeasureResult> measure_result(const DisplayUnits& u, const MeasureInput& given) {
+    if (!(std::fabs(given.t - given.t0) > 0.01f)) return std::nullopt;
+    // From the earlier fix to the later one, whichever side of the start the cursor lies.
+    MeasureInput in = given;
+    if (in.t < in.t0) in = {given.t0, given.t, -given.dx, -given.dy, -given.dz, given.v0, given.v};
     const float dt = in.t - in.t0;
-    if (!(std::fabs(dt) > 0.01f)) return std::nullopt;
     MeasureResult r;
     r.dt = dt;
     const float g = 9.80665f, k = 3.6f * 3.6f;
@@ -435,12 +368,12 @@ std::optional<MeasureResult> measure_result(const MeasureInput& in) {
     else if (dir >= 360.0f) dir -= 360.0f;
     r.dir = dir;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "dt=%.1f s dist=%.1f %s ", double(dt), double(r.dist / 1000.0f * FCvDis), CUnitDis.c_str());
+    std::snprintf(buf, sizeof buf, "dt=%.1f s dist=%.1f %s ", double(dt), double(r.dist / 1000.0f * u.FCvDis), u.CUnitDis.c_str());
     r.lines[0] = buf;
-    std::snprintf(buf, sizeof buf, "dz=%.1f %s VzC=%.1f %s", double(in.dz * FCvAlt), CUnitAlt.c_str(), double(r.vzc * FCvV_Z),
-                  CUnitV_Z.c_str());
+    std::snprintf(buf, sizeof buf, "dz=%.1f %s VzC=%.1f %s", double(in.dz * u.FCvAlt), u.CUnitAlt.c_str(), double(r.vzc * u.FCvV_Z),
+                  u.CUnitV_Z.c_str());
     r.lines[1] = buf;
-    std::snprintf(buf, sizeof buf, "GS/wind=%.1f %s, %.1f", double(r.wind * FCvV), CUnitV.c_str(), double(r.dir));
+    std::snprintf(buf, sizeof buf, "GS/wind=%.1f %s, %.1f", double(r.wind * u.FCvV), u.CUnitV.c_str(), double(r.dir));
     r.lines[2] = buf;
     std::snprintf(buf, sizeof buf, "dt %.1f dz %.1f VzC %.1f dist %.1f wind %.1f dir %.1f", double(dt), double(in.dz),
                   double(r.vzc), double(r.dist), double(r.wind), double(r.dir));
@@ -448,20 +381,20 @@ std::optional<MeasureResult> measure_result(const MeasureInput& in) {
     return r;
 }
 
-void draw_measure_texts() {
-    if (!Measure) return;
-    const auto r = measure_result({TPla, TMs, XPla - XMs, YPla - YMs, ZPla - ZMs, VPla, VMs});
+std::optional<MeasureResult> window_measure(const MapWindow& w) {
+    const InputState& in = w.input;
+    if (!in.Measure) return std::nullopt;
+    return measure_result(w.units, {in.TPla, in.TMs, in.XPla - in.XMs, in.YPla - in.YMs, in.ZPla - in.ZMs, in.VPla, in.VMs});
+}
+
+void draw_measure_texts(const MapWindow& w) {
+    const auto r = window_measure(w);
     if (!r) return;
-    wndspd = r->wind;
-    wnddir = r->dir;
-    console_free(r->console);
-    const float cx = xcur, cy = ycur;
-    push_map_pixels();
-    LabCol = {1, 1, 1};
+    const float cx = w.input.xcur, cy = w.input.ycur;
+    push_map_pixels(w);
     for (int i = 0; i < 3; ++i) {
-        LabX = cx + 20;
-        LabY = cy + 20 - 20.0f * float(i);
-        if (pixel_in_panel(LabX, LabY)) draw_label(0, r->lines[std::size_t(i)]);
+        const LabelItem it{0, cx + 20, cy + 20 - 20.0f * float(i), r->lines[std::size_t(i)], {1, 1, 1}};
+        if (pixel_in_panel(w, it.x, it.y)) draw_label(w, it);
     }
     pop_ortho();
 }

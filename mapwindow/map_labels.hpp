@@ -1,7 +1,7 @@
-// The text layers of the map panel: grid, marker and cursor labels, the landing-field class box, the
-// airspace class legend and the wind-measure texts. Each layer is also given as pure rules (what is
-// written where, in which colour) so that it can be checked without a display; the draw_ routines set
-// their own frame (map metres or map-panel pixels, origin at the bottom left) and put it back.
+// The text layers of the map panel: marker and cursor labels, the grid labels, the landing-field
+// class box, the airspace class legend and the wind-measure texts. Each layer is also given as pure
+// rules (what is written where, in which colour) so that it can be checked without a display; the
+// draw_ routines set their own frame (map-panel pixels, origin at the bottom left) and put it back.
 #pragma once
 
 #include <array>
@@ -11,36 +11,21 @@
 #include <string_view>
 #include <vector>
 
-#include "mapwindow/kit/kit.hpp"
 #include "mapwindow/map_colors.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
-void draw_grid_lines();
-void draw_grid_labels();
-void draw_marker_labels();
-void draw_cursor_labels();
-void draw_class_box();
-void draw_as_legend();
-void draw_measure_texts();
-
-// --- frames and text -----------------------------------------------------------------------------
-// An orthographic frame pushed on both matrix stacks, and its removal.
-void push_ortho(double left, double right, double bottom, double top);
-void pop_ortho();
-// The map panel's pixels (MapWid x MapTop).
-void push_map_pixels();
-// Text measure at a size (80 x 10 when the face is missing) and text at a raster position.
-kit::TextBox text_size(int face, int size, std::string_view text);
-void put_text(int face, int size, float x, float y, std::string_view text, const Rgba& c);
+void draw_marker_labels(const MapWindow& w);
+void draw_cursor_labels(const MapWindow& w);
+void draw_class_box(const MapWindow& w);
+void draw_as_legend(const MapWindow& w);
+void draw_measure_texts(const MapWindow& w);
 
 // --- label boxes ---------------------------------------------------------------------------------
-// Anchor (map-panel pixels) and colour of the next label.
-inline float LabX = 0, LabY = 0;
-inline Rgba LabCol{1, 1, 1};
-
 inline constexpr int kLabelFont = 14;   // regular face
-// Styles: 0 plain, 1 with a colour swatch, 4 centred box in LabCol, -3 marker box above the anchor.
+// Styles: 0 plain, 1 with a colour swatch, 4 centred box in the label colour, -3 marker box above
+// the anchor.
 struct LabelRect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     friend bool operator==(const LabelRect&, const LabelRect&) = default;
@@ -52,15 +37,15 @@ struct LabelLayout {
     float swatch_x0 = 0, swatch_x1 = 0, swatch_y = 0;
     float text_x = 0, text_y = 0;     // raster position of the black text
 };
-// Where a label of text size w x h goes for the anchor and colour given, in a panel map_wid wide.
+// Where a label of text size w x h goes for the anchor (LabX, LabY) and colour (LabCol) given, in a
+// panel map_wid wide.
 LabelLayout label_layout(int style, float lab_x, float lab_y, int w, int h, int map_wid, const Rgba& col);
 // The text as it is written: a text whose box would be wider than the panel less 16 pixels is cut
 // (at a character boundary) so that the whole box stays inside the panel.
 std::string fit_label_text(std::string_view text, int style, int map_wid, const std::function<int(std::string_view)>& width);
-// One label at LabX, LabY in LabCol (map-panel pixel frame already set; needs the GL context).
-void draw_label(int style, std::string_view text);
 
-// What the label layers write: style, anchor, text and label colour.
+// What the label layers write: style, anchor (LabX, LabY in map-panel pixels), text and label
+// colour (LabCol).
 struct LabelItem {
     int style = 0;
     float x = 0, y = 0;
@@ -68,17 +53,18 @@ struct LabelItem {
     Rgba color{1, 1, 1};
     friend bool operator==(const LabelItem&, const LabelItem&) = default;
 };
-// Map-frame metres to map-panel pixels of the current view.
-std::array<float, 2> map_to_pixel(float x, float y);
-bool pixel_in_panel(float px, float py);
+// One label (map-panel pixel frame already set; needs the GL context).
+void draw_label(const MapWindow& w, const LabelItem& item);
 
 // Labels under the cursor (field name or terrain elevation, zones under the cursor, the airspace
 // state of the barogram's fix), each 20 pixels above the one before.
-std::vector<LabelItem> cursor_label_items();
+std::vector<LabelItem> cursor_label_items(const MapWindow& w);
 // Marker texts, light yellow, 8 pixels below each marker.
-std::vector<LabelItem> marker_label_items();
+std::vector<LabelItem> marker_label_items(const MapWindow& w);
 
 // --- left-edge boxes -----------------------------------------------------------------------------
+// Width of the landing-field class box and of the airspace legend below it, in pixels.
+inline constexpr float kLeftBoxesWidth = 30.0f;
 inline constexpr int kLegendClasses = 13;
 struct LegendRow {
     int cls = 0;
@@ -93,7 +79,7 @@ struct LegendRow {
 };
 // Rows of the legend for the top of the boxes and the row pitch lh; the name's left edge is
 // max(1, (30 - w) / 2) with w its width.
-std::vector<LegendRow> as_legend_rows(int sel_box_top, int lh);
+std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int lh);
 // Background of the legend (beige).
 LabelRect as_legend_background(int sel_box_top, int lh);
 
@@ -108,7 +94,11 @@ struct MeasureResult {
     std::array<std::string, 3> lines;   // the three labels, in display units
     std::string console;                // raw values
 };
-// Nothing when the times differ by 0.01 s or less.
-std::optional<MeasureResult> measure_result(const MeasureInput& in);
+// Measured from the earlier fix to the later one (a cursor before the start gives the same result
+// as the start before the cursor). Nothing when the times differ by 0.01 s or less.
+std::optional<MeasureResult> measure_result(const DisplayUnits& u, const MeasureInput& in);
+// The running measurement from its start fix to the glider mark; nothing when none runs or when
+// the two fixes' times do not differ.
+std::optional<MeasureResult> window_measure(const MapWindow& w);
 
 }  // namespace mw

@@ -10,16 +10,11 @@
 #include <GL/glu.h>
 #include <GL/glx.h>
 
-#include "mapwindow/barogram.hpp"
-#include "mapwindow/display_store.hpp"
+#include "mapwindow/background.hpp"
 #include "mapwindow/kit/kit.hpp"
+#include "mapwindow/map_grid.hpp"
 #include "mapwindow/map_labels.hpp"
-#include "mapwindow/map_window.hpp"
-#include "mapwindow/profile_panel.hpp"
 #include "mapwindow/reach_display.hpp"
-#include "mapwindow/relief.hpp"
-#include "mapwindow/view.hpp"
-#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
@@ -46,54 +41,9 @@ constexpr std::array<std::array<float, 2>, 20> kPlaneSign{{{0, 25}, {-1, 25}, {-
 
 }  // namespace
 
-// ---- settings -----------------------------------------------------------------------------------
-
-std::array<float, 3> colour_of(int32_t c) {
-    const uint32_t u = uint32_t(c);
-    return {float((u >> 16) & 0xFF) / 255.0f, float((u >> 8) & 0xFF) / 255.0f, float(u & 0xFF) / 255.0f};
-}
-
-void take_layer_options(const OptionSlots& f) {
-    ShoDeg = f[0];
-    SftyG = f[4];
-    SftyH = f[5];
-    SftyF = f[10];
-    WindSpeed = float(f[51]) * 0.01f;
-    WindDir = float(f[52]) * 0.01f;
-    PlaneScale = std::max(float(f[115]) * 0.01f, 0.5f);
-    WindScale = std::max(float(f[116]) * 0.01f, 0.5f);
-    ColTsk = colour_of(f[118]);
-    WidTsk = float(f[119]) * 0.01f;
-    ColWnd1 = colour_of(f[131]);
-    ColWnd2 = colour_of(f[132]);
-}
-
 // ---- frames -------------------------------------------------------------------------------------
 
-void set2DMatrix(Frame f) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    switch (f) {
-        case Frame::Map: gluOrtho2D(xwMmin, xwMmax, ywMmin, ywMmax); break;
-        case Frame::Barogram: gluOrtho2D(xwBmin, xwBmax, ywBmin, ywBmax); break;
-        case Frame::Profile: gluOrtho2D(xwDmin, xwDmax, ywDmin, ywDmax); break;
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
-void set2DIdentity(PixelFrame f) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const int ww = std::max(1, windowInfo.width), wh = std::max(1, windowInfo.height);
-    switch (f) {
-        case PixelFrame::Map: gluOrtho2D(0, std::max(1, MapWid), 0, std::max(1, MapTop)); break;
-        case PixelFrame::Barogram: gluOrtho2D(0, ww, 0, std::max(1, baroheight)); break;
-        case PixelFrame::Window: gluOrtho2D(0, ww, 0, wh); break;
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
 
 // ---- the order of the layers --------------------------------------------------------------------
 
@@ -161,53 +111,53 @@ std::vector<Layer> layers_drawn(const LayerSwitches& s) {
     return out;
 }
 
-LayerSwitches layer_switches() {
+LayerSwitches layer_switches(const MapWindow& w) {
     LayerSwitches s;
-    s.nb_apt = nb_apt;
-    s.nb_wp = nb_wp;
-    s.ntrj = ntrj;
-    s.nb_mkr = nb_mkr;
-    s.as_nbzon = as_arrays().nbzon;
-    s.ShoCIR = ShoCIR;
-    s.ShoDeg = ShoDeg;
-    s.ShoAS = ShoAS;
-    s.DrawGrid = DrawGrid;
-    s.ShoGGR = ShoGGR;
-    s.ShoRch = ShoRch;
-    s.Computed = Computed;
-    s.Measure = Measure;
-    s.ManDeg = ManDeg;
-    s.nman = nman;
-    s.na_deg = na_deg;
-    s.xbaro = xbaro;
-    s.SelDif = SelDif;
-    s.N_ArrHei = N_ArrHei;
-    s.DispReach = DispReach;
-    s.ReachDone = ReachDone;
-    s.XPla = XPla;
-    s.WindSpeed = WindSpeed;
-    s.measure_dt = TPla - TMs;
+    s.nb_apt = w.store.nb_apt;
+    s.nb_wp = w.store.nb_wp;
+    s.ntrj = w.store.ntrj;
+    s.nb_mkr = w.store.nb_mkr;
+    s.as_nbzon = w.store.as.nbzon;
+    s.ShoCIR = w.switches.ShoCIR;
+    s.ShoDeg = w.switches.ShoDeg;
+    s.ShoAS = w.switches.ShoAS;
+    s.DrawGrid = w.switches.DrawGrid;
+    s.ShoGGR = w.switches.ShoGGR;
+    s.ShoRch = w.reach.ShoRch;
+    s.Computed = w.run.Computed;
+    s.Measure = w.input.Measure;
+    s.ManDeg = w.input.ManDeg;
+    s.nman = w.input.nman;
+    s.na_deg = w.profile.na_deg;
+    s.xbaro = w.input.xbaro;
+    s.SelDif = w.store.SelDif;
+    s.N_ArrHei = w.settings.N_ArrHei;
+    s.DispReach = w.settings.DispReach;
+    s.ReachDone = w.reach.ReachDone;
+    s.XPla = w.input.XPla;
+    s.WindSpeed = w.switches.WindSpeed;
+    s.measure_dt = w.input.TPla - w.input.TMs;
     return s;
 }
 
 // ---- strokes ------------------------------------------------------------------------------------
 
-std::vector<Stroke> border_strokes() {
-    if (!(xwrk2 > xwrk1 && ywrk2 > ywrk1)) return {};
+std::vector<Stroke> border_strokes(const MapWindow& w) {
+    if (!(w.store.xwrk2 > w.store.xwrk1 && w.store.ywrk2 > w.store.ywrk1)) return {};
     Stroke s = stroke(Prim::LineLoop, 1.5f, {0.7f, 0.7f, 0.7f},
-                      {{xwrk1, ywrk1}, {xwrk2, ywrk1}, {xwrk2, ywrk2}, {xwrk1, ywrk2}});
+                      {{w.store.xwrk1, w.store.ywrk1}, {w.store.xwrk2, w.store.ywrk1}, {w.store.xwrk2, w.store.ywrk2}, {w.store.xwrk1, w.store.ywrk2}});
     s.stipple = 0x0FFF;
     return {s};
 }
 
-std::vector<Stroke> field_strokes(float resol) {
+std::vector<Stroke> field_strokes(const MapWindow& w, float res) {
     std::vector<Stroke> out;
-    const int n = std::clamp(nb_apt, 0, kMaxApt);
+    const int n = std::clamp(w.store.nb_apt, 0, kMaxApt);
     for (int i = 0; i < n; ++i) {
-        const auto& p = apt_pp[std::size_t(i)];
-        const int cls = apt_di[std::size_t(i)];
-        const bool selected = apt_sel[std::size_t(i)] != 0;
-        const float unit = resol * 400.0f / 48.0f * (cls == 0 ? 1.0f : 0.75f);
+        const auto& p = w.store.apt_pp[std::size_t(i)];
+        const int cls = w.store.apt_di[std::size_t(i)];
+        const bool selected = w.store.apt_sel[std::size_t(i)] != 0;
+        const float unit = res * 400.0f / 48.0f * (cls == 0 ? 1.0f : 0.75f);
         const Pts shape = cls == 2   ? Pts{{-1.15f, 0.67f}, {1.15f, 0.67f}, {0, -1.34f}}
                           : cls == 3 ? Pts{{-1.15f, -0.67f}, {1.15f, -0.67f}, {0, 1.34f}}
                           : cls == 4 ? Pts{{0, -1.4f}, {1.4f, 0}, {0, 1.4f}, {-1.4f, 0}}
@@ -215,7 +165,7 @@ std::vector<Stroke> field_strokes(float resol) {
         Stroke fill = stroke(Prim::Polygon, 1.5f, field_fill_color(cls, selected), shape, p[0], p[1], unit);
         fill.smooth = cls == 5;   // the marker's translucent fill needs blending
         out.push_back(fill);
-        const LineStyle ol = field_outline(i == SelApt);
+        const LineStyle ol = field_outline(i == w.input.SelApt);
         if (cls == 5) {
             Stroke d = stroke(Prim::Lines, ol.width, ol.color, {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}}, p[0], p[1], unit);
             d.smooth = false;
@@ -237,8 +187,8 @@ std::vector<Stroke> field_strokes(float resol) {
     return out;
 }
 
-std::vector<Stroke> field_strokes_by_kind(float resol) {
-    std::vector<Stroke> s = field_strokes(resol);
+std::vector<Stroke> field_strokes_by_kind(const MapWindow& w, float res) {
+    std::vector<Stroke> s = field_strokes(w, res);
     auto group = [](const Stroke& st) {
         if (st.prim == Prim::Polygon) return 0;
         return st.width < 1.0f ? 2 : 1;   // the aeroplane signs are the thin lines
@@ -252,22 +202,22 @@ std::vector<Stroke> field_strokes_by_kind(float resol) {
     return s;
 }
 
-std::vector<Stroke> task_strokes() {
+std::vector<Stroke> task_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
-    const int n = std::clamp(nb_wp, 0, kMaxWp);
+    const int n = std::clamp(w.store.nb_wp, 0, kMaxWp);
     if (n < 2) return out;
-    const Rgba c = rgb(ColTsk);
+    const Rgba c = rgb(w.settings.ColTsk);
     Stroke line;
-    line.width = WidTsk > 0 ? WidTsk : 1.0f;
-    for (int i = 1; i < n; ++i) line.v.push_back({wp_pp[std::size_t(i)][0], wp_pp[std::size_t(i)][1], c});
+    line.width = w.settings.WidTsk > 0 ? w.settings.WidTsk : 1.0f;
+    for (int i = 1; i < n; ++i) line.v.push_back({w.store.wp_pp[std::size_t(i)][0], w.store.wp_pp[std::size_t(i)][1], c});
     out.push_back(std::move(line));
     for (int i = 1; i < n; ++i) {
-        const int ns = std::clamp(wp_sec_num[std::size_t(i)], 0, kWpSecPts);
+        const int ns = std::clamp(w.store.wp_sec_num[std::size_t(i)], 0, kWpSecPts);
         if (ns < 2) continue;
         Stroke sec;
         sec.width = 2.5f;
         for (int k = 0; k < ns; ++k) {
-            const auto& q = wp_sec[std::size_t(i)][std::size_t(k)];
+            const auto& q = w.store.wp_sec[std::size_t(i)][std::size_t(k)];
             sec.v.push_back({q[0], q[1], c});
         }
         out.push_back(std::move(sec));
@@ -275,16 +225,16 @@ std::vector<Stroke> task_strokes() {
     return out;
 }
 
-std::vector<Stroke> escape_strokes() {
+std::vector<Stroke> escape_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
-    const int n = std::clamp(ndeg, 0, kDegRows);
+    const int n = std::clamp(w.store.ndeg, 0, kDegRows);
     int route = -1;   // routes counted from 0 in the order of their headers
     for (int i = 0; i < n; ++i) {
-        const DegRow& r = ppdeg[std::size_t(i)];
+        const DegRow& r = w.store.ppdeg[std::size_t(i)];
         if (r[0] == r[5] && r[0] <= -1000.0f && r[0] >= -1002.0f) {   // header: the route code six times
             ++route;
-            const bool selected = ndeg_sel >= 1 && route == ndeg_sel - 1;
-            const LineStyle st = escape_route_style(int(r[0]), PrmChng != 0, selected);
+            const bool selected = w.input.ndeg_sel >= 1 && route == w.input.ndeg_sel - 1;
+            const LineStyle st = escape_route_style(int(r[0]), w.run.PrmChng != 0, selected);
             Stroke s;
             s.width = st.width;
             s.stipple = 0x0F0F;
@@ -301,21 +251,21 @@ std::vector<Stroke> escape_strokes() {
     return out;
 }
 
-std::vector<Stroke> airspace_strokes() {
+std::vector<Stroke> airspace_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
-    const AsDisplayArrays& d = as_arrays();
+    const AsDisplayArrays& d = w.store.as;
     if (!d.zon.allocated() || !d.pp.allocated()) return out;
     const int nz = std::clamp(d.nbzon, 0, kMaxZon);
     for (int z = 0; z < nz; ++z) {
         const int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), kMaxAsPts - 1);
         if (cls < 0 || cls >= mxtyp || a < 0 || b <= a) continue;
-        const int state = AS_Trig[std::size_t(z)] % 100;
-        const std::optional<float> w =
-            zone_width(state, AS_Sel[std::size_t(cls)] != 0, AS_ShoAct != 0, float(d.sp(1, cls)));
-        if (!w) continue;
-        const Rgba c = zone_color(rgb(AS_Col[std::size_t(cls)]), AS_Act[std::size_t(z)] != 0, false);
+        const int state = w.store.AS_Trig[std::size_t(z)] % 100;
+        const std::optional<float> width =
+            zone_width(state, w.store.AS_Sel[std::size_t(cls)] != 0, w.switches.AS_ShoAct != 0, float(d.sp(1, cls)));
+        if (!width) continue;
+        const Rgba c = zone_color(rgb(w.store.AS_Col[std::size_t(cls)]), w.store.AS_Act[std::size_t(z)] != 0, false);
         Stroke s;
-        s.width = *w;
+        s.width = *width;
         s.stipple = d.sp(0, cls) != 0 ? 0x0F0F : 0;
         s.v.reserve(std::size_t(b - a + 1));
         for (int k = a; k <= b; ++k) s.v.push_back({d.pp(0, k), d.pp(1, k), c});
@@ -324,17 +274,17 @@ std::vector<Stroke> airspace_strokes() {
     return out;
 }
 
-std::vector<Stroke> cursor_zone_strokes() {
+std::vector<Stroke> cursor_zone_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
-    const AsDisplayArrays& d = as_arrays();
+    const AsDisplayArrays& d = w.store.as;
     if (!d.zon.allocated() || !d.pp.allocated()) return out;
-    const int n = std::clamp(cur_zon, 0, kMaxCz);
+    const int n = std::clamp(w.store.cur_zon, 0, kMaxCz);
     for (int i = 0; i < n; ++i) {
-        const int z = CZ[std::size_t(i)];
+        const int z = w.store.CZ[std::size_t(i)];
         if (z < 0 || z >= std::min(d.nbzon, kMaxZon)) continue;
         const int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), kMaxAsPts - 1);
-        if (cls < 0 || cls >= mxtyp || a < 0 || b <= a || !AS_Sel[std::size_t(cls)]) continue;
-        const Rgba c = zone_color(rgb(AS_Col[std::size_t(cls)]), AS_Act[std::size_t(z)] != 0, true);
+        if (cls < 0 || cls >= mxtyp || a < 0 || b <= a || !w.store.AS_Sel[std::size_t(cls)]) continue;
+        const Rgba c = zone_color(rgb(w.store.AS_Col[std::size_t(cls)]), w.store.AS_Act[std::size_t(z)] != 0, true);
         Stroke s;
         s.width = 4.0f;
         for (int k = a; k <= b; ++k) s.v.push_back({d.pp(0, k), d.pp(1, k), c});
@@ -343,11 +293,11 @@ std::vector<Stroke> cursor_zone_strokes() {
     return out;
 }
 
-std::vector<Stroke> track_strokes(float min_step) {
+std::vector<Stroke> track_strokes(const MapWindow& w, float min_step) {
     std::vector<Stroke> out;
-    const int n = std::clamp(ntrj, 0, kTrjRows);
+    const int n = std::clamp(w.store.ntrj, 0, kTrjRows);
     if (n == 0) return out;
-    const bool stale = PrmChng != 0;
+    const bool stale = w.run.PrmChng != 0;
     Stroke line;
     line.width = stale ? 1.0f : 2.5f;
     line.v.reserve(std::size_t(n));
@@ -355,8 +305,8 @@ std::vector<Stroke> track_strokes(float min_step) {
     Vertex skipped;
     bool have_skipped = false;
     for (int i = 0; i < n; ++i) {
-        const TrjRow& r = pptrj[std::size_t(i)];
-        const Vertex v{r[1], r[2], stale ? kStaleGrey : track_color(r[5], r[3] - r[4], SftyF, SftyH)};
+        const TrjRow& r = w.store.pptrj[std::size_t(i)];
+        const Vertex v{r[1], r[2], stale ? kStaleGrey : track_color(r[5], r[3] - r[4], w.settings.SftyF, w.settings.SftyH)};
         if (!line.v.empty() && i < n - 1) {
             const Vertex& last = line.v.back();
             const float dx = v.x - last.x, dy = v.y - last.y;
@@ -380,15 +330,15 @@ Stroke cross_stroke(float x, float y, float h, Rgba c, float width) {
     return s;
 }
 
-std::vector<Stroke> track_cross_strokes(float plane_size) {
-    const int n = std::clamp(ntrj, 0, kTrjRows);
+std::vector<Stroke> track_cross_strokes(const MapWindow& w, float plane_size) {
+    const int n = std::clamp(w.store.ntrj, 0, kTrjRows);
     Stroke crosses;
     crosses.prim = Prim::Lines;
     crosses.width = 1.5f;
-    const Rgba cc = PrmChng != 0 ? kStaleGrey : Rgba{1, 0.5f, 0};
+    const Rgba cc = w.run.PrmChng != 0 ? kStaleGrey : Rgba{1, 0.5f, 0};
     const float h = 0.4f * plane_size;
     for (int i = 0; i < n; ++i) {
-        const TrjRow& r = pptrj[std::size_t(i)];
+        const TrjRow& r = w.store.pptrj[std::size_t(i)];
         if (r[6] <= -200.0f) continue;
         Stroke c = cross_stroke(r[1], r[2], h, cc, 1.5f);
         crosses.v.insert(crosses.v.end(), c.v.begin(), c.v.end());
@@ -403,10 +353,10 @@ bool silhouette_highlighted(bool measure, float hdg, float hdg_start) {
     return d < 10.0f || d > 350.0f;
 }
 
-std::vector<Stroke> silhouette_strokes(float x, float y, float hdg, float plane_size, float plane_scale,
-                                       bool highlighted) {
+std::vector<Stroke> silhouette_strokes(const MapWindow& w, float x, float y, float hdg, float plane_size,
+                                       float plane_scale, bool highlighted) {
     std::vector<Stroke> out;
-    const int nf = std::clamp(nfu, 0, kSilPts), nw = std::clamp(nwi, 0, kSilPts), nt = std::clamp(nta, 0, kSilPts);
+    const int nf = std::clamp(w.store.nfu, 0, kSilPts), nw = std::clamp(w.store.nwi, 0, kSilPts), nt = std::clamp(w.store.nta, 0, kSilPts);
     if (nf <= 0) return out;
     const float s = 2.0f * plane_scale * plane_size;
     const float a = hdg * kPi / 180.0f, ca = std::cos(a), sa = std::sin(a);
@@ -425,28 +375,28 @@ std::vector<Stroke> silhouette_strokes(float x, float y, float hdg, float plane_
             for (int k = 0; k < n; ++k) put(p, xs[std::size_t(k)], ys[std::size_t(k)], fill);
             out.push_back(std::move(p));
         };
-        part(xfu, yfu, nf);
-        part(xwi, ywi, nw);
-        part(xta, yta, nt);
+        part(w.store.xfu, w.store.yfu, nf);
+        part(w.store.xwi, w.store.ywi, nw);
+        part(w.store.xta, w.store.yta, nt);
         Stroke o;
         o.width = plane_scale;
         auto fus = [&](int from, int to) {
             for (int k = std::max(from, 0); k <= std::min(to, nf - 1); ++k)
-                put(o, xfu[std::size_t(k)], yfu[std::size_t(k)], line);
+                put(o, w.store.xfu[std::size_t(k)], w.store.yfu[std::size_t(k)], line);
         };
-        fus(0, njo[0]);
-        for (int k = 0; k < nw; ++k) put(o, xwi[std::size_t(k)], ywi[std::size_t(k)], line);
-        fus(njo[1], njo[2]);
-        for (int k = 0; k < nt; ++k) put(o, xta[std::size_t(k)], yta[std::size_t(k)], line);
-        fus(njo[3], nf - 1);
+        fus(0, w.store.njo[0]);
+        for (int k = 0; k < nw; ++k) put(o, w.store.xwi[std::size_t(k)], w.store.ywi[std::size_t(k)], line);
+        fus(w.store.njo[1], w.store.njo[2]);
+        for (int k = 0; k < nt; ++k) put(o, w.store.xta[std::size_t(k)], w.store.yta[std::size_t(k)], line);
+        fus(w.store.njo[3], nf - 1);
         out.push_back(std::move(o));
     }
     return out;
 }
 
-WindArrow wind_arrow(float x, float y, float speed, float dir, float plane_size, float wind_scale,
-                     float half_text_m) {
-    WindArrow w;
+WindArrow wind_arrow(const MapWindow& w, float x, float y, float speed, float dir, float plane_size,
+                     float wind_scale, float half_text_m) {
+    WindArrow arrow;
     const float L = 3.0f * wind_scale * plane_size, S = speed;
     const float a = (180.0f - dir) * kPi / 180.0f, ca = std::cos(a), sa = std::sin(a);
     auto at = [&](float px, float py) { return std::array<float, 2>{x + ca * px - sa * py, y + sa * px + ca * py}; };
@@ -454,14 +404,14 @@ WindArrow wind_arrow(float x, float y, float speed, float dir, float plane_size,
     const auto tip = at(0, L * (S / 120.0f - 0.5f));
     const auto left = at(-half, base), right = at(half, base);
     const auto notch = at(0, -L * (0.5f + S / 200.0f));
-    const Rgba fill = rgb(ColWnd2), line = rgb(ColWnd1);
+    const Rgba fill = rgb(w.settings.ColWnd2), line = rgb(w.settings.ColWnd1);
     Stroke f = stroke(Prim::Triangles, 1.0f, fill, {tip, notch, left, tip, notch, right});
     Stroke o = stroke(Prim::LineLoop, 1.75f, line, {tip, left, notch, right});
-    w.strokes = {f, o};
+    arrow.strokes = {f, o};
     const auto lab = at(0, base - half_text_m);
-    w.label_x = lab[0];
-    w.label_y = lab[1];
-    return w;
+    arrow.label_x = lab[0];
+    arrow.label_y = lab[1];
+    return arrow;
 }
 
 std::vector<Stroke> measure_strokes(float xs, float ys, float xg, float yg, float plane_size) {
@@ -471,24 +421,24 @@ std::vector<Stroke> measure_strokes(float xs, float ys, float xg, float yg, floa
     return {line, cross_stroke(xs, ys, plane_size, m, 2.25f)};
 }
 
-std::vector<Stroke> manual_route_strokes(float plane_size) {
+std::vector<Stroke> manual_route_strokes(const MapWindow& w, float plane_size) {
     std::vector<Stroke> out;
-    const int last = std::min(nman, int(ppman.size()) - 1);
+    const int last = std::min(w.input.nman, int(w.input.ppman.size()) - 1);
     if (last < 0) return out;
     Stroke line;
-    line.width = RchDeg ? 1.5f : 2.25f;
+    line.width = w.input.RchDeg ? 1.5f : 2.25f;
     line.stipple = 0x8F8F;
-    const Rgba lc = RchDeg ? Rgba{0, 0, 0} : Rgba{1, 1, 0};
-    for (int i = 0; i <= last; ++i) line.v.push_back({ppman[std::size_t(i)][0], ppman[std::size_t(i)][1], lc});
+    const Rgba lc = w.input.RchDeg ? Rgba{0, 0, 0} : Rgba{1, 1, 0};
+    for (int i = 0; i <= last; ++i) line.v.push_back({w.input.ppman[std::size_t(i)][0], w.input.ppman[std::size_t(i)][1], lc});
     out.push_back(std::move(line));
-    auto pt = [&](int i) { return ppman[std::size_t(i)]; };
-    if (RchDeg) {
-        const Rgba c = rgb(ColRng);
+    auto pt = [&](int i) { return w.input.ppman[std::size_t(i)]; };
+    if (w.input.RchDeg) {
+        const Rgba c = rgb(w.settings.ColRng);
         out.push_back(cross_stroke(pt(0)[0], pt(0)[1], plane_size, c, 1.75f));
         out.push_back(cross_stroke(pt(last)[0], pt(last)[1], plane_size, c, 1.75f));
     } else {
         for (int i = 0; i <= last; ++i) {
-            const Rgba c = i == curman ? Rgba{1, 0.5f, 0} : Rgba{1, 1, 0};
+            const Rgba c = i == w.input.curman ? Rgba{1, 0.5f, 0} : Rgba{1, 1, 0};
             const float h = i == 0 || i == last ? plane_size : 0.5f * plane_size;
             out.push_back(cross_stroke(pt(i)[0], pt(i)[1], h, c, 1.75f));
         }
@@ -508,222 +458,79 @@ std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float r, float xw_
     return {box, bar};
 }
 
-ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid) {
+ScaleTexts scale_texts(float km_sca, float nm_sca, float res, int map_wid, int text_height) {
     char a[32], b[32];
     std::snprintf(a, sizeof a, "%d km", int(km_sca / 1000.0f));
     std::snprintf(b, sizeof b, "%d NM", int(nm_sca / 1000.0f));
-    return {a, b, resol > 0 ? int(float(map_wid) - km_sca / resol - 10.0f) : 0};
+    ScaleTexts t{a, b, res > 0 ? int(float(map_wid) - km_sca / res - 10.0f) : 0};
+    // Above the bar (20 pixels up) its kilometres; below it the nautical miles, whose capitals
+    // (three quarters of the text height) end 5 pixels under the bar and stay inside the panel.
+    t.km_y = 25;
+    t.nm_y = std::max(2, 15 - 3 * text_height / 4);
+    return t;
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
 
 namespace {
 
-void reset_gl_state() {
-    glLineWidth(1.0f);
-    glDisable(GL_LINE_STIPPLE);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-}
 
-// Text at pixel (x, y) of the current pixel frame, also when that point lies outside the viewport
 // (the raster position is set inside and moved from there).
-void text_at(int face, float x, float y, const std::string& s) {
-    if (!kit::has_current() || !face) return;
-    const float rx = std::max(x, 0.0f), ry = std::max(y, 0.0f);
-    glRasterPos2f(rx, ry);
-    if (rx != x || ry != y) glBitmap(0, 0, 0, 0, x - rx, y - ry, nullptr);
-    kit::current().draw_text(face, s);
-}
 
-// A display list compiled from strokes, rebuilt only when its key changes (or the GL context is
-// another one: lists belong to the context that made them).
-struct ListCache {
-    GLuint id = 0;
-    uint64_t key = 0;
-    bool valid = false;
-    void* ctx = nullptr;
-};
 
-void draw_cached(ListCache& c, uint64_t key, const std::function<std::vector<Stroke>()>& build) {
-    void* ctx = reinterpret_cast<void*>(glXGetCurrentContext());
-    if (c.ctx != ctx) c = ListCache{0, 0, false, ctx};
-    if (c.id == 0) c.id = glGenLists(1);
-    if (c.id == 0) {   // no list to be had: draw directly
-        draw_strokes(batch_strokes(build()));
-        return;
-    }
-    if (!c.valid || c.key != key) {
-        glNewList(c.id, GL_COMPILE);
-        draw_strokes(batch_strokes(build()));
-        glEndList();
-        c.key = key;
-        c.valid = true;
-    }
-    glCallList(c.id);
-}
-
-struct Hash {
-    uint64_t h = 1469598103934665603ull;
-    Hash& bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-        return *this;
-    }
-    template <class T>
-    Hash& add(const T& v) {
-        return bytes(&v, sizeof v);
-    }
-};
-
-ListCache g_fields, g_task, g_escape, g_airspace, g_track, g_crosses;
-
-uint64_t track_key() {
+uint64_t track_key(const MapWindow& w) {
     Hash h;
-    h.add(store_version).add(ntrj).add(PrmChng).add(SftyF).add(SftyH);
-    const int n = std::clamp(ntrj, 0, kTrjRows);
-    if (n > 0) h.add(pptrj[0]).add(pptrj[std::size_t(n - 1)]);
+    h.add(w.store.store_version).add(w.store.ntrj).add(w.run.PrmChng).add(w.settings.SftyF).add(w.settings.SftyH);
+    const int n = std::clamp(w.store.ntrj, 0, kTrjRows);
+    if (n > 0) h.add(w.store.pptrj[0]).add(w.store.pptrj[std::size_t(n - 1)]);
     return h.h;
 }
 
 }  // namespace
 
-void draw_strokes(const std::vector<Stroke>& strokes) {
-    for (const Stroke& s : strokes) {
-        if (s.v.empty()) continue;
-        if (s.smooth) {
-            glEnable(GL_LINE_SMOOTH);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        if (s.stipple) {
-            glEnable(GL_LINE_STIPPLE);
-            glLineStipple(1, s.stipple);
-        }
-        glLineWidth(s.width > 0 ? s.width : 1.0f);
-        const GLenum mode = s.prim == Prim::LineLoop    ? GL_LINE_LOOP
-                            : s.prim == Prim::Polygon   ? GL_POLYGON
-                            : s.prim == Prim::Lines     ? GL_LINES
-                            : s.prim == Prim::Triangles ? GL_TRIANGLES
-                                                        : GL_LINE_STRIP;
-        glBegin(mode);
-        for (const Vertex& v : s.v) {
-            glColor4f(v.color.r, v.color.g, v.color.b, v.color.a);
-            glVertex2f(v.x, v.y);
-        }
-        glEnd();
-        if (s.stipple) glDisable(GL_LINE_STIPPLE);
-        if (s.smooth) {
-            glDisable(GL_LINE_SMOOTH);
-            glDisable(GL_BLEND);
-        }
-    }
-    glLineWidth(1.0f);
-}
 
-std::vector<Stroke> batch_strokes(const std::vector<Stroke>& strokes) {
-    std::vector<Stroke> out;
-    auto as_batch = [](const Stroke& s) {
-        Stroke b;
-        b.width = s.width;
-        b.stipple = s.stipple;
-        b.smooth = s.smooth;
-        const std::size_t n = s.v.size();
-        switch (s.prim) {
-            case Prim::Lines:
-            case Prim::Triangles:
-                b.prim = s.prim;
-                b.v = s.v;
-                if (s.prim == Prim::Lines) b.v.resize(n / 2 * 2);
-                else b.v.resize(n / 3 * 3);
-                break;
-            case Prim::LineStrip:
-            case Prim::LineLoop:
-                b.prim = Prim::Lines;
-                for (std::size_t i = 0; i + 1 < n; ++i) {
-                    b.v.push_back(s.v[i]);
-                    b.v.push_back(s.v[i + 1]);
-                }
-                if (s.prim == Prim::LineLoop && n > 2) {
-                    b.v.push_back(s.v[n - 1]);
-                    b.v.push_back(s.v[0]);
-                }
-                break;
-            case Prim::Polygon:   // as a fan from its first point
-                b.prim = Prim::Triangles;
-                for (std::size_t i = 1; i + 1 < n; ++i) {
-                    b.v.push_back(s.v[0]);
-                    b.v.push_back(s.v[i]);
-                    b.v.push_back(s.v[i + 1]);
-                }
-                break;
-        }
-        return b;
-    };
-    for (const Stroke& s : strokes) {
-        if (s.v.empty()) continue;
-        // A dashed line keeps its own primitive: its pattern runs along the whole line.
-        if (s.stipple && s.prim != Prim::Lines) {
-            out.push_back(s);
-            continue;
-        }
-        Stroke b = as_batch(s);
-        if (b.v.empty()) continue;
-        if (!out.empty()) {
-            Stroke& last = out.back();
-            if (last.prim == b.prim && last.width == b.width && last.stipple == b.stipple && last.smooth == b.smooth &&
-                (b.prim == Prim::Lines || b.prim == Prim::Triangles) && !(b.stipple && b.prim != Prim::Lines)) {
-                last.v.insert(last.v.end(), b.v.begin(), b.v.end());
-                continue;
-            }
-        }
-        out.push_back(std::move(b));
-    }
-    return out;
-}
 
-void draw_border() {
-    set2DMatrix(Frame::Map);
-    draw_strokes(border_strokes());
+void draw_border(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    draw_strokes(border_strokes(w));
 }
 
 namespace {
 
-uint64_t fields_key() {
+uint64_t fields_key(const MapWindow& w) {
     Hash h;
-    const int n = std::clamp(nb_apt, 0, kMaxApt);
-    h.add(n).add(SelApt).add(resol);
-    h.bytes(apt_pp.data(), sizeof(apt_pp[0]) * std::size_t(n));
-    h.bytes(apt_di.data(), sizeof(apt_di[0]) * std::size_t(n));
-    h.bytes(apt_sel.data(), sizeof(apt_sel[0]) * std::size_t(n));
+    const int n = std::clamp(w.store.nb_apt, 0, kMaxApt);
+    h.add(n).add(w.input.SelApt).add(w.view.resol);
+    h.bytes(w.store.apt_pp.data(), sizeof(w.store.apt_pp[0]) * std::size_t(n));
+    h.bytes(w.store.apt_di.data(), sizeof(w.store.apt_di[0]) * std::size_t(n));
+    h.bytes(w.store.apt_sel.data(), sizeof(w.store.apt_sel[0]) * std::size_t(n));
     return h.h;
 }
 
-uint64_t task_key() {
+uint64_t task_key(const MapWindow& w) {
     Hash h;
-    const int n = std::clamp(nb_wp, 0, kMaxWp);
-    h.add(n).add(ColTsk).add(WidTsk);
-    for (int i = 0; i < n; ++i) h.add(wp_pp[std::size_t(i)]).add(wp_sec_num[std::size_t(i)]).add(wp_sec[std::size_t(i)]);
+    const int n = std::clamp(w.store.nb_wp, 0, kMaxWp);
+    h.add(n).add(w.settings.ColTsk).add(w.settings.WidTsk);
+    for (int i = 0; i < n; ++i) h.add(w.store.wp_pp[std::size_t(i)]).add(w.store.wp_sec_num[std::size_t(i)]).add(w.store.wp_sec[std::size_t(i)]);
     return h.h;
 }
 
-uint64_t escape_key() {
+uint64_t escape_key(const MapWindow& w) {
     Hash h;
-    h.add(store_version).add(ndeg).add(PrmChng).add(ndeg_sel);
-    const int n = std::clamp(ndeg, 0, kDegRows);
-    if (n > 0) h.add(ppdeg[0]).add(ppdeg[std::size_t(n - 1)]);
+    h.add(w.store.store_version).add(w.store.ndeg).add(w.run.PrmChng).add(w.input.ndeg_sel);
+    const int n = std::clamp(w.store.ndeg, 0, kDegRows);
+    if (n > 0) h.add(w.store.ppdeg[0]).add(w.store.ppdeg[std::size_t(n - 1)]);
     return h.h;
 }
 
-uint64_t airspace_key() {
-    const AsDisplayArrays& d = as_arrays();
+uint64_t airspace_key(const MapWindow& w) {
+    const AsDisplayArrays& d = w.store.as;
     const int nz = std::clamp(d.nbzon, 0, kMaxZon);
     Hash h;
-    h.add(store_version).add(nz).add(AS_ShoAct).add(AS_Sel).add(AS_Col).add(d.sp).add(AS_Loaded);
+    h.add(w.store.store_version).add(nz).add(w.switches.AS_ShoAct).add(w.store.AS_Sel).add(w.store.AS_Col).add(d.sp).add(w.store.AS_Loaded);
     h.add(static_cast<const void*>(d.pp.allocated() ? &d.pp(0, 0) : nullptr));
     for (int z = 0; z < nz; ++z) {
-        h.add(AS_Act[std::size_t(z)]).add(AS_Trig[std::size_t(z)] % 100);
+        h.add(w.store.AS_Act[std::size_t(z)]).add(w.store.AS_Trig[std::size_t(z)] % 100);
         if (d.zon.allocated()) h.add(d.zon(0, z)).add(d.zon(1, z)).add(d.zon(2, z));
     }
     return h.h;
@@ -731,165 +538,166 @@ uint64_t airspace_key() {
 
 }  // namespace
 
-void draw_apt() {
-    set2DMatrix(Frame::Map);
-    const float r = resol;
-    draw_cached(g_fields, fields_key(), [r] { return field_strokes_by_kind(r); });
+void draw_apt(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    const float r = w.view.resol;
+    draw_cached(w.cache.fields, fields_key(w), [&w, r] { return field_strokes_by_kind(w, r); });
     glLineWidth(1.5f);   // the symbols leave the width at 1.5
 }
 
-void draw_task() {
-    set2DMatrix(Frame::Map);
-    draw_cached(g_task, task_key(), [] { return task_strokes(); });
+void draw_task(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    draw_cached(w.cache.task, task_key(w), [&w] { return task_strokes(w); });
 }
 
-void draw_escape() {
-    set2DMatrix(Frame::Map);
-    draw_cached(g_escape, escape_key(), [] { return escape_strokes(); });
+void draw_escape(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    draw_cached(w.cache.escape, escape_key(w), [&w] { return escape_strokes(w); });
 }
 
-void draw_airspace() {
-    set2DMatrix(Frame::Map);
-    draw_cached(g_airspace, airspace_key(), [] { return airspace_strokes(); });
-    draw_strokes(cursor_zone_strokes());
+void draw_airspace(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    draw_cached(w.cache.airspace, airspace_key(w), [&w] { return airspace_strokes(w); });
+    draw_strokes(cursor_zone_strokes(w));
 }
 
-void draw_traj() {
-    set2DMatrix(Frame::Map);
-    const uint64_t key = track_key();
-    const float step = 0.5f * resol;
-    draw_cached(g_track, Hash{}.add(key).add(step).h, [step] { return track_strokes(step); });
-    const float ps = PlaneSize;
-    draw_cached(g_crosses, Hash{}.add(key).add(ps).h, [ps] { return track_cross_strokes(ps); });
+void draw_traj(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    const uint64_t key = track_key(w);
+    const float step = 0.5f * w.view.resol;
+    draw_cached(w.cache.track, Hash{}.add(key).add(step).h, [&w, step] { return track_strokes(w, step); });
+    const float ps = w.view.PlaneSize;
+    draw_cached(w.cache.crosses, Hash{}.add(key).add(ps).h, [&w, ps] { return track_cross_strokes(w, ps); });
 }
 
-void draw_wind_arrow(float speed, float dir) {
-    set2DMatrix(Frame::Map);
-    const bool at_origin = ShoRch && XRch > 0;
-    const float x = at_origin ? XRch : XPla, y = at_origin ? YRch : YPla;
+void draw_wind_arrow(const MapWindow& w, float speed, float dir) {
+    set2DMatrix(w, Frame::Map);
+    const bool at_origin = w.reach.ShoRch && w.reach.XRch > 0;
+    const float x = at_origin ? w.reach.XRch : w.input.XPla, y = at_origin ? w.reach.YRch : w.input.YPla;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d", int(std::lround(speed * FCvV)));
+    std::snprintf(buf, sizeof buf, "%d", int(std::lround(speed * w.units.FCvV)));
     int tw = 0;
-    if (kit::has_current() && Font_C) {
+    if (kit::has_current() && w.layout.Font_C) {
         kit::current().set_font_size(16);
-        tw = kit::current().text_box(Font_C, buf).width;
+        tw = kit::current().text_box(w.layout.Font_C, buf).width;
     }
-    const WindArrow w = wind_arrow(x, y, speed, dir, PlaneSize, WindScale, 0.5f * float(tw) * resol);
+    const WindArrow arrow =
+        wind_arrow(w, x, y, speed, dir, w.view.PlaneSize, w.settings.WindScale, 0.5f * float(tw) * w.view.resol);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (Stroke s : w.strokes) {
+    for (Stroke s : arrow.strokes) {
         s.smooth = false;
         draw_strokes({s});
         glEnable(GL_BLEND);
     }
     glDisable(GL_BLEND);
-    if (!kit::has_current() || !Font_C || resol <= 0) return;
+    if (!kit::has_current() || !w.layout.Font_C || w.view.resol <= 0) return;
     kit::Kit& k = kit::current();
     k.set_font_size(16);
-    const kit::TextBox b = k.text_box(Font_C, buf);
-    set2DIdentity(PixelFrame::Map);
+    const kit::TextBox b = k.text_box(w.layout.Font_C, buf);
+    set2DIdentity(w, PixelFrame::Map);
     glEnable(GL_BLEND);
-    glColor3f(ColWnd1[0], ColWnd1[1], ColWnd1[2]);
-    const float px = (w.label_x - xwMmin) / resol, py = (w.label_y - ywMmin) / resol;
-    text_at(Font_C, px - 0.5f * float(b.width), py - 0.5f * float(b.height), buf);
+    glColor3f(w.settings.ColWnd1[0], w.settings.ColWnd1[1], w.settings.ColWnd1[2]);
+    const float px = (arrow.label_x - w.view.xwMmin) / w.view.resol, py = (arrow.label_y - w.view.ywMmin) / w.view.resol;
+    text_at(w.layout.Font_C, px - 0.5f * float(b.width), py - 0.5f * float(b.height), buf);
     glDisable(GL_BLEND);
 }
 
-void draw_scale() {
-    if (KmSca <= 0 || resol <= 0) return;
-    set2DMatrix(Frame::Map);
-    draw_strokes(scale_strokes(KmSca, NMSca, resol, xwMmax, ywMmin));
-    if (!kit::has_current() || !Font) return;
+void draw_scale(const MapWindow& w) {
+    if (w.view.KmSca <= 0 || w.view.resol <= 0) return;
+    set2DMatrix(w, Frame::Map);
+    draw_strokes(scale_strokes(w.view.KmSca, w.view.NMSca, w.view.resol, w.view.xwMmax, w.view.ywMmin));
+    if (!kit::has_current() || !w.layout.Font) return;
     kit::Kit& k = kit::current();
-    const ScaleTexts t = scale_texts(KmSca, NMSca, resol, MapWid);
-    set2DIdentity(PixelFrame::Map);
     k.set_font_size(12);
+    const ScaleTexts t = scale_texts(w.view.KmSca, w.view.NMSca, w.view.resol, w.layout.MapWid, k.text_box(w.layout.Font, "0").height);
+    set2DIdentity(w, PixelFrame::Map);
     glColor3f(0, 0, 0);
-    text_at(Font, float(t.x), 25, t.km);
-    text_at(Font, float(t.x), float(15 - k.text_box(Font, t.nm).height), t.nm);
+    text_at(w.layout.Font, float(t.x), float(t.km_y), t.km);
+    text_at(w.layout.Font, float(t.x), float(t.nm_y), t.nm);
 }
 
 namespace {
 
-void draw_layer(Layer l) {
+void draw_layer(const MapWindow& w, Layer l) {
     switch (l) {
         case Layer::TerrainImage:
-            set2DMatrix(Frame::Map);
+            set2DMatrix(w, Frame::Map);
             glColor3f(1, 1, 1);
-            draw_terrain_image();
+            draw_terrain_image(w);
             break;
-        case Layer::Border: draw_border(); break;
-        case Layer::Fields: draw_apt(); break;
-        case Layer::Task: draw_task(); break;
-        case Layer::Escape: draw_escape(); break;
-        case Layer::Airspace: draw_airspace(); break;
+        case Layer::Border: draw_border(w); break;
+        case Layer::Fields: draw_apt(w); break;
+        case Layer::Task: draw_task(w); break;
+        case Layer::Escape: draw_escape(w); break;
+        case Layer::Airspace: draw_airspace(w); break;
         case Layer::GridLines:
-            set2DMatrix(Frame::Map);
-            draw_grid_lines();
+            set2DMatrix(w, Frame::Map);
+            draw_grid_lines(w);
             break;
-        case Layer::Trajectory: draw_traj(); break;
+        case Layer::Trajectory: draw_traj(w); break;
         case Layer::ReachOutline:
-            set2DMatrix(Frame::Map);
-            draw_reach_outline();
+            set2DMatrix(w, Frame::Map);
+            draw_reach_outline(w);
             break;
         case Layer::ReachArea:
-            set2DMatrix(Frame::Map);
-            draw_reach_area();
+            set2DMatrix(w, Frame::Map);
+            draw_reach_area(w);
             break;
         case Layer::GliderCross:
-            set2DMatrix(Frame::Map);
-            draw_strokes({cross_stroke(XPla, YPla, PlaneSize, {0, 0, 1}, 2.0f)});
+            set2DMatrix(w, Frame::Map);
+            draw_strokes({cross_stroke(w.input.XPla, w.input.YPla, w.view.PlaneSize, {0, 0, 1}, 2.0f)});
             break;
         case Layer::Silhouette:
-            set2DMatrix(Frame::Map);
-            draw_strokes(silhouette_strokes(XPla, YPla, HdgPla, PlaneSize, PlaneScale,
-                                            silhouette_highlighted(Measure != 0, HdgPla, HdgMs)));
+            set2DMatrix(w, Frame::Map);
+            draw_strokes(silhouette_strokes(w, w.input.XPla, w.input.YPla, w.input.HdgPla, w.view.PlaneSize, w.settings.PlaneScale,
+                                            silhouette_highlighted(w.input.Measure != 0, w.input.HdgPla, w.input.HdgMs)));
             break;
-        case Layer::WindArrow: draw_wind_arrow(WindSpeed, WindDir); break;
+        case Layer::WindArrow: draw_wind_arrow(w, w.switches.WindSpeed, w.switches.WindDir); break;
         case Layer::MeasureLine:
-            set2DMatrix(Frame::Map);
-            draw_strokes(measure_strokes(XMs, YMs, XPla, YPla, PlaneSize));
+            set2DMatrix(w, Frame::Map);
+            draw_strokes(measure_strokes(w.input.XMs, w.input.YMs, w.input.XPla, w.input.YPla, w.view.PlaneSize));
             break;
         case Layer::ManualRoute:
-            set2DMatrix(Frame::Map);
-            draw_strokes(manual_route_strokes(PlaneSize));
+            set2DMatrix(w, Frame::Map);
+            draw_strokes(manual_route_strokes(w, w.view.PlaneSize));
             break;
-        case Layer::ScaleBar: draw_scale(); break;
+        case Layer::ScaleBar: draw_scale(w); break;
         case Layer::GridLabels:
-            set2DIdentity(PixelFrame::Map);
-            draw_grid_labels();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_grid_labels(w);
             break;
         case Layer::MarkerLabels:
-            set2DIdentity(PixelFrame::Map);
-            draw_marker_labels();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_marker_labels(w);
             break;
         case Layer::CursorLabels:
-            set2DIdentity(PixelFrame::Map);
-            draw_cursor_labels();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_cursor_labels(w);
             break;
         case Layer::ClassBox:
-            set2DIdentity(PixelFrame::Map);
-            draw_class_box();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_class_box(w);
             break;
         case Layer::AsLegend:
-            set2DIdentity(PixelFrame::Map);
-            draw_as_legend();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_as_legend(w);
             break;
         case Layer::GgrLabels:
-            set2DIdentity(PixelFrame::Map);
-            draw_ggr_labels();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_ggr_labels(w);
             break;
         case Layer::ArrivalLabels:
-            set2DIdentity(PixelFrame::Map);
-            draw_arrival_labels();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_arrival_labels(w);
             break;
         case Layer::MeasureTexts:
-            set2DIdentity(PixelFrame::Map);
-            draw_measure_texts();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_measure_texts(w);
             break;
         case Layer::ReachLegend:
-            set2DIdentity(PixelFrame::Map);
-            draw_reach_legend();
+            set2DIdentity(w, PixelFrame::Map);
+            draw_reach_legend(w);
             break;
     }
 }
@@ -915,118 +723,38 @@ bool static_layer(Layer l) {
     }
 }
 
-struct PanelCache {
-    void* ctx = nullptr;
-    GLuint tex = 0;
-    uint64_t key = 0;
-    bool valid = false;
-    int w = 0, h = 0;
-};
-std::array<PanelCache, 2> g_panels;
-uint64_t g_panel_generation = 0;
 
-uint64_t static_key(const std::vector<Layer>& layers, std::size_t n, const GLint vp[4]) {
+uint64_t static_key(const MapWindow& w, const std::vector<Layer>& layers, std::size_t n, const GLint vp[4]) {
     Hash h;
     for (std::size_t i = 0; i < n; ++i) h.add(layers[i]);
     h.bytes(vp, 4 * sizeof(GLint));
-    h.add(xwMmin).add(xwMmax).add(ywMmin).add(ywMmax).add(resol).add(PlaneSize).add(MapWid).add(MapTop);
-    h.add(store_version).add(ntrj).add(PrmChng).add(SftyF).add(SftyH).add(Computed);
-    h.add(xwrk1).add(xwrk2).add(ywrk1).add(ywrk2);
-    h.add(ReliefShading).add(ShadingDone).add(DefaultMap).add(X_Ori).add(Y_Ori).add(X_Dim).add(Y_Dim);
-    h.add(mapx).add(mapy).add(scn_wid).add(scn_hei);
-    h.bytes(CurMapFile.data(), CurMapFile.size()).bytes(MapFile.data(), MapFile.size());
-    h.bytes(TrnFile.data(), TrnFile.size());
-    h.add(fields_key()).add(task_key()).add(escape_key()).add(airspace_key()).add(track_key());
-    h.add(cur_zon).add(CZ);
+    h.add(w.view.xwMmin).add(w.view.xwMmax).add(w.view.ywMmin).add(w.view.ywMmax).add(w.view.resol).add(w.view.PlaneSize).add(w.layout.MapWid).add(w.layout.MapTop);
+    h.add(w.store.store_version).add(w.store.ntrj).add(w.run.PrmChng).add(w.settings.SftyF).add(w.settings.SftyH).add(w.run.Computed);
+    h.add(w.store.xwrk1).add(w.store.xwrk2).add(w.store.ywrk1).add(w.store.ywrk2);
+    h.add(w.background.ReliefShading).add(w.background.ShadingDone).add(w.background.DefaultMap).add(w.background.X_Ori).add(w.background.Y_Ori).add(w.background.X_Dim).add(w.background.Y_Dim);
+    h.add(w.store.mapx).add(w.store.mapy).add(w.store.scn_wid).add(w.store.scn_hei);
+    h.bytes(w.store.CurMapFile.data(), w.store.CurMapFile.size()).bytes(w.store.MapFile.data(), w.store.MapFile.size());
+    h.bytes(w.store.TrnFile.data(), w.store.TrnFile.size());
+    h.add(fields_key(w)).add(task_key(w)).add(escape_key(w)).add(airspace_key(w)).add(track_key(w));
+    h.add(w.store.cur_zon).add(w.store.CZ);
     return h.h;
 }
 
-bool npot_textures() {
-    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    return v && v[0] >= '2' && v[0] <= '9';
-}
 
-void put_panel_back(const PanelCache& c) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, c.w, 0, c.h);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, c.tex);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex2f(0, 0);
-    glTexCoord2f(1, 0); glVertex2f(float(c.w), 0);
-    glTexCoord2f(1, 1); glVertex2f(float(c.w), float(c.h));
-    glTexCoord2f(0, 1); glVertex2f(0, float(c.h));
-    glEnd();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-}
 
-void keep_panel(PanelCache& c, const GLint vp[4], uint64_t key) {
-    glGetError();
-    // Texture names 1 and 2 are the background's and the splash image's, bound by number.
-    for (int tries = 0; c.tex < 3 && tries < 4; ++tries) glGenTextures(1, &c.tex);
-    if (c.tex < 3) c.tex = 0;
-    if (c.tex == 0) return;
-    glBindTexture(GL_TEXTURE_2D, c.tex);
-    glReadBuffer(GL_BACK);
-    if (c.w != vp[2] || c.h != vp[3] || !c.valid) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, vp[0], vp[1], vp[2], vp[3], 0);
-    } else {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, vp[0], vp[1], vp[2], vp[3]);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    c.w = vp[2];
-    c.h = vp[3];
-    c.key = key;
-    c.valid = glGetError() == GL_NO_ERROR;
-}
 
 }  // namespace
 
-void invalidate_map_panel() { ++g_panel_generation; }
 
 namespace {
 // The slot's image when the context is the one it was made in, textures of any size can be had and
 // the viewport is not empty; its viewport in vp.
-PanelCache* panel_slot(int slot, GLint vp[4]) {
-    if (slot < 0 || slot >= int(g_panels.size())) return nullptr;
-    void* ctx = reinterpret_cast<void*>(glXGetCurrentContext());
-    if (!ctx || !npot_textures()) return nullptr;
-    PanelCache& c = g_panels[std::size_t(slot)];
-    if (c.ctx != ctx) c = PanelCache{ctx, 0, 0, false, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, vp);
-    if (vp[2] <= 0 || vp[3] <= 0) return nullptr;
-    return &c;
-}
 }  // namespace
 
-bool put_back_panel(int slot, uint64_t key) {
-    GLint vp[4] = {0, 0, 0, 0};
-    PanelCache* c = panel_slot(slot, vp);
-    if (!c || !c->valid || c->key != (key ^ g_panel_generation) || c->w != vp[2] || c->h != vp[3]) return false;
-    put_panel_back(*c);
-    reset_gl_state();
-    return true;
-}
 
-void keep_panel_image(int slot, uint64_t key) {
-    GLint vp[4] = {0, 0, 0, 0};
-    PanelCache* c = panel_slot(slot, vp);
-    if (c) keep_panel(*c, vp, key ^ g_panel_generation);
-}
 
-void draw_map() {
-    const std::vector<Layer> layers = layers_drawn(layer_switches());
+void draw_map(const MapWindow& w) {
+    const std::vector<Layer> layers = layers_drawn(layer_switches(w));
     // Filled symbols are drawn without polygon antialiasing (the window's start switches it on).
     const bool poly_smooth = glIsEnabled(GL_POLYGON_SMOOTH);
     glDisable(GL_POLYGON_SMOOTH);
@@ -1034,22 +762,22 @@ void draw_map() {
     while (first_moving < layers.size() && static_layer(layers[first_moving])) ++first_moving;
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
-    const uint64_t key = static_key(layers, first_moving, vp);
+    const uint64_t key = static_key(w, layers, first_moving, vp);
     std::size_t from = 0;
-    if (put_back_panel(0, key)) {
+    if (put_back_panel(w, 0, key)) {
         from = first_moving;
     } else {
         for (; from < first_moving; ++from) {
-            draw_layer(layers[from]);
+            draw_layer(w, layers[from]);
             reset_gl_state();
         }
-        keep_panel_image(0, key);
+        keep_panel_image(w, 0, key);
     }
     for (std::size_t i = from; i < layers.size(); ++i) {
-        draw_layer(layers[i]);
+        draw_layer(w, layers[i]);
         reset_gl_state();
     }
-    set2DMatrix(Frame::Map);
+    set2DMatrix(w, Frame::Map);
     if (poly_smooth) glEnable(GL_POLYGON_SMOOTH);
 }
 

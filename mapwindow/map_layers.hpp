@@ -1,9 +1,8 @@
-// The map panel: the drawing frames, the order of its layers with the condition of each, and the
-// geometric layers (working-window border, landing fields, task, escape routes, airspace outlines,
-// track coloured by the check, glider cross and silhouette, wind arrow, wind-measure line, manual
-// route, scale bar). Each geometric layer is built as a list of strokes (pure, testable without a
-// display) and drawn by draw_strokes; geometry that only changes with the store is kept in display
-// lists between frames.
+// The map panel: the order of its layers with the condition of each, and the geometric layers
+// (working-window border, landing fields, task, escape routes, airspace outlines, track coloured by
+// the check, glider cross and silhouette, wind arrow, wind-measure line, manual route, scale bar).
+// Each geometric layer is built as a list of strokes (testable without a display) and drawn by
+// draw_strokes; geometry that only changes with the store is kept in display lists between frames.
 #pragma once
 
 #include <array>
@@ -11,41 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "mapwindow/drawing.hpp"
 #include "mapwindow/map_colors.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
-
-using OptionSlots = std::array<int32_t, 201>;
-
-// Switches and settings the layers read.
-inline int PrmChng = 0;          // settings changed since the check: results grey
-inline int ShoDeg = 1;           // escape routes shown
-inline int ndeg_sel = -1;        // escape track selected on the map (its route number, from 1), -1 none
-inline int SelApt = -1;          // highlighted landing field
-inline int SftyG = 0, SftyH = 0, SftyF = 0;
-inline float xwrk1 = 0, xwrk2 = 0, ywrk1 = 0, ywrk2 = 0;   // working window
-
-// The window's copies of the drawing settings (option slots, see take_layer_options).
-inline std::array<float, 3> ColTsk{1, 0, 1};     // task line colour
-inline float WidTsk = 2.0f;                      // task line width
-inline std::array<float, 3> ColWnd1{0, 0, 0};    // wind arrow outline
-inline std::array<float, 3> ColWnd2{1, 1, 1};    // wind arrow fill
-inline float PlaneScale = 0.5f;                  // glider symbol size factor (at least 0.5)
-inline float WindScale = 0.5f;                   // wind arrow size factor (at least 0.5)
-
-// Takes the slots of these settings from the option vector: 0 ShoDeg, 4 SftyG, 5 SftyH, 10 SftyF,
-// 51 and 52 the wind (hundredths of km/h and of a degree), 115 PlaneScale, 116 WindScale
-// (hundredths, raised to 0.5), 118 ColTsk, 119 WidTsk (hundredths), 131 ColWnd1, 132 ColWnd2.
-void take_layer_options(const OptionSlots& f_opt);
-// A settings colour 0xRRGGBB as red, green, blue from 0 to 1.
-std::array<float, 3> colour_of(int32_t rgb);
-
-// Drawing frames. set2DMatrix: an orthographic projection on the world window of a panel;
-// set2DIdentity: on the pixels of a panel (origin bottom left). Both leave the model-view identity.
-enum class Frame { Map, Barogram, Profile };
-enum class PixelFrame { Map, Barogram, Window };
-void set2DMatrix(Frame f);
-void set2DIdentity(PixelFrame f);
 
 // ---- the order of the layers --------------------------------------------------------------------
 
@@ -67,43 +36,30 @@ struct LayerSwitches {
     float measure_dt = 0;        // cursor fix's time minus the measure's start time
 };
 // The switches as the window holds them now.
-LayerSwitches layer_switches();
+LayerSwitches layer_switches(const MapWindow& w);
 // The layers drawn for these switches, in drawing order.
 std::vector<Layer> layers_drawn(const LayerSwitches& s);
 
 // ---- geometric layers as strokes ----------------------------------------------------------------
 
-struct Vertex {
-    float x = 0, y = 0;
-    Rgba color;                  // per-vertex colour (the track's colour changes along it)
-};
-enum class Prim { LineStrip, LineLoop, Polygon, Lines, Triangles };
-struct Stroke {
-    Prim prim = Prim::LineStrip;
-    float width = 1;
-    uint16_t stipple = 0;        // 0: solid
-    bool smooth = true;          // antialiased and blended
-    std::vector<Vertex> v;
-};
-
 // The working window, grey dashed; nothing while it is empty.
-std::vector<Stroke> border_strokes();
-// Symbols of the landing fields at the map scale resol (metres per pixel).
-std::vector<Stroke> field_strokes(float resol);
+std::vector<Stroke> border_strokes(const MapWindow& w);
+// Symbols of the landing fields at the map scale res (metres per pixel).
+std::vector<Stroke> field_strokes(const MapWindow& w, float res);
 // The task line through points 1 .. nb_wp - 1, then each point's sector outline.
-std::vector<Stroke> task_strokes();
+std::vector<Stroke> task_strokes(const MapWindow& w);
 // The escape routes, one line each, coloured by their header code.
-std::vector<Stroke> escape_strokes();
+std::vector<Stroke> escape_strokes(const MapWindow& w);
 // The airspace outlines by zone state, class selection, activity and class pen.
-std::vector<Stroke> airspace_strokes();
+std::vector<Stroke> airspace_strokes(const MapWindow& w);
 // The zones under the mouse cursor, drawn again on top.
-std::vector<Stroke> cursor_zone_strokes();
+std::vector<Stroke> cursor_zone_strokes(const MapWindow& w);
 // The track coloured fix by fix (grey when stale). Fixes closer than min_step metres to the last
 // point kept, in the same colour, are left out (half a pixel at the drawing scale); the last fix
 // and the fix before a change of colour are always kept.
-std::vector<Stroke> track_strokes(float min_step = 0);
+std::vector<Stroke> track_strokes(const MapWindow& w, float min_step = 0);
 // The orange crosses (half-size 0.4 x plane_size) at fixes inside airspace.
-std::vector<Stroke> track_cross_strokes(float plane_size);
+std::vector<Stroke> track_cross_strokes(const MapWindow& w, float plane_size);
 // A cross of half-size h at (x, y): two diagonals.
 Stroke cross_stroke(float x, float y, float h, Rgba c, float width);
 
@@ -111,8 +67,8 @@ Stroke cross_stroke(float x, float y, float h, Rgba c, float width);
 // 2 x plane_scale x plane_size per silhouette unit; both halves (mirrored first), each as filled
 // fuselage, wing and tailplane, then its outline. Magenta while highlighted (wind measure at the
 // start heading), blue otherwise. Nothing without fuselage points.
-std::vector<Stroke> silhouette_strokes(float x, float y, float hdg, float plane_size, float plane_scale,
-                                       bool highlighted);
+std::vector<Stroke> silhouette_strokes(const MapWindow& w, float x, float y, float hdg, float plane_size,
+                                       float plane_scale, bool highlighted);
 // Whether the glider is drawn magenta: the wind measure runs and the heading lies within 10 degrees
 // of the heading at its start.
 bool silhouette_highlighted(bool measure, float hdg, float hdg_start);
@@ -123,57 +79,43 @@ struct WindArrow {
     std::vector<Stroke> strokes;
     float label_x = 0, label_y = 0;
 };
-WindArrow wind_arrow(float x, float y, float speed, float dir, float plane_size, float wind_scale,
-                     float half_text_m);
+WindArrow wind_arrow(const MapWindow& w, float x, float y, float speed, float dir, float plane_size,
+                     float wind_scale, float half_text_m);
 
 // The wind-measure line from its start to the glider, and the cross at the start.
 std::vector<Stroke> measure_strokes(float xs, float ys, float xg, float yg, float plane_size);
 // The manual escape route (points 0 .. nman of ppman) with its crosses.
-std::vector<Stroke> manual_route_strokes(float plane_size);
+std::vector<Stroke> manual_route_strokes(const MapWindow& w, float plane_size);
 
 // The scale bar in the map frame: the translucent white box, then the black bar with its ticks (the
 // kilometre bar of km_sca metres, the nautical-mile tick at 1.852 x nm_sca metres).
 std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float resol, float xw_max, float yw_min);
-// Its texts ("%d km", "%d NM") and their left edge in map-panel pixels.
+// Its texts ("%d km", "%d NM"), their left edge and their baselines in map-panel pixels, for text of
+// text_height pixels: the kilometres above the bar, the nautical miles below it, inside the panel.
 struct ScaleTexts {
     std::string km, nm;
     int x = 0;
+    int km_y = 0, nm_y = 0;
 };
-ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid);
+ScaleTexts scale_texts(float km_sca, float nm_sca, float resol, int map_wid, int text_height);
 
 // The field symbols grouped for drawing in few primitives: every fill, then the outlines (the
 // highlighted one last), then the aeroplane signs.
-std::vector<Stroke> field_strokes_by_kind(float resol);
-// The same drawing in fewer primitives: strips, loops and polygons become separate segments and
-// triangles (a polygon as a fan from its first point), and neighbouring strokes of the same style
-// are joined into one. Dashed strips stay whole, so that their pattern runs along the line.
-std::vector<Stroke> batch_strokes(const std::vector<Stroke>& strokes);
-
-// Draws strokes with OpenGL in the current frame; needs the GL context. Leaves the line width at 1,
-// antialiasing, blending and stipple off.
-void draw_strokes(const std::vector<Stroke>& strokes);
+std::vector<Stroke> field_strokes_by_kind(const MapWindow& w, float res);
 
 // The single layers, each in its own frame (GL context needed).
-void draw_border();
-void draw_apt();
-void draw_task();
-void draw_escape();
-void draw_airspace();
-void draw_traj();
-void draw_wind_arrow(float speed, float dir);
-void draw_scale();
+void draw_border(const MapWindow& w);
+void draw_apt(const MapWindow& w);
+void draw_task(const MapWindow& w);
+void draw_escape(const MapWindow& w);
+void draw_airspace(const MapWindow& w);
+void draw_traj(const MapWindow& w);
+void draw_wind_arrow(const MapWindow& w, float speed, float dir);
+void draw_scale(const MapWindow& w);
 
 // The map panel, in the viewport set by the frame. The part from the background up to the track is
 // kept between frames and drawn again only when the view, the store or a switch it depends on has
 // changed.
-void draw_map();
-// Makes the next frame draw the whole panel afresh (a new background texture, for instance).
-void invalidate_map_panel();
-
-// Panel images kept between frames, in the current viewport: slot 0 the map panel, 1 the barogram.
-// put_back_panel draws the kept image and returns true when it was kept under this key for a
-// viewport of this size in this GL context; keep_panel_image keeps what the viewport shows now.
-bool put_back_panel(int slot, uint64_t key);
-void keep_panel_image(int slot, uint64_t key);
+void draw_map(const MapWindow& w);
 
 }  // namespace mw

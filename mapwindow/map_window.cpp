@@ -1,147 +1,151 @@
 #include "mapwindow/map_window.hpp"
-#include "mapwindow/barogram.hpp"
-#include "mapwindow/input.hpp"
-#include "mapwindow/map_layers.hpp"
-#include "mapwindow/menus.hpp"
-#include "mapwindow/profile_panel.hpp"
-#include "mapwindow/progress_overlay.hpp"
-#include "mapwindow/reach_area.hpp"
-#include "mapwindow/relief.hpp"
-#include "mapwindow/setters.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include "foundation/logfile.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
-#include "foundation/units.hpp"
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/frame.hpp"
+#include "mapwindow/input.hpp"
 #include "mapwindow/kit/fltk_kit.hpp"
-#include "tasks/read_sil.hpp"
+#include "mapwindow/layout.hpp"
+#include "mapwindow/lifecycle.hpp"
+#include "mapwindow/menu_marks.hpp"
+#include "mapwindow/menus.hpp"
+#include "mapwindow/relief.hpp"
+#include "mapwindow/setters.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
-#include "mapwindow/window_state.hpp"
-#include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
-#include "shared/units_records.hpp"
+#include "tasks/read_sil.hpp"
 
 namespace mw {
 
 namespace {
-std::unique_ptr<kit::Kit> g_own_kit;
-bool g_fullscreen = false;  // the setting "FULL" stays when the window opened full screen
 
 void log_line(const std::string& s) { log_message_f(std::string_view(s)); }
 
-void end_process(int status) {
-    if (window_services().exit_process) window_services().exit_process(status);
-    std::exit(status);
+std::string num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", double(v));
+    return b;
+}
+
+// The check's rows into the store, at most its room.
+void take_rows(DisplayStore& s, const FlightResults& f) {
+    const int n = f.trj ? std::clamp(f.ntrj, 0, kTrjRows) : 0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 7; ++k) s.pptrj[std::size_t(i)][std::size_t(k)] = f.trj[std::size_t(i) * 7 + std::size_t(k)];
+    s.ntrj = n;
+    const int m = f.deg ? std::clamp(f.ndeg, 0, kDegRows) : 0;
+    for (int i = 0; i < m; ++i)
+        for (int k = 0; k < 6; ++k) s.ppdeg[std::size_t(i)][std::size_t(k)] = f.deg[std::size_t(i) * 6 + std::size_t(k)];
+    s.ndeg = m;
+    s.touch();
+}
+
+// The selections made on the former results end: the escape route picked and its profile, the
+// manual route, the wind measurement.
+void end_selections(MapWindow& w) {
+    InputState& in = w.input;
+    in.ndeg_sel = -1;
+    in.ManDeg = 0;
+    in.RchDeg = 0;
+    in.nman = -1;
+    in.curman = -1;
+    in.Measure = 0;
+    w.profile.na_deg = -1;
+    w.profile.np_deg = w.profile.np_gnd = 0;
+}
+
+// The background of a freshly loaded flight: relief shading made, or the landscape's map image
+// loaded unless the one loaded last has this landscape's name and map size.
+void lay_background(MapWindow& w) {
+    Background& bg = w.background;
+    const DisplayStore& s = w.store;
+    if (bg.ReliefShading) {
+        w.run.Computing = 1;
+        load_relief(w);
+        w.run.Computing = 0;
+        return;
+    }
+    if (s.MapFile.empty()) return;
+    if (s.MapFile == bg.loaded_map && s.scn_wid == bg.loaded_wid && s.scn_hei == bg.loaded_hei) return;
+    if (load_map(w, s.MapFile) == 1) {
+        bg.loaded_map = s.MapFile;
+        bg.loaded_wid = s.scn_wid;
+        bg.loaded_hei = s.scn_hei;
+    } else {
+        bg.loaded_map.clear();
+    }
 }
 
 }  // namespace
 
-WindowServices& window_services() {
-    static WindowServices s;
-    return s;
+// ---- the settings -------------------------------------------------------------------------------
+
+namespace {
+
+// The switches a flight's own values set too: airspace shown, checked, active zones, the wind.
+void take_flight_switches(Switches& sw, const WindowSettings& s) {
+    sw.ShoAS = s.ShoAS;
+    sw.AS_Chk = s.AS_Chk;
+    sw.AS_ShoAct = s.AS_ShoAct;
+    sw.WindSpeed = s.WindSpeed;
+    sw.WindDir = s.WindDir;
 }
 
-WindowPlacement window_placement(int wsx, int wsy, int wpx, int wpy, int sw, int sh) {
-    WindowPlacement p;
-    if (wsx < 0) {
-        p.fullscreen = true;
-        p.width = sw;
-        p.height = sh;
-        return p;
-    }
-    p.width = wsx == 0 ? std::max(sw / 2, 912) : wsx;
-    p.height = wsy < 1 ? std::max(sh / 2, 720) : wsy;
-    if (wpx < -99999) {
-        // Halves of the differences taken as unsigned: a window larger than the screen lands far
-        // away and is brought back to 0 below.
-        p.x = int(unsigned(sw - p.width) / 2u);
-        p.y = int(unsigned(sh - p.height) / 2u);
-    } else {
-        p.x = wpx;
-        p.y = wpy;
-    }
-    if (std::abs(p.x) > 10000) p.x = 0;
-    if (std::abs(p.y) > 10000) p.y = 0;
-    // A position saved on another screen: bring the window back where it can be seen.
-    if (p.x >= sw || p.x + p.width <= 0) p.x = 0;
-    if (p.y >= sh || p.y + p.height <= 0) p.y = 0;
-    return p;
+}  // namespace
+
+void take_settings(MapWindow& w, const WindowSettings& s) {
+    take_settings_part(w.settings, s);
+    w.layout.DisplayMap = s.DisplayMap;
+    if (w.run.display_events == 0) w.run.GotFile = s.GotFile;   // the command line's flight is loaded once, at the start
+    Switches& sw = w.switches;
+    sw.ShoDeg = s.ShoDeg;
+    sw.DrawGrid = s.DrawGrid;
+    take_flight_switches(sw, s);
+    for (std::size_t i = 0; i < w.store.AS_Sel.size() && i < s.AS_Sel.size(); ++i) w.store.AS_Sel[i] = s.AS_Sel[i];
+    w.background.GenMap = s.GenMap;
+    w.background.ReliefShading = s.ReliefShading;
+    w.background.DefaultMap = s.ReliefShading != 0 ? 1 : 0;
 }
 
-void take_options(const OptionSlots& f) {
-    DisplayMap = f[2] >= 1 && f[2] <= 3 ? f[2] : 3;
-    LangFR = f[3];
-    if (count == 0) GotFile = f[6];   // the command line's flight is loaded once, at the start
-    GenMap = f[11];
-    AS_Chk = f[13];
-    ShoAS = f[14];
-    // Switches whose check marks the menus show from the start.
-    ShoDeg = f[0];
-    AS_ShoAct = f[15];
-    DrawGrid = f[109];
-    AutoCalc = f[57];
-    for (int i = 0; i < 20; ++i) AS_Sel[std::size_t(i)] = f[std::size_t(16 + i)];
-    WSizeX = f[37];
-    WSizeY = f[38];
-    NUnit = f[42];
-    DBG = f[43];
-    WPosX = f[59];
-    WPosY = f[60];
-    take_layer_options(f);
-    take_profile_options(f);
-    take_reach_options(f);
-    take_background_options(f);
-    take_key_options(f);
+void take_options(MapWindow& w, const OptionVector& f) { take_settings(w, decode(f)); }
+
+void take_flight_settings(MapWindow& w, const WindowSettings& s) {
+    take_flight_part(w.settings, s);
+    console_free("upd_prm_2 " + std::to_string(std::lround(s.WindSpeed * 100.0f)) + " " +
+                 std::to_string(std::lround(s.WindDir * 100.0f)) + " " + std::to_string(s.mxeng) + " " +
+                 std::to_string(s.cloudbase));
+    take_flight_switches(w.switches, s);
+    menu_check(w, kAirspace, w.switches.ShoAS != 0);
+    redisplay(w);
 }
 
-void DefineUnits() {
-    if (NUnitAlt == 0) { CUnitAlt = "m"; FCvAlt = 1.0f; }
-    else if (NUnitAlt == 1) { CUnitAlt = "ft"; FCvAlt = 3.28084f; }
-    if (NUnitDis == 0) { CUnitDis = "km"; FCvDis = 1.0f; }
-    else if (NUnitDis == 1) { CUnitDis = "NM"; FCvDis = 0.5399568f; }
-    if (NUnitV == 0) { CUnitV = "km/h"; FCvV = 1.0f; }
-    else if (NUnitV == 1) { CUnitV = "kt"; FCvV = 0.5399568f; }
-    if (NUnitV_Z == 0) { CUnitV_Z = "m/s"; FCvV_Z = 1.0f; }
-    else if (NUnitV_Z == 1) { CUnitV_Z = "kt"; FCvV_Z = 1.943844f; }
+// ---- the kit's callbacks ------------------------------------------------------------------------
+
+void install_callbacks(MapWindow& w, kit::Kit& k) {
+    k.cb.window = [&w](int id, int flag) { window(w, id, flag); };
+    k.cb.draw = [&w](int id) { draw(w, id); };
+    k.cb.reshape = [&w](int id, int width, int height) { reshape(w, id, width, height); };
+    k.cb.keyboard = [&w](int id, unsigned char key, int state, int x, int y) { keyboard(w, id, key, state, x, y); };
+    k.cb.syskeyboard = [&w](int id, int key, int state, int x, int y) { syskeyboard(w, id, key, state, x, y); };
+    k.cb.mouseclick = [&w](int id, int st, int button, int x, int y) { mouseclick(w, id, st, button, x, y); };
+    k.cb.mousemove = [&w](int id, int x, int y) { mousemove(w, id, x, y); };
+    k.cb.mousedrag = [&w](int id, int button, int x, int y) { mousedrag(w, id, button, x, y); };
 }
 
-void wnd_dim() {
-    int tw = 80, th = 10;
-    if (kit::has_current()) {
-        kit::Kit& k = kit::current();
-        k.set_font_size(12);
-        if (Font) {
-            kit::TextBox b = k.text_box(Font, "UTC: 00:00:00");
-            tw = b.width;
-            th = b.height;
-        }
-    }
-    labelheight = th;
-    RColWid = 0;
-    MapWid = windowInfo.width;
-    xbaromin = tw + 15;
-    xbaromax = windowInfo.width - xbaromin;
-    WinTop = windowInfo.height;
-    baroheight = labelheight + std::min(225, std::max(150, WinTop / 5));
-    MapTop = DisplayMap == 3 ? WinTop - baroheight : WinTop;
-    if (DBG)
-        console_free("wnd_dim box " + std::to_string(tw) + " x " + std::to_string(th) + " MapWid " +
-                     std::to_string(MapWid) + " WinTop " + std::to_string(WinTop) + " baroheight " +
-                     std::to_string(baroheight) + " MapTop " + std::to_string(MapTop));
-}
-
-void window(int, int flag) {
+void window(MapWindow& w, int, int flag) {
     if (flag) {
         glDepthFunc(GL_LEQUAL);
         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
@@ -154,147 +158,96 @@ void window(int, int flag) {
         glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-        load_splash();
+        load_splash(w);
     } else {
-        check_stop();
+        check_stop(w);
     }
 }
 
-void reshape(int, int width, int height) {
+void reshape(MapWindow& w, int, int width, int height) {
     if (width == 0) width = 1;
     if (height == 0) height = 1;
-    windowInfo.width = width;
-    windowInfo.height = height;
-    if (!g_fullscreen) set_window_size(width, height);
-    wnd_dim();
+    w.layout.windowInfo.width = width;
+    w.layout.windowInfo.height = height;
+    if (!w.layout.fullscreen) set_window_size(width, height);
+    wnd_dim(w);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(0, 0, width, height);
-    set_ortho();
+    set_ortho(w);
 }
 
-void draw(int id) {
-    ++count;
-    if (DBG) console_free("DRAW " + std::to_string(count));
-    if (GotFile && count > 3) {
-        GotFile = 0;
-        if (window_services().read_and_compute) window_services().read_and_compute();
-    } else if (GotFile && kit::has_current()) {
+void draw(MapWindow& w, int id) {
+    RunState& run = w.run;
+    ++run.display_events;
+    if (w.settings.DBG) console_free("DRAW " + std::to_string(run.display_events));
+    if (run.GotFile && run.display_events > 3) {
+        run.GotFile = 0;
+        if (w.services.read_and_compute) w.services.read_and_compute(w);
+    } else if (run.GotFile && kit::has_current()) {
         kit::current().post_redisplay(id);  // the load waits for the fourth display event
     }
-    drawWindowOne();
-    if (kit::has_current()) kit::current().swap_buffers(id);
+    if (!run.Initialized) load_splash_once(w);
+    show_frame(w, id);
 }
 
-void drawWindowOne() {
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!Initialized) {
-        glViewport(0, 0, std::max(1, windowInfo.width), std::max(1, windowInfo.height));
-        draw_splash();
-    } else if (Computed) {
-        int w = std::max(1, windowInfo.width);
-        if (DisplayMap == 3) {
-            glPushMatrix();
-            glViewport(0, MapTop, w, baroheight);
-            draw_baro();
-            glPopMatrix();
-            glPushMatrix();
-            glViewport(0, 0, MapWid, MapTop);
-            draw_map();
-            glPopMatrix();
-        } else if (DisplayMap == 1) {
-            glViewport(0, 0, w, WinTop);
-            draw_baro();
-        } else {
-            glViewport(0, 0, MapWid, WinTop);
-            draw_map();
-        }
-        if (DisplayMap != 1 && profile_shown()) draw_deg();
-    }
-    if (Computing) write_computing();
-}
+// ---- the start ----------------------------------------------------------------------------------
 
-void check_stop() {
-    int r = tinyfd_messageBox("Rangeguard", LangFR ? "Voulez-vous vraiment arr\xEAter ?" : "Do you really want to stop ?",
-                              "okcancel", "question", 1);
-    if (r == 1) {
-        console_free("Stop requested");
-        Do_Exit();
-    }
-}
-
-void Do_Exit() {
-    console_free("Close window loop");
-    if (kit::has_current() && ThisWin) {
-        kit::current().destroy_window(ThisWin);
-        ThisWin = 0;
-    }
-    console_free("Exit main loop");
-    if (kit::has_current()) kit::current().break_main_loop();
-    console_free("Exit");
-    end_process(0);
-    std::exit(0);
-}
-
-int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path) {
+int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path) {
     log_line("start graphics " + std::to_string(elapsed_time()));
-    CurMapFile.clear();
-    take_options(f_opt);
-    set_units_c(NUnit, NUnitAlt, NUnitDis, NUnitV, NUnitV_Z);
-    DefineUnits();
-    Version = std::string(cvers);
-    AppPath = std::string(app_path);
+    DisplayStore& s = w.store;
+    Layout& L = w.layout;
+    s.CurMapFile.clear();
+    take_options(w, f_opt);
+    take_units(w);
+    L.Version = std::string(cvers);
+    L.AppPath = std::string(app_path);
     loca02.npt_mx = kTrjRows;
     loca02.ndeg_mx = kDegRows;
-    nfu = nwi = nta = 0;
-    read_sil(xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
-    set_map_hooks(&window_hooks());
-    if (GenMap) {
+    s.nfu = s.nwi = s.nta = 0;
+    read_sil(s.xfu, s.yfu, s.xwi, s.ywi, s.xta, s.yta, s.nfu, s.nwi, s.nta, s.njo);
+    // The computing side reaches this window through its hooks while it runs.
+    WindowMapHooks hooks(w);
+    ScopedMapHooks installed(&hooks);
+    if (w.background.GenMap) {
         // The map-image run: the relief image is computed and written; no kit, no window, no GL
         // context (it runs without a display).
-        take_background_options(f_opt);
-        make_map_image();
+        make_map_image(w);
         return 0;
     }
     if (!kit::has_current()) {
-        g_own_kit = std::make_unique<kit::FltkKit>();
-        kit::set_current(g_own_kit.get());
+        w.own_kit = std::make_unique<kit::FltkKit>();
+        kit::set_current(w.own_kit.get());
     }
     kit::Kit& k = kit::current();
-    int sw = k.screen_width(), sh = k.screen_height();
-    if (DBG) console_free("Screen " + std::to_string(sw) + " " + std::to_string(sh));
-    WindowPlacement p = window_placement(WSizeX, WSizeY, WPosX, WPosY, sw, sh);
-    g_fullscreen = p.fullscreen;
-    ThisWin = p.fullscreen ? k.create_fullscreen_window(WindowName)
-                           : k.create_window(WindowName, p.x, p.y, p.width, p.height);
-    windowInfo = k.window_info(ThisWin);
+    const int sw = k.screen_width(), sh = k.screen_height();
+    if (w.settings.DBG) console_free("Screen " + std::to_string(sw) + " " + std::to_string(sh));
+    const WindowPlacement p =
+        window_placement(w.settings.WSizeX, w.settings.WSizeY, w.settings.WPosX, w.settings.WPosY, sw, sh);
+    L.fullscreen = p.fullscreen;
+    L.ThisWin = p.fullscreen ? k.create_fullscreen_window(s.WindowName)
+                             : k.create_window(s.WindowName, p.x, p.y, p.width, p.height);
+    L.windowInfo = k.window_info(L.ThisWin);
+    const kit::WindowInfo& wi = L.windowInfo;
     if (p.fullscreen)
-        console_free("Window FULL " + std::to_string(windowInfo.x) + " " + std::to_string(windowInfo.y) + " " +
-                     std::to_string(windowInfo.width) + " " + std::to_string(windowInfo.height));
-    log_line("Window " + std::to_string(windowInfo.x) + " " + std::to_string(windowInfo.y) + " " +
-             std::to_string(windowInfo.width) + " " + std::to_string(windowInfo.height) + " " + WindowName);
+        console_free("Window FULL " + std::to_string(wi.x) + " " + std::to_string(wi.y) + " " +
+                     std::to_string(wi.width) + " " + std::to_string(wi.height));
+    log_line("Window " + std::to_string(wi.x) + " " + std::to_string(wi.y) + " " + std::to_string(wi.width) + " " +
+             std::to_string(wi.height) + " " + s.WindowName);
     log_line("AlwaysOnTop 0");
-    MapWid = windowInfo.width;
-    k.cb.window = &window;
-    k.cb.draw = &draw;
-    k.cb.reshape = &reshape;
-    k.cb.keyboard = &keyboard;
-    k.cb.syskeyboard = &syskeyboard;
-    k.cb.mouseclick = &mouseclick;
-    k.cb.mousemove = &mousemove;
-    k.cb.mousedrag = &mousedrag;
-    define_menus();
+    L.MapWid = wi.width;
+    install_callbacks(w, k);
+    define_menus(w);
     // The pixel unpacking, the drawing colour and the splash texture go with the GL state of the
     // creation callback: the drawing context exists only once the window is shown.
     log_line("Font parameters: RGBA pixmaps, 16 points");
     k.set_font_size(16);
-    Font = k.load_font("arial.ttf");
-    log_line("Font arial.ttf " + std::to_string(Font));
-    if (!Font) log_line("************* Font : arial.ttf could not be loaded **********");
-    Font_C = k.load_font("arialbd.ttf");
-    if (!Font_C) log_line("************* Font : arialbd could not be loaded ***************");
-    wnd_dim();
+    L.Font = k.load_font("arial.ttf");
+    log_line("Font arial.ttf " + std::to_string(L.Font));
+    if (!L.Font) log_line("************* Font : arial.ttf could not be loaded **********");
+    L.Font_C = k.load_font("arialbd.ttf");
+    if (!L.Font_C) log_line("************* Font : arialbd could not be loaded ***************");
+    wnd_dim(w);
     log_line("start main loop " + std::to_string(elapsed_time()));
     k.main_loop();
     log_line("Main loop exited");
@@ -302,51 +255,112 @@ int run_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_v
     return 0;
 }
 
-void start_graphics(const OptionSlots& f_opt, std::string_view cvers, std::string_view app_path) {
-    int status = run_graphics(f_opt, cvers, app_path);
-    end_process(status);
-    std::exit(status);
+void start_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path) {
+    const int status = run_graphics(w, f_opt, cvers, app_path);
+    end_process(w, status);
 }
 
-void flight_loaded(int result, int ntrj_in, const float* trj, int ndeg_in, const float* deg) {
-    int n = trj ? std::clamp(ntrj_in, 0, kTrjRows) : 0;
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 7; ++k) pptrj[std::size_t(i)][std::size_t(k)] = trj[std::size_t(i) * 7 + std::size_t(k)];
-    ntrj = n;
-    int m = deg ? std::clamp(ndeg_in, 0, kDegRows) : 0;
-    for (int i = 0; i < m; ++i)
-        for (int k = 0; k < 6; ++k) ppdeg[std::size_t(i)][std::size_t(k)] = deg[std::size_t(i) * 6 + std::size_t(k)];
-    ndeg = m;
-    Computed = result == 1 && n > 0 ? 1 : 0;
-    Initialized = Computed;
-    zoomf = 1.0f;
-    xoffset = yoffset = 0.0f;
-    getminmax(0);
-    set_ortho();
-    touch_store();
-    if (kit::has_current() && ThisWin) kit::current().post_redisplay(ThisWin);
+// ---- the load side's hand-over ------------------------------------------------------------------
+
+void begin_load(MapWindow& w) {
+    w.run.Computing = 1;
+    w.run.Computed = 0;
+    set_progress(w, -3);
+    DisplayStore& s = w.store;
+    s.nb_apt = 0;
+    s.mkr_num[0] = 0;
+    s.ndeg = 0;
+    s.ntrj = 0;
+    s.AS_Loaded = false;
+    std::fill(s.AS_Trig.begin(), s.AS_Trig.end(), 0);
+    s.touch();
+    InputState& in = w.input;
+    in.xbaro = 0;
+    in.cur_apt = -1;
+    in.SelApt = -1;
+    in.NPla = -1;
+    in.XPla = -1.0f;
+    end_selections(w);
+    w.reach.ShoRch = 0;
+    set_cursor(w, kit::Cursor::Wait);
+    redisplay(w);
 }
 
-void reset_window_state() {
-    reset_window_switches();
-    topmenu0 = submenu0 = submenu1 = submenu2 = submenu3 = submenu4 = popmenu0 = 0;
-    ThisWin = 0;
-    windowInfo = {};
-    MapWid = RColWid = 0;
-    labelheight = 10;
-    xbaromin = xbaromax = WinTop = baroheight = MapTop = 0;
-    DisplayMap = 3;
-    Initialized = Computed = Computing = Progress = count = GotFile = GenMap = LangFR = DBG = ShoAS = AS_Chk = 0;
-    Font = Font_C = 0;
-    AppPath.clear();
-    Version.clear();
-    NUnit = NUnitAlt = NUnitDis = NUnitV = NUnitV_Z = 0;
-    DefineUnits();
-    WSizeX = WSizeY = WPosY = 0;
-    WPosX = -999999;
-    zoomf = 1.0f;
-    xoffset = yoffset = 0.0f;
-    ddmin = ddmax = zdmin = zdmax = 0.0f;
+bool begin_recheck(MapWindow& w) {
+    if (!w.run.Computed) {
+        tinyfd_messageBox("Rangeguard", w.settings.LangFR ? "Pas de fichier ouvert" : "No file opened", "ok", "warning",
+                          1);
+        return false;
+    }
+    w.run.Computing = 1;
+    set_progress(w, -1);
+    set_cursor(w, kit::Cursor::Wait);
+    end_selections(w);
+    console_free("");
+    console_free("++++++++++++++++++++++++++++++");
+    console_free("Recompute AS_Loaded " + std::to_string(w.store.AS_Loaded ? 1 : 0));
+    console_free("++++++++++++++++++++++++++++++");
+    if ((w.switches.ShoAS || w.switches.AS_Chk) && !w.store.AS_Loaded) load_airspace(w);
+    DisplayStore& s = w.store;
+    std::fill(s.AS_Trig.begin(), s.AS_Trig.end(), 0);
+    s.nb_apt = 0;
+    s.mkr_num[0] = 0;
+    s.touch();
+    return true;
+}
+
+void take_flight(MapWindow& w, const FlightResults& f) {
+    RunState& run = w.run;
+    DisplayStore& s = w.store;
+    run.Computed = f.result == 1 ? 1 : 0;
+    if (run.Computed) take_rows(s, f);
+    console_free("wrk rect " + num(f.xw1) + " " + num(f.xw2) + " " + num(f.yw1) + " " + num(f.yw2));
+    if (!f.fresh_flight) {
+        // A check again of the loaded flight: the view keeps its zoom and pan.
+        run.Computing = 0;
+        if (run.Computed) {
+            run.PrmChng = 0;
+            getminmax(w, 0);
+            set_ortho(w);
+            if (!s.summary.empty()) console_free(s.summary);
+        }
+        set_cursor(w, kit::Cursor::Arrow);
+        redisplay(w);
+        return;
+    }
+    console_free("SelDif " + std::to_string(f.seldif));
+    if (!run.Computed) {
+        // Nothing loaded: back to the splash screen.
+        run.Computing = 0;
+        run.Initialized = 0;
+        set_cursor(w, kit::Cursor::Arrow);
+        redisplay(w);
+        return;
+    }
+    for (std::size_t i = 0; i < 5; ++i) s.UseZA[i] = f.uza[i];
+    s.SelDif = f.seldif;
+    s.DEM = f.dem;
+    if (s.DEM) {
+        // An elevation grid has no map image: relief shading.
+        Background& bg = w.background;
+        bg.ReliefShading = 1;
+        bg.ShadingDone = 0;
+        bg.DefaultMap = 1;
+        set_relsha(1);
+        menu_check(w, kReliefShading, true);
+        menu_check(w, kCondorMap, false);
+    }
+    // The flight framed afresh.
+    run.Computing = 0;
+    run.PrmChng = 0;
+    getminmax(w, 0);
+    w.view.zoomf = 1.0f;
+    w.view.xoffset = w.view.yoffset = 0.0f;
+    set_ortho(w);
+    lay_background(w);
+    run.Initialized = 1;
+    set_cursor(w, kit::Cursor::Arrow);
+    redisplay(w);
 }
 
 }  // namespace mw

@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "airspace/airspace_store.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
-#include "foundation/units.hpp"
-#include "mapwindow/barogram.hpp"
-#include "mapwindow/display_store.hpp"
-#include "mapwindow/input.hpp"
-#include "mapwindow/kit/kit.hpp"
+#include "mapwindow/frame.hpp"
 #include "mapwindow/landing_list.hpp"
-#include "mapwindow/map_layers.hpp"
-#include "mapwindow/map_window.hpp"
-#include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/layout.hpp"
+#include "mapwindow/lifecycle.hpp"
+#include "mapwindow/menu_marks.hpp"
 #include "mapwindow/reach_area.hpp"
 #include "mapwindow/relief.hpp"
 #include "mapwindow/setters.hpp"
+#include "mapwindow/toggles.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
-#include "mapwindow/window_state.hpp"
-#include "airspace/airspace_store.hpp"
 #include "records/write_igc.hpp"
 #include "settings/setup_files.hpp"
 #include "shared/landing_records.hpp"
@@ -33,7 +29,7 @@ struct Label {
     const char* fr;
     const char* en;
 };
-const char* pick(const Label& l) { return LangFR ? l.fr : l.en; }
+const char* pick(const MapWindow& w, const Label& l) { return w.settings.LangFR ? l.fr : l.en; }
 
 // French labels are Latin-1, as every text of the window.
 constexpr Label kLabFile{"Fichier", "File"};
@@ -112,29 +108,29 @@ const std::vector<Item>& help_items() {
 }
 
 // Initial check mark of a Display entry; -1 for the entries without one.
-int initial_check(int id) {
+int initial_check(const MapWindow& w, int id) {
     switch (id) {
-    case kShoDeg: return ShoDeg ? 1 : 0;
-    case kCondorMap: return ReliefShading == 0 ? 1 : 0;
-    case kReliefShading: return ReliefShading == 1 ? 1 : 0;
-    case kGrid: return DrawGrid ? 1 : 0;
-    case kShowMap: return DisplayMap == 2 ? 1 : 0;
-    case kShowBaro: return DisplayMap == 1 ? 1 : 0;
-    case kShowBoth: return DisplayMap == 3 ? 1 : 0;
-    case kTask: return ShoCIR ? 1 : 0;
-    case kGlideRatio: return ShoGGR ? 1 : 0;
-    case kAirspace: return ShoAS ? 1 : 0;
-    case kAirspaceAct: return AS_ShoAct ? 1 : 0;
-    case kAutoCenter: return AutoCenter ? 1 : 0;
+    case kShoDeg: return w.switches.ShoDeg ? 1 : 0;
+    case kCondorMap: return w.background.ReliefShading == 0 ? 1 : 0;
+    case kReliefShading: return w.background.ReliefShading == 1 ? 1 : 0;
+    case kGrid: return w.switches.DrawGrid ? 1 : 0;
+    case kShowMap: return w.layout.DisplayMap == 2 ? 1 : 0;
+    case kShowBaro: return w.layout.DisplayMap == 1 ? 1 : 0;
+    case kShowBoth: return w.layout.DisplayMap == 3 ? 1 : 0;
+    case kTask: return w.switches.ShoCIR ? 1 : 0;
+    case kGlideRatio: return w.switches.ShoGGR ? 1 : 0;
+    case kAirspace: return w.switches.ShoAS ? 1 : 0;
+    case kAirspaceAct: return w.switches.AS_ShoAct ? 1 : 0;
+    case kAutoCenter: return w.switches.AutoCenter ? 1 : 0;
     case kChangeMap: return 0;
     default: return -1;
     }
 }
 
-void fill(kit::Kit& k, int menu, const std::vector<Item>& items, bool with_checks) {
+void fill(const MapWindow& w, kit::Kit& k, int menu, const std::vector<Item>& items, bool with_checks) {
     for (const Item& it : items) {
         if (it.id == kMenuSeparator) k.add_separator(menu);
-        else k.add_entry(menu, pick(it.label), it.id, with_checks ? initial_check(it.id) : -1);
+        else k.add_entry(menu, pick(w, it.label), it.id, with_checks ? initial_check(w, it.id) : -1);
     }
 }
 
@@ -142,134 +138,125 @@ void redisplay(int winid) {
     if (kit::has_current()) kit::current().post_redisplay(winid);
 }
 
-void stale_when_computed() {
-    if (Computed) PrmChng = 1;
+void stale_when_computed(MapWindow& w) {
+    if (w.run.Computed) w.run.PrmChng = 1;
 }
 
 // Panel choice: nothing when the entry already carries the check mark.
-void choose_panels(int winid, int entryid) {
+void choose_panels(MapWindow& w, int winid, int entryid) {
     if (!kit::has_current()) return;
-    if (menu_checked(entryid) > 0) return;
-    for (int id : {kShowBaro, kShowMap, kShowBoth}) menu_check(id, id == entryid);
-    DisplayMap = entryid - 300;
-    set_dismap(DisplayMap);
-    wnd_dim();
-    set_ortho();
+    if (menu_checked(w, entryid) > 0) return;
+    for (int id : {kShowBaro, kShowMap, kShowBoth}) menu_check(w, id, id == entryid);
+    set_panels(w, entryid - 300);
     redisplay(winid);
 }
 
 // The landing fields' selection flags and the five class switches from the computing side. The
 // buffer holds every field of the computing side's table; the window keeps the first of them that
 // its store has room for.
-void take_field_selection(int nfil) {
+void take_field_selection(MapWindow& w, int nfil) {
     std::size_t n = std::size_t(std::max<int32_t>(kMaxApt, lz0000.nb_lnd)) + 1;
     std::vector<int> apt(n, 0);
     std::array<int, 5> uza{};
-    for (std::size_t i = 0; i < std::size_t(kMaxApt); ++i) apt[i] = apt_sel[i];
-    for (std::size_t i = 0; i < 5; ++i) uza[i] = UseZA[i];
+    for (std::size_t i = 0; i < std::size_t(kMaxApt); ++i) apt[i] = w.store.apt_sel[i];
+    for (std::size_t i = 0; i < 5; ++i) uza[i] = w.store.UseZA[i];
     if (nfil < 0) get_use(apt.data(), uza.data());
     else read_za_list(nfil, apt.data(), uza.data());
-    for (std::size_t i = 0; i < std::size_t(kMaxApt); ++i) apt_sel[i] = apt[i];
-    for (std::size_t i = 0; i < 5; ++i) UseZA[i] = uza[i];
+    for (std::size_t i = 0; i < std::size_t(kMaxApt); ++i) w.store.apt_sel[i] = apt[i];
+    for (std::size_t i = 0; i < 5; ++i) w.store.UseZA[i] = uza[i];
 }
 
-void about_box() {
-    std::string text = about_text(Version);
+void about_box(const MapWindow& w) {
+    std::string text = about_text(w.layout.Version, w.settings.LangFR != 0);
     console_free(text);
-    tinyfd_messageBox(LangFR ? "A propos..." : "About...", text, "ok", "info", 1);
+    tinyfd_messageBox(w.settings.LangFR ? "A propos..." : "About...", text, "ok", "info", 1);
 }
 
-void no_results_box() {
-    tinyfd_messageBox("Rangeguard", LangFR ? "Pas encore de r\xE9sultats" : "No results yet", "ok", "warning", 1);
+void no_results_box(const MapWindow& w) {
+    tinyfd_messageBox("Rangeguard", w.settings.LangFR ? "Pas encore de r\xE9sultats" : "No results yet", "ok", "warning", 1);
 }
 
 }  // namespace
 
-std::string about_text(const std::string& version) {
+std::string about_text(const std::string& version, bool french) {
     return "Rangeguard\nVersion " + version + "\n" +
-           (LangFR ? "Contr\xF4le des vols Condor: toujours en local d'un terrain posable."
+           (french ? "Contr\xF4le des vols Condor: toujours en local d'un terrain posable."
                    : "Checks that a Condor flight always stayed within gliding range of a landable field.") +
-           "\n" + (LangFR ? "Support : voir le fichier README du programme." : "Support: see the program's README file.");
+           "\n" + (french ? "Support : voir le fichier README du programme." : "Support: see the program's README file.");
 }
 
-void menu_check(int id, bool on) {
-    if (kit::has_current() && topmenu0) kit::current().set_check(topmenu0, id, on);
-}
-
-int menu_checked(int id) { return kit::has_current() && topmenu0 ? kit::current().get_check(topmenu0, id) : -1; }
-
-void define_menus() {
+void define_menus(MapWindow& w) {
     if (!kit::has_current()) return;
     kit::Kit& k = kit::current();
-    auto handler = [](int win, int menu, int entry) { menuselect(win, menu, entry); };
-    topmenu0 = k.create_menu(handler);
-    submenu0 = k.create_menu(handler);
-    submenu1 = k.create_menu(handler);
-    submenu2 = k.create_menu(handler);
-    submenu3 = k.create_menu(handler);
-    submenu4 = k.create_menu(handler);
-    fill(k, submenu0, file_items(), false);
-    fill(k, submenu2, display_items(), true);
-    fill(k, submenu3, help_items(), false);
-    fill(k, submenu4, setup_items(), false);
-    k.add_submenu(topmenu0, pick(kLabFile), submenu0, kMenuFile);
-    k.add_submenu(topmenu0, pick(kLabSetup), submenu4, kMenuSetup);
-    k.add_submenu(topmenu0, pick(kLabDisplay), submenu2, kMenuDisplay);
-    k.add_submenu(topmenu0, pick(kLabHelp), submenu3, kMenuHelp);
-    k.attach_menubar(topmenu0, ThisWin);
-    console_free("Menus " + std::to_string(topmenu0) + " " + std::to_string(submenu0) + " " +
-                 std::to_string(submenu1) + " " + std::to_string(submenu2) + " " + std::to_string(submenu3) + " " +
-                 std::to_string(submenu4));
+    auto handler = [&w](int win, int menu, int entry) { menuselect(w, win, menu, entry); };
+    w.menus.topmenu0 = k.create_menu(handler);
+    w.menus.submenu0 = k.create_menu(handler);
+    w.menus.submenu1 = k.create_menu(handler);
+    w.menus.submenu2 = k.create_menu(handler);
+    w.menus.submenu3 = k.create_menu(handler);
+    w.menus.submenu4 = k.create_menu(handler);
+    fill(w, k, w.menus.submenu0, file_items(), false);
+    fill(w, k, w.menus.submenu2, display_items(), true);
+    fill(w, k, w.menus.submenu3, help_items(), false);
+    fill(w, k, w.menus.submenu4, setup_items(), false);
+    k.add_submenu(w.menus.topmenu0, pick(w, kLabFile), w.menus.submenu0, kMenuFile);
+    k.add_submenu(w.menus.topmenu0, pick(w, kLabSetup), w.menus.submenu4, kMenuSetup);
+    k.add_submenu(w.menus.topmenu0, pick(w, kLabDisplay), w.menus.submenu2, kMenuDisplay);
+    k.add_submenu(w.menus.topmenu0, pick(w, kLabHelp), w.menus.submenu3, kMenuHelp);
+    k.attach_menubar(w.menus.topmenu0, w.layout.ThisWin);
+    console_free("Menus " + std::to_string(w.menus.topmenu0) + " " + std::to_string(w.menus.submenu0) + " " +
+                 std::to_string(w.menus.submenu1) + " " + std::to_string(w.menus.submenu2) + " " + std::to_string(w.menus.submenu3) + " " +
+                 std::to_string(w.menus.submenu4));
 }
 
-void menuselect(int winid, int, int entryid) {
-    WindowServices& s = window_services();
+void menuselect(MapWindow& w, int winid, int, int entryid) {
+    WindowServices& s = w.services;
     switch (entryid) {
     // File
     case kOpen:
-        if (s.read_and_compute) s.read_and_compute();
+        if (s.read_and_compute) s.read_and_compute(w);
         break;
     case kReCompute:
-        if (s.re_compute) s.re_compute(winid);
+        if (s.re_compute) s.re_compute(w, winid);
         break;
     case kScreenshot:
-        make_screenshot();
+        make_screenshot(w);
         break;
     case kSaveIgc:
-        if (Computed) write_mod_igc();
-        else no_results_box();
+        if (w.run.Computed) write_mod_igc();
+        else no_results_box(w);
         break;
     case kQuit:
-        check_stop();
+        check_stop(w);
         break;
     // Setup
     case kParams:
-        do_params(winid);
+        do_params(w, winid);
         break;
     case kTerrain:
         if (s.new_trn) s.new_trn();
-        stale_when_computed();
-        AS_Loaded = false;
+        stale_when_computed(w);
+        w.store.AS_Loaded = false;
         redisplay(winid);
         break;
     case kMap:
         if (s.new_map) s.new_map();
-        stale_when_computed();
+        stale_when_computed(w);
         redisplay(winid);
         break;
     case kAddCup:
         if (s.add_cup) s.add_cup();
-        PrmChng = 1;
+        w.run.PrmChng = 1;
         redisplay(winid);
         break;
     case kAirspaceFile:
         if (s.change_asp) s.change_asp();
-        AS_Loaded = false;
-        if (Computed) {
+        w.store.AS_Loaded = false;
+        if (w.run.Computed) {
             // The check's airspace states came from the former file.
-            if (AS_Chk) PrmChng = 1;
-            window_hooks().load_airspace();
-            menu_check(kAirspace, ShoAS != 0);   // a failed read turns the display off
+            if (w.switches.AS_Chk) w.run.PrmChng = 1;
+            load_airspace(w);
+            menu_check(w, kAirspace, w.switches.ShoAS != 0);   // a failed read turns the display off
         }
         redisplay(winid);
         break;
@@ -277,8 +264,8 @@ void menuselect(int winid, int, int entryid) {
         write_list();
         break;
     case kLoadList:
-        take_field_selection(1);
-        PrmChng = 1;
+        take_field_selection(w, 1);
+        w.run.PrmChng = 1;
         redisplay(winid);
         break;
     case kSaveSetup:
@@ -287,114 +274,119 @@ void menuselect(int winid, int, int entryid) {
     case kSaveSetupAs:
         write_conf(1);
         break;
-    case kLoadSetup:
+    case kLoadSetup: {
+        const int panels = w.layout.DisplayMap;
         read_conf();
-        take_field_selection(-1);
-        PrmChng = 1;
+        settings_taken(w, winid, panels);
+        take_field_selection(w, -1);
+        w.run.PrmChng = 1;
         redisplay(winid);
         break;
+    }
     // Display
     case kShoDeg:
-        toggle_ShoDeg();
+        toggle_ShoDeg(w);
         break;
     case kChangeMap:
-        get_Condor_map();
+        get_Condor_map(w);
         break;
     case kCondorMap:
-        if (!DEM && ReliefShading != 0) {
-            ReliefShading = 0;
-            DefaultMap = 0;
-            change_map();
+        if (!w.store.DEM && w.background.ReliefShading != 0) {
+            w.background.ReliefShading = 0;
+            w.background.DefaultMap = 0;
+            change_map(w);
         }
         break;
     case kReliefShading:
-        if (ReliefShading != 1) {
-            ReliefShading = 1;
-            DefaultMap = 1;
-            change_map();
+        if (w.background.ReliefShading != 1) {
+            w.background.ReliefShading = 1;
+            w.background.DefaultMap = 1;
+            change_map(w);
         }
         break;
     case kGrid:
-        toggle_DrawGrid();
+        toggle_DrawGrid(w);
         break;
     case kShowBaro:
     case kShowMap:
     case kShowBoth:
-        choose_panels(winid, entryid);
+        choose_panels(w, winid, entryid);
         break;
     case kTask:
-        toggle_ShoCIR();
+        toggle_ShoCIR(w);
         break;
     case kGlideRatio:
-        toggle_ShoGGR();
+        toggle_ShoGGR(w);
         break;
     case kAirspace:
-        toggle_ShoAS();
+        toggle_ShoAS(w);
         break;
     case kAirspaceAct:
-        toggle_ShoAct();
+        toggle_ShoAct(w);
         break;
     case kAutoCenter:
-        AutoCenter = AutoCenter ? 0 : 1;
-        menu_check(kAutoCenter, AutoCenter != 0);
+        w.switches.AutoCenter = w.switches.AutoCenter ? 0 : 1;
+        menu_check(w, kAutoCenter, w.switches.AutoCenter != 0);
         break;
     // Help
     case kManual:
         display_manual();
         break;
     case kAbout:
-        about_box();
+        about_box(w);
         break;
     default:
-        if ((entryid >= 701 && entryid <= 704) || entryid >= 10000) airspace_popup_select(winid, entryid);
+        if ((entryid >= 701 && entryid <= 704) || entryid >= 10000) airspace_popup_select(w, winid, entryid);
         break;
     }
     console_free("Exit menuselect");
 }
 
-void do_params(int winid) {
-    WindowServices& s = window_services();
-    const int panels = DisplayMap;
-    int prm = s.run_settings_program ? s.run_settings_program() : -1;
-    // The settings program's road hands the new settings to the window's switches: the Display
-    // menu's marks and the panels follow them.
+void settings_taken(MapWindow& w, int winid, int panels_before) {
+    // The Display menu's marks and the panels follow the settings taken.
     for (const Item& it : display_items())
-        if (int c = initial_check(it.id); c >= 0) menu_check(it.id, c != 0);
-    if (DisplayMap != panels) {
-        wnd_dim();
-        set_ortho();
+        if (int c = initial_check(w, it.id); c >= 0) menu_check(w, it.id, c != 0);
+    if (w.layout.DisplayMap != panels_before) {
+        wnd_dim(w);
+        set_ortho(w);
         redisplay(winid);
     }
-    if (ShoRch && (RcDim1 != RcDim1_00 || RcDim2 != RcDim2_00)) {
-        ShoRch = 0;
-        alloc_Rch();
+    if (w.reach.ShoRch && (w.settings.RcDim1 != w.reach.RcDim1_00 || w.settings.RcDim2 != w.reach.RcDim2_00)) {
+        w.reach.ShoRch = 0;
+        alloc_Rch(w);
     }
-    set_units_c(NUnit, NUnitAlt, NUnitDis, NUnitV, NUnitV_Z);
-    DefineUnits();
+    take_units(w);
+}
+
+void do_params(MapWindow& w, int winid) {
+    WindowServices& s = w.services;
+    const int panels = w.layout.DisplayMap;
+    int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    settings_taken(w, winid, panels);
     if (prm & 2) {
-        PrmChng = 1;
-        if (AutoCalc && Computed && s.re_compute) s.re_compute(winid);
+        w.run.PrmChng = 1;
+        if (w.settings.AutoCalc && w.run.Computed && s.re_compute) s.re_compute(w, winid);
     }
-    if ((prm & 4) && ShoRch) {
+    if ((prm & 4) && w.reach.ShoRch) {
         // The origin's altitude anew from the glider mark's fix, with the energy height the new
         // settings give it.
-        ZRch = ZPla + energy_height(VPla_mps);
+        w.reach.ZRch = w.input.ZPla + energy_height(w.settings, w.input.VPla_mps);
         console_free("do_params Compute_Rch");
-        Compute_Rch(winid);
-        draw(winid);
+        Compute_Rch(w, winid);
+        show_frame(w, winid);
     }
 }
 
-void airspace_popup_select(int winid, int entryid) {
+void airspace_popup_select(MapWindow& w, int winid, int entryid) {
     kit::Kit* k = kit::has_current() ? &kit::current() : nullptr;
-    const int nbzon = std::clamp(int(as_arrays().nbzon), 0, kMaxZon);
+    const int nbzon = std::clamp(int(w.store.as.nbzon), 0, kMaxZon);
     auto set_zone = [&](int z, int on) {
         if (z < 0 || z >= kMaxZon) return;
-        AS_Act[std::size_t(z)] = on;
+        w.store.AS_Act[std::size_t(z)] = on;
         set_as_act(z, on);
-        if (k && popmenu0) k->set_check(popmenu0, 10000 + z, on != 0);
+        if (k && w.menus.popmenu0) k->set_check(w.menus.popmenu0, 10000 + z, on != 0);
     };
-    const int ncz = std::clamp(int(cur_zon), 0, kMaxCz);
+    const int ncz = std::clamp(int(w.store.cur_zon), 0, kMaxCz);
     switch (entryid) {
     case 701:
     case 702:
@@ -402,21 +394,21 @@ void airspace_popup_select(int winid, int entryid) {
         break;
     case 703:
     case 704:
-        for (int i = 0; i < ncz; ++i) set_zone(CZ[std::size_t(i)], entryid == 703 ? 1 : 0);
+        for (int i = 0; i < ncz; ++i) set_zone(w.store.CZ[std::size_t(i)], entryid == 703 ? 1 : 0);
         break;
     default: {
         const int z = entryid - 10000;
         if (z < 0 || z >= nbzon) return;
-        set_zone(z, AS_Act[std::size_t(z)] ? 0 : 1);
-        if (k && popmenu0) {
+        set_zone(z, w.store.AS_Act[std::size_t(z)] ? 0 : 1);
+        if (k && w.menus.popmenu0) {
             k->detach_popup(winid, 2);
-            k->destroy_menu(popmenu0);
-            popmenu0 = 0;
+            k->destroy_menu(w.menus.popmenu0);
+            w.menus.popmenu0 = 0;
         }
         break;
     }
     }
-    PrmChng = 1;
+    w.run.PrmChng = 1;
     redisplay(winid);
 }
 

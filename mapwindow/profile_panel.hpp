@@ -8,24 +8,17 @@
 #include <vector>
 
 #include "mapwindow/map_colors.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
-
-inline constexpr int kProfilePts = 5555;
-inline std::vector<std::array<float, 2>> p2deg(kProfilePts);   // distance m, altitude m
-inline int np_deg = 0;
-inline std::vector<std::array<float, 6>> p2gnd(kProfilePts);   // distance m, terrain m, airspace limits
-inline int np_gnd = 0;
-inline int ty_deg = 0;      // 1 reachable, 2 marginal, 0 not reachable
-inline int na_deg = -1;     // target field, -1 for a manual route or none
 
 struct ProfileCaps {
     int mode = 0;           // EPrf_Max: 1..4 caps the top, anything else leaves it
     float height = 0;       // EPrf_Height
     float z0 = 0;           // EPrf_Z0
 };
-// ddmin, ddmax, zdmin and zdmax (view values) from the route and the terrain samples.
-void deg_minmax(const ProfileCaps& caps);
+// The profile's extents (ddmin, ddmax, zdmin, zdmax) from the route and the terrain samples.
+void deg_minmax(Profile& p, const ProfileCaps& caps);
 
 struct Viewport {
     int x = 0, y = 0, width = 0, height = 0;
@@ -43,31 +36,26 @@ struct ProfileTitleInput {
     bool french = false;
     int outcome = -1;       // the route's outcome for the " - dh=" part; -1: ty_deg
 };
-std::string profile_title(const ProfileTitleInput& in);
+std::string profile_title(const MapWindow& w, const ProfileTitleInput& in);
 
 // Colour of a manual route: 1 green, 2 orange or 0 red (profile_route_color's outcome codes), from
 // the route, the clearance line (terrain + sfty_g) and the target's terrain (last sample).
-int manual_route_outcome(int sfty_g, int sfty_h);
+int manual_route_outcome(const MapWindow& w, int sfty_g, int sfty_h);
 
-// Profile settings from the option vector: the panel's place (0..6) and how its top is capped.
-inline int PrfPos = 0;
-inline int EPrf_Max = 0, EPrf_Height = 0, EPrf_Z0 = 0;
-// The window takes them from the option vector (slots 117, 139, 140, 141).
-void take_profile_options(const std::array<int32_t, 201>& f_opt);
 // The cap of the profile's top as the settings give it.
-ProfileCaps profile_caps_now();
+ProfileCaps profile_caps_now(const MapWindow& w);
 
 // The profile shows the manual route (no escape route is picked).
-bool profile_is_manual();
+bool profile_is_manual(const MapWindow& w);
 // Outcome that colours the route: the escape route's own, or the manual route's from the
 // clearance line (1 green, 2 orange, 0 red).
-int profile_outcome();
+int profile_outcome(const MapWindow& w);
 // The clearance line: every terrain sample raised by sfty_g; over the last 1000 m before the target
 // it comes down linearly to the target's terrain plus sfty_h when sfty_h is the smaller.
-std::vector<std::array<float, 2>> clearance_line(int sfty_g, int sfty_h);
+std::vector<std::array<float, 2>> clearance_line(const MapWindow& w, int sfty_g, int sfty_h);
 // The title of the route shown, in the window's language: the escape route's time is the one the
 // profile routine stored after the route's points, its target the field na_deg.
-std::string profile_title_now();
+std::string profile_title_now(const MapWindow& w);
 // Text positions (bottom y) moved apart so that two are never closer than h, keeping their order
 // and moving the upper ones up.
 std::vector<float> spread_texts(std::vector<float> ys, float h);
@@ -77,10 +65,10 @@ struct SafetyMark {
     Rgba color;
     std::string text;
 };
-std::vector<SafetyMark> safety_marks(int sfty_g, int sfty_h);
+std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h);
 
 // Whether the frame shows the profile panel after the map, and the panel itself.
-bool profile_shown();
-void draw_deg();
+bool profile_shown(const MapWindow& w);
+void draw_deg(const MapWindow& w);
 
 }  // namespace mw

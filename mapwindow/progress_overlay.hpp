@@ -1,17 +1,11 @@
-// Texts of the progress overlay drawn over the frame during long work.
+// The progress overlay drawn over the frame during long work, and the splash screen.
 #pragma once
 
 #include <string>
 
-namespace mw {
+#include "mapwindow/window_state.hpp"
 
-// What the overlay keeps between frames: the stage and the percentage shown after it.
-struct OverlayTexts {
-    std::string stage = "Computing...";
-    std::string percent = "100%";
-};
-inline OverlayTexts overlay_texts;
-inline std::string RchMsg;   // the reach computation's pass text
+namespace mw {
 
 // The stage text of a stage code (-1 .. -6) in the window's language (French in Latin-1); empty
 // for any other code.
@@ -27,32 +21,17 @@ struct OverlayBar {
 };
 OverlayBar overlay_bar(int w, int percent);
 
-// Draws the overlay over the map panel (viewport 0, 0, MapWid, MapTop) from Progress, in the
-// window's language; needs the GL context.
-void write_computing();
+// Draws the overlay over the map panel (viewport 0, 0, MapWid, MapTop) from the texts the progress
+// left; needs the GL context.
+void write_computing(const MapWindow& w);
 // The splash screen over the whole window: the splash image centred, not scaled (a window smaller
 // than the image shows its middle part); the program's name and version when there is no image.
-void draw_splash();
+void draw_splash(const MapWindow& w);
 // Where the splash image of img_w x img_h lies in a window of win_w x win_h (GL pixels, origin at
 // the bottom left): halves truncated.
 struct SplashPlace {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 SplashPlace splash_place(int win_w, int win_h, int img_w, int img_h);
-
-
-// The display toggles of the Display menu and their keys: each flips its switch (0 becomes 1, any
-// other value 0), sets the entry's check mark to the final value and asks for a redraw; the escape
-// tracks, airspace, penetrated-zones and grid switches also go to their settings mirrors. Airspace
-// switched on after a check reads the airspace first when it is not loaded; a failed read leaves it
-// off.
-void toggle_ShoCIR();
-void toggle_ShoDeg();
-void toggle_ShoAS();
-void toggle_ShoAct();
-void toggle_DrawGrid();
-void toggle_ShoGGR();
-// The screen position of the window's top left corner.
-void get_window_pos(int& x, int& y);
 
 }  // namespace mw

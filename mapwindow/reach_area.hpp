@@ -2,27 +2,25 @@
 // step, and the arrival heights over the landing fields.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
 // One computation from the current origin into the grid; id is the window redrawn between passes.
 // The grid is allocated first when it does not exist; when it cannot be had nothing is computed and
 // the reach area is hidden.
-void Compute_Rch(int id);
+void Compute_Rch(MapWindow& w, int id);
 // Allocates or resizes the grid to the size the settings ask for. A grid that cannot be had leaves
 // no grid (RchAllocated 0) and writes the console line; the program goes on.
-void alloc_Rch();
+void alloc_Rch(MapWindow& w);
 // The arrival heights of the landing fields from the grid.
-void Reachable_Apts();
-
-// The reach settings of the option vector (slots 39, 44 to 49, 54 to 56).
-void take_reach_options(const std::array<int32_t, 201>& f_opt);
+void Reachable_Apts(MapWindow& w);
 
 // Traces the route from the reach origin to the map point (x, y) along the grid's links into the
-// manual route points (ppman); returns the number of points (0 or less: none). Installed as the
-// input unit's trace_reach_route.
-int trace_route_through_reach(float x, float y);
+// manual route points (ppman); returns the number of points (0 or less: none).
+int trace_route_through_reach(MapWindow& w, float x, float y);
+
+// Height the glider's speed above best glide is worth (m), with total energy on; 0 otherwise.
+float energy_height(const WindowSettings& s, float v_mps);
 
 }  // namespace mw

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "mapwindow/barogram.hpp"
-#include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/kit.hpp"
-#include "mapwindow/map_layers.hpp"
-#include "mapwindow/map_window.hpp"
-#include "mapwindow/view.hpp"
-#include "mapwindow/window_state.hpp"
 #include "reach/reachable.hpp"
 #include "shared/terrain_records.hpp"
 #include "terrain/topogr.hpp"
@@ -22,16 +17,16 @@ namespace mw {
 
 namespace {
 
-bool feet() { return CUnitAlt == "ft"; }
+bool feet(const MapWindow& w) { return w.units.CUnitAlt == "ft"; }
 
-Rgba col_rng() { return {ColRng[0], ColRng[1], ColRng[2]}; }
+Rgba col_rng(const MapWindow& w) { return {w.settings.ColRng[0], w.settings.ColRng[1], w.settings.ColRng[2]}; }
 
 // The map panel's pixels as the frame, for texts and pixel-placed boxes; undone by end_pixels.
-void begin_pixels() {
+void begin_pixels(const MapWindow& w) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, std::max(1, MapWid), 0, std::max(1, MapTop), -1, 1);
+    glOrtho(0, std::max(1, w.layout.MapWid), 0, std::max(1, w.layout.MapTop), -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -76,10 +71,10 @@ void draw_rects(const std::vector<ReachRect>& rs) {
 }
 
 // A field label box: the leader from the field, the filled box, its outline and the text.
-void draw_field_label(const FieldLabel& l, bool left) {
+void draw_field_label(const MapWindow& w, const FieldLabel& l, bool left) {
     kit::Kit& k = kit::current();
-    const kit::TextBox tb = k.text_box(Font, l.text);
-    const int w = tb.width, h = tb.height;
+    const kit::TextBox tb = k.text_box(w.layout.Font, l.text);
+    const int tw = tb.width, h = tb.height;
     const int px = l.px, py = l.py;
     smooth_on();
     glLineWidth(2.5f);
@@ -90,10 +85,10 @@ void draw_field_label(const FieldLabel& l, bool left) {
     glEnd();
     int bx0, bx1, ox0, ox1, tx;
     if (left) {
-        const int x0 = px - w - 4;
-        bx0 = x0 - 1, bx1 = x0 + w + 1, ox0 = x0 - 2, ox1 = x0 + w + 2, tx = x0;
+        const int x0 = px - tw - 4;
+        bx0 = x0 - 1, bx1 = x0 + tw + 1, ox0 = x0 - 2, ox1 = x0 + tw + 2, tx = x0;
     } else {
-        bx0 = px + 4, bx1 = px + 6 + w, ox0 = px + 3, ox1 = px + 7 + w, tx = px + 5;
+        bx0 = px + 4, bx1 = px + 6 + tw, ox0 = px + 3, ox1 = px + 7 + tw, tx = px + 5;
     }
     set_color(l.box);
     glRecti(bx0, py + 22, bx1, py + 24 + h);
@@ -106,22 +101,22 @@ void draw_field_label(const FieldLabel& l, bool left) {
     glVertex2i(ox0, py + 25 + h);
     glEnd();
     glRasterPos2i(tx, py + 23);
-    k.draw_text(Font, l.text);
+    k.draw_text(w.layout.Font, l.text);
     smooth_off();
     glLineWidth(1.0f);
 }
 
 }  // namespace
 
-ReachPicture reach_picture(int mode, bool computed, bool debug, bool passes, int sfty_h,
+ReachPicture reach_picture(const MapWindow& w, int mode, bool computed, bool debug, bool passes, int sfty_h,
                            const std::array<float, 4>& view) {
     ReachPicture p;
-    const int n1 = RcDim1_00, n2 = RcDim2_00;
-    if (!RchAllocated || n1 < 1 || n2 < 1 || !ppp_rch.allocated() || !n_rch.allocated()) return p;
-    const int g = std::max(1, RchGri);
-    auto X = [&](int i, int j) { return ppp_rch(1, i + 1, j + 1); };
-    auto Y = [&](int i, int j) { return ppp_rch(2, i + 1, j + 1); };
-    auto Z = [&](int i, int j) { return ppp_rch(3, i + 1, j + 1); };
+    const int n1 = w.reach.RcDim1_00, n2 = w.reach.RcDim2_00;
+    if (!w.reach.RchAllocated || n1 < 1 || n2 < 1 || !w.reach.ppp_rch.allocated() || !w.reach.n_rch.allocated()) return p;
+    const int g = std::max(1, w.reach.RchGri);
+    auto X = [&](int i, int j) { return w.reach.ppp_rch(1, i + 1, j + 1); };
+    auto Y = [&](int i, int j) { return w.reach.ppp_rch(2, i + 1, j + 1); };
+    auto Z = [&](int i, int j) { return w.reach.ppp_rch(3, i + 1, j + 1); };
     p.valid = true;
     p.dx = g < n1 ? 0.5f * (X(g, 0) - X(0, 0)) : 45.0f * float(g);
     p.dy = g < n2 ? 0.5f * (Y(0, g) - Y(0, 0)) : 45.0f * float(g);
@@ -168,12 +163,12 @@ ReachPicture reach_picture(int mode, bool computed, bool debug, bool passes, int
             if (i + g <= li && opposite(z, Z(i + g, j))) p.boundary.push_back({x + dx, y - dy, x + dx, y + dy});
             if (j + g <= lj && opposite(z, Z(i, j + g))) p.boundary.push_back({x - dx, y + dy, x + dx, y + dy});
         }
-    p.boundary_color = debug ? Rgba{0.5f, 0, 0.25f} : col_rng();
+    p.boundary_color = debug ? Rgba{0.5f, 0, 0.25f} : col_rng(w);
     if (debug || passes) {
         Rgba c{0, 0, 0};
         for (int j = 0; j <= lj; j += g)
             for (int i = 0; i <= li; i += g) {
-                const int s = n_rch(i + 1, j + 1);
+                const int s = w.reach.n_rch(i + 1, j + 1);
                 if (s < 0) continue;
                 if (s == 0) c = {0, 0, 0};
                 else if (s == 1) c = {0, 1, 0};
@@ -185,15 +180,15 @@ ReachPicture reach_picture(int mode, bool computed, bool debug, bool passes, int
     return p;
 }
 
-void draw_reach_area() {
-    if (!ShoRch || !(XPla > 0)) return;
+void draw_reach_area(const MapWindow& w) {
+    if (!w.reach.ShoRch || !(w.input.XPla > 0)) return;
     const ReachPicture p =
-        reach_picture(DispReach, ReachDone != 0, DBG != 0, RchDbg == 1, SftyH, {xwMmin, xwMmax, ywMmin, ywMmax});
+        reach_picture(w, w.settings.DispReach, w.reach.ReachDone != 0, w.settings.DBG != 0, w.reach.RchDbg == 1, w.settings.SftyH, {w.view.xwMmin, w.view.xwMmax, w.view.ywMmin, w.view.ywMmax});
     if (p.valid) {
         draw_rects(p.grey);
         draw_rects(p.green);
         draw_rects(p.squares);
-        const Rgba c = col_rng();
+        const Rgba c = col_rng(w);
         glLineWidth(1.5f);
         glEnable(GL_LINE_STIPPLE);
         glLineStipple(1, 0x0FFF);
@@ -224,7 +219,7 @@ void draw_reach_area() {
         }
     }
     // The origin: a diamond of white and black quarters with its cross and outline.
-    const float x = XRch, y = YRch, P = PlaneSize;
+    const float x = w.reach.XRch, y = w.reach.YRch, P = w.view.PlaneSize;
     blend_on();
     glBegin(GL_TRIANGLES);
     glColor4f(1, 1, 1, 0.5f);
@@ -248,18 +243,28 @@ void draw_reach_area() {
     glLineWidth(1.0f);
 }
 
-void draw_reach_outline() {
-    if (!ShoGGR || !(XPla > 0)) return;
-    nrch = 0;
+std::vector<std::array<float, 2>> reach_outline_points(float x, float y, float z) {
+    std::vector<std::array<float, 2>> out;
     // Without a terrain there is nothing to glide over.
-    if (trn001.ni_00 < 2 || trn001.nj_00 < 2 || !altitude.zp.allocated()) return;
-    get_reach(nrch, pprch, XPla, YPla, ZPla);
-    if (nrch < 2) return;
+    if (trn001.ni_00 < 2 || trn001.nj_00 < 2 || !altitude.zp.allocated()) return out;
+    auto outline = std::make_unique<ReachOutline>();
+    int32_t n = 0;
+    get_reach(n, *outline, x, y, z);
+    n = std::clamp<int32_t>(n, 0, reach_outline_capacity);
+    for (int k = 1; k <= n; ++k) out.push_back({(*outline)(1, k), (*outline)(2, k)});
+    return out;
+}
+
+void draw_reach_outline(const MapWindow& w) {
+    const InputState& in = w.input;
+    if (!w.switches.ShoGGR || !(in.XPla > 0)) return;
+    const auto pts = reach_outline_points(in.XPla, in.YPla, in.ZPla);
+    if (pts.size() < 2) return;
     smooth_on();
     glLineWidth(1.5f);
     glColor4f(0, 0, 1, 0.5f);
     glBegin(GL_LINE_LOOP);
-    for (int k = 1; k <= nrch; ++k) glVertex2f(pprch(1, k), pprch(2, k));
+    for (const auto& p : pts) glVertex2f(p[0], p[1]);
     glEnd();
     smooth_off();
     glLineWidth(1.0f);
@@ -277,43 +282,43 @@ Rgba arrival_box_color(float r, int sfty_h) {
     return {0, 1, 0};
 }
 
-std::vector<FieldLabel> arrival_labels() {
+std::vector<FieldLabel> arrival_labels(const MapWindow& w) {
     std::vector<FieldLabel> out;
-    if (N_ArrHei == 0 || ArrHei < 0 || !(resol > 0)) return out;
-    const int n = std::clamp(nb_apt, 0, kMaxApt);
+    if (w.settings.N_ArrHei == 0 || w.settings.ArrHei < 0 || !(w.view.resol > 0)) return out;
+    const int n = std::clamp(w.store.nb_apt, 0, kMaxApt);
     for (int i = 0; i < n; ++i) {
         const auto u = std::size_t(i);
-        if (N_ArrHei != 2 && !apt_sel[u]) continue;
-        const float r = apt_rch[u];
+        if (w.settings.N_ArrHei != 2 && !w.store.apt_sel[u]) continue;
+        const float r = w.store.apt_rch[u];
         if (!(r > 0.0f)) continue;
-        if (ArrHei != 0 && !(r < float(ArrHei))) continue;
+        if (w.settings.ArrHei != 0 && !(r < float(w.settings.ArrHei))) continue;
         FieldLabel l;
         l.field = i;
-        l.px = int((apt_pp[u][0] - xwMmin) / resol);
-        l.py = int((apt_pp[u][1] - ywMmin) / resol);
-        l.text = arrival_text(r, feet(), FCvAlt);
-        l.box = arrival_box_color(r, SftyH);
+        l.px = int((w.store.apt_pp[u][0] - w.view.xwMmin) / w.view.resol);
+        l.py = int((w.store.apt_pp[u][1] - w.view.ywMmin) / w.view.resol);
+        l.text = arrival_text(r, feet(w), w.units.FCvAlt);
+        l.box = arrival_box_color(r, w.settings.SftyH);
         out.push_back(l);
     }
     return out;
 }
 
-std::vector<FieldLabel> ggr_labels() {
+std::vector<FieldLabel> ggr_labels(const MapWindow& w) {
     std::vector<FieldLabel> out;
-    if (!(resol > 0)) return out;
-    const bool wind = WindSpeed > 0.5f;
-    const int n = std::clamp(nb_apt, 0, kMaxApt);
+    if (!(w.view.resol > 0)) return out;
+    const bool wind = w.switches.WindSpeed > 0.5f;
+    const int n = std::clamp(w.store.nb_apt, 0, kMaxApt);
     for (int i = 0; i < n; ++i) {
         const auto u = std::size_t(i);
-        const float dx = apt_pp[u][0] - XPla, dy = apt_pp[u][1] - YPla, dz = ZPla - apt_pp[u][2];
+        const float dx = w.store.apt_pp[u][0] - w.input.XPla, dy = w.store.apt_pp[u][1] - w.input.YPla, dz = w.input.ZPla - w.store.apt_pp[u][2];
         const float d = std::hypot(dx, dy);
         const float f = d > 0.0f && wind ? fmod_f(-dx / d, dy / d) : 1.0f;
-        const auto gl = glide_ratio_label(d, dz, f, wind, WGR, LangFR != 0);
+        const auto gl = glide_ratio_label(d, dz, f, wind, w.settings.WGR, w.settings.LangFR != 0);
         if (!gl) continue;
         FieldLabel l;
         l.field = i;
-        l.px = int((apt_pp[u][0] - xwMmin) / resol);
-        l.py = int((apt_pp[u][1] - ywMmin) / resol);
+        l.px = int((w.store.apt_pp[u][0] - w.view.xwMmin) / w.view.resol);
+        l.py = int((w.store.apt_pp[u][1] - w.view.ywMmin) / w.view.resol);
         l.text = gl->text;
         l.box = gl->box;
         out.push_back(l);
@@ -321,47 +326,47 @@ std::vector<FieldLabel> ggr_labels() {
     return out;
 }
 
-void draw_ggr_labels() {
-    if (!ShoGGR || !(XPla > 0) || !kit::has_current()) return;
-    const auto labels = ggr_labels();
+void draw_ggr_labels(const MapWindow& w) {
+    if (!w.switches.ShoGGR || !(w.input.XPla > 0) || !kit::has_current()) return;
+    const auto labels = ggr_labels(w);
     if (labels.empty()) return;
-    begin_pixels();
+    begin_pixels(w);
     kit::current().set_font_size(16);
-    for (const FieldLabel& l : labels) draw_field_label(l, true);
+    for (const FieldLabel& l : labels) draw_field_label(w, l, true);
     end_pixels();
 }
 
-void draw_arrival_labels() {
-    if (!ShoRch || !kit::has_current()) return;
-    const auto labels = arrival_labels();
+void draw_arrival_labels(const MapWindow& w) {
+    if (!w.reach.ShoRch || !kit::has_current()) return;
+    const auto labels = arrival_labels(w);
     if (labels.empty()) return;
-    begin_pixels();
+    begin_pixels(w);
     kit::current().set_font_size(16);
-    for (const FieldLabel& l : labels) draw_field_label(l, false);
+    for (const FieldLabel& l : labels) draw_field_label(w, l, false);
     end_pixels();
 }
 
-void draw_reach_legend() {
-    if (!ShoRch || DispReach <= 3 || !ReachDone || !kit::has_current()) return;
+void draw_reach_legend(const MapWindow& w) {
+    if (!w.reach.ShoRch || w.settings.DispReach <= 3 || !w.reach.ReachDone || !kit::has_current()) return;
     kit::Kit& k = kit::current();
-    const LegendTexts t = reach_legend_texts(SftyH, SftyG, feet(), FCvAlt);
+    const LegendTexts t = reach_legend_texts(w.settings.SftyH, w.settings.SftyG, feet(w), w.units.FCvAlt);
     k.set_font_size(12);
     const std::array<const std::string*, 3> texts{&t.top, &t.middle, &t.bottom};
     int widest = 0;
-    for (const std::string* s : texts) widest = std::max(widest, k.text_box(Font, *s).width);
+    for (const std::string* s : texts) widest = std::max(widest, k.text_box(w.layout.Font, *s).width);
     // The box keeps its texts inside the panel: with wider glyphs it moves left by what they need.
-    const int shift = std::max(0, MapWid - 70 + 3 + widest + 3 - MapWid);
-    const int right = MapWid - shift;
-    begin_pixels();
+    const int shift = std::max(0, w.layout.MapWid - 70 + 3 + widest + 3 - w.layout.MapWid);
+    const int right = w.layout.MapWid - shift;
+    begin_pixels(w);
     glColor3f(0.965f, 0.885f, 0.797f);
-    glRecti(right - 120, selboxtop - 60, right, selboxtop);
-    const int x2 = right - 70, x1 = x2 - 40, y1 = selboxtop - 10, y2 = y1 - 20, y3 = y2 - 20;
+    glRecti(right - 120, w.view.selboxtop - 60, right, w.view.selboxtop);
+    const int x2 = right - 70, x1 = x2 - 40, y1 = w.view.selboxtop - 10, y2 = y1 - 20, y3 = y2 - 20;
     glColor3f(1, 1, 0);
     glRecti(x1, y2, x2, y1);
     glColor3f(1, 0.5f, 0);
     glRecti(x1, y3, x2, y2);
     glLineWidth(2.5f);
-    set_color(col_rng());
+    set_color(col_rng(w));
     glBegin(GL_LINES);
     glVertex2i(x1, y3);
     glVertex2i(x2, y3);
@@ -369,9 +374,9 @@ void draw_reach_legend() {
     glColor3f(0, 0, 0);
     const int ys[3] = {y1, y2, y3};
     for (int r = 0; r < 3; ++r) {
-        const kit::TextBox tb = k.text_box(Font, *texts[std::size_t(r)]);
+        const kit::TextBox tb = k.text_box(w.layout.Font, *texts[std::size_t(r)]);
         glRasterPos2i(x2 + 3, ys[r] - tb.height / 2);
-        k.draw_text(Font, *texts[std::size_t(r)]);
+        k.draw_text(w.layout.Font, *texts[std::size_t(r)]);
     }
     glLineWidth(1.0f);
     end_pixels();

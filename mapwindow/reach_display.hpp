@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "mapwindow/map_colors.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
-void draw_reach_outline();    // basic reach outline (with the required glide ratios)
-void draw_reach_area();       // the reach area of the grid
-void draw_ggr_labels();       // required glide ratio labels
-void draw_arrival_labels();   // arrival heights over the landing fields
-void draw_reach_legend();     // height legend of the reach area
+void draw_reach_outline(const MapWindow& w);    // basic reach outline (with the required glide ratios)
+void draw_reach_area(const MapWindow& w);       // the reach area of the grid
+void draw_ggr_labels(const MapWindow& w);       // required glide ratio labels
+void draw_arrival_labels(const MapWindow& w);   // arrival heights over the landing fields
+void draw_reach_legend(const MapWindow& w);     // height legend of the reach area
+
+// The basic reach outline from (x, y) at altitude z over the loaded terrain (map frame); empty
+// without a terrain.
+std::vector<std::array<float, 2>> reach_outline_points(float x, float y, float z);
 
 // The reach area's geometry in the map frame, from the grid at the current step RchGri.
 struct ReachRect {
@@ -41,7 +46,7 @@ struct ReachPicture {
 };
 // mode: DispReach; computed: ReachDone; debug: the window's debug switch; passes: the pass-by-pass
 // display; view: the map window (xmin, xmax, ymin, ymax) for the grey cover.
-ReachPicture reach_picture(int mode, bool computed, bool debug, bool passes, int sfty_h,
+ReachPicture reach_picture(const MapWindow& w, int mode, bool computed, bool debug, bool passes, int sfty_h,
                            const std::array<float, 4>& view);
 
 // Arrival label text ("%dm", "%dft" in feet) and box colour of an arrival height r (m).
@@ -56,8 +61,8 @@ struct FieldLabel {
     Rgba box;
 };
 // Arrival heights over the fields, from apt_rch, N_ArrHei and ArrHei.
-std::vector<FieldLabel> arrival_labels();
+std::vector<FieldLabel> arrival_labels(const MapWindow& w);
 // Glide ratios from the glider at the cursor to every field.
-std::vector<FieldLabel> ggr_labels();
+std::vector<FieldLabel> ggr_labels(const MapWindow& w);
 
 }  // namespace mw

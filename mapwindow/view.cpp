@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "mapwindow/display_store.hpp"
-#include "mapwindow/map_window.hpp"
 
 namespace mw {
 
@@ -17,47 +15,52 @@ std::string s2hms(float t) {
     return buf;
 }
 
-void getminmax(int /*ignoreXY*/) {
-    tmin = 1e10f;
-    tmax = -1e10f;
-    xmin = ymin = zmin = 1e10f;
-    xmax = ymax = zmax = -1e10f;
-    if (ntrj < 1) {
-        ct1.clear();
-        ct2.clear();
-        tgrad_s = 1800;
-        tgrad_0 = 0;
-        tgrad_n = 0;
-        zmin = -1000;
+void getminmax(MapWindow& w, int /*ignoreXY*/) {
+    View& v = w.view;
+    const DisplayStore& s = w.store;
+    v.tmin = 1e10f;
+    v.tmax = -1e10f;
+    v.xmin = v.ymin = v.zmin = 1e10f;
+    v.xmax = v.ymax = v.zmax = -1e10f;
+    if (s.ntrj < 1) {
+        v.ct1.clear();
+        v.ct2.clear();
+        v.tgrad_s = 1800;
+        v.tgrad_0 = 0;
+        v.tgrad_n = 0;
+        v.zmin = -1000;
         return;
     }
-    int n = std::min(ntrj, kTrjRows);
-    float t0 = pptrj[0][0], t1 = pptrj[std::size_t(n - 1)][0];
-    ct1 = s2hms(t0);
-    ct2 = s2hms(t1);
+    int n = std::min(s.ntrj, kTrjRows);
+    float t0 = s.pptrj[0][0], t1 = s.pptrj[std::size_t(n - 1)][0];
+    v.ct1 = s2hms(t0);
+    v.ct2 = s2hms(t1);
     float span = t1 - t0;
-    tgrad_s = span < 10800.0f ? 1800.0f : 3600.0f;
-    tgrad_0 = tgrad_s * (std::floor(t0 / tgrad_s) + 1.0f);
-    tgrad_n = int(std::floor(span / tgrad_s)) + 2;
+    v.tgrad_s = span < 10800.0f ? 1800.0f : 3600.0f;
+    v.tgrad_0 = v.tgrad_s * (std::floor(t0 / v.tgrad_s) + 1.0f);
+    v.tgrad_n = int(std::floor(span / v.tgrad_s)) + 2;
     for (int i = 0; i < n; ++i) {
-        const TrjRow& r = pptrj[std::size_t(i)];
-        tmin = std::min(tmin, r[0]);
-        tmax = std::max(tmax, r[0]);
-        xmin = std::min(xmin, r[1]);
-        xmax = std::max(xmax, r[1]);
-        ymin = std::min(ymin, r[2]);
-        ymax = std::max(ymax, r[2]);
+        const TrjRow& r = s.pptrj[std::size_t(i)];
+        v.tmin = std::min(v.tmin, r[0]);
+        v.tmax = std::max(v.tmax, r[0]);
+        v.xmin = std::min(v.xmin, r[1]);
+        v.xmax = std::max(v.xmax, r[1]);
+        v.ymin = std::min(v.ymin, r[2]);
+        v.ymax = std::max(v.ymax, r[2]);
         for (int k = 3; k <= 5; ++k) {
-            zmin = std::min(zmin, r[std::size_t(k)]);
-            zmax = std::max(zmax, r[std::size_t(k)]);
+            v.zmin = std::min(v.zmin, r[std::size_t(k)]);
+            v.zmax = std::max(v.zmax, r[std::size_t(k)]);
         }
     }
-    zmin = std::min(zmin, -1000.0f);
+    v.zmin = std::min(v.zmin, -1000.0f);
 }
 
-void set_ortho() {
-    selboxtop = DisplayMap == 3 ? WinTop - baroheight : WinTop;
-    float bx0 = xmin, bx1 = xmax, by0 = ymin, by1 = ymax;
+void set_ortho(MapWindow& w) {
+    View& v = w.view;
+    const Layout& L = w.layout;
+    const Profile& prof = w.profile;
+    v.selboxtop = L.DisplayMap == 3 ? L.WinTop - L.baroheight : L.WinTop;
+    float bx0 = v.xmin, bx1 = v.xmax, by0 = v.ymin, by1 = v.ymax;
     if (bx1 < bx0 || by1 < by0) {  // no track rows: a 10 km square
         bx0 = by0 = 0.0f;
         bx1 = by1 = 10000.0f;
@@ -75,32 +78,32 @@ void set_ortho() {
         bx0 = cx - dy / 2; bx1 = cx + dy / 2;
         dx = dy;
     }
-    int mw_ = std::max(1, MapWid), mt = std::max(1, MapTop);
+    int mw_ = std::max(1, L.MapWid), mt = std::max(1, L.MapTop);
     float p = float(mt) / float(mw_);
     if (p > r) {
-        xmap_min = bx0 - 0.05f * dx;
-        xmap_max = bx1 + 0.05f * dx;
+        v.xmap_min = bx0 - 0.05f * dx;
+        v.xmap_max = bx1 + 0.05f * dx;
         float h = (1.1f * p * dx - dy) / 2;
-        ymap_min = by0 - h;
-        ymap_max = by1 + h;
+        v.ymap_min = by0 - h;
+        v.ymap_max = by1 + h;
     } else {
         float h = (1.1f * dy / p - dx) / 2;
-        xmap_min = bx0 - h;
-        xmap_max = bx1 + h;
-        ymap_min = by0 - 0.05f * dy;
-        ymap_max = by1 + 0.05f * dy;
+        v.xmap_min = bx0 - h;
+        v.xmap_max = bx1 + h;
+        v.ymap_min = by0 - 0.05f * dy;
+        v.ymap_max = by1 + 0.05f * dy;
     }
-    xmap_cen = (xmap_min + xmap_max) / 2;
-    ymap_cen = (ymap_min + ymap_max) / 2;
-    float z = zoomf > 0 ? zoomf : 1.0f;
-    xwMmin = xmap_cen + xoffset - (xmap_max - xmap_min) / 2 / z;
-    xwMmax = xmap_cen + xoffset + (xmap_max - xmap_min) / 2 / z;
-    ywMmin = ymap_cen + yoffset - (ymap_max - ymap_min) / 2 / z;
-    ywMmax = ymap_cen + yoffset + (ymap_max - ymap_min) / 2 / z;
-    resol = (xwMmax - xwMmin) / float(mw_);
-    PlaneSize = 12.0f * resol;
+    v.xmap_cen = (v.xmap_min + v.xmap_max) / 2;
+    v.ymap_cen = (v.ymap_min + v.ymap_max) / 2;
+    float z = v.zoomf > 0 ? v.zoomf : 1.0f;
+    v.xwMmin = v.xmap_cen + v.xoffset - (v.xmap_max - v.xmap_min) / 2 / z;
+    v.xwMmax = v.xmap_cen + v.xoffset + (v.xmap_max - v.xmap_min) / 2 / z;
+    v.ywMmin = v.ymap_cen + v.yoffset - (v.ymap_max - v.ymap_min) / 2 / z;
+    v.ywMmax = v.ymap_cen + v.yoffset + (v.ymap_max - v.ymap_min) / 2 / z;
+    v.resol = (v.xwMmax - v.xwMmin) / float(mw_);
+    v.PlaneSize = 12.0f * v.resol;
 
-    double m = double(mw_) * double(resol) * 0.08666;
+    double m = double(mw_) * double(v.resol) * 0.08666;
     if (m > 0) {
         double lg = std::log10(m);
         double d = std::floor(lg);
@@ -109,38 +112,38 @@ void set_ortho() {
         if (a < 1.414) { k = 1; nm = 0.5; }
         else if (a < 3.2) { k = 2; nm = 1; }
         else if (a < 7) { k = 5; nm = 2; }
-        KmSca = float(k * std::pow(10.0, d));
-        NMSca = float(nm * std::pow(10.0, d));
-        if (KmSca < 2000) {
-            KmSca = 2000;
-            NMSca = 1000;
+        v.KmSca = float(k * std::pow(10.0, d));
+        v.NMSca = float(nm * std::pow(10.0, d));
+        if (v.KmSca < 2000) {
+            v.KmSca = 2000;
+            v.NMSca = 1000;
         }
     }
 
-    int ww = std::max(1, windowInfo.width);
-    float t0 = tmin, t1 = tmax;
+    int ww = std::max(1, L.windowInfo.width);
+    float t0 = v.tmin, t1 = v.tmax;
     if (!(t1 >= t0)) { t0 = 0; t1 = 0; }
     if (t1 - t0 < 1.0f) { t0 -= 30.0f; t1 += 30.0f; }  // a single fix still gets a time axis
-    float q = float(xbaromin) / float(std::max(1, ww - 2 * xbaromin)) * (t1 - t0);
-    xwBmin = t0 - q;
-    xwBmax = t1 + q;
-    float z0 = zmin, z1 = zmax;
+    float q = float(L.xbaromin) / float(std::max(1, ww - 2 * L.xbaromin)) * (t1 - t0);
+    v.xwBmin = t0 - q;
+    v.xwBmax = t1 + q;
+    float z0 = v.zmin, z1 = v.zmax;
     if (!(z1 > z0)) z1 = z0 + 1.0f;
     float R = z1 - z0, s = 0.1f * R;
-    int bh = std::max(baroheight, labelheight + 1);
-    ywBmin = z0 - s - (float(bh) / float(bh - labelheight) - 1.0f) * 1.3f * R;
-    ywBmax = z1 + 2 * s;
-    resBx = (xwBmax - xwBmin) / float(ww);
-    resBy = (ywBmax - ywBmin) / float(std::max(1, DisplayMap == 3 ? baroheight : WinTop));
+    int bh = std::max(L.baroheight, L.labelheight + 1);
+    v.ywBmin = z0 - s - (float(bh) / float(bh - L.labelheight) - 1.0f) * 1.3f * R;
+    v.ywBmax = z1 + 2 * s;
+    v.resBx = (v.xwBmax - v.xwBmin) / float(ww);
+    v.resBy = (v.ywBmax - v.ywBmin) / float(std::max(1, L.DisplayMap == 3 ? L.baroheight : L.WinTop));
 
-    float qd = float(xbaromin) / float(std::max(1, kProfileWidth - 2 * xbaromin)) * (ddmax - ddmin);
-    xwDmin = ddmin - qd;
-    xwDmax = ddmax + qd;
-    float sd = 0.2f * (zdmax - zdmin);
-    ywDmin = zdmin - sd;
-    ywDmax = zdmax + sd;
-    resDx = (xwDmax - xwDmin) / float(kProfileWidth);
-    resDy = (ywDmax - ywDmin) / float(std::max(1, baroheight));
+    float qd = float(L.xbaromin) / float(std::max(1, kProfileWidth - 2 * L.xbaromin)) * (prof.ddmax - prof.ddmin);
+    v.xwDmin = prof.ddmin - qd;
+    v.xwDmax = prof.ddmax + qd;
+    float sd = 0.2f * (prof.zdmax - prof.zdmin);
+    v.ywDmin = prof.zdmin - sd;
+    v.ywDmax = prof.zdmax + sd;
+    v.resDx = (v.xwDmax - v.xwDmin) / float(kProfileWidth);
+    v.resDy = (v.ywDmax - v.ywDmin) / float(std::max(1, L.baroheight));
 }
 
 }  // namespace mw

@@ -1,13 +1,17 @@
-// The map window's side of the map hooks: the computing side fills the display store through them
-// while the window runs.
+// The map window's side of the map hooks: the computing side fills the window's display store
+// through them while the window runs, and its long work calls the progress hook. One hooks object
+// serves one window; the window's start installs it for its run.
 #pragma once
 
 #include "foundation/map_hooks.hpp"
+#include "mapwindow/window_state.hpp"
 
 namespace mw {
 
 class WindowMapHooks : public MapHooks {
 public:
+    explicit WindowMapHooks(MapWindow& w) : w_(w) {}
+
     bool has_window() const override { return true; }
     void screen_message(int level, int nb_lin, std::string_view msg, std::string_view msg1,
                         std::string_view msg2) override;
@@ -23,13 +27,18 @@ public:
     void trig_as(int nz, int code) override;
     void load_airspace() override;
     // The terrain of the loaded flight: map image and terrain names, columns, rows, extent (m).
-    void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override {
-        upd_map(map, trn, ni, nj, xmx, ymx);
-    }
-    void upd_map(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
+    void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
+    // The map image of a terrain generated from a download is made with the next relief image.
+    void set_genmap() override;
+
+private:
+    MapWindow& w_;
 };
 
-// The one instance the window installs.
-WindowMapHooks& window_hooks();
+// The progress value and the overlay's texts that follow from it.
+void set_progress(MapWindow& w, int nprg);
+// The airspace file read into the store unless it holds it already; a read that keeps no zone
+// switches airspace display and checking off, with the Display menu's mark.
+void load_airspace(MapWindow& w);
 
 }  // namespace mw

@@ -21,6 +21,7 @@
 #include "shared/plan_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
+#include "shared/text_field.hpp"
 #include "tasks/read_apt.hpp"
 #include "tasks/read_cup.hpp"
 #include "terrain/topogr.hpp"
@@ -133,7 +134,7 @@ bool add_record(int32_t& n, bool& full_reported, float x, float y, float z, int3
     a.z = z;
     a.stl = stl;
     a.dif = dif;
-    a.nam = trimmed(nam.substr(0, std::min<std::size_t>(nam.size(), namlen)));
+    set_text(a.nam, nam, namlen);
     return true;
 }
 
@@ -200,7 +201,7 @@ std::string chk_csv_name(std::string_view cupfile) {
 std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
     std::string nam(trimmed(name));
     subs_dot_comma(nam);
-    if (nam.find_first_of(";\"") != std::string::npos) {
+    if (nam.find(';') != std::string::npos) {
         std::string q = "\"";
         for (char c : nam) {
             if (c == '"') q += '"';

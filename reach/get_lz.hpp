@@ -22,6 +22,7 @@ void sort_lz(float xc, float yc);
 std::string chk_csv_name(std::string_view cupfile);
 
 // One row of the altitude-check CSV as written (semicolon separators, decimal points as commas):
-// the name in 36 characters (quoted, with its quotes doubled, when it holds a separator or a quote),
-// the file's elevation, the rounded terrain elevation and their difference, 5 characters each.
+// the name in 36 characters (quoted, with its quotes doubled, when it holds a separator: a comma or a
+// semicolon of the name), the file's elevation, the rounded terrain elevation and their difference, 5
+// characters each.
 std::string chk_csv_row(std::string_view name, int elev_file, float ground);

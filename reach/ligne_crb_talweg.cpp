@@ -52,7 +52,13 @@ void trace_basin(int32_t i, int32_t j, float x, float y, const FArray<float, 2>&
 
 void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, const FArray<float, 2>& zp,
              int32_t& kimin, int32_t& kjmin) {
+    // The node itself is the one to beat: a node as high as it is not lower.
     float zmin = 1000000.0f;
+    if (ii >= 1 && ii <= ni && jj >= 1 && jj <= nj) {
+        zmin = zp(ii, jj);
+        kimin = 0;
+        kjmin = 0;
+    }
     for (int32_t kj = -nvois; kj <= nvois; ++kj) {
         const int32_t j = jj + kj;
         if (j < 1 || j > nj) continue;
@@ -101,11 +107,32 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
         zg = zp(in, jn);
     }
 
+    // Straight glide from the current node to the target; when it reaches it, the node and then the
+    // target with its arrival altitude close the route.
+    bool reached = false;
+    auto glide_to_target = [&] {
+        float gx = xx, gy = yy, gz = zz, gzg = 0.0f, gdh = 0.0f;
+        if (!ligne_droite(true, gx, gy, gz, xxta, yyta, zp, gzg, gdh)) return false;
+        bool room = store_pos(nndd, ppp, xx, yy, zz, zp);
+        if (room) room = store_pos(nndd, ppp, gx, gy, gz, zp);
+        if (!room) qblock = true;
+        reached = true;
+        d = 0.0f;
+        xx = gx;
+        yy = gy;
+        zz = gz;
+        return true;
+    };
     for (;;) {
         d = dist2d(xx, yy, xxta, yyta);
         const float c = zz - zg;
         ddh = zz - zzta - d * finv * glide_factor(xx, yy, xxta, yyta);
-        if (ddh < 0.0f || c <= 0.0f || !(d > near)) break;
+        if (!(d > near)) {
+            // Close to the target: the route arrives only by the glide that reaches it from here.
+            glide_to_target();
+            break;
+        }
+        if (ddh < 0.0f || c <= 0.0f) break;
         int32_t ki = 0, kj = 0;
         for (int32_t r = 1; r <= 3 && ki == 0 && kj == 0; ++r) min_loc(r, in, jn, trn001.ni_00, trn001.nj_00, zp, ki, kj);
         if (ki == 0 && kj == 0) {
@@ -121,19 +148,7 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
         xx = nx;
         yy = ny;
         zg = zp(in, jn);
-        float gx = xx, gy = yy, gz = zz, gzg = 0.0f, gdh = 0.0f;
-        if (ligne_droite(true, gx, gy, gz, xxta, yyta, zp, gzg, gdh)) {
-            d = dist2d(gx, gy, xxta, yyta);
-            zg = gzg;
-            dhg = gdh;
-            bool room = store_pos(nndd, ppp, xx, yy, zz, zp);
-            if (room) room = store_pos(nndd, ppp, gx, gy, gz, zp);
-            if (!room) qblock = true;
-            xx = gx;
-            yy = gy;
-            zz = gz;
-            break;
-        }
+        if (glide_to_target()) break;
         if (dist2d(px, py, ax, ay) > 250.0f) {
             if (!store_pos(nndd, ppp, xx, yy, zz, zp)) {
                 qblock = true;
@@ -168,5 +183,5 @@ bool ligne_crb_talweg(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t
         console_free(buf);
     }
     if (qblock) return false;
-    return dhg > 0.0f && !(d > near);
+    return reached && dhg > 0.0f;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "reach/topogr.hpp"
@@ -29,12 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Per-band counters, each in its own cache line.
-struct alignas(64) BandCounter {
-    int32_t reached = 0;
-    int64_t queries = 0;
-};
-
 // What one computation keeps from its starting call to its later calls (main thread only).
 struct Engine {
     float x00 = 0, y00 = 0, z00 = 0;  // origin after the move off a slope, landscape frame
@@ -44,7 +39,6 @@ struct Engine {
     int32_t threads_for = -1;         // the num_threads setting the thread count was set up for
     int32_t nthreads = 1;
     bool failed = false;
-    BandCounter bands[mxthrds];
     ReachCallStats last;
     std::string fault_report;
 };
@@ -305,40 +299,33 @@ void direct_pass(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch
     eng.npass = 0;
     eng.nreached = 0;
     const int32_t nth = eng.nthreads;
-    for (int32_t k = 0; k < mxthrds; ++k) eng.bands[k] = BandCounter{};
-    int32_t j1[mxthrds], j2[mxthrds];
-    reach_bands(nth, eng.jcal_min, eng.jcal_max, ngri, j1, j2);
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
     const float xs = trn001.x_scn_mx;
-    const int32_t imin = eng.ical_min, imax = eng.ical_max;
-#pragma omp parallel for schedule(static) num_threads(nth)
-    for (int32_t k = 0; k < nth; ++k) {
-        int32_t reached = 0;
-        int64_t queries = 0;
-        for (int32_t j = j1[k]; j <= j2[k]; j += ngri) {
-            for (int32_t i = imin; i <= imax; i += ngri) {
-                const std::size_t c = cell(n1, i, j);
-                if (ns[c] != 0) continue;
-                float zarr = 0.0f;
-                if (direct_glide(xs - pp[3 * c], pp[3 * c + 1], zarr, queries)) {
-                    pp[3 * c + 2] = zarr;
-                    ns[c] = 1;
-                    lc[c] = 0;
-                    ++reached;
-                }
+    const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min;
+    // The lattice rows are dealt to the threads one at a time as each thread finishes its last: the
+    // rows near the origin take far more terrain queries than the others. Each row is written by one
+    // thread only, and the counts are sums, so the result does not depend on the thread count.
+    const int32_t nrows = eng.jcal_max < jmin ? 0 : (eng.jcal_max - jmin) / ngri + 1;
+    int32_t reached = 0;
+    int64_t q = 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nth) reduction(+ : reached, q) if (nth > 1)
+    for (int32_t r = 0; r < nrows; ++r) {
+        const int32_t j = jmin + r * ngri;
+        for (int32_t i = imin; i <= imax; i += ngri) {
+            const std::size_t c = cell(n1, i, j);
+            if (ns[c] != 0) continue;
+            float zarr = 0.0f;
+            if (direct_glide(xs - pp[3 * c], pp[3 * c + 1], zarr, q)) {
+                pp[3 * c + 2] = zarr;
+                ns[c] = 1;
+                lc[c] = 0;
+                ++reached;
             }
         }
-        eng.bands[k].reached = reached;
-        eng.bands[k].queries = queries;
     }
-    int64_t q = 0;
-    nex = 0;
-    for (int32_t k = 0; k < nth; ++k) {
-        nex += eng.bands[k].reached;
-        q += eng.bands[k].queries;
-    }
+    nex = reached;
     eng.nreached = nex;
     eng.last.queries += q;
     eng.last.threads = nth;
@@ -447,22 +434,6 @@ std::string fault_report_name() {
 bool reach_failed() { return eng.failed; }
 void reach_clear_fault() { eng.failed = false; }
 
-void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2) {
-    nth = std::clamp(nth, 1, mxthrds);
-    ngri = std::max(1, ngri);
-    if (nth > 1) {
-        const int32_t nd = jmax - jmin + 1;
-        const int32_t h = ((nd / nth) / ngri - 1) * ngri;
-        for (int32_t k = 0; k < nth; ++k) {
-            j1[k] = jmin + k * (h + ngri);
-            j2[k] = j1[k] + h;
-        }
-        j2[nth - 1] = jmax;
-    } else {
-        j1[0] = jmin;
-        j2[0] = jmax;
-    }
-}
 const ReachCallStats& reach_last_call() { return eng.last; }
 std::string reach_last_fault_report() { return eng.fault_report; }
 
@@ -797,7 +768,7 @@ void to_agl(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
     line.append(std::size_t(commas), ',');
     line += es(elapsed_time(), 10, 3);
     if (cmndta001.qfr) subs_dot_comma(line);
-    std::ofstream f(reach_timing_file, std::ios::binary | std::ios::app);
+    std::ofstream f(state_file(reach_timing_file), std::ios::binary | std::ios::app);
     if (f) f << trimmed(line) << '\n';
 }
 

@@ -1,13 +1,13 @@
 // The reach grid: the area the glider can reach from one point of its flight, over the terrain and
 // with the wind, on a square window of 90 m terrain cells computed coarse to fine (direct glides from
-// the origin in parallel bands of rows, then serial neighbour passes that glide on from reached
+// the origin, rows in parallel, then serial neighbour passes that glide on from reached
 // cells), with predecessor links back to the origin; arrival heights, the route back from a cell,
 // the simple radial outline and the height query over a map point.
 //
 // Positions handed in and stored in the cell arrays are in the map frame (x = x_scn_mx minus the
 // landscape x); the glides run in the landscape frame. The routines run on the main thread; only the
-// direct-glide pass inside get_reach_p uses several threads, and its result does not depend on how
-// many.
+// direct-glide pass inside get_reach_p uses several threads (its lattice rows dealt to them one at a
+// time), and its result does not depend on how many.
 #pragma once
 
 #include <cstddef>
@@ -46,11 +46,6 @@ using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 // The arrays must have nrcdim1 x nrcdim2 cells (the link array follows that size).
 void get_reach_p(int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex,
                  int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
-
-// The bands of lattice rows of the direct-glide pass, one per thread (nth at most mxthrds): band k
-// covers rows j1[k] .. j2[k] (empty when j2 < j1); every band starts on the lattice of step ngri and
-// the last ends at jmax.
-void reach_bands(int32_t nth, int32_t jmin, int32_t jmax, int32_t ngri, int32_t* j1, int32_t* j2);
 
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
 // step ngri (an empty range becomes the whole window).

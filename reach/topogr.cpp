@@ -195,9 +195,9 @@ bool store_pos(int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz, c
         const float x = ppp(1, nndd), y = ppp(2, nndd);
         zz = ppp(3, nndd) - dist2d(x, y, xx, yy) * loca00.fcalc_inv * glide_factor(x, y, xx, yy);
     }
-    if (nndd < 0 || nndd >= route_capacity) {
+    if (nndd < 0 || nndd >= route_points_max) {
         if (verdbg00.qdbg_l_0 && may_trace())
-            console_free("store_pos: route point list full (" + std::to_string(route_capacity) + " points)");
+            console_free("store_pos: route point list full (" + std::to_string(route_points_max) + " points)");
         return false;
     }
     ++nndd;
@@ -225,6 +225,8 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
     float d = 0.0f;
     bool arrived = false;  // leave through the closing with arrival
     int32_t iter = 0;
+    int32_t kept_side = 0;
+    bool turned = false;
     for (;;) {
         if (iter >= 333) {
             qblock = true;
@@ -296,7 +298,11 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
                 d = 0.0f;
                 break;
             }
-            if (dist2d(sx, sy, xx, yy) >= 1000.0f) continue;  // the blocking point is the next P
+            if (dist2d(sx, sy, xx, yy) >= 1000.0f) {
+                kept_side = 0;
+                turned = false;
+                continue;  // the blocking point is the next P
+            }
             xx = sx;
             yy = sy;
             zz = sz;
@@ -331,7 +337,22 @@ bool ligne_crb_crete(float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t&
             sx /= gl;
             sy /= gl;
         }
-        const float side = ux * sy - uy * sx;
+        // Side: the contour direction with a component toward the target. Where the walk passes the
+        // target's foot on the ridge that side changes; the walk then turns back once and keeps the
+        // new side until it is round the ridge, instead of swinging about the foot.
+        float side = ux * sy - uy * sx;
+        if (side > 0.0f || side < 0.0f) {
+            const int32_t s_now = side > 0.0f ? 1 : -1;
+            if (kept_side == 0) {
+                kept_side = s_now;
+            } else if (s_now != kept_side) {
+                if (!turned) {
+                    turned = true;
+                    kept_side = s_now;
+                }
+                side = float(kept_side);
+            }
+        }
         float stx = 0.0f, sty = 0.0f;
         if (side > 0.0f) {
             stx = -270.0f * sy;

@@ -20,6 +20,9 @@
 // Route point list: column k holds x, y and the glider's altitude at point k (1..route_capacity).
 inline constexpr int32_t route_capacity = ldegmax;
 using RoutePoints = OffsetArray2<float, 1, 3, 1, route_capacity>;
+// Points a route may hold: the last four places of the list belong to the end marker that an escape
+// record writes after the route's last point.
+inline constexpr int32_t route_points_max = route_capacity - 4;
 
 // Distance below which a glide line jumps to its target, m (1.2 cells).
 inline constexpr float glide_near_target = 108.00001f;
@@ -57,8 +60,8 @@ void slope(float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2
 // Appends (xx, yy, zz) to the route point list. A point within 5 m (in x and in y) of the last one is
 // not stored (with at least two points in the list). Points that a straight glide from an earlier
 // point makes unnecessary are dropped first, and the new point's altitude zz is then raised to what
-// the glide from the point now before it gives. false when the list is full: nothing is stored (a
-// debug run writes a console line); the caller ends its route as blocked.
+// the glide from the point now before it gives. false when the list already holds route_points_max
+// points: nothing is stored (a debug run writes a console line); the caller ends its route as blocked.
 bool store_pos(int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz,
                const FArray<float, 2>& zp = altitude.zp);
 
@@ -68,7 +71,10 @@ void recompute_route_altitudes(int32_t nndd, RoutePoints& ppp);
 // Detour around the ridge that stopped a straight glide toward (xxta, yyta), whose terrain elevation
 // is zzta. (xx, yy, zz): in, the blocking point (already the last route point); out, where the route
 // ended. The route is built in (ppp, nndd) and its altitudes recomputed from its first point at the
-// end. zg, dhg: terrain height and clearance at the last route point (after an early return at the
+// end. The contour walk takes the side that leads toward the target; where that side changes (the
+// walk passed the target's foot on the ridge) it turns back once and keeps the new side until it is
+// round the ridge, or until a straight glide carries it 1000 m on to another obstacle, where the side
+// is chosen afresh. zg, dhg: terrain height and clearance at the last route point (after an early return at the
 // window's edge: those of the last terrain query); ddh: height above zzta with which a straight glide
 // from the last iteration's start would arrive over flat ground; qblock: the detour gave up (333
 // iterations, or the route point list is full). true when the route arrived (within 108 m of the

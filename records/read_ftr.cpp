@@ -99,6 +99,13 @@ void close_track() {
 
 std::string tf(bool b) { return b ? "T" : "F"; }
 
+// The competition id and the date the reports write (the members the IGC reader fills from its
+// header): the track's own.
+void track_identity_for_reports() {
+    set_text(rdigc000.cn, utf8_name(rd_ftr_c.compid), 3);
+    set_text(rdigc000.fldate, rd_ftr_c.c_date, 8);
+}
+
 // Clears the plan, glider and weather records a track fills, so that nothing of an earlier flight or
 // plan stays beside what this track holds.
 void clear_plan_for_track() {
@@ -133,6 +140,7 @@ void clear_flight_identity() {
     rd_ftr_2.dtmin = rd_ftr_2.dtmax = 0.0f;
     rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
     rd_ftr_c = rd_ftr_c_t{};
+    rdigc000.cn.clear();
     rdigc000.fldate.clear();
     rd_fpl_6.taskdate = 0;
     rd_fpl_4.jdate = 0;
@@ -228,6 +236,7 @@ void read_ftr_hdr_c2(int32_t& npts) {
     ggg001.glider = short_string(h + 1744, 16, 32, false);
     rd_ftr_c.gliderid = short_string(h + 174, 7, 32, false);
     rd_ftr_c.compid = short_string(h + 182, 3, 32, false);
+    track_identity_for_reports();
     rd_ftr_c.compclass = short_string(h + 1727, 16, 32, false);
     const std::string landscape = short_string(h + 191, 16, 64, false);
     if (!landscape_name_is_safe(landscape)) {
@@ -336,6 +345,7 @@ void read_ftr_hdr_c3(int32_t& npts) {
     set_text(rd_ftr_c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
     rd_ftr_c.gliderid = short_string(h + 206, 7, 32, true);
     rd_ftr_c.compid = short_string(h + 214, 3, 32, true);
+    track_identity_for_reports();
     const std::string landscape = short_string(h + 223, 16, 64, true);
     console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
     if (!landscape_name_is_safe(landscape)) {
@@ -390,17 +400,36 @@ void read_ftr_hdr_c3(int32_t& npts) {
     console_free(std::to_string(ndis) + " Disabled airspaces");
     rd_fpl_5.qas_disa.fill(false);
     rd_fpl_0.last_dis_as = -1;
+    // The indices go to the console on one line (the first kListed of them); an index outside the
+    // table disables nothing and the flight is kept: all of them are told in one warning.
+    constexpr int32_t kListed = 100;
+    std::string listed;
+    int32_t outside = 0, first_outside = 0;
     for (int32_t i = 0; i < ndis; ++i) {
         const int32_t a = i16(h + 2079 + 2 * i);
-        console_free(std::to_string(a));
+        if (i < kListed) listed += (i ? " " : "") + std::to_string(a);
         if (a < 0 || a > cmaxdisabledairspaceblockscount) {
-            // An index outside the table disables nothing; the flight is kept.
-            report_cut(fc, "disabled airspace zone", "zone d'espace aérien désactivée", a, 0,
-                       cmaxdisabledairspaceblockscount, false);
+            if (outside++ == 0) first_outside = a;
             continue;
         }
         rd_fpl_5.qas_disa(a) = true;
         rd_fpl_0.last_dis_as = std::max(rd_fpl_0.last_dis_as, a);
+    }
+    if (ndis > kListed) listed += " ... (" + std::to_string(ndis - kListed) + " more)";
+    if (ndis > 0) console_free(listed);
+    if (outside == 1) {
+        report_cut(fc, "disabled airspace zone", "zone d'espace aérien désactivée", first_outside, 0,
+                   cmaxdisabledairspaceblockscount, false);
+    } else if (outside > 1) {
+        const bool fr = cmndta001.qfr;
+        const std::string range = " 0.." + std::to_string(cmaxdisabledairspaceblockscount);
+        const std::string msg =
+            fc.file + (fr ? "/Coupé : " + std::to_string(outside) + " zones d'espace aérien désactivées hors de" +
+                                range + " (la première : " + std::to_string(first_outside) + "), ignorées"
+                          : "/Cut: " + std::to_string(outside) + " disabled airspace zones outside" + range +
+                                " (the first: " + std::to_string(first_outside) + "), skipped");
+        if (fc.count++ == 0) error_message_rgd(s_warning, msg);
+        else log_message_f(msg);
     }
 
     // Weather zones: all 8 records.

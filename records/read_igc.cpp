@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -51,6 +54,21 @@ bool field_int(std::string_view f, int32_t& v) {
     return read_int(f, v);  // anything unusual: the full free-form rules
 }
 
+// A fixed field of N columns from column c1 of a line that holds it: all digits (the usual case, read
+// at once), or read in free form by field_int.
+template <std::size_t N>
+bool fixed_int(std::string_view line, std::size_t c1, int32_t& v) {
+    const char* p = line.data() + (c1 - 1);
+    int32_t n = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - unsigned('0');
+        if (d > 9) return field_int(line.substr(c1 - 1, N), v);
+        n = n * 10 + int32_t(d);
+    }
+    v = n;
+    return true;
+}
+
 struct Ext {
     int32_t c1 = 0, c2 = 0;  // columns of an extension, 0 when not declared
     bool declared() const { return c1 > 0 && c2 > 0; }
@@ -69,6 +87,7 @@ struct IgcRead {
     bool task_refused = false;
     bool plan_refused = false;
     float dtmin = 36000.0f, dtmax = 0.0f;
+    float mean = 0.0f;  // mean interval, for the console
     // Last values read of each numeric field (a field that does not read keeps them).
     int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
             mop_v = 0;
@@ -77,6 +96,50 @@ struct IgcRead {
 };
 
 constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this column
+
+// Where the fixes go: the caller's array, at most its columns; or, when the caller gives none, a list
+// that grows with the fixes read (room reserved from the file's size, never filled beforehand) and
+// becomes an array of exactly the fixes read at the end.
+class FixStore {
+public:
+    FixStore(FArray<float, 2>& ppp, std::size_t file_size) : ppp_(ppp), own_(!ppp.allocated()) {
+        if (own_) {
+            room_ = INT32_MAX;
+            // A fix takes a B record of 35 characters and a line end at least.
+            own_fixes_.reserve(std::min<std::size_t>(file_size / (kFixedB + 1) + 1, std::size_t(INT32_MAX / 5)) * 5);
+        } else if (ppp.lbound(1) <= 0 && ppp.ubound(1) >= 4 && ppp.lbound(2) <= 1) {
+            room_ = std::max(0, ppp.ubound(2));
+        }
+    }
+    int32_t room() const { return room_; }
+    void put(int32_t n, float t, float lat, float lon, float alt, float engine) {
+        if (own_) {
+            own_fixes_.insert(own_fixes_.end(), {t, lat, lon, alt, engine});
+            return;
+        }
+        ppp_(0, n) = t;
+        ppp_(1, n) = lat;
+        ppp_(2, n) = lon;
+        ppp_(3, n) = alt;
+        ppp_(4, n) = engine;
+    }
+    float time(int32_t n) const { return own_ ? own_fixes_[std::size_t(n - 1) * 5] : ppp_(0, n); }
+    // The caller's array given its own fixes (rows 0..4, one column per fix read, at least one).
+    // False when the memory cannot be had.
+    bool hand_over(int32_t nrec) {
+        if (!own_) return true;
+        if (!ppp_.allocate({0, 4}, {1, std::max(nrec, 1)})) return false;
+        std::copy(own_fixes_.begin(), own_fixes_.begin() + std::size_t(nrec) * 5, ppp_.data());
+        std::vector<float>().swap(own_fixes_);
+        return true;
+    }
+
+private:
+    FArray<float, 2>& ppp_;
+    bool own_;
+    int32_t room_ = 0;
+    std::vector<float> own_fixes_;
+};
 constexpr int32_t kBadFixesLogged = 10;
 
 // A B record that cannot be a fix: logged (the first few), counted for one warning at the end.
@@ -91,8 +154,9 @@ void skip_fix(IgcRead& st, std::string_view line, std::string_view why) {
 bool minutes_with_extension(std::string_view line, std::size_t c1, std::size_t c2, const Ext& ext, int32_t& v,
                             float& divisor) {
     divisor = 60000.0f;
+    if (!ext.declared()) return fixed_int<5>(line, c1, v);  // the line holds the fixed fields
     const std::string_view base = cols(line, c1, c2);
-    if (!ext.declared() || base.size() != c2 - c1 + 1) return field_int(base, v);
+    if (base.size() != c2 - c1 + 1) return field_int(base, v);
     char buf[16];
     std::size_t n = 0;
     for (char c : base) buf[n++] = c;
@@ -106,37 +170,38 @@ bool minutes_with_extension(std::string_view line, std::size_t c1, std::size_t c
 
 // A declared extension is read only when it lies within the line (without trailing blanks) and after
 // column 35; otherwise it is 0.
-int32_t extension_value(std::string_view line, const Ext& ext, int32_t& last) {
+int32_t extension_value(std::string_view line, std::size_t len, const Ext& ext, int32_t& last) {
     if (!ext.declared() || ext.c1 <= 35) return 0;
-    const std::size_t len = trim_trailing_blanks(line).size();
     if (std::size_t(ext.c2) > len) return 0;
     field_int(cols(line, std::size_t(ext.c1), std::size_t(ext.c2)), last);
     return last;
 }
 
-void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& ppp, int32_t room, int32_t& nrec) {
+void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, int32_t& nrec) {
     st.past_b = true;
-    if (trim_trailing_blanks(line).size() < kFixedB) {
+    const std::size_t len = trim_trailing_blanks(line).size();
+    if (len < kFixedB) {
         skip_fix(st, line, "cut short");
         return;
     }
     // An unreadable field keeps the value of the fix before; the first fix has none to keep.
     const int32_t before[] = {st.hh, st.mm, st.ss, st.lat_d, st.lat_m, st.lon_d, st.lon_m};
-    bool readable = field_int(cols(line, 2, 3), st.hh);
-    readable &= field_int(cols(line, 4, 5), st.mm);
-    readable &= field_int(cols(line, 6, 7), st.ss);
-    readable &= field_int(cols(line, 8, 9), st.lat_d);
+    bool readable = fixed_int<2>(line, 2, st.hh);
+    readable &= fixed_int<2>(line, 4, st.mm);
+    readable &= fixed_int<2>(line, 6, st.ss);
+    readable &= fixed_int<2>(line, 8, st.lat_d);
     float div_lat = 60000.0f, div_lon = 60000.0f;
     readable &= minutes_with_extension(line, 10, 14, st.lad, st.lat_m, div_lat);
-    readable &= field_int(cols(line, 16, 18), st.lon_d);
+    readable &= fixed_int<3>(line, 16, st.lon_d);
     readable &= minutes_with_extension(line, 19, 23, st.lod, st.lon_m, div_lon);
     const char* why = nullptr;
     if (!readable && nrec == 0) why = "unreadable";
     else if (st.hh < 0 || st.hh > 23 || st.mm < 0 || st.mm > 59 || st.ss < 0 || st.ss > 59) why = "impossible time";
-    else if (st.lat_d < 0 || st.lat_d > 90 || st.lat_m < 0 || static_cast<float>(st.lat_m) >= div_lat ||
+    // 60.000 minutes (a logger's rounding) is the next whole degree.
+    else if (st.lat_d < 0 || st.lat_d > 90 || st.lat_m < 0 || static_cast<float>(st.lat_m) > div_lat ||
              (st.lat_d == 90 && st.lat_m > 0))
         why = "impossible latitude";
-    else if (st.lon_d < 0 || st.lon_d > 180 || st.lon_m < 0 || static_cast<float>(st.lon_m) >= div_lon ||
+    else if (st.lon_d < 0 || st.lon_d > 180 || st.lon_m < 0 || static_cast<float>(st.lon_m) > div_lon ||
              (st.lon_d == 180 && st.lon_m > 0))
         why = "impossible longitude";
     if (why) {
@@ -151,21 +216,20 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& 
     float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
     if (cols(line, 15, 15) == "S") lat = -lat;
     if (cols(line, 24, 24) == "W") lon = -lon;
-    field_int(cols(line, 26, 30), st.palt);
-    field_int(cols(line, 31, 35), st.galt);
-    const int32_t enl = extension_value(line, st.enl, st.enl_v);
-    const int32_t mop = extension_value(line, st.mop, st.mop_v);
+    fixed_int<5>(line, 26, st.palt);
+    fixed_int<5>(line, 31, st.galt);
+    const int32_t enl = extension_value(line, len, st.enl, st.enl_v);
+    const int32_t mop = extension_value(line, len, st.mop, st.mop_v);
 
     if (t == st.t_last) {
         ++st.skipped;
         return;
     }
-    if (nrec >= room) {
+    if (nrec >= fixes.room()) {
         ++st.dropped;
         return;
     }
     ++nrec;
-    ppp(0, nrec) = t;
     if (nrec > 1) {
         const float dt = t - st.t_last;
         st.dtmin = std::min(st.dtmin, dt);
@@ -178,11 +242,9 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FArray<float, 2>& 
         console_free("qgps_alt " + std::string(qgpsa ? "T" : "F") + " " + std::to_string(st.palt) + " " +
                      std::to_string(st.galt) + " " + (rdigc001.qgps_alt ? "T" : "F"));
     }
-    ppp(3, nrec) = static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt);
     const float thr = rdigc001.enl_thr;
-    ppp(4, nrec) = (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f;
-    ppp(1, nrec) = lat;
-    ppp(2, nrec) = lon;
+    fixes.put(nrec, t, lat, lon, static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt),
+              (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
     st.t_last = t;
 }
 
@@ -246,13 +308,13 @@ void split(std::string_view line, std::string& key, std::string& val) {
 void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nhdr,
                  std::string& key, std::string& val) {
     if (line.empty() || line[0] != 'L') {
-        if (nhdr < maxhdr) set_text(hdr(++nhdr), controls_blanked(line), 80);
+        if (nhdr < maxhdr) set_text(hdr(++nhdr), utf8_name(line), 80);
         else ++st.headers_dropped;
     }
     if (!line.empty() && line[0] == 'I') i_record(st, line);
     split(line, key, val);
     if (key == "HFCIDCOMPETITIONID") {
-        set_text(rdigc000.cn, controls_blanked(val), 3);
+        set_text(rdigc000.cn, utf8_name(val), 3);
     } else if (key == "HFGPSGPS") {
         rdigc001.qcndr = val == "CCSS_SOFTWARE_GPS";
         rdigc001.qgps_alt = rdigc001.qcndr;
@@ -292,7 +354,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
             rd_fpl_2.landscape.clear();
         }
     } else if (key == "LCONFPLName") {
-        set_text(ggg001.glider, controls_blanked(val), 32);
+        set_text(ggg001.glider, utf8_name(val), 32);
     } else if (key == "LCONFPLWindDir") {
         plan_real(st, key, val, rd_fpl_wz1.winddir(0));
     } else if (key == "LCONFPLWindSpeed") {
@@ -356,13 +418,15 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
 
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr) {
-    TextUnit unit;
+    // The file is sized and refused (not a regular file, too large) before anything is allocated.
+    LineStream lines;
     const std::string name = trimmed(infile);
-    const bool opened = unit.open(name);
+    const int open_status = lines.open(name);
+    const bool opened = open_status == 0;
     console_free("");
-    console_free(name + " " + std::to_string(unit.status()));
+    console_free(name + " " + std::to_string(open_status));
     const bool fr = cmndta001.qfr;
-    const std::string open_why = unit.why();
+    const std::string open_why = lines.why();
 
     // Reset: nothing of an earlier flight stays.
     clear_flight_identity();
@@ -379,58 +443,68 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
 
     IgcRead st;
     st.fc.file = file_display_name(name);
-    int32_t room = 0;
-    if (ppp.allocated() && ppp.lbound(1) <= 0 && ppp.ubound(1) >= 4 && ppp.lbound(2) <= 1)
-        room = std::max(0, ppp.ubound(2));
-
+    bool no_memory = false;
     std::string key, val;
     std::string_view line;
-    bool handed_over = false;
-    while (opened && unit.next_line(line)) {
-        if (line.size() > kLineLen) line = line.substr(0, kLineLen);
-        const char c = line.empty() ? ' ' : line[0];
-        if (c == 'C') {
-            c_record(st, line);
-        } else if (c == 'B') {
-            b_record(st, line, qgpsa, ppp, room, nrec);
-        } else if (!st.past_b) {
-            header_line(st, line, hdr, nhdr, key, val);
-        } else if (starts_with(line, "LCONFPL")) {
-            split(line, key, val);
-            if (key == "LCONFPL[Version]") {
-                rdigc001.qcndr = true;
-            } else if (starts_with(line, "LCONFPLCondor version")) {
-                int32_t v = 0;
-                if (read_int(val, v)) {
-                    inst00.condor_version = v / 1000;
-                    console_free("condor_version " + std::to_string(inst00.condor_version));
-                    if (inst00.condor_version == 3) {
-                        rd_fpl_0.nvcnd() = 3;
-                        console_free("condor_version 3 call read_fpl");
-                        int32_t nl = 0, ios = 0;
-                        if (read_fpl(unit, verdbg00.qverb, cmndta001.qfr, nl, ios) == 0) st.plan_refused = true;
-                        handed_over = true;
-                        break;
+    try {
+        FixStore fixes(ppp, opened ? lines.file_size() : 0);
+        while (opened && lines.next(line)) {
+            if (line.size() > kLineLen) line = line.substr(0, kLineLen);
+            const char c = line.empty() ? ' ' : line[0];
+            if (c == 'C') {
+                c_record(st, line);
+            } else if (c == 'B') {
+                b_record(st, line, qgpsa, fixes, nrec);
+            } else if (!st.past_b) {
+                header_line(st, line, hdr, nhdr, key, val);
+            } else if (starts_with(line, "LCONFPL")) {
+                split(line, key, val);
+                if (key == "LCONFPL[Version]") {
+                    rdigc001.qcndr = true;
+                } else if (starts_with(line, "LCONFPLCondor version")) {
+                    int32_t v = 0;
+                    if (read_int(val, v)) {
+                        inst00.condor_version = v / 1000;
+                        console_free("condor_version " + std::to_string(inst00.condor_version));
+                        if (inst00.condor_version == 3) {
+                            rd_fpl_0.nvcnd() = 3;
+                            console_free("condor_version 3 call read_fpl");
+                            // The rest of the file is the plan.
+                            TextUnit unit;
+                            unit.open_text(lines.rest(), name);
+                            int32_t nl = 0, ios = 0;
+                            if (read_fpl(unit, verdbg00.qverb, cmndta001.qfr, nl, ios) == 0) st.plan_refused = true;
+                            break;
+                        }
                     }
+                } else if (!plan2_line(st, key, val, name)) {
+                    st.plan_refused = true;
+                    break;
                 }
-            } else if (!plan2_line(st, key, val, name)) {
-                st.plan_refused = true;
-                break;
             }
         }
-    }
-    if (!handed_over) unit.close();
+        st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
+        if (!fixes.hand_over(nrec)) no_memory = true;
+    } catch (const std::bad_alloc&) { no_memory = true; }
+    const int read_status = lines.status();
+    const std::string read_why = lines.why();
+    lines.close();
+    if (no_memory) nrec = 0;
 
     // End of reading.
-    const float mean = nrec > 1 ? (ppp(0, nrec) - ppp(0, 1)) / static_cast<float>(nrec - 1) : 0.0f;
-    console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(mean) + " " + num(st.dtmax) +
+    console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(st.mean) + " " + num(st.dtmax) +
                  " HDR " + std::to_string(nhdr));
     if (st.skipped > 0) console_free(std::to_string(st.skipped) + " fixes skipped");
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
     if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
-    if (!opened) {
+    if (no_memory) {
+        log_message_f(slash_safe(name) + ": Allocate ppsec failed");
+        error_message_rgd(s_error, fr ? "Problème d'allocation mémoire" : "Memory allocation problem");
+    } else if (!opened) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") +
                                        open_why);
+    } else if (read_status != 0) {
+        error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture interrompue : " : "/Reading stopped: ") + read_why);
     } else if (nrec == 0 && !st.plan_refused) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Ce n'est pas un fichier IGC utilisable : aucun point de trace"
                                                     : "/Not a usable IGC file: it holds no fix (B record)"));
@@ -460,4 +534,15 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                      std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
                      rd_fpl_2.tpnam(n));
     console_free("");
+}
+
+std::string header_glider_type(const OffsetArray<std::string, 1, maxhdr>& hdr, int32_t nhdr) {
+    for (int32_t k = 1; k <= std::min(nhdr, maxhdr); ++k) {
+        const std::string& l = hdr(k);
+        if (l.size() < 5 || l[0] != 'H' || l.compare(2, 3, "GTY") != 0) continue;
+        const std::size_t colon = l.find(':');
+        if (colon == std::string::npos) continue;
+        return left_adjust(trimmed(std::string_view(l).substr(colon + 1)));
+    }
+    return std::string();
 }

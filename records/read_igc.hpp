@@ -12,9 +12,12 @@
 // Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds of the UTC day, 1 latitude and
 // 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
 // one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
-// when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored (at most the columns ppp holds; a file
-// with more is reported and the rest dropped); hdr(1..nhdr) the header lines (first 80 characters of
-// each line before the first fix that is neither an L, a C nor a B record; at most 100).
+// when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. An unallocated ppp is allocated by the
+// reader to exactly the fixes read (at least one column); one the caller allocated receives at most
+// its columns (a file with more is reported and the rest dropped). hdr(1..nhdr) the header lines
+// (first 80 characters of each line before the first fix that is neither an L, a C nor a B record;
+// at most 100). The file is read through a fixed buffer; it is sized and refused before anything is
+// allocated.
 // Also fills: cn and fldate (rdigc000); the declared task in wp_pp rows 1 and 2, nb_igcwp and tpnam;
 // qgps_alt, qcndr, qcndrtrk (rdigc001); nb_wp; an embedded generation-2 plan into the turnpoint, weather
 // zone 0, landscape, glider and mass records; condor_version from the embedded plan; an embedded
@@ -22,9 +25,15 @@
 // A plan of 32 or more task points is refused ("XCSoar does not support more than 30 turnpoints"):
 // nrec is then 0 and the load fails.
 // A B record shorter than its fixed fields (35 columns), with an impossible time (hours 0..23,
-// minutes and seconds 0..59) or position (beyond 90 or 180 degrees, minutes of 60 or more), or
+// minutes and seconds 0..59) or position (beyond 90 or 180 degrees, minutes above 60; 60.000 minutes
+// is the next whole degree), or
 // unreadable with no fix before it, is skipped: the first ten go to the log, and one warning counts
 // them. A file that cannot be read (missing, not a regular file, over 512 MB) or that gives no fix
 // at all is reported as an error naming the file. Header lines and names lose control characters.
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr);
+
+// The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
+// "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a
+// logger's IGC gives its glider, the reports' glider when the flight names none of its own.
+std::string header_glider_type(const OffsetArray<std::string, 1, maxhdr>& hdr, int32_t nhdr);

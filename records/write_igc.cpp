@@ -78,16 +78,19 @@ void generated_header(std::ostream& out) {
     };
     for (const std::string& l : lines) out << l << kEol;
 
-    // The task: a declaration needs take-off and at least one more point (its turnpoint count,
-    // points minus 2, cannot be negative).
+    // The task: the take-off (point 0), the start, the turnpoints, the finish (the last point) and the
+    // landing at the last point. The declaration counts the turnpoints: the point lines minus these
+    // four. A declaration needs take-off and at least one more point; with just one, that point is
+    // start and finish.
     const int32_t nwp = std::clamp(rd_ftr_2.nwp, 0, maxtp + 1);
     if (nwp < 2) return;
+    const int32_t point_lines = std::max(nwp + 1, 4);
     const float start = rd_ftr_2.start_rec;
     const int32_t hh = trunc_int(start);
     const float t = (start - static_cast<float>(hh)) * 3600.0f;
     const int32_t mm = trunc_int(t / 60.0f);
     const int32_t ss = trunc_int(std::fmod(t, 60.0f));
-    out << "C" << date << digits(hh, 2) << digits(mm, 2) << digits(ss, 2) << date << "0000" << digits(nwp - 2, 2)
+    out << "C" << date << digits(hh, 2) << digits(mm, 2) << digits(ss, 2) << date << "0000" << digits(point_lines - 4, 2)
         << kEol;
     std::string last;
     for (int32_t n = 0; n < nwp; ++n) {
@@ -98,12 +101,13 @@ void generated_header(std::ostream& out) {
         last = "C" + igc_lat(lat, false) + igc_lon(lon, false) + trimmed(rd_fpl_2.tpnam(n));
         out << last << kEol;
     }
-    // The landing, at the last point.
-    out << last << kEol;
+    // The finish once more when the plan has a single point after the take-off, then the landing.
+    for (int32_t n = nwp; n < point_lines; ++n) out << last << kEol;
 }
 
-// The flight's own header: I records replaced, J records dropped, the program's marks after the
-// last H line, and the I record at the end when the header had none.
+// The flight's own header: I records replaced, J records dropped, the program's marks (recorder type
+// and firmware) after the last H line in place of the logger's own pair, and the I record at the end
+// when the header had none.
 void kept_header(std::ostream& out, int32_t nhdr, const OffsetArray<std::string, 1, maxhdr>& igc_hdr) {
     std::vector<std::string> lines;
     bool has_i = false;
@@ -112,6 +116,7 @@ void kept_header(std::ostream& out, int32_t nhdr, const OffsetArray<std::string,
         std::string l = trimmed(igc_hdr(k));
         if (l.empty()) continue;
         if (l[0] == 'J') continue;
+        if (l.size() >= 5 && l[0] == 'H' && (l.compare(2, 3, "FTY") == 0 || l.compare(2, 3, "RFW") == 0)) continue;
         if (l[0] == 'I') {
             l = igc_i_record;
             has_i = true;

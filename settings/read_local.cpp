@@ -672,6 +672,14 @@ int32_t apply_settings_line(const std::string& key, const std::string& value) {
     return apply(r, key, value);
 }
 
+namespace {
+SettingsWind g_settings_wind;
+}  // namespace
+
+const SettingsWind& settings_wind() { return g_settings_wind; }
+
+void keep_settings_wind() { g_settings_wind = SettingsWind{loca00.wnd_x, loca00.wnd_y, rguard00.qwind}; }
+
 void init_local_settings() {
     // Check of a flight.
     loca00.dt_chk = 20.0f;
@@ -689,6 +697,7 @@ void init_local_settings() {
     loca00.wnd_x = 0.0f;
     loca00.wnd_y = 0.0f;
     rguard00.qwind = false;
+    g_settings_wind = SettingsWind{};
     rguard00.qopt_sort = true;
     rguard00.qdir_fin = false;
     rguard00.qrecal = false;
@@ -889,6 +898,7 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
 
     // The file's wind (calm when the file has none) becomes the wind vector.
     set_wind(r.wind_speed, r.wind_dir);
+    keep_settings_wind();
     console_free(num(r.wind_dir) + " " + num(r.wind_dir + 90.0f) + " " + num(r.wind_speed) + " " +
                  num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
 

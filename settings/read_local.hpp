@@ -46,6 +46,19 @@ void init_local_settings();
 // `info`, when given, receives what the reading found.
 int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info = nullptr);
 
+// The wind of the settings: the wind vector the last settings file read gave (rd_local_ini records it
+// each time; calm from the start-up values on). A flight without a wind of its own (a foreign IGC
+// without a plan) is checked with it, so a wind set later in the settings editor or by "Load setup"
+// counts from the next load on.
+struct SettingsWind {
+    float wnd_x = 0.0f;  // m/s, landscape frame
+    float wnd_y = 0.0f;
+    bool qwind = false;
+};
+const SettingsWind& settings_wind();
+// Records the current wind vector (wnd_x, wnd_y, qwind) as the settings' wind.
+void keep_settings_wind();
+
 // Wind of the settings (speed km/h, direction the wind comes from, degrees) to the wind vector
 // wnd_x, wnd_y (m/s, landscape frame) and qwind; speeds of 200 km/h and more are capped.
 void set_wind(float speed, float direction);

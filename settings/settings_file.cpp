@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/file_read.hpp"
 #include "foundation/messages.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 
 namespace {
@@ -59,6 +61,40 @@ int read_settings_lines(const std::string& path, std::size_t max_line, std::vect
     return 0;
 }
 
+std::string file_error_reason(int err) {
+    const bool fr = cmndta001.qfr;
+    switch (err) {
+    case ENOENT: return fr ? "le fichier ou son dossier n'existe pas" : "the file or its folder does not exist";
+    case EISDIR: return fr ? "c'est un dossier, pas un fichier" : "it is a folder, not a file";
+    case EINVAL:
+        return fr ? "ce n'est pas un fichier ordinaire (tube, périphérique ou socket)"
+                  : "it is not a regular file (a FIFO, a device or a socket)";
+    case EFBIG: {
+        const std::string mb = std::to_string(settings_file_max_bytes >> 20);
+        return fr ? "il dépasse " + mb + " Mo : ce n'est pas un fichier de réglages"
+                  : "it is larger than " + mb + " MB: it is no settings file";
+    }
+    case EACCES:
+    case EPERM: return fr ? "accès refusé" : "permission denied";
+    case ENOSPC: return fr ? "le disque est plein" : "the disk is full";
+    case EROFS: return fr ? "le dossier est en lecture seule" : "the folder is read-only";
+    case ENOTDIR: return fr ? "une partie du chemin n'est pas un dossier" : "a part of the path is not a folder";
+    case ENAMETOOLONG: return fr ? "le nom est trop long" : "the name is too long";
+    case ENOMEM: return fr ? "mémoire insuffisante" : "not enough memory";
+    case E2BIG: {
+        const std::string n = std::to_string(settings_line_max);
+        return fr ? "une valeur est trop longue pour être relue (ligne de plus de " + n + " octets)"
+                  : "a value is too long to be read back (a line of more than " + n + " bytes)";
+    }
+    default: break;
+    }
+    return std::strerror(err);
+}
+
 std::string settings_open_error_text(const std::string& path, int err) {
-    return slash_safe(path) + (cmndta001.qfr ? " Ouverture impossible " : " Error opening ") + std::to_string(err);
+    return slash_safe(path) + (cmndta001.qfr ? " Ouverture impossible : " : " Error opening: ") + file_error_reason(err);
+}
+
+std::string settings_write_error_text(const std::string& path, int err) {
+    return slash_safe(path) + (cmndta001.qfr ? " Ecriture impossible : " : " Error writing: ") + file_error_reason(err);
 }

@@ -27,6 +27,13 @@ std::vector<std::string> text_lines(std::string bytes, std::size_t max_line);
 // read_regular_file with settings_file_max_bytes, then text_lines. 0 or the errno of the failure.
 int read_settings_lines(const std::string& path, std::size_t max_line, std::vector<std::string>& lines);
 
-// The message for a settings file that cannot be read: its name, " Error opening " (French
-// " Ouverture impossible ") and the error number.
+// Why a file could not be read or written, in words (French with French messages): "it is a folder,
+// not a file", "it is not a regular file (a FIFO, a device or a socket)", "it is larger than 16 MB: it
+// is no settings file", "permission denied", ...; the system's text for other errors.
+std::string file_error_reason(int err);
+
+// The message for a settings file that cannot be read: its name, " Error opening: " (French
+// " Ouverture impossible : ") and the reason in words.
 std::string settings_open_error_text(const std::string& path, int err);
+// The same for a settings file that cannot be written (" Error writing: ", " Ecriture impossible : ").
+std::string settings_write_error_text(const std::string& path, int err);

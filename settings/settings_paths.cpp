@@ -22,21 +22,8 @@ void resolve_settings_path(std::string& name) {
 std::string settings_folder() {
     const std::string& inst = cmndta000.app_path;
     if (inst.empty() || ::access(inst.c_str(), W_OK | X_OK) == 0) return inst;
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return inst;
-        base = std::string(home) + "/.config";
-    }
-    if (base.back() != '/') base += '/';
-    const std::string folder = base + "rangeguard/";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec)) return inst;
-    return folder;
+    const std::string folder = xdg_user_folder("XDG_CONFIG_HOME", ".config");
+    return folder.empty() ? inst : folder;
 }
 
 std::string settings_file_path(const std::string& given) {
@@ -45,5 +32,14 @@ std::string settings_file_path(const std::string& given) {
         return linux_path(cmndta000.app_path + name.substr(7));
     if (name.find('\\') != std::string::npos || is_windows_path(name)) return linux_path(name);
     if (name.find('/') != std::string::npos) return name;
-    return settings_folder() + name;
+    // A bare name: the file of the settings folder; one that is only in the current folder is taken
+    // from there; a name found in neither is made in the settings folder.
+    const std::string in_settings = settings_folder() + name;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(in_settings, ec))) return in_settings;
+    if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+        const std::filesystem::path here = std::filesystem::absolute(name, ec);
+        return ec ? name : here.lexically_normal().string();
+    }
+    return in_settings;
 }

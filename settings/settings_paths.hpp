@@ -23,5 +23,6 @@ std::string settings_folder();
 // The settings file to read at start-up from the name given with -I (blank: "Rangeguard.ini"): a
 // name in Windows form (a backslash or a drive letter) becomes a Linux path, its letters matched
 // without regard to case; "%INST%\" stands for the program folder; a Linux path is taken exactly as
-// given; a bare name is taken, exactly, in settings_folder().
+// given; a bare name is taken, exactly, in settings_folder() when a file of that name is there, else
+// from the current folder (as its absolute path) when it is there, else in settings_folder().
 std::string settings_file_path(const std::string& given);

@@ -86,7 +86,7 @@ void set_read_conf_refresh(std::function<void()> refresh) { refresh_hook() = std
 std::string manual_file() {
     const std::string name = std::string("Manual/") + (cmndta001.qfr ? "Rangeguard_FR.html" : "Rangeguard_EN.html");
     std::error_code ec;
-    const std::string in_program = cmndta000.app_path + name;
+    const std::string in_program = program_data_file(name);
     if (cmndta000.app_path.empty() || std::filesystem::is_regular_file(in_program, ec)) return in_program;
     if (std::filesystem::is_regular_file(name, ec)) return std::filesystem::absolute(name, ec).string();
     return in_program;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
 #include "settings/read_local.hpp"
@@ -27,7 +28,7 @@ std::string env_name(std::string_view key) {
 
 std::string file_value(std::string_view key) {
     std::vector<std::string> lines;
-    if (read_settings_lines(cmndta000.app_path + std::string(kWebConfigFile), settings_line_max, lines) != 0) return {};
+    if (read_settings_lines(program_data_file(kWebConfigFile), settings_line_max, lines) != 0) return {};
     std::string value;
     for (const std::string& line : lines) {
         std::string t = trim_blanks(line);

@@ -304,13 +304,12 @@ bool wr_local_ini(const std::string& file) {
 
     const std::string given = trimmed(file);
     ctx.exchange = given.find("_TMP_") != std::string::npos;
-    const std::string& inst = cmndta000.app_path;
     std::string target;
     // A Linux path is taken exactly: another file whose name differs only in case is not this one.
     if (is_windows_path(given)) target = linux_path(given);
     else if (given.find('/') != std::string::npos) target = given;
     else target = settings_folder() + given;
-    const std::string templ = inst + "Rangeguard_default.ini";
+    const std::string templ = program_data_file("Rangeguard_default.ini");
     const std::string orig = settings_folder() + "Rangeguard.ini";
     const std::string backup = target + ".bak";
     log_message_f("\"sce_file : " + templ + "\"");
@@ -322,7 +321,7 @@ bool wr_local_ini(const std::string& file) {
     const bool fr = cmndta001.qfr;
     auto write_failed = [&](int err, const std::string& why) {
         console_free("wr_local_ini: " + target + " " + why);
-        fail_message(slash_safe(target) + (fr ? " Ecriture impossible " : " Error writing ") + std::to_string(err));
+        fail_message(settings_write_error_text(target, err));
         return true;
     };
 
@@ -330,7 +329,7 @@ bool wr_local_ini(const std::string& file) {
     std::vector<std::string> lines;
     const int terr = read_settings_lines(templ, kLineMax, lines);
     if (terr != 0) {
-        fail_message(slash_safe(templ) + (fr ? " Ouverture impossible " : " Error opening ") + std::to_string(terr));
+        fail_message(settings_open_error_text(templ, terr));
         return true;
     }
     std::string text;

@@ -447,7 +447,7 @@ int problem_exit(SetupLog& log, const std::string& text) {
 
 int settings_setup_main(int argc, char** argv) {
     quiet_console();
-    SetupLog log("Setup_Logfile.txt");
+    SetupLog log(state_file("Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
     log.line("rangeguard-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
     if (!o.error.empty()) return problem_exit(log, o.error);
@@ -488,7 +488,7 @@ int settings_setup_main(int argc, char** argv) {
 
 int map_setup_main(int argc, char** argv) {
     quiet_console();
-    SetupLog log("Map_Setup_Logfile.txt");
+    SetupLog log(state_file("Map_Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
     log.line("rangeguard-map-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
     if (!o.error.empty()) return problem_exit(log, o.error);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -26,6 +28,29 @@ struct BoolCell {
     bool b = false;
 };
 static_assert(sizeof(BoolCell) == sizeof(bool));
+// Allocator whose elements of a trivial type made without a value are left as they are (other types
+// are value-initialised as usual), so that an array about to be overwritten whole is not filled first.
+template <class U>
+struct DefaultInitAllocator : std::allocator<U> {
+    template <class V>
+    struct rebind {
+        using other = DefaultInitAllocator<V>;
+    };
+    DefaultInitAllocator() = default;
+    template <class V>
+    DefaultInitAllocator(const DefaultInitAllocator<V>&) noexcept {}
+    template <class V>
+    void construct(V* p) noexcept(std::is_nothrow_default_constructible_v<V>) {
+        if constexpr (std::is_trivially_default_constructible_v<V>)
+            ::new (static_cast<void*>(p)) V;
+        else
+            ::new (static_cast<void*>(p)) V();
+    }
+    template <class V, class... Args>
+    void construct(V* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) V(std::forward<Args>(args)...);
+    }
+};
 }  // namespace rg_detail
 
 #ifdef RG_BOUNDS_CHECK
@@ -117,8 +142,13 @@ public:
         const Range r[] = {r1, r2, r3};
         return allocate_ranges(r);
     }
+    // The same, with the elements left unset: for an array the caller overwrites whole at once.
+    bool allocate_for_overwrite(Range r1, Range r2) requires(R == 2) {
+        const Range r[] = {r1, r2};
+        return allocate_ranges(r, false);
+    }
     void deallocate() {
-        std::vector<Elem>().swap(v_);
+        std::vector<Elem, Alloc>().swap(v_);
         allocated_ = false;
         for (int d = 0; d < R; ++d) { lo_[d] = 1; hi_[d] = 0; ext_[d] = 0; }
     }
@@ -151,6 +181,7 @@ public:
 private:
     static constexpr bool is_bool = std::is_same_v<T, bool>;
     using Elem = std::conditional_t<is_bool, rg_detail::BoolCell, T>;
+    using Alloc = rg_detail::DefaultInitAllocator<Elem>;
     static T& ref(Elem& e) {
         if constexpr (is_bool) return e.b;
         else return e;
@@ -160,7 +191,7 @@ private:
         else return e;
     }
 
-    bool allocate_ranges(const Range (&r)[R]) {
+    bool allocate_ranges(const Range (&r)[R], bool value_init = true) {
         std::size_t total = 1;
         for (int d = 0; d < R; ++d) {
             if (r[d].hi < r[d].lo - 1) { deallocate(); return false; }
@@ -170,7 +201,10 @@ private:
             total *= ext_[d];
         }
         try {
-            std::vector<Elem>(total).swap(v_);
+            std::vector<Elem, Alloc>(total).swap(v_);
+            if constexpr (std::is_trivially_default_constructible_v<Elem>) {
+                if (value_init) std::fill(v_.begin(), v_.end(), Elem{});
+            }
         } catch (...) {
             deallocate();
             return false;
@@ -191,7 +225,7 @@ private:
         return off;
     }
 
-    std::vector<Elem> v_;
+    std::vector<Elem, Alloc> v_;
     int lo_[R] = {};
     int hi_[R] = {};
     std::size_t ext_[R] = {};

@@ -191,7 +191,7 @@ void read_apt(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         if (dir < -998.0f) log_message_f(slash_safe(r.name) + ": invalid runway direction: " + int_text(r.rwd) + " - ignored");
         else dir = static_cast<float>(nint(dir));
         ++nb_apt;
-        set_text(wp_name(nb_apt), controls_blanked(r.name), std::size_t(namlen));
+        set_text(wp_name(nb_apt), utf8_name(r.name), std::size_t(namlen));
         lat(nb_apt) = r.lat;
         lon(nb_apt) = r.lon;
         elev(nb_apt) = nint(r.elev);

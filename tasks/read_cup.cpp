@@ -231,7 +231,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         if (line.find(',') == std::string::npos) continue;
 
         std::string rest = line;
-        const std::string name = controls_blanked(next_field(rest, kFieldLen));
+        const std::string name = utf8_name(next_field(rest, kFieldLen));
         std::string code = controls_blanked(next_field(rest, kFieldLen));
         if (code.size() > kCodeLen) code.resize(kCodeLen);
         next_field(rest, kFieldLen);  // country
@@ -330,7 +330,7 @@ void read_cup_task(std::string_view fnam, TextLines& src, int32_t nb_wp, const W
     set_text(rd_cup_2.cupdesc, next_field(rest, kLineLen), 256);
     int32_t npt = 0;  // task points taken
     while (npt <= maxtp && !is_blank(rest)) {
-        const std::string nam = next_field(rest, kFieldLen);
+        const std::string nam = utf8_name(next_field(rest, kFieldLen));
         set_text(rd_cup_2.cupnam(npt), nam, 64);
         if (nam != "???") {
             const int32_t k = rech_cup(nam, nb_wp, wp_name);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_read.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 
@@ -26,6 +27,8 @@ void read_sil_file(const std::string& path, SilArray& xfu, SilArray& yfu, SilArr
                    std::array<int32_t, 4>& njo) {
     nfu = nwi = nta = 0;
     njo.fill(0);
+    std::string why;
+    if (regular_file_status(path, why) != 0) return;
     std::ifstream f(path, std::ios::binary);
     if (!f) return;
     std::string line;

@@ -17,6 +17,7 @@
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -280,6 +281,27 @@ int32_t check_srtm_grid(std::string_view fname, std::string& why) {
     return 0;
 }
 
+bool terrain_download_configured() {
+    srtm_service_t s;
+    std::string why;
+    return srtm_service_settings(s, why);
+}
+
+std::string terrain_download_folder() { return downloads_folder() + "Maps/"; }
+
+std::string terrain_instead_text() {
+    const std::string maps = slash_safe(terrain_download_folder());
+    return cmndta001.qfr
+        ? "Le téléchargement de terrain n'est pas configuré sur cet ordinateur./"
+          "Placez un fichier de terrain (.DEM, .asc ou .trn) qui couvre le vol/dans " + maps +
+              "/ou dans le dossier indiqué par LK8000_Map_Path dans les réglages,/"
+              "ou choisissez-en un avec Config. > Terrain (IGC)."
+        : "Terrain download is not configured on this computer./"
+          "Put a terrain file (.DEM, .asc or .trn) that covers the flight/in " + maps +
+              "/or in the folder named by LK8000_Map_Path in the settings,/"
+              "or choose one with Setup > Terrain (IGC).";
+}
+
 int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_lat, float min_lon, float max_lon,
                    std::string& trnf_00) {
     const bool fr = cmndta001.qfr;
@@ -317,7 +339,8 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     explicit_bzero(raw.data(), sizeof(int32_t) * 32);
 
     // 4. The output file.
-    std::string maps = cmndta000.app_path + "Maps";
+    std::string maps = terrain_download_folder();
+    if (maps.size() > 1 && maps.back() == '/') maps.pop_back();
     const std::string outfile = maps + "/" + srtm_file_name(min_lat, max_lat, min_lon, max_lon);
     console_free(outfile);
     // The answer goes to a scratch name first and replaces the grid of that name (perhaps the terrain

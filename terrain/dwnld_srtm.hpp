@@ -15,12 +15,25 @@
 #include "shared/farray.hpp"
 
 // Downloads the box (degrees; south, north, west, east, south and west negative) into
-// Maps/OpenTopography-<box>.asc of the program folder. Returns 1 with the file's full name in trnf_00
+// Maps/OpenTopography-<box>.asc of the downloads folder (the program folder of a portable copy,
+// $XDG_DATA_HOME/rangeguard/ for an installed one: downloads_folder() of foundation/paths.hpp). Returns 1 with the file's full name in trnf_00
 // when a complete elevation grid arrived; otherwise 0 with an error message, no file left behind and
 // trnf_00 unchanged. kkk receives the reduced key-file integers while the query is built and is zero
 // again on return.
 int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_lat, float min_lon, float max_lon,
                    std::string& trnf_00);
+
+// True when this installation names the elevation service, its key file's server and the key
+// constants (srtm_service_settings): only then is a terrain download offered.
+bool terrain_download_configured();
+// The folder terrain downloads go to, which the terrain catalogue also lists: downloads_folder() +
+// "Maps/".
+std::string terrain_download_folder();
+// What a pilot can do when no terrain covers a flight and no download is configured, in the language
+// of the messages, lines separated by "/": put a terrain file that covers the flight in
+// terrain_download_folder() or the folder named by LK8000_Map_Path, or choose one with
+// Setup > Terrain (IGC).
+std::string terrain_instead_text();
 
 // ---- Parts of the download, for the probe and the tests -------------------------------------------------
 

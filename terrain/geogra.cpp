@@ -1,5 +1,8 @@
 #include "terrain/geogra.hpp"
 
+#include <omp.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -7,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,14 +21,18 @@
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "settings/update_webfile.hpp"
 #include "tasks/polars.hpp"
+#include "settings/settings_paths.hpp"
 #include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
+#include "shared/constants.hpp"
+#include "shared/projection_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/glider_records.hpp"
 #include "shared/settings_records.hpp"
@@ -37,8 +46,43 @@ namespace {
 
 constexpr const char* kPolarTable = "Polars_data.txt";
 
+// The working glide ratio of -f:GR (0: none given).
+float g_command_line_ratio = 0.0f;
+// The missing polar table has been reported in this run.
+bool g_polar_table_missing_told = false;
+
+bool regular_file(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+}
+
+// The folders the polar table is looked for in, in order (settings folder, beside the program or in
+// its installed data folder, the current folder), without repeats.
+std::vector<std::string> polar_table_folders() {
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& f) {
+        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    };
+    add(settings_folder());
+    add(cmndta000.app_path);
+    // An installed program's data folder, share/rangeguard/ beside its bin/.
+    const std::string shared = installed_data_folder();
+    std::error_code ec;
+    if (!shared.empty() && std::filesystem::is_directory(shared, ec)) add(shared);
+    add("");
+    return folders;
+}
+
 void refresh_polar_table() {
-    update_webfile(polars_url(), "", polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
+    // The table is refreshed where it is found when that folder may be written, else in the settings
+    // folder (beside a portable program), where it is looked for first.
+    std::string folder = settings_folder();
+    const std::string found = polar_table_file();
+    if (!found.empty()) {
+        const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
+        if (::access(f.empty() ? "." : f.c_str(), W_OK | X_OK) == 0) folder = f;
+    }
+    update_webfile(polars_url(), folder, polar_table_comment(), kPolarTable, rguard00.qupdconf, verdbg00.qdis_wrn);
 }
 int32_t read_glider_polar(std::string_view polfile, std::string_view glider) {
     init_fconv();
@@ -55,11 +99,6 @@ std::string num(double v) {
     char b[40];
     std::snprintf(b, sizeof b, "%.3f", v);
     return b;
-}
-
-bool file_exists(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(name), ec);
 }
 
 void call_get_lz() {
@@ -84,22 +123,49 @@ void error_unusable(const std::string& name, const std::string& why) {
                              slash_safe(name) + "/" + why);
 }
 
-// Working glide ratio: from the glider's polar when the settings ask for it and the flight comes
-// from the simulator (or its own IGC), else the configured ratio.
+// The table is missing: said once per run, with the glide ratio used instead.
+void polar_table_missing(float used) {
+    console_free(std::string(kPolarTable) + " not found");
+    if (g_polar_table_missing_told) return;
+    g_polar_table_missing_told = true;
+    std::string where;
+    for (const std::string& f : polar_table_folders()) {
+        std::error_code ec;
+        const std::string shown = f.empty() ? std::filesystem::current_path(ec).string() + "/" : f;
+        where += "/  " + slash_safe(shown);
+    }
+    char ld[32];
+    std::snprintf(ld, sizeof ld, "%.1f", double(used));
+    error_message_rgd(s_warning, cmndta001.qfr
+        ? "Table des polaires " + std::string(kPolarTable) + " introuvable, cherchée dans :" + where +
+              "/La finesse de travail des réglages (Working_L\\/D = " + ld + ") sert pour tous les planeurs"
+        : "Glider polar table " + std::string(kPolarTable) + " not found; looked for in:" + where +
+              "/The working glide ratio of the settings (Working_L\\/D = " + ld + ") is used for every glider");
+}
+
+// Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
+// for it and the flight comes from the simulator (or its own IGC); else the configured ratio.
 void set_working_glide_ratio() {
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
-    if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
+    if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
+        f = g_command_line_ratio;
+        console_free("Working L/D from the command line " + num(f));
+    } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
         polar_refresh_hook();
         int32_t istat = 0;
-        if (file_exists(kPolarTable)) {
-            const std::string glider(trim_trailing_blanks(ggg001.glider));
-            console_free(std::string(kPolarTable) + " " + glider);
-            istat = polar_read_hook(kPolarTable, glider);
-            console_free(std::to_string(istat) + " " + kPolarTable + " " + glider);
+        const std::string table = polar_table_file();
+        const std::string glider(trim_trailing_blanks(ggg001.glider));
+        if (!table.empty()) {
+            console_free(table + " " + glider);
+            istat = polar_read_hook(table, glider);
+            console_free(std::to_string(istat) + " " + table + " " + glider);
+            if (istat == -1)
+                log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
+                                                                 : "Glider not in the polar table: ") +
+                              glider + " (" + table + "), Working_L/D\"");
         } else {
-            console_free("Polars_data.txt not found");
-            error_message_rgd(1, "Polars_data.txt not found");
+            polar_table_missing(f);
         }
         if (istat == 1) {
             const float fp = gggpol.fmax_00 * l.fcoeff;
@@ -125,26 +191,13 @@ struct RawGrid {
     }
 };
 
-// The last .DEM or .asc grid read, kept so that the next flight on the same grid does not parse it
-// again (a large text grid takes seconds). The file is known by its absolute path, its size and its
-// modification time. A grid whose file was modified in the two seconds before it was read is not
-// kept: a file system's time stamps are coarse, and a file rewritten at the same size within one tick
-// would otherwise look unchanged.
-struct GridCache {
-    bool valid = false;
-    std::string path;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type mtime{};
-    bool dem = false;
-    RawGrid grid;
-};
-GridCache g_grid_cache;
-
+// The terrain file a kept grid came from: its absolute path, size and modification time.
 struct FileStamp {
     bool ok = false;
     std::string path;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type mtime{};
+    bool operator==(const FileStamp&) const = default;
 };
 FileStamp stamp_of(const std::string& name) {
     namespace fs = std::filesystem;
@@ -161,84 +214,314 @@ FileStamp stamp_of(const std::string& name) {
     return s;
 }
 
+// What is read from a file may be kept for the next load. Not a file modified in the two seconds
+// before it was read: a file system's time stamps are coarse, and a file rewritten at the same size
+// within one tick would otherwise look unchanged.
+bool keepable(const FileStamp& st) {
+    return st.ok && std::filesystem::file_time_type::clock::now() - st.mtime >= std::chrono::seconds(2);
+}
+
+// The last .DEM or .asc grid read, kept so that the next flight on the same grid does not parse it
+// again (a large text grid takes seconds).
+struct GridCache {
+    bool valid = false;
+    FileStamp stamp;
+    bool dem = false;
+    dem_header_t dh;  // the header of a .DEM
+    asc_header_t ah;  // the header of an .asc
+    RawGrid grid;
+};
+GridCache g_grid_cache;
+
 // The cached grid when it is the one of this file (and of this header), else nullptr.
 const RawGrid* cached_grid(const FileStamp& st, bool dem, int32_t ncol, int32_t nrow, bool at_nodes) {
     const GridCache& c = g_grid_cache;
-    if (!c.valid || !st.ok || c.path != st.path || c.size != st.size || c.mtime != st.mtime || c.dem != dem)
-        return nullptr;
+    if (!c.valid || !st.ok || !(c.stamp == st) || c.dem != dem) return nullptr;
     if (c.grid.ncol != ncol || c.grid.nrow != nrow || c.grid.at_nodes != at_nodes) return nullptr;
     return &c.grid;
 }
 
-// Keeps the grid just read (moved in); forgets it when its file was modified too recently.
-void keep_grid(const FileStamp& st, bool dem, RawGrid&& g) {
+// Keeps the grid just read (moved out of g) and its header when its file allows it; false when it
+// stays in g.
+bool keep_grid(const FileStamp& st, bool dem, const dem_header_t& dh, const asc_header_t& ah, RawGrid& g) {
     GridCache& c = g_grid_cache;
-    c.valid = false;
-    c.grid = RawGrid{};
-    if (!st.ok) return;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    if (now - st.mtime < std::chrono::seconds(2)) return;
-    c.path = st.path;
-    c.size = st.size;
-    c.mtime = st.mtime;
+    c = GridCache{};
+    if (!keepable(st)) return false;
+    c.stamp = st;
     c.dem = dem;
+    c.dh = dh;
+    c.ah = ah;
     c.grid = std::move(g);
     c.valid = true;
+    return true;
 }
 
-// Fills zp(ni_00, nj_00) from a latitude/longitude grid: each 90 m window cell takes the value at its
-// centre, interpolated bilinearly between the four grid values around it; in the outer half cell of
-// the grid, the values of its edge. -1 where the box of the grid does not reach.
-void resample(const RawGrid& g) {
+// The last .trn grid read for a flight, whole and turned into rows (cell (i, j) at (j - 1) * columns
+// + i - 1), so that the next flight on the same terrain copies its window from memory.
+struct TrnCache {
+    bool valid = false;
+    FileStamp stamp;
+    trn_header_t h;
+    std::unique_ptr<int16_t[]> rows;
+};
+TrnCache g_trn_cache;
+
+bool same_header(const trn_header_t& a, const trn_header_t& b) {
+    return a.lng == b.lng && a.larg == b.larg && a.rew == b.rew && a.rns == b.rns && a.orig_e == b.orig_e &&
+           a.orig_n == b.orig_n && a.zone == b.zone && a.zlat == b.zlat;
+}
+
+// Threads of the grid work: the thread setting of the run, within what the machine offers.
+int32_t load_threads() {
+    return std::clamp(rguard00.num_threads, 1, std::max(1, std::min(omp_get_max_threads(), mxthrds)));
+}
+
+// Fills zp(ni_00, nj_00) with the window of a .trn grid kept in rows.
+void copy_trn_window(const TrnCache& c) {
+    const trn001_t& t = trn001;
+    float* z = altitude.zp.data();
+    const std::size_t ni = std::size_t(t.ni_00), lng = std::size_t(c.h.lng);
+    for (int32_t jj = 1; jj <= t.nj_00; ++jj) {
+        const int16_t* src = c.rows.get() + std::size_t(t.j_00 + jj - 2) * lng + std::size_t(t.i_00 - 1);
+        float* dst = z + std::size_t(jj - 1) * ni;
+#pragma omp simd
+        for (std::size_t ii = 0; ii < ni; ++ii) dst[ii] = float(src[ii]);
+    }
+}
+
+// The window of a .trn into zp (allocated): from the kept grid when it is this file's, else read, and
+// kept for the next flight when it is a flight load. 0 or the reader's status.
+int32_t load_trn_window(const std::string& trnfile, const trn_header_t& th, const FileStamp& file, bool flight_load,
+                        std::string& why) {
+    const trn001_t& t = trn001;
+    const FileStamp st = flight_load ? file : FileStamp{};
+    TrnCache& c = g_trn_cache;
+    if (c.valid && st.ok && c.stamp == st && same_header(c.h, th)) {
+        console_free("Terrain kept in memory: " + trnfile);
+        copy_trn_window(c);
+        return 0;
+    }
+    const int64_t ncell = int64_t(th.lng) * int64_t(th.larg);
+    if (!keepable(st) || ncell > max_resampled_cells)
+        return read_trn_window(trnfile, th, t.i_00, t.j_00, t.ni_00, t.nj_00, altitude.zp, &why);
+    c = TrnCache{};  // the memory of the old grid goes back before the new one is read
+    std::unique_ptr<int16_t[]> rows(new (std::nothrow) int16_t[std::size_t(ncell)]);
+    if (!rows) return trn_no_memory;
+    const int32_t r = read_trn_rows(trnfile, th, rows.get(), &why);
+    if (r != 0) return r;
+    c.stamp = st;
+    c.h = th;
+    c.rows = std::move(rows);
+    c.valid = true;
+    copy_trn_window(c);
+    return 0;
+}
+
+// Resampling of a latitude/longitude grid onto 90 m cells: the value at a frame point is interpolated
+// bilinearly between the four grid values around it; in the outer half cell of the grid, the values
+// of its edge; -1 where the box of the grid does not reach.
+struct Resampler {
+    const RawGrid& g;
+    double lonmin, latmin, dl, shift, ulim, vlim, lo, hi_u, hi_v;
+    explicit Resampler(const RawGrid& grid)
+        : g(grid),
+          lonmin(double(trn001.lonmin)),
+          latmin(double(trn001.latmin)),
+          dl(double(trn001.dlatlon)),
+          shift(grid.at_nodes ? 0.0 : 0.5),  // positions in grid steps from the first value
+          ulim(double(grid.ncol - 1)),
+          vlim(double(grid.nrow - 1)),
+          lo(-shift),
+          hi_u(ulim + shift),
+          hi_v(vlim + shift) {}
+    // The value at the point of row terms `row` (of its y) and easting x_km (of its x).
+    float at(const UtmInverseRow& row, double x_km) const {
+        double la = 0.0, lo_ = 0.0;
+        utm_inverse_cell(row, x_km, la, lo_);
+        const float lat = float(la), lon = float(lo_);
+        const double ulon = (double(lon) - lonmin) / dl - shift;
+        const double ulat = (double(lat) - latmin) / dl - shift;
+        if (!(ulon >= lo && ulon <= hi_u && ulat >= lo && ulat <= hi_v)) return -1.0f;
+        const double u = std::clamp(ulon, 0.0, ulim), v = std::clamp(ulat, 0.0, vlim);
+        const int32_t a = std::min(int32_t(u), std::max(g.ncol - 2, 0));
+        const int32_t b = std::min(int32_t(v), std::max(g.nrow - 2, 0));
+        const float fa = float(u - a), fb = float(v - b);
+        const int32_t a2 = std::min(a + 2, g.ncol), b2 = std::min(b + 2, g.nrow);
+        const float g11 = g.at(a + 1, b + 1), g21 = g.at(a2, b + 1);
+        const float g12 = g.at(a + 1, b2), g22 = g.at(a2, b2);
+        const float z_s = g11 + (g21 - g11) * fa;
+        const float z_n = g12 + (g22 - g12) * fa;
+        return z_s + (z_n - z_s) * fb;
+    }
+};
+
+// Progress of the resampling, as a percentage of the work done: to the map window through prg_bar, or
+// as console text; only when the percentage crosses a multiple of 5.
+struct Progress {
+    bool to_window;
+    int32_t last = -1;
+    void report(int64_t done, int64_t total) {
+        const int32_t p = total > 0 ? nint(100.0f * float(done) / float(total)) : 100;
+        if (p / 5 <= last) return;
+        last = p / 5;
+        if (to_window) {
+            prg_bar(p);
+        } else {
+            std::printf("Topographie : %3d%%\r", p);
+            std::fflush(stdout);
+        }
+    }
+};
+
+// Runs work(k) for k = 0 .. n - 1 on the load's threads, in about 20 slices with progress between.
+template <class Work>
+void parallel_slices(int64_t n, Progress& prog, Work work) {
+    const int32_t nth = load_threads();
+    const int64_t slice = std::max<int64_t>(1, (n + 19) / 20);
+    prog.report(0, n);
+    for (int64_t k0 = 0; k0 < n; k0 += slice) {
+        const int64_t k1 = std::min(n, k0 + slice);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nth) if (nth > 1)
+        for (int64_t k = k0; k < k1; ++k) work(k);
+        prog.report(k1, n);
+    }
+}
+
+// The resampled grid of the last .DEM or .asc loaded for a flight, over the whole terrain in tiles of
+// 64 x 64 cells of 90 m (terrain cell (i, j) from the south-east corner, both from 1), each computed
+// when a window first needs it: the next flight on the same grid copies what an earlier one computed.
+constexpr int32_t kTile = 64;
+struct TileCache {
+    bool valid = false;
+    FileStamp stamp;
+    bool dem = false;
+    // Everything else the values depend on.
+    int32_t ncol = 0, nrow = 0;
+    bool at_nodes = false;
+    float lonmin = 0, latmin = 0, dlatlon = 0, rew = 0, rns = 0;
+    double orig_e = 0, orig_n = 0, n0 = 0, rlon0 = 0;
+    int32_t nx = 0, ny = 0;  // tiles along x and y
+    std::vector<std::unique_ptr<float[]>> tiles;
+};
+TileCache g_tile_cache;
+
+TileCache tile_key(const FileStamp& st, bool dem, const RawGrid& g) {
+    const trn001_t& t = trn001;
+    TileCache k;
+    k.stamp = st;
+    k.dem = dem;
+    k.ncol = g.ncol;
+    k.nrow = g.nrow;
+    k.at_nodes = g.at_nodes;
+    k.lonmin = t.lonmin;
+    k.latmin = t.latmin;
+    k.dlatlon = t.dlatlon;
+    k.rew = t.rew;
+    k.rns = t.rns;
+    k.orig_e = utm000.orig_e;
+    k.orig_n = utm000.orig_n;
+    k.n0 = utm000.n0;
+    k.rlon0 = utm000.rlon0;
+    k.nx = (t.ni_scn + kTile - 1) / kTile;
+    k.ny = (t.nj_scn + kTile - 1) / kTile;
+    return k;
+}
+
+bool same_key(const TileCache& a, const TileCache& b) {
+    return a.stamp == b.stamp && a.dem == b.dem && a.ncol == b.ncol && a.nrow == b.nrow && a.at_nodes == b.at_nodes &&
+           a.lonmin == b.lonmin && a.latmin == b.latmin && a.dlatlon == b.dlatlon && a.rew == b.rew &&
+           a.rns == b.rns && a.orig_e == b.orig_e && a.orig_n == b.orig_n && a.n0 == b.n0 && a.rlon0 == b.rlon0 &&
+           a.nx == b.nx && a.ny == b.ny;
+}
+
+// Whether the window can be taken from tiles: it lies in the tiled terrain and its cells stand where
+// the terrain's cells stand (x of window cell i is exactly that of terrain cell i_00 + i - 1).
+bool window_fits_tiles(const TileCache& k) {
+    const trn001_t& t = trn001;
+    if (t.ni_00 < 1 || t.nj_00 < 1 || t.i_00 < 1 || t.j_00 < 1) return false;
+    if (t.i_00 + t.ni_00 - 1 > k.nx * kTile || t.j_00 + t.nj_00 - 1 > k.ny * kTile) return false;
+    if (t.xmin_r != float(t.i_00 - 1) * t.rew || t.ymin_r != float(t.j_00 - 1) * t.rns) return false;
+    // Every x and y of the tiles is a whole number of metres that single precision holds exactly.
+    constexpr float exact = 16777216.0f;
+    return float(k.nx * kTile) * t.rew < exact && float(k.ny * kTile) * t.rns < exact;
+}
+
+// Fills zp(ni_00, nj_00), allocated, from a latitude/longitude grid. With `keep` the values go
+// through the tiles of the terrain kept for the next flight; otherwise straight into the window.
+void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
     const trn001_t& t = trn001;
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     const float s0 = elapsed_time();
-    if (to_window) prg_bar(-2);
     console_free(num(t.xmin_r) + " " + num(t.ymin_r) + " " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00) +
                  " " + std::to_string(4LL * t.ni_00 * t.nj_00));
-    if (!altitude.zp.allocate({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+    const Resampler rs(g);
+    Progress prog{to_window};
     float* z = altitude.zp.data();
-    const std::size_t ni = std::size_t(t.ni_00);
-    // Positions in grid steps from the first value; the grid covers lo .. hi of them.
-    const double shift = g.at_nodes ? 0.0 : 0.5;
-    const double ulim = double(g.ncol - 1), vlim = double(g.nrow - 1);
-    const double lo = -shift, hi_u = ulim + shift, hi_v = vlim + shift;
-    int32_t last = -1;
-    for (int32_t i = 1; i <= t.ni_00; ++i) {
-        const float x = t.xmin_r + (float(i) - 0.5f) * t.rew;
-        const int32_t p = nint(100.0f * float(i) / float(t.ni_00));
-        if (p / 5 > last) {
-            last = p / 5;
-            if (to_window) {
-                prg_bar(p);
-            } else {
-                std::printf("Topographie : %3d%%\r", p);
-                std::fflush(stdout);
+    const std::size_t ni = std::size_t(std::max(t.ni_00, 0)), nj = std::size_t(std::max(t.nj_00, 0));
+    TileCache key = tile_key(st, dem, g);
+    if (keep && window_fits_tiles(key)) {
+        TileCache& c = g_tile_cache;
+        if (!c.valid || !same_key(c, key)) {
+            c = std::move(key);
+            c.tiles.resize(std::size_t(c.nx) * std::size_t(c.ny));
+            c.valid = true;
+        }
+        // The tiles the window needs that no earlier window computed.
+        const int32_t tx1 = (t.i_00 - 1) / kTile, tx2 = (t.i_00 + t.ni_00 - 2) / kTile;
+        const int32_t ty1 = (t.j_00 - 1) / kTile, ty2 = (t.j_00 + t.nj_00 - 2) / kTile;
+        std::vector<int32_t> missing;
+        for (int32_t b = ty1; b <= ty2; ++b)
+            for (int32_t a = tx1; a <= tx2; ++a)
+                if (!c.tiles[std::size_t(b) * std::size_t(c.nx) + std::size_t(a)]) missing.push_back(b * c.nx + a);
+        if (!missing.empty()) {
+            // Computed aside and kept only once all are done.
+            std::vector<std::unique_ptr<float[]>> fresh(missing.size());
+            for (auto& f : fresh) {
+                f.reset(new (std::nothrow) float[kTile * kTile]);
+                if (!f) memory_failure("Allocate ZP failed");
+            }
+            if (to_window) prg_bar(-2);
+            parallel_slices(int64_t(missing.size()), prog, [&](int64_t m) {
+                const int32_t k = missing[std::size_t(m)];
+                const int32_t a = k % c.nx, b = k / c.nx;
+                float* tile = fresh[std::size_t(m)].get();
+                double xk[kTile];
+                for (int32_t u = 0; u < kTile; ++u)
+                    xk[u] = utm_inverse_x(double((float(a * kTile + u + 1) - 0.5f) * t.rew));
+                for (int32_t v = 0; v < kTile; ++v) {
+                    const UtmInverseRow row = utm_inverse_row(double((float(b * kTile + v + 1) - 0.5f) * t.rns));
+                    for (int32_t u = 0; u < kTile; ++u) tile[v * kTile + u] = rs.at(row, xk[u]);
+                }
+            });
+            if (!to_window) std::printf("\n");
+            for (std::size_t m = 0; m < missing.size(); ++m) c.tiles[std::size_t(missing[m])] = std::move(fresh[m]);
+        } else {
+            console_free("Grid kept in memory, 90 m cells too");
+        }
+        for (std::size_t jj = 0; jj < nj; ++jj) {
+            const int32_t jt = t.j_00 - 1 + int32_t(jj);  // terrain row from 0
+            const float* trow = nullptr;
+            for (std::size_t ii = 0; ii < ni;) {
+                const int32_t it = t.i_00 - 1 + int32_t(ii);
+                const int32_t a = it / kTile, u = it % kTile;
+                const std::size_t run = std::min<std::size_t>(std::size_t(kTile - u), ni - ii);
+                trow = c.tiles[std::size_t(jt / kTile) * std::size_t(c.nx) + std::size_t(a)].get() +
+                       std::size_t(jt % kTile) * kTile + std::size_t(u);
+                std::memcpy(z + jj * ni + ii, trow, run * sizeof(float));
+                ii += run;
             }
         }
-        for (int32_t j = 1; j <= t.nj_00; ++j) {
-            const float y = t.ymin_r + (float(j) - 0.5f) * t.rns;
-            float lat = 0.0f, lon = 0.0f;
-            xytolatlon(x, y, lat, lon);
-            const double ulon = (double(lon) - double(t.lonmin)) / double(t.dlatlon) - shift;
-            const double ulat = (double(lat) - double(t.latmin)) / double(t.dlatlon) - shift;
-            float zz = -1.0f;
-            if (ulon >= lo && ulon <= hi_u && ulat >= lo && ulat <= hi_v) {
-                const double u = std::clamp(ulon, 0.0, ulim), v = std::clamp(ulat, 0.0, vlim);
-                const int32_t a = std::min(int32_t(u), std::max(g.ncol - 2, 0));
-                const int32_t b = std::min(int32_t(v), std::max(g.nrow - 2, 0));
-                const float fa = float(u - a), fb = float(v - b);
-                const int32_t a2 = std::min(a + 2, g.ncol), b2 = std::min(b + 2, g.nrow);
-                const float g11 = g.at(a + 1, b + 1), g21 = g.at(a2, b + 1);
-                const float g12 = g.at(a + 1, b2), g22 = g.at(a2, b2);
-                const float z_s = g11 + (g21 - g11) * fa;
-                const float z_n = g12 + (g22 - g12) * fa;
-                zz = z_s + (z_n - z_s) * fb;
-            }
-            z[std::size_t(i - 1) + std::size_t(j - 1) * ni] = zz;
-        }
+    } else {
+        if (to_window) prg_bar(-2);
+        std::vector<double> xk(ni);
+        for (std::size_t i = 0; i < ni; ++i) xk[i] = utm_inverse_x(double(t.xmin_r + (float(i + 1) - 0.5f) * t.rew));
+        parallel_slices(int64_t(nj), prog, [&](int64_t j) {
+            const UtmInverseRow row = utm_inverse_row(double(t.ymin_r + (float(j + 1) - 0.5f) * t.rns));
+            float* out = z + std::size_t(j) * ni;
+            for (std::size_t i = 0; i < ni; ++i) out[i] = rs.at(row, xk[i]);
+        });
+        if (!to_window) std::printf("\n");
     }
-    if (!to_window) std::printf("\n");
     const float dt = elapsed_time() - s0;
     const double ncell = double(t.ni_00) * double(t.nj_00);
     console_free("DEM->UTM " + num(dt) + " " + num(ncell > 0 ? dt / ncell : 0.0) + " " + num(ncell));
@@ -318,6 +601,16 @@ polar_read_fn set_polar_read_hook(polar_read_fn f) {
     return prev;
 }
 
+std::string polar_table_file() {
+    for (const std::string& f : polar_table_folders())
+        if (regular_file(f + kPolarTable)) return f + kPolarTable;
+    return {};
+}
+
+void forget_polar_table_warning() { g_polar_table_missing_told = false; }
+
+void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f && std::isfinite(gr) ? gr : 0.0f; }
+
 std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des planeurs" : "Glider data"; }
 
 int32_t geogra() {
@@ -346,22 +639,28 @@ int32_t geogra() {
     console_free(num(rxm) + " " + num(rym));
     rguard00.qasc = false;
 
-    // Header.
+    // Header: that of the grid kept from an earlier flight when the file is the same.
     enum class Kind { trn, dem, asc } kind;
     trn_header_t th;
     dem_header_t dh;
     asc_header_t ah;
     std::string why;
     int32_t st = 0;
+    const FileStamp stamp = stamp_of(trnfile);
+    const bool kept_trn = g_trn_cache.valid && stamp.ok && g_trn_cache.stamp == stamp;
+    const bool kept_grid = g_grid_cache.valid && stamp.ok && g_grid_cache.stamp == stamp;
     if (has_trn_ext(trnfile)) {
         kind = Kind::trn;
-        st = read_trn_header(trnfile, th, &why);
+        if (kept_trn) th = g_trn_cache.h;
+        else st = read_trn_header(trnfile, th, &why);
     } else if (has_dem_ext(trnfile)) {
         kind = Kind::dem;
-        st = read_dem_header(trnfile, dh, &why);
+        if (kept_grid && g_grid_cache.dem) dh = g_grid_cache.dh;
+        else st = read_dem_header(trnfile, dh, &why);
     } else if (has_asc_ext(trnfile)) {
         kind = Kind::asc;
-        st = read_asc_header(trnfile, ah, false, &why);
+        if (kept_grid && !g_grid_cache.dem) ah = g_grid_cache.ah;
+        else st = read_asc_header(trnfile, ah, false, &why);
         rguard00.qasc = true;
     } else {
         error_unusable(trnfile, cmndta001.qfr ? "type de fichier inconnu" : "unknown file type");
@@ -457,8 +756,8 @@ int32_t geogra() {
         console_free("ni_scn,ni_00,i_00,nj_scn,nj_00,j_00 " + std::to_string(t.ni_scn) + " " + std::to_string(t.ni_00) +
                      " " + std::to_string(t.i_00) + " " + std::to_string(t.nj_scn) + " " + std::to_string(t.nj_00) +
                      " " + std::to_string(t.j_00));
-        if (!altitude.zp.allocate({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
-        st = read_trn_window(trnfile, th, t.i_00, t.j_00, t.ni_00, t.nj_00, altitude.zp, &why);
+        if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+        st = load_trn_window(trnfile, th, stamp, flight_load, why);
         if (st == trn_no_memory) memory_failure("Allocate Jalt failed");
         if (st != 0) {
             altitude.zp.deallocate();
@@ -470,13 +769,13 @@ int32_t geogra() {
     } else {
         const bool dem = kind == Kind::dem;
         const bool at_nodes = dem && dh.at_nodes;
-        const FileStamp stamp = stamp_of(trnfile);
-        if (const RawGrid* kept = cached_grid(stamp, dem, t.ni_trn, t.nj_trn, at_nodes)) {
+        const RawGrid* grid = cached_grid(stamp, dem, t.ni_trn, t.nj_trn, at_nodes);
+        RawGrid g;  // the grid read now, when it cannot be kept
+        if (grid) {
             console_free("Grid kept in memory: " + trnfile);
-            resample(*kept);
         } else {
-            g_grid_cache = GridCache{};  // the memory of the old grid goes back before the new one is read
-            RawGrid g;
+            g_grid_cache = GridCache{};  // the memory of the old grids goes back before the new one is read
+            g_tile_cache = TileCache{};
             g.ncol = t.ni_trn;
             g.nrow = t.nj_trn;
             g.at_nodes = at_nodes;
@@ -492,9 +791,11 @@ int32_t geogra() {
                 error_unusable(trnfile, what);
                 return 0;
             }
-            resample(g);
-            keep_grid(stamp, dem, std::move(g));
+            grid = keep_grid(stamp, dem, dh, ah, g) ? &g_grid_cache.grid : &g;
         }
+        if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+        // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
+        resample(*grid, stamp, dem, flight_load && g_grid_cache.valid);
     }
 
     bool trn_written = false;

@@ -1,5 +1,11 @@
 // The terrain loader: working glide ratio, projection, working window, the elevation grid zp on
 // 90 m cells, .trn generation, landing zones, and removal of a converted download.
+//
+// What a flight load reads is kept for the next flight on the same terrain file (the same path, size
+// and modification time, the file not written in the two seconds before it was read): a .trn grid
+// whole, a .DEM or .asc grid and the 90 m cells resampled from it, in tiles of 64 x 64 cells computed
+// when a window first needs them. Resampling runs on the threads of the run's thread setting; the
+// cells are the same whatever the thread count and whether they were kept or computed afresh.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +24,9 @@ using get_lz_fn = void (*)(bool& qrcmp);
 // Installs f (nullptr removes it); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 
-// Refreshes the glider polar table "Polars_data.txt" in the current folder from the maker's server.
-// Default: update_webfile(polars_url(), no folder, polar_table_comment(), "Polars_data.txt",
+// Refreshes the glider polar table "Polars_data.txt" from the maker's server, in the folder where
+// polar_table_file() finds it when that folder may be written, else in the settings folder.
+// Default: update_webfile(polars_url(), that folder, polar_table_comment(), "Polars_data.txt",
 // qupdconf, qdis_wrn).
 using polar_refresh_fn = void (*)();
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
@@ -29,6 +36,17 @@ polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
 // Default: init_fconv and read_pol of the polar table routines.
 using polar_read_fn = int32_t (*)(std::string_view polfile, std::string_view glider);
 polar_read_fn set_polar_read_hook(polar_read_fn f);
+
+// The glider polar table Polars_data.txt: the first found in the settings folder (the program folder
+// of a portable copy), beside the program (or in the installed data folder), then in the current
+// folder; "" when there is none. Without it the configured Working_L/D serves every glider, which a
+// warning says once per run (forget_polar_table_warning lets tests see it again).
+std::string polar_table_file();
+void forget_polar_table_warning();
+
+// The working glide ratio given on the command line (-f:GR): while rguard00.qset_f is set, every
+// terrain load takes it as the working glide ratio, over the glider's polar and over Working_L/D.
+void set_command_line_glide_ratio(float gr);
 
 // The refresh comment of the polar table, by language ("Données des planeurs" / "Glider data").
 std::string_view polar_table_comment();

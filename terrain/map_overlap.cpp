@@ -16,6 +16,7 @@
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
+#include "terrain/dwnld_srtm.hpp"
 
 namespace {
 
@@ -184,6 +185,14 @@ int32_t map_overlap() {
         text = side_list(text, qe, qw, qs, qn);
         text += '\n';
         text += qfr ? "Traitement impossible" : "No processing possible";
+        if (!terrain_download_configured()) {
+            // No download to offer: where a terrain that covers the flight can be put instead.
+            std::string msg = slash_safe(text.substr(0, text.find('\n'))) + "/" + text.substr(text.find('\n') + 1);
+            for (char& c : msg)
+                if (c == '\n') c = '/';
+            error_message_rgd(s_warning, msg + "/" + terrain_instead_text());
+            return 0;
+        }
         text += "\n\n";
         text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
                     : "Do you want to download topographic data for this task ?";

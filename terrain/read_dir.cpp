@@ -16,6 +16,7 @@
 #include "shared/install_records.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/text_field.hpp"
+#include "terrain/dwnld_srtm.hpp"
 #include "terrain/read_trn.hpp"
 
 namespace fs = std::filesystem;
@@ -233,6 +234,13 @@ void get_trn_list() {
     scan(app + "____.DEM");
     scan(maps + "____.asc");
     scan(maps + "____.DEM");
+    // An installed program downloads terrain into the user's data folder: listed as its Maps is.
+    const std::string downloads = strip_slash(terrain_download_folder());
+    if (std::filesystem::path(downloads).lexically_normal() != std::filesystem::path(maps).lexically_normal()) {
+        scan(downloads);
+        scan(downloads + "____.asc");
+        scan(downloads + "____.DEM");
+    }
     if (!trim_trailing_blanks(rguard01.lk8000_map_path).empty())
         scan(strip_slash(rguard01.lk8000_map_path) + "____.DEM");
 

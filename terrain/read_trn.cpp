@@ -220,6 +220,39 @@ int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_
     return 0;
 }
 
+int32_t read_trn_rows(std::string_view fich, const trn_header_t& h, int16_t* rows, std::string* why) {
+    errno = 0;
+    FileCloser fc{rg_trn_detail::fopen_regular(fich)};
+    if (!fc.f) return rg_trn_detail::open_status();
+    const std::size_t lng = std::size_t(h.lng), larg = std::size_t(h.larg);
+    if (!seek_to(fc.f, 36)) return trn_read_end;
+    // Records are read in chunks of up to 64 columns (and about 4 MB), each chunk turned into rows in
+    // blocks of 64 rows so that reads and writes both stay in the cache.
+    const std::size_t per_chunk = std::clamp<std::size_t>((std::size_t(4) << 20) / (larg * 2), 1, 64);
+    std::vector<int16_t> buf;
+    try {
+        buf.resize(per_chunk * larg);
+    } catch (...) {
+        return trn_no_memory;
+    }
+    for (std::size_t i0 = 0; i0 < lng; i0 += per_chunk) {
+        const std::size_t nb = std::min(per_chunk, lng - i0);
+        if (std::fread(buf.data(), 2, nb * larg, fc.f) != nb * larg) {
+            if (why) *why = "column " + std::to_string(i0 + 1);
+            return trn_read_end;
+        }
+        for (std::size_t j0 = 0; j0 < larg; j0 += 64) {
+            const std::size_t j1 = std::min(larg, j0 + 64);
+            for (std::size_t b = 0; b < nb; ++b) {
+                const int16_t* src = buf.data() + b * larg;
+                int16_t* dst = rows + i0 + b;
+                for (std::size_t j = j0; j < j1; ++j) dst[j * lng] = src[j];
+            }
+        }
+    }
+    return 0;
+}
+
 int32_t read_dem_grid(std::string_view fich, const dem_header_t& h, std::vector<int16_t>& g, std::string* why) {
     errno = 0;
     FileCloser fc{rg_trn_detail::fopen_regular(fich)};

@@ -441,6 +441,10 @@ void set_trnfile(std::string_view trnf, bool qq1, bool qq2, bool qq3, bool qq4, 
 int32_t read_trn_window(std::string_view fich, const trn_header_t& h, int32_t i_first, int32_t j_first, int32_t ni,
                         int32_t nj, FArray<float, 2>& zp, std::string* why = nullptr);
 
+// The whole .trn grid turned into rows: cell (i, j) (column i from the east edge, row j from the south
+// edge, both from 1) at rows[(j - 1) * columns + (i - 1)]. rows holds columns x rows values.
+int32_t read_trn_rows(std::string_view fich, const trn_header_t& h, int16_t* rows, std::string* why = nullptr);
+
 // The whole .DEM grid in file order (north row first, each row from west to east).
 int32_t read_dem_grid(std::string_view fich, const dem_header_t& h, std::vector<int16_t>& g,
                       std::string* why = nullptr);

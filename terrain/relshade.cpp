@@ -13,6 +13,7 @@
 #include "foundation/hvc.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "settings/settings_file.hpp"
@@ -280,7 +281,7 @@ void relshade(int32_t ni, int32_t nj, int32_t nd, std::span<uint8_t> rgb) {
     const float a = 1.0f - b;
 
     altcol_table tab;
-    read_altcol(cmndta000.app_path + "AltCol.txt", tab);
+    read_altcol(program_data_file("AltCol.txt"), tab);
     if (tab.n > 0 && tab.zc(1) > 0.0f) {
         error_message_rgd(s_error, cmndta001.qfr ? "AltCol.txt : sur la première ligne l'altitude doit être 0"
                                                  : "AltCol.txt: first line elevation must be 0");

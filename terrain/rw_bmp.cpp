@@ -4,6 +4,7 @@
 #include <utility>
 #include <string>
 
+#include "foundation/file_read.hpp"
 #include "foundation/text.hpp"
 #include "shared/terrain_records.hpp"
 
@@ -44,9 +45,11 @@ int32_t write_bin_little_int(std::FILE* nunit, int32_t i4) { return write_value(
 
 int32_t read_bmp_hdr1(std::string_view fich, int32_t& nw, int32_t& nh, int32_t& nbp) {
     bmp_mod.big_endian = false;
-    std::FILE* f = std::fopen(std::string(fich).c_str(), "rb");
+    // Only a regular file is opened: a FIFO named as a map image would hold the program.
+    std::string why;
+    std::FILE* f = regular_file_status(std::string(fich), why) == 0 ? std::fopen(std::string(fich).c_str(), "rb") : nullptr;
     if (!f) {
-        console_free("read_bmp_hdr: cannot open " + std::string(fich));
+        console_free("read_bmp_hdr: cannot open " + std::string(fich) + (why.empty() ? "" : ": " + why));
         return bmp_open_failed;
     }
     int32_t result = bmp_ok;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/file_read.hpp"
 #include "foundation/text.hpp"
 #include "shared/terrain_records.hpp"
 #include "terrain/rw_bmp.hpp"
@@ -29,10 +30,11 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
     bmp_mod.big_endian = false;
     nrgb.deallocate();
     const std::string name(fich);
-    FileCloser fc{std::fopen(name.c_str(), "rb")};
+    std::string why;
+    FileCloser fc{regular_file_status(name, why) == 0 ? std::fopen(name.c_str(), "rb") : nullptr};
     std::FILE* f = fc.f;
     if (!f) {
-        console_free("read_bmp" + std::to_string(bits) + ": cannot open " + name);
+        console_free("read_bmp" + std::to_string(bits) + ": cannot open " + name + (why.empty() ? "" : ": " + why));
         return bmp_open_failed;
     }
     int8_t m1 = 0, m2 = 0;

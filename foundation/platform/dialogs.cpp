@@ -514,6 +514,51 @@ std::string case_insensitive_pattern(std::string_view pattern) {
     return out;
 }
 
+std::string dialog_filter_label(const DialogRequest& req) {
+    std::string shown;
+    for (const auto& p : req.patterns) shown += (shown.empty() ? "" : " ") + p;
+    // A part in parentheses that lists patterns ("IGC files (*.igc)") is dropped: the extensions follow.
+    std::string desc = req.description;
+    for (std::size_t open = desc.find('('); open != std::string::npos; open = desc.find('(', open + 1)) {
+        const std::size_t close = desc.find(')', open);
+        if (close == std::string::npos) break;
+        if (desc.find('*', open) < close) desc.erase(open, close - open + 1);
+    }
+    std::string words;
+    for (const char c : desc) {
+        if (c == '(' || c == ')' || c == '|' || c == '/' || c == '&' || c == '\t' || c == '\n' || c == '\r') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+            continue;
+        }
+        if (c == ' ' && (words.empty() || words.back() == ' ')) continue;
+        words += c;
+    }
+    while (!words.empty() && (words.back() == ' ' || words.back() == ':')) words.pop_back();
+    if (words.empty()) return shown;
+    std::string exts;
+    for (const auto& p : req.patterns) {
+        const std::size_t dot = p.rfind('.');
+        const std::string e = dot == std::string::npos ? p : p.substr(dot);
+        if (e.empty() || e == "." || e.find_first_of("*?[") != std::string::npos) continue;
+        exts += " " + e;
+    }
+    return exts.empty() ? words : words + ":" + exts;
+}
+
+std::string fltk_chooser_filter(const DialogRequest& req) {
+    if (req.patterns.empty()) return {};
+    std::vector<std::string> ci;
+    for (const auto& p : req.patterns) ci.push_back(case_insensitive_pattern(p));
+    const std::string label = dialog_filter_label(req);
+    if (ci.size() == 1) return label + "\t" + ci[0];
+    std::string all = "{";
+    for (std::size_t i = 0; i < ci.size(); ++i) all += (i ? "," : "") + ci[i];
+    all += "}";
+    std::string filter = label + "\t" + all;
+    for (std::size_t i = 0; i < ci.size(); ++i) filter += "\n" + req.patterns[i] + "\t" + ci[i];
+    return filter;
+}
+
 std::string dialog_kind_text(const DialogRequest& req) {
     switch (req.kind) {
     case DialogKind::open:

@@ -125,6 +125,14 @@ int unanswered_dialog_count();
 
 // "*.igc" -> "*.[iI][gG][cC]": letters match either case (for back-ends whose matching is case-sensitive).
 std::string case_insensitive_pattern(std::string_view pattern);
+// The name an open or save dialog shows for its filter. With a description: the description in words
+// (the characters that the toolkits read as filter or menu syntax, "(", ")", "|", "/", "&", tabs and
+// line breaks, left out), then ": " and the extensions of the patterns ("Terrain files: .trn .dem
+// .asc"). Without one: the patterns themselves ("*.trn *.dem *.asc").
+std::string dialog_filter_label(const DialogRequest& req);
+// The filter text of FLTK's file chooser: the patterns together as one choice named by
+// dialog_filter_label, then each pattern on its own; letters match either case.
+std::string fltk_chooser_filter(const DialogRequest& req);
 // The one-line log form of a request's kind ("open", "open multiple", "save", "folder", "input",
 // "message yesno question").
 std::string dialog_kind_text(const DialogRequest& req);

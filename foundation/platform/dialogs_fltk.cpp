@@ -16,25 +16,6 @@ namespace {
 
 int g_display_state = -1;  // -1 not tried, 0 no X server answers, 1 connected
 
-// The chooser's filter: the patterns together first (as one choice), then each on its own.
-std::string chooser_filter(const DialogRequest& req) {
-    if (req.patterns.empty()) return {};
-    std::vector<std::string> ci;
-    std::string shown;
-    for (const auto& p : req.patterns) {
-        ci.push_back(case_insensitive_pattern(p));
-        shown += (shown.empty() ? "" : " ") + p;
-    }
-    const std::string label = req.description.empty() ? shown : req.description + " (" + shown + ")";
-    if (ci.size() == 1) return label + "\t" + ci[0];
-    std::string all = "{";
-    for (std::size_t i = 0; i < ci.size(); ++i) all += (i ? "," : "") + ci[i];
-    all += "}";
-    std::string filter = label + "\t" + all;
-    for (std::size_t i = 0; i < ci.size(); ++i) filter += "\n" + req.patterns[i] + "\t" + ci[i];
-    return filter;
-}
-
 class FltkBackend : public DialogBackend {
 public:
     const char* name() const override { return "fltk"; }
@@ -101,7 +82,7 @@ private:
             break;
         }
         fc.title(req.title.c_str());
-        const std::string filter = chooser_filter(req);
+        const std::string filter = fltk_chooser_filter(req);
         if (!filter.empty()) fc.filter(filter.c_str());
         std::string dir, file;
         if (!req.default_path.empty()) {

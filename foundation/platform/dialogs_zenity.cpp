@@ -74,13 +74,9 @@ public:
                 argv.push_back("--filename=" + def);
             }
             if (!req.patterns.empty()) {
-                std::string shown, pats;
-                for (const auto& p : req.patterns) {
-                    shown += (shown.empty() ? "" : " ") + p;
-                    pats += " " + case_insensitive_pattern(p);
-                }
-                const std::string label = req.description.empty() ? shown : req.description;
-                argv.push_back("--file-filter=" + label + " |" + pats);
+                std::string pats;
+                for (const auto& p : req.patterns) pats += " " + case_insensitive_pattern(p);
+                argv.push_back("--file-filter=" + dialog_filter_label(req) + " |" + pats);
                 argv.push_back(std::string("--file-filter=") + (fr ? "Tous les fichiers" : "All files") + " | *");
             }
             break;

@@ -36,11 +36,10 @@ std::vector<std::string> split_filter(std::string_view filter) {
 
 int GetFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
                 std::string_view desc, int multi, int& len) {
-    (void)desc;
     reset_switches();
     console_free("GetFileName " + std::string(filter) + " " + std::to_string(filter.size()));
     console_free(std::string(path) + " " + std::to_string(path.size()));
-    const auto chosen = tinyfd_openFileDialog(title, path, split_filter(filter), "", multi != 0);
+    const auto chosen = tinyfd_openFileDialog(title, path, split_filter(filter), desc, multi != 0);
     if (chosen) {
         file = *chosen;
         len = int(file.size());
@@ -53,10 +52,9 @@ int GetFileName(std::string& file, std::string_view title, std::string_view path
 
 int SaveFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
                  std::string_view desc, int& len) {
-    (void)desc;
     reset_switches();
     console_free("SaveFileName " + std::string(filter) + " " + std::to_string(filter.size()) + " " + std::string(path));
-    const auto chosen = tinyfd_saveFileDialog(title, path, split_filter(filter), "");
+    const auto chosen = tinyfd_saveFileDialog(title, path, split_filter(filter), desc);
     if (chosen) {
         file = *chosen;
         len = int(file.size());

@@ -19,7 +19,7 @@ inline constexpr std::string_view kNoFileChosenFr = "Aucun fichier choisi";
 // Open dialog: 1 and the chosen name (with multi = 1 the chosen full paths joined by '|') in file, its
 // length in len; 0 when cancelled, after an error box titled "Error" saying no file was chosen (in the
 // user interface's language), len 0 and file unchanged.
-// desc is accepted and not shown.
+// desc names the filter in words (see dialog_filter_label of dialogs.hpp); blank: the patterns name it.
 int GetFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
                 std::string_view desc, int multi, int& len);
 // Save dialog, results and cancel box as GetFileName.

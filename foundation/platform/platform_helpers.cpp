@@ -13,7 +13,6 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
 #include "foundation/platform/registry.hpp"
-#include "foundation/logfile.hpp"
 
 namespace {
 
@@ -74,14 +73,8 @@ int console_process_count() {
 }
 
 void HideConsole() {
-    log_message(("HideConsole Enter Error: " + std::to_string(errno)).c_str());
-    errno = 0;
-    const int nb = console_process_count();
-    log_message(("GetConsoleProcessList Error: " + std::to_string(nb > 0 ? 0 : errno)).c_str());
-    log_message(("HideConsole: nb proc " + std::to_string(nb)).c_str());
-    // Alone on the terminal, or without one: there is no console window to hide here.
-    if (nb == 1) return;
-    log_message("I'm not the last one!");
+    // A terminal has no window of its own to hide here: the step does not apply and says nothing
+    // (a log line about it would read as a fault).
 }
 
 int RdUsrReg(std::string_view subkey, std::string_view name, std::string& outval, int& len) {

@@ -15,9 +15,8 @@ int GetExePath(std::string& Path, int len);
 // and not empty starts with "fr" (fr_FR, fr_CA, fr_CH, fr_BE, ...; in any case); else 0.
 int IsLanguageFrench();
 
-// On Linux there is no console window to hide; the steps are logged all the same: "HideConsole Enter
-// Error: ", "GetConsoleProcessList Error: ", "HideConsole: nb proc " with the number of processes on our
-// terminal (1 without one), and "I'm not the last one!" when there are others.
+// Hiding the console window of a program started from the desktop: a terminal has no window of its
+// own to hide on Linux, so this does nothing and writes nothing (no log line, no console line).
 void HideConsole();
 // The number of processes whose controlling terminal is ours; 1 when we have none.
 int console_process_count();

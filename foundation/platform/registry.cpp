@@ -1,5 +1,7 @@
 #include "foundation/platform/registry.hpp"
 
+#include "foundation/file_read.hpp"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -187,7 +189,9 @@ struct RawValue {
 // Finds a value in a Wine registry file; nullopt when the key or the value is missing.
 std::optional<RawValue> find_value(const std::string& file, std::string_view key_path, std::string_view name,
                                    bool& file_read) {
-    std::ifstream in(file, std::ios::binary);
+    std::string why;
+    std::ifstream in;
+    if (regular_file_status(file, why) == 0) in.open(file, std::ios::binary);
     file_read = bool(in);
     if (!in) return std::nullopt;
     const std::string want_key = normal_key(key_path);

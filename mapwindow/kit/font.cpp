@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -12,23 +13,63 @@ namespace kit {
 
 namespace fs = std::filesystem;
 
+std::string fontconfig_font_file(std::string_view pattern, const std::string& config_file) {
+    if (!FcInit()) return {};
+    FcConfig* cfg = nullptr;
+    if (!config_file.empty()) {
+        cfg = FcConfigCreate();
+        if (!cfg || !FcConfigParseAndLoad(cfg, reinterpret_cast<const FcChar8*>(config_file.c_str()), FcTrue) ||
+            !FcConfigBuildFonts(cfg)) {
+            if (cfg) FcConfigDestroy(cfg);
+            return {};
+        }
+    }
+    std::string file;
+    const std::string text = std::string(pattern) + ":scalable=true";
+    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()))) {
+        FcConfigSubstitute(cfg, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
+            FcChar8* f = nullptr;
+            FcBool scalable = FcFalse;
+            if (res == FcResultMatch && FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch &&
+                FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable)
+                file = reinterpret_cast<const char*>(f);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+    }
+    if (cfg) FcConfigDestroy(cfg);
+    std::error_code ec;
+    return !file.empty() && fs::is_regular_file(file, ec) ? file : std::string();
+}
+
 std::string find_font_file(std::string_view name) {
     std::vector<std::string> candidates{std::string(name)};
     if (name == "arial.ttf") candidates = {"arial.ttf", "LiberationSans-Regular.ttf", "DejaVuSans.ttf"};
     if (name == "arialbd.ttf") candidates = {"arialbd.ttf", "LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"};
-    std::vector<fs::path> dirs;
-    if (const char* d = std::getenv("RANGEGUARD_FONT_DIR"); d && *d) dirs.emplace_back(d);
-    dirs.emplace_back("/usr/share/fonts/truetype/liberation");
-    dirs.emplace_back("/usr/share/fonts/truetype/liberation2");
-    dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
-    for (const auto& c : candidates) {
-        if (c.find('/') != std::string::npos || c.find("..") != std::string::npos) continue;
-        for (const auto& d : dirs) {
+    const char* own = std::getenv("RANGEGUARD_FONT_DIR");
+    auto in_folder = [&](const fs::path& d) -> std::string {
+        for (const auto& c : candidates) {
+            if (c.find('/') != std::string::npos || c.find("..") != std::string::npos) continue;
             std::error_code ec;
             fs::path p = d / c;
             if (fs::is_regular_file(p, ec)) return p.string();
         }
+        return {};
+    };
+    if (own && *own) {
+        if (std::string f = in_folder(own); !f.empty()) return f;
     }
+    // The system's fonts through fontconfig: Arial's metric twin (Liberation Sans) where it is installed.
+    if (name == "arial.ttf" || name == "arialbd.ttf") {
+        const std::string f = fontconfig_font_file(name == "arial.ttf" ? "Arial" : "Arial:bold");
+        if (!f.empty()) return f;
+    }
+    for (const char* d : {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
+                          "/usr/share/fonts/truetype/dejavu"})
+        if (std::string f = in_folder(d); !f.empty()) return f;
     return {};
 }
 

@@ -10,10 +10,14 @@
 
 namespace kit {
 
-// The file that stands for a face name: RANGEGUARD_FONT_DIR first, then "arial.ttf" → Liberation Sans,
-// "arialbd.ttf" → Liberation Sans Bold, then DejaVu Sans (Bold); any other name is looked up in those
-// folders as given. Empty when nothing is found.
+// The file that stands for a face name: the folder RANGEGUARD_FONT_DIR first; then for "arial.ttf"
+// and "arialbd.ttf" the font fontconfig matches to Arial (regular, bold: Liberation Sans where it is
+// installed); then the fixed Debian folders of Liberation Sans and DejaVu Sans. Any other name is
+// looked up in those folders as given. Empty when nothing is found.
 std::string find_font_file(std::string_view name);
+// The scalable font file fontconfig matches to a pattern ("Arial", "Arial:bold"), with the system's
+// configuration or, when config_file is given, with that configuration file alone. Empty when none.
+std::string fontconfig_font_file(std::string_view pattern, const std::string& config_file = "");
 
 // Unicode code points of a text: valid UTF-8 is decoded, any other byte is taken as Latin-1.
 std::vector<char32_t> decode_text(std::string_view text);

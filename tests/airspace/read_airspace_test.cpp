@@ -1,5 +1,6 @@
 // The airspace file reader: records, arcs and circles, airways, thinning and closing, class retyping,
 // pens, the keep test, the limits of the tables, lists and listings, and hostile files.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "airspace/airspace.hpp"
 #include "tools/generators/airspace_frame.hpp"
@@ -456,6 +458,88 @@ TEST_F(ReadAirspace, HostileFiles) {
         EXPECT_LE(last_airspace_read().points, kAsMaxPts);
         EXPECT_LE(name(0).size(), 255u);
     }
+}
+
+// What is no airspace file is refused at once with the reason, as by the other readers: a FIFO is never
+// waited on, /dev/zero and a folder are never read, a sparse 2 GB file is refused by its size.
+TEST_F(ReadAirspace, WhatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+    {
+        std::FILE* f = std::fopen((dir / "huge.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    std::filesystem::resize_file(dir / "huge.txt", std::uintmax_t{2} << 30);
+    std::filesystem::create_directory(dir / "folder.txt");
+    struct Case {
+        std::string file;
+        const char* why;
+    } const cases[] = {
+        {(dir / "pipe.txt").string(), "(not a regular file)"},
+        {"/dev/zero", "(not a regular file)"},
+        {(dir / "folder.txt").string(), "(it is a folder)"},
+        {(dir / "huge.txt").string(), "(larger than 512 MB)"},
+    };
+    std::size_t shown = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(d.read(c.file), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        const auto boxes = quiet.dialogs();
+        ASSERT_EQ(boxes.size(), ++shown);
+        EXPECT_NE(boxes.back().find(std::string("Airspace file : error opening ") + c.why), std::string::npos)
+            << boxes.back();
+    }
+    EXPECT_EQ(cmndta001.nberr, 4);
+}
+
+// UTF-16 files (either byte order, with or without a byte-order mark) read as the same file in UTF-8.
+TEST_F(ReadAirspace, Utf16FileReadsAsUtf8) {
+    const std::string text =
+        "AC D\r\nAN Vall\xC3\xA9"
+        "e\r\n" +
+        square(kHalf, kHalf, 5000);
+    // UTF-8 to UTF-16 code units (the text holds only characters below U+0800).
+    std::u16string units;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            units += char16_t(c);
+            i += 1;
+        } else {
+            units += char16_t(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+            i += 2;
+        }
+    }
+    for (bool le : {true, false})
+        for (bool bom : {true, false}) {
+            SCOPED_TRACE(std::string(le ? "LE" : "BE") + (bom ? " with BOM" : ""));
+            std::string bytes = bom ? (le ? std::string("\xFF\xFE") : std::string("\xFE\xFF")) : std::string();
+            for (char16_t u : units) {
+                const char lo = char(u & 0xFF), hi = char(u >> 8);
+                bytes += le ? std::string{lo, hi} : std::string{hi, lo};
+            }
+            ASSERT_EQ(read(bytes), 1);
+            EXPECT_EQ(points(0), 5);
+            EXPECT_EQ(name(0).substr(0, 4), "Vall");
+        }
+    EXPECT_TRUE(quiet.dialogs().empty());
+}
+
+// A file that yields no zone says so in a box; zones that all lie away from the flight do not.
+TEST_F(ReadAirspace, FileWithoutAnyZoneSaysSo) {
+    EXPECT_EQ(read("Dear pilot,\nBring the barograph back by Monday.\n"), 0);
+    auto boxes = quiet.dialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("air.txt"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("no zone (no \"AC\" line): airspace is not checked"), std::string::npos) << boxes[0];
+    EXPECT_EQ(cmndta001.nbwarn, 1);
+
+    as0003.qshow_unreach_as = false;
+    EXPECT_EQ(read(zone("C", "Far", square(-900000, 0, 5000))), 0);
+    EXPECT_EQ(last_airspace_read().zones_in_file, 1);
+    EXPECT_EQ(quiet.dialogs().size(), 1u);
 }
 
 TEST_F(ReadAirspace, EveryReadEmptiesTheStoreFirst) {

@@ -2,16 +2,28 @@
 // fake Wine prefix, dialogs answered by a script, and what the run leaves behind (report, log, dialog
 // log, exit status).
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/load_services.hpp"
+#include "app/rg_batch.hpp"
+#include "check/check_reports.hpp"
+#include "foundation/text.hpp"
 #include "app/run_selection.hpp"
+#include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -19,80 +31,80 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+// A run of the program with its standard output and standard error apart, and optionally a limit on
+// the size of the files it writes (SIGXFSZ ignored: a write past it fails as on a full disk).
+struct Child {
+    pid_t pid = -1;
+    int out_fd = -1, err_fd = -1;
+};
+Child start(const std::vector<std::string>& argv, rlim_t file_size = RLIM_INFINITY) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    Child r;
+    r.pid = ::fork();
+    if (r.pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(250);
+        ::close(out[0]);
+        ::close(err[0]);
+        if (file_size != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit rl{file_size, file_size};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(251);
+        }
+        std::vector<char*> a;
+        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(252);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    r.out_fd = out[0];
+    r.err_fd = err[0];
+    return r;
+}
+// Waits for the run, collecting what it wrote; returns its exit status.
+int finish(Child& r, std::string* out, std::string* err) {
+    std::string o, e;
+    pollfd fds[2] = {{r.out_fd, POLLIN, 0}, {r.err_fd, POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                (k == 0 ? o : e).append(buf, std::size_t(n));
+            } else {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(r.pid, &status, 0);
+    if (out) *out = o;
+    if (err) *err = e;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
-class Batch : public ::testing::Test {
+class Batch : public rg_test::ProgramFolder {
 protected:
-    void SetUp() override {
-        fs::create_directories(prog());
-        fs::create_directories(work());
-        fs::create_directories(dir_.path() / "nobin");
-        fs::copy_file(exe_path(), prog() / "rangeguard");
-        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog() / "Rangeguard_default.ini");
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
-        cwd_ = std::make_unique<rg_test::ScopedCwd>(work());
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("DISPLAY", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", files_.wine_prefix.c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_ALL", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LC_MESSAGES", nullptr));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_SCRIPT", script().c_str()));
-        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOG_LOG", dialog_log().c_str()));
-    }
-    void TearDown() override {
-        env_.clear();
-        cwd_.reset();
-    }
-    // Runs the program with the demo settings (or others) and the given arguments.
-    int run(const std::vector<std::string>& args, const std::string& answers, std::string* out = nullptr) {
+    // run() with standard error apart and a limit on the size of the files written.
+    int run_split(const std::vector<std::string>& args, const std::string& answers, std::string* err,
+                  rlim_t file_size = RLIM_INFINITY, std::string* out = nullptr) {
         rg_test::write_file(script(), answers);
         std::vector<std::string> argv{(prog() / "rangeguard").string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::string o;
-        const int st = rg_test::run_program(argv, &o);
-        if (out) *out = o;
-        return st;
+        Child r = start(argv, file_size);
+        return finish(r, out, err);
     }
-    std::vector<std::string> demo_args(std::vector<std::string> flights) const {
-        std::vector<std::string> a{"-B", "-I", files_.settings.string()};
-        a.insert(a.end(), flights.begin(), flights.end());
-        return a;
-    }
-    std::string save_report() const { return "save " + report().string() + "\n"; }
-    fs::path prog() const { return dir_.path() / "prog"; }
-    fs::path work() const { return dir_.path() / "work"; }
-    fs::path report() const { return work() / "report.csv"; }
-    fs::path script() const { return dir_.path() / "answers.txt"; }
-    fs::path dialog_log() const { return dir_.path() / "dialogs.log"; }
-    fs::path trn() const { return files_.landscape_dir / "RGDemo.trn"; }
-    std::string log() const { return rg_test::read_file(work() / "Rangeguard.log"); }
-    std::string dialogs() const {
-        return fs::exists(dialog_log()) ? rg_test::read_file(dialog_log()) : std::string();
-    }
-    std::vector<std::string> report_lines() const { return rg_test::lines_of(rg_test::read_file(report())); }
-    // The header, the data lines, an empty line and the trailer: the data lines.
-    std::vector<std::string> data_lines() const {
-        const auto l = report_lines();
-        std::vector<std::string> d;
-        for (std::size_t i = 1; i < l.size() && !l[i].empty(); ++i) d.push_back(l[i]);
-        return d;
-    }
-
-    rg_test::TempDir dir_;
-    rg_demo::DemoFiles files_;
-    std::unique_ptr<rg_test::ScopedCwd> cwd_;
-    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
 };
 
 TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
@@ -120,7 +132,7 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     ASSERT_NE(p1, std::string::npos) << text;
     ASSERT_NE(p2, std::string::npos);
     EXPECT_LT(p1, p2);
-    EXPECT_EQ(count_of(text, "Terrain " + trn().string() + " (1536 x 1536 cells), map image "), 2) << text;
+    EXPECT_EQ(rg_test::count_of(text, "Terrain " + trn().string() + " (1536 x 1536 cells), map image "), 2) << text;
     EXPECT_NE(out.find(std::string(45, '*') + "\n1 " + files_.track.string() + "\n" + std::string(45, '*')),
               std::string::npos);
     EXPECT_NE(out.find("\n2 " + files_.igc.string() + "\n"), std::string::npos);
@@ -152,6 +164,12 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     const auto local = cols(data[0]), ridge = cols(data[1]);
     ASSERT_EQ(local.size(), 20u) << data[0];
     ASSERT_EQ(ridge.size(), 20u) << data[1];
+    // Each flight with its own competition id, date and glider: the track's from the track, the
+    // logger's from its header (its glider type, as it names no glider otherwise).
+    EXPECT_EQ(data[0].rfind("RG,local_flight.ftr,15/06/2026,", 0), 0u) << data[0];
+    EXPECT_EQ(data[1].rfind("RL,behind_the_ridge.igc,15/06/2026,", 0), 0u) << data[1];
+    EXPECT_EQ(local[9], "ASK21");
+    EXPECT_EQ(ridge[9], "LS4");
     EXPECT_EQ(local[1], "local_flight.ftr");
     EXPECT_EQ(local[4], "0.0");   // time (s) out of gliding range
     EXPECT_EQ(local[18], "0.0");  // time (s) in airspace
@@ -163,21 +181,21 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     ASSERT_TRUE(fs::exists(s1));
     ASSERT_TRUE(fs::exists(s2));
     // One departure from gliding range, and one return.
-    EXPECT_EQ(count_of(rg_test::read_file(s1), "Sortie local"), 0);
-    EXPECT_EQ(count_of(rg_test::read_file(s2), "Sortie local"), 1);
-    EXPECT_EQ(count_of(rg_test::read_file(s2), "Local OK"), 2);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(s1), "Sortie local"), 0);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(s2), "Sortie local"), 1);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(s2), "Local OK"), 2);
 }
 
 TEST_F(Batch, AirspaceIsLoadedForEveryFlight) {
     ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
-    EXPECT_EQ(count_of(log(), "Airspace for this flight: " + files_.airspace.string()), 2) << log();
+    EXPECT_EQ(rg_test::count_of(log(), "Airspace for this flight: " + files_.airspace.string()), 2) << log();
 
     // Display and checking off: no airspace is read although a file is set.
     std::string ini = rg_test::read_file(files_.settings);
     ini += "Check Airspace=0\nShow Airspace=0\n";
     rg_test::write_file(files_.settings, ini);
     ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
-    EXPECT_EQ(count_of(log(), "Airspace for this flight"), 0) << log();
+    EXPECT_EQ(rg_test::count_of(log(), "Airspace for this flight"), 0) << log();
     // Without airspace checking the header has no airspace columns.
     const std::string header = report_lines().at(0);
     EXPECT_EQ(std::count(header.begin(), header.end(), ','), 16);
@@ -191,8 +209,19 @@ TEST_F(Batch, CancelledSelectionEndsTheRunWithTheTrailer) {
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[3], "CUP file :," + files_.cup.string());
     EXPECT_NE(log().find("No flight chosen"), std::string::npos);
-    EXPECT_NE(dialogs().find("DIALOG open multiple | Rangeguard : Open flight track(s)"), std::string::npos)
-        << dialogs();
+    // Cancelled, the selection is asked for once more, and its title says how to end the run.
+    const std::string d = dialogs();
+    const std::string title = "DIALOG open multiple | Rangeguard : Open flight track(s)";
+    EXPECT_EQ(rg_test::count_of(d, title + " - Cancel twice ends the run |  [*.ftr *.igc] | -> cancel\n"), 1) << d;
+    EXPECT_EQ(rg_test::count_of(d, title + " - Cancel again ends the run |  [*.ftr *.igc] | -> cancel\n"), 1) << d;
+    EXPECT_EQ(rg_test::count_of(d, title), 3) << d;  // the second one is also noted as unanswered by the script
+}
+
+TEST_F(Batch, SelectionCancelledOnceIsAskedAgain) {
+    ASSERT_EQ(run({"-B", "-I", files_.settings.string()}, save_report() + "cancel\nopen " + files_.track.string() + "\n"),
+              0);
+    EXPECT_EQ(int(data_lines().size()), 1) << rg_test::read_file(report());
+    EXPECT_EQ(rg_test::count_of(dialogs(), "DIALOG open multiple"), 2) << dialogs();
 }
 
 TEST_F(Batch, FlightsPickedInTheDialogAreLoadedInTheirOrder) {
@@ -207,6 +236,10 @@ TEST_F(Batch, FlightsPickedInTheDialogAreLoadedInTheirOrder) {
 }
 
 TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
+    // The installation offers terrain downloads (the question comes only then).
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_MAKER_SERVER", "https://maker.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_KEY_CONSTANTS", "11,3,5"));
     // A logger's flight far from every terrain: the download question comes, and the script has no
     // answer for it. The next flight is still loaded.
     const fs::path far = work() / "far_away.igc";
@@ -218,7 +251,7 @@ TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
     }
     rg_test::write_file(far, igc);
     std::string out;
-    ASSERT_EQ(run(demo_args({far.string(), files_.track.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(run(demo_args({far.string(), files_.track.string()}), save_report(), &out), 1) << out;
     EXPECT_NE(dialogs().find("no answer left the message yesnocancel question dialog \"Rangeguard\" (answered as "
                              "cancelled)"),
               std::string::npos)
@@ -229,10 +262,15 @@ TEST_F(Batch, UnansweredQuestionFailsThatFlightOnly) {
         << text;
     EXPECT_NE(text.find("Flight 1 not checked: " + far.string()), std::string::npos);
     EXPECT_NE(text.find(std::to_string(rg_demo::flight_in_range().size()) + " fixes, duration "), std::string::npos);
-    EXPECT_EQ(report_lines().back(), "CUP file :," + files_.cup.string());
+    EXPECT_EQ(report_lines().back(),
+              "Not checked :," + far.string() + "," + far.string() + " - A question of the load had no answer: this flight is skipped");
 }
 
 TEST_F(Batch, NoToTheDownloadQuestionIsLogged) {
+    // The installation offers terrain downloads (the question comes only then).
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_MAKER_SERVER", "https://maker.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"));
+    env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_KEY_CONSTANTS", "11,3,5"));
     const fs::path far = work() / "far.igc";
     std::string igc = "AXRGFAR\r\nHFDTE150626\r\n";
     for (int i = 0; i < 200; ++i) {
@@ -241,7 +279,7 @@ TEST_F(Batch, NoToTheDownloadQuestionIsLogged) {
         igc += b;
     }
     rg_test::write_file(far, igc);
-    ASSERT_EQ(run(demo_args({far.string()}), save_report() + "button 2\n"), 0);
+    ASSERT_EQ(run(demo_args({far.string()}), save_report() + "button 2\n"), 1);
     EXPECT_NE(log().find("No terrain covers this flight"), std::string::npos) << log();
     EXPECT_EQ(log().find("No answer"), std::string::npos);
 }
@@ -278,7 +316,7 @@ TEST_F(Batch, BadFileArgumentsAreReportedAndTheRunGoesOn) {
     ASSERT_EQ(run({"-B", notes.string(), "-I", files_.settings.string(), mixed.string(), (dotted / "june").string(),
                    files_.track.string()},
                   save_report()),
-              0);
+              1);
     const std::string text = log();
     EXPECT_NE(text.find(notes.string() + " : not a Condor or IGC flight track"), std::string::npos) << text;
     EXPECT_NE(text.find(mixed.string() + " : not a Condor or IGC flight track"), std::string::npos);
@@ -295,7 +333,7 @@ TEST_F(Batch, BadFileArgumentsAreReportedAndTheRunGoesOn) {
 TEST_F(Batch, MissingAirportFileFailsTheFlight) {
     fs::remove(files_.landscape_dir / "RGDemo.apt");
     std::string out;
-    ASSERT_EQ(run(demo_args({files_.track.string()}), save_report(), &out), 0);
+    ASSERT_EQ(run(demo_args({files_.track.string()}), save_report(), &out), 1);
     EXPECT_NE(out.find("aptfile cannot be found"), std::string::npos) << out;
     EXPECT_NE(log().find("Airport file cannot be found: the flight is not loaded"), std::string::npos) << log();
     EXPECT_EQ(log().find("Terrain " + trn().string()), std::string::npos);  // no terrain handed over
@@ -310,6 +348,222 @@ TEST_F(Batch, FrenchReport) {
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ';'), 19);
     EXPECT_EQ(lines[2], "Terrain file :;");  // no flight loaded: no terrain
     EXPECT_EQ(lines[3], "CUP file :;" + files_.cup.string());
+}
+
+// The exit status says whether every flight was checked; each flight that was not is named with its
+// reason in the trailer and on standard error.
+TEST_F(Batch, FlightsNotCheckedAreNamedWithTheirReason) {
+    const fs::path missing = work() / "missing.igc";
+    const fs::path notes = work() / "notes.txt";
+    rg_test::write_file(notes, "not a flight\n");
+    std::string err;
+    EXPECT_EQ(run_split(demo_args({files_.track.string(), missing.string(), notes.string()}), save_report(), &err),
+              kBatchFlightsNotChecked)
+        << err;
+    const auto lines = report_lines();
+    ASSERT_GE(lines.size(), 7u) << rg_test::read_file(report());
+    const std::size_t n = lines.size();
+    EXPECT_EQ(data_lines().size(), 1u);
+    EXPECT_EQ(lines[n - 3], "CUP file :," + files_.cup.string());
+    EXPECT_EQ(lines[n - 2], "Not checked :," + missing.string() + "," + missing.string() + " - Flight recording cannot be found");
+    EXPECT_EQ(lines[n - 1], "Not checked :," + notes.string() + "," + notes.string() + " : not a Condor or IGC flight track");
+    EXPECT_NE(err.find("Rangeguard: flight 2 not checked: " + missing.string() + ": " + missing.string() +
+                       " - Flight recording cannot be found\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Rangeguard: flight 3 not checked: " + notes.string() + ": "), std::string::npos) << err;
+    EXPECT_EQ(err.find("flight 1 not"), std::string::npos) << err;
+    // The error messages of the run reach standard error too.
+    EXPECT_NE(err.find("Rangeguard: warning: " + missing.string() + " - Flight recording cannot be found\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(log().find("Flight 2 not checked: " + missing.string() + " (" + missing.string() +
+                         " - Flight recording cannot be found)"),
+              std::string::npos)
+        << log();
+
+    // Every flight checked: status 0 and nothing on standard error about flights.
+    EXPECT_EQ(run_split(demo_args({files_.track.string()}), save_report(), &err), kBatchDone) << err;
+    EXPECT_EQ(err.find("not checked"), std::string::npos) << err;
+    EXPECT_EQ(report_lines().back(), "CUP file :," + files_.cup.string());
+}
+
+// A full disk, made with a limit on the size of the files the run writes: the report keeps a whole
+// line for each flight whose line found room, nothing more; the report is named with the reason in an
+// error, the flights that could not be reported are named on standard error, and the run fails.
+TEST_F(Batch, ReportOnAFullDiskFailsTheRunAndKeepsWholeLines) {
+    const std::vector<std::string> flights = {files_.track.string(), files_.igc.string()};
+    ASSERT_EQ(run(demo_args(flights), save_report()), 0);
+    const std::string whole = rg_test::read_file(report());
+    const auto full = rg_test::lines_of(whole);
+    ASSERT_GE(full.size(), 3u);
+    const std::size_t end0 = full[0].size() + 1, end1 = end0 + full[1].size() + 1, end2 = end1 + full[2].size() + 1;
+    const struct {
+        rlim_t limit;
+        std::size_t kept;  // bytes of the whole report that stay
+        const char* flight1;
+        const char* flight2;
+    } cases[] = {
+        {0, 0, "the report cannot be written any more", "the report cannot be written any more"},
+        {rlim_t(end0 + 20), end0, "checked, but its line could not be written to the report: File too large",
+         "the report cannot be written any more"},
+        {rlim_t(end1 + 1), end1, nullptr, "checked, but its line could not be written to the report: File too large"},
+        {rlim_t(end2 + 5), end2 + 1, nullptr, nullptr},  // the trailer's empty line, then no room
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(run_split(demo_args(flights), save_report(), &err, c.limit), kBatchReportNotWritten) << c.limit << err;
+        EXPECT_EQ(rg_test::read_file(report()), whole.substr(0, c.kept)) << c.limit;
+        EXPECT_NE(err.find("Rangeguard: error: The report " + report().string() + " could not be written: File too large\n"),
+                  std::string::npos)
+            << c.limit << err;
+        if (c.flight1) {
+            EXPECT_NE(err.find("flight 1 not checked: " + flights[0] + ": " + c.flight1), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("flight 1 not checked"), std::string::npos) << err;
+        }
+        if (c.flight2) {
+            EXPECT_NE(err.find("flight 2 not checked: " + flights[1] + ": " + c.flight2), std::string::npos) << err;
+        }
+    }
+}
+
+// Two runs on one report: the one that comes second is refused with the reason while the other
+// writes it, and the report is that run's alone, whole.
+TEST_F(Batch, TwoRunsNeverWriteIntoOneReport) {
+    {
+        ReportFile other;  // another run, holding the report
+        std::string why;
+        ASSERT_EQ(other.open(report().string(), why), 0) << why;
+        ASSERT_TRUE(other.write_line("the other run's header"));
+        std::string err;
+        EXPECT_EQ(run_split(demo_args({files_.track.string()}), save_report(), &err), kBatchReportNotWritten) << err;
+        EXPECT_NE(dialogs().find("File " + report().string() +
+                                 ": error opening (another Rangeguard run is writing this report)"),
+                  std::string::npos)
+            << dialogs();
+        EXPECT_NE(err.find("another Rangeguard run is writing this report"), std::string::npos) << err;
+        EXPECT_NE(err.find("Rangeguard: error: No report was written"), std::string::npos) << err;
+        EXPECT_EQ(log().find(files_.track.string()), std::string::npos);  // no flight was loaded
+        EXPECT_TRUE(other.close());
+        EXPECT_EQ(rg_test::read_file(report()), "the other run's header\n");
+    }
+    // Two runs started together on the same report: each writes it whole or is refused; never a mix.
+    const std::vector<std::string> flights = {files_.track.string(), files_.igc.string()};
+    ASSERT_EQ(run(demo_args(flights), save_report()), 0);
+    const std::string whole = rg_test::read_file(report());
+    for (int round = 0; round < 3; ++round) {
+        rg_test::write_file(script(), save_report());
+        std::vector<std::string> argv{(prog() / "rangeguard").string()};
+        const auto a = demo_args(flights);
+        argv.insert(argv.end(), a.begin(), a.end());
+        Child r1 = start(argv), r2 = start(argv);
+        std::string e1, e2;
+        const int s1 = finish(r1, nullptr, &e1), s2 = finish(r2, nullptr, &e2);
+        EXPECT_TRUE((s1 == 0 || s1 == kBatchReportNotWritten) && (s2 == 0 || s2 == kBatchReportNotWritten))
+            << s1 << " " << s2 << e1 << e2;
+        EXPECT_TRUE(s1 == 0 || s2 == 0) << e1 << e2;
+        EXPECT_EQ(rg_test::read_file(report()), whole);
+    }
+}
+
+// What other tools read: the report in pandas (numeric heights and seconds, "=NA()" a missing value),
+// the GeoJSON files through ogr2ogr into GPX without any option.
+TEST_F(Batch, DemoOutputsReadByOtherTools) {
+    ASSERT_EQ(run({"-B", "-geojson", "-I", files_.settings.string(), files_.track.string(), files_.igc.string()},
+                  save_report()),
+              0);
+    rg_test::ScopedEnv path("PATH", "/usr/local/bin:/usr/bin:/bin");
+    std::string python;
+    for (const char* p : {"python3", "/usr/bin/python3"}) {
+        if (rg_test::run_program({"/bin/sh", "-c", std::string(p) + " -c 'import pandas' 2>/dev/null"}) == 0) {
+            python = p;
+            break;
+        }
+    }
+    if (python.empty()) {
+        std::cout << "pandas is not installed (Debian: python3-pandas): the report is not read with it\n";
+    } else {
+        const fs::path script = work() / "read_report.py";
+        rg_test::write_file(script, R"py(import sys
+import pandas as pd
+d = pd.read_csv(sys.argv[1], na_values=['=NA()'])
+d = d[d["File"].astype(str).str.endswith((".ftr", ".igc"))]
+assert len(d) == 2, d
+for c in ["time (s) out", "dHmiss. ave", "dHmiss. max", "L/D", "DH Arr.", "DH Gnd",
+          " time (s) < 200m AGL", "min AGL(m)", " time (s) in A.S."]:
+    assert pd.api.types.is_numeric_dtype(d[c]), (c, d[c].dtype)
+print(list(d["CN"]), list(d["dHmiss. max"]), d["min AGL(m)"].isna().all())
+)py");
+        std::string out;
+        EXPECT_EQ(rg_test::run_program({python, script.string(), report().string()}, &out), 0) << out;
+        EXPECT_NE(out.find("['RG', 'RL'] [0.0, "), std::string::npos) << out;
+    }
+    if (rg_test::run_program({"/bin/sh", "-c", "command -v ogr2ogr >/dev/null"}) != 0) {
+        // (The run above had no PATH; the tools are looked for where Debian puts them.)
+        GTEST_SKIP() << "ogr2ogr is not installed (Debian: gdal-bin): the GeoJSON files are not converted";
+    }
+    for (const fs::path& g : {files_.track.parent_path() / "local_flight.geojson",
+                              files_.igc.parent_path() / "behind_the_ridge.geojson"}) {
+        const fs::path gpx = work() / (g.stem().string() + ".gpx");
+        std::string out;
+        EXPECT_EQ(rg_test::run_program({"ogr2ogr", "-f", "GPX", gpx.string(), g.string()}, &out), 0) << g << out;
+        const std::string text = fs::exists(gpx) ? rg_test::read_file(gpx) : std::string();
+        EXPECT_GE(rg_test::count_of(text, "<trk>"), 2) << g;
+        EXPECT_GT(rg_test::count_of(text, "<trkpt "), 100) << g;
+    }
+}
+
+// Names read from files in Windows Latin-1 (a field of the CUP file, an airport of the landscape, the
+// airspace zone, the logger's header) reach every file the run writes in UTF-8, and a name cut to its
+// field length is cut between two characters.
+TEST_F(Batch, Latin1NamesComeOutInUtf8) {
+    auto patch = [](const fs::path& p, const std::string& from, const std::string& to) {
+        std::string text = rg_test::read_file(p);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << p << " " << from;
+        text.replace(at, from.size(), to);
+        rg_test::write_file(p, text);
+    };
+    // 13 bytes and 13 accented letters: 39 bytes in UTF-8, so the cut at 36 falls inside a letter.
+    const std::string long_latin1 = "Field North  " + std::string(13, '\xE9');
+    patch(files_.cup, "\"Field North\"", "\"" + long_latin1 + "\"");
+    patch(files_.airspace, "AN DEMO TMA", "AN DEMO TMA Z\xFCrich");
+    patch(files_.igc, "HFGTYGLIDERTYPE:LS4", "HFGTYGLIDERTYPE:LS4 \xC9lan");
+    patch(files_.igc, "HFCIDCOMPETITIONID:RL", "HFCIDCOMPETITIONID:\xC9L");
+    // The airport's name grows to the 35 bytes the file holds: "Demo " and 30 accented letters.
+    const fs::path apt = files_.landscape_dir / "RGDemo.apt";
+    patch(apt, std::string("\x0D") + "Demo Airfield" + std::string(22, '\0'), "\x23" "Demo " + std::string(30, '\xE9'));
+    std::string out;
+    ASSERT_EQ(run({"-B", "-geojson", "-list", "-I", files_.settings.string(), files_.track.string(),
+                   files_.igc.string()},
+                  save_report(), &out),
+              0)
+        << out;
+    const fs::path flights = files_.igc.parent_path();
+    const fs::path zone_list = files_.airspace.parent_path() / (files_.airspace.stem().string() + "_LIST.txt");
+    EXPECT_NE(rg_test::read_file(zone_list).find("DEMO TMA Z\xC3\xBCrich"), std::string::npos);
+    const std::vector<fs::path> written = {report(), work() / "Rangeguard.log", zone_list,
+                                           flights / "behind_the_ridge_SUMMARY.txt",
+                                           flights / "behind_the_ridge.geojson", flights / "local_flight.geojson"};
+    for (const fs::path& f : written) {
+        const std::string text = rg_test::read_file(f);
+        EXPECT_EQ(to_display_utf8(text), text) << f << " is not UTF-8";
+    }
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[1].rfind("\xC3\x89L,behind_the_ridge.igc,", 0), 0u) << data[1];
+    EXPECT_NE(data[1].find(",LS4 \xC3\x89lan,"), std::string::npos) << data[1];
+    EXPECT_NE(rg_test::read_file(flights / "behind_the_ridge_SUMMARY.txt").find(" 0:03:20 DEMO TMA Z\xC3\xBCrich (D) : FL65 - FL95\n"),
+              std::string::npos);
+    std::string cut = "Field North  ";
+    for (int k = 0; k < 11; ++k) cut += "\xC3\xA9";  // 35 bytes: the twelfth letter would end at byte 37
+    EXPECT_NE(rg_test::read_file(flights / "behind_the_ridge.geojson").find("\"name\": \"" + cut + "\""),
+              std::string::npos);
+    std::string airport = "Demo ";
+    for (int k = 0; k < 15; ++k) airport += "\xC3\xA9";  // 35 bytes of the 36 a field name holds
+    EXPECT_NE(rg_test::read_file(flights / "local_flight.geojson").find("\"name\": \"" + airport + "\""),
+              std::string::npos);
 }
 
 TEST_F(Batch, InteractiveRunWithoutADisplaySaysSo) {
@@ -352,7 +606,9 @@ namespace {
 // airspace; and a Condor track of a generation this program does not read.
 TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     RG_REQUIRE_DATA();
-    const fs::path igc = rg_test::data_file("igc/DEMO.IGC");
+    // The flight is checked in a folder of the test's own: its summary is written beside it.
+    const fs::path igc = work() / "DEMO.IGC";
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), igc);
     const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
     const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
     const fs::path air = rg_test::data_file("openair/DEMO.txt");
@@ -362,7 +618,7 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
                                  "\nTrnFile=" + dem.string() + "\nAirspaceFile=" + air.string() +
                                  "\nCheck Airspace=1\n");
     std::string out;
-    ASSERT_EQ(run({"-B", "-I", ini.string(), igc.string(), ftr.string()}, save_report(), &out), 0) << out;
+    ASSERT_EQ(run({"-B", "-I", ini.string(), igc.string(), ftr.string()}, save_report(), &out), 1) << out;
     const std::string text = log();
     // The grid of the settings covers the flight: no question, the flight reaches the check.
     EXPECT_EQ(dialogs().find("No terrain file found"), std::string::npos) << dialogs();
@@ -373,9 +629,10 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     EXPECT_NE(text.find(ftr.string() + ": Unrecognised Condor version #"), std::string::npos) << text;
     EXPECT_NE(text.find("Flight 2 not checked: " + ftr.string()), std::string::npos);
     const auto lines = report_lines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[lines.size() - 2], "Terrain file :," + dem.string());
-    EXPECT_EQ(lines.back(), "CUP file :," + cup.string());
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[lines.size() - 3], "Terrain file :," + dem.string());
+    EXPECT_EQ(lines[lines.size() - 2], "CUP file :," + cup.string());
+    EXPECT_EQ(lines.back().rfind("Not checked :," + ftr.string() + ",", 0), 0u) << lines.back();
     EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 1 : 0);
 }
 

@@ -16,6 +16,7 @@
 #include "fixtures/reader_env.hpp"
 #include "foundation/units.hpp"
 #include "reach/topogr.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 

@@ -12,8 +12,11 @@
 #include "app/map_file_dialogs.hpp"
 #include "app/open_file.hpp"
 #include "app/startup.hpp"
+#include "foundation/platform/dialogs.hpp"
 #include "foundation/units.hpp"
 #include "mapwindow/map_window.hpp"
+#include "settings/read_local.hpp"
+#include "settings/write_local.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
@@ -262,7 +265,7 @@ TEST_F(FileDialogs, NewTrnTakesTheMapOfTheSameNameOrAsksForOne) {
     EXPECT_EQ(rguard01.mapf_00, (dir() / "Alps.bmp").string());
     auto d = dialogs();
     ASSERT_EQ(d.size(), 2u) << all_dialogs();
-    EXPECT_EQ(d[0], "DIALOG open | Rangeguard: Change terrain file (.trn) |  [*.trn *.dem *.asc] | -> open " +
+    EXPECT_EQ(d[0], "DIALOG open | Rangeguard: Change terrain file (.trn, .dem, .asc) |  [*.trn *.dem *.asc] | -> open " +
                         with_map.string());
     EXPECT_EQ(d[1], "DIALOG message ok info | Rangeguard | Map " + (dir() / "Alps.bmp").string() +
                         "\\nwas automatically selected | -> button 1");
@@ -318,6 +321,68 @@ TEST_F(FileDialogs, ChangeAspStoresTheChoiceAndKeepsTheFileOnCancel) {
     EXPECT_EQ(d[0], "DIALOG open | Rangeguard: Airspace (.txt) | " + dir().string() + "/ [*.txt *.air] | -> cancel");
 }
 
+TEST_F(FileDialogs, ChosenAirspaceFileWinsOverTheWebAddressOfTheSettings) {
+    // The settings named a web address: its local copy and the address are held.
+    const fs::path prog = tmp_.path() / "prog";
+    fs::create_directories(prog);
+    fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", prog / "Rangeguard_default.ini");
+    cmndta000.app_path = prog.string() + "/";
+    cmndta001.nauto_upd = 0;  // no web
+    rguard01.aspurl = "https://airspace.example.net/_download/airspaces/france.txt";
+    as000c.aspfile = "Airspace/france.txt";
+    const fs::path mine = tmp_.path() / "my_zones.txt";
+    rg_test::write_file(mine, "AC D\nAN MINE\n");
+    quiet_.script("open " + mine.string() + "\n");
+    ASSERT_EQ(change_asp(), 1);
+    EXPECT_EQ(as000c.aspfile, mine.string());
+    EXPECT_EQ(rguard01.aspurl, "");
+
+    // "Save setup" writes the chosen file, not the address.
+    ASSERT_FALSE(wr_local_ini((prog / "Rangeguard.ini").string()));
+    const std::string saved = rg_test::read_file(prog / "Rangeguard.ini");
+    EXPECT_NE(saved.find("\r\nAirspaceFile=" + mine.string() + "\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("airspace.example.net"), std::string::npos);
+
+    // The setup program's round trip (the exchange file written, then read back): still the chosen file.
+    const fs::path exchange = tmp_.path() / "Rangeguard_TMP_abcdefghijabcdefghij.ini";
+    ASSERT_FALSE(wr_local_ini(exchange.string()));
+    rd_local_ini(exchange.string());
+    EXPECT_EQ(as000c.aspfile, mine.string());
+    EXPECT_EQ(rguard01.aspurl, "");
+}
+
+TEST_F(FileDialogs, EachDialogNamesItsFilterInWords) {
+    RecordingDialogBackend rec;
+    ScopedDialogBackend use(&rec);
+    rguard01.trnf_00 = (dir() / "a.trn").string();
+    write_asc(dir() / "a.trn", 4, 4);  // any readable terrain: the map dialog needs one
+    EXPECT_EQ(new_trn(), 0);
+    EXPECT_EQ(add_cup(), 0);
+    EXPECT_EQ(change_asp(), 0);
+    struct Want {
+        const char* title;
+        const char* description;
+        const char* label;
+    } const want[] = {
+        {"Rangeguard: Change terrain file (.trn, .dem, .asc)", "Terrain files", "Terrain files: .trn .dem .asc"},
+        {"Rangeguard: Add a cup file", "Landing fields", "Landing fields: .cup"},
+        {"Rangeguard: Airspace (.txt)", "Airspace files", "Airspace files: .txt .air"},
+    };
+    std::vector<DialogRequest> opens;
+    for (const DialogRequest& r : rec.requests)
+        if (r.kind == DialogKind::open) opens.push_back(r);
+    ASSERT_EQ(opens.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(want[i].title);
+        EXPECT_EQ(opens[i].title, want[i].title);
+        EXPECT_EQ(opens[i].description, want[i].description);
+        EXPECT_EQ(dialog_filter_label(opens[i]), want[i].label);
+        // The chooser's filter is named in words, with none of the raw pattern text in its name.
+        const std::string filter = fltk_chooser_filter(opens[i]);
+        EXPECT_EQ(filter.substr(0, filter.find('\t')), want[i].label) << filter;
+    }
+}
+
 TEST_F(FileDialogs, FrenchTitlesAndMessages) {
     cmndta001.qfr = true;
     loca00.nbcup = 10;
@@ -331,16 +396,15 @@ TEST_F(FileDialogs, FrenchTitlesAndMessages) {
 }
 
 TEST_F(FileDialogs, TheWindowGetsTheFourRoutines) {
-    mw::window_services() = {};
-    install_file_dialogs();
+    mw::WindowServices s;
+    install_file_dialogs(s);
     quiet_.script("cancel\n");
-    ASSERT_TRUE(mw::window_services().change_asp);
-    EXPECT_TRUE(mw::window_services().new_trn);
-    EXPECT_TRUE(mw::window_services().new_map);
-    EXPECT_TRUE(mw::window_services().add_cup);
-    EXPECT_EQ(mw::window_services().change_asp(), 0);
+    ASSERT_TRUE(s.change_asp);
+    EXPECT_TRUE(s.new_trn);
+    EXPECT_TRUE(s.new_map);
+    EXPECT_TRUE(s.add_cup);
+    EXPECT_EQ(s.change_asp(), 0);
     EXPECT_NE(all_dialogs().find("Airspace (.txt)"), std::string::npos);
-    mw::window_services() = {};
 }
 
 // ---- the load road's add-CUP dialog ----------------------------------------------------------------

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/startup.hpp"
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/units.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
@@ -207,6 +209,35 @@ TEST_F(Load, PlanWindForATrackSettingsWindForAForeignIgc) {
     EXPECT_EQ(loca00.wnd_y, 0.0f);
 }
 
+TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
+    // The settings are read again later (the settings editor's file coming back, "Load setup"): the
+    // wind they carry is the one a logger's flight without a plan is checked with from then on.
+    rguard01.trnf_00 = trn().string();
+    cmndta001.nauto_upd = 0;
+    load(files_.igc);
+    EXPECT_FALSE(rguard00.qwind);
+
+    const fs::path windy = env_.path("windy.ini");
+    rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
+    rd_local_ini(windy.string());
+    std::vector<double> secs;
+    for (int s = 0; s <= 200; ++s) secs.push_back(s);
+    load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
+    EXPECT_FALSE(rguard00.qwind);
+    load(files_.igc);
+    EXPECT_TRUE(rguard00.qwind);
+    EXPECT_NEAR(loca00.wnd_x, 8.333f, 1e-3f);  // 30 km/h from the west
+    EXPECT_NEAR(loca00.wnd_y, 0.0f, 1e-4f);
+
+    // A later settings file without wind: calm again.
+    const fs::path calm = env_.path("calm.ini");
+    rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
+    rd_local_ini(calm.string());
+    load(files_.igc);
+    EXPECT_FALSE(rguard00.qwind);
+    EXPECT_EQ(loca00.wnd_x, 0.0f);
+}
+
 TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
     rguard01.trnf_00 = trn().string();
     rguard01.mapf_00 = "settings_map.bmp";
@@ -253,13 +284,61 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
     EXPECT_EQ(rguard00.nrelsha, 1);
     EXPECT_TRUE(rguard00.qasc);
 
-    // Only the short one: nothing covers, the download question is answered no (no display, no
-    // terminal) and the flight is not loaded.
+    // Only the short one: nothing covers. Without a configured download no download is offered: the
+    // pilot is told where to put a terrain, and the flight is not loaded.
     catalogue({{trn().string(), short_by_a_hair}});
     EXPECT_EQ(load(files_.igc), 0);
-    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight"), std::string::npos);
+    EXPECT_EQ(env_.dialogs().find("download topographic data"), std::string::npos) << env_.dialogs();
+    EXPECT_NE(env_.log().find("No terrain file found for this flight\nTerrain download is not configured on this "
+                              "computer.\nPut a terrain file (.DEM, .asc or .trn) that covers the flight"),
+              std::string::npos)
+        << env_.log();
     EXPECT_NE(env_.log().find("No terrain covers this flight"), std::string::npos);
     EXPECT_EQ(upd_map_calls(), 1);
+
+    // With a download configured the question comes; answered no (no display, no terminal), the
+    // flight is not loaded either.
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    EXPECT_EQ(load(files_.igc), 0);
+    EXPECT_NE(env_.dialogs().find("No terrain file found for this flight\\nDo you want to download topographic data"),
+              std::string::npos)
+        << env_.dialogs();
+    EXPECT_EQ(upd_map_calls(), 1);
+}
+
+TEST_F(Load, DamagedTerrainIsNamedWithItsReasonBeforeAnyQuestion) {
+    // The settings' terrain of a logger's flight is damaged: said first, with the file and the reason;
+    // only then comes the rest of the road (here: no other terrain, the download question).
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } const cases[] = {
+        {"cut.trn", std::string(20, '\x01'), "the file ends inside its header"},
+        {"empty.asc", "", "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize"},
+        {"text.DEM", std::string(48, 'x'), "grid of 2021161080 x 2021161080 cells"},
+    };
+    verdbg00.qdis_wrn = false;  // the boxes, in the order the pilot sees them
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bad = env_.path(c.name);
+        rg_test::write_file(bad, c.bytes);
+        rguard01.trnf_00 = bad.string();
+        const std::size_t before = env_.dialogs().size();
+        EXPECT_EQ(load(files_.igc), 0);
+        const std::string d = env_.dialogs().substr(before);
+        const std::size_t told = d.find("Unusable terrain file: " + bad.string() + "\\n" + c.why);
+        const std::size_t asked = d.find("Do you want to download topographic data");
+        ASSERT_NE(told, std::string::npos) << d;
+        ASSERT_NE(asked, std::string::npos) << d;
+        EXPECT_LT(told, asked) << d;
+    }
+    EXPECT_EQ(env_.log().find("UTM unable to read"), std::string::npos) << env_.log();
 }
 
 TEST_F(Load, DeclaredTaskOfAForeignIgc) {
@@ -290,18 +369,57 @@ TEST_F(Load, DeclaredTaskOfAForeignIgc) {
     EXPECT_NEAR(rdigc001.wp_pp(2, 0), rangeguard_mod.ppsec(2, 1), 1.0f);
 }
 
-TEST_F(Load, IgcCapacityFollowsTheFileSize) {
+TEST_F(Load, IgcCapacityIsTheFixesRead) {
     std::string text = rg_test::read_file(files_.igc).substr(0, 20000);
     text = text.substr(0, text.rfind("\r\n") + 2);
-    // Padded with a comment record to exactly 35,000 bytes.
+    int fixes = 0;  // B records
+    for (std::size_t at = text.find("\nB"); at != std::string::npos; at = text.find("\nB", at + 1)) ++fixes;
+    // Padded with a comment record to exactly 35,000 bytes: the array still holds the fixes only.
     text += "L" + std::string(35000 - text.size() - 3, 'X') + "\r\n";
     ASSERT_EQ(text.size(), 35000u);
     const fs::path p = env_.path("sized.igc");
     rg_test::write_file(p, text);
     rguard01.trnf_00 = trn().string();
     load(p);
-    EXPECT_EQ(loca00.nb_trj, 1100);  // 35000 x 1.1 / 35
-    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), 1100);
+    ASSERT_GT(loca02.ntot, 100);
+    EXPECT_LE(loca02.ntot, fixes);
+    EXPECT_EQ(loca00.nb_trj, loca02.ntot);
+    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), loca02.ntot);
+}
+
+// A flight named that is no file to read says what it is instead of "cannot be found"; fixes in
+// reverse order say so instead of "too short".
+TEST_F(Load, FlightThatIsNoRegularFileOrRunsBackwards) {
+    ASSERT_EQ(::mkfifo(env_.path("pipe.igc").c_str(), 0644), 0);
+    fs::create_directory(env_.path("folder.ftr"));
+    EXPECT_EQ(load(env_.path("pipe.igc")), 0);
+    EXPECT_NE(env_.log().find("pipe.igc\nFlight recording cannot be read: not a regular file (a FIFO)"),
+              std::string::npos)
+        << env_.log();
+    EXPECT_EQ(load(env_.path("folder.ftr")), 0);
+    EXPECT_NE(env_.log().find("folder.ftr\nFlight recording cannot be read: not a regular file (a folder)"),
+              std::string::npos)
+        << env_.log();
+    EXPECT_EQ(env_.log().find("cannot be found"), std::string::npos) << env_.log();
+
+    std::string text = rg_test::read_file(files_.igc);
+    std::vector<std::string> head, fixes;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t e = text.find("\r\n", at);
+        const std::string l = text.substr(at, e == std::string::npos ? std::string::npos : e - at);
+        at = e == std::string::npos ? text.size() : e + 2;
+        (l.rfind("B", 0) == 0 ? fixes : head).push_back(l);
+    }
+    std::string reversed;
+    for (const std::string& l : head) reversed += l + "\r\n";
+    for (auto it = fixes.rbegin(); it != fixes.rend(); ++it) reversed += *it + "\r\n";
+    rg_test::write_file(env_.path("reversed.igc"), reversed);
+    rguard01.trnf_00 = trn().string();
+    EXPECT_EQ(load(env_.path("reversed.igc")), 0);
+    EXPECT_NE(env_.log().find("reversed.igc\nThe fixes run backwards in time: the last ("), std::string::npos)
+        << env_.log();
+    EXPECT_EQ(env_.log().find("too short"), std::string::npos) << env_.log();
 }
 
 TEST_F(Load, MissingFlightAndCancelledDialog) {

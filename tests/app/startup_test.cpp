@@ -136,12 +136,21 @@ const char* const kUsage =
     "-f:GR       sets working Glide Ratio (aka L/D) to GR (glider type will be ignored)\n"
     "-chk        verify altitudes in .cup file(s) and exit\n"
     "-geojson    generate .geojson file with tracks\n"
+    "-B          batch run: checks each flight file given (none: picked in a dialog), one CSV report\n"
+    "            line each; exit status 0 all checked, 1 some flight not checked, 4 report not written\n"
+    "-I file     the settings file to read (instead of Rangeguard.ini)\n"
+    "-trn        make a terrain (.trn) from an elevation grid, then its map image, and exit\n"
+    "-map:RRGGBB make the map image of the terrain; pixels of colour RRGGBB are water (000000 none)\n"
+    "-RS         relief shading instead of the landscape's map image\n"
+    "-IC         a Condor IGC file is handled like any other IGC file\n"
+    "-list       write the list of the airspace zones kept (<airspace file>_LIST.txt)\n"
+    "-noopt      do not re-sort the landing fields by distance during the check\n"
+    "-s          accepted, no effect\n"
+    "--help      the same as -help\n"
+    "--version   print the version and exit\n"
     "file        flight recording file to start with (.igc or .ftr)\n";
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
+std::string exe_path() { return rg_test::rangeguard_exe(); }
 
 // The runs below have no display: after the start-up the interactive run ends with kNoDisplayStatus.
 class Executable : public ::testing::Test {
@@ -213,16 +222,32 @@ protected:
     std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
 };
 
-TEST_F(Executable, HelpPrintsTheUsageAndStartsTheLog) {
-    rg_test::write_file(work() / "Rangeguard.log", "an old log\n");
-    std::string out;
-    EXPECT_EQ(run({"-help"}, &out), 0);
-    EXPECT_NE(out.find(kUsage), std::string::npos) << out;
-    const std::string text = log();
-    EXPECT_EQ(text.find("an old log"), std::string::npos);  // started afresh
-    EXPECT_NE(text.find("Rangeguard - Version 4.1.2.0\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Inifile"), std::string::npos);
-    EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));  // nothing after the usage runs
+// -help, --help and --version answer before anything else: the usage (every option the program
+// takes) or the version is all the output, and nothing of a run happens (the log of the current
+// folder stays as it was, no settings file is made).
+TEST_F(Executable, HelpAndVersionAnswerBeforeAnythingElse) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-help"}, kUsage},
+        {{"--help"}, kUsage},
+        {{"a.igc", "-B", "-I", "x.ini", "-f:30", "-map:000000", "--help", "-h"}, kUsage},
+        {{"--version"}, "Rangeguard 4.1.2.0\n"},
+        {{"-d", "--version", "-help"}, "Rangeguard 4.1.2.0\n"},
+    };
+    for (const auto& c : cases) {
+        rg_test::write_file(work() / "Rangeguard.log", "an old log\n");
+        std::string out;
+        EXPECT_EQ(run(c.args, &out), 0) << c.args.front();
+        EXPECT_EQ(out, c.out) << c.args.front();
+        EXPECT_EQ(log(), "an old log\n");
+        EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));  // nothing after the answer runs
+    }
+    // Every option the start-up takes is in the usage.
+    for (const char* o : {"-help", "-d ", "-D ", "-EN", "-FR", "-AS", "-f:GR", "-chk", "-geojson", "-B ", "-I file",
+                          "-trn", "-map:RRGGBB", "-RS", "-IC", "-list", "-noopt", "-s ", "--help", "--version"})
+        EXPECT_NE(std::string(kUsage).find(std::string("\n") + o), std::string::npos) << o;
 }
 
 TEST_F(Executable, UnrecognisedOption) {
@@ -250,7 +275,10 @@ TEST_F(Executable, OlderSettingsFileIsRewrittenFromTheTemplate) {
     EXPECT_EQ(now.find("\n*"), std::string::npos);  // the template's notes stay out
     EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), old);
     const std::string text = log();
-    EXPECT_NE(text.find("The Rangeguard.ini file version (4.0.9.9)"), std::string::npos) << text;
+    // The message names the file it is about (not "Rangeguard.ini" when another file was read).
+    EXPECT_NE(text.find("The " + ini.string() + " file version (4.0.9.9)\nis older than the software version (4.1.2.0)"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("The file has been updated"), std::string::npos);
     EXPECT_NE(text.find("No Condor installation detected"), std::string::npos);
 }
@@ -277,6 +305,27 @@ TEST_F(Executable, BareSettingsNameIsTakenInTheProgramFolder) {
     EXPECT_FALSE(fs::exists(prog() / "here.ini.bak"));
 }
 
+TEST_F(Executable, BareSettingsNameFoundOnlyInTheCurrentFolderIsTakenFromThere) {
+    // In the current folder and not beside the program: read (and brought up to date) where it is.
+    rg_test::write_file(work() / "mine.ini", offline("Version_Number=4099\nTime_step=35\n"));
+    std::string out;
+    EXPECT_EQ(run({"-I", "mine.ini"}, &out), kNoDisplayStatus) << out;
+    EXPECT_NE(out.find("Inifile : " + (work() / "mine.ini").string()), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(prog() / "mine.ini"));  // no fresh copy of the template beside the program
+    EXPECT_NE(rg_test::read_file(work() / "mine.ini").find("\r\nTime_step=35\r\n"), std::string::npos);
+    EXPECT_NE(log().find("The " + (work() / "mine.ini").string() + " file version (4.0.9.9)"), std::string::npos)
+        << log();
+
+    // In neither folder: made from the template beside the program, and the message says so and where.
+    EXPECT_EQ(run({"-I", "fresh.ini"}, &out), kNoDisplayStatus) << out;
+    EXPECT_TRUE(fs::exists(prog() / "fresh.ini"));
+    EXPECT_FALSE(fs::exists(work() / "fresh.ini"));
+    EXPECT_NE(log().find("The settings file " + (prog() / "fresh.ini").string() +
+                         "\ndid not exist: it has been created from the template"),
+              std::string::npos)
+        << log();
+}
+
 TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
     // No web address configured for this installation: nothing is fetched, the CUP line stays blank.
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
@@ -286,7 +335,13 @@ TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
     const std::string now = rg_test::read_file(work() / "new.ini");
     EXPECT_NE(now.find("Version_Number=4120\r\n"), std::string::npos);
     EXPECT_NE(now.find("\r\nCupFile=\r\n"), std::string::npos) << now;
-    EXPECT_NE(log().find("The Rangeguard.ini file version (0.0.0.0)"), std::string::npos);
+    // The file did not exist: it was created, not "updated" from a version 0.0.0.0.
+    EXPECT_NE(log().find("The settings file " + (work() / "new.ini").string() +
+                         "\ndid not exist: it has been created from the template"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("0.0.0.0"), std::string::npos) << log();
+    EXPECT_EQ(log().find("has been updated"), std::string::npos) << log();
     EXPECT_EQ(log().find("Unable to retrieve modification date"), std::string::npos);
 }
 
@@ -322,17 +377,27 @@ TEST_F(Executable, SettingsThatAreNoFileAreReportedNeverFatal) {
     std::string out;
     EXPECT_EQ(run({"-I", (work() / "conf").string()}, &out), kNoDisplayStatus) << out;
     EXPECT_TRUE(fs::is_directory(work() / "conf"));
-    EXPECT_NE(log().find(" Error opening 21"), std::string::npos) << log();  // EISDIR
+    EXPECT_NE(log().find("conf Error opening: it is a folder, not a file"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
     fs::create_directories(prog() / "Rangeguard.ini");
     EXPECT_EQ(run({}, &out), kNoDisplayStatus) << out;
     EXPECT_TRUE(fs::is_directory(prog() / "Rangeguard.ini"));
-    EXPECT_NE(log().find("Rangeguard.ini Error opening 21"), std::string::npos) << log();
+    EXPECT_NE(log().find("Rangeguard.ini Error opening: it is a folder, not a file"), std::string::npos) << log();
     // A FIFO never blocks the start.
     const fs::path fifo = work() / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     EXPECT_EQ(run({"-I", fifo.string()}, &out), kNoDisplayStatus) << out;
-    EXPECT_NE(log().find("fifo.ini Error opening 22"), std::string::npos) << log();  // EINVAL
+    EXPECT_NE(log().find("fifo.ini Error opening: it is not a regular file (a FIFO, a device or a socket)"),
+              std::string::npos)
+        << log();
+    // A file too large to be a settings file (a sparse 50 MB file).
+    const fs::path big = work() / "big.ini";
+    rg_test::write_file(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), off_t(50) << 20), 0);
+    EXPECT_EQ(run({"-I", big.string()}, &out), kNoDisplayStatus) << out;
+    EXPECT_NE(log().find("big.ini Error opening: it is larger than 16 MB: it is no settings file"), std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("Error opening 2"), std::string::npos) << log();  // no raw error number
 }
 
 TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
@@ -345,7 +410,7 @@ TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
     ::chmod(ini.c_str(), 0644);
     EXPECT_EQ(rg_test::read_file(ini), offline("Version_Number=4099\n"));
     EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
-    EXPECT_NE(log().find("locked.ini Error opening 13"), std::string::npos) << log();  // EACCES
+    EXPECT_NE(log().find("locked.ini Error opening: permission denied"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
 }
 
@@ -368,7 +433,7 @@ TEST_F(Executable, Utf16AndCrOnlyFilesKeepTheirSettings) {
         EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
         EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos);
         EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), bytes);
-        EXPECT_NE(log().find("The Rangeguard.ini file version (4.0.9.9)"), std::string::npos);
+        EXPECT_NE(log().find("The " + ini.string() + " file version (4.0.9.9)"), std::string::npos) << log();
     }
 }
 
@@ -396,13 +461,17 @@ TEST_F(Executable, SettingsNameIsTakenWithItsExactCase) {
 
 TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     // An installed program: the user may not write its folder. The settings are made from the
-    // template in $XDG_CONFIG_HOME/rangeguard/ on the first start, and read from there later.
+    // template in $XDG_CONFIG_HOME/rangeguard/ on the first start, and read from there later; the log
+    // goes to $XDG_STATE_HOME/rangeguard/, not to the folder the user stands in.
     open_folders();
-    const fs::path config = dir_.path() / "config";
-    fs::create_directories(config);
-    ::chmod(config.c_str(), 0777);
+    const fs::path config = dir_.path() / "config", state = dir_.path() / "state";
+    for (const fs::path& p : {config, state}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
     rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
     std::string out;
     EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
@@ -410,13 +479,71 @@ TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
     ASSERT_TRUE(fs::exists(ini)) << out;
     EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));
+    const fs::path log_file = state / "rangeguard" / "Rangeguard.log";
+    ASSERT_TRUE(fs::exists(log_file)) << out;
+    EXPECT_FALSE(fs::exists(work() / "Rangeguard.log"));
+    EXPECT_NE(rg_test::read_file(log_file).find("The settings file " + ini.string()), std::string::npos)
+        << rg_test::read_file(log_file);
     // The second start reads it and leaves it alone: no error box on every start.
     const std::string first = rg_test::read_file(ini);
     EXPECT_EQ(run_unprivileged({}, &out), kNoDisplayStatus) << out;
     EXPECT_EQ(rg_test::read_file(ini), first);
-    EXPECT_EQ(log().find("Error writing"), std::string::npos) << log();
-    EXPECT_EQ(log().find("The file has been updated"), std::string::npos) << log();
+    const std::string second = rg_test::read_file(log_file);
+    EXPECT_NE(second.find("Rangeguard - Version 4.1.2.0"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Error writing"), std::string::npos) << second;
+    EXPECT_EQ(second.find("The file has been updated"), std::string::npos) << second;
+    EXPECT_EQ(second.find("did not exist"), std::string::npos) << second;
+    // Nothing of the program's own is left in the folder the user stands in.
+    EXPECT_TRUE(fs::is_empty(work())) << fs::directory_iterator(work())->path();
     ::chmod(prog().c_str(), 0755);
+}
+
+TEST_F(Executable, InstalledCopyFindsItsDataFilesInShare) {
+    // `cmake --install`: programs in bin/, data files in share/rangeguard/.
+    const fs::path usr = dir_.path() / "usr";
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+        << out;
+    for (const char* p : {"rangeguard", "rangeguard-setup", "rangeguard-map-setup"})
+        EXPECT_TRUE(fs::exists(usr / "bin" / p)) << p;
+    for (const auto& e : fs::directory_iterator(usr / "bin"))
+        EXPECT_TRUE(e.is_regular_file() && e.path().extension().empty()) << "not a program: " << e.path();
+    const fs::path share = usr / "share" / "rangeguard";
+    for (const char* f : {"Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp", "Splash_FR.bmp",
+                          "Rangeguard_icon.png", "Manual/Rangeguard_EN.html", "Manual/Rangeguard_FR.html"})
+        EXPECT_TRUE(fs::is_regular_file(share / f)) << f;
+
+    // The installed program, run by a user who may not write bin/: its settings are made from the
+    // template in share/rangeguard/ in the user's config folder, its log goes to the state folder.
+    open_folders();
+    const fs::path config = dir_.path() / "config", state = dir_.path() / "state";
+    for (const fs::path& p : {config, state}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
+    for (const fs::path& p : {dir_.path() / "usr", usr / "bin", usr / "share", share}) ::chmod(p.c_str(), 0755);
+    rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(251);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string exe = (usr / "bin" / "rangeguard").string();
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(252);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kNoDisplayStatus);
+    const fs::path ini = config / "rangeguard" / "Rangeguard.ini";
+    ASSERT_TRUE(fs::exists(ini));
+    EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120\r\n"), std::string::npos);
+    const std::string text = rg_test::read_file(state / "rangeguard" / "Rangeguard.log");
+    EXPECT_NE(text.find("did not exist: it has been created from the template"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error opening"), std::string::npos) << text;
 }
 
 }  // namespace

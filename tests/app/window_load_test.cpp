@@ -2,6 +2,8 @@
 // the load road and the check into the window's store; the view is framed afresh by a load and kept
 // by a re-compute; the progress hook paints and hands a close request to the stop question.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,13 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
+#include "setup_programs/map_area_form.hpp"
+#include "support/loopback_http.hpp"
 #include "support/test_support.hpp"
+#include "terrain/read_trn.hpp"
+#include "terrain/rw_bmp.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
@@ -55,32 +62,25 @@ protected:
         reset_open_file_state();
         keep_settings_wind();
 
-        mw::reset_display_store();
-        mw::reset_window_state();
-        mw_app::reset_window_load();
         kit::set_current(&kit_);
-        mw::window_services() = {};
-        mw::window_services().exit_process = [](int status) { throw ProcessEnded{status}; };
-        mw_app::install_window_load();
-        kit_.cb.reshape = &mw::reshape;
-        kit_.cb.window = &mw::window;
-        mw::ThisWin = kit_.create_window("Rangeguard", 0, 0, 1000, 700);
-        mw::windowInfo = kit_.window_info(mw::ThisWin);
-        mw::reshape(mw::ThisWin, 1000, 700);
-        hooks_ = std::make_unique<ScopedMapHooks>(&mw::window_hooks());
+        w.services.exit_process = [&](int status) { throw ProcessEnded{status}; };
+        mw_app::install_window_load(w.services);
+        kit_.cb.reshape = [this](int id, int wd, int ht) { mw::reshape(w, id, wd, ht); };
+        kit_.cb.window = [this](int id, int flag) { mw::window(w, id, flag); };
+        w.layout.ThisWin = kit_.create_window("Rangeguard", 0, 0, 1000, 700);
+        w.layout.windowInfo = kit_.window_info(w.layout.ThisWin);
+        mw::reshape(w, w.layout.ThisWin, 1000, 700);
+        installed_ = std::make_unique<ScopedMapHooks>(&hooks_);
     }
     void TearDown() override {
-        hooks_.reset();
+        installed_.reset();
         kit::set_current(nullptr);
-        mw::window_services() = {};
-        mw::reset_window_state();
-        mw::reset_display_store();
         reset_open_file_state();
     }
     void load(const fs::path& flight) {
         loca_c.infile = flight.string();
         rguard00.gotfile = 1.0f;
-        mw::window_services().read_and_compute();
+        w.services.read_and_compute(w);
     }
     fs::path trn() const { return files_.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn"); }
 
@@ -88,42 +88,44 @@ protected:
     rg_demo::DemoFiles files_;
     QuietRun quiet_;
     kit::RecordingKit kit_{1280, 1024};
-    std::unique_ptr<ScopedMapHooks> hooks_;
+    mw::MapWindow w;
+    mw::WindowMapHooks hooks_{w};
+    std::unique_ptr<ScopedMapHooks> installed_;
 };
 
 TEST_F(WindowLoad, LoadFillsTheStoreFramesTheFlightAndPaintsThroughTheHook) {
-    mw::zoomf = 3.0f;
-    mw::xoffset = 500.0f;
-    mw::NPla = 17;
-    mw::nman = 4;
-    mw::ShoRch = 1;
-    mw::AS_Trig[3] = 1;
+    w.view.zoomf = 3.0f;
+    w.view.xoffset = 500.0f;
+    w.input.NPla = 17;
+    w.input.nman = 4;
+    w.reach.ShoRch = 1;
+    w.store.AS_Trig[3] = 1;
     load(files_.track);
-    EXPECT_EQ(mw::Computed, 1);
-    EXPECT_EQ(mw::Initialized, 1);
-    EXPECT_EQ(mw::Computing, 0);
-    EXPECT_EQ(mw::PrmChng, 0);
-    EXPECT_EQ(mw::ntrj, int(rg_demo::flight_in_range().size()));
-    EXPECT_GT(mw::ndeg, 0);
-    EXPECT_GT(mw::nb_apt, 0);  // the check handed the landing fields over
+    EXPECT_EQ(w.run.Computed, 1);
+    EXPECT_EQ(w.run.Initialized, 1);
+    EXPECT_EQ(w.run.Computing, 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
+    EXPECT_EQ(w.store.ntrj, int(rg_demo::flight_in_range().size()));
+    EXPECT_GT(w.store.ndeg, 0);
+    EXPECT_GT(w.store.nb_apt, 0);  // the check handed the landing fields over
     // The selections of the previous flight are gone, the view framed afresh.
-    EXPECT_EQ(mw::NPla, -1);
-    EXPECT_EQ(mw::nman, -1);
-    EXPECT_EQ(mw::ShoRch, 0);
-    EXPECT_EQ(mw::AS_Trig[3], 0);
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
-    EXPECT_FLOAT_EQ(mw::xoffset, 0.0f);
+    EXPECT_EQ(w.input.NPla, -1);
+    EXPECT_EQ(w.input.nman, -1);
+    EXPECT_EQ(w.reach.ShoRch, 0);
+    EXPECT_EQ(w.store.AS_Trig[3], 0);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
+    EXPECT_FLOAT_EQ(w.view.xoffset, 0.0f);
     // The track rows are in the map frame: x east of the west edge.
     const float width = float(rg_demo::kCells) * rg_demo::kCell;
     const rg_demo::Fix f0 = rg_demo::flight_in_range().front();
-    EXPECT_NEAR(mw::pptrj[0][1], width - f0.x, 2.0f);
-    EXPECT_NEAR(mw::pptrj[0][2], f0.y, 2.0f);
-    EXPECT_LE(mw::xwMmin, mw::xmin);
-    EXPECT_GE(mw::xwMmax, mw::xmax);
+    EXPECT_NEAR(w.store.pptrj[0][1], width - f0.x, 2.0f);
+    EXPECT_NEAR(w.store.pptrj[0][2], f0.y, 2.0f);
+    EXPECT_LE(w.view.xwMmin, w.view.xmin);
+    EXPECT_GE(w.view.xwMmax, w.view.xmax);
     // The landscape's terrain went to the window; a simulator terrain keeps the map background.
-    EXPECT_EQ(mw::TrnFile, trn().string());
-    EXPECT_EQ(mw::DEM, 0);
-    EXPECT_EQ(mw::ReliefShading, 0);
+    EXPECT_EQ(w.store.TrnFile, trn().string());
+    EXPECT_EQ(w.store.DEM, 0);
+    EXPECT_EQ(w.background.ReliefShading, 0);
     // The progress hook painted frames, and the cursor waited, then came back.
     EXPECT_GT(kit_.pumps, 0);
     EXPECT_GT(kit_.swaps, 0);
@@ -133,58 +135,91 @@ TEST_F(WindowLoad, LoadFillsTheStoreFramesTheFlightAndPaintsThroughTheHook) {
     EXPECT_NE(std::find(wait, c.end(), "set_cursor " + std::to_string(int(kit::Cursor::Arrow))), c.end());
 }
 
+// A load or a re-compute ends the selections made on the former results: the escape route picked
+// (and its profile panel), a manual route, a running wind measurement.
+TEST_F(WindowLoad, LoadAndReComputeEndTheFormerSelections) {
+    for (const bool recompute : {false, true}) {
+        SCOPED_TRACE(recompute ? "re-compute" : "load");
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        // An escape route picked on the map with its profile, and a wind measurement running.
+        w.input.ndeg_sel = 2;
+        w.profile.na_deg = 1;
+        w.profile.np_deg = 12;
+        w.profile.np_gnd = 40;
+        w.input.ManDeg = 1;
+        w.input.nman = 3;
+        w.input.Measure = 1;
+        w.input.TMs = w.store.pptrj[0][0];
+        w.input.SelApt = 0;
+        ASSERT_TRUE(mw::profile_shown(w));
+        if (recompute) w.services.re_compute(w, w.layout.ThisWin);
+        else load(files_.track);
+        ASSERT_EQ(w.run.Computed, 1);
+        EXPECT_EQ(w.input.ndeg_sel, -1);
+        EXPECT_EQ(w.profile.na_deg, -1);
+        EXPECT_EQ(w.input.ManDeg, 0);
+        EXPECT_EQ(w.input.nman, -1);
+        EXPECT_EQ(w.input.Measure, 0);
+        EXPECT_FALSE(mw::profile_shown(w));
+        if (!recompute) {
+            EXPECT_EQ(w.input.SelApt, -1);   // the field picked belongs to the former flight
+        }
+    }
+}
+
 TEST_F(WindowLoad, FailedLoadGoesBackToTheSplashScreen) {
     load(files_.track);
-    ASSERT_EQ(mw::Computed, 1);
+    ASSERT_EQ(w.run.Computed, 1);
     const int redisplays = kit_.redisplays;
     load(dir_.path() / "missing.ftr");
-    EXPECT_EQ(mw::Computed, 0);
-    EXPECT_EQ(mw::Initialized, 0);
-    EXPECT_EQ(mw::Computing, 0);
-    EXPECT_EQ(mw::ntrj, 0);
+    EXPECT_EQ(w.run.Computed, 0);
+    EXPECT_EQ(w.run.Initialized, 0);
+    EXPECT_EQ(w.run.Computing, 0);
+    EXPECT_EQ(w.store.ntrj, 0);
     EXPECT_GT(kit_.redisplays, redisplays);
     EXPECT_EQ(kit_.calls.back(), "set_cursor " + std::to_string(int(kit::Cursor::Arrow)));
     // The open dialog cancelled: nothing loaded either.
     quiet_.script("cancel\n");
     rguard00.gotfile = 0.0f;
-    mw::window_services().read_and_compute();
-    EXPECT_EQ(mw::Initialized, 0);
-    EXPECT_EQ(mw::Computing, 0);
+    w.services.read_and_compute(w);
+    EXPECT_EQ(w.run.Initialized, 0);
+    EXPECT_EQ(w.run.Computing, 0);
 }
 
 TEST_F(WindowLoad, ReComputeKeepsTheViewAndNeedsAFlight) {
-    mw::window_services().re_compute(mw::ThisWin);
+    w.services.re_compute(w, w.layout.ThisWin);
     const auto d = quiet_.dialogs();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_NE(d[0].find("warning | Rangeguard | No file opened"), std::string::npos) << d[0];
-    EXPECT_EQ(mw::Computing, 0);
+    EXPECT_EQ(w.run.Computing, 0);
 
     load(files_.igc);
-    ASSERT_EQ(mw::Computed, 1);
-    const int rows = mw::ntrj;
-    mw::zoomf = 2.0f;
-    mw::xoffset = 1234.0f;
-    mw::PrmChng = 1;
-    mw::na_deg = 3;
-    mw::nb_apt = 0;
-    mw::window_services().re_compute(mw::ThisWin);
-    EXPECT_EQ(mw::Computed, 1);
-    EXPECT_EQ(mw::Computing, 0);
-    EXPECT_EQ(mw::PrmChng, 0);
-    EXPECT_EQ(mw::na_deg, -1);
-    EXPECT_EQ(mw::ntrj, rows);
-    EXPECT_GT(mw::nb_apt, 0);
-    EXPECT_FLOAT_EQ(mw::zoomf, 2.0f);
-    EXPECT_FLOAT_EQ(mw::xoffset, 1234.0f);
+    ASSERT_EQ(w.run.Computed, 1);
+    const int rows = w.store.ntrj;
+    w.view.zoomf = 2.0f;
+    w.view.xoffset = 1234.0f;
+    w.run.PrmChng = 1;
+    w.profile.na_deg = 3;
+    w.store.nb_apt = 0;
+    w.services.re_compute(w, w.layout.ThisWin);
+    EXPECT_EQ(w.run.Computed, 1);
+    EXPECT_EQ(w.run.Computing, 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
+    EXPECT_EQ(w.profile.na_deg, -1);
+    EXPECT_EQ(w.store.ntrj, rows);
+    EXPECT_GT(w.store.nb_apt, 0);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 2.0f);
+    EXPECT_FLOAT_EQ(w.view.xoffset, 1234.0f);
 
     // Airspace shown but not in the store: read before the check.
     as000c.aspfile = files_.airspace.string();
-    mw::ShoAS = 1;
-    mw::AS_Loaded = false;
-    mw::window_services().re_compute(mw::ThisWin);
-    EXPECT_TRUE(mw::AS_Loaded);
-    EXPECT_GT(mw::as_arrays().nbzon, 0);
-    EXPECT_EQ(mw::Computed, 1);
+    w.switches.ShoAS = 1;
+    w.store.AS_Loaded = false;
+    w.services.re_compute(w, w.layout.ThisWin);
+    EXPECT_TRUE(w.store.AS_Loaded);
+    EXPECT_GT(w.store.as.nbzon, 0);
+    EXPECT_EQ(w.run.Computed, 1);
 }
 
 TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
@@ -195,7 +230,8 @@ TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
     kit_.add_entry(display, "Condor Map", 314, 1);
     kit_.add_entry(display, "Relief Shading", 308, 0);
     kit_.add_submenu(bar, "Display", display);
-    kit_.attach_menubar(bar, mw::ThisWin);
+    kit_.attach_menubar(bar, w.layout.ThisWin);
+    w.menus.topmenu0 = bar;
     const fs::path grid = dir_.path() / "demo.asc";
     {
         std::string asc = "ncols 200\nnrows 200\nxllcorner 8.0\nyllcorner 45.0\ncellsize 0.01\nNODATA_value -9999\n";
@@ -208,13 +244,13 @@ TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
     rguard01.trnf_00 = grid.string();
     quiet_.script("button 0\nbutton 0\nbutton 0\n");  // no altitude recalibration
     load(files_.igc);
-    if (mw::Computed != 1) GTEST_SKIP() << "the grid does not cover the demo flight";
-    EXPECT_EQ(mw::DEM, 1);
-    EXPECT_EQ(mw::ReliefShading, 1);
-    EXPECT_EQ(mw::DefaultMap, 1);
-    EXPECT_EQ(mw::ShadingDone, 1);  // the relief image was made and is the background
-    EXPECT_EQ(mw::background_texture(), 2);
-    EXPECT_GT(mw::image2.width, 0);
+    if (w.run.Computed != 1) GTEST_SKIP() << "the grid does not cover the demo flight";
+    EXPECT_EQ(w.store.DEM, 1);
+    EXPECT_EQ(w.background.ReliefShading, 1);
+    EXPECT_EQ(w.background.DefaultMap, 1);
+    EXPECT_EQ(w.background.ShadingDone, 1);  // the relief image was made and is the background
+    EXPECT_EQ(mw::background_texture(w), 2);
+    EXPECT_GT(w.background.image2.width, 0);
     EXPECT_EQ(kit_.get_check(bar, 308), 1);
     EXPECT_EQ(kit_.get_check(bar, 314), 0);
 }
@@ -222,15 +258,15 @@ TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
 TEST_F(WindowLoad, CloseRequestDuringTheLoadAsksTheStopQuestion) {
     // Cancel: the load goes on to its end.
     quiet_.script("button 0\n");
-    kit_.pump_actions.push_back([] { kit::current().cb.window(mw::ThisWin, 0); });
+    kit_.pump_actions.push_back([this] { kit::current().cb.window(w.layout.ThisWin, 0); });
     load(files_.track);
-    EXPECT_EQ(mw::Computed, 1);
+    EXPECT_EQ(w.run.Computed, 1);
     auto d = quiet_.dialogs();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_NE(d[0].find("Do you really want to stop ?"), std::string::npos) << d[0];
     // OK: the program ends at once with status 0.
     quiet_.script("button 1\n");
-    kit_.pump_actions.push_back([] { kit::current().cb.window(mw::ThisWin, 0); });
+    kit_.pump_actions.push_back([this] { kit::current().cb.window(w.layout.ThisWin, 0); });
     try {
         load(files_.track);
         ADD_FAILURE() << "the load went on after the stop";
@@ -240,14 +276,113 @@ TEST_F(WindowLoad, CloseRequestDuringTheLoadAsksTheStopQuestion) {
 }
 
 TEST_F(WindowLoad, ProgressHookRecordsTheStageAndDropsNothingWithoutAWindow) {
-    EXPECT_EQ(mw::window_hooks().prg_bar(-4), 1);
-    EXPECT_EQ(mw::Progress, -4);
+    EXPECT_EQ(hooks_.prg_bar(-4), 1);
+    EXPECT_EQ(w.run.Progress, -4);
     EXPECT_EQ(kit_.pumps, 1);
     EXPECT_EQ(kit_.swaps, 1);
-    mw::ThisWin = 0;
-    EXPECT_EQ(mw::window_hooks().prg_bar(42), 1);
-    EXPECT_EQ(mw::Progress, 42);
+    w.layout.ThisWin = 0;
+    EXPECT_EQ(hooks_.prg_bar(42), 1);
+    EXPECT_EQ(w.run.Progress, 42);
     EXPECT_EQ(kit_.pumps, 1);  // no window: nothing pumped or drawn
+}
+
+// The demo IGC's latitude/longitude box, as the IGC reader reads its B records.
+void igc_box(const fs::path& p, double& la1, double& la2, double& lo1, double& lo2) {
+    la1 = lo1 = 1000.0;
+    la2 = lo2 = -1000.0;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(p))) {
+        if (l.size() < 24 || l[0] != 'B') continue;
+        const double lat = std::stoi(l.substr(7, 2)) + std::stoi(l.substr(9, 5)) / 60000.0;
+        const double lon = std::stoi(l.substr(15, 3)) + std::stoi(l.substr(18, 5)) / 60000.0;
+        la1 = std::min(la1, lat);
+        la2 = std::max(la2, lat);
+        lo1 = std::min(lo1, lon);
+        lo2 = std::max(lo2, lon);
+    }
+}
+
+// A key file that the constants 97, 7, 5 turn into `key` (one record: length 128, 32 integers, 128).
+std::string key_file(const std::string& key) {
+    auto le32 = [](int32_t v) {
+        std::string s(4, '\0');
+        for (int b = 0; b < 4; ++b) s[std::size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
+        return s;
+    };
+    std::string rec = le32(128);
+    for (int i = 1; i <= 32; ++i) {
+        const char c = key[std::size_t(i - 1)];
+        const int d = c <= '9' ? c - '0' : c - 'a' + 10;
+        rec += le32(d + (i * 7) % 5 + 97 * (1000 + 37 * i));
+    }
+    return rec + le32(128);
+}
+
+TEST_F(WindowLoad, DownloadThatGeneratesATerrainWritesItsMapImage) {
+    // The elevation service and the maker's server on the loopback: a grid that covers the demo IGC.
+    LoopbackHttp srv;
+    ASSERT_GT(srv.port(), 0);
+    double la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    igc_box(files_.igc, la1, la2, lo1, lo2);
+    const double south = std::floor(la1) - 0.5, west = std::floor(lo1) - 0.5, cell = 0.01;
+    const int nrows = int((std::ceil(la2) + 0.5 - south) / cell), ncols = int((std::ceil(lo2) + 0.5 - west) / cell);
+    std::string grid = "ncols " + std::to_string(ncols) + "\nnrows " + std::to_string(nrows) + "\nxllcorner " +
+                       std::to_string(west) + "\nyllcorner " + std::to_string(south) +
+                       "\ncellsize 0.01\nNODATA_value -9999\n";
+    for (int r = 0; r < nrows; ++r) {
+        for (int c = 0; c < ncols; ++c) grid += std::to_string(100 + (r + c) % 50) + " ";
+        grid += "\n";
+    }
+    LoopbackHttp::Reply key;
+    key.body = key_file("0123456789abcdeffedcba9876543210");
+    key.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+    srv.set("/Rangeguard/OTK.txt", key);
+    LoopbackHttp::Reply dem;
+    dem.body = grid;
+    srv.set("/API/globaldem", dem);
+    const std::string base = "http://127.0.0.1:" + std::to_string(srv.port());
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", base.c_str());
+    rg_test::ScopedEnv service("RANGEGUARD_ELEVATION_SERVICE", base.c_str());
+    rg_test::ScopedEnv constants("RANGEGUARD_KEY_CONSTANTS", "97,7,5");
+
+    // A portable program whose map-area editor answers with the area and a terrain to generate.
+    const fs::path prog = dir_.path() / "prog", here = dir_.path() / "here";
+    fs::create_directories(prog / "Maps");
+    fs::create_directories(here);
+    rg_test::ScopedCwd cwd(here);
+    cmndta000.app_path = prog.string() + "/";
+    cmndta001.nauto_upd = -1;
+    setup::MapArea area;
+    area.lat_min = south + 0.05;
+    area.lat_max = south + nrows * cell - 0.05;
+    area.lon_min = west + 0.05;
+    area.lon_max = west + ncols * cell - 0.05;
+    area.terrain = (prog / "Maps" / "NEW_TERRAIN_FILE.trn").string();
+    rg_test::write_file(prog / "rangeguard-map-setup",
+                        "#!/bin/sh\ncat > \"${3#-F:}\" <<'EOF'\n" + setup::format_map_area(area) + "EOF\nexit 1\n");
+    fs::permissions(prog / "rangeguard-map-setup", fs::perms::owner_all);
+
+    // No terrain covers the flight: the download question, answered yes.
+    rguard01.trnf_00.clear();
+    rguard01.mapf_00.clear();
+    rguard00.qrecal = true;  // the flight's altitudes against this made-up terrain: corrected, not asked
+    quiet_.script("button 1\n");
+    load(files_.igc);
+    ASSERT_EQ(w.run.Computed, 1) << rg_test::read_file(dir_.path() / "Rangeguard.log");
+    const fs::path trn = prog / "Maps" / "NEW_TERRAIN_FILE.trn", bmp = prog / "Maps" / "NEW_TERRAIN_FILE.bmp";
+    EXPECT_TRUE(fs::exists(trn));
+    ASSERT_TRUE(fs::exists(bmp)) << "the map image of the generated terrain was not written";
+    int32_t bw = 0, h = 0, ni = 0, nj = 0;
+    ASSERT_EQ(get_trn_size(trn.string(), ni, nj), 0);
+    ASSERT_EQ(read_bmp_hdr(bmp.string(), bw, h), bmp_ok);
+    EXPECT_EQ(bw, ni);
+    EXPECT_EQ(std::abs(h), nj);
+
+    // The next load takes the generated terrain and its map image as the current ones.
+    load(files_.igc);
+    EXPECT_EQ(w.run.Computed, 1);
+    EXPECT_EQ(trimmed(rguard01.trnf_00), trn.string());
+    EXPECT_EQ(trimmed(rguard01.mapf_00), bmp.string());
+    EXPECT_TRUE(fs::exists(trimmed(rguard01.mapfile)));
 }
 
 }  // namespace

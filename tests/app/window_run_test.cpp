@@ -19,65 +19,31 @@
 #include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
-
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-struct RunResult {
-    ProcessResult res;
-    std::vector<std::string> dialogs;
-    std::string log;
-};
+using rg_test::have_display;
+using RunResult = rg_test::WindowProgramRun;
 
 class WindowRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(work());
-    }
+    void SetUp() override { files_ = rg_demo::write_demo(dir_.path() / "demo"); }
 
     // rangeguard with the demo settings and `args`, the events and answers given; `display` empty
     // runs it without a display.
     RunResult run(const std::vector<std::string>& args, const std::string& events, const std::string& answers,
             const char* display) {
-        rg_test::write_file(dir_ / "events.txt", events);
-        rg_test::write_file(dir_ / "answers.txt", answers);
-        ProcessRequest req;
-        req.argv = {exe_path(), "-I", files_.settings.string()};
-        req.argv.insert(req.argv.end(), args.begin(), args.end());
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"DISPLAY", display},
-                   {"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
-                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
-        fs::remove(dir_ / "dialogs.log");
-        RunResult r;
-        r.res = run_process(req);
-        if (fs::exists(dir_ / "dialogs.log")) r.dialogs = rg_test::lines_of(rg_test::read_file(dir_ / "dialogs.log"));
-        if (fs::exists(work() / "Rangeguard.log")) r.log = rg_test::read_file(work() / "Rangeguard.log");
-        return r;
+        rg_test::WindowProgramSettings settings = rg_test::demo_program(dir_.path(), files_);
+        settings.args = args;
+        settings.display = display;
+        return rg_test::run_window_program(rg_test::rangeguard_exe(), settings, events, answers);
     }
     RunResult run_on_display(const std::vector<std::string>& args, const std::string& events, const std::string& answers) {
-        return run(args, events, answers, std::getenv("DISPLAY"));
+        return run(args, events, answers, nullptr);
     }
     fs::path work() const { return dir_.path() / "work"; }
 
@@ -189,11 +155,11 @@ TEST_F(WindowRun, WithoutADisplayTheRunEndsAtOnceWithAMessage) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{files_.track.string()},
                                                  std::vector<std::string>{}}) {
         RunResult r = run(args, "close\n", "", "");
-        ASSERT_TRUE(r.res.started) << r.res.error;
-        EXPECT_FALSE(r.res.timed_out);
-        EXPECT_EQ(r.res.exit_status, kNoDisplayStatus) << r.res.out << r.res.err;
-        EXPECT_NE(r.res.err.find("No display (DISPLAY is not set): the map window cannot open."), std::string::npos)
-            << r.res.err;
+        ASSERT_TRUE(r.result.started) << r.result.error;
+        EXPECT_FALSE(r.result.timed_out);
+        EXPECT_EQ(r.result.exit_status, kNoDisplayStatus) << r.result.out << r.result.err;
+        EXPECT_NE(r.result.err.find("No display (DISPLAY is not set): the map window cannot open."), std::string::npos)
+            << r.result.err;
         EXPECT_NE(r.log.find("Use -B to check flights without a window."), std::string::npos) << r.log;
         EXPECT_TRUE(r.dialogs.empty());
         // No flight was read.
@@ -213,10 +179,10 @@ TEST_F(WindowRun, MapImageRunStartsTheWindowWithoutADisplay) {
     rg_test::write_file(ini, text);
     files_.settings = ini;
     RunResult r = run({"-map:000000"}, "", "save " + (work() / "map.bmp").string() + "\n", "");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    EXPECT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.out << r.res.err;
-    EXPECT_EQ(r.res.err.find("No display"), std::string::npos) << r.res.err;
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    EXPECT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.out << r.result.err;
+    EXPECT_EQ(r.result.err.find("No display"), std::string::npos) << r.result.err;
     EXPECT_NE(r.log.find("start graphics"), std::string::npos) << r.log;
     ASSERT_EQ(r.dialogs.size(), 1u);
     EXPECT_NE(r.dialogs[0].find("-> save " + (work() / "map.bmp").string()), std::string::npos) << r.dialogs[0];
@@ -224,8 +190,9 @@ TEST_F(WindowRun, MapImageRunStartsTheWindowWithoutADisplay) {
 
 TEST_F(WindowRun, UnattendedRunWithoutAnEventScriptDoesNotOpenTheWindow) {
     // Dialogs switched off and nothing to drive the window: it would wait for a user for ever.
+    fs::create_directories(work());
     ProcessRequest req;
-    req.argv = {exe_path(), "-I", files_.settings.string(), files_.track.string()};
+    req.argv = {rg_test::rangeguard_exe(), "-I", files_.settings.string(), files_.track.string()};
     req.workdir = work().string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;
@@ -252,14 +219,14 @@ protected:
 TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
     RunResult r = run_on_display({files_.track.string()},
                            "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     // The load road ran and the check filled the window's rows.
     EXPECT_NE(r.log.find("\n" + files_.track.string() + "\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.res.out.find("wrk rect "), std::string::npos) << r.res.out;
-    EXPECT_NE(r.res.out.find("SelDif 1"), std::string::npos);
-    EXPECT_NE(r.res.out.find("NTRJ_C, NDEG_C " + std::to_string(rg_demo::flight_in_range().size())),
+    EXPECT_NE(r.result.out.find("wrk rect "), std::string::npos) << r.result.out;
+    EXPECT_NE(r.result.out.find("SelDif 1"), std::string::npos);
+    EXPECT_NE(r.result.out.find("NTRJ_C, NDEG_C " + std::to_string(rg_demo::flight_in_range().size())),
               std::string::npos);
     ASSERT_EQ(r.dialogs.size(), 1u);
     EXPECT_NE(r.dialogs[0].find("Do you really want to stop ?"), std::string::npos) << r.dialogs[0];
@@ -319,10 +286,10 @@ TEST_F(WindowRunOnDisplay, OpensLoadsTheFlightAndDrawsItsTrack) {
 
 TEST_F(WindowRunOnDisplay, WithoutAFlightTheWindowOpensOnTheSplashScreen) {
     RunResult r = run_on_display({}, "wait-idle\nsleep 300\nwait-idle\nscreenshot empty.png\nclose\n", "button 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
-    EXPECT_EQ(r.res.out.find("wrk rect "), std::string::npos);  // nothing was loaded
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
+    EXPECT_EQ(r.result.out.find("wrk rect "), std::string::npos);  // nothing was loaded
     EXPECT_EQ(r.log.find("----------------------------------------------------"), std::string::npos) << r.log;
     ASSERT_EQ(r.dialogs.size(), 1u);  // no open dialog: only the stop question
     kit::Image img;
@@ -335,9 +302,9 @@ TEST_F(WindowRunOnDisplay, CloseAnsweredCancelKeepsTheWindowOkEndsWithStatusZero
     RunResult r = run_on_display({files_.track.string()},
                            "wait-idle\nclose\nsleep 200\nwait-idle\nscreenshot after-cancel.png\nclose\n",
                            "button 0\nbutton 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     ASSERT_EQ(r.dialogs.size(), 2u);
     EXPECT_NE(r.dialogs[0].find("-> button 0"), std::string::npos) << r.dialogs[0];
     EXPECT_NE(r.dialogs[1].find("-> button 1"), std::string::npos) << r.dialogs[1];
@@ -346,17 +313,17 @@ TEST_F(WindowRunOnDisplay, CloseAnsweredCancelKeepsTheWindowOkEndsWithStatusZero
     ASSERT_TRUE(kit::load_image((work() / "after-cancel.png").string(), img));
     const auto [hit, checked] = fixes_inked(img);
     EXPECT_EQ(hit, checked);
-    EXPECT_NE(r.res.out.find("Stop requested"), std::string::npos);
+    EXPECT_NE(r.result.out.find("Stop requested"), std::string::npos);
 }
 
 TEST_F(WindowRunOnDisplay, IgcFlightOverTheLandscapeLoadsToo) {
     RunResult r = run_on_display({files_.igc.string()}, "wait-idle\nsleep 300\nwait-idle\nscreenshot igc.png\nclose\n",
                            "button 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     EXPECT_NE(r.log.find("\n" + files_.igc.string() + "\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.res.out.find("wrk rect "), std::string::npos) << r.res.out;
+    EXPECT_NE(r.result.out.find("wrk rect "), std::string::npos) << r.result.out;
     kit::Image img;
     ASSERT_TRUE(kit::load_image((work() / "igc.png").string(), img));
     // Something besides the paper in the map panel: the track and its escape routes.
@@ -388,9 +355,9 @@ TEST_F(WindowRunOnDisplay, FlightOpenedFromTheMenuReComputedWithF5AndTheAddCupEn
                                  "syskey F5\nsleep 200\nwait-idle\nscreenshot recomputed.png\n"
                                  "menu 503\nwait-idle\nclose\n",
                                  "open " + files_.track.string() + "\nopen " + files_.cup.string() + "\nbutton 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     std::string d;
     for (const auto& line : r.dialogs) d += line + "\n";
     EXPECT_NE(d.find("DIALOG open | Rangeguard : Open flight track |"), std::string::npos) << d;
@@ -398,7 +365,7 @@ TEST_F(WindowRunOnDisplay, FlightOpenedFromTheMenuReComputedWithF5AndTheAddCupEn
               std::string::npos)
         << d;
     EXPECT_NE(d.find("| " + files_.cup.string() + "File already stored |"), std::string::npos) << d;
-    EXPECT_NE(r.res.out.find("Recompute AS_Loaded"), std::string::npos);
+    EXPECT_NE(r.result.out.find("Recompute AS_Loaded"), std::string::npos);
     for (const char* shot : {"opened.png", "recomputed.png"}) {
         SCOPED_TRACE(shot);
         kit::Image img;

@@ -112,10 +112,16 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     ASSERT_EQ(r.res, 1) << r.out;
     const float stretch = t_of(f.mark("out_end")) - t_of(f.mark("out_start"));
     EXPECT_NEAR(loca00.dt_noloc, stretch, loca00.dt_chk);
-    // Deep in the stretch the fixes carry a missing height, before and after it a margin.
+    // Deep in the stretch the fixes carry a missing height, before and after it a margin. By hand: at
+    // 600 m, 3000 m beyond the crest (800 m) with the field 10 km away, GR 30, sfty_g 150. Flying
+    // home, ground plus descent peaks 1 m past the crest's 800 + 100 m: 600 (1 - u^2) + (3000 - 1000 u)
+    // / 30 is largest at u = -1/36, 700.47 m over the plain; the glide tests its clearance every 90 m
+    // there, so it may pass up to 600 x 0.045^2 = 1.2 m lower. The glide clears from a start between
+    // 1049.27 and 1050.47 m: 449.27 to 450.47 m missing. The bisection (from [0, 1111]) stops on the
+    // first clear start of a bracket narrower than 10 m, at most 5 m above that.
     const int32_t mid = (f.mark("low_start") + f.mark("low_end")) / 2;
-    EXPECT_GT(value(mid), 0.0f);
-    EXPECT_LE(value(mid), 900.0f);
+    EXPECT_GE(value(mid), 449.27f);
+    EXPECT_LT(value(mid), 455.47f);
     EXPECT_LT(value(f.mark("out_start") - 60), 0.0f);
     EXPECT_LT(value(f.mark("out_end") + 60), 0.0f);
     // Records: OK before and after, CRASH (blocked by the ridge) inside, each at its fix's time.
@@ -214,6 +220,8 @@ TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
     const int32_t last_checked = 1 + 20 * ((loca02.ntot - 1) / 20);
     EXPECT_FLOAT_EQ(loca00.dt_noloc, t_of(last_checked) + 10.0f - t_of(1));
     EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
+    // The mean missing height weighs every step with its uncapped 1111 m, like the maximum.
+    EXPECT_FLOAT_EQ(o.dh_mean, 1111.0f);
     EXPECT_GE(last_step, last_checked);
 }
 
@@ -382,10 +390,10 @@ TEST(CheckSummary, HeaderEventsAndMessage) {
     EXPECT_EQ(lines[1], "Safety height at arrival :     300");
     EXPECT_EQ(lines[2], "Minimal ground clearance :     150");
     EXPECT_EQ(lines[3], "");
-    // In range at the first step, out behind the ridge, back in range: three event lines of 512
-    // characters, the time from column 16.
-    ASSERT_EQ(lines[4].size(), 512u);
+    // In range at the first step, out behind the ridge, back in range: three event lines, the time
+    // from column 16, no blanks at their ends.
     EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
+    for (const std::string& l : lines) EXPECT_TRUE(l.empty() || l.back() != ' ') << l;
     EXPECT_EQ(lines[5].substr(0, 15), "Sortie local   ");
     EXPECT_EQ(lines[6].substr(0, 15), "Local OK       ");
     EXPECT_EQ(lines[7], "");
@@ -575,7 +583,7 @@ TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("vol_SUMMARY.txt")));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Finesse de travail :          30.0");
-    EXPECT_EQ(lines[1], "Hauteur \xE0 l'arriv\xE9" "e :          300");
+    EXPECT_EQ(lines[1], "Hauteur \xC3\xA0 l'arriv\xC3\xA9" "e :          300");  // UTF-8
     // The third label is 31 characters long: the value covers its closing blank and colon.
     EXPECT_EQ(lines[2], "Hauteur mini au-dessus du sol  150");
     EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
@@ -609,6 +617,71 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
     ASSERT_EQ(check().res, 1);
     EXPECT_EQ(last_check_outcome().n_fin, b.last());
     EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
+}
+
+}  // namespace
+
+#include <sstream>
+
+#include "foundation/text.hpp"
+
+namespace {
+
+// Verbose debug (-D): after each step's line the debug text file gets one line per field given a
+// route: "HIT GND" where the route met the ground, "GND OK" with the arrival, each with latitude and
+// longitude, terrain height and clearance, and the field.
+TEST(DebugFile, VerboseRunWritesTheFieldLines) {
+    CheckEnv env;
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    verdbg00.qdbg_l_0 = true;
+    verdbg00.qdbg_l_1 = true;
+    rguard01.dbgfile = env.path("ridge_LOCAL.txt").string();
+    const GenFlight f = rg_test::ridge_flight(300.0f);
+    rg_test::load_flight(f);
+    ASSERT_EQ(check().res, 1);
+    const CheckOutcome& o = last_check_outcome();
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("ridge_LOCAL.txt")));
+    // The one field is never KO (from 600 m, 10 km away at GR 30, 66 m of energy margin are left):
+    // every step writes an empty line, its own line and the field's line.
+    ASSERT_EQ(lines.size(), size_t(3 * o.steps));
+    float lat = 0, lon = 0;
+    xytolatlon(kFieldX, kFieldY, lat, lon);
+    std::string clat, clon;
+    dms(lat, 1, clat);
+    dms(lon, 2, clon);
+    int32_t ok = 0, hit = 0;
+    for (size_t k = 0; k < lines.size(); k += 3) {
+        EXPECT_EQ(lines[k], "");
+        const std::string& fl = lines[k + 2];
+        if (fl.rfind("GND OK ", 0) == 0) {
+            // The arrival over the field: its position, its ground at 200 m.
+            ++ok;
+            EXPECT_EQ(fl.substr(7, trimmed(clat).size() + 1 + trimmed(clon).size()),
+                      trimmed(clat) + " " + trimmed(clon));
+            EXPECT_NE(fl.find(" 200.0 "), std::string::npos) << fl;
+            EXPECT_EQ(fl.substr(fl.size() - 7), " 1 HOME") << fl;
+            EXPECT_NE(lines[k + 1].find("   1 HOME"), std::string::npos) << lines[k + 1];
+        } else {
+            ASSERT_EQ(fl.rfind("HIT GND ", 0), 0u) << fl;
+            ++hit;
+            // Where the straight glide home was stopped: on the ridge's north flank (200 .. 800 m),
+            // no more than sfty_g above it.
+            std::istringstream w(fl.substr(8));
+            std::string la, lo;
+            float height = 0, clearance = 0;
+            w >> la >> lo >> height >> clearance;
+            EXPECT_GT(height, 200.0f) << fl;
+            EXPECT_LE(height, 800.0f) << fl;
+            EXPECT_LE(clearance, loca00.sfty_g) << fl;
+            EXPECT_EQ(fl.substr(fl.size() - 7), " 1 HOME") << fl;
+            EXPECT_NE(lines[k + 1].find("   0"), std::string::npos) << lines[k + 1];
+        }
+    }
+    // Out of range at the steps behind the ridge, in range at the others.
+    EXPECT_GE(hit, 10);
+    EXPECT_GE(ok, 10);
+    EXPECT_NEAR(float(hit) * loca00.dt_chk, loca00.dt_noloc, loca00.dt_chk);
 }
 
 }  // namespace

@@ -82,10 +82,11 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     EXPECT_GT(cross, 1);
     const size_t n = f.size();
     ASSERT_GE(n, 4u);
-    EXPECT_EQ(f[n - 4], (std::vector<std::string>{"LineString", "5", "HOME", "|", "LNDAREA: 200m"}));
+    EXPECT_EQ(f[n - 4], (std::vector<std::string>{"MultiLineString", "5", "HOME", "|", "LNDAREA: 200m"}));
     EXPECT_EQ(f[n - 3], (std::vector<std::string>{"MultiLineString", "4", "HOME", "|", "LNDAREA: 200m"}));
-    EXPECT_EQ(f[n - 2], (std::vector<std::string>{"LineString", "5", "A\"B\\,=1+2 \xC3\xA9t\xC3\xA9", "|", "LNDAREA: 412m"}));
-    EXPECT_EQ(f[n - 1][0], "MultiLineString");
+    EXPECT_EQ(f[n - 2], (std::vector<std::string>{"MultiLineString", "5", "A\"B\\,=1+2 \xC3\xA9t\xC3\xA9", "|", "LNDAREA: 412m"}));
+    // One geometry type for the whole file, as GIS formats need (GPX, Shapefile).
+    for (const auto& feature : f) EXPECT_EQ(feature[0], "MultiLineString") << feature[2] << " " << feature[4];
 }
 
 TEST(GeoJson, FileNameFromTheDebugFileOrTheFlight) {

@@ -41,10 +41,65 @@ TEST(BatchLine, EnglishAndFrench) {
     cmndta001.qfr = true;
     EXPECT_EQ(batch_report_line(o),
               "ABC;flight.igc;14/07/2023;  9,7%;   760,0; 0:12:40; 2:10:00;   112;   412;ASW 28;  38; 300; 150");
-    o.flight = "flight.IGC";
-    EXPECT_EQ(batch_report_line(o).substr(0, 15), "ABC;flight.IGC;");
-    o.flight = "flight.ftr";
-    EXPECT_EQ(batch_report_line(o).substr(0, 15), "ABC;flight,ftr;");
+}
+
+// French lines: numbers take the decimal comma, hundredths of a time too; names keep their dots,
+// quoted or marked as they must be in either language.
+TEST(BatchLine, FrenchNamesKeepTheirDotsAndTimesTakeTheComma) {
+    CheckEnv env;
+    CheckOutcome o = example(env);
+    cmndta001.qfr = true;
+    const struct {
+        const char* flight;
+        const char* field;
+    } names[] = {
+        {"flight.IGC", "flight.IGC"},
+        {"flight.ftr", "flight.ftr"},
+        {"vol.du.15.igc", "vol.du.15.igc"},
+        {"vol;15.igc", "\"vol;15.igc\""},
+        {"-vol.15.igc", "'-vol.15.igc"},
+        {"v1.2 \"club\".ftr", "\"v1.2 \"\"club\"\".ftr\""},
+    };
+    for (const auto& n : names) {
+        o.flight = n.flight;
+        const std::string line = batch_report_line(o);
+        EXPECT_EQ(line.substr(0, 4 + std::string(n.field).size() + 1), std::string("ABC;") + n.field + ";") << line;
+    }
+    ggg001.glider = "Std. Cirrus";
+    o.flight = "flight.igc";
+    o.dt_noloc = 760.5f;
+    o.dt_fly = 7800.25f;
+    const std::string fr = batch_report_line(o);
+    EXPECT_NE(fr.find(";   760,5; 0:12:40,50; 2:10:00,25;"), std::string::npos) << fr;
+    EXPECT_NE(fr.find(";Std. Cirrus;"), std::string::npos) << fr;
+    cmndta001.qfr = false;
+    const std::string en = batch_report_line(o);
+    EXPECT_NE(en.find(",   760.5, 0:12:40.50, 2:10:00.25,"), std::string::npos) << en;
+}
+
+// A logger's IGC names its glider only in its header: the report takes it from there.
+TEST(BatchLine, GliderFromTheHeaderWhenTheFlightNamesNone) {
+    CheckEnv env;
+    CheckOutcome o = example(env);
+    const struct {
+        std::string glider;  // the flight's own (an embedded plan, a track)
+        std::vector<std::string> header;
+        std::string column;
+    } cases[] = {
+        {"ASW 28", {"HFGTYGLIDERTYPE:LS 8"}, "ASW 28"},  // the flight's own first
+        {"", {"AXXX", "HFDTE150626", "HFGTYGLIDERTYPE:  LS 8-18  "}, "LS 8-18"},
+        {"", {"HPGTYGLIDERTYPE:Discus 2b"}, "Discus 2b"},
+        {"", {"HFGTY:Ka 8"}, "Ka 8"},
+        {"", {"HFGIDGLIDERID:D-1234"}, ""},
+        {"", {"HFGTYGLIDERTYPE:Schempp-Hirth Discus-2c FES 18 m with a long name"}, "Schempp-Hirth Discus-2c FES 18 m"},
+    };
+    for (const auto& c : cases) {
+        ggg001.glider = c.glider;
+        loca00.nhdr = int32_t(c.header.size());
+        for (std::size_t k = 0; k < c.header.size(); ++k) loca_c.igc_hdr(int(k) + 1) = c.header[k];
+        const std::string line = batch_report_line(o);
+        EXPECT_NE(line.find(",   412," + c.column + ",  38,"), std::string::npos) << line;
+    }
 }
 
 TEST(BatchLine, LowHeightAndAirspaceParts) {
@@ -75,9 +130,10 @@ TEST(BatchLine, NamesCannotBreakTheLineOrRunAsFormulas) {
     const std::string en = batch_report_line(o);
     EXPECT_EQ(en.rfind("'=1+,my flight \xE9t\xE9.igc,14/07/2023,", 0), 0u) << en;
     EXPECT_NE(en.find(",\"A\"\"B\\,=1+2\","), std::string::npos) << en;
-    // A largest missing height that was never computed is missing, not 1111.
+    // A largest missing height of 1111 m (the search found the glide blocked even that much higher)
+    // is a number like any other.
     o.dh_noloc_max = 1111.0f;
-    EXPECT_NE(batch_report_line(o).find(",   112,=NA(),"), std::string::npos);
+    EXPECT_NE(batch_report_line(o).find(",   112,  1111,"), std::string::npos) << batch_report_line(o);
     cmndta001.qfr = true;
     ggg001.glider = "LS8;18";
     EXPECT_NE(batch_report_line(o).find(";\"LS8;18\";"), std::string::npos);
@@ -87,16 +143,18 @@ TEST(BatchLine, WrittenByTheCheckToTheDriversReport) {
     CheckEnv env;
     CheckEnv::add_field("HOME", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
-    std::FILE* f = std::fopen(env.path("report.csv").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    set_batch_report(f);
+    ReportFile f;
+    std::string why;
+    ASSERT_EQ(f.open(env.path("report.csv").string(), why), 0) << why;
+    set_batch_report(&f);
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
     EXPECT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
     testing::internal::GetCapturedStdout();
     set_batch_report(nullptr);
-    std::fclose(f);
+    EXPECT_EQ(f.lines(), 1);
+    EXPECT_TRUE(f.close());
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("report.csv")));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], batch_report_line(last_check_outcome()));
@@ -122,8 +180,7 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
     ASSERT_EQ(lines.size(), size_t(loca02.ntot) + 1);  // the header and one line per fix
-    EXPECT_EQ(lines[0].size(), 512u);
-    EXPECT_EQ(lines[0].substr(0, 31), "t;Altitude;Ground;Missing heigh");
+    EXPECT_EQ(lines[0], "t;Altitude;Ground;Missing height");  // no blanks at the end
     // Fix 1: 10:00:00 at 1500 m over 200 m, the release fix (value 0); fix 3 outside the terrain.
     EXPECT_EQ(lines[1], "10:00:00;1500,0;200,0;0,0");
     EXPECT_NE(lines[3].find(";-999,0;"), std::string::npos) << lines[3];

@@ -71,7 +71,7 @@ TEST(StartEnd, AerotowFlightPhases) {
     EXPECT_FALSE(lin000.q_fini);
 }
 
-TEST(StartEnd, RepeatedTimesAreSkipped) {
+TEST(StartEnd, RepeatedTimesCountAsStandingStill) {
     CheckEnv env;
     GenFlight f = rg_test::aerotow_flight();
     const GenFlight plain = f;
@@ -88,12 +88,18 @@ TEST(StartEnd, RepeatedTimesAreSkipped) {
     rg_test::load_flight(f);
     const Phases b = run_start_end();
     EXPECT_EQ(word_after(b.out, "TAKE  OFF  ", 0), word_after(a.out, "TAKE  OFF  ", 0));
-    // The doubled fixes halve the mean interval, hence the filter's step, while only one interval per
-    // second carries a climb: the filter takes about twice as long (under 60 s instead of 30 s).
+    // The intervals without time count as standing still, in the release scan as everywhere: the
+    // climb filter sees no climb there. The mean interval is about 0.5 s, so the filter's step is
+    // 1 - exp(-0.5 / 20) = 0.0247. On tow it sees 3 and 0 m/s in turn and settles near 1.5 m/s, above
+    // a quarter of the mean climb since take-off (900 m in 310 s: 0.73 m/s). After the release it
+    // sees -0.5 and 0 in turn (-0.25 on average): from 1.5 it passes 0.73 after ln((0.73 + 0.25) /
+    // (1.5 + 0.25)) / ln(1 - 0.0247) = 23 intervals, about 12 s (the plain flight needs 21 s).
+    // Skipping those intervals instead would keep the tow's 3 m/s in the filter and take about 40 s.
     // A doubled last airborne fix moves the touch-down by one fix.
     const float t_release = plain.fixes[size_t(plain.mark("release") - 1)][0];
-    EXPECT_GT(t_of(b.n_rel), t_release);
-    EXPECT_LE(t_of(b.n_rel) - t_release, 60.0f);
+    EXPECT_GE(t_of(b.n_rel) - t_release, 9.0f);
+    EXPECT_LE(t_of(b.n_rel) - t_release, 15.0f);
+    EXPECT_GT(t_rel - t_release, 15.0f);
     EXPECT_LE(t_rel - t_release, 30.0f);
     EXPECT_NEAR(t_of(b.n_circ), t_circ, 1.0f);
     EXPECT_EQ(b.out.find("nan"), std::string::npos);

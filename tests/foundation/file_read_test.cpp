@@ -170,3 +170,126 @@ TEST(LineReader, FileAndReopen) {
     std::string_view l;
     EXPECT_FALSE(r.next(l));
 }
+
+// ---------------------------------------------------------------------------------------------
+// LineStream: the same lines as LineReader, read through a fixed buffer.
+
+namespace {
+
+std::vector<std::string> stream_lines(const fs::path& p) {
+    LineStream s;
+    EXPECT_EQ(s.open(p.string()), 0) << s.why();
+    std::vector<std::string> out;
+    std::string_view l;
+    while (s.next(l)) out.emplace_back(l);
+    return out;
+}
+
+// LineReader's lines, each cut as the stream cuts a line longer than its buffer.
+std::vector<std::string> reader_lines_cut(const std::string& text) {
+    std::vector<std::string> out = lines_of_text(text);
+    for (std::string& l : out)
+        if (l.size() > kMaxStreamLine) l.resize(kMaxStreamLine);
+    return out;
+}
+
+}  // namespace
+
+TEST(LineStream, GivesTheLinesOfTheLineReaderAcrossBufferEdges) {
+    TempDir d;
+    const std::size_t B = kMaxStreamLine;
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"line ends", "a\r\nb\rc\nd\n\n\r\n\rx"},
+        {"byte-order mark", "\xEF\xBB\xBFname\r\nx"},
+        {"nothing", ""},
+        {"CR LF split by the buffer's edge", std::string(B - 1, 'a') + "\r\nnext\r\n"},
+        {"CR at the buffer's edge, no LF", std::string(B - 1, 'a') + "\rnext"},
+        {"LF at the buffer's edge", std::string(B - 1, 'a') + "\nnext"},
+        {"a line of exactly the buffer", std::string(B, 'b') + "\r\nnext"},
+        {"a long line cut, CR LF after it", std::string(3 * B + 5, 'c') + "\r\nafter\n"},
+        {"a long line cut, CR at a later edge", std::string(2 * B - 1, 'c') + "\r\nafter"},
+        {"a long last line without an end", "x\n" + std::string(2 * B + 3, 'e')},
+    };
+    // Many short lines of every length around the buffer's edges.
+    std::string many;
+    for (int i = 0; many.size() < 3 * B; ++i) many += std::string(std::size_t(i % 97), 'k') + (i % 3 ? "\r\n" : "\n");
+    cases.push_back({"many lines", many});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(d / "f", c.text);
+        EXPECT_EQ(stream_lines(d / "f"), reader_lines_cut(c.text));
+    }
+}
+
+TEST(LineStream, Utf16IsReadAsUtf8) {
+    TempDir d;
+    std::string s = "\xFF\xFE";
+    for (char c : std::string("ab\r\ncd\n")) s += std::string{c, '\0'};
+    write_file(d / "u", s);
+    EXPECT_EQ(stream_lines(d / "u"), (std::vector<std::string>{"ab", "cd"}));
+}
+
+TEST(LineStream, RefusesAtOnceWhatIsNotARegularFileOrTooLarge) {
+    TempDir d;
+    ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
+    LineStream s;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.open((d / "pipe").string()), EINVAL);
+    EXPECT_EQ(s.why(), "not a regular file");
+    EXPECT_EQ(s.open("/dev/zero"), EINVAL);
+    EXPECT_EQ(s.open(d.path().string()), EISDIR);
+    EXPECT_EQ(s.open((d / "missing").string()), ENOENT);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    std::string_view l;
+    EXPECT_FALSE(s.next(l));
+    // A sparse file beyond the limit is refused before anything is read.
+    {
+        std::FILE* f = std::fopen((d / "huge").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    fs::resize_file(d / "huge", kMaxTextFileBytes + 1);
+    EXPECT_EQ(s.open((d / "huge").string()), EFBIG);
+    EXPECT_EQ(s.why(), "larger than 512 MB");
+    write_file(d / "f", std::string(1000, 'x'));
+    EXPECT_EQ(s.open((d / "f").string(), 999), EFBIG);
+    EXPECT_EQ(s.open((d / "f").string(), 1000), 0);
+    EXPECT_EQ(s.file_size(), 1000u);
+}
+
+TEST(LineStream, RestIsTheUnreadTextAsItStands) {
+    TempDir d;
+    const std::string tail = "L3\r\n" + std::string(2 * kMaxStreamLine, 'z') + "\r\nL5";
+    for (const char* head : {"L1\r\nL2\r\n", "L1\r\nL2\r"}) {
+        SCOPED_TRACE(head);
+        write_file(d / "f", head + tail);
+        LineStream s;
+        ASSERT_EQ(s.open((d / "f").string()), 0);
+        std::string_view l;
+        ASSERT_TRUE(s.next(l));
+        ASSERT_TRUE(s.next(l));
+        EXPECT_EQ(l, "L2");
+        EXPECT_EQ(s.rest(), tail);
+        EXPECT_FALSE(s.next(l));
+        EXPECT_EQ(s.status(), 0);
+    }
+}
+
+TEST(RegularFileStatus, SaysWhatAPathIsWithoutOpeningIt) {
+    TempDir d;
+    write_file(d / "f", "x");
+    ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0644), 0);
+    std::string why;
+    EXPECT_EQ(regular_file_status((d / "f").string(), why), 0);
+    EXPECT_EQ(regular_file_status((d / "pipe").string(), why), EINVAL);
+    EXPECT_EQ(why, "not a regular file (a FIFO)");
+    EXPECT_EQ(regular_file_status(d.path().string(), why), EISDIR);
+    EXPECT_EQ(why, "not a regular file (a folder)");
+    EXPECT_EQ(regular_file_status("/dev/null", why), EINVAL);
+    EXPECT_EQ(why, "not a regular file (a device)");
+    EXPECT_EQ(regular_file_status((d / "missing").string(), why), ENOENT);
+}

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "support/test_support.hpp"
 
@@ -116,16 +118,59 @@ TEST_F(LogFile, AtMost1024CharactersAreWritten) {
     EXPECT_EQ(lines[0].size(), 1024u);
 }
 
-TEST_F(LogFile, TextsAccumulateAndTheFileIsClosedBetweenThem) {
+TEST_F(LogFile, TextsAccumulateAndEachIsOnDiskAtOnce) {
     std::filesystem::remove(log_path);
     ::testing::internal::CaptureStdout();
     log_message_f("one");
-    std::string after_one = rg_test::read_file(log_path);  // readable right away: closed after each text
+    std::string after_one = rg_test::read_file(log_path);  // readable right away: flushed after each text
     log_message_f("{W}two");
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(after_one, "one\n");
     EXPECT_EQ(rg_test::read_file(log_path),
               "one\n" + std::string(kLogBannerWarning) + "\ntwo\n" + std::string(kLogBannerClose) + "\n");
+}
+
+// The log stays open for the run instead of being opened for every text; it is opened again when its
+// name no longer designates the file held: removed, or a relative name in another current folder.
+TEST_F(LogFile, StaysOpenAndFollowsItsName) {
+    auto descriptors_on = [](const std::filesystem::path& p) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec))
+            if (std::filesystem::read_symlink(e.path(), ec) == p) ++n;
+        return n;
+    };
+    ::testing::internal::CaptureStdout();
+    log_message_f("one");
+    // Watched from now on: the texts that follow open it no more.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, log_path.c_str(), IN_OPEN), 0);
+    for (int i = 0; i < 5; ++i) log_message_f("{W}two/lines");
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the log was opened again";
+    ::close(watch);
+    EXPECT_EQ(descriptors_on(log_path), 1);
+    std::filesystem::remove(log_path);
+    log_message_f("three");
+    EXPECT_EQ(rg_test::read_file(log_path), "three\n");
+    EXPECT_EQ(descriptors_on(log_path), 1);
+
+    rg_test::TempDir a, b;
+    {
+        rg_test::ScopedCwd cwd(a.path());
+        set_log_file_name("Logfile.txt");
+        log_message_f("in a");
+    }
+    {
+        rg_test::ScopedCwd cwd(b.path());
+        log_message_f("in b");
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rg_test::read_file(a / "Logfile.txt"), "in a\n");
+    EXPECT_EQ(rg_test::read_file(b / "Logfile.txt"), "in b\n");
+    set_log_file_name(log_path);
+    EXPECT_EQ(descriptors_on(a / "Logfile.txt"), 0);
 }
 
 TEST_F(LogFile, CreateStartsTheNamedLogAfreshWithTheDateLine) {
@@ -202,12 +247,24 @@ TEST_F(LogFile, WindowEntryTakesANulTerminatedText) {
                                                 std::string(kLogBannerClose) + "\n");
 }
 
-TEST_F(LogFile, ConsoleShowsLatin1TextAsUtf8ButTheFileKeepsTheBytes) {
-    std::string console;
-    auto lines = log_one("Param\xe8tres", &console);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "Param\xe8tres");
-    EXPECT_NE(console.find("Param\xc3\xa8tres"), std::string::npos);
+// The log is a UTF-8 file like the console: a Latin-1 text is converted, a UTF-8 one kept, and a text
+// made of both (a name read as UTF-8 in a Latin-1 message) comes out right whole.
+TEST_F(LogFile, Latin1TextIsWrittenInUtf8) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Param\xe8tres", "Param\xc3\xa8tres"},
+        {"Param\xc3\xa8tres", "Param\xc3\xa8tres"},
+        {"Fichier non \xe9" "crit : Z\xc3\xbcrich.igc", "Fichier non \xc3\xa9" "crit : Z\xc3\xbcrich.igc"},
+    };
+    for (const auto& c : cases) {
+        std::string console;
+        auto lines = log_one(c.in, &console);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.out);
+        EXPECT_NE(console.find(c.out), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -241,6 +241,43 @@ TEST_F(Messages, Latin1BytesStayBytesAndShowAsUtf8) {
     EXPECT_EQ(dialogs().at(0), "DIALOG message ok info | Vent | Wind 270° \\n 20 km\\nh | -> button 1");
 }
 
+// Binary bytes quoted from a file show as \xNN in a box and in a notice, never as blanks or
+// replacement marks; text characters, Latin-1 or UTF-8, show as themselves.
+TEST_F(Messages, BinaryBytesQuotedInABoxStayVisible) {
+    script("");
+    struct Case {
+        std::string quoted;
+        std::string shown;
+    } const cases[] = {
+        {"45:30 N \x01\x02\xFE\xFF\x81 E", "45:30 N \\x01\\x02\xC3\xBE\xC3\xBF\\x81 E"},  // Latin-1 text: þÿ
+        {std::string("a\0b\x1B[2J\x7Fz", 9), "a\\x00b\\x1B[2J\\x7Fz"},
+        {"Vall\xC3\xA9"
+         "e\r\x9D",
+         "Vall\xC3\xA9"
+         "e\\x0D\\x9D"},  // a stray byte: UTF-8 é stays é
+        {"Vall\xC3\xA9"
+         "e\tok",
+         "Vall\xC3\xA9"
+         "e\tok"},  // UTF-8 with a tab: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::filesystem::remove(dir / "dialogs.log");
+        error_message_rgd(s_error, "Line 5: " + c.quoted);
+        ASSERT_EQ(dialogs().size(), 1u);
+        const std::string box = dialogs()[0];
+        const std::string& want = c.shown;
+        EXPECT_NE(box.find("| Line 5: " + want + " |"), std::string::npos) << box;
+        EXPECT_EQ(box.find("\xEF\xBF\xBD"), std::string::npos) << box;  // no replacement mark
+    }
+    // With boxes off the notice lines show the same.
+    verdbg00.qdis_wrn = true;
+    testing::internal::CaptureStdout();
+    error_message_rgd(s_warning, "f.cup/bad \x01 byte");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hooks.calls.back(), "screen_message 2 2 f.cup|bad \\x01 byte|");
+}
+
 TEST_F(Messages, DisabledWarningsGiveTwoConsoleLinesANoticeAndABeep) {
     verdbg00.qdis_wrn = true;
     script("");  // no box may be asked for

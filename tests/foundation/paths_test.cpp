@@ -2,10 +2,13 @@
 // names from outside input, deleting files and the writable-folder check.
 #include "foundation/paths.hpp"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,4 +313,69 @@ TEST(Paths, ProbeConvertsWindowsPathsAndChecksNames) {
     ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "path", "safe", "..\\x"}, &out), 0);
     EXPECT_EQ(out, "0\n");
     EXPECT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "path", "nothing"}, &out), 2);
+}
+
+namespace {
+
+// ---- Where the program's own files live ------------------------------------------------------------
+
+
+}  // namespace
+
+TEST(ProgramFolders, PortableCopyKeepsItsFilesBesideItAndItsLogsHere) {
+    TempDir dir;
+    reset_shared_state();
+    fs::create_directories(dir / "app" / "bin");
+    fs::create_directories(dir / "app" / "share" / "rangeguard");
+    cmndta000.app_path = (dir / "app" / "bin").string() + "/";
+    EXPECT_TRUE(program_folder_writable());
+    EXPECT_EQ(state_folder(), "");
+    EXPECT_EQ(state_file("Rangeguard.log"), "Rangeguard.log");
+    EXPECT_EQ(downloads_folder(), cmndta000.app_path);
+    // Data files: beside the program first, then share/rangeguard/ beside bin/, else beside the program.
+    rg_test::write_file(dir / "app" / "share" / "rangeguard" / "AltCol.txt", "shared\n");
+    EXPECT_EQ(program_data_file("AltCol.txt"), (dir / "app" / "share" / "rangeguard" / "AltCol.txt").string());
+    rg_test::write_file(dir / "app" / "bin" / "AltCol.txt", "beside\n");
+    EXPECT_EQ(program_data_file("AltCol.txt"), cmndta000.app_path + "AltCol.txt");
+    EXPECT_EQ(program_data_file("none.txt"), cmndta000.app_path + "none.txt");
+    EXPECT_EQ(installed_data_folder(), (dir / "app" / "share" / "rangeguard").string() + "/");
+    reset_shared_state();
+}
+
+TEST(ProgramFolders, InstalledCopyUsesTheUsersStateAndDataFolders) {
+    TempDir dir;
+    reset_shared_state();
+    const fs::path bin = dir / "usr" / "bin", home = dir / "home";
+    fs::create_directories(bin);
+    for (const fs::path& p : {dir.path(), home, dir / "state", dir / "data"}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
+    ::chmod((dir / "usr").c_str(), 0755);
+    ::chmod(bin.c_str(), 0555);
+    cmndta000.app_path = bin.string() + "/";
+    {
+        ScopedEnv s("XDG_STATE_HOME", (dir / "state").c_str());
+        ScopedEnv d("XDG_DATA_HOME", (dir / "data").c_str());
+        EXPECT_EQ(rg_test::as_unprivileged_user([&] {
+                      if (program_folder_writable()) return 1;
+                      if (state_folder() != (dir / "state" / "rangeguard").string() + "/") return 2;
+                      if (state_file("ASP.txt") != (dir / "state" / "rangeguard" / "ASP.txt").string()) return 3;
+                      if (downloads_folder() != (dir / "data" / "rangeguard").string() + "/") return 4;
+                      return fs::is_directory(dir / "state" / "rangeguard") ? 0 : 5;
+                  }),
+                  0);
+    }
+    // Without the variables (or with a relative one): below the home folder.
+    ScopedEnv s("XDG_STATE_HOME", "relative/state");
+    ScopedEnv d("XDG_DATA_HOME", nullptr);
+    ScopedEnv h("HOME", home.c_str());
+    EXPECT_EQ(rg_test::as_unprivileged_user([&] {
+                  if (state_folder() != (home / ".local" / "state" / "rangeguard").string() + "/") return 1;
+                  if (downloads_folder() != (home / ".local" / "share" / "rangeguard").string() + "/") return 2;
+                  return 0;
+              }),
+              0);
+    ::chmod(bin.c_str(), 0755);
+    reset_shared_state();
 }

@@ -469,3 +469,31 @@ TEST(DialogChoice, DeadDisplayFallsBackWithoutDying) {
         }
     }
 }
+
+TEST(DialogFilterLabel, WordsFirstAndNoToolkitSyntax) {
+    struct Case {
+        std::vector<std::string> patterns;
+        const char* description;
+        const char* label;
+    } const cases[] = {
+        {{"*.trn", "*.dem", "*.asc"}, "", "*.trn *.dem *.asc"},
+        {{"*.trn", "*.dem", "*.asc"}, "Terrain files", "Terrain files: .trn .dem .asc"},
+        // Parentheses, '&', '|' and '/' would be read as syntax by FLTK's chooser, zenity or a menu.
+        {{"*.ftr", "*.igc"}, "IGC & FTR (Condor)", "IGC FTR Condor: .ftr .igc"},
+        {{"*.igc"}, "IGC files (*.igc)", "IGC files: .igc"},
+        {{"*"}, "Any file", "Any file"},
+        {{}, "Nothing", "Nothing"},
+    };
+    for (const Case& c : cases) {
+        DialogRequest r;
+        r.kind = DialogKind::open;
+        r.patterns = c.patterns;
+        r.description = c.description;
+        EXPECT_EQ(dialog_filter_label(r), c.label) << c.description;
+    }
+    DialogRequest r;
+    r.patterns = {"*.trn", "*.asc"};
+    r.description = "Terrain files";
+    EXPECT_EQ(fltk_chooser_filter(r),
+              "Terrain files: .trn .asc\t{*.[tT][rR][nN],*.[aA][sS][cC]}\n*.trn\t*.[tT][rR][nN]\n*.asc\t*.[aA][sS][cC]");
+}

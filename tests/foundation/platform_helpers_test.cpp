@@ -186,22 +186,24 @@ std::string hide_console_log(const std::vector<std::string>& argv_before, bool o
     EXPECT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exit_status, 0);
     *out = r.out;
-    return rg_test::read_file(dir / "Logfile.txt");
+    return std::filesystem::exists(dir / "Logfile.txt") ? rg_test::read_file(dir / "Logfile.txt") : std::string();
 }
 
 }  // namespace
 
-TEST(HideConsole, LogsItsStepsAndHidesNothing) {
+TEST(HideConsole, SaysNothingForAStepThatDoesNotApply) {
     if (run_command({"setsid", "true"}) != 0) GTEST_SKIP() << "setsid (util-linux) is not installed";
     std::string out;
-    // Without a terminal: one process, nothing more to say.
-    std::string log = hide_console_log({"setsid", "-w"}, false, &out);
-    EXPECT_EQ(log.find("HideConsole Enter Error: "), 0u) << log;
-    EXPECT_NE(log.find("\nGetConsoleProcessList Error: 0\nHideConsole: nb proc 1\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("I'm not the last one!"), std::string::npos);
-
-    // Started from a shell on a terminal: the shell is there too.
-    log = hide_console_log({"setsid", "-w", "-c", "sh", "-c", "\"$0\" \"$1\"; exit 0"}, true, &out);
-    EXPECT_NE(log.find("\nHideConsole: nb proc 2\nI'm not the last one!\n"), std::string::npos) << log;
-    EXPECT_NE(out.find("\n2\n"), std::string::npos) << out;
+    // Without a terminal, and started from a shell on a terminal (the shell is there too): no log
+    // line and no console line about a console window, which Linux terminals do not have.
+    for (bool on_terminal : {false, true}) {
+        SCOPED_TRACE(on_terminal);
+        const std::string log = on_terminal
+            ? hide_console_log({"setsid", "-w", "-c", "sh", "-c", "\"$0\" \"$1\"; exit 0"}, true, &out)
+            : hide_console_log({"setsid", "-w"}, false, &out);
+        EXPECT_EQ(log, "") << log;
+        for (const char* said : {"HideConsole", "GetConsoleProcessList", "Error", "last one"})
+            EXPECT_EQ(out.find(said), std::string::npos) << out;
+        EXPECT_NE(out.find(on_terminal ? "2\n" : "1\n"), std::string::npos) << out;  // the count is still right
+    }
 }

@@ -106,8 +106,11 @@ TEST(Process, TimeBoundEndsAProgramThatRunsTooLong) {
     EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_GT(idle_calls, 0);
 
-    // A program that ignores the request to end is killed a second later.
+    // A program that ignores the request to end is killed a second later. The shell must have set its
+    // trap before the time runs out (else the request ends it): on a busy machine that can take more
+    // than a few tenths of a second, so this one gets two seconds.
     req.argv = {"sh", "-c", "trap '' TERM; sleep 30 & wait; sleep 30"};
+    req.timeout_s = 2.0;
     req.idle = nullptr;
     const ProcessResult k = run_process(req);
     EXPECT_TRUE(k.timed_out);

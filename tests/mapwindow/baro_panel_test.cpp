@@ -12,6 +12,8 @@
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
+#include "mapwindow/layout.hpp"
+#include "mapwindow/input.hpp"
 #include "mw_test_env.hpp"
 
 namespace {
@@ -32,18 +34,18 @@ protected:
     void SetUp() override {
         mw_test::WindowTest::SetUp();
         kit::set_current(&kit2_);
-        kit2_.cb.reshape = &mw::reshape;
-        mw::ThisWin = kit2_.create_window("Rangeguard", 0, 0, 1000, 800);
-        mw::windowInfo = kit2_.window_info(mw::ThisWin);
-        mw::Font = kit2_.load_font("arial.ttf");
+        kit2_.cb.reshape = [this](int id, int wd, int ht) { mw::reshape(w, id, wd, ht); };
+        w.layout.ThisWin = kit2_.create_window("Rangeguard", 0, 0, 1000, 800);
+        w.layout.windowInfo = kit2_.window_info(w.layout.ThisWin);
+        w.layout.Font = kit2_.load_font("arial.ttf");
         // A flight of 2 h 10 min from 10:05:00, one fix a minute, climbing to 2400 m.
         for (int i = 0; i <= 130; ++i)
-            mw::pptrj[std::size_t(i)] = {36300.0f + 60.0f * float(i), 100.0f * float(i), 0, 600.0f + 14.0f * float(i),
+            w.store.pptrj[std::size_t(i)] = {36300.0f + 60.0f * float(i), 100.0f * float(i), 0, 600.0f + 14.0f * float(i),
                                          400, 300, -999};
-        mw::ntrj = 131;
-        mw::reshape(mw::ThisWin, 1000, 800);
-        mw::getminmax(0);
-        mw::set_ortho();
+        w.store.ntrj = 131;
+        mw::reshape(w, w.layout.ThisWin, 1000, 800);
+        mw::getminmax(w, 0);
+        mw::set_ortho(w);
     }
     std::vector<std::string> drawn(int size = 0) const {
         std::vector<std::string> out;
@@ -57,42 +59,42 @@ protected:
 TEST_F(BaroPanel, TimeLabelsAtTheFirstFixAndTheGridLines) {
     // Lines every 30 min from 10:30; the last fix 12:15:00: lines up to 11:30 lie more than 300 s
     // before it; 12:00 too (900 s).
-    const auto ls = mw::baro_time_labels();
+    const auto ls = mw::baro_time_labels(w);
     std::vector<std::string> t;
     for (const auto& l : ls) t.push_back(l.text);
     EXPECT_EQ(t, (std::vector<std::string>{"10:05:00", "10:30:00", "11:00:00", "11:30:00", "12:00:00"}));
-    mw::pptrj[130][0] = 36300.0f + 60 * 114 + 1;   // last fix 11:59:01 (times need not grow for the rule)
-    EXPECT_EQ(mw::baro_time_labels().size(), 4u);  // 12:00 is no longer 300 s before it
-    mw::ntrj = 0;
-    EXPECT_TRUE(mw::baro_time_labels().empty());
+    w.store.pptrj[130][0] = 36300.0f + 60 * 114 + 1;   // last fix 11:59:01 (times need not grow for the rule)
+    EXPECT_EQ(mw::baro_time_labels(w).size(), 4u);  // 12:00 is no longer 300 s before it
+    w.store.ntrj = 0;
+    EXPECT_TRUE(mw::baro_time_labels(w).empty());
 }
 
 TEST_F(BaroPanel, CursorLineAndTriangle) {
-    mw::TPla = 40000.7f;
-    const auto c = mw::baro_cursor();
-    const float h = 0.0666f * (mw::zmax - mw::zmin);
+    w.input.TPla = 40000.7f;
+    const auto c = mw::baro_cursor(w);
+    const float h = 0.0666f * (w.view.zmax - w.view.zmin);
     EXPECT_EQ(c.t, 40000.0f);
-    EXPECT_EQ(c.z0, std::floor(mw::zmin + h));
-    EXPECT_EQ(c.z1, std::floor(mw::zmax));
-    const float w = 0.0075f * (mw::tmax - mw::tmin);
-    EXPECT_FLOAT_EQ(c.tri[0][0], 40000.7f - w);
-    EXPECT_FLOAT_EQ(c.tri[0][1], mw::zmin);
-    EXPECT_FLOAT_EQ(c.tri[1][1], mw::zmin + h);
-    EXPECT_FLOAT_EQ(c.tri[2][0], 40000.7f + w);
+    EXPECT_EQ(c.z0, std::floor(w.view.zmin + h));
+    EXPECT_EQ(c.z1, std::floor(w.view.zmax));
+    const float half = 0.0075f * (w.view.tmax - w.view.tmin);
+    EXPECT_FLOAT_EQ(c.tri[0][0], 40000.7f - half);
+    EXPECT_FLOAT_EQ(c.tri[0][1], w.view.zmin);
+    EXPECT_FLOAT_EQ(c.tri[1][1], w.view.zmin + h);
+    EXPECT_FLOAT_EQ(c.tri[2][0], 40000.7f + half);
 }
 
 TEST_F(BaroPanel, TextsWithoutAndWithTheCursor) {
-    mw::summary = "All fixes within reach";
-    mw::xbaro = 0;
-    mw::draw_baro();
+    w.store.summary = "All fixes within reach";
+    w.input.xbaro = 0;
+    mw::draw_baro(w);
     // zmax 2420 m: labels 0, 1000 and 2000 m; the result line at 16; no state panel; the times.
     EXPECT_EQ(drawn(), (std::vector<std::string>{"0 m", "1000 m", "2000 m", "All fixes within reach", "10:05:00",
                                                  "10:30:00", "11:00:00", "11:30:00", "12:00:00"}));
     EXPECT_EQ(kit2_.texts[3].first, 16);
     kit2_.texts.clear();
-    mw::update_baro_data(65);
-    mw::xbaro = 500;
-    mw::draw_baro();
+    mw::update_baro_data(w, 65);
+    w.input.xbaro = 500;
+    mw::draw_baro(w);
     const auto t = drawn();
     ASSERT_EQ(t.size(), 9u + 13u);   // 7 captions, 6 values (no missing height: margin +300)
     EXPECT_EQ(t[4], "UTC:");
@@ -105,12 +107,12 @@ TEST_F(BaroPanel, TextsWithoutAndWithTheCursor) {
 }
 
 TEST_F(BaroPanel, FeetLabelsEverySecondLineAndMissingHeight) {
-    mw::NUnitAlt = 1;
-    mw::DefineUnits();
-    mw::pptrj[65][5] = -420;   // 420 m missing at the cursor fix
-    mw::update_baro_data(65);
-    mw::xbaro = 500;
-    mw::draw_baro();
+    w.units.NUnitAlt = 1;
+    mw::DefineUnits(w.units);
+    w.store.pptrj[65][5] = -420;   // 420 m missing at the cursor fix
+    mw::update_baro_data(w, 65);
+    w.input.xbaro = 500;
+    mw::draw_baro(w);
     const auto t = drawn(12);
     // 2420 m = 7940 ft: lines every 1000 ft up to 7000, labels at 0, 2000, 4000, 6000 ft.
     EXPECT_EQ(std::vector<std::string>(t.begin(), t.begin() + 4),
@@ -118,21 +120,21 @@ TEST_F(BaroPanel, FeetLabelsEverySecondLineAndMissingHeight) {
     auto it = std::find(t.begin(), t.end(), "Mis:");
     ASSERT_NE(it, t.end());
     EXPECT_EQ(*(it + 1), " 1377 ft");   // 420 x 3.28084
-    EXPECT_EQ(mw::baro_alt_lines(mw::zmax, mw::FCvAlt, true, "ft").size(), 8u);
+    EXPECT_EQ(mw::baro_alt_lines(w.view.zmax, w.units.FCvAlt, true, "ft").size(), 8u);
 }
 
 TEST_F(BaroPanel, LongResultLineShrinksToFit) {
-    mw::summary = std::string(120, 'W');
-    mw::draw_baro();
+    w.store.summary = std::string(120, 'W');
+    mw::draw_baro(w);
     int size = 0;
     for (const auto& [s, t] : kit2_.texts)
-        if (t == mw::summary) size = s;
+        if (t == w.store.summary) size = s;
     ASSERT_GT(size, 0);
     EXPECT_LT(size, 16);
     kit2_.set_font_size(size);
-    EXPECT_LT(kit2_.text_box(mw::Font, mw::summary).width, 1000);
+    EXPECT_LT(kit2_.text_box(w.layout.Font, w.store.summary).width, 1000);
     kit2_.set_font_size(size + 1);
-    EXPECT_GE(kit2_.text_box(mw::Font, mw::summary).width, 1000);
+    EXPECT_GE(kit2_.text_box(w.layout.Font, w.store.summary).width, 1000);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "records/read_igc.hpp"
@@ -17,16 +16,12 @@
 #include "shared/farray.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct WindowRun {
-    ProcessResult res;
-    std::vector<std::string> dialogs;
-};
 
 // The flight and the grid the window opens on: the sample logger flight over the sample elevation
 // grid, or, when the sample folder lacks them, the demo landscape's logger flight over its terrain.
@@ -36,52 +31,46 @@ struct FlightFiles {
 FlightFiles flight_files(const rg_test::TempDir& dir) {
     const fs::path igc = rg_test::data_file("igc/DEMO.IGC"), dem = rg_test::data_file("dem/DEMO.DEM");
     std::error_code ec;
-    if (!igc.empty() && fs::is_regular_file(igc, ec) && fs::is_regular_file(dem, ec)) return {igc, dem};
+    if (!igc.empty() && fs::is_regular_file(igc, ec) && fs::is_regular_file(dem, ec)) {
+        // The flight is checked in the test's folder: its summary is written beside it.
+        fs::copy_file(igc, dir / "DEMO.IGC", fs::copy_options::overwrite_existing);
+        return {dir / "DEMO.IGC", dem};
+    }
     const rg_demo::DemoFiles demo = rg_demo::write_demo(dir / "demo");
     return {demo.igc, demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")};
 }
 
-WindowRun run_window(const rg_test::TempDir& dir, const std::string& script, const std::string& answers) {
-    rg_test::write_file(dir / "events.txt", script);
-    rg_test::write_file(dir / "answers.txt", answers);
-    ProcessRequest req;
+rg_test::WindowProgramRun run_window(const rg_test::TempDir& dir, const std::string& script,
+                                     const std::string& answers) {
     const FlightFiles f = flight_files(dir);
-    req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", f.igc.string(), f.grid.string()};
-    req.workdir = dir.path().string();
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = 60;
-    req.env = {{"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-               {"RANGEGUARD_DIALOGS", "script"},
-               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
-               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
-    WindowRun r;
-    r.res = run_process(req);
-    if (fs::exists(dir / "dialogs.log")) r.dialogs = rg_test::lines_of(rg_test::read_file(dir / "dialogs.log"));
-    return r;
+    rg_test::WindowProgramSettings settings;
+    settings.folder = dir.path();
+    settings.args = {f.igc.string(), f.grid.string()};
+    settings.timeout_s = 60;
+    return rg_test::run_window_program(rg_test::rgmapwin_exe(), settings, script, answers);
 }
 
 class Gui : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     }
     rg_test::TempDir dir;
 };
 
 TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
-    WindowRun r = run_window(dir, "wait-idle\nsleep 200\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    EXPECT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    rg_test::WindowProgramRun r =
+        run_window(dir, "wait-idle\nsleep 200\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    EXPECT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     const FlightFiles files = flight_files(dir);
-    EXPECT_NE(r.res.out.find("Title: Rangeguard " + files.igc.filename().string()), std::string::npos) << r.res.out;
+    EXPECT_NE(r.result.out.find("Title: Rangeguard " + files.igc.filename().string()), std::string::npos)
+        << r.result.out;
     // The silhouette beside the program was found (the current folder has none).
-    EXPECT_NE(r.res.out.find("SIL 9 4 4 2 3 6 7"), std::string::npos);
+    EXPECT_NE(r.result.out.find("SIL 9 4 4 2 3 6 7"), std::string::npos);
 
-    kit::Image img;
-    ASSERT_TRUE(kit::load_image((dir / "shot.png").string(), img));
+    const kit::Image& img = r.screenshot;
     // Width 0 and height 0 on a 1280 x 1024 screen: 912 x 720.
     ASSERT_EQ(img.width, 912);
     ASSERT_EQ(img.height, 720);
@@ -169,17 +158,16 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
 }
 
 TEST_F(Gui, CancelKeepsTheWindowOkEndsWithStatusZero) {
-    WindowRun r = run_window(dir, "wait-idle\nclose\nsleep 200\nwait-idle\nscreenshot after-cancel.png\nclose\n",
-                       "button 0\nbutton 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    EXPECT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    rg_test::WindowProgramRun r = run_window(
+        dir, "wait-idle\nclose\nsleep 200\nwait-idle\nscreenshot after-cancel.png\nclose\n", "button 0\nbutton 1\n");
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    EXPECT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     ASSERT_EQ(r.dialogs.size(), 2u);
     for (const auto& d : r.dialogs) EXPECT_NE(d.find("Do you really want to stop ?"), std::string::npos) << d;
     // The screenshot after the Cancel proves the window went on drawing.
-    kit::Image img;
-    EXPECT_TRUE(kit::load_image((dir / "after-cancel.png").string(), img));
-    EXPECT_NE(r.res.out.find("Stop requested"), std::string::npos);
+    EXPECT_GT(r.screenshot.width, 0);
+    EXPECT_NE(r.result.out.find("Stop requested"), std::string::npos);
 }
 
 }  // namespace

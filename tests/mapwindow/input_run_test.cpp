@@ -10,19 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 bool red(const uint8_t* c) { return c[0] > 200 && c[1] < 90 && c[2] < 90; }
 bool magenta(const uint8_t* c) { return c[0] > 180 && c[2] > 180 && c[1] < 90; }
@@ -64,67 +59,45 @@ std::pair<int, int> blue_span(const kit::Image& img) {
 class InputRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(work());
     }
-    fs::path work() const { return dir_.path() / "work"; }
-
     // rangeguard on the demo IGC flight with the events given; the stop question answered OK.
-    ProcessResult run(const std::string& events) {
-        rg_test::write_file(dir_ / "events.txt", events);
-        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
-        ProcessRequest req;
-        req.argv = {exe_path(), "-I", files_.settings.string(), files_.igc.string()};
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
-                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
-        ProcessResult r = run_process(req);
-        EXPECT_TRUE(r.started) << r.error;
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_status, 0) << r.err;
+    rg_test::WindowProgramRun run(const std::string& events) {
+        rg_test::WindowProgramRun r = rg_test::run_window_program(
+            rg_test::rangeguard_exe(), rg_test::demo_program(dir_.path(), files_, files_.igc), events, "button 1\n");
+        EXPECT_TRUE(r.result.started) << r.result.error;
+        EXPECT_FALSE(r.result.timed_out);
+        EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
+        last_ = r.work;
         return r;
     }
     kit::Image shot(const std::string& name) {
         kit::Image img;
-        EXPECT_TRUE(kit::load_image((work() / name).string(), img)) << name;
+        EXPECT_TRUE(kit::load_image((last_ / name).string(), img)) << name;
         return img;
-    }
-    // Keep the screenshots for a look when RG_KEEP_SHOTS names a folder.
-    void keep(const std::vector<std::string>& names) {
-        const char* k = std::getenv("RG_KEEP_SHOTS");
-        if (!k || !*k) return;
-        std::error_code ec;
-        for (const auto& n : names) fs::copy_file(work() / n, fs::path(k) / n, fs::copy_options::overwrite_existing, ec);
     }
 
     rg_test::TempDir dir_;
     rg_demo::DemoFiles files_;
+    fs::path last_;
 };
 
 TEST_F(InputRun, EscapeKeyWheelAndDragOnTheDemoFlight) {
     // The window's size comes from the demo settings; the first screenshot tells it.
-    ProcessResult r0 = run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\nclose\n");
+    run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\nclose\n");
     kit::Image s0 = shot("s0.png");
     ASSERT_GT(s0.width, 0);
     const int cx = s0.width / 2, cy = s0.height - map_rows(s0) / 2;   // centre of the map panel (from the top)
     const std::string c = std::to_string(cx) + " " + std::to_string(cy);
-    ProcessResult r = run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\n"
-                          "key d\nwait-idle\nscreenshot s1.png\n"
-                          "key d\nwait-idle\nscreenshot s2.png\n"
-                          "move " + c + "\nwheel +1\nwait-idle\nscreenshot s3.png\n"
-                          "drag 0 " + c + " " + std::to_string(cx + 60) + " " + std::to_string(cy) +
-                          "\nwait-idle\nscreenshot s4.png\nclose\n");
-    keep({"s0.png", "s1.png", "s2.png", "s3.png", "s4.png"});
+    run("wait-idle\nsleep 300\nwait-idle\nscreenshot s0.png\n"
+        "key d\nwait-idle\nscreenshot s1.png\n"
+        "key d\nwait-idle\nscreenshot s2.png\n"
+        "move " +
+        c +
+        "\nwheel +1\nwait-idle\nscreenshot s3.png\n"
+        "drag 0 " +
+        c + " " + std::to_string(cx + 60) + " " + std::to_string(cy) + "\nwait-idle\nscreenshot s4.png\nclose\n");
     s0 = shot("s0.png");
     const kit::Image s1 = shot("s1.png"), s2 = shot("s2.png"), s3 = shot("s3.png"), s4 = shot("s4.png");
     // The escape routes (red where they miss their field) flip with "d", shown or hidden as the
@@ -178,7 +151,6 @@ TEST_F(InputRun, RightClickOnAnEscapeRouteSelectsItAndAgainDeselects) {
     const std::string at = std::to_string(px) + " " + std::to_string(s0.height - 1 - py);
     run("wait-idle\nsleep 300\nwait-idle\n" + show + "click 2 " + at + "\nwait-idle\nscreenshot m1.png\nclick 2 " + at +
         "\nwait-idle\nscreenshot m2.png\nclose\n");
-    keep({"h0.png", "h1.png", "m1.png", "m2.png"});
     // The selected route is drawn magenta and wide; the second right click takes the selection away.
     EXPECT_GT(count(shot("m1.png"), magenta), 100);
     EXPECT_EQ(count(shot("m2.png"), magenta), 0);
@@ -198,7 +170,6 @@ TEST_F(InputRun, ManualRouteDrawnFromTheBarogramFixAndDiscarded) {
                                "\nwait-idle\nscreenshot r1.png\nclick 2 " + std::to_string(tx) + " " +
                                std::to_string(ty) + "\nwait-idle\nscreenshot r2.png\nclose\n";
     run(events);
-    keep({"r0.png", "r1.png", "r2.png"});
     const int y0 = count(r0, yellow), y1 = count(shot("r1.png"), yellow), y2 = count(shot("r2.png"), yellow);
     EXPECT_GT(y1, y0 + 100) << y0;
     EXPECT_LT(y2, y0 + 20) << y1;

@@ -21,71 +21,72 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/toggles.hpp"
+#include "mapwindow/reach_area.hpp"
 #include "mw_test_env.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 
 namespace {
 
-constexpr int kFixes = 101;
-constexpr float kX0 = 20000, kY0 = 20000, kDx = 100, kT0 = 36000, kDt = 10;
+using mw_test::kDt;
+using mw_test::kDx;
+using mw_test::kFixes;
+using mw_test::kT0;
+using mw_test::kX0;
+using mw_test::kY0;
 
 class Input : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         open_window(1000, 800);
-        std::vector<float> trj;
-        for (int i = 0; i < kFixes; ++i) {
-            const float row[7] = {kT0 + kDt * float(i), kX0 + kDx * float(i), kY0, 1500, 300, 200, -200};
-            trj.insert(trj.end(), row, row + 7);
-        }
-        mw::flight_loaded(1, kFixes, trj.data(), 0, nullptr);
-        ASSERT_EQ(mw::Initialized, 1);
-        ASSERT_GT(mw::resol, 0.0f);
-        win = mw::ThisWin;
+        mw_test::take_straight_flight(w);
+        ASSERT_EQ(w.run.Initialized, 1);
+        ASSERT_GT(w.view.resol, 0.0f);
+        win = w.layout.ThisWin;
     }
     void TearDown() override {
-        mw::popmenu0 = 0;
-        mw::ndeg_sel = 0;
-        mw::SelApt = -1;
-        mw::PrmChng = 0;
-        mw::np_deg = mw::np_gnd = 0;
-        mw::na_deg = -1;
-        mw::xbaro = 0;
-        mw::XPla = mw::YPla = mw::ZPla = mw::TPla = mw::VPla_mps = 0;
+        w.menus.popmenu0 = 0;
+        w.input.ndeg_sel = 0;
+        w.input.SelApt = -1;
+        w.run.PrmChng = 0;
+        w.profile.np_deg = w.profile.np_gnd = 0;
+        w.profile.na_deg = -1;
+        w.input.xbaro = 0;
+        w.input.XPla = w.input.YPla = w.input.ZPla = w.input.TPla = w.input.VPla_mps = 0;
         WindowTest::TearDown();
     }
     // Window pixels of a map point, and back.
-    int px(float x) const { return int(std::lround((x - mw::xwMmin) / mw::resol)); }
-    int py(float y) const { return mw::windowInfo.height - int(std::lround((y - mw::ywMmin) / mw::resol)); }
-    float mx(int x) const { return mw::xwMmin + float(x) * mw::resol; }
-    float my(int y) const { return mw::ywMmin + float(mw::windowInfo.height - y) * mw::resol; }
+    int px(float x) const { return int(std::lround((x - w.view.xwMmin) / w.view.resol)); }
+    int py(float y) const { return w.layout.windowInfo.height - int(std::lround((y - w.view.ywMmin) / w.view.resol)); }
+    float mx(int x) const { return w.view.xwMmin + float(x) * w.view.resol; }
+    float my(int y) const { return w.view.ywMmin + float(w.layout.windowInfo.height - y) * w.view.resol; }
 
     void key(unsigned char c) {
-        mw::keyboard(win, c, 1, 0, 0);
-        mw::keyboard(win, c, 2, 0, 0);
+        mw::keyboard(w, win, c, 1, 0, 0);
+        mw::keyboard(w, win, c, 2, 0, 0);
     }
     void syskey(int code) {
-        mw::syskeyboard(win, code, 1, 0, 0);
-        mw::syskeyboard(win, code, 2, 0, 0);
+        mw::syskeyboard(w, win, code, 1, 0, 0);
+        mw::syskeyboard(w, win, code, 2, 0, 0);
     }
-    void hold(int code, bool down) { mw::syskeyboard(win, code, down ? 1 : 2, 0, 0); }
+    void hold(int code, bool down) { mw::syskeyboard(w, win, code, down ? 1 : 2, 0, 0); }
     void click(int button, int x, int y) {
-        mw::mouseclick(win, 0, button, x, y);
-        mw::mouseclick(win, 1, button, x, y);
+        mw::mouseclick(w, win, 0, button, x, y);
+        mw::mouseclick(w, win, 1, button, x, y);
     }
-    void wheel(int w) {
-        kit_.note_wheel(w);
-        mw::mouseclick(win, 2, 0, 0, 0);
+    void wheel(int step) {
+        kit_.note_wheel(step);
+        mw::mouseclick(w, win, 2, 0, 0, 0);
     }
     // The cursor over fix i, dy pixels above the track.
-    void hover_fix(int i, int dy = 0) { mw::mousemove(win, px(kX0 + kDx * float(i)), py(kY0) - dy); }
+    void hover_fix(int i, int dy = 0) { mw::mousemove(w, win, px(kX0 + kDx * float(i)), py(kY0) - dy); }
     void add_field(float x, float y, int cls, int sel = 1) {
-        const int i = mw::nb_apt++;
-        mw::apt_pp[std::size_t(i)] = {x, y, 500};
-        mw::apt_di[std::size_t(i)] = cls;
-        mw::apt_sel[std::size_t(i)] = sel;
+        const int i = w.store.nb_apt++;
+        w.store.apt_pp[std::size_t(i)] = {x, y, 500};
+        w.store.apt_di[std::size_t(i)] = cls;
+        w.store.apt_sel[std::size_t(i)] = sel;
     }
     int win = 0;
 };
@@ -106,90 +107,90 @@ TEST(DistSegment, DistanceToTheLineOrToTheFirstPointWhenTheyCoincide) {
 
 TEST_F(Input, WheelMiddleDragAndCtrlZoomKeys) {
     wheel(+1);
-    EXPECT_NEAR(mw::zoomf, 1.1111111f, 1e-6f);
+    EXPECT_NEAR(w.view.zoomf, 1.1111111f, 1e-6f);
     wheel(-1);
-    EXPECT_NEAR(mw::zoomf, 1.0f, 1e-6f);
-    const float resol1 = mw::resol;
+    EXPECT_NEAR(w.view.zoomf, 1.0f, 1e-6f);
+    const float resol1 = w.view.resol;
     // A 100-pixel drag upwards with the middle button: the first event only records.
-    mw::mousedrag(win, 1, 500, 500);
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
-    mw::mousedrag(win, 1, 500, 400);
-    EXPECT_NEAR(mw::zoomf, 1.9937f, 1e-3f);
-    EXPECT_NEAR(mw::resol, resol1 / mw::zoomf, resol1 * 1e-4f);
+    mw::mousedrag(w, win, 1, 500, 500);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
+    mw::mousedrag(w, win, 1, 500, 400);
+    EXPECT_NEAR(w.view.zoomf, 1.9937f, 1e-3f);
+    EXPECT_NEAR(w.view.resol, resol1 / w.view.zoomf, resol1 * 1e-4f);
     EXPECT_EQ(kit_.count("set_cursor " + std::to_string(int(kit::Cursor::UpDown))), 1);
     // The release ends the drag: the next drag starts afresh wherever it is pressed.
-    mw::mouseclick(win, 1, 1, 500, 400);
-    const float z = mw::zoomf;
-    mw::mousedrag(win, 1, 500, 100);
-    EXPECT_FLOAT_EQ(mw::zoomf, z);
-    mw::mouseclick(win, 1, 1, 500, 100);
+    mw::mouseclick(w, win, 1, 1, 500, 400);
+    const float z = w.view.zoomf;
+    mw::mousedrag(w, win, 1, 500, 100);
+    EXPECT_FLOAT_EQ(w.view.zoomf, z);
+    mw::mouseclick(w, win, 1, 1, 500, 100);
 
     // Zoom keys act only with Ctrl held.
-    mw::zoomf = 1.0f;
+    w.view.zoomf = 1.0f;
     syskey(kit::KpAdd);
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
     hold(kit::Ctrl, true);
-    EXPECT_EQ(mw::ControlKeyDown, 1);
+    EXPECT_EQ(w.input.ControlKeyDown, 1);
     syskey(kit::KpAdd);
-    EXPECT_NEAR(mw::zoomf, 1.1111111f, 1e-6f);
+    EXPECT_NEAR(w.view.zoomf, 1.1111111f, 1e-6f);
     syskey(kit::KpSub);
-    EXPECT_NEAR(mw::zoomf, 1.0f, 1e-6f);
+    EXPECT_NEAR(w.view.zoomf, 1.0f, 1e-6f);
     syskey(kit::KpSub);
-    EXPECT_NEAR(mw::zoomf, 0.9f, 1e-6f);
+    EXPECT_NEAR(w.view.zoomf, 0.9f, 1e-6f);
     syskey(kit::KpMul);
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
-    mw::zoomf = 3.0f;
-    mw::xoffset = 500;
-    mw::yoffset = -200;
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
+    w.view.zoomf = 3.0f;
+    w.view.xoffset = 500;
+    w.view.yoffset = -200;
     syskey(kit::Home);
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
-    EXPECT_FLOAT_EQ(mw::xoffset, 0.0f);
-    EXPECT_FLOAT_EQ(mw::yoffset, 0.0f);
-    mw::zoomf = 2.0f;
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
+    EXPECT_FLOAT_EQ(w.view.xoffset, 0.0f);
+    EXPECT_FLOAT_EQ(w.view.yoffset, 0.0f);
+    w.view.zoomf = 2.0f;
     key('0');
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
     hold(kit::Ctrl, false);
-    EXPECT_EQ(mw::ControlKeyDown, 0);
-    mw::zoomf = 2.0f;
+    EXPECT_EQ(w.input.ControlKeyDown, 0);
+    w.view.zoomf = 2.0f;
     key('0');
-    EXPECT_FLOAT_EQ(mw::zoomf, 2.0f);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 2.0f);
 
     // With the barogram alone nothing acts, Ctrl is not even tracked.
-    mw::DisplayMap = 1;
+    w.layout.DisplayMap = 1;
     hold(kit::Ctrl, true);
-    EXPECT_EQ(mw::ControlKeyDown, 0);
+    EXPECT_EQ(w.input.ControlKeyDown, 0);
     wheel(+1);
-    EXPECT_FLOAT_EQ(mw::zoomf, 2.0f);
+    EXPECT_FLOAT_EQ(w.view.zoomf, 2.0f);
 }
 
 TEST_F(Input, LeftDragPansAndIsNoFieldClick) {
     const int x0 = 500, y0 = 500;
     add_field(mx(x0), my(y0), 1);
-    const float xw = mw::xwMmin, yw = mw::ywMmin, r = mw::resol;
-    mw::mouseclick(win, 0, 0, x0, y0);
-    mw::mousedrag(win, 0, x0, y0);
-    mw::mousedrag(win, 0, x0 + 50, y0 + 20);
-    mw::mouseclick(win, 1, 0, x0 + 50, y0 + 20);
+    const float xw = w.view.xwMmin, yw = w.view.ywMmin, r = w.view.resol;
+    mw::mouseclick(w, win, 0, 0, x0, y0);
+    mw::mousedrag(w, win, 0, x0, y0);
+    mw::mousedrag(w, win, 0, x0 + 50, y0 + 20);
+    mw::mouseclick(w, win, 1, 0, x0 + 50, y0 + 20);
     // The map follows the mouse: 50 pixels right and 20 down move the view left and up.
-    EXPECT_NEAR(mw::xoffset, -50 * r, r * 1e-3f);
-    EXPECT_NEAR(mw::yoffset, 20 * r, r * 1e-3f);
-    EXPECT_NEAR(mw::xwMmin, xw - 50 * r, r * 1e-2f);
-    EXPECT_NEAR(mw::ywMmin, yw + 20 * r, r * 1e-2f);
-    EXPECT_EQ(mw::SelApt, -1);
-    EXPECT_EQ(mw::cxp0, -1);
+    EXPECT_NEAR(w.view.xoffset, -50 * r, r * 1e-3f);
+    EXPECT_NEAR(w.view.yoffset, 20 * r, r * 1e-3f);
+    EXPECT_NEAR(w.view.xwMmin, xw - 50 * r, r * 1e-2f);
+    EXPECT_NEAR(w.view.ywMmin, yw + 20 * r, r * 1e-2f);
+    EXPECT_EQ(w.input.SelApt, -1);
+    EXPECT_EQ(w.input.cxp0, -1);
     EXPECT_GE(kit_.count("set_cursor " + std::to_string(int(kit::Cursor::FourWay))), 1);
     EXPECT_EQ(kit_.calls.back(), "set_cursor " + std::to_string(int(kit::Cursor::Arrow)));
     // A plain click on the field now selects it.
-    click(0, px(mw::apt_pp[0][0]), py(mw::apt_pp[0][1]));
-    EXPECT_EQ(mw::SelApt, 0);
+    click(0, px(w.store.apt_pp[0][0]), py(w.store.apt_pp[0][1]));
+    EXPECT_EQ(w.input.SelApt, 0);
 }
 
 TEST_F(Input, ArrowKeysStayBetweenTheSecondAndTheSecondToLastFix) {
     // No barogram cursor: nothing.
-    mw::NPla = 5;
+    w.input.NPla = 5;
     syskey(kit::Left);
-    EXPECT_EQ(mw::NPla, 5);
-    mw::xbaro = 300;
+    EXPECT_EQ(w.input.NPla, 5);
+    w.input.xbaro = 300;
     struct Case {
         int from;
         bool shift, left;
@@ -200,21 +201,21 @@ TEST_F(Input, ArrowKeysStayBetweenTheSecondAndTheSecondToLastFix) {
         {kFixes - 2, false, false, kFixes - 2}, {kFixes - 1, false, false, kFixes - 1},
     };
     for (const Case& c : cases) {
-        mw::NPla = c.from;
+        w.input.NPla = c.from;
         if (c.shift) hold(kit::Shift, true);
         syskey(c.left ? kit::Left : kit::Right);
         if (c.shift) hold(kit::Shift, false);
-        EXPECT_EQ(mw::NPla, c.to) << c.from << (c.left ? " left" : " right") << (c.shift ? " shift" : "");
+        EXPECT_EQ(w.input.NPla, c.to) << c.from << (c.left ? " left" : " right") << (c.shift ? " shift" : "");
         if (c.to != c.from) {
-            EXPECT_FLOAT_EQ(mw::XPla, kX0 + kDx * float(c.to));
+            EXPECT_FLOAT_EQ(w.input.XPla, kX0 + kDx * float(c.to));
         }
     }
-    EXPECT_EQ(mw::xbaro, 300);
+    EXPECT_EQ(w.input.xbaro, 300);
     // With Ctrl held the arrows do nothing.
     hold(kit::Ctrl, true);
-    mw::NPla = 50;
+    w.input.NPla = 50;
     syskey(kit::Left);
-    EXPECT_EQ(mw::NPla, 50);
+    EXPECT_EQ(w.input.NPla, 50);
 }
 
 TEST_F(Input, FieldsFiveApartHoverTakesTheLaterClickTheEarlier) {
@@ -222,156 +223,156 @@ TEST_F(Input, FieldsFiveApartHoverTakesTheLaterClickTheEarlier) {
     add_field(mx(x), my(y), 2);
     add_field(mx(x + 5), my(y), 2);
     add_field(mx(x + 200), my(y), 2);
-    mw::mousemove(win, x + 2, y);
-    EXPECT_EQ(mw::cur_apt, 1);
+    mw::mousemove(w, win, x + 2, y);
+    EXPECT_EQ(w.input.cur_apt, 1);
     click(0, x + 2, y);
-    EXPECT_EQ(mw::SelApt, 0);
-    EXPECT_EQ(mw::PrmChng, 0);
+    EXPECT_EQ(w.input.SelApt, 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
     click(0, x + 2, y);
-    EXPECT_EQ(mw::apt_sel[0], 0);
-    EXPECT_EQ(mw::apt_sel[1], 1);
-    EXPECT_EQ(mw::SelApt, -1);
-    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_EQ(w.store.apt_sel[0], 0);
+    EXPECT_EQ(w.store.apt_sel[1], 1);
+    EXPECT_EQ(w.input.SelApt, -1);
+    EXPECT_EQ(w.run.PrmChng, 1);
     click(0, x + 2, y);
-    EXPECT_EQ(mw::SelApt, 0);
+    EXPECT_EQ(w.input.SelApt, 0);
     click(0, x + 200, y + 9);
-    EXPECT_EQ(mw::SelApt, 2);
-    EXPECT_EQ(mw::apt_sel[2], 1);
+    EXPECT_EQ(w.input.SelApt, 2);
+    EXPECT_EQ(w.store.apt_sel[2], 1);
     click(0, x + 200, y + 12);  // beyond 10 pixels: no field
-    EXPECT_EQ(mw::SelApt, -1);
-    mw::mousemove(win, x + 100, y);
-    EXPECT_EQ(mw::cur_apt, -1);
+    EXPECT_EQ(w.input.SelApt, -1);
+    mw::mousemove(w, win, x + 100, y);
+    EXPECT_EQ(w.input.cur_apt, -1);
 }
 
 TEST_F(Input, HoverNearTheTrackMovesTheBarogramCursor) {
     hover_fix(50, 5);
-    EXPECT_EQ(mw::NPla, 50);
-    EXPECT_EQ(mw::xbaro, int(float(mw::xbaromin) + 0.5f * float(mw::xbaromax - mw::xbaromin)));
-    EXPECT_FLOAT_EQ(mw::XPla, kX0 + 50 * kDx);
-    EXPECT_FLOAT_EQ(mw::TPla, kT0 + 50 * kDt);
-    const int xb = mw::xbaro;
+    EXPECT_EQ(w.input.NPla, 50);
+    EXPECT_EQ(w.input.xbaro, int(float(w.layout.xbaromin) + 0.5f * float(w.layout.xbaromax - w.layout.xbaromin)));
+    EXPECT_FLOAT_EQ(w.input.XPla, kX0 + 50 * kDx);
+    EXPECT_FLOAT_EQ(w.input.TPla, kT0 + 50 * kDt);
+    const int xb = w.input.xbaro;
     hover_fix(50, 30);  // 30 pixels: the cursor stays, the fix goes
-    EXPECT_EQ(mw::NPla, -1);
-    EXPECT_EQ(mw::xbaro, xb);
+    EXPECT_EQ(w.input.NPla, -1);
+    EXPECT_EQ(w.input.xbaro, xb);
     hover_fix(50, 60);  // 60 pixels: the cursor goes too
-    EXPECT_EQ(mw::xbaro, 0);
+    EXPECT_EQ(w.input.xbaro, 0);
     // With a reach area shown the track is not followed.
-    mw::ShoRch = 1;
+    w.reach.ShoRch = 1;
     hover_fix(20, 2);
-    EXPECT_EQ(mw::NPla, -1);
-    mw::ShoRch = 0;
+    EXPECT_EQ(w.input.NPla, -1);
+    w.reach.ShoRch = 0;
     // Only the map: the barogram cursor is not taken from the map.
-    mw::DisplayMap = 2;
-    mw::reshape(win, 1000, 800);
+    w.layout.DisplayMap = 2;
+    mw::reshape(w, win, 1000, 800);
     hover_fix(20, 2);
-    EXPECT_EQ(mw::NPla, -1);
-    EXPECT_EQ(mw::xm, px(kX0 + 20 * kDx));
-    EXPECT_EQ(mw::ym, 800 - (py(kY0) - 2));
-    EXPECT_FLOAT_EQ(mw::xcur, float(mw::xm));
-    EXPECT_FLOAT_EQ(mw::cur_alt, -1000.0f);
+    EXPECT_EQ(w.input.NPla, -1);
+    EXPECT_EQ(w.input.xm, px(kX0 + 20 * kDx));
+    EXPECT_EQ(w.input.ym, 800 - (py(kY0) - 2));
+    EXPECT_FLOAT_EQ(w.input.xcur, float(w.input.xm));
+    EXPECT_FLOAT_EQ(w.input.cur_alt, -1000.0f);
 }
 
 TEST_F(Input, ScrubbingTheBarogramSelectsTheFixOfThatTime) {
-    const int y = mw::baroheight / 2;
-    const int span = mw::xbaromax - mw::xbaromin;
-    mw::mousemove(win, mw::xbaromin, y);
-    EXPECT_EQ(mw::xbaro, mw::xbaromin);
-    EXPECT_EQ(mw::NPla, 0);
-    EXPECT_EQ(mw::xm, 0);
-    EXPECT_EQ(mw::ym, 0);
-    mw::mousemove(win, mw::xbaromin + span / 4, y);
+    const int y = w.layout.baroheight / 2;
+    const int span = w.layout.xbaromax - w.layout.xbaromin;
+    mw::mousemove(w, win, w.layout.xbaromin, y);
+    EXPECT_EQ(w.input.xbaro, w.layout.xbaromin);
+    EXPECT_EQ(w.input.NPla, 0);
+    EXPECT_EQ(w.input.xm, 0);
+    EXPECT_EQ(w.input.ym, 0);
+    mw::mousemove(w, win, w.layout.xbaromin + span / 4, y);
     const float t = kT0 + float(span / 4) / float(span) * (kDt * (kFixes - 1));
-    EXPECT_EQ(mw::NPla, int((t - kT0) / kDt));
-    EXPECT_FLOAT_EQ(mw::TPla, kT0 + kDt * float(mw::NPla));
+    EXPECT_EQ(w.input.NPla, int((t - kT0) / kDt));
+    EXPECT_FLOAT_EQ(w.input.TPla, kT0 + kDt * float(w.input.NPla));
     // The right end is the last fix, not a jump back to the first.
-    mw::mousemove(win, mw::xbaromax, y);
-    EXPECT_EQ(mw::NPla, kFixes - 1);
+    mw::mousemove(w, win, w.layout.xbaromax, y);
+    EXPECT_EQ(w.input.NPla, kFixes - 1);
     // Follow the glider: the map is centred on the glider mark.
-    mw::AutoCenter = 1;
-    mw::mousemove(win, mw::xbaromin + span / 2, y);
-    EXPECT_NEAR(mw::xoffset, mw::XPla - mw::xmap_cen, 1e-2f);
-    EXPECT_NEAR((mw::xwMmin + mw::xwMmax) / 2, mw::XPla, 1.0f);
+    w.switches.AutoCenter = 1;
+    mw::mousemove(w, win, w.layout.xbaromin + span / 2, y);
+    EXPECT_NEAR(w.view.xoffset, w.input.XPla - w.view.xmap_cen, 1e-2f);
+    EXPECT_NEAR((w.view.xwMmin + w.view.xwMmax) / 2, w.input.XPla, 1.0f);
     // A click in the barogram band centres the map on the glider mark too.
-    mw::AutoCenter = 0;
-    mw::xoffset = mw::yoffset = 0;
-    mw::set_ortho();
+    w.switches.AutoCenter = 0;
+    w.view.xoffset = w.view.yoffset = 0;
+    mw::set_ortho(w);
     click(0, 600, y);
-    EXPECT_NEAR(mw::xoffset, mw::XPla - mw::xmap_cen, 1e-2f);
-    EXPECT_NEAR(mw::yoffset, mw::YPla - mw::ymap_cen, 1e-2f);
+    EXPECT_NEAR(w.view.xoffset, w.input.XPla - w.view.xmap_cen, 1e-2f);
+    EXPECT_NEAR(w.view.yoffset, w.input.YPla - w.view.ymap_cen, 1e-2f);
     // Without a glider mark the click leaves the view alone.
-    mw::XPla = -1;
-    mw::xoffset = mw::yoffset = 0;
+    w.input.XPla = -1;
+    w.view.xoffset = w.view.yoffset = 0;
     click(0, 600, y);
-    EXPECT_FLOAT_EQ(mw::xoffset, 0.0f);
-    EXPECT_FLOAT_EQ(mw::yoffset, 0.0f);
+    EXPECT_FLOAT_EQ(w.view.xoffset, 0.0f);
+    EXPECT_FLOAT_EQ(w.view.yoffset, 0.0f);
     // A reach area freezes the barogram cursor.
-    mw::ShoRch = 1;
-    const int xb = mw::xbaro;
-    mw::mousemove(win, mw::xbaromin + 10, y);
-    EXPECT_EQ(mw::xbaro, xb);
+    w.reach.ShoRch = 1;
+    const int xb = w.input.xbaro;
+    mw::mousemove(w, win, w.layout.xbaromin + 10, y);
+    EXPECT_EQ(w.input.xbaro, xb);
 }
 
 TEST_F(Input, DifficultyClassBoxesFollowThePanelTop) {
-    mw::SelDif = 1;
+    w.store.SelDif = 1;
     add_field(kX0, kY0 + 5000, 0);
     add_field(kX0 + 100, kY0 + 5000, 1);
     add_field(kX0 + 200, kY0 + 5000, 0);
     // Both panels: the first box lies 10 pixels below the barogram band.
-    click(0, 15, mw::baroheight + 10);
-    EXPECT_EQ(mw::UseZA[0], 0);
-    EXPECT_EQ(mw::apt_sel[0], 0);
-    EXPECT_EQ(mw::apt_sel[1], 1);
-    EXPECT_EQ(mw::apt_sel[2], 0);
-    EXPECT_EQ(mw::PrmChng, 1);
+    click(0, 15, w.layout.baroheight + 10);
+    EXPECT_EQ(w.store.UseZA[0], 0);
+    EXPECT_EQ(w.store.apt_sel[0], 0);
+    EXPECT_EQ(w.store.apt_sel[1], 1);
+    EXPECT_EQ(w.store.apt_sel[2], 0);
+    EXPECT_EQ(w.run.PrmChng, 1);
     // The strip between two boxes does nothing.
-    mw::PrmChng = 0;
-    click(0, 15, mw::baroheight + 6 + 18 + 3);
-    EXPECT_EQ(mw::UseZA, (std::array<int32_t, 5>{0, 1, 1, 1, 1}));
-    EXPECT_EQ(mw::PrmChng, 0);
-    click(0, 15, mw::baroheight + 6 + 4 * 25 + 9);
-    EXPECT_EQ(mw::UseZA[4], 0);
+    w.run.PrmChng = 0;
+    click(0, 15, w.layout.baroheight + 6 + 18 + 3);
+    EXPECT_EQ(w.store.UseZA, (std::array<int32_t, 5>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(w.run.PrmChng, 0);
+    click(0, 15, w.layout.baroheight + 6 + 4 * 25 + 9);
+    EXPECT_EQ(w.store.UseZA[4], 0);
     // Only the map: 10 pixels below the window's top.
-    mw::DisplayMap = 2;
-    mw::reshape(win, 1000, 800);
+    w.layout.DisplayMap = 2;
+    mw::reshape(w, win, 1000, 800);
     click(0, 15, 10);
-    EXPECT_EQ(mw::UseZA[0], 1);
-    EXPECT_EQ(mw::apt_sel[0], 1);
+    EXPECT_EQ(w.store.UseZA[0], 1);
+    EXPECT_EQ(w.store.apt_sel[0], 1);
     // Without selection by class the same click is a field click.
-    mw::SelDif = 0;
+    w.store.SelDif = 0;
     click(0, 15, 10);
-    EXPECT_EQ(mw::UseZA[0], 1);
-    EXPECT_EQ(mw::SelApt, -1);
+    EXPECT_EQ(w.store.UseZA[0], 1);
+    EXPECT_EQ(w.input.SelApt, -1);
 }
 
 TEST_F(Input, AirspaceClassBoxes) {
-    const int top = mw::baroheight;
+    const int top = w.layout.baroheight;
     // Nothing loaded: a field click (no field there).
     click(0, 15, top + 136 + 5);
-    EXPECT_EQ(mw::AS_Sel[0], 1);
-    mw::ShoAS = 1;
-    mw::AS_Loaded = true;
-    mw::as_arrays().nbzon = 3;
-    mw::AS_Chk = 1;
-    mw::AS_HTyp = 20;
+    EXPECT_EQ(w.store.AS_Sel[0], 1);
+    w.switches.ShoAS = 1;
+    w.store.AS_Loaded = true;
+    w.store.as.nbzon = 3;
+    w.switches.AS_Chk = 1;
+    w.layout.AS_HTyp = 20;
     click(0, 15, top + 136 + 20 * 2 + 5);
-    EXPECT_EQ(mw::AS_Sel[2], 0);
-    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_EQ(w.store.AS_Sel[2], 0);
+    EXPECT_EQ(w.run.PrmChng, 1);
     click(0, 15, top + 136 + 20 * 2 + 19);  // between box 2 and box 3
-    EXPECT_EQ(mw::AS_Sel[2], 0);
-    EXPECT_EQ(mw::AS_Sel[3], 1);
-    mw::AS_Chk = 0;
-    mw::PrmChng = 0;
+    EXPECT_EQ(w.store.AS_Sel[2], 0);
+    EXPECT_EQ(w.store.AS_Sel[3], 1);
+    w.switches.AS_Chk = 0;
+    w.run.PrmChng = 0;
     click(0, 28, top + 136 + 20 * 12 + 1);
-    EXPECT_EQ(mw::AS_Sel[12], 0);
-    EXPECT_EQ(mw::PrmChng, 0);
+    EXPECT_EQ(w.store.AS_Sel[12], 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
     click(0, 15, top + 136 + 20 * 2 + 5);
-    EXPECT_EQ(mw::AS_Sel[2], 1);
-    mw::as_arrays().nbzon = 0;
+    EXPECT_EQ(w.store.AS_Sel[2], 1);
+    w.store.as.nbzon = 0;
 }
 
 TEST_F(Input, RightClickPicksTheNearestEscapeTrackAndDeselects) {
     // Track 1: level then upright; track 2 level 8 pixels lower.
-    const float y2 = 22000 - 8 * mw::resol;
+    const float y2 = 22000 - 8 * w.view.resol;
     const std::vector<mw::DegRow> rows = {
         {-1000, -1000, -1000, -1000, -1000, -1000},
         {36500, 21000, 22000, 1200, 300, 10101},
@@ -381,30 +382,30 @@ TEST_F(Input, RightClickPicksTheNearestEscapeTrackAndDeselects) {
         {36600, 21000, y2, 1200, 300, 10201},
         {36600, 23000, y2, 1000, 300, 10202},
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) mw::ppdeg[i] = rows[i];
-    mw::ndeg = int32_t(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) w.store.ppdeg[i] = rows[i];
+    w.store.ndeg = int32_t(rows.size());
     // 4 pixels from either track: nothing.
     click(2, px(22000), py(22000) + 4);
-    EXPECT_LE(mw::ndeg_sel, 0);
+    EXPECT_LE(w.input.ndeg_sel, 0);
     click(2, px(22000), py(22000) + 2);
-    EXPECT_EQ(mw::ndeg_sel, 1);
-    EXPECT_NEAR(mw::XPla, mx(px(22000)), 1e-2f);
-    EXPECT_NEAR(mw::YPla, my(py(22000) + 2), 1e-2f);
+    EXPECT_EQ(w.input.ndeg_sel, 1);
+    EXPECT_NEAR(w.input.XPla, mx(px(22000)), 1e-2f);
+    EXPECT_NEAR(w.input.YPla, my(py(22000) + 2), 1e-2f);
     click(2, px(22000), py(22000) + 2);
-    EXPECT_EQ(mw::ndeg_sel, -1);
-    EXPECT_EQ(mw::na_deg, -1);
+    EXPECT_EQ(w.input.ndeg_sel, -1);
+    EXPECT_EQ(w.profile.na_deg, -1);
     // Nearer to the lower track.
     click(2, px(22000), py(y2) - 2);
-    EXPECT_EQ(mw::ndeg_sel, 2);
+    EXPECT_EQ(w.input.ndeg_sel, 2);
     click(2, 0, 0);
     // Beside the upright leg.
     click(2, px(23000) + 2, py(22500));
-    EXPECT_EQ(mw::ndeg_sel, 1);
+    EXPECT_EQ(w.input.ndeg_sel, 1);
     click(2, 0, 0);
     // A single row is no track.
-    mw::ndeg = 1;
+    w.store.ndeg = 1;
     click(2, px(22000), py(22000));
-    EXPECT_EQ(mw::ndeg_sel, -1);
+    EXPECT_EQ(w.input.ndeg_sel, -1);
 }
 
 TEST_F(Input, ManualRouteWithInsertAndDelete) {
@@ -412,49 +413,49 @@ TEST_F(Input, ManualRouteWithInsertAndDelete) {
     ScopedDialogBackend scoped(&dialogs);
     // No barogram cursor: "m" starts nothing.
     key('m');
-    EXPECT_EQ(mw::ManDeg, 0);
+    EXPECT_EQ(w.input.ManDeg, 0);
     hover_fix(50);
-    ASSERT_GT(mw::xbaro, 0);
-    mw::ndeg_sel = 3;
+    ASSERT_GT(w.input.xbaro, 0);
+    w.input.ndeg_sel = 3;
     key('m');
-    ASSERT_EQ(mw::ManDeg, 1);
-    EXPECT_EQ(mw::RchDeg, 0);
-    EXPECT_EQ(mw::nman, 1);
-    EXPECT_EQ(mw::curman, 1);
-    EXPECT_EQ(mw::ndeg_sel, -1);
-    EXPECT_FLOAT_EQ(mw::ppman[0][0], kX0 + 50 * kDx);
-    EXPECT_FLOAT_EQ(mw::ppman[0][2], 1500.0f);
+    ASSERT_EQ(w.input.ManDeg, 1);
+    EXPECT_EQ(w.input.RchDeg, 0);
+    EXPECT_EQ(w.input.nman, 1);
+    EXPECT_EQ(w.input.curman, 1);
+    EXPECT_EQ(w.input.ndeg_sel, -1);
+    EXPECT_FLOAT_EQ(w.input.ppman[0][0], kX0 + 50 * kDx);
+    EXPECT_FLOAT_EQ(w.input.ppman[0][2], 1500.0f);
     // The second point follows the mouse; its profile has two points.
-    const float e = mw::resol;
-    mw::mousemove(win, px(26000), py(21000));
-    EXPECT_NEAR(mw::ppman[1][0], 26000, e);
-    EXPECT_NEAR(mw::ppman[1][1], 21000, e);
-    EXPECT_EQ(mw::np_deg, 2);
-    EXPECT_NEAR(mw::p2deg[1][0], std::hypot(1000.0f, 1000.0f), 2 * e);
+    const float e = w.view.resol;
+    mw::mousemove(w, win, px(26000), py(21000));
+    EXPECT_NEAR(w.input.ppman[1][0], 26000, e);
+    EXPECT_NEAR(w.input.ppman[1][1], 21000, e);
+    EXPECT_EQ(w.profile.np_deg, 2);
+    EXPECT_NEAR(w.profile.p2deg[1][0], std::hypot(1000.0f, 1000.0f), 2 * e);
     click(0, px(26000), py(21000));
-    EXPECT_EQ(mw::curman, -1);
-    EXPECT_EQ(mw::SelApt, -1);
+    EXPECT_EQ(w.input.curman, -1);
+    EXPECT_EQ(w.input.SelApt, -1);
     key('m');
-    EXPECT_EQ(mw::nman, 2);
-    EXPECT_EQ(mw::curman, 2);
-    mw::mousemove(win, px(27000), py(20000));
+    EXPECT_EQ(w.input.nman, 2);
+    EXPECT_EQ(w.input.curman, 2);
+    mw::mousemove(w, win, px(27000), py(20000));
     click(0, px(27000), py(20000));
-    EXPECT_NEAR(mw::ppman[2][0], 27000, e);
+    EXPECT_NEAR(w.input.ppman[2][0], 27000, e);
     // A click near the first point makes nothing follow; near the second it follows.
     click(0, px(25000), py(20000));
-    EXPECT_EQ(mw::curman, -1);
+    EXPECT_EQ(w.input.curman, -1);
     click(0, px(26000) + 3, py(21000) - 3);
-    EXPECT_EQ(mw::curman, 1);
+    EXPECT_EQ(w.input.curman, 1);
     // Insert: a point in the middle of its neighbours before the following one.
-    const auto p0 = mw::ppman[0], p1 = mw::ppman[1], p2 = mw::ppman[2];
+    const auto p0 = w.input.ppman[0], p1 = w.input.ppman[1], p2 = w.input.ppman[2];
     syskey(kit::Insert);
-    EXPECT_EQ(mw::nman, 3);
-    EXPECT_EQ(mw::curman, 2);
-    EXPECT_FLOAT_EQ(mw::ppman[1][0], (p0[0] + p1[0]) / 2);
-    EXPECT_FLOAT_EQ(mw::ppman[1][1], (p0[1] + p1[1]) / 2);
-    EXPECT_EQ(mw::ppman[2], p1);
-    EXPECT_EQ(mw::ppman[3], p2);
-    EXPECT_EQ(mw::np_deg, 4);
+    EXPECT_EQ(w.input.nman, 3);
+    EXPECT_EQ(w.input.curman, 2);
+    EXPECT_FLOAT_EQ(w.input.ppman[1][0], (p0[0] + p1[0]) / 2);
+    EXPECT_FLOAT_EQ(w.input.ppman[1][1], (p0[1] + p1[1]) / 2);
+    EXPECT_EQ(w.input.ppman[2], p1);
+    EXPECT_EQ(w.input.ppman[3], p2);
+    EXPECT_EQ(w.profile.np_deg, 4);
     // Delete answered No keeps every point.
     dialogs.answers.push_back({true, "", 0});
     syskey(kit::Delete);
@@ -462,184 +463,151 @@ TEST_F(Input, ManualRouteWithInsertAndDelete) {
     EXPECT_EQ(dialogs.requests[0].text, "Do you want to delete that point ?");
     EXPECT_EQ(dialogs.requests[0].title, "Rangeguard");
     EXPECT_EQ(dialogs.requests[0].box_type, "yesno");
-    EXPECT_EQ(mw::nman, 3);
-    EXPECT_EQ(mw::curman, 2);
-    EXPECT_EQ(mw::np_deg, 4);
+    EXPECT_EQ(w.input.nman, 3);
+    EXPECT_EQ(w.input.curman, 2);
+    EXPECT_EQ(w.profile.np_deg, 4);
     dialogs.answers.push_back({true, "", 1});
     syskey(kit::Delete);
-    EXPECT_EQ(mw::nman, 2);
-    EXPECT_EQ(mw::curman, -1);
-    EXPECT_EQ(mw::ppman[2], p2);
-    EXPECT_EQ(mw::np_deg, 3);
+    EXPECT_EQ(w.input.nman, 2);
+    EXPECT_EQ(w.input.curman, -1);
+    EXPECT_EQ(w.input.ppman[2], p2);
+    EXPECT_EQ(w.profile.np_deg, 3);
     // Without a following point Insert and Delete do nothing.
     syskey(kit::Insert);
     syskey(kit::Delete);
-    EXPECT_EQ(mw::nman, 2);
+    EXPECT_EQ(w.input.nman, 2);
     EXPECT_EQ(dialogs.requests.size(), 2u);
     // A right click discards the route.
     click(2, 10, 700);
-    EXPECT_EQ(mw::ManDeg, 0);
-    EXPECT_EQ(mw::curman, -1);
+    EXPECT_EQ(w.input.ManDeg, 0);
+    EXPECT_EQ(w.input.curman, -1);
 }
 
 TEST_F(Input, ManualRouteStopsAtItsRoom) {
     hover_fix(50);
     key('m');
     for (int i = 0; i < mw::kManRoute + 5; ++i) key('m');
-    EXPECT_EQ(mw::nman, mw::kManRoute - 1);
-    mw::curman = 5;
+    EXPECT_EQ(w.input.nman, mw::kManRoute - 1);
+    w.input.curman = 5;
     syskey(kit::Insert);
-    EXPECT_EQ(mw::nman, mw::kManRoute - 1);
+    EXPECT_EQ(w.input.nman, mw::kManRoute - 1);
 }
 
 TEST_F(Input, WindMeasurementStartsStopsAndHandsItsWind) {
     key('w');  // no measurement: nothing
-    EXPECT_EQ(mw::PrmChng, 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
     key('z');  // no barogram cursor: nothing
-    EXPECT_EQ(mw::Measure, 0);
+    EXPECT_EQ(w.input.Measure, 0);
     hover_fix(10);
     key('z');
-    ASSERT_EQ(mw::Measure, 1);
-    EXPECT_FLOAT_EQ(mw::XMs, kX0 + 10 * kDx);
-    EXPECT_FLOAT_EQ(mw::TMs, kT0 + 10 * kDt);
-    EXPECT_FLOAT_EQ(mw::ZMs, 1500.0f);
-    EXPECT_NEAR(mw::VMs, 36.0f, 1e-3f);  // 100 m in 10 s
-    mw::wndspd = 36.0f;
-    mw::wnddir = 270.0f;
+    ASSERT_EQ(w.input.Measure, 1);
+    EXPECT_FLOAT_EQ(w.input.XMs, kX0 + 10 * kDx);
+    EXPECT_FLOAT_EQ(w.input.TMs, kT0 + 10 * kDt);
+    EXPECT_FLOAT_EQ(w.input.ZMs, 1500.0f);
+    EXPECT_NEAR(w.input.VMs, 36.0f, 1e-3f);  // 100 m in 10 s
+    key('w');   // the same fix: no time between the two, no wind to take
+    EXPECT_EQ(w.run.PrmChng, 0);
+    // Ten fixes on: 1 km east in 100 s, a wind of 36 km/h from the west.
+    hover_fix(20);
     key('w');
-    EXPECT_FLOAT_EQ(mw::WindSpeed, 36.0f);
-    EXPECT_FLOAT_EQ(mw::WindDir, 270.0f);
-    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_NEAR(w.input.wndspd, 36.0f, 1e-3f);
+    EXPECT_NEAR(w.input.wnddir, 270.0f, 1e-3f);
+    EXPECT_NEAR(w.switches.WindSpeed, 36.0f, 1e-3f);
+    EXPECT_NEAR(w.switches.WindDir, 270.0f, 1e-3f);
+    EXPECT_EQ(w.run.PrmChng, 1);
     float s = 0, d = 0;
     get_wind(s, d);
     EXPECT_NEAR(s, 36.0f, 0.01f);
     EXPECT_NEAR(d, 270.0f, 0.01f);
+    // The cursor moved back before the start: the same stretch measured in time order, never a
+    // negative wind.
+    hover_fix(5);
+    key('w');
+    EXPECT_NEAR(w.switches.WindSpeed, 36.0f, 1e-3f);
+    EXPECT_NEAR(w.switches.WindDir, 270.0f, 1e-3f);
     hover_fix(20);
     key('z');
-    EXPECT_EQ(mw::Measure, 0);
+    EXPECT_EQ(w.input.Measure, 0);
     // A manual route blocks a new measurement.
     key('m');
     key('z');
-    EXPECT_EQ(mw::Measure, 0);
+    EXPECT_EQ(w.input.Measure, 0);
 }
 
 TEST_F(Input, ReachKeysChooseTheOriginAndTheMode) {
-    mw::TEZ = 1;
-    mw::VFmax = 25.0f;
-    EXPECT_NEAR(mw::energy_height(40.0f), 49.7f, 0.05f);
-    EXPECT_FLOAT_EQ(mw::energy_height(20.0f), 0.0f);
-    mw::TEZ = 0;
-    EXPECT_FLOAT_EQ(mw::energy_height(40.0f), 0.0f);
+    w.settings.TEZ = 1;
+    w.settings.VFmax = 25.0f;
+    EXPECT_NEAR(mw::energy_height(w.settings, 40.0f), 49.7f, 0.05f);
+    EXPECT_FLOAT_EQ(mw::energy_height(w.settings, 20.0f), 0.0f);
+    w.settings.TEZ = 0;
+    EXPECT_FLOAT_EQ(mw::energy_height(w.settings, 40.0f), 0.0f);
     // No fix and no kept origin: nothing computed.
     key('t');
-    EXPECT_EQ(mw::ShoRch, 0);
+    EXPECT_EQ(w.reach.ShoRch, 0);
     hover_fix(50);
     key('t');
-    EXPECT_EQ(mw::ShoRch, 1);
-    EXPECT_EQ(mw::RchDbg, 0);
-    EXPECT_FLOAT_EQ(mw::XRch, kX0 + 50 * kDx);
-    EXPECT_FLOAT_EQ(mw::ZRch, 1500.0f);
-    EXPECT_EQ(mw::N_TRch, 50);
-    EXPECT_FLOAT_EQ(mw::XRch_SVE, kX0 + 50 * kDx);
+    EXPECT_EQ(w.reach.ShoRch, 1);
+    EXPECT_EQ(w.reach.RchDbg, 0);
+    EXPECT_FLOAT_EQ(w.reach.XRch, kX0 + 50 * kDx);
+    EXPECT_FLOAT_EQ(w.reach.ZRch, 1500.0f);
+    EXPECT_EQ(w.reach.N_TRch, 50);
+    EXPECT_FLOAT_EQ(w.reach.XRch_SVE, kX0 + 50 * kDx);
     key('t');  // hides it
-    EXPECT_EQ(mw::ShoRch, 0);
+    EXPECT_EQ(w.reach.ShoRch, 0);
     hover_fix(70);
     hold(kit::Ctrl, true);
     key('r');  // Ctrl: the kept origin
-    EXPECT_EQ(mw::RchDbg, 2);
-    EXPECT_FLOAT_EQ(mw::XRch, kX0 + 50 * kDx);
-    EXPECT_EQ(mw::N_TRch, 50);
+    EXPECT_EQ(w.reach.RchDbg, 2);
+    EXPECT_FLOAT_EQ(w.reach.XRch, kX0 + 50 * kDx);
+    EXPECT_EQ(w.reach.N_TRch, 50);
     key('r');
     hold(kit::Ctrl, false);
     key('y');
-    EXPECT_EQ(mw::RchDbg, 1);
-    EXPECT_FLOAT_EQ(mw::XRch, kX0 + 70 * kDx);
-    EXPECT_EQ(mw::N_TRch_SVE, 70);
+    EXPECT_EQ(w.reach.RchDbg, 1);
+    EXPECT_FLOAT_EQ(w.reach.XRch, kX0 + 70 * kDx);
+    EXPECT_EQ(w.reach.N_TRch_SVE, 70);
     key('y');
     key('u');
-    EXPECT_EQ(mw::RchDbg, -1);
+    EXPECT_EQ(w.reach.RchDbg, -1);
     // A route traced through the area goes when the area is hidden.
-    mw::ManDeg = mw::RchDeg = 1;
-    mw::nman = 5;
+    w.input.ManDeg = w.input.RchDeg = 1;
+    w.input.nman = 5;
     key('u');
-    EXPECT_EQ(mw::ShoRch, 0);
-    EXPECT_EQ(mw::ManDeg, 0);
-    EXPECT_EQ(mw::nman, -1);
-}
-
-TEST_F(Input, LeftClickIntoAFinishedReachAreaTracesARoute) {
-    const auto saved = mw::trace_reach_route;
-    float asked_x = 0, asked_y = 0;
-    int points = 3;
-    mw::trace_reach_route = [&](float x, float y) {
-        asked_x = x;
-        asked_y = y;
-        for (int i = 0; i < points; ++i) mw::ppman[std::size_t(i)] = {kX0 + 1000.0f * float(i), kY0 + 500.0f, 1500.0f - 100.0f * float(i)};
-        return points;
-    };
-    mw::ShoRch = 1;
-    mw::ReachDone = 0;  // still computing: no route
-    click(0, 500, 500);
-    EXPECT_EQ(mw::ManDeg, 0);
-    mw::ReachDone = 1;
-    mw::ndeg_sel = 2;
-    click(0, 500, 500);
-    EXPECT_NEAR(asked_x, mx(500), 1e-2f);
-    EXPECT_NEAR(asked_y, my(500), 1e-2f);
-    EXPECT_EQ(mw::ManDeg, 1);
-    EXPECT_EQ(mw::RchDeg, 1);
-    EXPECT_EQ(mw::nman, 2);
-    EXPECT_EQ(mw::curman, -1);
-    EXPECT_EQ(mw::ndeg_sel, -1);
-    EXPECT_EQ(mw::na_deg, -1);
-    EXPECT_EQ(mw::np_deg, 3);
-    // The route's own altitudes, not a glide from its first point.
-    EXPECT_FLOAT_EQ(mw::p2deg[2][1], 1300.0f);
-    EXPECT_NEAR(mw::p2deg[2][0], 2000.0f, 1e-2f);
-    // A route traced through the area is not edited by the mouse.
-    mw::mousemove(win, 100, 500);
-    EXPECT_FLOAT_EQ(mw::ppman[1][0], kX0 + 1000.0f);
-    // A click where the grid has no way: the route stays as it was.
-    points = -1;
-    click(0, 600, 600);
-    EXPECT_EQ(mw::nman, 2);
-    // The reach key hides the area and the route traced through it.
-    key('t');
-    EXPECT_EQ(mw::ShoRch, 0);
-    EXPECT_EQ(mw::ManDeg, 0);
-    mw::trace_reach_route = saved;
+    EXPECT_EQ(w.reach.ShoRch, 0);
+    EXPECT_EQ(w.input.ManDeg, 0);
+    EXPECT_EQ(w.input.nman, -1);
 }
 
 TEST_F(Input, LetterKeysActOnReleaseOnly) {
     int opened = 0;
-    mw::window_services().read_and_compute = [&] { ++opened; };
-    mw::keyboard(win, 'o', 2, 0, 0);
+    w.services.read_and_compute = [&](mw::MapWindow&) { ++opened; };
+    mw::keyboard(w, win, 'o', 2, 0, 0);
     EXPECT_EQ(opened, 0);  // without Ctrl
     hold(kit::Ctrl, true);
-    mw::keyboard(win, 'o', 1, 0, 0);
+    mw::keyboard(w, win, 'o', 1, 0, 0);
     EXPECT_EQ(opened, 0);  // a press
-    mw::keyboard(win, 'o', 2, 0, 0);
+    mw::keyboard(w, win, 'o', 2, 0, 0);
     EXPECT_EQ(opened, 1);
     // The open dialog takes the release of Ctrl: afterwards Ctrl counts as up.
-    EXPECT_EQ(mw::ControlKeyDown, 0);
-    mw::keyboard(win, 'o', 2, 0, 0);
+    EXPECT_EQ(w.input.ControlKeyDown, 0);
+    mw::keyboard(w, win, 'o', 2, 0, 0);
     EXPECT_EQ(opened, 1);
     hold(kit::Ctrl, false);
     // Keys that do nothing leave the window alone.
     const int r0 = kit_.redisplays;
     for (unsigned char c : {'n', 'x', 'F', 'A', '1', 'w', 'z'}) key(c);
-    mw::LangFR = 0;
+    w.settings.LangFR = 0;
     key('f');
     EXPECT_EQ(kit_.redisplays, r0);
     // The display toggles flip their switch on the release and ask for a frame; a press does nothing.
-    mw::Computed = 0;  // no flight checked: the airspace key only flips its switch
+    w.run.Computed = 0;  // no flight checked: the airspace key only flips its switch
     const std::pair<unsigned char, int*> toggles[] = {
-        {'a', &mw::ShoAS}, {'c', &mw::ShoCIR}, {'d', &mw::ShoDeg}, {'l', &mw::DrawGrid}, {'p', &mw::AS_ShoAct}, {'g', &mw::ShoGGR}};
+        {'a', &w.switches.ShoAS}, {'c', &w.switches.ShoCIR}, {'d', &w.switches.ShoDeg}, {'l', &w.switches.DrawGrid}, {'p', &w.switches.AS_ShoAct}, {'g', &w.switches.ShoGGR}};
     for (const auto& [c, sw] : toggles) {
         const int r = kit_.redisplays, before = *sw;
-        mw::keyboard(win, c, 1, 0, 0);
+        mw::keyboard(w, win, c, 1, 0, 0);
         EXPECT_EQ(*sw, before) << c;
-        mw::keyboard(win, c, 2, 0, 0);
+        mw::keyboard(w, win, c, 2, 0, 0);
         EXPECT_EQ(*sw, 1 - before) << c;
         EXPECT_GT(kit_.redisplays, r) << c;
         key(c);
@@ -650,18 +618,18 @@ TEST_F(Input, LetterKeysActOnReleaseOnly) {
     rguard02.wpos_y = 88;
     key('e');
     int wx = -1, wy = -1;
-    mw::get_window_pos(wx, wy);
+    mw::get_window_pos(w, wx, wy);
     EXPECT_EQ(rguard02.wpos_x, wx);
     EXPECT_EQ(rguard02.wpos_y, wy);
 }
 
 TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
-    mw::LangFR = 1;
-    const int ggr = mw::ShoGGR;
+    w.settings.LangFR = 1;
+    const int ggr = w.switches.ShoGGR;
     key('g');
-    EXPECT_EQ(mw::ShoGGR, ggr);
+    EXPECT_EQ(w.switches.ShoGGR, ggr);
     key('f');
-    EXPECT_EQ(mw::ShoGGR, 1 - ggr);
+    EXPECT_EQ(w.switches.ShoGGR, 1 - ggr);
     RecordingDialogBackend dialogs;
     ScopedDialogBackend scoped(&dialogs);
     dialogs.answers.push_back({true, "", 0});
@@ -670,31 +638,12 @@ TEST_F(Input, FrenchTextsSwapTheGlideRatioKeyAndThePopupLabels) {
     syskey(kit::Delete);
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].text, "Voulez-vous supprimer ce point ?");
-    EXPECT_EQ(mw::nman, 1);
-}
-
-TEST(KeyOptions, SlotsToTheWindowsKeyCodes) {
-    mw::OptionSlots f{};
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = int32_t(1000 + i);
-    f[1] = 1;
-    f[90] = 25500;
-    mw::take_key_options(f);
-    EXPECT_EQ(mw::TEZ, 1);
-    EXPECT_FLOAT_EQ(mw::VFmax, 25.5f);
-    const std::pair<int, int> keys[] = {
-        {mw::KeyPresetView, 61}, {mw::KeyZoomIn, 62},  {mw::KeyZoomOut, 63},  {mw::KeyMap, 64},
-        {mw::KeyNextTP, 80},     {mw::KeyGoToNxTP, 98}, {mw::KeyShoRch, 99},   {mw::KeyFPLView, 100},
-        {mw::KeyShoGGR, 101},    {mw::KeyHelp, 102},   {mw::KeyShoPrf, 103},  {mw::KeyRstTsk, 110},
-        {mw::KeyCunimb, 113},    {mw::KeyThrCnt, 125}, {mw::KeyPrevTP, 146},  {mw::KeyTogTE, 147},
-        {mw::KeyFCoeff_P, 148},  {mw::KeyFCoeff_M, 149},
-    };
-    for (const auto& [value, slot] : keys) EXPECT_EQ(value, 1000 + slot) << slot;
-    mw::reset_window_switches();
+    EXPECT_EQ(w.input.nman, 1);
 }
 
 TEST_F(Input, FunctionKeysReachTheirServices) {
     int recomputed = 0;
-    mw::window_services().re_compute = [&](int id) {
+    w.services.re_compute = [&](mw::MapWindow&, int id) {
         EXPECT_EQ(id, win);
         ++recomputed;
     };
@@ -704,12 +653,12 @@ TEST_F(Input, FunctionKeysReachTheirServices) {
     syskey(kit::F5);  // with Ctrl nothing
     hold(kit::Ctrl, false);
     EXPECT_EQ(recomputed, 1);
-    mw::syskeyboard(win, kit::F5, 1, 0, 0);  // a press does nothing
+    mw::syskeyboard(w, win, kit::F5, 1, 0, 0);  // a press does nothing
     EXPECT_EQ(recomputed, 1);
 
     // F2: the parameters action runs the settings program.
     int settings_runs = 0;
-    mw::window_services().run_settings_program = [&] {
+    w.services.run_settings_program = [&] {
         ++settings_runs;
         return 0;
     };
@@ -734,29 +683,29 @@ TEST_F(Input, FunctionKeysReachTheirServices) {
 }
 
 TEST_F(Input, NothingBeforeTheFlightIsFramedAndNoReentry) {
-    mw::Initialized = 0;
+    w.run.Initialized = 0;
     add_field(mx(400), my(300), 1);
     click(0, 400, 300);
-    EXPECT_EQ(mw::SelApt, -1);
-    mw::mousemove(win, 400, 300);
-    EXPECT_EQ(mw::cur_apt, -1);
+    EXPECT_EQ(w.input.SelApt, -1);
+    mw::mousemove(w, win, 400, 300);
+    EXPECT_EQ(w.input.cur_apt, -1);
     wheel(+1);
-    EXPECT_FLOAT_EQ(mw::zoomf, 1.0f);
-    mw::Initialized = 1;
+    EXPECT_FLOAT_EQ(w.view.zoomf, 1.0f);
+    w.run.Initialized = 1;
     // An event arriving while a handler runs its long work is dropped.
     hover_fix(50);
-    mw::window_services().read_and_compute = [&] {
+    w.services.read_and_compute = [&](mw::MapWindow&) {
         key('m');
         click(0, 400, 300);
     };
     hold(kit::Ctrl, true);
     key('o');
-    EXPECT_EQ(mw::ManDeg, 0);
-    EXPECT_EQ(mw::SelApt, -1);
+    EXPECT_EQ(w.input.ManDeg, 0);
+    EXPECT_EQ(w.input.SelApt, -1);
 }
 
 TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
-    ScopedMapHooks hooks(&mw::window_hooks());
+    ScopedMapHooks hooks(&hooks_);
     reset_shared_state();
     as_frame::start_up_classes();
     trn001.x_scn_mx = trn001.y_scn_mx = 60000.0f;
@@ -785,14 +734,14 @@ TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
         add_as_name(k, zones[k].name, zones[k].name);
     }
     copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, npt, 2, 20);
-    mw::AS_Act[0] = 1;
-    mw::AS_Act[1] = 0;
-    mw::ShoAS = 1;
+    w.store.AS_Act[0] = 1;
+    w.store.AS_Act[1] = 0;
+    w.switches.ShoAS = 1;
     hold(kit::Ctrl, true);
-    mw::mousemove(win, px(25000), py(22000));
-    ASSERT_EQ(mw::cur_zon, 2);
-    ASSERT_NE(mw::popmenu0, 0);
-    const kit::Menu* m = kit_.menu(mw::popmenu0);
+    mw::mousemove(w, win, px(25000), py(22000));
+    ASSERT_EQ(w.store.cur_zon, 2);
+    ASSERT_NE(w.menus.popmenu0, 0);
+    const kit::Menu* m = kit_.menu(w.menus.popmenu0);
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->entries.size(), 8u);
     EXPECT_EQ(m->entries[0].id, 701);
@@ -809,14 +758,14 @@ TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
     EXPECT_EQ(m->entries[7].id, 10000);
     EXPECT_EQ(m->entries[7].label, "Alpha");
     EXPECT_EQ(m->entries[7].check, 1);
-    EXPECT_EQ(kit_.count("attach_popup " + std::to_string(mw::popmenu0) + " " + std::to_string(win) + " 2"), 1);
+    EXPECT_EQ(kit_.count("attach_popup " + std::to_string(w.menus.popmenu0) + " " + std::to_string(win) + " 2"), 1);
     // The terrain altitude under the cursor is asked for while Ctrl is held.
-    EXPECT_NE(mw::cur_alt, -1000.0f);
+    EXPECT_NE(w.input.cur_alt, -1000.0f);
     // Resting outside every zone removes the pop-up; the highlight is cleared.
-    mw::mousemove(win, px(21000), py(20500));
-    EXPECT_EQ(mw::cur_zon, 0);
-    EXPECT_EQ(mw::popmenu0, 0);
-    EXPECT_EQ(mw::AS_Trig[0] / 100, 0);
+    mw::mousemove(w, win, px(21000), py(20500));
+    EXPECT_EQ(w.store.cur_zon, 0);
+    EXPECT_EQ(w.menus.popmenu0, 0);
+    EXPECT_EQ(w.store.AS_Trig[0] / 100, 0);
     hold(kit::Ctrl, false);
     clear_airspace_store();
 }

@@ -100,7 +100,9 @@ public:
         rg_test::write_file(dir / "events.txt", events);
         rg_test::write_file(dir / "answers.txt", "button 1\n");
         ProcessRequest req;
-        req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", rg_test::data_file("igc/DEMO.IGC").string(),
+        // The flight is checked in the test's folder: its summary is written beside it.
+        fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), dir / "DEMO.IGC");
+        req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", (dir / "DEMO.IGC").string(),
                     rg_test::data_file("dem/DEMO.DEM").string()};
         req.workdir = dir.path().string();
         req.out = ProcessRequest::Stream::capture;

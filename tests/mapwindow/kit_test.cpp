@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "mapwindow/kit/event_script.hpp"
@@ -115,6 +116,32 @@ TEST(Text, FacesAreFoundAndMeasured) {
     for (std::size_t i = 3; i < pm.rgba.size(); i += 4) inked += pm.rgba[i] > 128;
     EXPECT_GT(inked, 50);
     EXPECT_EQ(pm.rgba[0], 255);
+}
+
+TEST(Text, FacesAreLookedUpThroughFontconfig) {
+    // A configuration whose only font folder holds a DejaVu face under a name no fixed path knows:
+    // fontconfig finds it there.
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    rg_test::TempDir dir;
+    std::filesystem::create_directories(dir / "fonts");
+    std::filesystem::copy_file(dejavu, dir / "fonts" / "Elsewhere.ttf");
+    rg_test::write_file(dir / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + (dir / "fonts").string() +
+                                                "</dir>\n<cachedir>" + (dir / "cache").string() +
+                                                "</cachedir>\n</fontconfig>\n");
+    EXPECT_EQ(kit::fontconfig_font_file("DejaVu Sans", (dir / "fonts.conf").string()), (dir / "fonts" / "Elsewhere.ttf").string());
+    {
+        // The program's face names go through it: with that configuration in force, Arial is that face.
+        rg_test::ScopedEnv conf("FONTCONFIG_FILE", (dir / "fonts.conf").c_str());
+        rg_test::ScopedEnv own("RANGEGUARD_FONT_DIR", nullptr);
+        FcInitReinitialize();
+        EXPECT_EQ(kit::find_font_file("arial.ttf"), (dir / "fonts" / "Elsewhere.ttf").string());
+    }
+    FcInitReinitialize();
+    // With the system's configuration, Arial stands for a scalable face that exists.
+    const std::string arial = kit::fontconfig_font_file("Arial");
+    if (arial.empty()) GTEST_SKIP() << "no scalable font known to fontconfig";
+    EXPECT_TRUE(std::filesystem::is_regular_file(arial)) << arial;
 }
 
 TEST(Text, MissingFaceIsNoCrash) {

@@ -22,35 +22,35 @@ protected:
         WindowTest::SetUp();
         float rxm = 0, rym = 0;
         ASSERT_EQ(utm_init_grid(utm_source_of("grid-test"), 45.0, 46.0, 6.0, 7.5, 1300, 32, 'T', rxm, rym), 1);
-        mw::mapx = rxm;
-        mw::mapy = rym;
-        mw::MapWid = 800;
-        mw::MapTop = 600;
-        mw::DrawGrid = 1;
-        mw::Computed = 1;
+        w.store.mapx = rxm;
+        w.store.mapy = rym;
+        w.layout.MapWid = 800;
+        w.layout.MapTop = 600;
+        w.switches.DrawGrid = 1;
+        w.run.Computed = 1;
     }
     void TearDown() override {
         utm_forget();
         WindowTest::TearDown();
     }
     // A view of w metres wide, centred at (cx, cy) of the map frame.
-    void view(float cx, float cy, float w) {
-        mw::resol = w / 800;
-        mw::xwMmin = cx - w / 2;
-        mw::xwMmax = cx + w / 2;
-        mw::ywMmin = cy - 600 * mw::resol / 2;
-        mw::ywMmax = cy + 600 * mw::resol / 2;
+    void view(float cx, float cy, float width) {
+        w.view.resol = width / 800;
+        w.view.xwMmin = cx - width / 2;
+        w.view.xwMmax = cx + width / 2;
+        w.view.ywMmin = cy - 600 * w.view.resol / 2;
+        w.view.ywMmax = cy + 600 * w.view.resol / 2;
     }
-    static std::array<float, 2> latlon(std::array<float, 2> map_pt) {
+    std::array<float, 2> latlon(std::array<float, 2> map_pt) {
         float lat = 0, lon = 0;
-        xytolatlon(mw::mapx - map_pt[0], map_pt[1], lat, lon);
+        xytolatlon(w.store.mapx - map_pt[0], map_pt[1], lat, lon);
         return {lat, lon};
     }
 };
 
 TEST_F(Grid, LinesLieOnTheirValuesAndCoverTheView) {
-    view(mw::mapx / 2, mw::mapy / 2, 40000);
-    const mw::GridGeometry g = mw::grid_geometry();
+    view(w.store.mapx / 2, w.store.mapy / 2, 40000);
+    const mw::GridGeometry g = mw::grid_geometry(w);
     ASSERT_TRUE(g.ok);
     // The latitude range is the view's widened by 0.1 degree each side; the step follows the span.
     const float vh = 30000.0f / 111000.0f;   // about 0.27 degree high
@@ -87,26 +87,26 @@ TEST_F(Grid, StepGrowsWithTheView) {
     } cases[] = {{40000, 1.0 / 12}, {90000, 1.0 / 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        view(mw::mapx / 2, mw::mapy / 2, c.width);
-        const mw::GridGeometry g = mw::grid_geometry();
+        view(w.store.mapx / 2, w.store.mapy / 2, c.width);
+        const mw::GridGeometry g = mw::grid_geometry(w);
         ASSERT_TRUE(g.ok);
         EXPECT_DOUBLE_EQ(g.Dlat, c.dlat);
     }
     // A view far larger than the terrain is clamped to it: a span of 1.0 + 0.2 degree.
-    view(mw::mapx / 2, mw::mapy / 2, 2000000);
-    const mw::GridGeometry g = mw::grid_geometry();
+    view(w.store.mapx / 2, w.store.mapy / 2, 2000000);
+    const mw::GridGeometry g = mw::grid_geometry(w);
     EXPECT_NEAR(g.latmax - g.latmin, 1.2, 0.05);
     EXPECT_DOUBLE_EQ(g.Dlat, 0.25);
     EXPECT_TRUE(g.clip);
     // Clipped to the terrain's rectangle on screen.
-    EXPECT_NEAR(g.clip_x0, (0 - mw::xwMmin) / mw::resol, 0.01);
-    EXPECT_NEAR(g.clip_x1, (mw::mapx - mw::xwMmin) / mw::resol, 0.01);
-    EXPECT_NEAR(g.clip_y1, (mw::mapy - mw::ywMmin) / mw::resol, 0.01);
+    EXPECT_NEAR(g.clip_x0, (0 - w.view.xwMmin) / w.view.resol, 0.01);
+    EXPECT_NEAR(g.clip_x1, (w.store.mapx - w.view.xwMmin) / w.view.resol, 0.01);
+    EXPECT_NEAR(g.clip_y1, (w.store.mapy - w.view.ywMmin) / w.view.resol, 0.01);
 }
 
 TEST_F(Grid, LabelAnchorsOnTheVisibleTerrainsEdges) {
-    view(mw::mapx / 2, mw::mapy / 2, 40000);
-    mw::GridGeometry g = mw::grid_geometry();
+    view(w.store.mapx / 2, w.store.mapy / 2, 40000);
+    mw::GridGeometry g = mw::grid_geometry(w);
     ASSERT_EQ(g.ip_Lat.size(), g.lat_lines.size());
     int inside = 0;
     for (std::size_t i = 0; i < g.ip_Lat.size(); ++i) {
@@ -114,8 +114,8 @@ TEST_F(Grid, LabelAnchorsOnTheVisibleTerrainsEdges) {
         if (a[0] == -1000) continue;
         EXPECT_FLOAT_EQ(a[0], 1);   // the view's left edge lies in the terrain
         // The anchor is on the line: back in metres, its latitude is the line's.
-        const float y = (a[1] - 1) * mw::resol + mw::ywMmin;
-        EXPECT_NEAR(latlon({mw::xwMmin, y})[0], g.Lat0 + double(i) * g.Dlat, 1e-3);
+        const float y = (a[1] - 1) * w.view.resol + w.view.ywMmin;
+        EXPECT_NEAR(latlon({w.view.xwMmin, y})[0], g.Lat0 + double(i) * g.Dlat, 1e-3);
         if (a[1] >= 0 && a[1] <= 600) ++inside;
     }
     EXPECT_GE(inside, 2);
@@ -123,11 +123,11 @@ TEST_F(Grid, LabelAnchorsOnTheVisibleTerrainsEdges) {
         const auto a = g.ip_Lon[i];
         if (a[0] == -1000) continue;
         EXPECT_FLOAT_EQ(a[1], 1);
-        const float x = (a[0] - 1) * mw::resol + mw::xwMmin;
-        EXPECT_NEAR(latlon({x, mw::ywMmin})[1], g.Lon0 + double(i) * g.Dlon, 1e-3);
+        const float x = (a[0] - 1) * w.view.resol + w.view.xwMmin;
+        EXPECT_NEAR(latlon({x, w.view.ywMmin})[1], g.Lon0 + double(i) * g.Dlon, 1e-3);
     }
     // Labels: the lines whose anchor lies in the panel, with their values.
-    const auto labels = mw::grid_label_items(g, 19);
+    const auto labels = mw::grid_label_items(w, g, 19);
     int lat = 0, lon = 0;
     for (const auto& l : labels) {
         EXPECT_TRUE(l.x >= 0 && l.x <= 800 && l.y >= 0 && l.y <= 600) << l.text;
@@ -143,38 +143,72 @@ TEST_F(Grid, LabelAnchorsOnTheVisibleTerrainsEdges) {
     EXPECT_EQ(lat, inside);
     EXPECT_GE(lon, 2);
     // With the terrain's south edge in view the bottom labels hang below the line's anchor.
-    view(mw::mapx / 2, 10000, 40000);
-    g = mw::grid_geometry();
+    view(w.store.mapx / 2, 10000, 40000);
+    g = mw::grid_geometry(w);
     int below = 0;
-    for (const auto& l : mw::grid_label_items(g, 19)) {
+    for (const auto& l : mw::grid_label_items(w, g, 19)) {
         if (l.latitude) continue;
-        EXPECT_NEAR(l.y, (0 - mw::ywMmin) / mw::resol + 1 - 19 - 4, 0.01);
+        EXPECT_NEAR(l.y, (0 - w.view.ywMmin) / w.view.resol + 1 - 19 - 4, 0.01);
         ++below;
     }
     EXPECT_GE(below, 2);
 }
 
+// The latitude labels on the left edge are not hidden under the boxes drawn there: where the
+// landing-field class box or the airspace legend covers the edge, they start right of it.
+TEST_F(Grid, LatitudeLabelsBesideTheLeftEdgeBoxes) {
+    view(w.store.mapx / 2, w.store.mapy / 2, 40000);
+    w.view.selboxtop = 600;
+    w.layout.AS_HTyp = 26;
+    struct Case {
+        int sel_dif, airspace;
+        float covered_below;   // the boxes cover the left edge from here to the top
+    } cases[] = {{0, 0, 601}, {1, 0, 600 - 130}, {0, 1, 600 - 135 - 13 * 26}, {1, 1, 600 - 135 - 13 * 26}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sel_dif * 10 + c.airspace);
+        w.store.SelDif = c.sel_dif;
+        w.switches.ShoAS = c.airspace;
+        w.store.as.nbzon = c.airspace;
+        int moved = 0, kept = 0;
+        for (const auto& l : mw::grid_label_items(w, mw::grid_geometry(w), 19)) {
+            if (!l.latitude) continue;
+            if (l.y + 19 > c.covered_below) {
+                EXPECT_GE(l.x, 31) << l.text << " at " << l.y;
+                ++moved;
+            } else {
+                EXPECT_FLOAT_EQ(l.x, 1) << l.text << " at " << l.y;
+                ++kept;
+            }
+        }
+        EXPECT_GE(moved + kept, 2);
+        if (c.sel_dif || c.airspace) {
+            EXPECT_GE(moved, 1);
+        }
+    }
+    w.store.as.nbzon = 0;
+}
+
 TEST_F(Grid, NothingWithoutAProjectionOrAView) {
-    view(mw::mapx / 2, mw::mapy / 2, 40000);
-    mw::resol = 0;
-    EXPECT_FALSE(mw::grid_geometry().ok);
-    view(mw::mapx / 2, mw::mapy / 2, 40000);
+    view(w.store.mapx / 2, w.store.mapy / 2, 40000);
+    w.view.resol = 0;
+    EXPECT_FALSE(mw::grid_geometry(w).ok);
+    view(w.store.mapx / 2, w.store.mapy / 2, 40000);
     utm_forget();
-    EXPECT_FALSE(mw::grid_geometry().ok);
-    EXPECT_TRUE(mw::grid_label_items(mw::grid_geometry(), 19).empty());
+    EXPECT_FALSE(mw::grid_geometry(w).ok);
+    EXPECT_TRUE(mw::grid_label_items(w, mw::grid_geometry(w), 19).empty());
 }
 
 TEST_F(Grid, LabelTextsGoThroughTheKitOnlyWhenTheGridIsOn) {
-    mw::Font_C = kit_.load_font("arialbd.ttf");
-    view(mw::mapx / 2, mw::mapy / 2, 40000);
-    mw::DrawGrid = 0;
+    w.layout.Font_C = kit_.load_font("arialbd.ttf");
+    view(w.store.mapx / 2, w.store.mapy / 2, 40000);
+    w.switches.DrawGrid = 0;
     const auto before = kit_.count("draw_text");
-    mw::draw_grid_labels();
+    mw::draw_grid_labels(w);
     EXPECT_EQ(kit_.count("draw_text"), before);
-    mw::DrawGrid = 1;
-    mw::draw_grid_labels();
+    w.switches.DrawGrid = 1;
+    mw::draw_grid_labels(w);
     const auto n = std::size_t(kit_.count("draw_text") - before);
-    EXPECT_EQ(n, mw::grid_label_items(mw::grid_geometry(), 19).size());
+    EXPECT_EQ(n, mw::grid_label_items(w, mw::grid_geometry(w), 19).size());
     EXPECT_GE(n, 4u);
 }
 

@@ -23,8 +23,12 @@
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/layout.hpp"
+#include "mapwindow/frame.hpp"
+#include "mapwindow/drawing.hpp"
 #include "mw_test_env.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 
 namespace {
 
@@ -51,61 +55,61 @@ Scene scene_named(const std::string& name) {
     return {};
 }
 
-void set_up_scene(const Scene& s) {
+void set_up_scene(mw::MapWindow& w, const Scene& s) {
     float rxm = 0, rym = 0;
     utm_init_grid(utm_source_of("labels-gui"), 45.0, 46.0, 6.0, 7.5, 1300, 32, 'T', rxm, rym);
-    mw::mapx = rxm;
-    mw::mapy = rym;
+    w.store.mapx = rxm;
+    w.store.mapy = rym;
     const int n = 200;
     for (int i = 0; i < n; ++i) {
         const double a = 2 * M_PI * i / n;
-        mw::pptrj[std::size_t(i)] = {36000.0f + 20.0f * float(i), rxm / 2 + 15000.0f * float(std::cos(a)),
+        w.store.pptrj[std::size_t(i)] = {36000.0f + 20.0f * float(i), rxm / 2 + 15000.0f * float(std::cos(a)),
                                      rym / 2 + 15000.0f * float(std::sin(a)), 1500, 500, 300, -200};
     }
-    mw::ntrj = n;
-    mw::touch_store();
-    mw::Initialized = mw::Computed = 1;
-    mw::DrawGrid = s.grid ? 1 : 0;
-    mw::zoomf = s.zoom;
-    mw::SftyG = 200;
-    mw::SftyH = 150;
+    w.store.ntrj = n;
+    w.store.touch();
+    w.run.Initialized = w.run.Computed = 1;
+    w.switches.DrawGrid = s.grid ? 1 : 0;
+    w.view.zoomf = s.zoom;
+    w.settings.SftyG = 200;
+    w.settings.SftyH = 150;
     if (s.prf_pos >= 0) {
         // The profile of an escape route to field 0 picked on the map: 60 km from 1800 m to 700 m
         // over terrain falling from 900 m to 500 m, reachable.
-        mw::nb_apt = 1;
-        mw::apt_nam[0] = "Lake Strip";
-        mw::np_deg = 0;
+        w.store.nb_apt = 1;
+        w.store.apt_nam[0] = "Lake Strip";
+        w.profile.np_deg = 0;
         for (auto p : {std::array<float, 2>{0, 1800}, {30000, 1000}, {60000, 700}})
-            mw::p2deg[std::size_t(mw::np_deg++)] = p;
-        mw::p2deg[3] = {36000, 0};
-        mw::np_gnd = 0;
+            w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
+        w.profile.p2deg[3] = {36000, 0};
+        w.profile.np_gnd = 0;
         for (int i = 0; i <= 60; ++i)
-            mw::p2gnd[std::size_t(mw::np_gnd++)] = {1000.0f * float(i), 900.0f - 400.0f * float(i) / 60.0f, 0, 0, 0, 0};
-        mw::ndeg_sel = 1;
-        mw::na_deg = 0;
-        mw::ty_deg = 1;
-        mw::PrfPos = s.prf_pos;
-        mw::deg_minmax({});
+            w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {1000.0f * float(i), 900.0f - 400.0f * float(i) / 60.0f, 0, 0, 0, 0};
+        w.input.ndeg_sel = 1;
+        w.profile.na_deg = 0;
+        w.profile.ty_deg = 1;
+        w.settings.PrfPos = s.prf_pos;
+        mw::deg_minmax(w.profile, {});
     }
     if (s.boxes) {
         // Classes: 1 not in use; airspace shown with one zone, class B hidden; a marker in the middle.
-        mw::SelDif = 1;
-        mw::UseZA = {1, 0, 1, 1, 1};
-        mw::as_arrays().allocate(10, 100);
-        mw::init_airspace();
-        mw::as_arrays().nbzon = 1;
-        mw::ShoAS = 1;
-        mw::AS_Sel[1] = 0;
-        mw::nb_apt = 1;
-        mw::nb_mkr = 1;
-        mw::mkr_num[0] = 0;
-        mw::apt_nam[0] = "1234 m";
-        mw::apt_pp[0] = {rxm / 2, rym / 2, 1234};
-        mw::apt_di[0] = 5;
-        mw::apt_sel[0] = 1;
+        w.store.SelDif = 1;
+        w.store.UseZA = {1, 0, 1, 1, 1};
+        w.store.as.allocate(10, 100);
+        mw::init_airspace(w.store);
+        w.store.as.nbzon = 1;
+        w.switches.ShoAS = 1;
+        w.store.AS_Sel[1] = 0;
+        w.store.nb_apt = 1;
+        w.store.nb_mkr = 1;
+        w.store.mkr_num[0] = 0;
+        w.store.apt_nam[0] = "1234 m";
+        w.store.apt_pp[0] = {rxm / 2, rym / 2, 1234};
+        w.store.apt_di[0] = 5;
+        w.store.apt_sel[0] = 1;
     }
-    mw::getminmax(0);
-    mw::set_ortho();
+    mw::getminmax(w, 0);
+    mw::set_ortho(w);
 }
 
 // The child: the window on the real kit, the scene, and the script's events.
@@ -113,13 +117,14 @@ TEST(LabelsGuiChild, Window) {
     const char* name = std::getenv("RG_LABELS_GUI_SCENE");
     if (!name) GTEST_SKIP() << "runs only as the child process of the LabelsGui tests";
     const Scene s = scene_named(name);
+    static mw::MapWindow w;
     static kit::FltkKit k;
     kit::set_current(&k);
     const int id = k.create_window("Rangeguard", 20, 40, kWinW, kWinH);
-    mw::ThisWin = id;
-    mw::windowInfo = k.window_info(id);
+    w.layout.ThisWin = id;
+    w.layout.windowInfo = k.window_info(id);
     k.cb.window = [](int wid, int flag) {
-        if (flag) mw::window(wid, 1);
+        if (flag) mw::window(w, wid, 1);
         else {
             // The program's own way out of the window (the loop does not wake from a stop asked
             // inside the script's timer).
@@ -127,16 +132,16 @@ TEST(LabelsGuiChild, Window) {
             std::exit(0);
         }
     };
-    k.cb.reshape = &mw::reshape;
+    k.cb.reshape = [](int wid, int wd, int ht) { mw::reshape(w, wid, wd, ht); };
     // The frame as the program draws it: the map layers call the grid, label and box layers.
     k.cb.draw = [](int wid) {
-        mw::drawWindowOne();
+        mw::drawWindowOne(w);
         kit::current().swap_buffers(wid);
     };
-    mw::Font = k.load_font("arial.ttf");
-    mw::Font_C = k.load_font("arialbd.ttf");
-    mw::wnd_dim();
-    set_up_scene(s);
+    w.layout.Font = k.load_font("arial.ttf");
+    w.layout.Font_C = k.load_font("arialbd.ttf");
+    mw::wnd_dim(w);
+    set_up_scene(w, s);
     k.main_loop();
 }
 
@@ -154,41 +159,38 @@ bool mid_grey(const uint8_t c[3]) {
 class LabelsGui : public mw_test::WindowTest {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         WindowTest::SetUp();
         // The same layout without a display: the recording kit measures with the same faces.
         open_window(kWinW, kWinH);
-        mw::Font_C = kit_.load_font("arialbd.ttf");
+        w.layout.Font_C = kit_.load_font("arialbd.ttf");
     }
     void TearDown() override {
         utm_forget();
-        mw::ndeg_sel = 0;
-        mw::na_deg = -1;
-        mw::np_deg = mw::np_gnd = 0;
-        mw::PrfPos = 0;
+        w.input.ndeg_sel = 0;
+        w.profile.na_deg = -1;
+        w.profile.np_deg = w.profile.np_gnd = 0;
+        w.settings.PrfPos = 0;
         WindowTest::TearDown();
     }
     // Runs the scene in the child and reads its screenshot.
     kit::Image shoot(const std::string& scene) {
-        rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 150\nwait-idle\nscreenshot shot.png\nwait-idle\nclose\n");
-        ProcessRequest req;
-        req.argv = {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=LabelsGuiChild.Window"};
-        req.workdir = dir.path().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 60;
-        req.env = {{"RG_LABELS_GUI_SCENE", scene},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "none"}};
-        const ProcessResult r = run_process(req);
+        // The child test of this program draws the scene in a window of its own.
+        rg_test::WindowProgramSettings settings;
+        settings.folder = dir.path();
+        settings.args = {"--gtest_filter=LabelsGuiChild.Window"};
+        settings.env = {{"RG_LABELS_GUI_SCENE", scene}};
+        settings.timeout_s = 60;
+        const rg_test::WindowProgramRun run = rg_test::run_window_program(
+            fs::read_symlink("/proc/self/exe").string(), settings,
+            "wait-idle\nsleep 150\nwait-idle\nscreenshot " + scene + ".png\nwait-idle\nclose\n", "");
+        const ProcessResult& r = run.result;
         EXPECT_TRUE(r.started) << r.error;
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
-        kit::Image img;
-        EXPECT_TRUE(kit::load_image((dir / "shot.png").string(), img)) << r.out << r.err;
-        if (const char* keep = std::getenv("RG_KEEP_SHOTS")) fs::copy_file(dir / "shot.png", fs::path(keep) / (scene + ".png"), fs::copy_options::overwrite_existing);
-        set_up_scene(scene_named(scene));
+        kit::Image img = run.screenshot;
+        EXPECT_GT(img.width, 0) << r.out << r.err;
+        set_up_scene(w, scene_named(scene));
         return img;
     }
     int count_in(const kit::Image& img, int x0, int y0, int x1, int y1, bool (*pred)(const uint8_t*)) {
@@ -213,11 +215,11 @@ TEST_F(LabelsGui, GridLinesWhereTheProjectionPutsThem) {
     const kit::Image img = shoot("grid");
     ASSERT_EQ(img.width, kWinW);
     ASSERT_EQ(img.height, kWinH);
-    const mw::GridGeometry g = mw::grid_geometry();
+    const mw::GridGeometry g = mw::grid_geometry(w);
     ASSERT_TRUE(g.ok);
     ASSERT_GE(g.NbLat, 2);
     ASSERT_GE(g.NbLon, 2);
-    const auto labels = mw::grid_label_items(g, 19);
+    const auto labels = mw::grid_label_items(w, g, 19);
     auto under_label = [&](float px, float py) {
         for (const auto& l : labels)
             if (px > l.x - 4 && px < l.x + 80 && py > l.y - 6 && py < l.y + 24) return true;
@@ -228,10 +230,10 @@ TEST_F(LabelsGui, GridLinesWhereTheProjectionPutsThem) {
     for (const auto* lines : {&g.lat_lines, &g.lon_lines})
         for (const auto& line : *lines)
             for (std::size_t j = 0; j + 1 < line.size(); ++j) {
-                const auto a = mw::map_to_pixel(line[j][0], line[j][1]);
-                const auto b = mw::map_to_pixel(line[j + 1][0], line[j + 1][1]);
+                const auto a = mw::map_to_pixel(w, line[j][0], line[j][1]);
+                const auto b = mw::map_to_pixel(w, line[j + 1][0], line[j + 1][1]);
                 const float mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
-                if (mx < 3 || my < 3 || mx > float(mw::MapWid) - 3 || my > float(mw::MapTop) - 3) continue;
+                if (mx < 3 || my < 3 || mx > float(w.layout.MapWid) - 3 || my > float(w.layout.MapTop) - 3) continue;
                 length += std::hypot(b[0] - a[0], b[1] - a[1]);
                 if (under_label(mx, my)) continue;
                 ++checked;
@@ -241,11 +243,11 @@ TEST_F(LabelsGui, GridLinesWhereTheProjectionPutsThem) {
     EXPECT_EQ(hit, checked) << "grid pixels found at " << hit << " of " << checked << " points";
     // Colour count: the grid adds about a pixel of dark grey per pixel of line over the plain map.
     const kit::Image plain = shoot("plain");
-    const int with = count_in(img, 0, 0, mw::MapWid, mw::MapTop, dark_grey);
-    const int without = count_in(plain, 0, 0, mw::MapWid, mw::MapTop, dark_grey);
+    const int with = count_in(img, 0, 0, w.layout.MapWid, w.layout.MapTop, dark_grey);
+    const int without = count_in(plain, 0, 0, w.layout.MapWid, w.layout.MapTop, dark_grey);
     EXPECT_GT(with - without, int(0.7 * length)) << with << " " << without << " " << length;
     // Halfway between two latitude lines, away from every line and label, the map is not grey.
-    const auto mid = mw::map_to_pixel(g.lat_lines[0][12][0], (g.lat_lines[0][12][1] + g.lat_lines[1][12][1]) / 2);
+    const auto mid = mw::map_to_pixel(w, g.lat_lines[0][12][0], (g.lat_lines[0][12][1] + g.lat_lines[1][12][1]) / 2);
     EXPECT_FALSE(near(img, int(mid[0]), int(mid[1]), 0, dark_grey));
     // Bold black label texts at the left edge, at the latitude anchors.
     int found = 0, lat_labels = 0;
@@ -260,14 +262,14 @@ TEST_F(LabelsGui, GridLinesWhereTheProjectionPutsThem) {
 
 TEST_F(LabelsGui, GridClippedToTheTerrain) {
     const kit::Image img = shoot("grid-wide");
-    const mw::GridGeometry g = mw::grid_geometry();
+    const mw::GridGeometry g = mw::grid_geometry(w);
     ASSERT_TRUE(g.ok);
     ASSERT_TRUE(g.clip);
     const int x0 = int(g.clip_x0), x1 = int(g.clip_x1), y0 = int(g.clip_y0), y1 = int(g.clip_y1);
     ASSERT_GT(x0, 30);   // the terrain lies inside the panel with room on every side
-    ASSERT_LT(x1, mw::MapWid - 30);
+    ASSERT_LT(x1, w.layout.MapWid - 30);
     ASSERT_GT(y0, 30);
-    EXPECT_GT(count_in(img, x0 + 2, y0 + 2, x1 - 2, std::min(y1, mw::MapTop) - 2, dark_grey), 300);
+    EXPECT_GT(count_in(img, x0 + 2, y0 + 2, x1 - 2, std::min(y1, w.layout.MapTop) - 2, dark_grey), 300);
     // Outside the terrain's rectangle: no line (the labels lie on its edges, inside it).
     // (The scale bar in the bottom right corner is left out, and the longitude labels that hang
     // below the terrain's south edge.)
@@ -275,33 +277,33 @@ TEST_F(LabelsGui, GridClippedToTheTerrain) {
         uint8_t c[3];
         for (int y = ya; y < yb; ++y)
             for (int x = xa; x < xb; ++x)
-                if (img.pixel(x, y, c) && dark_grey(c) && !(x > mw::MapWid - 120 && y < 45))
+                if (img.pixel(x, y, c) && dark_grey(c) && !(x > w.layout.MapWid - 120 && y < 45))
                     return std::to_string(x) + "," + std::to_string(y);
         return std::string("none");
     };
-    EXPECT_EQ(first(0, 0, x0 - 2, mw::MapTop), "none") << x0;
-    EXPECT_EQ(first(x1 + 2, 0, mw::MapWid, mw::MapTop), "none") << x1;
-    EXPECT_EQ(first(0, 0, mw::MapWid, y0 - 25), "none") << y0;
+    EXPECT_EQ(first(0, 0, x0 - 2, w.layout.MapTop), "none") << x0;
+    EXPECT_EQ(first(x1 + 2, 0, w.layout.MapWid, w.layout.MapTop), "none") << x1;
+    EXPECT_EQ(first(0, 0, w.layout.MapWid, y0 - 25), "none") << y0;
 }
 
 TEST_F(LabelsGui, ProfilePanelAtItsPlaceWithThePickedRoute) {
     for (int pos : {4, 0}) {
         SCOPED_TRACE(pos);
         const kit::Image img = shoot(pos == 4 ? "profile4" : "profile0");
-        ASSERT_TRUE(mw::profile_shown());
-        const mw::Viewport vp = mw::profile_viewport(pos, mw::MapWid, mw::MapTop);
+        ASSERT_TRUE(mw::profile_shown(w));
+        const mw::Viewport vp = mw::profile_viewport(pos, w.layout.MapWid, w.layout.MapTop);
         EXPECT_EQ(vp.width, 555);
         EXPECT_EQ(vp.height, 150);
         // The terrain fill: brown inside the panel only.
         const int inside = count_in(img, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, brown);
-        const int map_panel = count_in(img, 0, 0, mw::MapWid, mw::MapTop, brown);
+        const int map_panel = count_in(img, 0, 0, w.layout.MapWid, w.layout.MapTop, brown);
         EXPECT_GT(inside, 3000);
         EXPECT_EQ(map_panel - inside, 0);
         // At each tenth of the route: brown just under the terrain's top, none well above it.
-        auto px = [&](float d) { return vp.x + (d - mw::xwDmin) / (mw::xwDmax - mw::xwDmin) * float(vp.width); };
-        auto py = [&](float z) { return vp.y + (z - mw::ywDmin) / (mw::ywDmax - mw::ywDmin) * float(vp.height); };
+        auto px = [&](float d) { return vp.x + (d - w.view.xwDmin) / (w.view.xwDmax - w.view.xwDmin) * float(vp.width); };
+        auto py = [&](float z) { return vp.y + (z - w.view.ywDmin) / (w.view.ywDmax - w.view.ywDmin) * float(vp.height); };
         for (int i = 3; i <= 57; i += 6) {
-            const float d = 1000.0f * float(i), z = mw::p2gnd[std::size_t(i)][1];
+            const float d = 1000.0f * float(i), z = w.profile.p2gnd[std::size_t(i)][1];
             uint8_t c[3];
             ASSERT_TRUE(img.pixel(int(px(d)), int(py(z)) - 3, c));
             EXPECT_TRUE(brown(c)) << "at " << d << " m";
@@ -313,7 +315,7 @@ TEST_F(LabelsGui, ProfilePanelAtItsPlaceWithThePickedRoute) {
         EXPECT_GT(count_in(img, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, green), 200);
         // Grey frame lines at the start and end distances; the title in black on the top line.
         int grey_left = 0, grey_right = 0;
-        for (int y = int(py(mw::zdmin)) + 4; y < int(py(mw::zdmax)) - 4; ++y) {
+        for (int y = int(py(w.profile.zdmin)) + 4; y < int(py(w.profile.zdmax)) - 4; ++y) {
             uint8_t c[3];
             auto grey_at = [&](float x) {
                 for (int dx = -1; dx <= 1; ++dx)
@@ -337,8 +339,8 @@ bool yellowish(const uint8_t c[3]) { return c[0] > 240 && c[1] > 240 && c[2] > 1
 
 TEST_F(LabelsGui, ClassBoxLegendAndMarkerLabel) {
     const kit::Image img = shoot("boxes");
-    const int t = mw::selboxtop;
-    ASSERT_EQ(t, mw::MapTop);
+    const int t = w.view.selboxtop;
+    ASSERT_EQ(t, w.layout.MapTop);
     // Class box: beige behind the symbols; class 0 light green with its check mark, class 1 (not in
     // use) without one.
     EXPECT_GT(count_in(img, 0, t - 130, 30, t, beige), 500);
@@ -347,8 +349,8 @@ TEST_F(LabelsGui, ClassBoxLegendAndMarkerLabel) {
     EXPECT_EQ(count_in(img, 5, t - 50, 25, t - 30, mid_grey), 0);
     // Legend rows at the kept pitch: shown classes light green, hidden class B red.
     kit_.set_font_size(16);
-    const int lh = kit_.text_box(mw::Font_C, "A").height + 10;   // the pitch the child drew with
-    for (const mw::LegendRow& r : mw::as_legend_rows(t, lh)) {
+    const int lh = kit_.text_box(w.layout.Font_C, "A").height + 10;   // the pitch the child drew with
+    for (const mw::LegendRow& r : mw::as_legend_rows(w, t, lh)) {
         SCOPED_TRACE(r.name);
         uint8_t c[3];
         ASSERT_TRUE(img.pixel(5, int(r.fill.y0) + 2, c));
@@ -359,7 +361,7 @@ TEST_F(LabelsGui, ClassBoxLegendAndMarkerLabel) {
     EXPECT_GT(count_in(img, 0, t - 135 - 13 * lh, 30, t - 130, beige), 40);
     // The marker's label: a translucent light-yellow box hanging from 8 pixels under the point, black
     // text in it, nothing of it above.
-    const auto p = mw::map_to_pixel(mw::apt_pp[0][0], mw::apt_pp[0][1]);
+    const auto p = mw::map_to_pixel(w, w.store.apt_pp[0][0], w.store.apt_pp[0][1]);
     const int bx = int(p[0]), by = int(p[1]) - 8;
     EXPECT_GT(count_in(img, bx - 25, by - 20, bx + 25, by, yellowish), 150);
     EXPECT_GT(count_in(img, bx - 25, by - 20, bx + 25, by, black), 20);

@@ -12,6 +12,7 @@
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/layout.hpp"
 #include "mw_test_env.hpp"
 
 namespace {
@@ -84,26 +85,26 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         open_window(800, 600 + 10);
-        mw::MapWid = 800;
-        mw::MapTop = 600;
-        mw::xwMmin = 0;
-        mw::xwMmax = 8000;
-        mw::ywMmin = 0;
-        mw::ywMmax = 6000;
-        mw::resol = 10;
-        mw::xcur = 100;   // cursor pixel
-        mw::ycur = 200;
-        mw::cur_alt = -1000;
-        mw::cur_apt = -1;
-        ASSERT_TRUE(mw::as_arrays().allocate(10, 100));
-        mw::init_airspace();
+        w.layout.MapWid = 800;
+        w.layout.MapTop = 600;
+        w.view.xwMmin = 0;
+        w.view.xwMmax = 8000;
+        w.view.ywMmin = 0;
+        w.view.ywMmax = 6000;
+        w.view.resol = 10;
+        w.input.xcur = 100;   // cursor pixel
+        w.input.ycur = 200;
+        w.input.cur_alt = -1000;
+        w.input.cur_apt = -1;
+        ASSERT_TRUE(w.store.as.allocate(10, 100));
+        mw::init_airspace(w.store);
     }
     void zones(std::initializer_list<int> classes) {
-        auto& d = mw::as_arrays();
+        auto& d = w.store.as;
         int z = 0;
         for (int c : classes) {
             d.zon(0, z) = c;
-            mw::AS_Nam[std::size_t(z)] = "Zone " + std::to_string(z);
+            w.store.AS_Nam[std::size_t(z)] = "Zone " + std::to_string(z);
             ++z;
         }
         d.nbzon = z;
@@ -117,53 +118,53 @@ protected:
 };
 
 TEST_F(Labels, FieldNameOrElevationUnderTheCursor) {
-    mw::nb_apt = 3;
-    mw::apt_nam[2] = "Hill Field";
-    mw::cur_apt = 2;
-    mw::cur_alt = 512.4f;
-    auto items = mw::cursor_label_items();
+    w.store.nb_apt = 3;
+    w.store.apt_nam[2] = "Hill Field";
+    w.input.cur_apt = 2;
+    w.input.cur_alt = 512.4f;
+    auto items = mw::cursor_label_items(w);
     ASSERT_EQ(items.size(), 1u);   // the field wins over the elevation
     EXPECT_EQ(items[0], (mw::LabelItem{0, 100, 200, "Hill Field", {1, 1, 1}}));
-    mw::cur_apt = -1;
-    items = mw::cursor_label_items();
+    w.input.cur_apt = -1;
+    items = mw::cursor_label_items(w);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].text, "512m");
-    mw::CUnitAlt = "ft";
-    mw::FCvAlt = 3.28084f;
-    EXPECT_EQ(mw::cursor_label_items()[0].text, "1681ft");
-    mw::cur_alt = 0;   // sea level is known
-    EXPECT_EQ(mw::cursor_label_items()[0].text, "0ft");
+    w.units.CUnitAlt = "ft";
+    w.units.FCvAlt = 3.28084f;
+    EXPECT_EQ(mw::cursor_label_items(w)[0].text, "1681ft");
+    w.input.cur_alt = 0;   // sea level is known
+    EXPECT_EQ(mw::cursor_label_items(w)[0].text, "0ft");
     // The cursor outside the view: nothing.
-    mw::xcur = -5;
-    EXPECT_TRUE(mw::cursor_label_items().empty());
+    w.input.xcur = -5;
+    EXPECT_TRUE(mw::cursor_label_items(w).empty());
 }
 
 TEST_F(Labels, ZonesUnderTheCursorAndTheFixsAirspaceState) {
     zones({3, 7, 3, 12});
-    mw::AS_Col[3] = {0, 0, 1};
-    mw::AS_Col[12] = {1, 0, 0};
-    mw::AS_Sel[7] = 0;   // class P hidden
-    mw::cur_zon = 3;
-    mw::CZ = {0, 1, 3};
+    w.store.AS_Col[3] = {0, 0, 1};
+    w.store.AS_Col[12] = {1, 0, 0};
+    w.store.AS_Sel[7] = 0;   // class P hidden
+    w.store.cur_zon = 3;
+    w.store.CZ = {0, 1, 3};
     // No field and no elevation: only the zone labels, 20 pixels apart; airspace not shown: none.
-    EXPECT_TRUE(mw::cursor_label_items().empty());
-    mw::ShoAS = 1;
-    auto items = mw::cursor_label_items();
+    EXPECT_TRUE(mw::cursor_label_items(w).empty());
+    w.switches.ShoAS = 1;
+    auto items = mw::cursor_label_items(w);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], (mw::LabelItem{1, 100, 200, "Zone 0", {0, 0, 1}}));
     EXPECT_EQ(items[1], (mw::LabelItem{1, 100, 220, "Zone 3", {1, 0, 0}}));
-    mw::cur_alt = 800;   // an elevation label goes first and pushes the zones up
-    items = mw::cursor_label_items();
+    w.input.cur_alt = 800;   // an elevation label goes first and pushes the zones up
+    items = mw::cursor_label_items(w);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[2].y, 240);
 
     // The barogram's fix in 4 zones: orange count at the cursor again; in zone 2: its name.
-    mw::cur_zon = 0;
-    mw::cur_alt = -1000;
-    mw::AS_Chk = 1;
-    mw::xbaro = 300;
-    mw::ntrj = 2;
-    mw::NPla = 1;
+    w.store.cur_zon = 0;
+    w.input.cur_alt = -1000;
+    w.switches.AS_Chk = 1;
+    w.input.xbaro = 300;
+    w.store.ntrj = 2;
+    w.input.NPla = 1;
     struct Case {
         float state;
         std::vector<mw::LabelItem> expect;
@@ -176,55 +177,57 @@ TEST_F(Labels, ZonesUnderTheCursorAndTheFixsAirspaceState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        mw::pptrj[1][6] = c.state;
-        EXPECT_EQ(mw::cursor_label_items(), c.expect);
+        w.store.pptrj[1][6] = c.state;
+        EXPECT_EQ(mw::cursor_label_items(w), c.expect);
     }
-    mw::pptrj[1][6] = -4;
-    mw::xbaro = 0;   // no barogram cursor: no state label
-    EXPECT_TRUE(mw::cursor_label_items().empty());
-    mw::xbaro = 300;
-    mw::AS_Chk = 0;
-    EXPECT_TRUE(mw::cursor_label_items().empty());
+    w.store.pptrj[1][6] = -4;
+    w.input.xbaro = 0;   // no barogram cursor: no state label
+    EXPECT_TRUE(mw::cursor_label_items(w).empty());
+    w.input.xbaro = 300;
+    w.switches.AS_Chk = 0;
+    EXPECT_TRUE(mw::cursor_label_items(w).empty());
 }
 
 TEST_F(Labels, MarkersBelowTheirPointsAndOnlyInTheView) {
-    mw::nb_apt = 5;
-    mw::nb_mkr = 2;
-    mw::mkr_num = {};
-    mw::mkr_num[0] = 3;
-    mw::mkr_num[1] = 4;
-    mw::apt_nam[3] = "1234 m";
-    mw::apt_pp[3] = {2000, 3000, 1234};
-    mw::apt_nam[4] = "99 m";
-    mw::apt_pp[4] = {9000, 3000, 99};   // east of the view
-    const auto items = mw::marker_label_items();
+    w.store.nb_apt = 5;
+    w.store.nb_mkr = 2;
+    w.store.mkr_num = {};
+    w.store.mkr_num[0] = 3;
+    w.store.mkr_num[1] = 4;
+    w.store.apt_nam[3] = "1234 m";
+    w.store.apt_pp[3] = {2000, 3000, 1234};
+    w.store.apt_nam[4] = "99 m";
+    w.store.apt_pp[4] = {9000, 3000, 99};   // east of the view
+    const auto items = mw::marker_label_items(w);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], (mw::LabelItem{-3, 200, 292, "1234 m", {1, 1, 0.5f}}));
-    mw::mkr_num[1] = 5000;   // a broken index is skipped
-    mw::apt_pp[4] = {2000, 3000, 99};
-    EXPECT_EQ(mw::marker_label_items().size(), 1u);
+    w.store.mkr_num[1] = 5000;   // a broken index is skipped
+    w.store.apt_pp[4] = {2000, 3000, 99};
+    EXPECT_EQ(mw::marker_label_items(w).size(), 1u);
 }
 
 TEST_F(Labels, DrawnTextsGoThroughTheKit) {
-    mw::nb_apt = 1;
-    mw::apt_nam[0] = "Valley Strip";
-    mw::cur_apt = 0;
-    mw::draw_cursor_labels();
-    mw::nb_mkr = 1;
-    mw::mkr_num[0] = 0;
-    mw::apt_pp[0] = {4000, 3000, 0};
-    mw::draw_marker_labels();
+    w.store.nb_apt = 1;
+    w.store.apt_nam[0] = "Valley Strip";
+    w.input.cur_apt = 0;
+    mw::draw_cursor_labels(w);
+    w.store.nb_mkr = 1;
+    w.store.mkr_num[0] = 0;
+    w.store.apt_pp[0] = {4000, 3000, 0};
+    mw::draw_marker_labels(w);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Valley Strip", "Valley Strip"}));
-    EXPECT_EQ(mw::LabX, 400);   // the marker's anchor
-    EXPECT_EQ(mw::LabY, 292);
+    const auto items = mw::marker_label_items(w);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].x, 400);   // the marker's anchor
+    EXPECT_EQ(items[0].y, 292);
 }
 
 TEST_F(Labels, AirspaceLegendRows) {
-    mw::AS_Col[0] = {0.2f, 0.3f, 0.4f};
-    mw::AS_Sel[1] = 0;
-    mw::as_arrays().sp(0, 1) = 0;
-    mw::as_arrays().sp(0, 2) = 1;   // dashed pen
-    const auto rows = mw::as_legend_rows(600, 31);
+    w.store.AS_Col[0] = {0.2f, 0.3f, 0.4f};
+    w.store.AS_Sel[1] = 0;
+    w.store.as.sp(0, 1) = 0;
+    w.store.as.sp(0, 2) = 1;   // dashed pen
+    const auto rows = mw::as_legend_rows(w, 600, 31);
     ASSERT_EQ(rows.size(), 13u);
     EXPECT_EQ(rows[0].outline, (LabelRect{2, 600 - 131 - 31, 28, 600 - 134}));
     EXPECT_EQ(rows[0].fill, (LabelRect{4, 600 - 129 - 31, 26, 600 - 135}));
@@ -241,37 +244,38 @@ TEST_F(Labels, AirspaceLegendRows) {
     EXPECT_EQ(mw::as_legend_background(600, 31), (LabelRect{0, 600 - 135 - 13 * 31, 30, 470}));
 }
 
-TEST_F(Labels, LegendDrawsOnlyWithAirspaceAndKeepsItsPitch) {
-    mw::Font_C = kit_.load_font("arialbd.ttf");
-    mw::selboxtop = 600;
-    mw::draw_as_legend();
-    EXPECT_TRUE(texts().empty());   // airspace not shown
-    EXPECT_EQ(mw::AS_HTyp, 10);
-    zones({0});
-    mw::ShoAS = 1;
-    mw::draw_as_legend();
+TEST_F(Labels, LegendDrawsOnlyWithAirspaceAndTheLayoutsPitch) {
+    EXPECT_EQ(mw::MapWindow{}.layout.AS_HTyp, 10);   // before any layout
+    w.layout.Font_C = kit_.load_font("arialbd.ttf");
+    mw::wnd_dim(w);
     kit_.set_font_size(16);
-    EXPECT_EQ(mw::AS_HTyp, kit_.text_box(mw::Font_C, "A").height + 10);
+    EXPECT_EQ(w.layout.AS_HTyp, kit_.text_box(w.layout.Font_C, "A").height + 10);
+    w.view.selboxtop = 600;
+    mw::draw_as_legend(w);
+    EXPECT_TRUE(texts().empty());   // airspace not shown
+    zones({0});
+    w.switches.ShoAS = 1;
+    mw::draw_as_legend(w);
     EXPECT_EQ(texts().size(), 13u);
     EXPECT_EQ(texts().front(), "A");
     EXPECT_EQ(texts().back(), "CTR");
 }
 
 TEST(WindMeasure, DriftClimbAndTexts) {
-    EXPECT_FALSE(mw::measure_result({100.005f, 100, 10, 10, 0, 0, 0}));   // no time between the fixes
+    EXPECT_FALSE(mw::measure_result(mw::DisplayUnits{}, {100.005f, 100, 10, 10, 0, 0, 0}));   // no time between the fixes
     struct Case {
         float dx, dy, dir;
     } drifts[] = {{0, 1000, 180}, {1000, 0, 270}, {-1000, 0, 90}, {0, -1000, 0}, {1000, 1000, 225}};
     for (const Case& c : drifts) {
         SCOPED_TRACE(c.dir);
-        const auto r = mw::measure_result({1100, 1000, c.dx, c.dy, 0, 0, 0});
+        const auto r = mw::measure_result(mw::DisplayUnits{}, {1100, 1000, c.dx, c.dy, 0, 0, 0});
         ASSERT_TRUE(r);
         EXPECT_NEAR(r->dir, c.dir, 1e-3);
         EXPECT_GE(r->dir, 0);
         EXPECT_LT(r->dir, 360);
     }
     // 100 s, 1 km north, 100 m up at constant speed.
-    auto r = mw::measure_result({1100, 1000, 0, 1000, 100, 90, 90});
+    auto r = mw::measure_result(mw::DisplayUnits{}, {1100, 1000, 0, 1000, 100, 90, 90});
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->wind, 36, 1e-4);
     EXPECT_NEAR(r->vzc, 1, 1e-5);
@@ -280,34 +284,53 @@ TEST(WindMeasure, DriftClimbAndTexts) {
     EXPECT_EQ(r->lines[2], "GS/wind=36.0 km/h, 180.0");
     EXPECT_EQ(r->console, "dt 100.0 dz 100.0 VzC 1.0 dist 1000.0 wind 36.0 dir 180.0");
     // Speed 72 -> 108 km/h: 25.49 m of energy height over 100 s.
-    r = mw::measure_result({1100, 1000, 0, 0, 0, 108, 72});
+    r = mw::measure_result(mw::DisplayUnits{}, {1100, 1000, 0, 0, 0, 108, 72});
     EXPECT_NEAR(r->vzc, (30.0 * 30 - 20.0 * 20) / 2 / 9.80665 / 100, 1e-4);
 }
 
+// The cursor moved back before the measure's start: the measure runs between the two fixes in time
+// order, so the wind and the climb are those of the same stretch flown forwards.
+TEST(WindMeasure, CursorBeforeTheStartMeasuresInTimeOrder) {
+    const auto fwd = mw::measure_result(mw::DisplayUnits{}, {1100, 1000, 600, -800, 150, 108, 72});
+    const auto back = mw::measure_result(mw::DisplayUnits{}, {1000, 1100, -600, 800, -150, 72, 108});
+    ASSERT_TRUE(fwd);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->wind, 36, 1e-3);
+    EXPECT_NEAR(back->wind, fwd->wind, 1e-4);
+    EXPECT_NEAR(back->dir, fwd->dir, 1e-3);
+    EXPECT_NEAR(back->vzc, fwd->vzc, 1e-5);
+    EXPECT_NEAR(back->dt, 100, 1e-4);
+    EXPECT_EQ(back->lines, fwd->lines);
+}
+
 TEST_F(Labels, WindMeasureKeepsTheWindAndWritesDisplayUnits) {
-    mw::CUnitDis = "NM";
-    mw::FCvDis = 0.5399568f;
-    mw::CUnitV = "kt";
-    mw::FCvV = 0.5399568f;
-    mw::Measure = 1;
-    mw::ZMs = 1000;
-    mw::VMs = 90;
-    mw::TMs = 3600;
-    mw::XMs = 1000;
-    mw::YMs = 1000;
-    mw::TPla = 3700;
-    mw::XPla = 2000;
-    mw::YPla = 1000;
-    mw::ZPla = 1100;
-    mw::VPla = 90;
-    mw::draw_measure_texts();
-    EXPECT_NEAR(mw::wndspd, 36, 1e-4);
-    EXPECT_NEAR(mw::wnddir, 270, 1e-3);
+    w.units.CUnitDis = "NM";
+    w.units.FCvDis = 0.5399568f;
+    w.units.CUnitV = "kt";
+    w.units.FCvV = 0.5399568f;
+    w.input.Measure = 1;
+    w.input.ZMs = 1000;
+    w.input.VMs = 90;
+    w.input.TMs = 3600;
+    w.input.XMs = 1000;
+    w.input.YMs = 1000;
+    w.input.TPla = 3700;
+    w.input.XPla = 2000;
+    w.input.YPla = 1000;
+    w.input.ZPla = 1100;
+    w.input.VPla = 90;
+    const auto r = mw::window_measure(w);
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->wind, 36, 1e-4);
+    EXPECT_NEAR(r->dir, 270, 1e-3);
+    mw::draw_measure_texts(w);
     EXPECT_EQ(texts(), (std::vector<std::string>{"dt=100.0 s dist=0.5 NM ", "dz=100.0 m VzC=1.0 m/s", "GS/wind=19.4 kt, 270.0"}));
-    mw::Measure = 0;
-    mw::wndspd = 0;
-    mw::draw_measure_texts();
-    EXPECT_EQ(mw::wndspd, 0);
+    EXPECT_EQ(w.input.wndspd, 0);   // drawing changes nothing: the "w" key takes the measured wind
+    w.input.Measure = 0;
+    EXPECT_FALSE(mw::window_measure(w));
+    kit_.calls.clear();
+    mw::draw_measure_texts(w);
+    EXPECT_TRUE(texts().empty());
 }
 
 }  // namespace

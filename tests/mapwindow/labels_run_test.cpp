@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
 #include "mapwindow/kit/image.hpp"
@@ -18,19 +17,16 @@
 #include "mapwindow/map_labels.hpp"
 #include "mapwindow/map_window.hpp"
 #include "mapwindow/view.hpp"
+#include "mapwindow/drawing.hpp"
 #include "mw_test_env.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 // The pixel is clearly darker in the first image than in the second.
 bool darker(const kit::Image& a, const kit::Image& b, int x, int y) {
@@ -42,46 +38,27 @@ bool darker(const kit::Image& a, const kit::Image& b, int x, int y) {
 class GridRun : public mw_test::WindowTest {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!fs::exists(rg_test::rangeguard_exe())) GTEST_SKIP() << "rangeguard is not built";
         WindowTest::SetUp();
         files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(work());
     }
     void TearDown() override {
         utm_forget();
         WindowTest::TearDown();
     }
-    fs::path work() const { return dir_.path() / "work"; }
-
     kit::Image shoot(const std::string& events, const std::string& shot, const std::string& more_settings = "") {
-        const fs::path ini = dir_ / "run.ini";
-        rg_test::write_file(ini, rg_test::read_file(files_.settings) + more_settings);
-        rg_test::write_file(dir_ / "events.txt",
-                            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n");
-        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
-        ProcessRequest req;
-        req.argv = {exe_path(), "-I", ini.string(), files_.track.string()};
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()}};
-        const ProcessResult r = run_process(req);
-        EXPECT_TRUE(r.started) << r.error;
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_status, 0) << r.err;
-        kit::Image img;
-        EXPECT_TRUE(kit::load_image((work() / shot).string(), img)) << r.out << r.err;
-        if (const char* keep = std::getenv("RG_KEEP_SHOTS"))
-            fs::copy_file(work() / shot, fs::path(keep) / ("run_" + shot), fs::copy_options::overwrite_existing);
-        return img;
+        rg_test::WindowProgramSettings s = rg_test::demo_program(dir_.path(), files_, files_.track);
+        s.settings_file = dir_ / "run.ini";
+        rg_test::write_file(s.settings_file, rg_test::read_file(files_.settings) + more_settings);
+        const rg_test::WindowProgramRun r = rg_test::run_window_program(
+            rg_test::rangeguard_exe(), s,
+            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n", "button 1\n");
+        EXPECT_TRUE(r.result.started) << r.result.error;
+        EXPECT_FALSE(r.result.timed_out);
+        EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
+        EXPECT_GT(r.screenshot.width, 0) << r.result.out << r.result.err;
+        return r.screenshot;
     }
 
     // The view the window frames the flight in, for a screenshot of its size: the map panel below
@@ -95,9 +72,9 @@ protected:
             y0 = std::min(y0, f.y);
             y1 = std::max(y1, f.y);
         }
-        mw::MapWid = img.width;
-        mw::MapTop = img.height - (16 + std::min(225, std::max(150, img.height / 5)));
-        const double dx = x1 - x0, dy = y1 - y0, p = double(mw::MapTop) / mw::MapWid;
+        w.layout.MapWid = img.width;
+        w.layout.MapTop = img.height - (16 + std::min(225, std::max(150, img.height / 5)));
+        const double dx = x1 - x0, dy = y1 - y0, p = double(w.layout.MapTop) / w.layout.MapWid;
         double xa = 0, xb = 0, ya = 0;
         if (p > dy / dx) {
             xa = x0 - 0.05 * dx;
@@ -109,11 +86,11 @@ protected:
             xb = x1 + h;
             ya = y0 - 0.05 * dy;
         }
-        mw::resol = float((xb - xa) / mw::MapWid);
-        mw::xwMmin = float(xa);
-        mw::xwMmax = float(xb);
-        mw::ywMmin = float(ya);
-        mw::ywMmax = float(ya) + mw::resol * float(mw::MapTop);
+        w.view.resol = float((xb - xa) / w.layout.MapWid);
+        w.view.xwMmin = float(xa);
+        w.view.xwMmax = float(xb);
+        w.view.ywMmin = float(ya);
+        w.view.ywMmax = float(ya) + w.view.resol * float(w.layout.MapTop);
     }
 
     rg_test::TempDir dir_;
@@ -127,12 +104,12 @@ TEST_F(GridRun, KeyLShowsTheGridOnTheProjectedLines) {
     frame_view(grid);
     float rxm = 0, rym = 0;
     ASSERT_EQ(utm_init((files_.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string(), rxm, rym), 1);
-    mw::mapx = rxm;
-    mw::mapy = rym;
-    const mw::GridGeometry g = mw::grid_geometry();
+    w.store.mapx = rxm;
+    w.store.mapy = rym;
+    const mw::GridGeometry g = mw::grid_geometry(w);
     ASSERT_TRUE(g.ok);
     ASSERT_GE(g.NbLat + g.NbLon, 2);
-    const auto labels = mw::grid_label_items(g, 19);
+    const auto labels = mw::grid_label_items(w, g, 19);
     auto under_label = [&](float px, float py) {
         for (const auto& l : labels)
             if (px > l.x - 4 && px < l.x + 90 && py > l.y - 6 && py < l.y + 24) return true;
@@ -143,13 +120,13 @@ TEST_F(GridRun, KeyLShowsTheGridOnTheProjectedLines) {
     for (const auto* lines : {&g.lat_lines, &g.lon_lines})
         for (const auto& line : *lines)
             for (std::size_t j = 0; j + 1 < line.size(); ++j) {
-                const auto a = mw::map_to_pixel(line[j][0], line[j][1]);
-                const auto b = mw::map_to_pixel(line[j + 1][0], line[j + 1][1]);
+                const auto a = mw::map_to_pixel(w, line[j][0], line[j][1]);
+                const auto b = mw::map_to_pixel(w, line[j + 1][0], line[j + 1][1]);
                 // Points every 10 pixels along the segment, inside the panel and away from labels.
                 const float len = std::hypot(b[0] - a[0], b[1] - a[1]);
                 for (float s = 5; s < len; s += 10) {
                     const float x = a[0] + (b[0] - a[0]) * s / len, y = a[1] + (b[1] - a[1]) * s / len;
-                    if (x < 3 || y < 3 || x > float(mw::MapWid) - 3 || y > float(mw::MapTop) - 3) continue;
+                    if (x < 3 || y < 3 || x > float(w.layout.MapWid) - 3 || y > float(w.layout.MapTop) - 3) continue;
                     length += 10;
                     if (under_label(x, y)) continue;
                     ++checked;
@@ -165,16 +142,16 @@ TEST_F(GridRun, KeyLShowsTheGridOnTheProjectedLines) {
     // Nearly every point of the lines is darker (a few cross the flight's own dark lines and symbols).
     EXPECT_GE(hit, checked * 95 / 100) << hit << " of " << checked;
     int darkened = 0;
-    for (int y = 0; y < mw::MapTop; ++y)
-        for (int x = 0; x < mw::MapWid; ++x) darkened += darker(grid, plain, x, y);
+    for (int y = 0; y < w.layout.MapTop; ++y)
+        for (int x = 0; x < w.layout.MapWid; ++x) darkened += darker(grid, plain, x, y);
     EXPECT_GT(darkened, int(0.7 * length)) << darkened << " " << length;
     // Away from the lines and labels nothing changed: halfway between two neighbouring lines.
     for (const auto* lines : {&g.lat_lines, &g.lon_lines}) {
         if (lines->size() < 2) continue;
-        const auto a = mw::map_to_pixel((*lines)[0][12][0], (*lines)[0][12][1]);
-        const auto b = mw::map_to_pixel((*lines)[1][12][0], (*lines)[1][12][1]);
+        const auto a = mw::map_to_pixel(w, (*lines)[0][12][0], (*lines)[0][12][1]);
+        const auto b = mw::map_to_pixel(w, (*lines)[1][12][0], (*lines)[1][12][1]);
         const int mx = int((a[0] + b[0]) / 2), my = int((a[1] + b[1]) / 2);
-        if (mx < 40 || my < 30 || mx > mw::MapWid - 3 || my > mw::MapTop - 3) continue;
+        if (mx < 40 || my < 30 || mx > w.layout.MapWid - 3 || my > w.layout.MapTop - 3) continue;
         EXPECT_FALSE(darker(grid, plain, mx, my)) << mx << " " << my;
     }
 }

@@ -9,6 +9,8 @@
 #include "mapwindow/map_colors.hpp"
 #include "mapwindow/profile_panel.hpp"
 #include "mapwindow/progress_overlay.hpp"
+#include "mapwindow/input.hpp"
+#include "mapwindow/window_hooks.hpp"
 #include "mw_test_env.hpp"
 
 namespace {
@@ -138,40 +140,40 @@ TEST(ProgressOverlay, LinesOfStagesAndPercentages) {
 class Baro : public mw_test::WindowTest {
 protected:
     void row(int i, float t, float x, float y, float z, float g, float m, float as = -999) {
-        mw::pptrj[std::size_t(i)] = {t, x, y, z, g, m, as};
-        mw::ntrj = std::max(mw::ntrj, i + 1);
+        w.store.pptrj[std::size_t(i)] = {t, x, y, z, g, m, as};
+        w.store.ntrj = std::max(w.store.ntrj, i + 1);
     }
 };
 
 TEST_F(Baro, GliderStateFromNeighbouringRows) {
     // North-east track: 30 m east and 40 m north every 10 s (5 m/s), climbing 2 m every 10 s.
     for (int i = 0; i < 4; ++i) row(i, 36000 + 10.0f * i, 30.0f * i, 40.0f * i, 1000 + 2.0f * i, 400, 120);
-    mw::update_baro_data(0);   // first row: no differences
-    EXPECT_EQ(mw::VPla, 0);
-    EXPECT_EQ(mw::VzPla, 0);
-    EXPECT_EQ(mw::HdgPla, 0);
-    EXPECT_EQ(mw::MPla, -120);
-    mw::update_baro_data(1);   // rows 0 and 2: 100 m in 20 s
-    EXPECT_NEAR(mw::VPla_mps, 5.0, 1e-4);
-    EXPECT_NEAR(mw::VPla, 18.0, 1e-3);
-    EXPECT_NEAR(mw::VzPla, 0.2, 1e-5);
-    EXPECT_NEAR(mw::HdgPla, std::atan2(40.0, 30.0) * 180 / M_PI - 90, 1e-3);   // -36.87: turned right of north
-    mw::update_baro_data(3);   // last row: rows 2 and 3
-    EXPECT_NEAR(mw::VPla_mps, 5.0, 1e-4);
-    EXPECT_EQ(mw::ZPla, 1006);
+    mw::update_baro_data(w, 0);   // first row: no differences
+    EXPECT_EQ(w.input.VPla, 0);
+    EXPECT_EQ(w.input.VzPla, 0);
+    EXPECT_EQ(w.input.HdgPla, 0);
+    EXPECT_EQ(w.input.MPla, -120);
+    mw::update_baro_data(w, 1);   // rows 0 and 2: 100 m in 20 s
+    EXPECT_NEAR(w.input.VPla_mps, 5.0, 1e-4);
+    EXPECT_NEAR(w.input.VPla, 18.0, 1e-3);
+    EXPECT_NEAR(w.input.VzPla, 0.2, 1e-5);
+    EXPECT_NEAR(w.input.HdgPla, std::atan2(40.0, 30.0) * 180 / M_PI - 90, 1e-3);   // -36.87: turned right of north
+    mw::update_baro_data(w, 3);   // last row: rows 2 and 3
+    EXPECT_NEAR(w.input.VPla_mps, 5.0, 1e-4);
+    EXPECT_EQ(w.input.ZPla, 1006);
     row(4, 36030, 0, 0, 0, 0, 0);   // same time as row 3: no speed
-    mw::update_baro_data(4);
-    EXPECT_EQ(mw::VPla, 0);
+    mw::update_baro_data(w, 4);
+    EXPECT_EQ(w.input.VPla, 0);
 }
 
 TEST_F(Baro, StatePanelTexts) {
-    mw::TPla = 3600 * 10 + 17 * 60 + 5;
-    mw::VPla = 97.6f;
-    mw::VzPla = -1.26f;
-    mw::ZPla = 1234.9f;
-    mw::GPla = 400;
-    mw::MPla = 994.5f;
-    auto rows = mw::baro_state_rows();
+    w.input.TPla = 3600 * 10 + 17 * 60 + 5;
+    w.input.VPla = 97.6f;
+    w.input.VzPla = -1.26f;
+    w.input.ZPla = 1234.9f;
+    w.input.GPla = 400;
+    w.input.MPla = 994.5f;
+    auto rows = mw::baro_state_rows(w);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0].value, "10:17:05");
     EXPECT_EQ(rows[1].value, "  98 km/h");
@@ -182,10 +184,10 @@ TEST_F(Baro, StatePanelTexts) {
     EXPECT_EQ(rows[6].value, "  994 m");
     EXPECT_TRUE(rows[6].dark_red);
     EXPECT_EQ(rows[6].y, 10);
-    mw::MPla = 995;
-    EXPECT_EQ(mw::baro_state_rows()[6].value, "");
-    mw::MPla = 0.5f;
-    EXPECT_EQ(mw::baro_state_rows()[6].value, "");
+    w.input.MPla = 995;
+    EXPECT_EQ(mw::baro_state_rows(w)[6].value, "");
+    w.input.MPla = 0.5f;
+    EXPECT_EQ(mw::baro_state_rows(w)[6].value, "");
 }
 
 TEST(BaroLines, MetresAndFeet) {
@@ -209,39 +211,39 @@ class Profile : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        mw::np_deg = mw::np_gnd = 0;
-        mw::ty_deg = 0;
+        w.profile.np_deg = w.profile.np_gnd = 0;
+        w.profile.ty_deg = 0;
     }
     void route(std::initializer_list<std::array<float, 2>> pts) {
-        mw::np_deg = 0;
-        for (auto p : pts) mw::p2deg[std::size_t(mw::np_deg++)] = p;
+        w.profile.np_deg = 0;
+        for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
     }
     void ground(std::initializer_list<std::array<float, 2>> pts) {
-        mw::np_gnd = 0;
-        for (auto p : pts) mw::p2gnd[std::size_t(mw::np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
+        w.profile.np_gnd = 0;
+        for (auto p : pts) w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
     }
 };
 
 TEST_F(Profile, ExtentsAndCaps) {
     route({{0, 1500}, {10000, 1200}, {20000, 900}});
     ground({{0, 600}, {10000, 800}, {21000, 700}});
-    mw::deg_minmax({});
-    EXPECT_EQ(mw::ddmin, 0);
-    EXPECT_EQ(mw::ddmax, 21000);
-    EXPECT_EQ(mw::zdmax, 1750);   // 1500 + 250
-    EXPECT_EQ(mw::zdmin, 600);
-    mw::deg_minmax({2, 300, 0});
-    EXPECT_EQ(mw::zdmax, 1100);   // 800 + 300
-    mw::deg_minmax({3, 300, 100});
-    EXPECT_EQ(mw::zdmax, 800);    // 100 + 300 + 400
-    mw::deg_minmax({4, 100, 0});
-    EXPECT_EQ(mw::zdmax, 1600);
-    mw::deg_minmax({1, 3000, 0});
-    EXPECT_EQ(mw::zdmax, 3000);
+    mw::deg_minmax(w.profile, {});
+    EXPECT_EQ(w.profile.ddmin, 0);
+    EXPECT_EQ(w.profile.ddmax, 21000);
+    EXPECT_EQ(w.profile.zdmax, 1750);   // 1500 + 250
+    EXPECT_EQ(w.profile.zdmin, 600);
+    mw::deg_minmax(w.profile, {2, 300, 0});
+    EXPECT_EQ(w.profile.zdmax, 1100);   // 800 + 300
+    mw::deg_minmax(w.profile, {3, 300, 100});
+    EXPECT_EQ(w.profile.zdmax, 800);    // 100 + 300 + 400
+    mw::deg_minmax(w.profile, {4, 100, 0});
+    EXPECT_EQ(w.profile.zdmax, 1600);
+    mw::deg_minmax(w.profile, {1, 3000, 0});
+    EXPECT_EQ(w.profile.zdmax, 3000);
     ground({{0, 400}, {21000, 2500}});   // low terrain floor goes to 0; high terrain raises the top
-    mw::deg_minmax({});
-    EXPECT_EQ(mw::zdmin, 0);
-    EXPECT_EQ(mw::zdmax, 2500);
+    mw::deg_minmax(w.profile, {});
+    EXPECT_EQ(w.profile.zdmin, 0);
+    EXPECT_EQ(w.profile.zdmax, 2500);
 }
 
 TEST_F(Profile, PanelPlaces) {
@@ -258,26 +260,26 @@ TEST_F(Profile, Titles) {
     // 20 km from 1200 m to a field at 400 m: DH 800, GR 25.0.
     route({{0, 1200}, {20000, 600}});
     ground({{0, 500}, {20000, 400}});
-    mw::ty_deg = 0;
-    EXPECT_EQ(mw::profile_title({true, 0, "", false}), "20.0 km (DH=800 m, GR=25.0) ");
-    EXPECT_EQ(mw::profile_title({true, 0, "", true}), "20.0 km (DH=800 m, F=25.0) ");
-    mw::ty_deg = 1;   // final height 600 - 400 = 200; half of it
-    EXPECT_EQ(mw::profile_title({false, 37230, "Hill Field", false}),
+    w.profile.ty_deg = 0;
+    EXPECT_EQ(mw::profile_title(w, {true, 0, "", false}), "20.0 km (DH=800 m, GR=25.0) ");
+    EXPECT_EQ(mw::profile_title(w, {true, 0, "", true}), "20.0 km (DH=800 m, F=25.0) ");
+    w.profile.ty_deg = 1;   // final height 600 - 400 = 200; half of it
+    EXPECT_EQ(mw::profile_title(w, {false, 37230, "Hill Field", false}),
               "10:20:30 - 20.0 km (DH=800 m, GR=25.0) towards Hill Field - dh=100 m");
     route({{0, 300}, {20000, 200}});   // start below the target's terrain
-    mw::ty_deg = 0;
-    EXPECT_EQ(mw::profile_title({true, 0, "", false}), "20.0 km (DH=-100 m, GR=1000.0) ");
+    w.profile.ty_deg = 0;
+    EXPECT_EQ(mw::profile_title(w, {true, 0, "", false}), "20.0 km (DH=-100 m, GR=1000.0) ");
 }
 
 TEST_F(Profile, ManualRouteColour) {
     ground({{0, 500}, {5000, 800}, {10000, 400}});
     route({{0, 1500}, {10000, 600}});          // at 5 km: 1050 >= 800 + 200; ends 200 above
-    EXPECT_EQ(mw::manual_route_outcome(200, 150), 1);
-    EXPECT_EQ(mw::manual_route_outcome(200, 250), 2);   // 200 below SftyH 250
+    EXPECT_EQ(mw::manual_route_outcome(w, 200, 150), 1);
+    EXPECT_EQ(mw::manual_route_outcome(w, 200, 250), 2);   // 200 below SftyH 250
     route({{0, 1100}, {10000, 600}});          // at 5 km: 850 < 1000
-    EXPECT_EQ(mw::manual_route_outcome(200, 150), 0);
+    EXPECT_EQ(mw::manual_route_outcome(w, 200, 150), 0);
     route({{0, 1500}, {10000, 400}});          // arrives at the ground
-    EXPECT_EQ(mw::manual_route_outcome(200, 150), 0);
+    EXPECT_EQ(mw::manual_route_outcome(w, 200, 150), 0);
     EXPECT_EQ(mw::profile_route_color(2), (Rgba{1, 0.5f, 0}));
 }
 
@@ -289,14 +291,15 @@ class Overlay : public mw_test::WindowTest {};
 
 TEST_F(Overlay, DrawsTheLineOfTheProgressInTheWindowsLanguage) {
     open_window(912, 720);
-    mw::overlay_texts = {};
-    mw::Progress = -1;
-    mw::write_computing();
-    mw::Progress = 42;
-    mw::write_computing();
-    mw::LangFR = 1;
-    mw::Progress = -4;
-    mw::write_computing();
+    mw::set_progress(w, -1);
+    mw::write_computing(w);
+    mw::set_progress(w, 42);
+    mw::write_computing(w);
+    EXPECT_EQ(w.run.overlay.bar, 42);
+    w.settings.LangFR = 1;
+    mw::set_progress(w, -4);
+    mw::write_computing(w);
+    EXPECT_EQ(w.run.Progress, -4);
     std::vector<std::string> texts;
     for (const auto& c : kit_.calls)
         if (c.rfind("draw_text ", 0) == 0) texts.push_back(c.substr(c.find(' ', 10) + 1));
@@ -305,7 +308,6 @@ TEST_F(Overlay, DrawsTheLineOfTheProgressInTheWindowsLanguage) {
     EXPECT_EQ(texts[1], "Computing:    42%");
     EXPECT_EQ(texts[2], "Ombrage ");
     EXPECT_EQ(kit_.font_size(), 32);
-    mw::overlay_texts = {};
 }
 
 }  // namespace
@@ -316,13 +318,13 @@ class BaroCurves : public mw_test::WindowTest {};
 
 TEST_F(BaroCurves, AltitudeByCheckMissingHeightAirspaceTicksAndTerrain) {
     // Fix 0 comfortable, fix 1 out of range by 150 m (SftyH 300) inside airspace, fix 2 no ground known.
-    mw::pptrj[0] = {100, 0, 0, 1500, 500, 600, -999};
-    mw::pptrj[1] = {110, 0, 0, 1400, 500, -150, 3};
-    mw::pptrj[2] = {120, 0, 0, 1300, -999, -995, -999};
-    mw::ntrj = 3;
-    mw::zmin = 0;
-    mw::zmax = 3000;
-    auto s = mw::baro_strokes(false, 0, 300);
+    w.store.pptrj[0] = {100, 0, 0, 1500, 500, 600, -999};
+    w.store.pptrj[1] = {110, 0, 0, 1400, 500, -150, 3};
+    w.store.pptrj[2] = {120, 0, 0, 1300, -999, -995, -999};
+    w.store.ntrj = 3;
+    w.view.zmin = 0;
+    w.view.zmax = 3000;
+    auto s = mw::baro_strokes(w, false, 0, 300);
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].v[0].color, (mw::Rgba{0, 0.8f, 0}));
     EXPECT_EQ(s[0].v[1].color, (mw::Rgba{1, 0, 0}));
@@ -336,7 +338,7 @@ TEST_F(BaroCurves, AltitudeByCheckMissingHeightAirspaceTicksAndTerrain) {
     EXPECT_NEAR(s[2].v[1].y, 199.8, 1e-3);
     ASSERT_EQ(s[3].v.size(), 4u);     // ground bars at the two fixes with a known elevation
     EXPECT_EQ(s[3].v[1].y, 500);
-    const auto stale = mw::baro_strokes(true, 0, 300);
+    const auto stale = mw::baro_strokes(w, true, 0, 300);
     for (const auto& v : stale[0].v) EXPECT_EQ(v.color, (mw::Rgba{0.6f, 0.6f, 0.6f}));
 }
 

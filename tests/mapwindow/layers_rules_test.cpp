@@ -11,6 +11,7 @@
 #include "mapwindow/map_layers.hpp"
 #include "tasks/read_sil.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/drawing.hpp"
 #include "mw_test_env.hpp"
 
 namespace {
@@ -132,45 +133,45 @@ TEST(TrackColourOfBadRows, NotANumberAndFarOutOfRangeAreRed) {
 class LayerStrokes : public mw_test::WindowTest {};
 
 TEST_F(LayerStrokes, SettingsFromTheOptionVector) {
-    mw::OptionSlots f{};
-    f[0] = 1;
-    f[4] = 150; f[5] = 200; f[10] = 300;
-    f[51] = 2550; f[52] = 27012;
-    f[118] = 0xFF33FF;
-    f[119] = 275;
-    f[131] = 0x000080;
-    f[132] = 0xFFFF00;
-    f[116] = 120;
-    mw::take_layer_options(f);
-    EXPECT_EQ(mw::ShoDeg, 1);
-    EXPECT_EQ(mw::SftyG, 150);
-    EXPECT_EQ(mw::SftyH, 200);
-    EXPECT_EQ(mw::SftyF, 300);
-    EXPECT_FLOAT_EQ(mw::WindSpeed, 25.5f);
-    EXPECT_FLOAT_EQ(mw::WindDir, 270.12f);
-    EXPECT_FLOAT_EQ(mw::ColTsk[0], 1.0f);
-    EXPECT_FLOAT_EQ(mw::ColTsk[1], 0.2f);
-    EXPECT_FLOAT_EQ(mw::ColTsk[2], 1.0f);
-    EXPECT_FLOAT_EQ(mw::WidTsk, 2.75f);
-    EXPECT_FLOAT_EQ(mw::ColWnd1[2], 128.0f / 255.0f);
-    EXPECT_FLOAT_EQ(mw::ColWnd2[1], 1.0f);
-    EXPECT_FLOAT_EQ(mw::PlaneScale, 0.5f);   // start-up value 0 shows as 0.5
-    EXPECT_FLOAT_EQ(mw::WindScale, 1.2f);
+    mw::OptionVector f{};
+    f[mw::Slot::ShoDeg] = 1;
+    f[mw::Slot::SftyG] = 150; f[mw::Slot::SftyH] = 200; f[mw::Slot::SftyF] = 300;
+    f[mw::Slot::WindSpeed] = 2550; f[mw::Slot::WindDir] = 27012;
+    f[mw::Slot::ColTsk] = 0xFF33FF;
+    f[mw::Slot::WidTsk] = 275;
+    f[mw::Slot::ColWnd1] = 0x000080;
+    f[mw::Slot::ColWnd2] = 0xFFFF00;
+    f[mw::Slot::WindScale] = 120;
+    mw::take_options(w, f);
+    EXPECT_EQ(w.switches.ShoDeg, 1);
+    EXPECT_EQ(w.settings.SftyG, 150);
+    EXPECT_EQ(w.settings.SftyH, 200);
+    EXPECT_EQ(w.settings.SftyF, 300);
+    EXPECT_FLOAT_EQ(w.switches.WindSpeed, 25.5f);
+    EXPECT_FLOAT_EQ(w.switches.WindDir, 270.12f);
+    EXPECT_FLOAT_EQ(w.settings.ColTsk[0], 1.0f);
+    EXPECT_FLOAT_EQ(w.settings.ColTsk[1], 0.2f);
+    EXPECT_FLOAT_EQ(w.settings.ColTsk[2], 1.0f);
+    EXPECT_FLOAT_EQ(w.settings.WidTsk, 2.75f);
+    EXPECT_FLOAT_EQ(w.settings.ColWnd1[2], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(w.settings.ColWnd2[1], 1.0f);
+    EXPECT_FLOAT_EQ(w.settings.PlaneScale, 0.5f);   // start-up value 0 shows as 0.5
+    EXPECT_FLOAT_EQ(w.settings.WindScale, 1.2f);
 }
 
 TEST_F(LayerStrokes, TaskFromItsFirstTurnpointWithSectors) {
-    mw::ColTsk = {0.2f, 0.4f, 0.6f};
-    mw::WidTsk = 3;
-    mw::nb_wp = 3;
-    mw::wp_pp[0] = {100, 100, 300};   // the start place: not joined
-    mw::wp_pp[1] = {1000, 2000, 300};
-    mw::wp_pp[2] = {5000, 6000, 300};
-    mw::wp_sec_num[1] = 3;
-    mw::wp_sec[1][0] = {900, 1900};
-    mw::wp_sec[1][1] = {1100, 1900};
-    mw::wp_sec[1][2] = {1000, 2100};
-    mw::wp_sec_num[2] = 0;
-    auto s = mw::task_strokes();
+    w.settings.ColTsk = {0.2f, 0.4f, 0.6f};
+    w.settings.WidTsk = 3;
+    w.store.nb_wp = 3;
+    w.store.wp_pp[0] = {100, 100, 300};   // the start place: not joined
+    w.store.wp_pp[1] = {1000, 2000, 300};
+    w.store.wp_pp[2] = {5000, 6000, 300};
+    w.store.wp_sec_num[1] = 3;
+    w.store.wp_sec[1][0] = {900, 1900};
+    w.store.wp_sec[1][1] = {1100, 1900};
+    w.store.wp_sec[1][2] = {1000, 2100};
+    w.store.wp_sec_num[2] = 0;
+    auto s = mw::task_strokes(w);
     ASSERT_EQ(s.size(), 2u);
     ASSERT_EQ(s[0].v.size(), 2u);
     EXPECT_EQ(s[0].v[0].x, 1000);
@@ -181,17 +182,17 @@ TEST_F(LayerStrokes, TaskFromItsFirstTurnpointWithSectors) {
     EXPECT_EQ(s[1].v.size(), 3u);
     EXPECT_EQ(s[1].width, 2.5f);
     EXPECT_EQ(s[1].v[2].y, 2100);
-    mw::nb_wp = 1;   // the start place alone draws nothing
-    EXPECT_TRUE(mw::task_strokes().empty());
+    w.store.nb_wp = 1;   // the start place alone draws nothing
+    EXPECT_TRUE(mw::task_strokes(w).empty());
 }
 
 class Airspace : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        AsDisplayArrays& d = mw::as_arrays();
+        AsDisplayArrays& d = w.store.as;
         ASSERT_TRUE(d.allocate(mw::kMaxZon, mw::kMaxAsPts));
-        mw::init_airspace();
+        mw::init_airspace(w.store);
         // Zones 0..3: class 2 (C), class 7 (P), class 2 again, class 12 (CTR); four points each.
         const int cls[] = {2, 7, 2, 12};
         for (int z = 0; z < 4; ++z) {
@@ -202,57 +203,57 @@ protected:
                 d.pp(0, 4 * z + k) = 1000.0f * z + (k == 1 || k == 2 ? 500.0f : 0.0f);
                 d.pp(1, 4 * z + k) = k >= 2 ? 500.0f : 0.0f;
             }
-            mw::AS_Act[std::size_t(z)] = 1;
+            w.store.AS_Act[std::size_t(z)] = 1;
         }
         d.nbzon = 4;
         d.sp(0, 7) = 1;   // class P dashed
         d.sp(1, 2) = 2;   // pen widths
         d.sp(1, 7) = 1;
         d.sp(1, 12) = 3;
-        mw::AS_Loaded = true;
+        w.store.AS_Loaded = true;
     }
 };
 
 TEST_F(Airspace, OutlinesByStateClassAndActivity) {
-    mw::AS_Trig[1] = 101;   // penetrated (and under the cursor)
-    mw::AS_Act[2] = 0;      // switched off by the user
-    auto s = mw::airspace_strokes();
+    w.store.AS_Trig[1] = 101;   // penetrated (and under the cursor)
+    w.store.AS_Act[2] = 0;      // switched off by the user
+    auto s = mw::airspace_strokes(w);
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].width, 2.0f);
     EXPECT_EQ(s[0].stipple, 0);
     EXPECT_EQ(s[0].prim, mw::Prim::LineStrip);
     EXPECT_EQ(s[0].v.size(), 4u);
-    const auto& c2 = mw::AS_Col[2];
+    const auto& c2 = w.store.AS_Col[2];
     EXPECT_EQ(s[0].v[0].color, (Rgba{c2[0], c2[1], c2[2]}));
     EXPECT_EQ(s[1].width, 3.5f);            // penetrated
     EXPECT_EQ(s[1].stipple, 0x0F0F);        // dashed class pen
     EXPECT_EQ(s[2].v[0].color, (Rgba{0.4f, 0.4f, 0.4f, 0.666f}));   // inactive
     EXPECT_EQ(s[3].width, 3.0f);
     // Only penetrated zones.
-    mw::AS_ShoAct = 1;
-    s = mw::airspace_strokes();
+    w.switches.AS_ShoAct = 1;
+    s = mw::airspace_strokes(w);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].v[0].x, 1000);
     // A hidden class is not drawn even when the flight penetrated it.
-    mw::AS_Sel[7] = 0;
-    EXPECT_TRUE(mw::airspace_strokes().empty());
+    w.store.AS_Sel[7] = 0;
+    EXPECT_TRUE(mw::airspace_strokes(w).empty());
     // Stale results leave the outlines in their colours.
-    mw::AS_ShoAct = 0;
-    mw::AS_Sel[7] = 1;
-    mw::PrmChng = 1;
-    s = mw::airspace_strokes();
+    w.switches.AS_ShoAct = 0;
+    w.store.AS_Sel[7] = 1;
+    w.run.PrmChng = 1;
+    s = mw::airspace_strokes(w);
     EXPECT_EQ(s[0].v[0].color, (Rgba{c2[0], c2[1], c2[2]}));
-    mw::PrmChng = 0;
+    w.run.PrmChng = 0;
 }
 
 TEST_F(Airspace, ZonesUnderTheCursorDrawnAgain) {
-    mw::CZ[0] = 2;
-    mw::CZ[1] = 1;
-    mw::CZ[2] = 3;
-    mw::cur_zon = 3;
-    mw::AS_Act[2] = 0;
-    mw::AS_Sel[12] = 0;   // zone 3's class hidden: not drawn
-    auto s = mw::cursor_zone_strokes();
+    w.store.CZ[0] = 2;
+    w.store.CZ[1] = 1;
+    w.store.CZ[2] = 3;
+    w.store.cur_zon = 3;
+    w.store.AS_Act[2] = 0;
+    w.store.AS_Sel[12] = 0;   // zone 3's class hidden: not drawn
+    auto s = mw::cursor_zone_strokes(w);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].width, 4.0f);
     EXPECT_EQ(s[0].stipple, 0);
@@ -265,16 +266,16 @@ class Silhouette : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi,
-                          mw::ywi, mw::xta, mw::yta, mw::nfu, mw::nwi, mw::nta, mw::njo);
-        ASSERT_EQ(mw::nfu, 9);
+        read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", w.store.xfu, w.store.yfu, w.store.xwi,
+                          w.store.ywi, w.store.xta, w.store.yta, w.store.nfu, w.store.nwi, w.store.nta, w.store.njo);
+        ASSERT_EQ(w.store.nfu, 9);
     }
 };
 
 TEST_F(Silhouette, RotatedByTheHeadingBothHalvesOutlineThroughJunctions) {
     // Heading east (-90: clockwise from north), glider at (10000, 20000), 100 m per silhouette unit.
     const float X = 10000, Y = 20000, size = 100, scale = 0.5f;   // 2 x 0.5 x 100 = 100
-    auto s = mw::silhouette_strokes(X, Y, -90, size, scale, false);
+    auto s = mw::silhouette_strokes(w, X, Y, -90, size, scale, false);
     ASSERT_EQ(s.size(), 8u);   // per half: fuselage, wing, tailplane, outline
     // Mirrored half first: its fuselage polygon starts at the nose (0, 1) -> east of the glider.
     EXPECT_EQ(s[0].prim, mw::Prim::Polygon);
@@ -295,14 +296,14 @@ TEST_F(Silhouette, RotatedByTheHeadingBothHalvesOutlineThroughJunctions) {
     EXPECT_EQ(outline.v[0].color, (Rgba{0, 0, 1, 0.75f}));
     EXPECT_EQ(s[0].v[0].color, (Rgba{0, 0, 1, 0.45f}));
     // Heading north (0): nose straight up.
-    s = mw::silhouette_strokes(X, Y, 0, size, scale, true);
+    s = mw::silhouette_strokes(w, X, Y, 0, size, scale, true);
     EXPECT_NEAR(s[0].v[0].x, X, 1e-2);
     EXPECT_NEAR(s[0].v[0].y, Y + 100, 1e-2);
     EXPECT_EQ(s[0].v[0].color, (Rgba{1, 0, 1, 0.45f}));
     EXPECT_EQ(s[3].v[0].color, (Rgba{1, 0, 1, 0.75f}));
     // Without fuselage points nothing is drawn.
-    mw::nfu = 0;
-    EXPECT_TRUE(mw::silhouette_strokes(X, Y, 0, size, scale, false).empty());
+    w.store.nfu = 0;
+    EXPECT_TRUE(mw::silhouette_strokes(w, X, Y, 0, size, scale, false).empty());
 }
 
 TEST(SilhouetteColour, HighlightedNearTheMeasureStartHeading) {
@@ -314,12 +315,13 @@ TEST(SilhouetteColour, HighlightedNearTheMeasureStartHeading) {
 }
 
 TEST(WindArrowShape, PointsDownwindWithItsLabelBeyondTheBase) {
-    mw::ColWnd1 = {0, 0, 0.5f};
-    mw::ColWnd2 = {1, 1, 0};
+    mw::MapWindow w;
+    w.settings.ColWnd1 = {0, 0, 0.5f};
+    w.settings.ColWnd2 = {1, 1, 0};
     // 120 km/h from the north, L = 3 x 1 x 100 = 300: tip 150 m south of the glider, base 450 m north.
-    auto w = mw::wind_arrow(1000, 1000, 120, 0, 100, 1, 40);
-    ASSERT_EQ(w.strokes.size(), 2u);
-    const auto& fill = w.strokes[0];
+    auto arrow = mw::wind_arrow(w, 1000, 1000, 120, 0, 100, 1, 40);
+    ASSERT_EQ(arrow.strokes.size(), 2u);
+    const auto& fill = arrow.strokes[0];
     ASSERT_EQ(fill.prim, mw::Prim::Triangles);
     ASSERT_EQ(fill.v.size(), 6u);
     EXPECT_NEAR(fill.v[0].x, 1000, 1e-3);
@@ -328,27 +330,27 @@ TEST(WindArrowShape, PointsDownwindWithItsLabelBeyondTheBase) {
     EXPECT_NEAR(std::fabs(fill.v[2].x - 1000), 300 * (0.1 + 0.2), 1e-2);
     EXPECT_NEAR(fill.v[2].y, 1000 + 450, 1e-2);
     EXPECT_EQ(fill.v[0].color, (Rgba{1, 1, 0}));
-    const auto& outline = w.strokes[1];
+    const auto& outline = arrow.strokes[1];
     EXPECT_EQ(outline.prim, mw::Prim::LineLoop);
     EXPECT_EQ(outline.width, 1.75f);
     EXPECT_EQ(outline.v[0].color, (Rgba{0, 0, 0.5f}));
-    EXPECT_NEAR(w.label_x, 1000, 1e-3);
-    EXPECT_NEAR(w.label_y, 1000 + 450 + 40, 1e-2);
+    EXPECT_NEAR(arrow.label_x, 1000, 1e-3);
+    EXPECT_NEAR(arrow.label_y, 1000 + 450 + 40, 1e-2);
     // From the east: it points west.
-    w = mw::wind_arrow(1000, 1000, 120, 90, 100, 1, 40);
-    EXPECT_NEAR(w.strokes[0].v[0].x, 1000 - 150, 1e-2);
-    EXPECT_NEAR(w.strokes[0].v[0].y, 1000, 1e-2);
-    EXPECT_NEAR(w.label_x, 1000 + 490, 1e-2);
+    arrow = mw::wind_arrow(w, 1000, 1000, 120, 90, 100, 1, 40);
+    EXPECT_NEAR(arrow.strokes[0].v[0].x, 1000 - 150, 1e-2);
+    EXPECT_NEAR(arrow.strokes[0].v[0].y, 1000, 1e-2);
+    EXPECT_NEAR(arrow.label_x, 1000 + 490, 1e-2);
 }
 
 TEST_F(LayerStrokes, ManualRouteAndWindMeasure) {
-    mw::ppman[0] = {100, 100, 900};
-    mw::ppman[1] = {300, 400, 800};
-    mw::ppman[2] = {600, 500, 700};
-    mw::nman = 2;
-    mw::curman = 1;
-    mw::RchDeg = 0;
-    auto s = mw::manual_route_strokes(40);
+    w.input.ppman[0] = {100, 100, 900};
+    w.input.ppman[1] = {300, 400, 800};
+    w.input.ppman[2] = {600, 500, 700};
+    w.input.nman = 2;
+    w.input.curman = 1;
+    w.input.RchDeg = 0;
+    auto s = mw::manual_route_strokes(w, 40);
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0].v.size(), 3u);
     EXPECT_EQ(s[0].stipple, 0x8F8F);
@@ -359,8 +361,8 @@ TEST_F(LayerStrokes, ManualRouteAndWindMeasure) {
     EXPECT_EQ(s[2].v[0].color, (Rgba{1, 0.5f, 0}));   // the point following the mouse
     EXPECT_EQ(s[3].v[0].color, (Rgba{1, 1, 0}));
     EXPECT_EQ(s[3].width, 1.75f);
-    mw::RchDeg = 1;   // traced through the reach area: black, crosses at both ends only
-    s = mw::manual_route_strokes(40);
+    w.input.RchDeg = 1;   // traced through the reach area: black, crosses at both ends only
+    s = mw::manual_route_strokes(w, 40);
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].v[0].color, (Rgba{0, 0, 0}));
     EXPECT_EQ(s[0].width, 1.5f);
@@ -377,41 +379,41 @@ TEST_F(LayerStrokes, ManualRouteAndWindMeasure) {
 }
 
 TEST_F(LayerStrokes, StaleResultsGreyExceptAirspaceOutlines) {
-    for (int i = 0; i < 3; ++i) mw::pptrj[std::size_t(i)] = {float(i), 100.0f * i, 100.0f * i, 900, 400, -50, 3};
-    mw::ntrj = 3;
-    mw::ppdeg[0] = {-1000, -1000, -1000, -1000, -1000, -1000};
-    mw::ppdeg[1] = {0, 0, 0, 900, 400, 10101};
-    mw::ppdeg[2] = {0, 50, 50, 900, 400, 10102};
-    mw::ndeg = 3;
+    for (int i = 0; i < 3; ++i) w.store.pptrj[std::size_t(i)] = {float(i), 100.0f * i, 100.0f * i, 900, 400, -50, 3};
+    w.store.ntrj = 3;
+    w.store.ppdeg[0] = {-1000, -1000, -1000, -1000, -1000, -1000};
+    w.store.ppdeg[1] = {0, 0, 0, 900, 400, 10101};
+    w.store.ppdeg[2] = {0, 50, 50, 900, 400, 10102};
+    w.store.ndeg = 3;
     const Rgba grey{0.6f, 0.6f, 0.6f};
-    EXPECT_EQ(mw::track_strokes()[0].v[1].color, (Rgba{1, 0, 0}));
-    EXPECT_EQ(mw::track_cross_strokes(10)[0].v[0].color, (Rgba{1, 0.5f, 0}));
-    mw::PrmChng = 1;
-    EXPECT_EQ(mw::track_strokes()[0].v[1].color, grey);
-    EXPECT_EQ(mw::track_cross_strokes(10)[0].v[0].color, grey);
-    EXPECT_EQ(mw::escape_strokes()[0].v[0].color, grey);
-    mw::PrmChng = 0;
+    EXPECT_EQ(mw::track_strokes(w)[0].v[1].color, (Rgba{1, 0, 0}));
+    EXPECT_EQ(mw::track_cross_strokes(w, 10)[0].v[0].color, (Rgba{1, 0.5f, 0}));
+    w.run.PrmChng = 1;
+    EXPECT_EQ(mw::track_strokes(w)[0].v[1].color, grey);
+    EXPECT_EQ(mw::track_cross_strokes(w, 10)[0].v[0].color, grey);
+    EXPECT_EQ(mw::escape_strokes(w)[0].v[0].color, grey);
+    w.run.PrmChng = 0;
 }
 
 TEST_F(LayerStrokes, EscapeRoutePointsBeforeAnyHeaderAndShortRoutes) {
-    mw::ppdeg[0] = {0, 10, 10, 900, 400, 10101};   // no header before it: belongs to no route
-    mw::ppdeg[1] = {-1002, -1002, -1002, -1002, -1002, -1002};
-    mw::ppdeg[2] = {0, 20, 20, 900, 400, 10201};
-    mw::ppdeg[3] = {0, 30, 35, 900, 400, 10202};
-    mw::ndeg = 4;
-    auto s = mw::escape_strokes();
+    w.store.ppdeg[0] = {0, 10, 10, 900, 400, 10101};   // no header before it: belongs to no route
+    w.store.ppdeg[1] = {-1002, -1002, -1002, -1002, -1002, -1002};
+    w.store.ppdeg[2] = {0, 20, 20, 900, 400, 10201};
+    w.store.ppdeg[3] = {0, 30, 35, 900, 400, 10202};
+    w.store.ndeg = 4;
+    auto s = mw::escape_strokes(w);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].v.size(), 2u);
     EXPECT_EQ(s[0].v[0].color, (Rgba{1, 0.5f, 0}));
-    mw::ndeg = 99999;   // a count beyond the store's room reads no further than it
-    EXPECT_NO_FATAL_FAILURE(mw::escape_strokes());
+    w.store.ndeg = 99999;   // a count beyond the store's room reads no further than it
+    EXPECT_NO_FATAL_FAILURE(mw::escape_strokes(w));
 }
 
 TEST_F(LayerStrokes, BorderOnlyAroundAWorkingWindow) {
-    mw::xwrk1 = mw::xwrk2 = mw::ywrk1 = mw::ywrk2 = 0;
-    EXPECT_TRUE(mw::border_strokes().empty());
-    mw::xwrk1 = 1000; mw::xwrk2 = 9000; mw::ywrk1 = 2000; mw::ywrk2 = 7000;
-    auto s = mw::border_strokes();
+    w.store.xwrk1 = w.store.xwrk2 = w.store.ywrk1 = w.store.ywrk2 = 0;
+    EXPECT_TRUE(mw::border_strokes(w).empty());
+    w.store.xwrk1 = 1000; w.store.xwrk2 = 9000; w.store.ywrk1 = 2000; w.store.ywrk2 = 7000;
+    auto s = mw::border_strokes(w);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].stipple, 0x0FFF);
     EXPECT_EQ(s[0].width, 1.5f);
@@ -419,7 +421,7 @@ TEST_F(LayerStrokes, BorderOnlyAroundAWorkingWindow) {
     EXPECT_EQ(s[0].v[2].x, 9000);
     EXPECT_EQ(s[0].v[2].y, 7000);
     EXPECT_EQ(s[0].v[0].color, (Rgba{0.7f, 0.7f, 0.7f}));
-    mw::xwrk1 = mw::xwrk2 = mw::ywrk1 = mw::ywrk2 = 0;
+    w.store.xwrk1 = w.store.xwrk2 = w.store.ywrk1 = w.store.ywrk2 = 0;
 }
 
 }  // namespace
@@ -473,11 +475,11 @@ class TrackPoints : public mw_test::WindowTest {};
 TEST_F(TrackPoints, CloseFixesLeftOutColourChangesKept) {
     // 100 fixes 1 m apart eastwards; fixes 50..99 out of range.
     for (int i = 0; i < 100; ++i)
-        mw::pptrj[std::size_t(i)] = {float(i), float(i), 0, 1500, 300, i < 50 ? 500.0f : -20.0f, -200};
-    mw::ntrj = 100;
-    mw::SftyH = 150;
-    ASSERT_EQ(mw::track_strokes()[0].v.size(), 100u);   // no step: every fix
-    const auto v = mw::track_strokes(10)[0].v;
+        w.store.pptrj[std::size_t(i)] = {float(i), float(i), 0, 1500, 300, i < 50 ? 500.0f : -20.0f, -200};
+    w.store.ntrj = 100;
+    w.settings.SftyH = 150;
+    ASSERT_EQ(mw::track_strokes(w)[0].v.size(), 100u);   // no step: every fix
+    const auto v = mw::track_strokes(w, 10)[0].v;
     EXPECT_LT(v.size(), 20u);
     EXPECT_EQ(v.front().x, 0);
     EXPECT_EQ(v.back().x, 99);   // the last fix stays
@@ -495,7 +497,7 @@ TEST_F(TrackPoints, CloseFixesLeftOutColourChangesKept) {
         if (v[k].color == v[k - 1].color && v[k].x != 99 && v[k].x != 49) {
             EXPECT_GE(v[k].x - v[k - 1].x, 10);
         }
-    mw::SftyH = 0;
+    w.settings.SftyH = 0;
 }
 
 }  // namespace

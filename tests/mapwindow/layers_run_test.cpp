@@ -11,19 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -78,36 +73,21 @@ bool turned_blue(Rgb before, Rgb after) { return after.b > after.g + 20 && befor
 class LayersRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built: " << exe_path();
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!fs::exists(rg_test::rangeguard_exe()))
+            GTEST_SKIP() << "rangeguard is not built: " << rg_test::rangeguard_exe();
         files_ = rg_demo::write_demo(dir_.path() / "demo");
         // Escape routes hidden (their red would mix with the track's), a safety height that puts the
         // fixes high above their fields in green.
         std::string ini = rg_test::read_file(files_.settings);
         ini += "Show_paths=0\nSafety_height=150\nShow_Reachable_Init=0\n";
         rg_test::write_file(files_.settings, ini);
-        fs::create_directories(dir_ / "work");
     }
 
-    ProcessResult run(const std::string& events) {
-        fs::remove(dir_ / "work" / "shot.png");
-        rg_test::write_file(dir_ / "events.txt", events);
-        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
-        ProcessRequest req;
-        req.argv = {exe_path(), "-I", files_.settings.string(), files_.igc.string()};
-        req.workdir = (dir_ / "work").string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
-                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
-        return run_process(req);
+    // rangeguard on the demo's IGC flight with the events given; the stop question answered OK.
+    rg_test::WindowProgramRun run(const std::string& events) {
+        return rg_test::run_window_program(
+            rg_test::rangeguard_exe(), rg_test::demo_program(dir_.path(), files_, files_.igc), events, "button 1\n");
     }
 
     rg_test::TempDir dir_;
@@ -115,15 +95,13 @@ protected:
 };
 
 TEST_F(LayersRun, RidgeFlightRedWestOfTheRidgeInRangeColoursNearHome) {
-    const ProcessResult res = run("wait-idle\nsleep 300\nwait-idle\nscreenshot ridge.png\nclose\n");
+    const rg_test::WindowProgramRun run_ = run("wait-idle\nsleep 300\nwait-idle\nscreenshot ridge.png\nclose\n");
+    const ProcessResult& res = run_.result;
     ASSERT_TRUE(res.started) << res.error;
     ASSERT_FALSE(res.timed_out);
     ASSERT_EQ(res.exit_status, 0) << res.err;
-    kit::Image img;
-    const fs::path shot = dir_ / "work" / "ridge.png";
-    ASSERT_TRUE(kit::load_image(shot.string(), img)) << res.out;
-    if (const char* keep = std::getenv("RG_KEEP_SHOTS"); keep && *keep)
-        fs::copy_file(shot, fs::path(keep) / "ridge.png", fs::copy_options::overwrite_existing);
+    const kit::Image& img = run_.screenshot;
+    ASSERT_GT(img.width, 0) << res.out;
 
     const Framing fr = framing(img);
     const int W = fr.W, H = fr.H;
@@ -173,10 +151,10 @@ namespace {
 TEST_F(LayersRun, HoveringOverTheTrackPutsTheGliderOnItsFix) {
     // A first run gives the window's size; then the mouse rests on a fix of the way out, east of the
     // ridge (10 km west and 1 km north of the take-off), where no other leg passes.
-    ProcessResult res = run("wait-idle\nsleep 300\nwait-idle\nscreenshot before.png\nclose\n");
-    ASSERT_EQ(res.exit_status, 0) << res.err;
-    kit::Image before;
-    ASSERT_TRUE(kit::load_image((dir_ / "work" / "before.png").string(), before));
+    rg_test::WindowProgramRun r = run("wait-idle\nsleep 300\nwait-idle\nscreenshot before.png\nclose\n");
+    ASSERT_EQ(r.result.exit_status, 0) << r.result.err;
+    const kit::Image before = r.screenshot;
+    ASSERT_GT(before.width, 0);
     const Framing fr = framing(before);
     rg_demo::Fix target{};
     const auto flight = rg_demo::flight_behind_ridge();
@@ -195,14 +173,11 @@ TEST_F(LayersRun, HoveringOverTheTrackPutsTheGliderOnItsFix) {
         }
     EXPECT_EQ(bluish_before, 0) << "no glider before the mouse comes";
 
-    res = run("wait-idle\nsleep 300\nwait-idle\nmove " + std::to_string(gx) + " " +
-              std::to_string(before.height - gy) + "\nwait-idle\nsleep 100\nwait-idle\nscreenshot hover.png\nclose\n");
-    ASSERT_EQ(res.exit_status, 0) << res.err;
-    kit::Image img;
-    const fs::path shot = dir_ / "work" / "hover.png";
-    ASSERT_TRUE(kit::load_image(shot.string(), img));
-    if (const char* keep = std::getenv("RG_KEEP_SHOTS"); keep && *keep)
-        fs::copy_file(shot, fs::path(keep) / "hover.png", fs::copy_options::overwrite_existing);
+    r = run("wait-idle\nsleep 300\nwait-idle\nmove " + std::to_string(gx) + " " + std::to_string(before.height - gy) +
+            "\nwait-idle\nsleep 100\nwait-idle\nscreenshot hover.png\nclose\n");
+    ASSERT_EQ(r.result.exit_status, 0) << r.result.err;
+    const kit::Image img = r.screenshot;
+    ASSERT_GT(img.width, 0);
     // The glider heads west there: its wings reach north and south of the fix.
     int north = 0, south = 0, far = 0;
     for (int j = -25; j <= 25; ++j)

@@ -18,6 +18,7 @@
 #include "tasks/read_sil.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/input.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
@@ -33,18 +34,18 @@ constexpr int kOutFirst = 150, kOutLast = 199;   // the stretch out of gliding r
 float fix_x(int i) { return 20000.0f + 50.0f * float(i); }
 float fix_y(int i) { return 20000.0f + 37.5f * float(i); }
 
-void fill_flight() {
+void fill_flight(mw::MapWindow& w) {
     for (int i = 0; i < kFixes; ++i) {
         const float m = i >= kOutFirst && i <= kOutLast ? -100.0f : 300.0f;
-        mw::pptrj[std::size_t(i)] = {36000.0f + 10.0f * float(i), fix_x(i), fix_y(i), 1500, 300, m, -200};
+        w.store.pptrj[std::size_t(i)] = {36000.0f + 10.0f * float(i), fix_x(i), fix_y(i), 1500, 300, m, -200};
     }
-    mw::ntrj = kFixes;
+    w.store.ntrj = kFixes;
     // An outlanding field of class 1, selected, north-west of the track's middle.
-    mw::nb_apt = 1;
-    mw::apt_pp[0] = {22000, 33000, 300};
-    mw::apt_di[0] = 1;
-    mw::apt_sel[0] = 1;
-    mw::touch_store();
+    w.store.nb_apt = 1;
+    w.store.apt_pp[0] = {22000, 33000, 300};
+    w.store.apt_di[0] = 1;
+    w.store.apt_sel[0] = 1;
+    w.store.touch();
 }
 
 struct Rgb {
@@ -57,44 +58,42 @@ protected:
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         reset_shared_state();
-        mw::reset_display_store();
-        mw::reset_window_state();
-        mw::PrmChng = 0;
-        mw::SftyH = 150;
-        mw::SftyF = 200;
-        mw::ndeg_sel = -1;
-        mw::SelApt = -1;
-        fill_flight();
-        read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", mw::xfu, mw::yfu, mw::xwi,
-                          mw::ywi, mw::xta, mw::yta, mw::nfu, mw::nwi, mw::nta, mw::njo);
-        mw::Initialized = mw::Computed = 1;
-        mw::getminmax(0);
+        w.reset();
+        w.run.PrmChng = 0;
+        w.settings.SftyH = 150;
+        w.settings.SftyF = 200;
+        w.input.ndeg_sel = -1;
+        w.input.SelApt = -1;
+        fill_flight(w);
+        read_sil_file(std::string(RG_SOURCE_DIR) + "/mapwindow/silhouette.txt", w.store.xfu, w.store.yfu, w.store.xwi,
+                          w.store.ywi, w.store.xta, w.store.yta, w.store.nfu, w.store.nwi, w.store.nta, w.store.njo);
+        w.run.Initialized = w.run.Computed = 1;
+        mw::getminmax(w, 0);
         kit::set_current(&kit_);
         win_ = kit_.create_window("Rangeguard layers", 0, 0, 912, 720);
-        mw::ThisWin = win_;
-        mw::windowInfo = kit_.window_info(win_);
-        mw::Font = kit_.load_font("arial.ttf");
-        mw::Font_C = kit_.load_font("arialbd.ttf");
-        kit_.cb.window = &mw::window;
-        kit_.cb.reshape = &mw::reshape;
+        w.layout.ThisWin = win_;
+        w.layout.windowInfo = kit_.window_info(win_);
+        w.layout.Font = kit_.load_font("arial.ttf");
+        w.layout.Font_C = kit_.load_font("arialbd.ttf");
+        kit_.cb.window = [this](int id, int flag) { mw::window(w, id, flag); };
+        kit_.cb.reshape = [this](int id, int wd, int ht) { mw::reshape(w, id, wd, ht); };
     }
     void TearDown() override {
         if (win_) kit_.destroy_window(win_);
         kit::set_current(nullptr);
-        mw::reset_window_state();
-        mw::reset_display_store();
-        mw::PrmChng = 0;
-        mw::SftyH = mw::SftyF = 0;
-        mw::xbaro = 0;
-        mw::PlaneScale = 0.5f;
-        mw::WindScale = 0.5f;
-        mw::WindSpeed = 0;
+        w.reset();
+        w.run.PrmChng = 0;
+        w.settings.SftyH = w.settings.SftyF = 0;
+        w.input.xbaro = 0;
+        w.settings.PlaneScale = 0.5f;
+        w.settings.WindScale = 0.5f;
+        w.switches.WindSpeed = 0;
     }
     // One frame of the window into a PNG, read back.
     kit::Image shot(const std::string& name) {
         const std::string path = (dir_ / name).string();
         kit_.cb.draw = [this, path](int id) {
-            mw::draw(id);
+            mw::draw(w, id);
             if (fs::exists(path)) kit_.break_main_loop();
             else kit_.post_redisplay(id);
         };
@@ -114,8 +113,8 @@ protected:
         return {c[0], c[1], c[2]};
     }
     // Map metres to pixels of the map panel (which lies at the bottom of the window).
-    int px(float x) { return int((x - mw::xwMmin) / mw::resol); }
-    int py(float y) { return int((y - mw::ywMmin) / mw::resol); }
+    int px(float x) { return int((x - w.view.xwMmin) / w.view.resol); }
+    int py(float y) { return int((y - w.view.ywMmin) / w.view.resol); }
     // Whether a pixel of the given kind lies within r pixels.
     template <class Pred>
     bool near(const kit::Image& img, int x, int y, int r, Pred p) {
@@ -125,6 +124,7 @@ protected:
         return false;
     }
 
+    mw::MapWindow w;
     kit::FltkKit kit_;
     int win_ = 0;
     rg_test::TempDir dir_;
@@ -141,8 +141,8 @@ TEST_F(LayersScreen, TrackColouredByRangeFieldGliderAndScaleBar) {
     kit::Image img = shot("track.png");
     ASSERT_EQ(img.width, 912);
     ASSERT_EQ(img.height, 720);
-    ASSERT_GT(mw::resol, 0);
-    ASSERT_GT(mw::MapTop, 100);
+    ASSERT_GT(w.view.resol, 0);
+    ASSERT_GT(w.layout.MapTop, 100);
 
     // The fixes in range are green and those out of range red, where the view puts them.
     for (int i : {20, 100, 140, 220, 300, 380})
@@ -150,13 +150,13 @@ TEST_F(LayersScreen, TrackColouredByRangeFieldGliderAndScaleBar) {
     for (int i : {155, 175, 195}) EXPECT_TRUE(near(img, px(fix_x(i)), py(fix_y(i)), 1, is_red)) << "fix " << i;
     // A map mirrored east-west would put the flight on the other diagonal: there the panel is white.
     for (int i : {20, 175, 380}) {
-        const int mx = px(mw::xwMmin + mw::xwMmax - fix_x(i));
+        const int mx = px(w.view.xwMmin + w.view.xwMmax - fix_x(i));
         EXPECT_FALSE(near(img, mx, py(fix_y(i)), 2, [](Rgb c) { return is_red(c) || is_green(c); })) << "fix " << i;
     }
     // Colour counts over the map panel: one stretch of 50 fixes out of 400 is red.
     int green = 0, red = 0;
-    for (int y = 0; y < mw::MapTop; ++y)
-        for (int x = 0; x < mw::MapWid; ++x) {
+    for (int y = 0; y < w.layout.MapTop; ++y)
+        for (int x = 0; x < w.layout.MapWid; ++x) {
             const Rgb c = at(img, x, y);
             green += is_green(c);
             red += is_red(c);
@@ -178,15 +178,20 @@ TEST_F(LayersScreen, TrackColouredByRangeFieldGliderAndScaleBar) {
 
     // The scale bar in the bottom-right corner: black bar 20 pixels above the bottom, ending 20 pixels
     // from the right edge.
-    EXPECT_LT(at(img, mw::MapWid - 21, 20).r, 100);
-    EXPECT_LT(at(img, mw::MapWid - 21 - int(mw::KmSca / mw::resol) + 3, 20).r, 100);
+    EXPECT_LT(at(img, w.layout.MapWid - 21, 20).r, 100);
+    EXPECT_LT(at(img, w.layout.MapWid - 21 - int(w.view.KmSca / w.view.resol) + 3, 20).r, 100);
+    // Its texts lie wholly in the panel: no ink of "1 NM" in the bottom rows under the bar.
+    const int bar_px = int(w.view.KmSca / w.view.resol);
+    for (int y = 0; y < 2; ++y)
+        for (int x = w.layout.MapWid - 21 - bar_px; x < w.layout.MapWid - 21; ++x)
+            EXPECT_GT(at(img, x, y).r, 150) << "ink at " << x << " " << y;
     // No glider without a barogram cursor.
     EXPECT_FALSE(near(img, px(fix_x(250)), py(fix_y(250)), 10, is_bluish));
 
     // Zoomed in twice around the centre: the next frame shows the track where the new view puts it
     // (the kept panel image is not reused for another view), the field now out of sight.
-    mw::zoomf = 2.0f;
-    mw::set_ortho();
+    w.view.zoomf = 2.0f;
+    mw::set_ortho(w);
     img = shot("zoomed.png");
     for (int i : {130, 260}) EXPECT_TRUE(near(img, px(fix_x(i)), py(fix_y(i)), 1, is_green)) << "fix " << i;
     EXPECT_TRUE(near(img, px(fix_x(175)), py(fix_y(175)), 1, is_red));
@@ -194,21 +199,21 @@ TEST_F(LayersScreen, TrackColouredByRangeFieldGliderAndScaleBar) {
 }
 
 TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
-    mw::update_baro_data(250);
-    mw::xbaro = 300;
-    mw::PlaneScale = 1.5f;
+    mw::update_baro_data(w, 250);
+    w.input.xbaro = 300;
+    w.settings.PlaneScale = 1.5f;
     // A wind of 40 km/h from the west, yellow arrow outlined navy, 3 x 1.5 x 12 = 54 pixels a unit.
-    mw::WindSpeed = 40;
-    mw::WindDir = 270;
-    mw::WindScale = 1.5f;
-    mw::ColWnd1 = {0, 0, 0.5f};
-    mw::ColWnd2 = {1, 1, 0};
+    w.switches.WindSpeed = 40;
+    w.switches.WindDir = 270;
+    w.settings.WindScale = 1.5f;
+    w.settings.ColWnd1 = {0, 0, 0.5f};
+    w.settings.ColWnd2 = {1, 1, 0};
     kit::Image img = shot("glider.png");
-    ASSERT_GT(mw::resol, 0);
-    const float gx = float(px(mw::XPla)), gy = float(py(mw::YPla));
+    ASSERT_GT(w.view.resol, 0);
+    const float gx = float(px(w.input.XPla)), gy = float(py(w.input.YPla));
     // The glider heads north-east (rotation atan2(37.5, 50) - 90 degrees). One silhouette unit is
     // 2 x 1.5 x 12 pixels; the wings lie about half a unit ahead of the centre, reaching one unit out.
-    const float a = (mw::HdgPla + 90.0f) * 3.14159265f / 180.0f;   // direction of flight
+    const float a = (w.input.HdgPla + 90.0f) * 3.14159265f / 180.0f;   // direction of flight
     const float fx = std::cos(a), fy = std::sin(a), sx = std::sin(a), sy = -std::cos(a);   // ahead, right
     const float unit = 36.0f;
     auto point = [&](float ahead, float right) {
@@ -236,11 +241,11 @@ TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
         << "the speed in navy beyond the base";
 
     // Settings changed since the check: the track is drawn grey, the glider stays.
-    mw::PrmChng = 1;
+    w.run.PrmChng = 1;
     img = shot("stale.png");
     int red = 0, green = 0, grey = 0;
-    for (int y = 0; y < mw::MapTop; ++y)
-        for (int x = 0; x < mw::MapWid; ++x) {
+    for (int y = 0; y < w.layout.MapTop; ++y)
+        for (int x = 0; x < w.layout.MapWid; ++x) {
             const Rgb c = at(img, x, y);
             red += is_red(c);
             green += is_green(c);
@@ -254,12 +259,12 @@ TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
 
     // A wind measure started north-west of the glider on nearly the same heading: the glider turns
     // magenta and a dashed magenta line runs from the start to the glider, a cross at the start.
-    mw::PrmChng = 0;
-    mw::Measure = 1;
-    mw::XMs = mw::XPla - 150 * mw::resol;
-    mw::YMs = mw::YPla + 100 * mw::resol;
-    mw::HdgMs = mw::HdgPla + 5;
-    mw::TMs = mw::TPla - 60;
+    w.run.PrmChng = 0;
+    w.input.Measure = 1;
+    w.input.XMs = w.input.XPla - 150 * w.view.resol;
+    w.input.YMs = w.input.YPla + 100 * w.view.resol;
+    w.input.HdgMs = w.input.HdgPla + 5;
+    w.input.TMs = w.input.TPla - 60;
     img = shot("measure.png");
     auto magenta = [](Rgb c) { return c.r > 200 && c.b > 200 && c.g < 120; };
     auto pinkish = [](Rgb c) { return c.r > 200 && c.b > 200 && c.g < 200 && c.g > 60; };   // 0.45 over white
@@ -268,7 +273,7 @@ TEST_F(LayersScreen, GliderSilhouetteAlongItsHeadingAndStaleResultsGrey) {
     EXPECT_TRUE(near(img, int(gx) - 75, int(gy) + 50, 4, magenta)) << "the measure line halfway";
     EXPECT_TRUE(near(img, int(gx) - 150 + 10, int(gy) + 100 + 10, 2, magenta)) << "the cross at the start";
     EXPECT_TRUE(is_white(at(img, int(gx) - 150, int(gy) + 100 + 10))) << "between the cross's arms";
-    mw::Measure = 0;
+    w.input.Measure = 0;
 }
 
 }  // namespace

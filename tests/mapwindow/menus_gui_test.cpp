@@ -106,7 +106,9 @@ TEST_F(MenusGui, PanelEntriesChangeTheLayout) {
                         "menu 301\nwait-idle\nscreenshot baro-again.png\n"
                         "menu 303\nwait-idle\nscreenshot both-again.png\nclose\n");
     rg_test::write_file(dir / "answers.txt", "button 1\n");
-    ProcessResult r = run_process(window_request(dir, rg_test::data_file("igc/DEMO.IGC").string()));
+    // The flight is checked in the test's folder: its summary is written beside it.
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), dir / "DEMO.IGC");
+    ProcessResult r = run_process(window_request(dir, (dir / "DEMO.IGC").string()));
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.err;

@@ -8,50 +8,26 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    ProcessResult res;
-    std::vector<std::string> dialogs;
-};
-
 class MenusProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(work());
     }
-    ProgramRun run(const std::vector<std::string>& args, const std::string& events, const std::string& answers) {
-        rg_test::write_file(dir_ / "events.txt", events);
-        rg_test::write_file(dir_ / "answers.txt", answers);
-        const char* exe = std::getenv("RANGEGUARD_EXE");
-        ProcessRequest req;
-        req.argv = {exe && *exe ? exe : std::string(RG_BINARY_DIR) + "/app/rangeguard", "-I", files_.settings.string()};
-        req.argv.insert(req.argv.end(), args.begin(), args.end());
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
-                   {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
-        ProgramRun r;
-        r.res = run_process(req);
-        if (fs::exists(dir_ / "dialogs.log")) r.dialogs = rg_test::lines_of(rg_test::read_file(dir_ / "dialogs.log"));
-        return r;
+    rg_test::WindowProgramRun run(const std::vector<std::string>& args, const std::string& events,
+                                  const std::string& answers) {
+        rg_test::WindowProgramSettings s = rg_test::demo_program(dir_.path(), files_);
+        s.args = args;
+        return rg_test::run_window_program(rg_test::rangeguard_exe(), s, events, answers);
     }
     fs::path work() const { return dir_.path() / "work"; }
 
@@ -72,18 +48,17 @@ int brown_above(const kit::Image& img, int y_from) {
 
 TEST_F(MenusProgram, MapOnlySaveModifiedIgcAndAbout) {
     const fs::path saved = work() / "saved.igc";
-    ProgramRun r = run({files_.track.string()},
-                "wait-idle\nsleep 300\nwait-idle\nscreenshot both.png\n"
-                "menu 302\nwait-idle\nscreenshot map.png\n"
-                "menu 103\nwait-idle\nmenu 401\nwait-idle\nclose\n",
-                "save " + saved.string() + "\nbutton 1\nbutton 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    rg_test::WindowProgramRun r = run({files_.track.string()},
+                                      "wait-idle\nsleep 300\nwait-idle\nscreenshot both.png\n"
+                                      "menu 302\nwait-idle\nscreenshot map.png\n"
+                                      "menu 103\nwait-idle\nmenu 401\nwait-idle\nclose\n",
+                                      "save " + saved.string() + "\nbutton 1\nbutton 1\n");
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
 
-    kit::Image both, map;
-    ASSERT_TRUE(kit::load_image((work() / "both.png").string(), both));
-    ASSERT_TRUE(kit::load_image((work() / "map.png").string(), map));
+    const kit::Image both = r.screenshot, map = r.image("map.png");
+    ASSERT_GT(both.width, 0);
     ASSERT_EQ(map.width, both.width);
     ASSERT_EQ(map.height, both.height);
     // The barogram band: 16 + a fifth of the window height, between 150 and 225 pixels.
@@ -109,10 +84,10 @@ TEST_F(MenusProgram, MapOnlySaveModifiedIgcAndAbout) {
 }
 
 TEST_F(MenusProgram, SaveModifiedIgcBeforeAnyFlightSaysNoResultsYet) {
-    ProgramRun r = run({}, "wait-idle\nmenu 103\nwait-idle\nclose\n", "button 1\nbutton 1\n");
-    ASSERT_TRUE(r.res.started) << r.res.error;
-    ASSERT_FALSE(r.res.timed_out);
-    EXPECT_EQ(r.res.exit_status, 0) << r.res.err;
+    rg_test::WindowProgramRun r = run({}, "wait-idle\nmenu 103\nwait-idle\nclose\n", "button 1\nbutton 1\n");
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     ASSERT_EQ(r.dialogs.size(), 2u);
     EXPECT_NE(r.dialogs[0].find("warning | Rangeguard | No results yet"), std::string::npos) << r.dialogs[0];
     EXPECT_NE(r.dialogs[1].find("Do you really want to stop ?"), std::string::npos) << r.dialogs[1];

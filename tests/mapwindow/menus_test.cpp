@@ -17,6 +17,11 @@
 #include "mapwindow/menus.hpp"
 #include "mapwindow/window_state.hpp"
 #include "mw_test_env.hpp"
+#include "app/param_list.hpp"
+#include "mapwindow/window_hooks.hpp"
+#include "mapwindow/menu_marks.hpp"
+#include "settings/setup_files.hpp"
+#include "support/test_support.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/settings_records.hpp"
 
@@ -50,17 +55,17 @@ class Menus : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        mw::PrmChng = 0;
-        mw::ShoDeg = 1;
+        w.run.PrmChng = 0;
+        w.switches.ShoDeg = 1;
         rguard00.displaymap = 0;
     }
     // The window at 1000 x 800 with its menus, as the start builds them.
     void open_with_menus() {
         open_window(1000, 800);
-        mw::define_menus();
+        mw::define_menus(w);
     }
-    int check(int id) const { return kit_.get_check(mw::topmenu0, id); }
-    void pick(int id) { kit_.pick_menu_entry(mw::ThisWin, mw::topmenu0, id); }
+    int check(int id) const { return kit_.get_check(w.menus.topmenu0, id); }
+    void pick(int id) { kit_.pick_menu_entry(w.layout.ThisWin, w.menus.topmenu0, id); }
 
     RecordingDialogBackend dialogs_;
     ScopedDialogBackend dialogs_in_place_{&dialogs_};
@@ -165,33 +170,33 @@ const std::vector<std::string> kFrenchTree = {
 
 TEST_F(Menus, EnglishTreeWithItsIdsSeparatorsAndCheckMarks) {
     open_with_menus();
-    ASSERT_GT(mw::topmenu0, 0);
-    EXPECT_EQ(kit_.menubar_of(mw::ThisWin), mw::topmenu0);
-    EXPECT_EQ(dump(kit_, mw::topmenu0), kEnglishTree);
+    ASSERT_GT(w.menus.topmenu0, 0);
+    EXPECT_EQ(kit_.menubar_of(w.layout.ThisWin), w.menus.topmenu0);
+    EXPECT_EQ(dump(kit_, w.menus.topmenu0), kEnglishTree);
     // The spare menu exists, empty and attached nowhere.
-    ASSERT_NE(kit_.menu(mw::submenu1), nullptr);
-    EXPECT_TRUE(kit_.menu(mw::submenu1)->entries.empty());
+    ASSERT_NE(kit_.menu(w.menus.submenu1), nullptr);
+    EXPECT_TRUE(kit_.menu(w.menus.submenu1)->entries.empty());
 }
 
 TEST_F(Menus, FrenchTree) {
-    mw::LangFR = 1;
+    w.settings.LangFR = 1;
     open_with_menus();
-    EXPECT_EQ(dump(kit_, mw::topmenu0), kFrenchTree);
+    EXPECT_EQ(dump(kit_, w.menus.topmenu0), kFrenchTree);
 }
 
 TEST_F(Menus, StartTakesTheSwitchesOfTheOptionVectorIntoTheCheckMarks) {
-    mw::OptionSlots f{};
-    f[0] = 0;      // escape tracks hidden
-    f[2] = 1;      // barogram only
-    f[9] = 1;      // relief shading
-    f[14] = 1;     // airspace shown
-    f[15] = 1;     // only the zones entered
-    f[37] = 900;
-    f[38] = 700;
-    f[57] = 1;     // re-check after the settings program
-    f[109] = 1;    // grid
-    ASSERT_EQ(mw::run_graphics(f, "4.1.2.0", ""), 0);
-    EXPECT_EQ(mw::AutoCalc, 1);
+    mw::OptionVector f{};
+    f[mw::Slot::ShoDeg] = 0;      // escape tracks hidden
+    f[mw::Slot::DisplayMap] = 1;      // barogram only
+    f[mw::Slot::ReliefShading] = 1;      // relief shading
+    f[mw::Slot::ShoAS] = 1;     // airspace shown
+    f[mw::Slot::AS_ShoAct] = 1;     // only the zones entered
+    f[mw::Slot::WSizeX] = 900;
+    f[mw::Slot::WSizeY] = 700;
+    f[mw::Slot::AutoCalc] = 1;     // re-check after the settings program
+    f[mw::Slot::DrawGrid] = 1;    // grid
+    ASSERT_EQ(mw::run_graphics(w, f, "4.1.2.0", ""), 0);
+    EXPECT_EQ(w.settings.AutoCalc, 1);
     const std::map<int, int> expected{{305, 0}, {314, 0}, {308, 1}, {318, 1}, {302, 0}, {301, 1}, {303, 0},
                                       {311, 1}, {312, 0}, {309, 1}, {310, 1}, {307, 0}};
     for (const auto& [id, mark] : expected) EXPECT_EQ(check(id), mark) << "entry " << id;
@@ -208,7 +213,7 @@ TEST_F(Menus, StartTakesTheSwitchesOfTheOptionVectorIntoTheCheckMarks) {
 }
 
 TEST_F(Menus, WindBackgroundChecksNeitherMapNorRelief) {
-    mw::ReliefShading = 2;
+    w.background.ReliefShading = 2;
     open_with_menus();
     EXPECT_EQ(check(314), 0);
     EXPECT_EQ(check(308), 0);
@@ -217,9 +222,9 @@ TEST_F(Menus, WindBackgroundChecksNeitherMapNorRelief) {
 TEST_F(Menus, EntriesReachTheApplicationServices) {
     open_with_menus();
     std::vector<std::string> calls;
-    auto& s = mw::window_services();
-    s.read_and_compute = [&] { calls.push_back("read_and_compute"); };
-    s.re_compute = [&](int id) { calls.push_back("re_compute " + std::to_string(id)); };
+    auto& s = w.services;
+    s.read_and_compute = [&](mw::MapWindow&) { calls.push_back("read_and_compute"); };
+    s.re_compute = [&](mw::MapWindow&, int id) { calls.push_back("re_compute " + std::to_string(id)); };
     s.new_trn = [&] { calls.push_back("new_trn"); return 1; };
     s.new_map = [&] { calls.push_back("new_map"); return 1; };
     s.add_cup = [&] { calls.push_back("add_cup"); return 1; };
@@ -243,7 +248,7 @@ TEST_F(Menus, EntriesReachTheApplicationServices) {
 
 TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
     open_with_menus();
-    auto& s = mw::window_services();
+    auto& s = w.services;
     s.new_trn = s.new_map = s.add_cup = s.change_asp = [] { return 0; };  // every dialog cancelled
     struct Case {
         int id;
@@ -260,43 +265,43 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        mw::PrmChng = 0;
-        mw::Computed = c.computed;
-        mw::AS_Loaded = true;
+        w.run.PrmChng = 0;
+        w.run.Computed = c.computed;
+        w.store.AS_Loaded = true;
         int before = kit_.redisplays;
         pick(c.id);
-        EXPECT_EQ(mw::PrmChng, c.stale_after);
-        EXPECT_EQ(!mw::AS_Loaded, c.airspace_unloaded);
+        EXPECT_EQ(w.run.PrmChng, c.stale_after);
+        EXPECT_EQ(!w.store.AS_Loaded, c.airspace_unloaded);
         EXPECT_GT(kit_.redisplays, before);
     }
 }
 
 TEST_F(Menus, AirspaceFileWithResultsReadsTheNewFile) {
     open_with_menus();
-    mw::window_services().change_asp = [] {
+    w.services.change_asp = [] {
         as000c.aspfile = "missing-airspace.txt";   // chosen, but it cannot be read
         return 1;
     };
-    mw::Computed = 1;
-    mw::AS_Loaded = true;
-    mw::ShoAS = 1;
-    mw::AS_Chk = 1;
-    mw::menu_check(309, true);
+    w.run.Computed = 1;
+    w.store.AS_Loaded = true;
+    w.switches.ShoAS = 1;
+    w.switches.AS_Chk = 1;
+    mw::menu_check(w, 309, true);
     pick(507);
     // The new file was read at once and the read failed: airspace display and checking are off and
     // the store is not loaded; the results, checked against the former file, are stale.
-    EXPECT_FALSE(mw::AS_Loaded);
-    EXPECT_EQ(mw::ShoAS, 0);
+    EXPECT_FALSE(w.store.AS_Loaded);
+    EXPECT_EQ(w.switches.ShoAS, 0);
     EXPECT_EQ(check(309), 0);
-    EXPECT_EQ(mw::AS_Chk, 0);
-    EXPECT_EQ(mw::PrmChng, 1);
+    EXPECT_EQ(w.switches.AS_Chk, 0);
+    EXPECT_EQ(w.run.PrmChng, 1);
 }
 
 TEST_F(Menus, PanelChoice) {
     open_with_menus();
-    ASSERT_EQ(mw::DisplayMap, 3);
-    const int full = mw::WinTop;
-    ASSERT_LT(mw::MapTop, full);
+    ASSERT_EQ(w.layout.DisplayMap, 3);
+    const int full = w.layout.WinTop;
+    ASSERT_LT(w.layout.MapTop, full);
     // "Both" while it carries the check mark: nothing, not even the settings record.
     int before = kit_.redisplays;
     pick(303);
@@ -304,21 +309,21 @@ TEST_F(Menus, PanelChoice) {
     EXPECT_EQ(kit_.redisplays, before);
     // "Map" from "Both": map only, laid out again, stored in the settings record, redrawn.
     pick(302);
-    EXPECT_EQ(mw::DisplayMap, 2);
+    EXPECT_EQ(w.layout.DisplayMap, 2);
     EXPECT_EQ(rguard00.displaymap, 2);
-    EXPECT_EQ(mw::MapTop, full);
+    EXPECT_EQ(w.layout.MapTop, full);
     EXPECT_EQ(check(302), 1);
     EXPECT_EQ(check(301), 0);
     EXPECT_EQ(check(303), 0);
     EXPECT_GT(kit_.redisplays, before);
     pick(301);
-    EXPECT_EQ(mw::DisplayMap, 1);
+    EXPECT_EQ(w.layout.DisplayMap, 1);
     EXPECT_EQ(rguard00.displaymap, 1);
     EXPECT_EQ(check(301), 1);
     EXPECT_EQ(check(302), 0);
     pick(303);
-    EXPECT_EQ(mw::DisplayMap, 3);
-    EXPECT_EQ(mw::MapTop, full - mw::baroheight);
+    EXPECT_EQ(w.layout.DisplayMap, 3);
+    EXPECT_EQ(w.layout.MapTop, full - w.layout.baroheight);
     EXPECT_EQ(check(303), 1);
     EXPECT_EQ(check(301), 0);
 }
@@ -338,15 +343,15 @@ TEST_F(Menus, Backgrounds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " from " + std::to_string(c.relief_before));
-        mw::DEM = c.dem;
-        mw::ReliefShading = c.relief_before;
-        mw::DefaultMap = 7;
+        w.store.DEM = c.dem;
+        w.background.ReliefShading = c.relief_before;
+        w.background.DefaultMap = 7;
         pick(c.id);
-        EXPECT_EQ(mw::ReliefShading, c.relief_after);
-        EXPECT_EQ(mw::DefaultMap, c.default_after);
+        EXPECT_EQ(w.background.ReliefShading, c.relief_after);
+        EXPECT_EQ(w.background.DefaultMap, c.default_after);
     }
     // Relief shading chosen: its entry carries the mark, the map image's does not.
-    mw::ReliefShading = 0;
+    w.background.ReliefShading = 0;
     pick(308);
     EXPECT_EQ(check(308), 1);
     EXPECT_EQ(check(314), 0);
@@ -355,10 +360,10 @@ TEST_F(Menus, Backgrounds) {
 TEST_F(Menus, AutoCenterTogglesWithItsCheckMark) {
     open_with_menus();
     pick(307);
-    EXPECT_EQ(mw::AutoCenter, 1);
+    EXPECT_EQ(w.switches.AutoCenter, 1);
     EXPECT_EQ(check(307), 1);
     pick(307);
-    EXPECT_EQ(mw::AutoCenter, 0);
+    EXPECT_EQ(w.switches.AutoCenter, 0);
     EXPECT_EQ(check(307), 0);
 }
 
@@ -370,9 +375,9 @@ TEST_F(Menus, SaveModifiedIgcNeedsResults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         dialogs_.requests.clear();
-        mw::LangFR = c.fr;
-        mw::Computed = 0;
-        mw::menuselect(1, 100, 103);
+        w.settings.LangFR = c.fr;
+        w.run.Computed = 0;
+        mw::menuselect(w, 1, 100, 103);
         ASSERT_EQ(dialogs_.requests.size(), 1u);
         const DialogRequest& r = dialogs_.requests[0];
         EXPECT_EQ(r.kind, DialogKind::message);
@@ -383,8 +388,8 @@ TEST_F(Menus, SaveModifiedIgcNeedsResults) {
     }
     // With results the writer asks for the file name first (cancelled here: nothing written).
     dialogs_.requests.clear();
-    mw::Computed = 1;
-    mw::menuselect(1, 100, 103);
+    w.run.Computed = 1;
+    mw::menuselect(w, 1, 100, 103);
     ASSERT_GE(dialogs_.requests.size(), 1u);
     EXPECT_EQ(dialogs_.requests[0].kind, DialogKind::save);
     for (const auto& r : dialogs_.requests) EXPECT_EQ(r.text.find("No results yet"), std::string::npos);
@@ -409,22 +414,22 @@ TEST_F(Menus, QuitAsksFirst) {
 }
 
 TEST_F(Menus, AboutBox) {
-    mw::Version = "4.1.2.0";
+    w.layout.Version = "4.1.2.0";
     struct Case {
         int fr;
         const char* title;
     } cases[] = {{0, "About..."}, {1, "A propos..."}};
     for (const auto& c : cases) {
         dialogs_.requests.clear();
-        mw::LangFR = c.fr;
-        mw::menuselect(1, 400, 401);
+        w.settings.LangFR = c.fr;
+        mw::menuselect(w, 1, 400, 401);
         ASSERT_EQ(dialogs_.requests.size(), 1u);
         const DialogRequest& r = dialogs_.requests[0];
         EXPECT_EQ(r.title, c.title);
         EXPECT_EQ(r.icon, "info");
         EXPECT_EQ(r.box_type, "ok");
         EXPECT_EQ(r.text.rfind("Rangeguard\nVersion 4.1.2.0\n", 0), 0u) << r.text;
-        EXPECT_EQ(r.text, to_display_utf8(mw::about_text("4.1.2.0")));
+        EXPECT_EQ(r.text, to_display_utf8(mw::about_text("4.1.2.0", w.settings.LangFR != 0)));
         // Two more lines: the maker's notice and the support contact.
         EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 3);
     }
@@ -432,11 +437,11 @@ TEST_F(Menus, AboutBox) {
 
 TEST_F(Menus, UnknownEntriesDoNothing) {
     open_with_menus();
-    const auto before = dump(kit_, mw::topmenu0);
-    for (int id : {0, 999, 100, 300, 650, -5}) mw::menuselect(mw::ThisWin, mw::topmenu0, id);
-    EXPECT_EQ(dump(kit_, mw::topmenu0), before);
+    const auto before = dump(kit_, w.menus.topmenu0);
+    for (int id : {0, 999, 100, 300, 650, -5}) mw::menuselect(w, w.layout.ThisWin, w.menus.topmenu0, id);
+    EXPECT_EQ(dump(kit_, w.menus.topmenu0), before);
     EXPECT_TRUE(dialogs_.requests.empty());
-    EXPECT_EQ(mw::PrmChng, 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
 }
 
 // The parameters action on the settings program's result.
@@ -459,16 +464,16 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prm);
         int rechecks = 0;
-        mw::window_services().run_settings_program = [&] { return c.prm; };
-        mw::window_services().re_compute = [&](int id) {
-            EXPECT_EQ(id, mw::ThisWin);
+        w.services.run_settings_program = [&] { return c.prm; };
+        w.services.re_compute = [&](mw::MapWindow&, int id) {
+            EXPECT_EQ(id, w.layout.ThisWin);
             ++rechecks;
         };
-        mw::PrmChng = 0;
-        mw::AutoCalc = c.autocalc;
-        mw::Computed = c.computed;
-        mw::do_params(mw::ThisWin);
-        EXPECT_EQ(mw::PrmChng, c.stale);
+        w.run.PrmChng = 0;
+        w.settings.AutoCalc = c.autocalc;
+        w.run.Computed = c.computed;
+        mw::do_params(w, w.layout.ThisWin);
+        EXPECT_EQ(w.run.PrmChng, c.stale);
         EXPECT_EQ(rechecks, c.rechecks);
     }
 }
@@ -476,49 +481,49 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
 TEST_F(Menus, ParametersActionWithoutASettingsProgramActsAsNotRun) {
     open_with_menus();
     int rechecks = 0;
-    mw::window_services().re_compute = [&](int) { ++rechecks; };
-    mw::AutoCalc = 1;
-    mw::Computed = 1;
-    mw::do_params(mw::ThisWin);
-    EXPECT_EQ(mw::PrmChng, 1);
+    w.services.re_compute = [&](mw::MapWindow&, int) { ++rechecks; };
+    w.settings.AutoCalc = 1;
+    w.run.Computed = 1;
+    mw::do_params(w, w.layout.ThisWin);
+    EXPECT_EQ(w.run.PrmChng, 1);
     EXPECT_EQ(rechecks, 1);
 }
 
 TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
     open_with_menus();
-    mw::RcDim1 = mw::RcDim2 = 11;
-    mw::alloc_Rch();
+    w.settings.RcDim1 = w.settings.RcDim2 = 11;
+    mw::alloc_Rch(w);
     struct Case {
         int prm, shown, frames;
     } cases[] = {{4, 1, 1}, {-1, 1, 1}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prm);
-        mw::window_services().run_settings_program = [&] { return c.prm; };
-        mw::ShoRch = c.shown;
+        w.services.run_settings_program = [&] { return c.prm; };
+        w.reach.ShoRch = c.shown;
         int swaps = kit_.swaps;
-        mw::do_params(mw::ThisWin);
+        mw::do_params(w, w.layout.ThisWin);
         EXPECT_EQ(kit_.swaps - swaps, c.frames);
     }
 }
 
 TEST_F(Menus, ParametersActionTakesTheNewUnits) {
     open_with_menus();
-    mw::window_services().run_settings_program = [] {
-        mw::NUnit = 1;   // the settings program switched to the imperial system
+    w.services.run_settings_program = [&] {
+        w.settings.NUnit = 1;   // the settings program switched to the imperial system
         return 32;
     };
-    mw::do_params(mw::ThisWin);
-    EXPECT_EQ(mw::CUnitAlt, "ft");
-    EXPECT_EQ(mw::CUnitDis, "NM");
-    EXPECT_EQ(mw::CUnitV, "kt");
-    EXPECT_FLOAT_EQ(mw::FCvAlt, 3.28084f);
+    mw::do_params(w, w.layout.ThisWin);
+    EXPECT_EQ(w.units.CUnitAlt, "ft");
+    EXPECT_EQ(w.units.CUnitDis, "NM");
+    EXPECT_EQ(w.units.CUnitV, "kt");
+    EXPECT_FLOAT_EQ(w.units.FCvAlt, 3.28084f);
 }
 
 TEST_F(Menus, ParametersActionResizesTheGridOfAShownReachArea) {
     open_with_menus();
-    mw::RcDim1 = mw::RcDim2 = 11;
-    mw::alloc_Rch();
-    ASSERT_EQ(mw::RcDim1_00, 11);
+    w.settings.RcDim1 = w.settings.RcDim2 = 11;
+    mw::alloc_Rch(w);
+    ASSERT_EQ(w.reach.RcDim1_00, 11);
     struct Case {
         int shown, new_size;
         int shown_after, allocated_size;
@@ -529,76 +534,125 @@ TEST_F(Menus, ParametersActionResizesTheGridOfAShownReachArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.new_size);
-        mw::window_services().run_settings_program = [&] {
-            mw::RcDim1 = mw::RcDim2 = c.new_size;
+        w.services.run_settings_program = [&] {
+            w.settings.RcDim1 = w.settings.RcDim2 = c.new_size;
             return 32;
         };
-        mw::ShoRch = c.shown;
-        mw::do_params(mw::ThisWin);
-        EXPECT_EQ(mw::ShoRch, c.shown_after);
-        EXPECT_EQ(mw::RcDim1_00, c.allocated_size);
-        EXPECT_EQ(mw::RcDim2_00, c.allocated_size);
+        w.reach.ShoRch = c.shown;
+        mw::do_params(w, w.layout.ThisWin);
+        EXPECT_EQ(w.reach.ShoRch, c.shown_after);
+        EXPECT_EQ(w.reach.RcDim1_00, c.allocated_size);
+        EXPECT_EQ(w.reach.RcDim2_00, c.allocated_size);
     }
 }
 
 TEST_F(Menus, ParametersActionTakesTheReachOriginAltitudeAnew) {
     open_with_menus();
-    mw::RcDim1 = mw::RcDim2 = 11;
-    mw::alloc_Rch();
-    mw::ZPla = 1000.0f;
-    mw::VPla_mps = 40.0f;
-    mw::window_services().run_settings_program = [] {
-        mw::TEZ = 1;             // total energy switched on, best glide at 25 m/s
-        mw::VFmax = 25.0f;
+    w.settings.RcDim1 = w.settings.RcDim2 = 11;
+    mw::alloc_Rch(w);
+    w.input.ZPla = 1000.0f;
+    w.input.VPla_mps = 40.0f;
+    w.services.run_settings_program = [&] {
+        w.settings.TEZ = 1;             // total energy switched on, best glide at 25 m/s
+        w.settings.VFmax = 25.0f;
         return 4;
     };
-    mw::ShoRch = 1;
-    mw::ZRch = 0.0f;
-    mw::do_params(mw::ThisWin);
-    EXPECT_NEAR(mw::ZRch, 1000.0f + (40.0f * 40.0f - 25.0f * 25.0f) / (2 * 9.80665f), 0.01f);   // about 49.7 m more
+    w.reach.ShoRch = 1;
+    w.reach.ZRch = 0.0f;
+    mw::do_params(w, w.layout.ThisWin);
+    EXPECT_NEAR(w.reach.ZRch, 1000.0f + (40.0f * 40.0f - 25.0f * 25.0f) / (2 * 9.80665f), 0.01f);   // about 49.7 m more
     // Without the reach bit the origin stays.
-    mw::window_services().run_settings_program = [] { return 2; };
-    mw::ZPla = 500.0f;
-    mw::do_params(mw::ThisWin);
-    EXPECT_GT(mw::ZRch, 1000.0f);
+    w.services.run_settings_program = [&] { return 2; };
+    w.input.ZPla = 500.0f;
+    mw::do_params(w, w.layout.ThisWin);
+    EXPECT_GT(w.reach.ZRch, 1000.0f);
 }
 
 TEST_F(Menus, ParametersActionBringsTheDisplayMarksInLineWithTheNewSettings) {
     open_with_menus();
-    const int full = mw::WinTop;
-    mw::window_services().run_settings_program = [] {
+    const int full = w.layout.WinTop;
+    w.services.run_settings_program = [&] {
         // The settings road took the new settings into the window's switches.
-        mw::DisplayMap = 2;
-        mw::ShoAS = 1;
-        mw::DrawGrid = 1;
-        mw::ShoDeg = 0;
+        w.layout.DisplayMap = 2;
+        w.switches.ShoAS = 1;
+        w.switches.DrawGrid = 1;
+        w.switches.ShoDeg = 0;
         return 2;
     };
-    mw::do_params(mw::ThisWin);
+    mw::do_params(w, w.layout.ThisWin);
     EXPECT_EQ(check(302), 1);
     EXPECT_EQ(check(303), 0);
     EXPECT_EQ(check(309), 1);
     EXPECT_EQ(check(318), 1);
     EXPECT_EQ(check(305), 0);
-    EXPECT_EQ(mw::MapTop, full);
+    EXPECT_EQ(w.layout.MapTop, full);
     // A pick of "Map" now changes nothing; "Both" goes back.
     pick(302);
     EXPECT_EQ(rguard00.displaymap, 0);
     pick(303);
-    EXPECT_EQ(mw::DisplayMap, 3);
+    EXPECT_EQ(w.layout.DisplayMap, 3);
+}
+
+// "Load setup" refreshes the window as the settings editor does: the panels and the Display
+// marks of the settings read, and their units.
+TEST_F(Menus, LoadSetupRefreshesTheWindowLikeTheSettingsEditor) {
+    open_with_menus();
+    const int full = w.layout.WinTop;
+    rg_test::TempDir dir;
+    const std::string file = (dir / "setup.ini").string();
+    rg_test::write_file(file, "Display_map=2\nUnits=Imperial\nLat_Lon_Grid=1\n");
+    dialogs_.answers.push_back({true, file, 0});
+    // The application's refresh: the option vector of the settings just read, taken by the window.
+    set_read_conf_refresh([&] {
+        OptionVector v;
+        int32_t last = 0;
+        param_list(v, last);
+        mw::take_options(w, v);
+    });
+    pick(506);
+    set_read_conf_refresh(nullptr);
+    EXPECT_EQ(w.layout.DisplayMap, 2);
+    EXPECT_EQ(check(302), 1);
+    EXPECT_EQ(check(303), 0);
+    EXPECT_EQ(check(318), 1);
+    EXPECT_EQ(w.layout.MapTop, full);   // the map takes the whole window
+    EXPECT_EQ(w.units.CUnitAlt, "ft");
+    EXPECT_EQ(w.units.CUnitDis, "NM");
+    EXPECT_EQ(w.run.PrmChng, 1);
+}
+
+// The Display menu's airspace mark follows the airspace switch wherever it changes: a flight that
+// switches airspace display on, a read of the airspace file that fails.
+TEST_F(Menus, AirspaceMarkFollowsTheFlightAndAFailedRead) {
+    open_with_menus();
+    ASSERT_EQ(check(309), 0);
+    OptionVector f;
+    f[mw::Slot::ShoAS] = 1;
+    f[mw::Slot::AS_Chk] = 1;
+    const int before = kit_.redisplays;
+    mw::take_flight_settings(w, mw::decode(f));   // a third-generation flight brings its airspace, shown
+    EXPECT_EQ(w.switches.ShoAS, 1);
+    EXPECT_EQ(check(309), 1);
+    EXPECT_GT(kit_.redisplays, before);
+    rg_test::TempDir dir;
+    as000c.aspfile = (dir / "missing.txt").string();
+    w.store.AS_Loaded = false;
+    hooks_.load_airspace();   // as a re-compute reads it
+    EXPECT_EQ(w.switches.ShoAS, 0);
+    EXPECT_EQ(check(309), 0);
 }
 
 TEST_F(Menus, TheCommandLineFlightIsArmedOnlyAtTheStart) {
-    mw::OptionSlots f{};
-    f[6] = 1;
-    mw::take_options(f);
-    EXPECT_EQ(mw::GotFile, 1);
+    mw::OptionVector f{};
+    f[mw::Slot::GotFile] = 1;
+    mw::take_options(w, f);
+    EXPECT_EQ(w.run.GotFile, 1);
     // After the first frames (the flight was loaded), a later take of the settings does not load
     // it again.
-    mw::GotFile = 0;
-    mw::count = 5;
-    mw::take_options(f);
-    EXPECT_EQ(mw::GotFile, 0);
+    w.run.GotFile = 0;
+    w.run.display_events = 5;
+    mw::take_options(w, f);
+    EXPECT_EQ(w.run.GotFile, 0);
 }
 
 TEST_F(Menus, DisplayTogglesFlipTheirSwitchAndMark) {
@@ -606,8 +660,8 @@ TEST_F(Menus, DisplayTogglesFlipTheirSwitchAndMark) {
     struct Case {
         int id;
         int* sw;
-    } cases[] = {{305, &mw::ShoDeg}, {318, &mw::DrawGrid}, {311, &mw::ShoCIR},
-                 {312, &mw::ShoGGR}, {309, &mw::ShoAS},    {310, &mw::AS_ShoAct}};
+    } cases[] = {{305, &w.switches.ShoDeg}, {318, &w.switches.DrawGrid}, {311, &w.switches.ShoCIR},
+                 {312, &w.switches.ShoGGR}, {309, &w.switches.ShoAS},    {310, &w.switches.AS_ShoAct}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const int before = *c.sw;
@@ -621,14 +675,14 @@ TEST_F(Menus, DisplayTogglesFlipTheirSwitchAndMark) {
     }
     // The mirrors keep the switches for "Save setup".
     pick(305);
-    EXPECT_EQ(rguard00.qshodeg, mw::ShoDeg != 0);
+    EXPECT_EQ(rguard00.qshodeg, w.switches.ShoDeg != 0);
     pick(318);
-    EXPECT_EQ(rguard00.qdrawgrid, mw::DrawGrid != 0);
+    EXPECT_EQ(rguard00.qdrawgrid, w.switches.DrawGrid != 0);
 }
 
 TEST_F(Menus, DialogsBehindTheEntries) {
     open_with_menus();
-    mw::DEM = 0;
+    w.store.DEM = 0;
     struct Case {
         int id;
         DialogKind kind;
@@ -650,33 +704,33 @@ protected:
     void SetUp() override {
         Menus::SetUp();
         open_with_menus();
-        mw::as_arrays().nbzon = 3;
+        w.store.as.nbzon = 3;
         as0001.nb_zon = 3;
         ASSERT_TRUE(airspace_mod.as_act.allocate({0, 2}));
         for (int z = 0; z < 3; ++z) {
-            mw::AS_Act[std::size_t(z)] = z == 1 ? 0 : 1;
+            w.store.AS_Act[std::size_t(z)] = z == 1 ? 0 : 1;
             airspace_mod.as_act(z) = z != 1;
         }
-        mw::CZ[0] = 2;
-        mw::CZ[1] = 0;
-        mw::cur_zon = 2;
-        mw::popmenu0 = kit_.create_menu([](int w, int m, int e) { mw::menuselect(w, m, e); });
-        kit_.add_entry(mw::popmenu0, "Activate all zones", 701);
-        kit_.add_entry(mw::popmenu0, "Disable all zones", 702);
-        kit_.add_separator(mw::popmenu0);
-        kit_.add_entry(mw::popmenu0, "Activate selected zones ", 703);
-        kit_.add_entry(mw::popmenu0, "Disable selected zones ", 704);
-        kit_.add_separator(mw::popmenu0);
-        kit_.add_entry(mw::popmenu0, "ZONE C", 10002, 1);
-        kit_.add_entry(mw::popmenu0, "ZONE A", 10000, 1);
-        kit_.attach_popup(mw::popmenu0, mw::ThisWin, 2);
+        w.store.CZ[0] = 2;
+        w.store.CZ[1] = 0;
+        w.store.cur_zon = 2;
+        w.menus.popmenu0 = kit_.create_menu([this](int win, int m, int e) { mw::menuselect(w, win, m, e); });
+        kit_.add_entry(w.menus.popmenu0, "Activate all zones", 701);
+        kit_.add_entry(w.menus.popmenu0, "Disable all zones", 702);
+        kit_.add_separator(w.menus.popmenu0);
+        kit_.add_entry(w.menus.popmenu0, "Activate selected zones ", 703);
+        kit_.add_entry(w.menus.popmenu0, "Disable selected zones ", 704);
+        kit_.add_separator(w.menus.popmenu0);
+        kit_.add_entry(w.menus.popmenu0, "ZONE C", 10002, 1);
+        kit_.add_entry(w.menus.popmenu0, "ZONE A", 10000, 1);
+        kit_.attach_popup(w.menus.popmenu0, w.layout.ThisWin, 2);
     }
     void TearDown() override {
         airspace_mod.as_act.deallocate();
         Menus::TearDown();
     }
-    void pick_popup(int id) { kit_.pick_menu_entry(mw::ThisWin, mw::popmenu0, id); }
-    std::vector<int> window_act() const { return {mw::AS_Act[0], mw::AS_Act[1], mw::AS_Act[2]}; }
+    void pick_popup(int id) { kit_.pick_menu_entry(w.layout.ThisWin, w.menus.popmenu0, id); }
+    std::vector<int> window_act() const { return {w.store.AS_Act[0], w.store.AS_Act[1], w.store.AS_Act[2]}; }
     std::vector<int> store_act() const {
         return {int(airspace_mod.as_act(0)), int(airspace_mod.as_act(1)), int(airspace_mod.as_act(2))};
     }
@@ -694,17 +748,17 @@ TEST_F(AirspacePopup, AllAndSelectedZones) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        mw::PrmChng = 0;
+        w.run.PrmChng = 0;
         int before = kit_.redisplays;
         pick_popup(c.id);
         EXPECT_EQ(window_act(), c.act);
         EXPECT_EQ(store_act(), c.act);
-        EXPECT_EQ(mw::PrmChng, 1);
+        EXPECT_EQ(w.run.PrmChng, 1);
         EXPECT_GT(kit_.redisplays, before);
         // The pop-up stays, its zone entries showing the new states.
-        ASSERT_NE(kit_.menu(mw::popmenu0), nullptr);
-        EXPECT_EQ(kit_.get_check(mw::popmenu0, 10002), c.act[2]);
-        EXPECT_EQ(kit_.get_check(mw::popmenu0, 10000), c.act[0]);
+        ASSERT_NE(kit_.menu(w.menus.popmenu0), nullptr);
+        EXPECT_EQ(kit_.get_check(w.menus.popmenu0, 10002), c.act[2]);
+        EXPECT_EQ(kit_.get_check(w.menus.popmenu0, 10000), c.act[0]);
     }
     EXPECT_EQ(kit_.count("detach_popup"), 0);
 }
@@ -713,18 +767,18 @@ TEST_F(AirspacePopup, ZoneEntryFlipsItsZoneAndTakesThePopupOff) {
     pick_popup(10002);
     EXPECT_EQ(window_act(), (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(store_act(), (std::vector<int>{1, 0, 0}));
-    EXPECT_EQ(mw::PrmChng, 1);
-    EXPECT_EQ(kit_.count("detach_popup " + std::to_string(mw::ThisWin) + " 2"), 1);
-    EXPECT_EQ(mw::popmenu0, 0);
+    EXPECT_EQ(w.run.PrmChng, 1);
+    EXPECT_EQ(kit_.count("detach_popup " + std::to_string(w.layout.ThisWin) + " 2"), 1);
+    EXPECT_EQ(w.menus.popmenu0, 0);
     // The menu bar is untouched.
-    EXPECT_EQ(dump(kit_, mw::topmenu0), kEnglishTree);
+    EXPECT_EQ(dump(kit_, w.menus.topmenu0), kEnglishTree);
 }
 
 TEST_F(AirspacePopup, ZoneOutsideTheStoreChangesNothing) {
-    mw::menuselect(mw::ThisWin, mw::popmenu0, 10000 + 5);
+    mw::menuselect(w, w.layout.ThisWin, w.menus.popmenu0, 10000 + 5);
     EXPECT_EQ(window_act(), (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(mw::PrmChng, 0);
-    EXPECT_NE(mw::popmenu0, 0);
+    EXPECT_EQ(w.run.PrmChng, 0);
+    EXPECT_NE(w.menus.popmenu0, 0);
 }
 
 }  // namespace

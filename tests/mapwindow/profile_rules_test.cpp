@@ -19,28 +19,28 @@ class ProfilePanel : public mw_test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        mw::np_deg = mw::np_gnd = 0;
-        mw::ty_deg = 0;
-        mw::na_deg = -1;
-        mw::ndeg_sel = 0;
-        mw::SftyG = 200;
-        mw::SftyH = 150;
+        w.profile.np_deg = w.profile.np_gnd = 0;
+        w.profile.ty_deg = 0;
+        w.profile.na_deg = -1;
+        w.input.ndeg_sel = 0;
+        w.settings.SftyG = 200;
+        w.settings.SftyH = 150;
     }
     void TearDown() override {
-        mw::ndeg_sel = 0;
-        mw::na_deg = -1;
-        mw::np_deg = mw::np_gnd = 0;
-        mw::SftyG = mw::SftyH = 0;
-        mw::PrfPos = 0;
+        w.input.ndeg_sel = 0;
+        w.profile.na_deg = -1;
+        w.profile.np_deg = w.profile.np_gnd = 0;
+        w.settings.SftyG = w.settings.SftyH = 0;
+        w.settings.PrfPos = 0;
         WindowTest::TearDown();
     }
     void route(std::initializer_list<std::array<float, 2>> pts) {
-        mw::np_deg = 0;
-        for (auto p : pts) mw::p2deg[std::size_t(mw::np_deg++)] = p;
+        w.profile.np_deg = 0;
+        for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
     }
     void ground(std::initializer_list<std::array<float, 2>> pts) {
-        mw::np_gnd = 0;
-        for (auto p : pts) mw::p2gnd[std::size_t(mw::np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
+        w.profile.np_gnd = 0;
+        for (auto p : pts) w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
@@ -65,50 +65,50 @@ TEST_F(ProfilePanel, ShownForAPickedEscapeRouteOrAManualRoute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.np << " " << c.sel << " " << c.na << " " << c.man);
-        mw::np_deg = c.np;
-        mw::ndeg_sel = c.sel;
-        mw::na_deg = c.na;
-        mw::ManDeg = c.man;
-        EXPECT_EQ(mw::profile_shown(), c.shown);
+        w.profile.np_deg = c.np;
+        w.input.ndeg_sel = c.sel;
+        w.profile.na_deg = c.na;
+        w.input.ManDeg = c.man;
+        EXPECT_EQ(mw::profile_shown(w), c.shown);
     }
 }
 
 TEST_F(ProfilePanel, RouteColourFollowsTheRouteShown) {
     ground({{0, 500}, {5000, 800}, {10000, 400}});
     route({{0, 1100}, {10000, 600}});   // below the clearance line at 5 km
-    mw::ty_deg = 1;
-    mw::ndeg_sel = 2;
-    mw::na_deg = 0;
-    EXPECT_FALSE(mw::profile_is_manual());
-    EXPECT_EQ(mw::profile_outcome(), 1);   // an escape route keeps its own outcome
-    mw::ndeg_sel = 0;
-    mw::na_deg = -1;
-    mw::ManDeg = 1;
-    EXPECT_TRUE(mw::profile_is_manual());
-    EXPECT_EQ(mw::profile_outcome(), 0);
-    EXPECT_EQ(mw::profile_route_color(mw::profile_outcome()), (Rgba{1, 0, 0}));
+    w.profile.ty_deg = 1;
+    w.input.ndeg_sel = 2;
+    w.profile.na_deg = 0;
+    EXPECT_FALSE(mw::profile_is_manual(w));
+    EXPECT_EQ(mw::profile_outcome(w), 1);   // an escape route keeps its own outcome
+    w.input.ndeg_sel = 0;
+    w.profile.na_deg = -1;
+    w.input.ManDeg = 1;
+    EXPECT_TRUE(mw::profile_is_manual(w));
+    EXPECT_EQ(mw::profile_outcome(w), 0);
+    EXPECT_EQ(mw::profile_route_color(mw::profile_outcome(w)), (Rgba{1, 0, 0}));
 }
 
 TEST_F(ProfilePanel, ClearanceLineComesDownToTheArrivalHeight) {
     ground({{0, 500}, {4000, 800}, {9500, 400}, {10000, 400}});
-    auto c = mw::clearance_line(200, 150);
+    auto c = mw::clearance_line(w, 200, 150);
     ASSERT_EQ(c.size(), 4u);
     EXPECT_FLOAT_EQ(c[0][1], 700);
     EXPECT_FLOAT_EQ(c[1][1], 1000);
     EXPECT_FLOAT_EQ(c[2][1], 575);   // half way down the last 1000 m: 600 -> 550
     EXPECT_FLOAT_EQ(c[3][1], 550);   // the target's terrain plus SftyH
-    c = mw::clearance_line(200, 250);  // SftyH above SftyG: no lowering
+    c = mw::clearance_line(w, 200, 250);  // SftyH above SftyG: no lowering
     EXPECT_FLOAT_EQ(c[3][1], 600);
-    mw::np_gnd = 0;
-    EXPECT_TRUE(mw::clearance_line(200, 150).empty());
+    w.profile.np_gnd = 0;
+    EXPECT_TRUE(mw::clearance_line(w, 200, 150).empty());
 }
 
 TEST_F(ProfilePanel, SafetyMarksAndTheirTexts) {
     ground({{0, 500}, {10000, 400}});
     route({{0, 1500}, {10000, 720}});
-    mw::ty_deg = 1;
-    mw::na_deg = 0;
-    auto m = mw::safety_marks(200, 150);
+    w.profile.ty_deg = 1;
+    w.profile.na_deg = 0;
+    auto m = mw::safety_marks(w, 200, 150);
     ASSERT_EQ(m.size(), 3u);
     EXPECT_FLOAT_EQ(m[0].z, 600);
     EXPECT_EQ(m[0].text, "200 m AGL");
@@ -118,9 +118,9 @@ TEST_F(ProfilePanel, SafetyMarksAndTheirTexts) {
     EXPECT_FLOAT_EQ(m[2].z, 720);
     EXPECT_EQ(m[2].text, "320 m AGL");
     EXPECT_EQ(m[2].color, (Rgba{0, 1, 0}));
-    mw::CUnitAlt = "ft";
-    mw::FCvAlt = 3.28084f;
-    m = mw::safety_marks(200, 150);
+    w.units.CUnitAlt = "ft";
+    w.units.FCvAlt = 3.28084f;
+    m = mw::safety_marks(w, 200, 150);
     EXPECT_EQ(m[0].text, "656 ft AGL");
     EXPECT_EQ(m[2].text, "1050 ft AGL");
     // Texts closer than a line are spread upward, in order; far apart ones stay.
@@ -131,46 +131,46 @@ TEST_F(ProfilePanel, SafetyMarksAndTheirTexts) {
 
 TEST_F(ProfilePanel, TitleOfTheRouteShownInBothLanguages) {
     // Escape route to field 1, from the fix at 10:20:30 (stored after the route's points).
-    mw::nb_apt = 2;
-    mw::apt_nam[1] = "Hill Field";
+    w.store.nb_apt = 2;
+    w.store.apt_nam[1] = "Hill Field";
     route({{0, 1200}, {20000, 600}});
-    mw::p2deg[2] = {37230, 0};
+    w.profile.p2deg[2] = {37230, 0};
     ground({{0, 500}, {20000, 400}});
-    mw::ndeg_sel = 4;
-    mw::na_deg = 1;
-    mw::ty_deg = 1;
-    EXPECT_EQ(mw::profile_title_now(), "10:20:30 - 20.0 km (DH=800 m, GR=25.0) towards Hill Field - dh=100 m");
-    mw::LangFR = 1;
-    EXPECT_EQ(mw::profile_title_now(), "10:20:30 - 20.0 km (DH=800 m, F=25.0) vers Hill Field - dh=100 m");
+    w.input.ndeg_sel = 4;
+    w.profile.na_deg = 1;
+    w.profile.ty_deg = 1;
+    EXPECT_EQ(mw::profile_title_now(w), "10:20:30 - 20.0 km (DH=800 m, GR=25.0) towards Hill Field - dh=100 m");
+    w.settings.LangFR = 1;
+    EXPECT_EQ(mw::profile_title_now(w), "10:20:30 - 20.0 km (DH=800 m, F=25.0) vers Hill Field - dh=100 m");
     // The manual route: no time, no field; its own outcome decides the dh part, not the outcome
     // left by the last escape route picked. 600 m at a field at 400: 200 above, reachable.
-    mw::ndeg_sel = 0;
-    mw::na_deg = -1;
-    mw::ManDeg = 1;
-    EXPECT_EQ(mw::profile_title_now(), "20.0 km (DH=800 m, F=25.0)  - dh=100 m");
+    w.input.ndeg_sel = 0;
+    w.profile.na_deg = -1;
+    w.input.ManDeg = 1;
+    EXPECT_EQ(mw::profile_title_now(w), "20.0 km (DH=800 m, F=25.0)  - dh=100 m");
     route({{0, 1200}, {20000, 400}});   // arrives on the ground: red, no dh part
-    EXPECT_EQ(mw::profile_title_now(), "20.0 km (DH=800 m, F=25.0) ");
+    EXPECT_EQ(mw::profile_title_now(w), "20.0 km (DH=800 m, F=25.0) ");
     route({{0, 1200}, {20000, 600}});
-    mw::LangFR = 0;
-    mw::CUnitDis = "NM";
-    mw::FCvDis = 0.5399568f;
-    EXPECT_EQ(mw::profile_title_now(), "10.8 NM (DH=800 m, GR=25.0)  - dh=100 m");
+    w.settings.LangFR = 0;
+    w.units.CUnitDis = "NM";
+    w.units.FCvDis = 0.5399568f;
+    EXPECT_EQ(mw::profile_title_now(w), "10.8 NM (DH=800 m, GR=25.0)  - dh=100 m");
 }
 
 TEST_F(ProfilePanel, DrawWritesTitleScaleAndSafetyTexts) {
     open_window(1000, 800);
-    mw::nb_apt = 1;
-    mw::apt_nam[0] = "Lake Strip";
+    w.store.nb_apt = 1;
+    w.store.apt_nam[0] = "Lake Strip";
     route({{0, 1800}, {30000, 1000}, {60000, 700}});
-    mw::p2deg[3] = {36000, 0};
+    w.profile.p2deg[3] = {36000, 0};
     ground({{0, 900}, {30000, 600}, {60000, 500}});
-    mw::ndeg_sel = 1;
-    mw::na_deg = 0;
-    mw::ty_deg = 1;
-    mw::deg_minmax({});
-    mw::set_ortho();
-    ASSERT_TRUE(mw::profile_shown());
-    mw::draw_deg();
+    w.input.ndeg_sel = 1;
+    w.profile.na_deg = 0;
+    w.profile.ty_deg = 1;
+    mw::deg_minmax(w.profile, {});
+    mw::set_ortho(w);
+    ASSERT_TRUE(mw::profile_shown(w));
+    mw::draw_deg(w);
     const auto t = texts();
     auto has = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) != t.end(); };
     EXPECT_TRUE(has("10:00:00 - 60.0 km (DH=1300 m, GR=46.2) towards Lake Strip - dh=100 m"));
@@ -184,28 +184,33 @@ TEST_F(ProfilePanel, DrawWritesTitleScaleAndSafetyTexts) {
     EXPECT_EQ(std::count(t.begin(), t.end(), "200 m AGL"), 2);   // SftyG and the final height
     // A route of one point draws nothing.
     kit_.calls.clear();
-    mw::np_deg = 1;
-    mw::draw_deg();
+    w.profile.np_deg = 1;
+    mw::draw_deg(w);
     EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(ProfilePanel, PlaceAndCapFromTheOptionVector) {
-    mw::OptionSlots f{};
-    f[117] = 4;
-    f[139] = 2;
-    f[140] = 800;
-    f[141] = 1200;
-    mw::take_options(f);
-    EXPECT_EQ(mw::PrfPos, 4);
-    const mw::ProfileCaps c = mw::profile_caps_now();
+    mw::OptionVector f{};
+    f[mw::Slot::PrfPos] = 4;
+    f[mw::Slot::EPrf_Max] = 2;
+    f[mw::Slot::EPrf_Height] = 800;
+    f[mw::Slot::EPrf_Z0] = 1200;
+    // The place is a setting; the cap comes with the flight (its plan's profile top).
+    mw::take_options(w, f);
+    EXPECT_EQ(w.settings.PrfPos, 4);
+    EXPECT_EQ(mw::profile_caps_now(w).mode, 0);
+    mw::take_flight_settings(w, mw::decode(f));
+    // A later settings take (its vector has no flight values) keeps what the flight brought.
+    mw::take_options(w, mw::OptionVector{});
+    const mw::ProfileCaps c = mw::profile_caps_now(w);
     EXPECT_EQ(c.mode, 2);
     EXPECT_EQ(c.height, 800);
     EXPECT_EQ(c.z0, 1200);
     // Mode 2 caps the top at the highest terrain plus the height.
     route({{0, 3000}, {10000, 2500}});
     ground({{0, 900}, {10000, 1000}});
-    mw::deg_minmax(c);
-    EXPECT_EQ(mw::zdmax, 1800);
+    mw::deg_minmax(w.profile, c);
+    EXPECT_EQ(w.profile.zdmax, 1800);
 }
 
 }  // namespace

@@ -10,20 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/profile_panel.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 bool route_green(const uint8_t c[3]) { return c[0] < 40 && c[1] > 235 && c[2] < 40; }
 bool brown(const uint8_t c[3]) { return std::abs(c[0] - 127) < 12 && std::abs(c[1] - 51) < 12 && c[2] < 12; }
@@ -32,41 +27,26 @@ bool black(const uint8_t c[3]) { return c[0] < 60 && c[1] < 60 && c[2] < 60; }
 class ProfileRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        if (!fs::exists(exe_path())) GTEST_SKIP() << "rangeguard is not built";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!fs::exists(rg_test::rangeguard_exe())) GTEST_SKIP() << "rangeguard is not built";
         files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(work());
     }
-    fs::path work() const { return dir_.path() / "work"; }
 
     // rangeguard on the local flight, the events given before a screenshot and the stop.
     kit::Image shoot(const std::string& events, const std::string& shot, bool paths) {
         ini_ = dir_ / "run.ini";
         rg_test::write_file(ini_, rg_test::read_file(files_.settings) + (paths ? "Show_paths=1\n" : "Show_paths=0\n"));
-        rg_test::write_file(dir_ / "events.txt",
-                            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n");
-        rg_test::write_file(dir_ / "answers.txt", "button 1\n");
-        ProcessRequest req;
-        req.argv = {exe_path(), "-I", ini_.string(), files_.track.string()};
-        req.workdir = work().string();
-        req.out = ProcessRequest::Stream::capture;
-        req.err = ProcessRequest::Stream::capture;
-        req.timeout_s = 120;
-        req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-                   {"LANG", "C"},
-                   {"LC_ALL", "C"},
-                   {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-                   {"RANGEGUARD_DIALOGS", "script"},
-                   {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()}};
-        const ProcessResult r = run_process(req);
+        rg_test::WindowProgramSettings settings = rg_test::demo_program(dir_.path(), files_, files_.track);
+        settings.settings_file = ini_;
+        const rg_test::WindowProgramRun run = rg_test::run_window_program(
+            rg_test::rangeguard_exe(), settings,
+            "wait-idle\nsleep 300\nwait-idle\n" + events + "screenshot " + shot + "\nclose\n", "button 1\n");
+        const ProcessResult& r = run.result;
         EXPECT_TRUE(r.started) << r.error;
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 0) << r.err;
-        kit::Image img;
-        EXPECT_TRUE(kit::load_image((work() / shot).string(), img)) << r.out << r.err;
-        if (const char* keep = std::getenv("RG_KEEP_SHOTS"))
-            fs::copy_file(work() / shot, fs::path(keep) / ("run_" + shot), fs::copy_options::overwrite_existing);
+        kit::Image img = run.screenshot;
+        EXPECT_GT(img.width, 0) << r.out << r.err;
         return img;
     }
 

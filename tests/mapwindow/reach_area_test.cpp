@@ -39,10 +39,10 @@ protected:
         rguard00.min_gri = 2;
         rguard00.max_pass = 1;
         rguard00.num_threads = 1;
-        mw::RcDim1 = mw::RcDim2 = n;
-        mw::RchGriMax = 8;
-        mw::RchGriMin = 2;
-        mw::max_pass = 1;
+        w.settings.RcDim1 = w.settings.RcDim2 = n;
+        w.settings.RchGriMax = 8;
+        w.settings.RchGriMin = 2;
+        w.settings.max_pass = 1;
         lx = node_x(ci);
         ly = node_y(cj);
         rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
@@ -53,28 +53,28 @@ protected:
             rangeguard_mod.ppsec(3, k) = z;
         }
         loca02.ntot = 2;
-        mw::XRch = trn001.x_scn_mx - lx;
-        mw::YRch = ly;
-        mw::ZRch = z;
-        mw::TRch = 10.0f;
-        mw::N_TRch = 2;
+        w.reach.XRch = trn001.x_scn_mx - lx;
+        w.reach.YRch = ly;
+        w.reach.ZRch = z;
+        w.reach.TRch = 10.0f;
+        w.reach.N_TRch = 2;
     }
     // The engine's own driver from the same origin.
     void engine(ReachGrid& g, bool fine_only = false) {
         ReachRun r;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(compute_reach(g, mw::XRch, mw::YRch, mw::ZRch, mw::TRch, mw::N_TRch, r, fine_only));
+        ASSERT_TRUE(compute_reach(g, w.reach.XRch, w.reach.YRch, w.reach.ZRch, w.reach.TRch, w.reach.N_TRch, r, fine_only));
         testing::internal::GetCapturedStdout();
         ex = r.pmima;
     }
     void window(int mode = 0) {
-        mw::RchDbg = mode;
+        w.reach.RchDbg = mode;
         testing::internal::CaptureStdout();
-        mw::Compute_Rch(mw::ThisWin);
+        mw::Compute_Rch(w, w.layout.ThisWin);
         testing::internal::GetCapturedStdout();
     }
-    static std::vector<float> cells() { return {mw::ppp_rch.data(), mw::ppp_rch.data() + mw::ppp_rch.size()}; }
-    static std::vector<int32_t> states() { return {mw::n_rch.data(), mw::n_rch.data() + mw::n_rch.size()}; }
+    std::vector<float> cells() const { return {w.reach.ppp_rch.data(), w.reach.ppp_rch.data() + w.reach.ppp_rch.size()}; }
+    std::vector<int32_t> states() const { return {w.reach.n_rch.data(), w.reach.n_rch.data() + w.reach.n_rch.size()}; }
 
     rg_test::ReaderEnv env;
     float lx = 0, ly = 0;
@@ -89,13 +89,13 @@ TEST_F(ReachArea, SameGridAsTheEnginesDriverAndFinishedState) {
     spec.h = 3000.0f;
     setup(ridge(spec, 301), 161, 181, 101, 900.0f);
     window();
-    EXPECT_EQ(mw::ReachDone, 1);
-    EXPECT_EQ(mw::Computing, 0);
-    EXPECT_EQ(mw::Progress, -100);
-    EXPECT_EQ(mw::RchGri, 2);
-    EXPECT_EQ(mw::RchAllocated, 1);
-    EXPECT_EQ(mw::RcDim1_00, 161);
-    EXPECT_EQ(mw::RchMsg, "180 m grid - pass: 0");
+    EXPECT_EQ(w.reach.ReachDone, 1);
+    EXPECT_EQ(w.run.Computing, 0);
+    EXPECT_EQ(w.run.Progress, -100);
+    EXPECT_EQ(w.reach.RchGri, 2);
+    EXPECT_EQ(w.reach.RchAllocated, 1);
+    EXPECT_EQ(w.reach.RcDim1_00, 161);
+    EXPECT_EQ(w.run.RchMsg, "180 m grid - pass: 0");
     EXPECT_GE(env.hooks.count("prg_bar"), 3);   // the start and the two refinements
     const auto c = cells();
     const auto s = states();
@@ -108,19 +108,19 @@ TEST_F(ReachArea, SameGridAsTheEnginesDriverAndFinishedState) {
     EXPECT_EQ(std::memcmp(g.ppp_rch.data(), c.data(), c.size() * sizeof(float)), 0);
     EXPECT_EQ(std::vector<int32_t>(g.n_rch.data(), g.n_rch.data() + g.n_rch.size()), s);
     // The reach box: the extent of the reached cells, as the driver's.
-    EXPECT_EQ(mw::ppp_rch_lim[0], ex(1));
-    EXPECT_EQ(mw::ppp_rch_lim[3], ex(4));
-    EXPECT_LT(mw::ppp_rch_lim[0], mw::XRch);
-    EXPECT_GT(mw::ppp_rch_lim[2], mw::XRch);
+    EXPECT_EQ(w.reach.ppp_rch_lim[0], ex(1));
+    EXPECT_EQ(w.reach.ppp_rch_lim[3], ex(4));
+    EXPECT_LT(w.reach.ppp_rch_lim[0], w.reach.XRch);
+    EXPECT_GT(w.reach.ppp_rch_lim[2], w.reach.XRch);
 }
 
 TEST_F(ReachArea, FinestOnlyModeRunsTheFinestStepAlone) {
     setup(single_hill(node_x(120), node_y(100), 800, 3000, 0, 201), 121, 100, 100, 700.0f);
     window(2);
-    EXPECT_EQ(mw::RchGri, 2);
+    EXPECT_EQ(w.reach.RchGri, 2);
     ReachGrid g;
     engine(g, true);
-    EXPECT_EQ(std::memcmp(g.ppp_rch.data(), mw::ppp_rch.data(), g.ppp_rch.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(g.ppp_rch.data(), w.reach.ppp_rch.data(), g.ppp_rch.size() * sizeof(float)), 0);
     // A coarse-to-fine run ends elsewhere in some cells: the two modes differ.
     const auto fine = cells();
     window(0);
@@ -148,7 +148,7 @@ TEST_F(ReachArea, IdenticalForOneAndFourThreads) {
 
 TEST_F(ReachArea, PassByPassModeDrawsAFrameAfterEveryPass) {
     setup(flat_plane(0, 121), 41, 60, 60, 300.0f);
-    mw::RchGriMax = 4;   // steps 4 and 2: at most 2 + 1 + 2 frames of half a second
+    w.settings.RchGriMax = 4;   // steps 4 and 2: at most 2 + 1 + 2 frames of half a second
     rguard00.max_gri = 4;
     open_window(900, 700);
     const int swaps = kit_.swaps;
@@ -163,83 +163,83 @@ TEST_F(ReachArea, PassByPassModeDrawsAFrameAfterEveryPass) {
 TEST_F(ReachArea, GridFollowsTheSizeSettingAndAHopelessSizeLeavesNoGrid) {
     setup(flat_plane(0, 121), 41, 60, 60, 300.0f);
     testing::internal::CaptureStdout();
-    mw::alloc_Rch();
-    EXPECT_EQ(mw::RchAllocated, 1);
-    EXPECT_EQ(mw::ppp_rch.size(), 3u * 41 * 41);
-    mw::RcDim1 = mw::RcDim2 = 21;
-    mw::alloc_Rch();
-    EXPECT_EQ(mw::n_rch.size(), 21u * 21);
-    EXPECT_EQ(mw::RcDim2_00, 21);
+    mw::alloc_Rch(w);
+    EXPECT_EQ(w.reach.RchAllocated, 1);
+    EXPECT_EQ(w.reach.ppp_rch.size(), 3u * 41 * 41);
+    w.settings.RcDim1 = w.settings.RcDim2 = 21;
+    mw::alloc_Rch(w);
+    EXPECT_EQ(w.reach.n_rch.size(), 21u * 21);
+    EXPECT_EQ(w.reach.RcDim2_00, 21);
     // A size no memory holds: no grid, a console line, the program goes on and computes nothing.
-    mw::RcDim1 = mw::RcDim2 = 2000000000;
-    mw::ShoRch = 1;
-    mw::Compute_Rch(0);
+    w.settings.RcDim1 = w.settings.RcDim2 = 2000000000;
+    w.reach.ShoRch = 1;
+    mw::Compute_Rch(w, 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ppp_rch realloc failed"), std::string::npos) << out;
-    EXPECT_EQ(mw::RchAllocated, 0);
-    EXPECT_EQ(mw::ReachDone, 0);
-    EXPECT_EQ(mw::ShoRch, 0);
-    EXPECT_EQ(mw::Computing, 0);
+    EXPECT_EQ(w.reach.RchAllocated, 0);
+    EXPECT_EQ(w.reach.ReachDone, 0);
+    EXPECT_EQ(w.reach.ShoRch, 0);
+    EXPECT_EQ(w.run.Computing, 0);
     // A sensible size again: the next computation allocates and runs.
-    mw::RcDim1 = mw::RcDim2 = 41;
+    w.settings.RcDim1 = w.settings.RcDim2 = 41;
     window();
-    EXPECT_EQ(mw::ReachDone, 1);
-    EXPECT_EQ(mw::RcDim1_00, 41);
+    EXPECT_EQ(w.reach.ReachDone, 1);
+    EXPECT_EQ(w.reach.RcDim1_00, 41);
 }
 
 TEST_F(ReachArea, ArrivalHeightsForSelectedOrAllFields) {
     setup(flat_plane(0, 121), 61, 60, 60, 500.0f);
-    mw::nb_apt = 3;
-    const float fx[3] = {mw::XRch + 2000, mw::XRch - 1500, mw::XRch + 1e6f};
+    w.store.nb_apt = 3;
+    const float fx[3] = {w.reach.XRch + 2000, w.reach.XRch - 1500, w.reach.XRch + 1e6f};
     for (int i = 0; i < 3; ++i) {
-        mw::apt_pp[std::size_t(i)] = {fx[i], mw::YRch, 0};
-        mw::apt_rch[std::size_t(i)] = 77;
+        w.store.apt_pp[std::size_t(i)] = {fx[i], w.reach.YRch, 0};
+        w.store.apt_rch[std::size_t(i)] = 77;
     }
-    mw::apt_sel[0] = 1;
-    mw::apt_sel[1] = 0;
-    mw::apt_sel[2] = 1;
-    mw::ShoRch = 1;
-    mw::N_ArrHei = 1;
+    w.store.apt_sel[0] = 1;
+    w.store.apt_sel[1] = 0;
+    w.store.apt_sel[2] = 1;
+    w.reach.ShoRch = 1;
+    w.settings.N_ArrHei = 1;
     window();
-    const float expect0 = get_reach_agl(fx[0], mw::YRch, 61, 61, mw::ppp_rch, mw::n_rch);
+    const float expect0 = get_reach_agl(fx[0], w.reach.YRch, 61, 61, w.reach.ppp_rch, w.reach.n_rch);
     EXPECT_GT(expect0, 400);    // 2 km at 40:1 from 500 m over flat ground
     EXPECT_LT(expect0, 460);
-    EXPECT_EQ(mw::apt_rch[0], expect0);
-    EXPECT_EQ(mw::apt_rch[1], 77);        // not selected: kept
-    EXPECT_EQ(mw::apt_rch[2], -9999.0f);  // selected but off the grid
-    mw::N_ArrHei = 2;
-    mw::Reachable_Apts();
-    EXPECT_EQ(mw::apt_rch[1], get_reach_agl(fx[1], mw::YRch, 61, 61, mw::ppp_rch, mw::n_rch));
-    EXPECT_GT(mw::apt_rch[1], 400);
+    EXPECT_EQ(w.store.apt_rch[0], expect0);
+    EXPECT_EQ(w.store.apt_rch[1], 77);        // not selected: kept
+    EXPECT_EQ(w.store.apt_rch[2], -9999.0f);  // selected but off the grid
+    w.settings.N_ArrHei = 2;
+    mw::Reachable_Apts(w);
+    EXPECT_EQ(w.store.apt_rch[1], get_reach_agl(fx[1], w.reach.YRch, 61, 61, w.reach.ppp_rch, w.reach.n_rch));
+    EXPECT_GT(w.store.apt_rch[1], 400);
     // Nothing without a shown area or with the setting at 0.
-    mw::apt_rch[0] = 5;
-    mw::N_ArrHei = 0;
-    mw::Reachable_Apts();
-    mw::N_ArrHei = 2;
-    mw::ShoRch = 0;
-    mw::Reachable_Apts();
-    EXPECT_EQ(mw::apt_rch[0], 5);
+    w.store.apt_rch[0] = 5;
+    w.settings.N_ArrHei = 0;
+    mw::Reachable_Apts(w);
+    w.settings.N_ArrHei = 2;
+    w.reach.ShoRch = 0;
+    mw::Reachable_Apts(w);
+    EXPECT_EQ(w.store.apt_rch[0], 5);
 }
 
 TEST_F(ReachArea, OriginOffTheTerrainOrNoTerrainReachesNothing) {
     setup(flat_plane(0, 121), 41, 60, 60, 300.0f);
-    mw::XRch = -50000;   // west of the terrain
+    w.reach.XRch = -50000;   // west of the terrain
     window();
-    EXPECT_EQ(mw::ReachDone, 1);
+    EXPECT_EQ(w.reach.ReachDone, 1);
     for (int32_t v : states()) ASSERT_LE(v, 0);
     // No terrain at all (a flight without its landscape).
     reset_shared_state();
-    mw::XRch = 1000;
-    mw::YRch = 1000;
+    w.reach.XRch = 1000;
+    w.reach.YRch = 1000;
     window();
-    EXPECT_EQ(mw::ReachDone, 1);
+    EXPECT_EQ(w.reach.ReachDone, 1);
     for (int32_t v : states()) ASSERT_LE(v, 0);
-    mw::ShoRch = 1;
-    mw::N_ArrHei = 2;
-    mw::nb_apt = 1;
-    mw::apt_pp[0] = {1000, 1000, 0};
-    mw::Reachable_Apts();
-    EXPECT_EQ(mw::apt_rch[0], -9999.0f);
+    w.reach.ShoRch = 1;
+    w.settings.N_ArrHei = 2;
+    w.store.nb_apt = 1;
+    w.store.apt_pp[0] = {1000, 1000, 0};
+    mw::Reachable_Apts(w);
+    EXPECT_EQ(w.store.apt_rch[0], -9999.0f);
 }
 
 TEST_F(ReachArea, RouteTracedFromTheOriginThroughTheGrid) {
@@ -250,24 +250,80 @@ TEST_F(ReachArea, RouteTracedFromTheOriginThroughTheGrid) {
     spec.h = 2500.0f;
     spec.half_width = 500.0f;
     setup(ridge(spec, 201), 121, 80, 80, 700.0f);
-    ASSERT_TRUE(mw::trace_reach_route);   // installed for the input unit
-    const float behind_x = mw::XRch - 4500.0f;   // 1.8 km behind the ridge's crest
-    EXPECT_EQ(mw::trace_reach_route(behind_x, mw::YRch), 0);   // no computation yet
+    const float behind_x = w.reach.XRch - 4500.0f;   // 1.8 km behind the ridge's crest
+    EXPECT_EQ(mw::trace_route_through_reach(w, behind_x, w.reach.YRch), 0);   // no computation yet
     window();
-    const int n = mw::trace_reach_route(behind_x, mw::YRch);
+    const int n = mw::trace_route_through_reach(w, behind_x, w.reach.YRch);
     ASSERT_GE(n, 3);
-    EXPECT_EQ(mw::ppman[0][0], mw::XRch);
-    EXPECT_EQ(mw::ppman[0][1], mw::YRch);
-    EXPECT_EQ(mw::ppman[0][2], mw::ZRch);
+    const auto& route = w.input.ppman;
+    EXPECT_EQ(route[0][0], w.reach.XRch);
+    EXPECT_EQ(route[0][1], w.reach.YRch);
+    EXPECT_EQ(route[0][2], w.reach.ZRch);
     float ymost = 0;
     for (int k = 1; k < n; ++k) {
-        EXPECT_LT(mw::ppman[std::size_t(k)][2], mw::ppman[std::size_t(k - 1)][2]) << k;
-        ymost = std::max(ymost, std::fabs(mw::ppman[std::size_t(k)][1] - mw::YRch));
+        EXPECT_LT(route[std::size_t(k)][2], route[std::size_t(k - 1)][2]) << k;
+        ymost = std::max(ymost, std::fabs(route[std::size_t(k)][1] - w.reach.YRch));
     }
     EXPECT_GT(ymost, 2400.0f);   // round one of the ridge's ends
-    EXPECT_NEAR(mw::ppman[std::size_t(n - 1)][0], behind_x, 90.0f);
+    EXPECT_NEAR(route[std::size_t(n - 1)][0], behind_x, 90.0f);
     // Off the grid: nothing.
-    EXPECT_LE(mw::trace_reach_route(mw::XRch + 1e6f, mw::YRch), 0);
+    EXPECT_LE(mw::trace_route_through_reach(w, w.reach.XRch + 1e6f, w.reach.YRch), 0);
+}
+
+// A left click into a finished reach area traces the route there and shows its profile; the mouse
+// does not edit it, a click where the grid has no way keeps it, the reach key takes both away.
+TEST_F(ReachArea, LeftClickIntoTheAreaTracesARoute) {
+    RidgeSpec spec;
+    spec.xr = 45.0f + 110 * 90.0f;
+    spec.y_lo = node_y(80) - 2500.0f;
+    spec.y_hi = node_y(80) + 2500.0f;
+    spec.h = 2500.0f;
+    spec.half_width = 500.0f;
+    setup(ridge(spec, 201), 121, 80, 80, 700.0f);
+    // The map alone in a window of 1000 x 800 pixels, 20 m a pixel, the origin in the middle.
+    open_window(1000, 800);
+    w.layout.DisplayMap = 2;
+    w.run.Initialized = w.run.Computed = 1;
+    w.view.resol = 20.0f;
+    w.view.xwMmin = w.reach.XRch - 500 * 20.0f;
+    w.view.ywMmin = w.reach.YRch - 400 * 20.0f;
+    auto click = [&](int x, int y) {
+        mw::mouseclick(w, w.layout.ThisWin, 0, 0, x, y);
+        mw::mouseclick(w, w.layout.ThisWin, 1, 0, x, y);
+    };
+    const int bx = 500 - 225, by = 400;   // 4.5 km west of the origin, behind the ridge
+    w.reach.ShoRch = 1;
+    w.reach.ReachDone = 0;   // still computing: no route
+    click(bx, by);
+    EXPECT_EQ(w.input.ManDeg, 0);
+    window();
+    w.reach.ShoRch = 1;
+    w.input.ndeg_sel = 2;
+    click(bx, by);
+    ASSERT_EQ(w.input.ManDeg, 1);
+    EXPECT_EQ(w.input.RchDeg, 1);
+    EXPECT_GE(w.input.nman, 2);
+    EXPECT_EQ(w.input.curman, -1);
+    EXPECT_EQ(w.input.ndeg_sel, -1);
+    EXPECT_EQ(w.profile.na_deg, -1);
+    EXPECT_EQ(w.profile.np_deg, w.input.nman + 1);
+    EXPECT_NEAR(w.input.ppman[std::size_t(w.input.nman)][0], w.reach.XRch - 4500.0f, 90.0f);
+    // The profile follows the route's own altitudes, not a glide from its first point.
+    for (int k = 0; k <= w.input.nman; ++k)
+        EXPECT_FLOAT_EQ(w.profile.p2deg[std::size_t(k)][1], w.input.ppman[std::size_t(k)][2]) << k;
+    // The mouse does not move a route traced through the area.
+    const auto second = w.input.ppman[1];
+    mw::mousemove(w, w.layout.ThisWin, 100, 500);
+    EXPECT_EQ(w.input.ppman[1], second);
+    // A click where the grid has no way (far off the grid): the route stays.
+    const int points = w.input.nman;
+    w.view.xwMmin -= 1e6f;
+    click(bx, by);
+    EXPECT_EQ(w.input.nman, points);
+    // The reach key hides the area and the route traced through it.
+    mw::keyboard(w, w.layout.ThisWin, 't', 2, 0, 0);
+    EXPECT_EQ(w.reach.ShoRch, 0);
+    EXPECT_EQ(w.input.ManDeg, 0);
 }
 
 TEST_F(ReachArea, EveryComputationWritesItsTimingLine) {
@@ -281,29 +337,29 @@ TEST_F(ReachArea, EveryComputationWritesItsTimingLine) {
 }
 
 TEST_F(ReachArea, SettingsSlots) {
-    mw::OptionSlots f{};
-    f[39] = 27;
-    f[44] = 4;
-    f[45] = 5;
-    f[46] = 8;
-    f[47] = 600;
-    f[48] = 2;
-    f[49] = 3;
-    f[54] = f[55] = 561;
-    f[56] = 0xFF33FF;
-    mw::take_options(f);
-    EXPECT_EQ(mw::WGR, 27.0f);
-    EXPECT_EQ(mw::RchGriMin, 4);
-    EXPECT_EQ(mw::DispReach, 5);
-    EXPECT_EQ(mw::RchGriMax, 8);
-    EXPECT_EQ(mw::ArrHei, 600);
-    EXPECT_EQ(mw::N_ArrHei, 2);
-    EXPECT_EQ(mw::max_pass, 3);
-    EXPECT_EQ(mw::RcDim1, 561);
-    EXPECT_EQ(mw::RcDim2, 561);
-    EXPECT_FLOAT_EQ(mw::ColRng[0], 1.0f);
-    EXPECT_FLOAT_EQ(mw::ColRng[1], 0.2f);
-    EXPECT_FLOAT_EQ(mw::ColRng[2], 1.0f);
+    mw::OptionVector f{};
+    f[mw::Slot::WGR] = 27;
+    f[mw::Slot::RchGriMin] = 4;
+    f[mw::Slot::DispReach] = 5;
+    f[mw::Slot::RchGriMax] = 8;
+    f[mw::Slot::ArrHei] = 600;
+    f[mw::Slot::N_ArrHei] = 2;
+    f[mw::Slot::max_pass] = 3;
+    f[mw::Slot::RcDim1] = f[mw::Slot::RcDim2] = 561;
+    f[mw::Slot::ColRng] = 0xFF33FF;
+    mw::take_options(w, f);
+    EXPECT_EQ(w.settings.WGR, 27.0f);
+    EXPECT_EQ(w.settings.RchGriMin, 4);
+    EXPECT_EQ(w.settings.DispReach, 5);
+    EXPECT_EQ(w.settings.RchGriMax, 8);
+    EXPECT_EQ(w.settings.ArrHei, 600);
+    EXPECT_EQ(w.settings.N_ArrHei, 2);
+    EXPECT_EQ(w.settings.max_pass, 3);
+    EXPECT_EQ(w.settings.RcDim1, 561);
+    EXPECT_EQ(w.settings.RcDim2, 561);
+    EXPECT_FLOAT_EQ(w.settings.ColRng[0], 1.0f);
+    EXPECT_FLOAT_EQ(w.settings.ColRng[1], 0.2f);
+    EXPECT_FLOAT_EQ(w.settings.ColRng[2], 1.0f);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "mapwindow/reach_display.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/input.hpp"
+#include "mapwindow/frame.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 
@@ -50,21 +52,21 @@ Fix track_fix(int k, float mx, float my) {
 
 // --- the window process ----------------------------------------------------------------------------
 
-void write_geometry();
+void write_geometry(const mw::MapWindow& w);
 
 // Frames as the window draws them; the geometry is written once the reach area is computed.
-void scene_draw(int id) {
+void scene_draw(mw::MapWindow& w, int id) {
     static bool written = false;
-    if (!written && mw::ShoRch && mw::ReachDone) {
-        write_geometry();
+    if (!written && w.reach.ShoRch && w.reach.ReachDone) {
+        write_geometry(w);
         written = true;
     }
-    ++mw::count;
-    mw::drawWindowOne();
+    ++w.run.display_events;
+    mw::drawWindowOne(w);
     kit::current().swap_buffers(id);
 }
 
-void load_scene() {
+void load_scene(mw::MapWindow& w) {
     // Flat ground at 0 m with a hill of 1500 m 5 km east and 3 km south of the origin.
     const int ci = 200, cj = 200;
     const float lx = node_x(ci), ly = node_y(cj);
@@ -78,71 +80,72 @@ void load_scene() {
     rangeguard_mod.ppsec.allocate({0, 4}, {1, kFixes});
     for (int k = 0; k < kFixes; ++k) {
         const Fix f = track_fix(k, mx, my);
-        mw::pptrj[std::size_t(k)] = {f.t, f.x, f.y, f.z, 0.0f, 250.0f, -999.0f};
+        w.store.pptrj[std::size_t(k)] = {f.t, f.x, f.y, f.z, 0.0f, 250.0f, -999.0f};
         rangeguard_mod.ppsec(0, k + 1) = f.t;
         rangeguard_mod.ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
         rangeguard_mod.ppsec(2, k + 1) = f.y;
         rangeguard_mod.ppsec(3, k + 1) = f.z;
     }
     loca02.ntot = kFixes;
-    mw::ntrj = kFixes;
-    mw::nb_apt = 1;
-    mw::apt_pp[0] = {mx - 4000.0f, my + 1000.0f, 0.0f};
-    mw::apt_di[0] = 1;
-    mw::apt_sel[0] = 1;
-    mw::apt_nam[0] = "Field";
-    mw::summary = "Reach scene: all fixes within reach";
-    mw::SftyH = int(kSftyH);
-    mw::SftyG = int(kSftyG);
-    mw::Initialized = mw::Computed = 1;
-    mw::getminmax(0);
-    mw::set_ortho();
-    mw::touch_store();
+    w.store.ntrj = kFixes;
+    w.store.nb_apt = 1;
+    w.store.apt_pp[0] = {mx - 4000.0f, my + 1000.0f, 0.0f};
+    w.store.apt_di[0] = 1;
+    w.store.apt_sel[0] = 1;
+    w.store.apt_nam[0] = "Field";
+    w.store.summary = "Reach scene: all fixes within reach";
+    w.settings.SftyH = int(kSftyH);
+    w.settings.SftyG = int(kSftyG);
+    w.run.Initialized = w.run.Computed = 1;
+    mw::getminmax(w, 0);
+    mw::set_ortho(w);
+    w.store.touch();
     // The cursor on the middle fix, then the reach key.
-    mw::update_baro_data(kCursorFix);
-    mw::NPla = kCursorFix;
-    mw::xbaro = int((mw::TPla - mw::xwBmin) / mw::resBx);
-    kit::current().cb.draw = &scene_draw;
+    mw::update_baro_data(w, kCursorFix);
+    w.input.NPla = kCursorFix;
+    w.input.xbaro = int((w.input.TPla - w.view.xwBmin) / w.view.resBx);
+    kit::current().cb.draw = [&w](int id) { scene_draw(w, id); };
 }
 
 // After the reach key: the view and the grid, for the test to compute its pixels.
-void write_geometry() {
-    const float mx = mw::XRch, my = mw::YRch;
+void write_geometry(const mw::MapWindow& w) {
+    const float mx = w.reach.XRch, my = w.reach.YRch;
     std::ofstream g("geom.txt");
-    g << mw::windowInfo.width << ' ' << mw::windowInfo.height << ' ' << mw::MapWid << ' ' << mw::MapTop << ' '
-      << mw::baroheight << ' ' << mw::xwMmin << ' ' << mw::ywMmin << ' ' << mw::resol << ' ' << mw::xwBmin << ' '
-      << mw::xwBmax << ' ' << mw::ywBmin << ' ' << mw::ywBmax << ' ' << mw::TPla << ' ' << mw::zmin << ' '
-      << mw::zmax << ' ' << mw::selboxtop << ' ' << mx << ' ' << my << ' ' << mw::ReachDone << ' ' << mw::RchGri
+    g << w.layout.windowInfo.width << ' ' << w.layout.windowInfo.height << ' ' << w.layout.MapWid << ' ' << w.layout.MapTop << ' '
+      << w.layout.baroheight << ' ' << w.view.xwMmin << ' ' << w.view.ywMmin << ' ' << w.view.resol << ' ' << w.view.xwBmin << ' '
+      << w.view.xwBmax << ' ' << w.view.ywBmin << ' ' << w.view.ywBmax << ' ' << w.input.TPla << ' ' << w.view.zmin << ' '
+      << w.view.zmax << ' ' << w.view.selboxtop << ' ' << mx << ' ' << my << ' ' << w.reach.ReachDone << ' ' << w.reach.RchGri
       << '\n';
-    const int g2 = std::max(1, mw::RchGri);
-    for (int j = 1; j <= mw::RcDim2; j += g2)
-        for (int i = 1; i <= mw::RcDim1; i += g2)
-            g << i << ' ' << j << ' ' << mw::ppp_rch(1, i, j) << ' ' << mw::ppp_rch(2, i, j) << ' '
-              << mw::ppp_rch(3, i, j) << '\n';
+    const int g2 = std::max(1, w.reach.RchGri);
+    for (int j = 1; j <= w.settings.RcDim2; j += g2)
+        for (int i = 1; i <= w.settings.RcDim1; i += g2)
+            g << i << ' ' << j << ' ' << w.reach.ppp_rch(1, i, j) << ' ' << w.reach.ppp_rch(2, i, j) << ' '
+              << w.reach.ppp_rch(3, i, j) << '\n';
 }
 
 TEST(ReachGuiScene, Window) {
     const char* run = std::getenv("RG_REACH_SCENE");
     if (!run || std::string(run) != "1") GTEST_SKIP() << "the window process of ReachGui (started by it)";
-    mw::OptionSlots f{};
-    f[2] = 3;          // barogram and map
-    f[4] = int(kSftyG);
-    f[5] = int(kSftyH);
-    f[6] = 1;          // a flight to load at the fourth display
-    f[37] = 900;
-    f[38] = 700;
-    f[39] = 40;
-    f[44] = 2;
-    f[45] = 4;         // cells coloured by arrival height, unreachable cells grey
-    f[46] = 8;
-    f[48] = 2;
-    f[49] = 1;
-    f[54] = f[55] = 261;
-    f[56] = 0xFF33FF;
-    f[59] = 10;
-    f[60] = 30;
-    mw::window_services().read_and_compute = &load_scene;
-    const int status = mw::run_graphics(f, "4.1.2.0", fs::current_path().string());
+    mw::OptionVector f{};
+    f[mw::Slot::DisplayMap] = 3;          // barogram and map
+    f[mw::Slot::SftyG] = int(kSftyG);
+    f[mw::Slot::SftyH] = int(kSftyH);
+    f[mw::Slot::GotFile] = 1;          // a flight to load at the fourth display
+    f[mw::Slot::WSizeX] = 900;
+    f[mw::Slot::WSizeY] = 700;
+    f[mw::Slot::WGR] = 40;
+    f[mw::Slot::RchGriMin] = 2;
+    f[mw::Slot::DispReach] = 4;         // cells coloured by arrival height, unreachable cells grey
+    f[mw::Slot::RchGriMax] = 8;
+    f[mw::Slot::N_ArrHei] = 2;
+    f[mw::Slot::max_pass] = 1;
+    f[mw::Slot::RcDim1] = f[mw::Slot::RcDim2] = 261;
+    f[mw::Slot::ColRng] = 0xFF33FF;
+    f[mw::Slot::WPosX] = 10;
+    f[mw::Slot::WPosY] = 30;
+    mw::MapWindow w;
+    w.services.read_and_compute = &load_scene;
+    const int status = mw::run_graphics(w, f, "4.1.2.0", fs::current_path().string());
     std::exit(status);
 }
 

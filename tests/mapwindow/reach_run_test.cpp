@@ -11,19 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 // Pixels of the map panel (rows below `map_top`, from the bottom) that satisfy pred.
 template <class Pred>
@@ -47,10 +42,8 @@ bool legend_beige(const uint8_t* c) {   // (0.965, 0.885, 0.797)
 class ReachRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
         files_ = rg_demo::write_demo(dir_.path() / "demo");
-        fs::create_directories(dir_.path() / "work");
         // The settings of the demo, with the cells coloured by arrival height and the arrival
         // heights over every field.
         rg_test::write_file(dir_ / "reach.ini", rg_test::read_file(files_.settings) +
@@ -63,38 +56,25 @@ protected:
 
 TEST_F(ReachRun, TheKeyComputesTheAreaFromTheScrubbedFixAndHidesIt) {
     // The pointer in the barogram band (the window's top 150 pixels at least) puts the cursor on a fix.
-    rg_test::write_file(dir_ / "events.txt",
-                        "wait-idle\nsleep 200\nwait-idle\nmove 190 80\nwait-idle\nscreenshot before.png\n"
-                        "key t\nwait-idle\nsleep 200\nwait-idle\nscreenshot area.png\n"
-                        "key t\nwait-idle\nsleep 200\nwait-idle\nscreenshot hidden.png\nclose\n");
-    rg_test::write_file(dir_ / "answers.txt", "button 1\n");
-    ProcessRequest req;
-    req.argv = {exe_path(), "-I", (dir_ / "reach.ini").string(), files_.track.string()};
-    req.workdir = (dir_.path() / "work").string();
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = 180;
-    req.env = {{"WINEPREFIX", files_.wine_prefix.string()},
-               {"LANG", "C"},
-               {"LC_ALL", "C"},
-               {"OMP_NUM_THREADS", "2"},
-               {"RANGEGUARD_KIT_SCRIPT", (dir_ / "events.txt").string()},
-               {"RANGEGUARD_DIALOGS", "script"},
-               {"RANGEGUARD_DIALOG_SCRIPT", (dir_ / "answers.txt").string()},
-               {"RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string()}};
-    const ProcessResult r = run_process(req);
+    rg_test::WindowProgramSettings settings = rg_test::demo_program(dir_.path(), files_, files_.track);
+    settings.settings_file = dir_ / "reach.ini";
+    settings.env.push_back({"OMP_NUM_THREADS", "2"});
+    settings.timeout_s = 180;
+    const rg_test::WindowProgramRun run =
+        rg_test::run_window_program(rg_test::rangeguard_exe(), settings,
+                                    "wait-idle\nsleep 200\nwait-idle\nmove 190 80\nwait-idle\nscreenshot before.png\n"
+                                    "key t\nwait-idle\nsleep 200\nwait-idle\nscreenshot area.png\n"
+                                    "key t\nwait-idle\nsleep 200\nwait-idle\nscreenshot hidden.png\nclose\n",
+                                    "button 1\n");
+    const ProcessResult& r = run.result;
     ASSERT_TRUE(r.started) << r.error;
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("RchAllocated 1"), std::string::npos) << r.out;
-    kit::Image before, area, hidden;
-    ASSERT_TRUE(kit::load_image((dir_ / "work" / "before.png").string(), before)) << r.out;
-    ASSERT_TRUE(kit::load_image((dir_ / "work" / "area.png").string(), area)) << r.out;
-    ASSERT_TRUE(kit::load_image((dir_ / "work" / "hidden.png").string(), hidden)) << r.out;
-    if (const char* keep = std::getenv("RG_KEEP_SHOTS"); keep && *keep)
-        for (const char* n : {"before.png", "area.png", "hidden.png"})
-            fs::copy_file(dir_ / "work" / n, fs::path(keep) / (std::string("run_") + n),
-                          fs::copy_options::overwrite_existing);
+    const kit::Image before = run.image("before.png"), area = run.image("area.png"), hidden = run.image("hidden.png");
+    ASSERT_GT(before.width, 0) << r.out;
+    ASSERT_GT(area.width, 0) << r.out;
+    ASSERT_GT(hidden.width, 0) << r.out;
     ASSERT_EQ(area.width, before.width);
     ASSERT_EQ(area.height, before.height);
     const int W = area.width;

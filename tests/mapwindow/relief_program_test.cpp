@@ -11,19 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 // The demo track's fixes in the map frame (metres east of the terrain's west edge, north of its south).
 std::vector<std::pair<double, double>> demo_track() {
@@ -67,36 +62,23 @@ Framing frame_for(const kit::Image& img, const std::vector<std::pair<double, dou
 }
 
 TEST(ProgramBackground, LandscapeMapLiesUnderTheFlightTheRightWayRound) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
-    fs::create_directories(dir / "work");
-    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
-    rg_test::write_file(dir / "answers.txt", "button 1\n");
-    ProcessRequest req;
-    req.argv = {exe_path(), "-I", files.settings.string(), files.track.string()};
-    req.workdir = (dir / "work").string();
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = 120;
-    req.env = {{"WINEPREFIX", files.wine_prefix.string()},
-               {"LANG", "C"},
-               {"LC_ALL", "C"},
-               {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-               {"RANGEGUARD_DIALOGS", "script"},
-               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
-               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
-    const ProcessResult r = run_process(req);
+    const rg_test::WindowProgramRun run =
+        rg_test::run_window_program(rg_test::rangeguard_exe(), rg_test::demo_program(dir.path(), files, files.track),
+                                    "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
+    const ProcessResult& r = run.result;
     ASSERT_TRUE(r.started) << r.error;
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     // Only the stop question: the map image had the terrain's size.
-    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(dir / "dialogs.log")).size(), 1u);
+    EXPECT_EQ(run.dialogs.size(), 1u);
     EXPECT_NE(r.out.find("load_map "), std::string::npos) << r.out;
 
-    kit::Image shot, map;
-    ASSERT_TRUE(kit::load_image((dir / "work" / "shot.png").string(), shot));
+    const kit::Image& shot = run.screenshot;
+    ASSERT_GT(shot.width, 0);
+    kit::Image map;
     ASSERT_TRUE(kit::load_image((files.landscape_dir / (std::string(rg_demo::kLandscape) + ".bmp")).string(), map));
     ASSERT_EQ(map.width, rg_demo::kCells);
     ASSERT_EQ(map.height, rg_demo::kCells);
@@ -132,12 +114,13 @@ TEST(ProgramBackground, LandscapeMapLiesUnderTheFlightTheRightWayRound) {
 }
 
 TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     const fs::path dem = rg_test::data_file("dem/DEMO.DEM"), igc = rg_test::data_file("igc/DEMO.IGC");
     if (rg_test::data_dir().empty() || !fs::exists(dem) || !fs::exists(igc))
         GTEST_SKIP() << "the sample data folder (DEMO.DEM, DEMO.IGC) is absent";
     rg_test::TempDir dir;
+    // The flight is checked in the test's own folder: its summary is written beside it.
+    fs::copy_file(igc, dir / "DEMO.IGC");
     // The demo's settings with the sample elevation grid as the terrain of IGC flights.
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir / "demo");
     std::string ini = rg_test::read_file(files.settings);
@@ -145,32 +128,22 @@ TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     ASSERT_NE(k, std::string::npos);
     ini.replace(k, ini.find('\n', k) - k, "TrnFile=" + dem.string());
     rg_test::write_file(dir / "dem.ini", ini);
-    fs::create_directories(dir / "work");
-    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
+    rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, dir / "DEMO.IGC");
+    s.settings_file = dir / "dem.ini";
+    s.timeout_s = 180;
     // Altitude questions of the logger's flight, then the stop question: all answered OK / yes.
-    rg_test::write_file(dir / "answers.txt", "button 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\n");
-    ProcessRequest req;
-    req.argv = {exe_path(), "-I", (dir / "dem.ini").string(), igc.string()};
-    req.workdir = (dir / "work").string();
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = 180;
-    req.env = {{"WINEPREFIX", files.wine_prefix.string()},
-               {"LANG", "C"},
-               {"LC_ALL", "C"},
-               {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-               {"RANGEGUARD_DIALOGS", "script"},
-               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
-               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
-    const ProcessResult r = run_process(req);
+    const rg_test::WindowProgramRun run = rg_test::run_window_program(
+        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n",
+        "button 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\n");
+    const ProcessResult& r = run.result;
     ASSERT_TRUE(r.started) << r.error;
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.out.find("load_relief 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("copy_image_data "), std::string::npos);
 
-    kit::Image shot;
-    ASSERT_TRUE(kit::load_image((dir / "work" / "shot.png").string(), shot));
+    const kit::Image& shot = run.screenshot;
+    ASSERT_GT(shot.width, 0);
     const int map_h = shot.height - (16 + std::min(225, std::max(150, shot.height / 5)));
     // Colour table of the program: up to 800 m green dominates, from 1100 m red does. The Alps are
     // north of the flight, the Po plain south of it.

@@ -20,6 +20,9 @@
 #include "mapwindow/relief.hpp"
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/layout.hpp"
+#include "mapwindow/frame.hpp"
+#include "mapwindow/window_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
@@ -62,9 +65,7 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     rg_test::TempDir dir;
     rg_test::ScopedCwd cwd(dir.path());
     reset_shared_state();
-    mw::reset_display_store();
-    mw::reset_window_state();
-    mw::reset_images();
+    mw::MapWindow w;
     QuietRun quiet;
     // The second screenshot's name does not end in ".png": a JPEG file.
     quiet.script("save " + (dir / "shot.png").string() + "\nsave " + (dir / "second.shot").string() + "\n");
@@ -87,13 +88,13 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
             const float d2 = float((i - 8) * (i - 8) + (j - 32) * (j - 32));
             altitude.zp(i, j) = 300.0f + 2000.0f * std::exp(-d2 / 12.0f);
         }
-    mw::mapx = 90.0f * kNi;
-    mw::mapy = 90.0f * kNj;
+    w.store.mapx = 90.0f * kNi;
+    w.store.mapy = 90.0f * kNj;
 
     // The relief is made before the window has a GL context: its upload waits for the first frame.
-    mw::ReliefShading = 1;
-    mw::load_relief();
-    ASSERT_EQ(mw::ShadingDone, 1);
+    w.background.ReliefShading = 1;
+    mw::load_relief(w);
+    ASSERT_EQ(w.background.ShadingDone, 1);
 
     rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nsyskey F8\nwait-idle\nsyskey F8\nwait-idle\nclose\n");
     rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
@@ -101,9 +102,9 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     {
         kit::FltkKit k;
         kit::set_current(&k);
-        mw::DisplayMap = 2;
-        mw::Initialized = mw::Computed = 1;
-        mw::ThisWin = k.create_window("Rangeguard", 20, 40, 400, 300);
+        w.layout.DisplayMap = 2;
+        w.run.Initialized = w.run.Computed = 1;
+        w.layout.ThisWin = k.create_window("Rangeguard", 20, 40, 400, 300);
         k.cb.window = [&](int, int flag) {
             if (!flag) {
                 k.break_main_loop();
@@ -111,26 +112,26 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
                 Fl::add_timeout(0.05, [](void*) {}, nullptr);
             }
         };
-        k.cb.reshape = [](int, int w, int h) {
-            mw::windowInfo.width = w;
-            mw::windowInfo.height = h;
-            mw::wnd_dim();
+        k.cb.reshape = [&](int, int wd, int ht) {
+            w.layout.windowInfo.width = wd;
+            w.layout.windowInfo.height = ht;
+            mw::wnd_dim(w);
             // The whole terrain in view (map frame: x eastward from the west edge).
-            mw::xwMmin = 0;
-            mw::xwMmax = mw::mapx;
-            mw::ywMmin = 0;
-            mw::ywMmax = mw::mapy;
+            w.view.xwMmin = 0;
+            w.view.xwMmax = w.store.mapx;
+            w.view.ywMmin = 0;
+            w.view.ywMmax = w.store.mapy;
         };
         k.cb.draw = [&](int id) {
-            mw::drawWindowOne();
+            mw::drawWindowOne(w);
             k.swap_buffers(id);
         };
         k.cb.syskeyboard = [&](int, int key, int state, int, int) {
-            if (key == kit::F8 && state == 1) shots.push_back(mw::make_screenshot());
+            if (key == kit::F8 && state == 1) shots.push_back(mw::make_screenshot(w));
         };
         k.main_loop();
-        k.destroy_window(mw::ThisWin);
-        mw::ThisWin = 0;
+        k.destroy_window(w.layout.ThisWin);
+        w.layout.ThisWin = 0;
         kit::set_current(nullptr);
     }
     EXPECT_EQ(shots, (std::vector<int>{1, 1}));
@@ -166,8 +167,6 @@ TEST(ReliefOnScreen, HillInTheNorthEastIsDrawnTopRightAndTheScreenshotMatches) {
     a.pixel(100, 100, p);
     EXPECT_GT(p[1], 100);
     EXPECT_LT(p[0], 40);
-    mw::reset_images();
-    mw::reset_window_state();
 }
 
 TEST(OverlayOnScreen, BarAndLineOverTheSplashScreen) {
@@ -176,48 +175,44 @@ TEST(OverlayOnScreen, BarAndLineOverTheSplashScreen) {
     rg_test::TempDir dir;
     rg_test::ScopedCwd cwd(dir.path());
     reset_shared_state();
-    mw::reset_display_store();
-    mw::reset_window_state();
-    mw::reset_images();
+    mw::MapWindow w;
     QuietRun quiet;
-    mw::AppPath = dir.path().string();  // no splash image here: the splash screen is white
-    mw::overlay_texts = {};
+    w.layout.AppPath = dir.path().string();  // no splash image here: the splash screen is white
+    w.run.overlay = {};
     rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 100\nwait-idle\nscreenshot kit.png\nclose\n");
     rg_test::ScopedEnv script("RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").c_str());
     {
         kit::FltkKit k;
         kit::set_current(&k);
-        mw::ThisWin = k.create_window("Rangeguard", 20, 40, 400, 300);
-        mw::Font = k.load_font("arial.ttf");
-        mw::DisplayMap = 2;
-        mw::Computing = 1;
+        w.layout.ThisWin = k.create_window("Rangeguard", 20, 40, 400, 300);
+        w.layout.Font = k.load_font("arial.ttf");
+        w.layout.DisplayMap = 2;
+        w.run.Computing = 1;
         k.cb.window = [&](int, int flag) {
             if (!flag) {
                 k.break_main_loop();
                 Fl::add_timeout(0.05, [](void*) {}, nullptr);
             }
         };
-        k.cb.reshape = [](int, int w, int h) {
-            mw::windowInfo.width = w;
-            mw::windowInfo.height = h;
-            mw::wnd_dim();
+        k.cb.reshape = [&](int, int wd, int ht) {
+            w.layout.windowInfo.width = wd;
+            w.layout.windowInfo.height = ht;
+            mw::wnd_dim(w);
         };
         k.cb.draw = [&](int id) {
             // The check's stage, then 42 %.
-            mw::Progress = -1;
-            int bar = 0;
-            mw::overlay_line(mw::overlay_texts, mw::Progress, false, "", bar);
-            mw::Progress = 42;
-            mw::drawWindowOne();
+            mw::set_progress(w, -1);
+            mw::set_progress(w, 42);
+            mw::drawWindowOne(w);
             k.swap_buffers(id);
         };
         k.main_loop();
-        k.destroy_window(mw::ThisWin);
-        mw::ThisWin = 0;
-        mw::Font = 0;
+        k.destroy_window(w.layout.ThisWin);
+        w.layout.ThisWin = 0;
+        w.layout.Font = 0;
         kit::set_current(nullptr);
     }
-    EXPECT_EQ(mw::overlay_texts.stage + " " + mw::overlay_texts.percent, "Computing:    42%");
+    EXPECT_EQ(w.run.overlay.stage + " " + w.run.overlay.percent, "Computing:    42%");
     kit::Image img;
     ASSERT_TRUE(kit::load_image((dir / "kit.png").string(), img));
     ASSERT_EQ(img.width, 400);
@@ -252,7 +247,6 @@ TEST(OverlayOnScreen, BarAndLineOverTheSplashScreen) {
     ASSERT_GE(dark_max, 0) << "no text drawn";
     EXPECT_NEAR((dark_min + dark_max) / 2.0, 200.0, 8.0);
     EXPECT_LT(dark_top, 55);
-    mw::reset_window_state();
 }
 
 }  // namespace

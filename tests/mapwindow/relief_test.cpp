@@ -21,6 +21,7 @@
 #include "mapwindow/progress_overlay.hpp"
 #include "mapwindow/relief.hpp"
 #include "mapwindow/window_state.hpp"
+#include "mapwindow/background.hpp"
 #include "mw_test_env.hpp"
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
@@ -108,7 +109,6 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
-        mw::reset_images();
         cwd = std::make_unique<rg_test::ScopedCwd>(dir.path());
         cmndta000.app_path = dir.path().string() + "/";
         rg_test::write_file(dir / "AltCol.txt", "[RGB]\n0 0 0 255\n1000 0 255 0\n5000 255 0 0\n");
@@ -117,18 +117,18 @@ protected:
         relsh001.relsh_cntr = 4.0f;
         rguard00.nrelsha = 1;
         terrain();
-        // The Display menu's background and toggle entries.
-        mw::submenu2 = kit_.create_menu([](int, int, int) {});
-        for (int id : {305, 314, 308, 318, 311, 312, 309, 310}) kit_.add_entry(mw::submenu2, "entry", id, 0);
-        mw::scn_wid = kNi;
-        mw::scn_hei = kNj;
-        mw::mapx = 90.0f * kNi;
-        mw::mapy = 90.0f * kNj;
-        mw::TrnFile = "land.trn";
+        // A menu bar with the Display menu's background and toggle entries.
+        w.menus.topmenu0 = kit_.create_menu([](int, int, int) {});
+        w.menus.submenu2 = kit_.create_menu([](int, int, int) {});
+        for (int id : {305, 314, 308, 318, 311, 312, 309, 310}) kit_.add_entry(w.menus.submenu2, "entry", id, 0);
+        kit_.add_submenu(w.menus.topmenu0, "Display", w.menus.submenu2, 300);
+        w.store.scn_wid = kNi;
+        w.store.scn_hei = kNj;
+        w.store.mapx = 90.0f * kNi;
+        w.store.mapy = 90.0f * kNj;
+        w.store.TrnFile = "land.trn";
     }
     void TearDown() override {
-        mw::reset_images();
-        mw::submenu2 = 0;
         cwd.reset();
         WindowTest::TearDown();
     }
@@ -169,65 +169,65 @@ protected:
 // Relief image
 
 TEST_F(Relief, ReliefImageLiesInTheMapFrameEastwardAndBottomUp) {
-    mw::ReliefShading = 1;
-    mw::load_relief();
-    ASSERT_EQ(mw::image2.width, kNi);
-    ASSERT_EQ(mw::image2.height, kNj);
-    EXPECT_EQ(mw::ShadingDone, 1);
-    EXPECT_EQ(mw::background_texture(), 2);
+    w.background.ReliefShading = 1;
+    mw::load_relief(w);
+    ASSERT_EQ(w.background.image2.width, kNi);
+    ASSERT_EQ(w.background.image2.height, kNj);
+    EXPECT_EQ(w.background.ShadingDone, 1);
+    EXPECT_EQ(mw::background_texture(w), 2);
     // Landscape column 4 from the east is map column 21 from the west; row 12 from the south is
     // image row 11 counted from the bottom (0-based).
-    const Centroid c = red_centroid(mw::image2.rgb, kNi, kNj, false);
+    const Centroid c = red_centroid(w.background.image2.rgb, kNi, kNj, false);
     ASSERT_GT(c.n, 0);
     EXPECT_NEAR(c.x, kNi - kHillI, 1.0);
     EXPECT_NEAR(c.y, kHillJ - 1, 1.0);
     // The image's place: the west edge of the window from the terrain's west edge.
-    EXPECT_FLOAT_EQ(mw::X_Ori_0, 0.0f);
-    EXPECT_FLOAT_EQ(mw::X_Dim_0, 90.0f * kNi);
-    EXPECT_FLOAT_EQ(mw::Y_Dim_0, 90.0f * kNj);
+    EXPECT_FLOAT_EQ(w.background.X_Ori_0, 0.0f);
+    EXPECT_FLOAT_EQ(w.background.X_Dim_0, 90.0f * kNi);
+    EXPECT_FLOAT_EQ(w.background.Y_Dim_0, 90.0f * kNj);
 }
 
 TEST_F(Relief, SameWindowAndModeIsUploadedAgainWithoutShading) {
-    mw::ReliefShading = 1;
-    mw::load_relief();
-    ASSERT_EQ(mw::image2.width, kNi);
-    mw::image2.rgb[0] = 7;  // a mark a new shading would overwrite (the outer ring is white)
-    mw::load_relief();
-    EXPECT_EQ(mw::image2.rgb[0], 7) << "shaded again without a change";
+    w.background.ReliefShading = 1;
+    mw::load_relief(w);
+    ASSERT_EQ(w.background.image2.width, kNi);
+    w.background.image2.rgb[0] = 7;  // a mark a new shading would overwrite (the outer ring is white)
+    mw::load_relief(w);
+    EXPECT_EQ(w.background.image2.rgb[0], 7) << "shaded again without a change";
 
     // Relief -> map image -> relief, terrain unchanged: the relief is only uploaded again.
-    mw::CurMapFile = write_map("land.bmp", plain_image(kNi, kNj, 200, 200, 200)).string();
-    mw::ReliefShading = 0;
-    mw::change_map();
-    EXPECT_EQ(mw::background_texture(), 1);
-    mw::ReliefShading = 1;
-    mw::change_map();
-    EXPECT_EQ(mw::background_texture(), 2);
-    EXPECT_EQ(mw::image2.rgb[0], 7);
+    w.store.CurMapFile = write_map("land.bmp", plain_image(kNi, kNj, 200, 200, 200)).string();
+    w.background.ReliefShading = 0;
+    mw::change_map(w);
+    EXPECT_EQ(mw::background_texture(w), 1);
+    w.background.ReliefShading = 1;
+    mw::change_map(w);
+    EXPECT_EQ(mw::background_texture(w), 2);
+    EXPECT_EQ(w.background.image2.rgb[0], 7);
 
     // Another mode: shaded anew, the escape selection cleared.
-    mw::ndeg_sel = 3;
-    mw::ReliefShading = 2;
-    mw::change_map();
-    EXPECT_EQ(mw::image2.rgb[0], 255);
-    EXPECT_EQ(mw::ndeg_sel, 0);
-    EXPECT_EQ(mw::ReliefShading_0, 2);
+    w.input.ndeg_sel = 3;
+    w.background.ReliefShading = 2;
+    mw::change_map(w);
+    EXPECT_EQ(w.background.image2.rgb[0], 255);
+    EXPECT_EQ(w.input.ndeg_sel, 0);
+    EXPECT_EQ(w.background.ReliefShading_0, 2);
     EXPECT_EQ(rguard00.nrelsha, 2);
 
     // The window further from the terrain's west edge: a new image at the new place.
-    mw::image2.rgb[0] = 7;
+    w.background.image2.rgb[0] = 7;
     trn001.x_scn_mx += 450.0f;
-    mw::load_relief();
-    EXPECT_EQ(mw::image2.rgb[0], 255);
-    EXPECT_FLOAT_EQ(mw::X_Ori_0, 450.0f);
+    mw::load_relief(w);
+    EXPECT_EQ(w.background.image2.rgb[0], 255);
+    EXPECT_FLOAT_EQ(w.background.X_Ori_0, 450.0f);
 }
 
 TEST_F(Relief, NoTerrainMakesNoImage) {
     trn001.ni_00 = 0;
-    mw::load_relief();
-    EXPECT_EQ(mw::ShadingDone, 0);
-    EXPECT_EQ(mw::image2.width, 0);
-    EXPECT_EQ(mw::background_texture(), 0);
+    mw::load_relief(w);
+    EXPECT_EQ(w.background.ShadingDone, 0);
+    EXPECT_EQ(w.background.image2.width, 0);
+    EXPECT_EQ(mw::background_texture(w), 0);
 }
 
 TEST(BackgroundQuad, VisiblePartAndItsTextureFraction) {
@@ -266,21 +266,21 @@ TEST(BackgroundQuad, VisiblePartAndItsTextureFraction) {
 TEST_F(Relief, GeneratedMapIsABottomUpBmpOfTheRelief) {
     rguard02.qgenmap = true;
     rguard01.new_mapfile = (dir / "new.bmp").string();
-    mw::ReliefShading = 1;
-    ASSERT_TRUE(mw::make_map_image());
-    EXPECT_EQ(mw::GenMap, 0);
+    w.background.ReliefShading = 1;
+    ASSERT_TRUE(mw::make_map_image(w));
+    EXPECT_EQ(w.background.GenMap, 0);
     EXPECT_FALSE(fs::exists(dir / "TMP_MAP.TGA"));
-    int w = 0, h = 0;
+    int iw = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(read_bmp_raw(dir / "new.bmp", w, h, rgb));
-    ASSERT_EQ(w, kNi);
+    ASSERT_TRUE(read_bmp_raw(dir / "new.bmp", iw, h, rgb));
+    ASSERT_EQ(iw, kNi);
     ASSERT_EQ(h, kNj);
     // The file's first row is the south edge: the hill lies in its last rows, at the east end.
-    const Centroid c = red_centroid(rgb, w, h, false);
+    const Centroid c = red_centroid(rgb, iw, h, false);
     ASSERT_GT(c.n, 0);
     EXPECT_NEAR(c.x, kNi - kHillI, 1.0);
     EXPECT_NEAR(c.y, kHillJ - 1, 1.0);
-    EXPECT_EQ(rgb, mw::image2.rgb);
+    EXPECT_EQ(rgb, w.background.image2.rgb);
 }
 
 TEST_F(Relief, WaterOfTheLandscapeMapIsCarriedIntoTheGeneratedMap) {
@@ -293,25 +293,25 @@ TEST_F(Relief, WaterOfTheLandscapeMapIsCarriedIntoTheGeneratedMap) {
             p[1] = 20;
             p[2] = 201;  // within 1 of the water colour
         }
-    mw::MapFile = write_map("land.bmp", map).string();  // handed over with the terrain
+    w.store.MapFile = write_map("land.bmp", map).string();  // handed over with the terrain
     rguard02.qgenmap = true;
     rguard02.iw_r = 10;
     rguard02.iw_g = 20;
     rguard02.iw_b = 200;
     rguard01.new_mapfile = (dir / "new.bmp").string();
-    mw::OptionSlots f{};
-    f[9] = 1;
-    f[12] = 1;
-    mw::take_background_options(f);
-    ASSERT_TRUE(mw::make_map_image());
-    int w = 0, h = 0;
+    mw::OptionVector f{};
+    f[mw::Slot::ReliefShading] = 1;
+    f[mw::Slot::Water] = 1;
+    mw::take_options(w, f);
+    ASSERT_TRUE(mw::make_map_image(w));
+    int iw = 0, h = 0;
     std::vector<uint8_t> rgb;
-    ASSERT_TRUE(read_bmp_raw(dir / "new.bmp", w, h, rgb));
-    ASSERT_EQ(w, kNi);
+    ASSERT_TRUE(read_bmp_raw(dir / "new.bmp", iw, h, rgb));
+    ASSERT_EQ(iw, kNi);
     int water = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+        for (int x = 0; x < iw; ++x) {
+            const uint8_t* p = &rgb[(std::size_t(y) * std::size_t(iw) + std::size_t(x)) * 3];
             const bool is_water = p[0] == 10 && p[1] == 20 && p[2] == 200;
             EXPECT_EQ(is_water, x < 6 && y < 4) << x << " " << y;
             water += is_water;
@@ -319,21 +319,22 @@ TEST_F(Relief, WaterOfTheLandscapeMapIsCarriedIntoTheGeneratedMap) {
     EXPECT_EQ(water, 24);
 
     // A landscape map of another size gives no water; the map is written all the same.
-    mw::reset_images();
-    mw::MapFile = write_map("small.bmp", plain_image(8, 8, 10, 20, 200)).string();
-    ASSERT_TRUE(mw::make_map_image());
-    ASSERT_TRUE(read_bmp_raw(dir / "new.bmp", w, h, rgb));
+    w.background = {};
+    w.cache.tex = {};
+    w.store.MapFile = write_map("small.bmp", plain_image(8, 8, 10, 20, 200)).string();
+    ASSERT_TRUE(mw::make_map_image(w));
+    ASSERT_TRUE(read_bmp_raw(dir / "new.bmp", iw, h, rgb));
     for (std::size_t k = 0; k < rgb.size(); k += 3)
         EXPECT_FALSE(rgb[k] == 10 && rgb[k + 1] == 20 && rgb[k + 2] == 200) << k / 3;
 }
 
 TEST_F(Relief, GeneratedMapWithoutAFileNameIsNotWritten) {
     rguard01.new_mapfile.clear();
-    EXPECT_FALSE(mw::make_map_image());
-    EXPECT_EQ(mw::GenMap, 0);
-    EXPECT_EQ(mw::ShadingDone, 1);  // the relief itself is there
+    EXPECT_FALSE(mw::make_map_image(w));
+    EXPECT_EQ(w.background.GenMap, 0);
+    EXPECT_EQ(w.background.ShadingDone, 1);  // the relief itself is there
     rguard01.new_mapfile = (dir / "no_such_folder" / "x.bmp").string();
-    EXPECT_FALSE(mw::make_map_image());
+    EXPECT_FALSE(mw::make_map_image(w));
     EXPECT_FALSE(fs::exists(dir / "TMP_MAP.TGA"));
 }
 
@@ -342,10 +343,10 @@ TEST_F(Relief, GeneratedMapWithoutAFileNameIsNotWritten) {
 
 TEST_F(Relief, MapImageOfTheTerrainsSizeBecomesTheBackground) {
     const fs::path p = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3));
-    EXPECT_EQ(mw::load_map(p.string()), 1);
-    EXPECT_EQ(mw::CurMapFile, p.string());
-    EXPECT_EQ(mw::background_texture(), 1);
-    EXPECT_EQ(mw::image1.width, kNi);
+    EXPECT_EQ(mw::load_map(w, p.string()), 1);
+    EXPECT_EQ(w.store.CurMapFile, p.string());
+    EXPECT_EQ(mw::background_texture(w), 1);
+    EXPECT_EQ(w.background.image1.width, kNi);
     EXPECT_TRUE(quiet_.dialogs().empty());
 }
 
@@ -353,21 +354,21 @@ TEST_F(Relief, MapImageOfAnotherSizeIsRefusedNamingBothSizesAndReliefShown) {
     const fs::path big = write_map("big.bmp", plain_image(30, 16, 1, 2, 3));
     const fs::path fits = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3));
     for (bool fr : {false, true}) {
-        mw::LangFR = fr;
-        mw::ReliefShading = 0;
-        ASSERT_EQ(mw::load_map(fits.string()), 1);
-        ASSERT_EQ(mw::background_texture(), 1);
-        mw::load_map_error = 0;
-        EXPECT_EQ(mw::load_map(big.string()), 0);
+        w.settings.LangFR = fr;
+        w.background.ReliefShading = 0;
+        ASSERT_EQ(mw::load_map(w, fits.string()), 1);
+        ASSERT_EQ(mw::background_texture(w), 1);
+        w.background.load_map_error = 0;
+        EXPECT_EQ(mw::load_map(w, big.string()), 0);
         // The map would not lie right under the flight: relief shading takes its place.
-        EXPECT_EQ(mw::background_texture(), 2);
-        EXPECT_EQ(mw::ReliefShading, 1);
+        EXPECT_EQ(mw::background_texture(w), 2);
+        EXPECT_EQ(w.background.ReliefShading, 1);
         EXPECT_EQ(rguard00.nrelsha, 1);
-        EXPECT_EQ(mw::ShadingDone, 1);
-        EXPECT_EQ(mw::load_map_error, 1);
-        EXPECT_EQ(kit_.get_check(mw::submenu2, 308), 1);
-        EXPECT_EQ(kit_.get_check(mw::submenu2, 314), 0);
-        EXPECT_EQ(mw::Computing, 0);
+        EXPECT_EQ(w.background.ShadingDone, 1);
+        EXPECT_EQ(w.background.load_map_error, 1);
+        EXPECT_EQ(kit_.get_check(w.menus.submenu2, 308), 1);
+        EXPECT_EQ(kit_.get_check(w.menus.submenu2, 314), 0);
+        EXPECT_EQ(w.run.Computing, 0);
     }
     const auto d = quiet_.dialogs();
     ASSERT_EQ(d.size(), 2u);
@@ -380,74 +381,74 @@ TEST_F(Relief, MapImageOfAnotherSizeIsRefusedNamingBothSizesAndReliefShown) {
 
 TEST_F(Relief, UnreadableMapsFallBackToReliefThenWindUntilANewPick) {
     const std::string missing = (dir / "none.bmp").string();
-    EXPECT_EQ(mw::load_map(missing), 0);
-    EXPECT_EQ(mw::ReliefShading, 1);
+    EXPECT_EQ(mw::load_map(w, missing), 0);
+    EXPECT_EQ(w.background.ReliefShading, 1);
     EXPECT_EQ(rguard00.nrelsha, 1);
-    EXPECT_EQ(mw::load_map_error, 1);
-    EXPECT_EQ(mw::ShadingDone, 1);
-    EXPECT_EQ(mw::background_texture(), 2);
-    EXPECT_EQ(kit_.get_check(mw::submenu2, 308), 1);
-    EXPECT_EQ(mw::Computing, 0);
+    EXPECT_EQ(w.background.load_map_error, 1);
+    EXPECT_EQ(w.background.ShadingDone, 1);
+    EXPECT_EQ(mw::background_texture(w), 2);
+    EXPECT_EQ(kit_.get_check(w.menus.submenu2, 308), 1);
+    EXPECT_EQ(w.run.Computing, 0);
     // A header announcing 100000 x 100000 pixels is refused without reading on.
     rg_test::write_file(dir / "junk.bmp", rg_fixture::bmp_header(100000, 100000, 1, 24, 64));
-    EXPECT_EQ(mw::load_map((dir / "junk.bmp").string()), 0);
-    EXPECT_EQ(mw::ReliefShading, 2);
+    EXPECT_EQ(mw::load_map(w, (dir / "junk.bmp").string()), 0);
+    EXPECT_EQ(w.background.ReliefShading, 2);
     EXPECT_EQ(rguard00.nrelsha, 2);
-    EXPECT_EQ(mw::load_map_error, 2);
-    EXPECT_EQ(kit_.get_check(mw::submenu2, 308), 0);
+    EXPECT_EQ(w.background.load_map_error, 2);
+    EXPECT_EQ(kit_.get_check(w.menus.submenu2, 308), 0);
     EXPECT_TRUE(dialog_has("Image not loaded"));
 
     // "Condor Map" does nothing while a failure is counted.
-    mw::CurMapFile = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3)).string();
-    mw::ReliefShading = 0;
-    mw::change_map();
-    EXPECT_EQ(mw::background_texture(), 2);
+    w.store.CurMapFile = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3)).string();
+    w.background.ReliefShading = 0;
+    mw::change_map(w);
+    EXPECT_EQ(mw::background_texture(w), 2);
 
     // A pick in the change-map dialog restarts the count and shows the map.
-    quiet_.script("open " + mw::CurMapFile + "\n");
-    mw::TrnPath = dir.path().string();
-    mw::get_Condor_map();
-    EXPECT_EQ(mw::load_map_error, 0);
-    EXPECT_EQ(mw::ReliefShading, 0);
-    EXPECT_EQ(mw::ShadingDone, 0);
+    quiet_.script("open " + w.store.CurMapFile + "\n");
+    w.store.TrnPath = dir.path().string();
+    mw::get_Condor_map(w);
+    EXPECT_EQ(w.background.load_map_error, 0);
+    EXPECT_EQ(w.background.ReliefShading, 0);
+    EXPECT_EQ(w.background.ShadingDone, 0);
     EXPECT_EQ(rguard00.nrelsha, 0);
-    EXPECT_EQ(mw::background_texture(), 1);
-    EXPECT_EQ(kit_.get_check(mw::submenu2, 314), 1);
-    EXPECT_EQ(kit_.get_check(mw::submenu2, 308), 0);
+    EXPECT_EQ(mw::background_texture(w), 1);
+    EXPECT_EQ(kit_.get_check(w.menus.submenu2, 314), 1);
+    EXPECT_EQ(kit_.get_check(w.menus.submenu2, 308), 0);
     EXPECT_TRUE(dialog_has("Change current map"));
 }
 
 TEST_F(Relief, ChangeMapDialogIsNotShownForAnElevationGrid) {
-    mw::DEM = 1;
+    w.store.DEM = 1;
     quiet_.script("open " + (dir / "x.bmp").string() + "\n");
-    mw::get_Condor_map();
+    mw::get_Condor_map(w);
     EXPECT_TRUE(quiet_.dialogs().empty());
-    EXPECT_TRUE(mw::CurMapFile.empty());
+    EXPECT_TRUE(w.store.CurMapFile.empty());
 }
 
 TEST_F(Relief, ChangeMapDialogCancelledChangesNothing) {
     quiet_.script("cancel\n");
-    mw::CurMapFile = "kept.bmp";
-    mw::load_map_error = 1;
-    mw::get_Condor_map();
-    EXPECT_EQ(mw::CurMapFile, "kept.bmp");
-    EXPECT_EQ(mw::load_map_error, 1);
+    w.store.CurMapFile = "kept.bmp";
+    w.background.load_map_error = 1;
+    mw::get_Condor_map(w);
+    EXPECT_EQ(w.store.CurMapFile, "kept.bmp");
+    EXPECT_EQ(w.background.load_map_error, 1);
 }
 
 TEST_F(Relief, BackgroundSwitchSetsTheCheckMarks) {
-    mw::CurMapFile = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3)).string();
+    w.store.CurMapFile = write_map("land.bmp", plain_image(kNi, kNj, 1, 2, 3)).string();
     struct Step {
         int mode;
         int condor, relief, texture;
     } steps[] = {{1, 0, 1, 2}, {0, 1, 0, 1}, {2, 0, 0, 2}, {0, 1, 0, 1}};
     for (const Step& s : steps) {
-        mw::ReliefShading = s.mode;
-        mw::change_map();
-        EXPECT_EQ(kit_.get_check(mw::submenu2, 314), s.condor) << s.mode;
-        EXPECT_EQ(kit_.get_check(mw::submenu2, 308), s.relief) << s.mode;
-        EXPECT_EQ(mw::background_texture(), s.texture) << s.mode;
+        w.background.ReliefShading = s.mode;
+        mw::change_map(w);
+        EXPECT_EQ(kit_.get_check(w.menus.submenu2, 314), s.condor) << s.mode;
+        EXPECT_EQ(kit_.get_check(w.menus.submenu2, 308), s.relief) << s.mode;
+        EXPECT_EQ(mw::background_texture(w), s.texture) << s.mode;
         EXPECT_EQ(rguard00.nrelsha, s.mode);
-        EXPECT_EQ(mw::Computing, 0);
+        EXPECT_EQ(w.run.Computing, 0);
     }
 }
 
@@ -459,18 +460,18 @@ TEST_F(Relief, SplashFileFollowsTheLanguage) {
     EXPECT_EQ(mw::splash_file("/opt/rg/", true), "/opt/rg/Splash_FR.bmp");
     EXPECT_EQ(mw::splash_file("", true), "Splash_FR.bmp");
 
-    mw::AppPath = dir.path().string();
-    mw::LangFR = 1;
-    mw::load_splash();
-    EXPECT_EQ(mw::SplImg, 0);
+    w.layout.AppPath = dir.path().string();
+    w.settings.LangFR = 1;
+    mw::load_splash(w);
+    EXPECT_EQ(w.background.SplImg, 0);
     EXPECT_TRUE(dialog_has("Splash_FR.bmp"));
     EXPECT_TRUE(dialog_has("Chargement de l'image impossible"));
 
     write_map("Splash_FR.bmp", plain_image(40, 30, 9, 9, 9));
-    mw::load_splash();
-    EXPECT_EQ(mw::SplImg, 1);
-    EXPECT_EQ(mw::splash_image.width, 40);
-    EXPECT_EQ(mw::splash_image.height, 30);
+    mw::load_splash(w);
+    EXPECT_EQ(w.background.SplImg, 1);
+    EXPECT_EQ(w.background.splash_image.width, 40);
+    EXPECT_EQ(w.background.splash_image.height, 30);
 }
 
 TEST(SplashPlace, CentredAndCutWhenLargerThanTheWindow) {
@@ -493,12 +494,12 @@ TEST(SplashPlace, CentredAndCutWhenLargerThanTheWindow) {
 TEST_F(Relief, ScreenshotReportsSuccessOnlyForAWrittenFile) {
     open_window(320, 200);
     quiet_.script("cancel\n");
-    EXPECT_EQ(mw::make_screenshot(), 0);
+    EXPECT_EQ(mw::make_screenshot(w), 0);
     // A name, but no pixels to read (no GL context here): nothing written, 0.
     quiet_.script("save " + (dir / "shot.png").string() + "\n");
-    EXPECT_EQ(mw::make_screenshot(), 0);
+    EXPECT_EQ(mw::make_screenshot(w), 0);
     EXPECT_FALSE(fs::exists(dir / "shot.png"));
-    EXPECT_EQ(mw::SCRSHTfile, (dir / "shot.png").string());
+    EXPECT_EQ(w.background.SCRSHTfile, (dir / "shot.png").string());
     EXPECT_TRUE(dialog_has("Rangeguard : Screenshot"));
 }
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/progress_overlay.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 
 namespace {
 
@@ -58,9 +58,8 @@ TEST(ProgressOverlay, BarCoversTheMiddleHalfAtFullProgress) {
 class SplashOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        exe = fs::path(RG_BINARY_DIR) / "mapwindow" / "rgmapwin";
+        if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+        exe = rg_test::rgmapwin_exe();
         if (!fs::exists(exe.parent_path() / "Splash_EN.bmp")) GTEST_SKIP() << "the splash images were not built";
     }
     fs::path exe;
@@ -69,19 +68,13 @@ protected:
 
 TEST_F(SplashOnScreen, SplashImageIsCentredAndUpright) {
     // No flight can be read: the window stays on its splash screen.
-    rg_test::write_file(dir / "events.txt", "wait-idle\nsleep 200\nwait-idle\nscreenshot shot.png\nclose\n");
-    rg_test::write_file(dir / "answers.txt", "button 1\n");
-    ProcessRequest req;
-    req.argv = {exe.string(), (dir / "none.igc").string(), (dir / "none.dem").string()};
-    req.workdir = dir.path().string();
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = 60;
-    req.env = {{"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-               {"RANGEGUARD_DIALOGS", "script"},
-               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
-               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
-    ProcessResult res = run_process(req);
+    rg_test::WindowProgramSettings settings;
+    settings.folder = dir.path();
+    settings.args = {(dir / "none.igc").string(), (dir / "none.dem").string()};
+    settings.timeout_s = 60;
+    const rg_test::WindowProgramRun run = rg_test::run_window_program(
+        exe.string(), settings, "wait-idle\nsleep 200\nwait-idle\nscreenshot shot.png\nclose\n", "button 1\n");
+    const ProcessResult& res = run.result;
     ASSERT_TRUE(res.started) << res.error;
     EXPECT_FALSE(res.timed_out);
     EXPECT_EQ(res.exit_status, 0) << res.err;
@@ -89,8 +82,7 @@ TEST_F(SplashOnScreen, SplashImageIsCentredAndUpright) {
     // 912 x 720 window, 600 x 360 image: x 156..756, y 180..540 from the bottom.
     EXPECT_NE(res.out.find("draw_splash X 600 156 756 Y 360 180 540"), std::string::npos) << res.out;
 
-    kit::Image img;
-    ASSERT_TRUE(kit::load_image((dir / "shot.png").string(), img));
+    const kit::Image& img = run.screenshot;
     ASSERT_EQ(img.width, 912);
     ASSERT_EQ(img.height, 720);
     auto px = [&](int x, int y) {

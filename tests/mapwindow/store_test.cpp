@@ -17,35 +17,35 @@ namespace {
 
 class Store : public mw_test::WindowTest {
 protected:
-    mw::WindowMapHooks& h = mw::window_hooks();
-    ScopedMapHooks installed_{&mw::window_hooks()};  // the reader hands the zone names over
+    mw::WindowMapHooks& h = hooks_;
+    ScopedMapHooks installed_{&hooks_};  // the reader hands the zone names over
 };
 
 TEST_F(Store, LandingFieldsAreStoredWithinTheirRoom) {
     h.add_apt(3, 0, "Home", 100, 200, 300, 0, 1);
     h.add_apt(3, 2, std::string(60, 'N'), 1, 2, 3, 4, 0);
-    EXPECT_EQ(mw::nb_apt, 3);
-    EXPECT_EQ(mw::mkr_num[0], 3);
-    EXPECT_EQ(mw::apt_nam[0], "Home");
-    EXPECT_EQ(mw::apt_pp[0], (std::array<float, 3>{100, 200, 300}));
-    EXPECT_EQ(mw::apt_di[2], 4);
-    EXPECT_EQ(mw::apt_sel[2], 0);
-    EXPECT_EQ(mw::apt_nam[2].size(), 39u);  // 40 bytes with the terminator
+    EXPECT_EQ(w.store.nb_apt, 3);
+    EXPECT_EQ(w.store.mkr_num[0], 3);
+    EXPECT_EQ(w.store.apt_nam[0], "Home");
+    EXPECT_EQ(w.store.apt_pp[0], (std::array<float, 3>{100, 200, 300}));
+    EXPECT_EQ(w.store.apt_di[2], 4);
+    EXPECT_EQ(w.store.apt_sel[2], 0);
+    EXPECT_EQ(w.store.apt_nam[2].size(), 39u);  // 40 bytes with the terminator
     h.add_apt(2500, 2000, "Beyond", 1, 1, 1, 1, 1);  // index above 1999: ignored
     h.add_apt(2500, -1, "Negative", 1, 1, 1, 1, 1);
-    EXPECT_EQ(mw::nb_apt, 2000);                       // the count never exceeds the room
-    EXPECT_EQ(mw::apt_nam[1999], "");
+    EXPECT_EQ(w.store.nb_apt, 2000);                       // the count never exceeds the room
+    EXPECT_EQ(w.store.apt_nam[1999], "");
 }
 
 TEST_F(Store, SummaryFolderAndTitle) {
     open_window(800, 600);
     h.add_c_msg("All fixes within reach", "DEMO.IGC", "/maps/demo/");
-    EXPECT_EQ(mw::summary, "All fixes within reach");
-    EXPECT_EQ(mw::TrnPath, "/maps/demo/");
-    EXPECT_EQ(mw::WindowName, "Rangeguard DEMO.IGC");
-    EXPECT_EQ(kit_.title(mw::ThisWin), "Rangeguard DEMO.IGC");
+    EXPECT_EQ(w.store.summary, "All fixes within reach");
+    EXPECT_EQ(w.store.TrnPath, "/maps/demo/");
+    EXPECT_EQ(w.store.WindowName, "Rangeguard DEMO.IGC");
+    EXPECT_EQ(kit_.title(w.layout.ThisWin), "Rangeguard DEMO.IGC");
     h.add_c_msg(std::string(400, 's'), "x", "");
-    EXPECT_EQ(mw::summary.size(), 255u);
+    EXPECT_EQ(w.store.summary.size(), 255u);
 }
 
 TEST_F(Store, TaskPointsLimitsAndNames) {
@@ -66,62 +66,62 @@ TEST_F(Store, TaskPointsLimitsAndNames) {
         }
     }
     h.update_wp_n(31, pp, nns, pps, ma);
-    EXPECT_EQ(mw::nb_wp, 30);  // the store holds 30 points; the 31st is not kept
-    EXPECT_EQ(mw::wp_pp[5], (std::array<float, 3>{5000, 10000, 500}));
-    EXPECT_EQ(mw::AltLim[0], 0);
-    EXPECT_EQ(mw::AltLim[1], 1);
-    EXPECT_EQ(mw::AltLim[2], 2);
-    EXPECT_EQ(mw::wp_sec_num[3], 75);
-    EXPECT_EQ(mw::wp_sec[3][74], (std::array<float, 2>{74, 3}));
-    EXPECT_EQ(mw::wp_sec_num[4], 4);
+    EXPECT_EQ(w.store.nb_wp, 30);  // the store holds 30 points; the 31st is not kept
+    EXPECT_EQ(w.store.wp_pp[5], (std::array<float, 3>{5000, 10000, 500}));
+    EXPECT_EQ(w.store.AltLim[0], 0);
+    EXPECT_EQ(w.store.AltLim[1], 1);
+    EXPECT_EQ(w.store.AltLim[2], 2);
+    EXPECT_EQ(w.store.wp_sec_num[3], 75);
+    EXPECT_EQ(w.store.wp_sec[3][74], (std::array<float, 2>{74, 3}));
+    EXPECT_EQ(w.store.wp_sec_num[4], 4);
     h.update_wp_nam(0, "START POINT NAME LONG");
     h.update_wp_nam(29, "LAST");
     h.update_wp_nam(30, "OUTSIDE");
     h.update_wp_nam(-1, "OUTSIDE");
-    EXPECT_EQ(mw::WP_nam[0], "START POINT NAM");  // 15 characters
-    EXPECT_EQ(mw::WP_nam[29], "LAST");
+    EXPECT_EQ(w.store.WP_nam[0], "START POINT NAM");  // 15 characters
+    EXPECT_EQ(w.store.WP_nam[29], "LAST");
     h.update_wp_n(0, pp, nns, pps, ma);  // only the count
-    EXPECT_EQ(mw::nb_wp, 0);
-    EXPECT_EQ(mw::wp_pp[5][0], 5000);
+    EXPECT_EQ(w.store.nb_wp, 0);
+    EXPECT_EQ(w.store.wp_pp[5][0], 5000);
     h.update_wp_nam(0, "GONE");
-    EXPECT_EQ(mw::WP_nam[0], "START POINT NAM");
+    EXPECT_EQ(w.store.WP_nam[0], "START POINT NAM");
 }
 
 TEST_F(Store, ZoneStateSequences) {
     // The check marks zone 3, the cursor passes zones 3 and 5, the cursor marks are removed, the load
     // clears everything.
     h.trig_as(-1, 0);
-    EXPECT_EQ(mw::AS_IN, 0);
+    EXPECT_EQ(w.store.AS_IN, 0);
     h.trig_as(3, 1);
-    EXPECT_EQ(mw::AS_Trig[3], 1);
-    EXPECT_EQ(mw::AS_IN, 1);
+    EXPECT_EQ(w.store.AS_Trig[3], 1);
+    EXPECT_EQ(w.store.AS_IN, 1);
     h.trig_as(3, 100);
     h.trig_as(5, 100);
-    EXPECT_EQ(mw::AS_Trig[3], 101);
-    EXPECT_EQ(mw::AS_Trig[5], 100);
-    EXPECT_EQ(mw::cur_zon, 2);
-    EXPECT_EQ(mw::CZ[0], 3);
-    EXPECT_EQ(mw::CZ[1], 5);
+    EXPECT_EQ(w.store.AS_Trig[3], 101);
+    EXPECT_EQ(w.store.AS_Trig[5], 100);
+    EXPECT_EQ(w.store.cur_zon, 2);
+    EXPECT_EQ(w.store.CZ[0], 3);
+    EXPECT_EQ(w.store.CZ[1], 5);
     h.trig_as(-1, -100);
-    EXPECT_EQ(mw::AS_Trig[3], 1);
-    EXPECT_EQ(mw::AS_Trig[5], 0);
+    EXPECT_EQ(w.store.AS_Trig[3], 1);
+    EXPECT_EQ(w.store.AS_Trig[5], 0);
     h.trig_as(-1, 0);
-    EXPECT_EQ(mw::AS_Trig[3], 0);
-    EXPECT_EQ(mw::AS_IN, 0);
+    EXPECT_EQ(w.store.AS_Trig[3], 0);
+    EXPECT_EQ(w.store.AS_IN, 0);
     h.trig_as(-1, -1);  // every zone's state and the flag take a value of -99 or more
-    EXPECT_EQ(mw::AS_Trig[1999], -1);
-    EXPECT_EQ(mw::AS_IN, -1);
+    EXPECT_EQ(w.store.AS_Trig[1999], -1);
+    EXPECT_EQ(w.store.AS_IN, -1);
     h.trig_as(2000, 1);  // outside the zone table: nothing
     h.trig_as(-7, 1);
-    EXPECT_EQ(mw::AS_IN, -1);
+    EXPECT_EQ(w.store.AS_IN, -1);
 }
 
 TEST_F(Store, TheCursorListHoldsTenZones) {
-    mw::cur_zon = 0;
+    w.store.cur_zon = 0;
     for (int z = 0; z < 11; ++z) h.trig_as(100 + z, 100);
-    EXPECT_EQ(mw::cur_zon, 10);
-    EXPECT_EQ(mw::CZ[8], 108);
-    EXPECT_EQ(mw::CZ[9], 110);  // the eleventh replaced the tenth
+    EXPECT_EQ(w.store.cur_zon, 10);
+    EXPECT_EQ(w.store.CZ[8], 108);
+    EXPECT_EQ(w.store.CZ[9], 110);  // the eleventh replaced the tenth
 }
 
 TEST_F(Store, ClassColoursFromThePens) {
@@ -136,43 +136,43 @@ TEST_F(Store, ClassColoursFromThePens) {
         {0, 0, 0, 0, 0, 0},
         {200, 200, 255, 200 / 255.0f, 200 / 255.0f, 1},
     };
-    AsDisplayArrays& d = mw::as_arrays();
+    AsDisplayArrays& d = w.store.as;
     for (int i = 0; i < 6; ++i) {
         d.sp(2, i) = cases[i].r;
         d.sp(3, i) = cases[i].g;
         d.sp(4, i) = cases[i].b;
     }
-    mw::set_airspace_col();
+    mw::set_airspace_col(w.store);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(mw::AS_Col[std::size_t(i)][0], cases[i].er, 1e-6);
-        EXPECT_NEAR(mw::AS_Col[std::size_t(i)][1], cases[i].eg, 1e-6);
-        EXPECT_NEAR(mw::AS_Col[std::size_t(i)][2], cases[i].eb, 1e-6);
+        EXPECT_NEAR(w.store.AS_Col[std::size_t(i)][0], cases[i].er, 1e-6);
+        EXPECT_NEAR(w.store.AS_Col[std::size_t(i)][1], cases[i].eg, 1e-6);
+        EXPECT_NEAR(w.store.AS_Col[std::size_t(i)][2], cases[i].eb, 1e-6);
     }
 }
 
 TEST_F(Store, ScreenMessagesBeepAndKeepTheirLines) {
     h.screen_message(1, 2, "first", "second", "third");
-    EXPECT_EQ(mw::MsgLines, 2);
-    EXPECT_EQ(mw::TmpMsg, "first");
-    EXPECT_EQ(mw::TmpMsg_1, "second");
-    EXPECT_EQ(mw::TmpMsg_2, "");
+    EXPECT_EQ(w.store.MsgLines, 2);
+    EXPECT_EQ(w.store.TmpMsg, "first");
+    EXPECT_EQ(w.store.TmpMsg_1, "second");
+    EXPECT_EQ(w.store.TmpMsg_2, "");
     h.screen_message(2, 3, "a", "b", "c");
-    EXPECT_EQ(mw::TmpMsg_2, "c");
+    EXPECT_EQ(w.store.TmpMsg_2, "c");
     h.screen_message(0, 1, "info", "", "");
     EXPECT_EQ(quiet_.beeper.beeps, (std::vector<std::pair<int, int>>{{880, 500}, {440, 250}}));
 }
 
 TEST_F(Store, TerrainHandOver) {
-    h.upd_map("demo.bmp", "demo.trn", 1121, 1001, 100890, 90090);
-    EXPECT_EQ(mw::MapFile, "demo.bmp");
-    EXPECT_EQ(mw::CurMapFile, "demo.bmp");
-    EXPECT_EQ(mw::TrnFile, "demo.trn");
-    EXPECT_EQ(mw::scn_wid, 1121);
-    EXPECT_EQ(mw::scn_hei, 1001);
-    EXPECT_FLOAT_EQ(mw::mapx, 100890);
-    h.upd_map("", "other.dem", 10, 10, 900, 900);
-    EXPECT_EQ(mw::CurMapFile, "demo.bmp");  // no map image: the current one stays
+    h.UpdMap("demo.bmp", "demo.trn", 1121, 1001, 100890, 90090);
+    EXPECT_EQ(w.store.MapFile, "demo.bmp");
+    EXPECT_EQ(w.store.CurMapFile, "demo.bmp");
+    EXPECT_EQ(w.store.TrnFile, "demo.trn");
+    EXPECT_EQ(w.store.scn_wid, 1121);
+    EXPECT_EQ(w.store.scn_hei, 1001);
+    EXPECT_FLOAT_EQ(w.store.mapx, 100890);
+    h.UpdMap("", "other.dem", 10, 10, 900, 900);
+    EXPECT_EQ(w.store.CurMapFile, "demo.bmp");  // no map image: the current one stays
 }
 
 class StoreAirspace : public Store {
@@ -183,7 +183,7 @@ protected:
         as_frame::window(0.0f, 200000.0f, 0.0f, 200000.0f);
         as0003.qshow_unreach_as = true;
         as_frame::start_up_classes();
-        mw::ShoAS = mw::AS_Chk = 1;
+        w.switches.ShoAS = w.switches.AS_Chk = 1;
         as0003.qshowas = as0003.qcheckas = true;
     }
     // "dd:mm:ss.sss N ddd:mm:ss.sss E" of a landscape point.
@@ -209,26 +209,26 @@ TEST_F(StoreAirspace, LoadsOnceKeepsNamesAndColours) {
                                   coord(95000, 90000) + "\nDP " + coord(95000, 95000) + "\n");
     as000c.aspfile = file;
     h.load_airspace();
-    ASSERT_TRUE(mw::AS_Loaded);
-    EXPECT_EQ(mw::as_arrays().nbzon, 1);
-    EXPECT_NE(mw::AS_Nam[0].find("Range one"), std::string::npos) << mw::AS_Nam[0];
-    EXPECT_EQ(mw::AS_Act[0], 1);
-    EXPECT_EQ(h.get_as_name(0), mw::AS_Nam[0]);
+    ASSERT_TRUE(w.store.AS_Loaded);
+    EXPECT_EQ(w.store.as.nbzon, 1);
+    EXPECT_NE(w.store.AS_Nam[0].find("Range one"), std::string::npos) << w.store.AS_Nam[0];
+    EXPECT_EQ(w.store.AS_Act[0], 1);
+    EXPECT_EQ(h.get_as_name(0), w.store.AS_Nam[0]);
     // The second load reads nothing: the file may even be gone.
     std::filesystem::remove(file);
     h.load_airspace();
-    EXPECT_TRUE(mw::AS_Loaded);
-    EXPECT_EQ(mw::as_arrays().nbzon, 1);
+    EXPECT_TRUE(w.store.AS_Loaded);
+    EXPECT_EQ(w.store.as.nbzon, 1);
     // The default pen of class R (7) is pure red: shown lighter.
-    EXPECT_NEAR(mw::AS_Col[7][1], 127 / 255.0f, 1e-6);
+    EXPECT_NEAR(w.store.AS_Col[7][1], 127 / 255.0f, 1e-6);
 }
 
 TEST_F(StoreAirspace, FailedLoadSwitchesDisplayAndCheckingOff) {
     as000c.aspfile = (dir / "missing.txt").string();
     h.load_airspace();
-    EXPECT_FALSE(mw::AS_Loaded);
-    EXPECT_EQ(mw::ShoAS, 0);
-    EXPECT_EQ(mw::AS_Chk, 0);
+    EXPECT_FALSE(w.store.AS_Loaded);
+    EXPECT_EQ(w.switches.ShoAS, 0);
+    EXPECT_EQ(w.switches.AS_Chk, 0);
     EXPECT_FALSE(as0003.qshowas);
     EXPECT_FALSE(as0003.qcheckas);
 }
@@ -250,8 +250,8 @@ TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {
     rg_test::write_file(file, text);
     as000c.aspfile = file;
     h.load_airspace();
-    ASSERT_TRUE(mw::AS_Loaded);
-    const AsDisplayArrays& d = mw::as_arrays();
+    ASSERT_TRUE(w.store.AS_Loaded);
+    const AsDisplayArrays& d = w.store.as;
     EXPECT_GT(d.nbzon, 20);
     EXPECT_LT(d.nbzon, zones);
     EXPECT_TRUE(last_airspace_read().point_limit);
@@ -270,7 +270,7 @@ TEST_F(Store, ProgressPumpsEventsAndRedrawsTheFrame) {
     open_window(800, 600);
     int swaps = kit_.swaps;
     EXPECT_EQ(h.prg_bar(42), 1);
-    EXPECT_EQ(mw::Progress, 42);
+    EXPECT_EQ(w.run.Progress, 42);
     EXPECT_EQ(kit_.pumps, 1);
     EXPECT_EQ(kit_.swaps, swaps + 1);
 }
@@ -278,11 +278,11 @@ TEST_F(Store, ProgressPumpsEventsAndRedrawsTheFrame) {
 TEST_F(Store, CloseDuringLongWorkAsksAndCancelGoesOn) {
     quiet_.script("button 0\nbutton 1\n");
     open_window(800, 600);
-    kit_.pump_actions.push_back([] { mw::window(mw::ThisWin, 0); });
+    kit_.pump_actions.push_back([&] { mw::window(w, w.layout.ThisWin, 0); });
     EXPECT_EQ(h.prg_bar(10), 1);
     EXPECT_EQ(quiet_.dialogs().size(), 1u);
-    EXPECT_NE(mw::ThisWin, 0);
-    kit_.pump_actions.push_back([] { mw::window(mw::ThisWin, 0); });
+    EXPECT_NE(w.layout.ThisWin, 0);
+    kit_.pump_actions.push_back([&] { mw::window(w, w.layout.ThisWin, 0); });
     EXPECT_THROW(h.prg_bar(20), mw_test::ProcessEnded);
     EXPECT_EQ(quiet_.dialogs().size(), 2u);
     EXPECT_EQ(kit_.count("destroy_window"), 1);

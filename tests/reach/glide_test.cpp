@@ -283,19 +283,21 @@ TEST_F(Glide, StorePosKeepsPointsBehindAnObstacleAndStopsAtItsCapacity) {
     EXPECT_EQ(n, 3);
     EXPECT_FLOAT_EQ(zc, 1800.0f);
 
-    // A full list takes nothing more and writes nothing past it.
+    // A full list takes nothing more and writes nothing past it: 71 route points, the last four
+    // places being the end marker's.
     install_terrain(wall_at(100000.0f));
     RoutePoints full{};
     int32_t nf = 0;
-    for (int k = 0; k < route_capacity; ++k) {
+    for (int k = 0; k < 71; ++k) {
         float z = -10.0f;  // below the ground: no glide between points, none is dropped
         ASSERT_TRUE(store_pos(nf, full, 1000.0f + 10.0f * float(k), 1000.0f, z));
     }
-    ASSERT_EQ(nf, route_capacity);
+    ASSERT_EQ(nf, 71);
     float z = -10.0f;
     EXPECT_FALSE(store_pos(nf, full, 5000.0f, 5000.0f, z));
-    EXPECT_EQ(nf, route_capacity);
-    EXPECT_FLOAT_EQ(full(1, route_capacity), 1000.0f + 10.0f * float(route_capacity - 1));
+    EXPECT_EQ(nf, 71);
+    EXPECT_FLOAT_EQ(full(1, 71), 1000.0f + 10.0f * 70.0f);
+    for (int32_t k = 72; k <= route_capacity; ++k) EXPECT_EQ(full(1, k), 0.0f) << k;
 }
 
 TEST_F(Glide, GlideFactorFollowsTheWind) {

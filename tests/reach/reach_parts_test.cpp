@@ -1,6 +1,7 @@
-// The pieces of the reach engine on small hand-made grids: bands, limits, link decoding and its fault,
-// ring order, the self-check's fault report, refinement, heights and timing line, the outline, the
-// height query, window placement (decentring, relocation, equal fix times) and the link array's size.
+// The pieces of the reach engine on small hand-made grids: the direct pass's rows, limits, link
+// decoding and its fault, ring order, the self-check's fault report, refinement, heights and timing
+// line, the outline, the height query, window placement (decentring, relocation, equal fix times) and
+// the link array's size.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -62,21 +63,35 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
-TEST_F(ReachParts, BandsOfRows) {
-    int32_t j1[mxthrds], j2[mxthrds];
-    // 3 threads, step 8, rows 1..97: h = ((97 / 3) / 8 - 1) x 8 = 24.
-    reach_bands(3, 1, 97, 8, j1, j2);
-    EXPECT_EQ(j1[0], 1);
-    EXPECT_EQ(j2[0], 25);
-    EXPECT_EQ(j1[1], 33);
-    EXPECT_EQ(j2[1], 57);
-    EXPECT_EQ(j1[2], 65);
-    EXPECT_EQ(j2[2], 97);
-    // Few rows: every band but the last is empty, the last takes them all.
-    reach_bands(8, 1, 17, 8, j1, j2);
-    for (int k = 0; k < 7; ++k) EXPECT_LT(j2[k], j1[k]) << k;
-    EXPECT_EQ(j1[7], 1);
-    EXPECT_EQ(j2[7], 17);
+// The direct-glide pass visits every lattice row of the candidate range once, whatever the number of
+// threads the rows are dealt to: over flat ground from high above, every lattice cell but the
+// origin's own is reached directly, and no other cell.
+TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
+    rguard00.max_gri = 8;
+    rguard00.qdecentr = false;
+    loca02.ntot = 0;
+    const int32_t n = 33;  // window cells 1..33 on terrain cells 5..37, around terrain cell 21
+    for (int nth : {1, 3, 8}) {
+        rguard00.num_threads = nth;
+        ReachGrid g;
+        ASSERT_TRUE(g.allocate(n, n));
+        int32_t nex = -100;
+        float xd = 0.0f, yd = 0.0f;
+        testing::internal::CaptureStdout();
+        get_reach_p(n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21), 5000.0f, 0.0f, 1, xd,
+                    yd);
+        testing::internal::GetCapturedStdout();
+        int32_t direct = 0, off_lattice = 0;
+        for (int32_t j = 1; j <= n; ++j)
+            for (int32_t i = 1; i <= n; ++i) {
+                if (g.n_rch(i, j) != 1) continue;
+                ++direct;
+                if ((i - 1) % 8 != 0 || (j - 1) % 8 != 0) ++off_lattice;
+            }
+        EXPECT_EQ(direct, 5 * 5 - 1) << nth;  // lattice rows and columns 1, 9, 17, 25, 33; (17, 17) is the origin
+        EXPECT_EQ(off_lattice, 0) << nth;
+        EXPECT_EQ(nex, direct) << nth;
+    }
 }
 
 TEST_F(ReachParts, AdjustLimitsFitsTerrainWindowAndLattice) {

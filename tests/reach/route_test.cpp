@@ -141,8 +141,12 @@ TEST_F(Route, RidgeWithAndWithoutGap) {
     const RouteRun closed = run_route(Kind::ridge, xs, ys, 2500.0f, xt, yt);
     ASSERT_TRUE(closed.blocked_straight);
     EXPECT_FALSE(closed.ok);
-    EXPECT_TRUE(closed.qblock);  // 333 iterations along the wall
-    EXPECT_LE(closed.n, route_capacity);
+    // North to the field's foot on the wall, back once, then south along the wall until the contour
+    // samples (450 m across) leave the terrain window: the route fails there, without swinging about
+    // the foot until the iterations run out.
+    EXPECT_FALSE(closed.qblock);
+    EXPECT_LT(closed.y, window_edges().y_first + 450.0f);
+    EXPECT_LE(closed.n, route_points_max);
 
     spec.gap_y = 18750.0f;
     spec.gap_width = 1500.0f;
@@ -205,11 +209,16 @@ TEST_F(Route, MinLocScanOrderAndRadius) {
     install_terrain(t);
     FArray<float, 2>& zp = altitude.zp;
     int32_t ki = 7, kj = 7;
-    // All equal: the first node of the scan (offset -1, -1) wins over the centre.
+    // All equal: no node is lower than the centre, (0, 0), whatever comes first in the scan.
     min_loc(1, 5, 5, 9, 9, zp, ki, kj);
-    EXPECT_EQ(ki, -1);
-    EXPECT_EQ(kj, -1);
-    // A strictly lower node later in the scan replaces it; an equal one after it does not.
+    EXPECT_EQ(ki, 0);
+    EXPECT_EQ(kj, 0);
+    // Nor at any radius.
+    ki = kj = 7;
+    min_loc(3, 5, 5, 9, 9, zp, ki, kj);
+    EXPECT_EQ(ki, 0);
+    EXPECT_EQ(kj, 0);
+    // A strictly lower node replaces the centre; an equally low one after it in the scan does not.
     zp(6, 5) = 50.0f;
     zp(4, 6) = 50.0f;
     min_loc(1, 5, 5, 9, 9, zp, ki, kj);
@@ -264,4 +273,135 @@ TEST_F(Route, ValleyRouteJumpsOverARim) {
     EXPECT_FLOAT_EQ(x, node_x(29));
     EXPECT_NEAR(y, y0, 0.01f);
     EXPECT_NEAR(z, 1000.0f - (node_x(29) - x0) / 40.0f, 0.01f);
+}
+
+namespace {
+
+// Smallest clearance along the route's legs, sampled every 10 m.
+float least_leg_clearance(const RouteRun& r) {
+    float least = 1e9f;
+    for (int32_t k = 2; k <= r.n; ++k) {
+        const float x0 = r.ppp(1, k - 1), y0 = r.ppp(2, k - 1), z0 = r.ppp(3, k - 1);
+        const float x1 = r.ppp(1, k), y1 = r.ppp(2, k), z1 = r.ppp(3, k);
+        const int steps = std::max(1, int(std::hypot(x1 - x0, y1 - y0) / 10.0f));
+        for (int s = 0; s <= steps; ++s) {
+            const float f = float(s) / float(steps);
+            const float x = x0 + f * (x1 - x0), y = y0 + f * (y1 - y0);
+            least = std::min(least, z0 + f * (z1 - z0) - z_ground_p(x, y, altitude.zp));
+        }
+    }
+    return least;
+}
+
+}  // namespace
+
+// A finite ridge with its middle across the way home, worked by hand. Flat ground at 200 m; a
+// north-south ridge 5 km east of the field (x = 15000, x growing westward), flat top at 1200 m and
+// 500 m wide, flanks 1 km wide, full height for 9000 <= y <= 15000 and its height shrinking to the
+// ground over 500 m beyond each end. Field F (20000, 12000): its foot on the ridge, (15000, 12000),
+// lies in the middle. Glider G (10000, 13000), 10 km east and 1 km north of it; GR 20, sfty_h 300,
+// sfty_g 150. The straight line crosses the crest at y = 12500 about 4775 m out, 239 m lower than
+// the start: from 1550 m at 1311 m, less than 1200 + 150, so every start below is blocked.
+//
+// Two hand routes round the north end bound the arrival (arrival = z0 - length / 20 - 200):
+// - best possible: every route crosses the crest line x = 15000, at y = 15000 + t over the taper
+//   the crest stands 1000 (1 - t / 500) m above the ground, so it needs z0 - |GC| / 20 > 1350 - 2 t
+//   there. The first t that allows it gives the shortest route G-C-F:
+//     z0 1550: t =  35, |GC| 5405.8 + |CF| 5846.9 = 11252.7 m, arrival 787.6 m;
+//     z0 1200: t = 212, 5463.3 + 5937.8 = 11401.1 m, 429.5 m;
+//     z0 1100: t = 262, 5482.6 + 5965.7 = 11448.3 m, 327.1 m.
+// - round the ridge's foot (corners (13750, 15500) and (16250, 15500), over flat ground):
+//     hypot(3750, 2500) 4506.9 + 2500 + hypot(3750, 3500) 5129.6 = 12136.5 m:
+//     arrivals 743.2, 393.2 and 293.2 m.
+// Moved 3 km north (full height 12000 .. 18000) the foot of F is the ridge's south end, and the
+// routes go round it: best 844.8, 492.7, 391.9 m (t = 28, 204, 254 below y = 12000); round the foot
+// (corners at y = 11500: 4038.9 + 2500 + 3783.2 = 10322.1 m) 833.9, 483.9, 383.9 m.
+// With 2 km flanks (a gentle 1 in 2) and G (5000, 13000), F (25000, 12000), 20 km apart, from 1550 m:
+// a glide toward F from beside the flank now gets several hundred metres before it is stopped, which
+// must not make the blocking point the next point (the route would climb the flank and slide back
+// until the iterations run out). Best: t = 156, 10229.7 + 10486.1 = 20715.8 m, arrival 314.2; round
+// the foot (corners (12750, 15500), (17250, 15500)): 8143.2 + 4500 + 8503.7 = 21146.9 m, 292.7.
+TEST_F(Route, RidgeDetourRoundAFiniteRidge) {
+    struct Case {
+        float shift, flank, gx, fx, z0, foot_route, best_route;
+    };
+    const Case cases[] = {{0.0f, 1000.0f, 10000.0f, 20000.0f, 1550.0f, 743.2f, 787.6f},
+                          {0.0f, 1000.0f, 10000.0f, 20000.0f, 1200.0f, 393.2f, 429.5f},
+                          {0.0f, 1000.0f, 10000.0f, 20000.0f, 1100.0f, 293.2f, 327.1f},
+                          {3000.0f, 1000.0f, 10000.0f, 20000.0f, 1550.0f, 833.9f, 844.8f},
+                          {3000.0f, 1000.0f, 10000.0f, 20000.0f, 1200.0f, 483.9f, 492.7f},
+                          {3000.0f, 1000.0f, 10000.0f, 20000.0f, 1100.0f, 383.9f, 391.9f},
+                          {0.0f, 2000.0f, 5000.0f, 25000.0f, 1550.0f, 292.7f, 314.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.shift << " flanks " << c.flank << " start " << c.z0);
+        FlatTopRidgeSpec spec;
+        spec.y_lo += c.shift;
+        spec.y_hi += c.shift;
+        spec.flank_width = c.flank;
+        install_terrain(flat_top_ridge(spec));
+        glide_settings(20.0f);
+        const RouteRun r = run_route(Kind::ridge, c.gx, 13000.0f, c.z0, c.fx, 12000.0f);
+        ASSERT_TRUE(r.blocked_straight);
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.qblock);
+        ASSERT_GE(r.n, 3);
+        EXPECT_FLOAT_EQ(r.ppp(1, r.n), c.fx);
+        EXPECT_FLOAT_EQ(r.ppp(2, r.n), 12000.0f);
+        // Between the two hand routes (the glide tests its clearance every 90 m near the ground,
+        // which may gain it a metre over the continuous best).
+        EXPECT_GE(r.dhg, c.foot_route);
+        EXPECT_LE(r.dhg, c.best_route + 1.0f);
+        EXPECT_NEAR(r.ppp(3, r.n) - 200.0f, r.dhg, 0.01f);
+        // Round the north end in the middle case, round the south end when moved north.
+        if (c.shift == 0.0f) EXPECT_GT(max_y(r), spec.y_hi);
+        else EXPECT_LT(min_y(r), spec.y_lo);
+        expect_sound_route(r);
+        EXPECT_GT(least_leg_clearance(r), 140.0f);
+    }
+}
+
+// The valley route reaches the field only by a glide. A valley along y (floor 1000 m at y = 0,
+// falling 1 m per 100 m, sides rising 0.6 m per m) with a one-node rise of 200 m on its floor two
+// nodes before the field: every glide from up the valley hits it, and the route jumps it (radius 2)
+// to the node 90 m before the field, within 1.2 cells. GR 20: each metre along the floor costs 5 cm
+// of height and the floor falls 1 cm, so the clearance shrinks by 4 cm per metre.
+// Start 1080 m up the valley on the floor's axis:
+// - 300 m above the floor: after 990 m the node before the field is 260.4 m clear, and the glide on
+//   to the field arrives 300 - 0.04 x 1080 = 256.8 m above it. The route's last point is the field;
+//   the last node kept on the way (360 m back, 271.2 m clear) is no arrival.
+// - 180 m above the floor: the node before the field is 140.4 m clear, below the 150 m margin, so no
+//   glide reaches the field and the route fails (its last kept node is still 151.2 m clear).
+TEST_F(Route, ValleyRouteArrivesByTheGlideThatReachesTheField) {
+    const int32_t iv = 50, js = 20, jt = 32;
+    install_terrain(valley((float(iv) - 0.5f) * 90.0f, 1000.0f, 0.01f, 0.6f));  // on node column iv
+    glide_settings(20.0f);
+    altitude.zp(iv, jt - 2) += 200.0f;
+    const float xv = node_x(iv), ys = node_y(js), yt = node_y(jt);
+    const float floor_s = 1000.0f - 0.01f * ys, floor_t = 1000.0f - 0.01f * yt;
+    struct Case {
+        float above;
+        bool ok;
+        float arrival;
+    };
+    for (const Case c : {Case{300.0f, true, 256.8f}, Case{180.0f, false, 0.0f}}) {
+        SCOPED_TRACE(c.above);
+        RoutePoints ppp{};
+        int32_t n = 0;
+        float z0 = floor_s + c.above;
+        store_pos(n, ppp, xv, ys, z0);
+        float x = xv, y = ys, z = z0, zg = 0, dhg = 0, ddh = 0;
+        bool qblock = false;
+        const bool ok = ligne_crb_talweg(x, y, z, ppp, n, xv, yt, floor_t, altitude.zp, zg, dhg, ddh, qblock);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_FALSE(qblock);
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(ppp(1, n), xv);
+            EXPECT_FLOAT_EQ(ppp(2, n), yt);
+            EXPECT_NEAR(dhg, c.arrival, 0.05f);
+            EXPECT_NEAR(ppp(3, n) - floor_t, c.arrival, 0.05f);
+        } else {
+            EXPECT_NEAR(ppp(2, n), yt - 360.0f, 0.01f);
+            EXPECT_NEAR(dhg, 151.2f, 0.05f);
+        }
+    }
 }

@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
+std::string exe_path() { return rg_test::rangeguard_exe(); }
 
 class ZaListBatch : public ::testing::Test {
 protected:

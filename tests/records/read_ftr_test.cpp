@@ -1,5 +1,6 @@
 #include "records/read_ftr.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -541,7 +542,7 @@ TEST_F(ReadFtr, NothingOfThePreviousFlightStays) {
     EXPECT_EQ(rd_fpl_2.fpldesc(1), "");
     EXPECT_EQ(loca00.nhdr, 0);
     EXPECT_EQ(loca_c.igc_hdr(1), "");
-    EXPECT_EQ(rdigc000.fldate, "");
+    EXPECT_EQ(rdigc000.fldate, "060709");  // the new track's own date, as the reports write it
     EXPECT_EQ(rd_fpl_6.taskdate, 0);
     EXPECT_EQ(rd_fpl_6.team, 0);
     EXPECT_FALSE(rd_fpl_5.qas_disa(17));
@@ -565,6 +566,30 @@ TEST_F(ReadFtr, RealFirstGenerationTrackIsRefused) {
     EXPECT_EQ(inst00.condor_version, 1);
     EXPECT_FALSE(ftr_track_open());
     EXPECT_NE(env.log().find(": Unrecognised Condor version #"), std::string::npos);
+}
+
+// A damaged table of disabled airspaces (every slot used, most indices outside the table) gives one
+// warning that counts them and a few console lines, not a line or a log entry per index.
+TEST_F(ReadFtr, DamagedDisabledAirspaceTableIsToldInOneSummary) {
+    FtrTrack t = sample_track(3040);
+    t.disabled_airspaces.clear();
+    for (int i = 0; i < cmaxdisabledairspaceblockscount; ++i)
+        t.disabled_airspaces.push_back(i % 4 == 0 ? i : (i % 4 == 1 ? -1 - i : 9000 + i % 20000));
+    write_ftr(env.path("damaged.ftr"), t);
+    testing::internal::CaptureStdout();
+    Loaded l = load(env.path("damaged.ftr"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(l.nrec, 5);
+    EXPECT_TRUE(rd_fpl_5.qas_disa(0));
+    EXPECT_TRUE(rd_fpl_5.qas_disa(8188));
+    EXPECT_FALSE(rd_fpl_5.qas_disa(1));
+    EXPECT_EQ(rd_fpl_0.last_dis_as, 8188);
+    ASSERT_EQ(env.notices().size(), 1u);
+    EXPECT_EQ(cmndta001.nbwarn, 1);
+    EXPECT_NE(env.log().find("damaged.ftr\nCut: 6144 disabled airspace zones outside 0..8192 (the first: -2), skipped"),
+              std::string::npos)
+        << env.log();
+    EXPECT_LT(std::count(console.begin(), console.end(), '\n'), 200) << console.substr(0, 2000);
 }
 
 // A FIFO or a device named like a track is refused at once, never waited on or read without end.
@@ -666,6 +691,54 @@ TEST_F(ReadFtr, DamagedTracksNeverOverrun) {
             ASSERT_LE(rd_fpl_0.nb_wp, 16);
             ASSERT_FALSE(ftr_track_open() && l.npts > 0);
         }
+    }
+}
+
+}  // namespace
+
+#include "records/read_igc.hpp"
+
+namespace {
+
+// The competition id and date the reports write: each flight's own, whatever was read before it.
+// A track gives its own (the track's CN and task date); an IGC file its header's ("XXX" without a
+// HFCID line).
+TEST_F(ReadFtr, CompetitionIdAndDateAreTheFlightsOwn) {
+    write_ftr(env.path("g2.ftr"), sample_track(2050));
+    FtrTrack g3 = sample_track(3040);
+    g3.comp_id = "Z3";
+    write_ftr(env.path("g3.ftr"), g3);
+    const std::string fixes = "B1200004542000N00930000EA0030000300\r\nB1200044542000N00930000EA0030000300\r\n";
+    rg_test::write_file(env.path("rl.igc"), "AXXX001\r\nHFDTE150626\r\nHFCIDCOMPETITIONID:RL\r\n" + fixes);
+    rg_test::write_file(env.path("nocid.igc"), "AXXX001\r\nHFDTE010721\r\n" + fixes);
+    auto read_one = [&](const std::string& name) {
+        if (name.find(".ftr") != std::string::npos) {
+            load(env.path(name));
+            return;
+        }
+        FArray<float, 2> pp;
+        ASSERT_TRUE(pp.allocate({0, 4}, {1, 10}));
+        OffsetArray<std::string, 1, maxhdr> hdr;
+        int32_t nrec = 0, nhdr = 0;
+        read_igc(env.path(name).string(), false, pp, hdr, nrec, nhdr);
+        ASSERT_EQ(nrec, 2) << name;
+    };
+    const struct {
+        std::vector<std::string> order;
+        std::string cn, date;  // after the last file
+    } cases[] = {
+        {{"rl.igc", "g2.ftr"}, "JD", "180620"},
+        {{"g2.ftr", "rl.igc"}, "RL", "150626"},
+        {{"nocid.igc", "g2.ftr"}, "JD", "180620"},
+        {{"g2.ftr", "nocid.igc"}, "XXX", "010721"},
+        {{"rl.igc", "g3.ftr"}, "Z3", "180620"},
+        {{"g2.ftr"}, "JD", "180620"},
+    };
+    for (const auto& c : cases) {
+        reset_shared_state();
+        for (const std::string& f : c.order) read_one(f);
+        EXPECT_EQ(rdigc000.cn, c.cn) << c.order.front() << " then " << c.order.back();
+        EXPECT_EQ(rdigc000.fldate, c.date) << c.order.front() << " then " << c.order.back();
     }
 }
 

@@ -236,6 +236,55 @@ TEST_F(ReadIgc, FixesBeyondTheArrayAreDroppedAndReported) {
     EXPECT_EQ(cmndta001.nbwarn, 1);
 }
 
+// Without an array from the caller the reader sizes one to exactly the fixes read; a long file is read
+// through the reader's buffer, its line ends falling anywhere.
+TEST_F(ReadIgc, ArrayOfTheCallerlessReadHoldsExactlyTheFixesRead) {
+    std::string text = "AXXX001\r\nHFDTE010120\r\n";
+    const int n = 9000;  // several buffers' worth
+    for (int i = 0; i < n; ++i) {
+        text += brec(i / 3600, i / 60 % 60, i % 60, "4530000N", "00930000E", 1000 + i % 100, 1010);
+        text += i % 7 == 0 ? "\n" : i % 11 == 0 ? "\r" : "\r\n";
+        if (i % 500 == 0) text += "LXXX" + std::string(std::size_t(i % 300), 'p') + "\r\n";
+    }
+    write_file(env.path("long.igc"), text);
+    FArray<float, 2> ppp;
+    int32_t nrec = 0, nhdr = 0;
+    read_igc(env.path("long.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    ASSERT_EQ(nrec, n);
+    EXPECT_EQ(nhdr, 2);
+    ASSERT_TRUE(ppp.allocated());
+    EXPECT_EQ(ppp.lbound(1), 0);
+    EXPECT_EQ(ppp.ubound(1), 4);
+    EXPECT_EQ(ppp.lbound(2), 1);
+    EXPECT_EQ(ppp.ubound(2), n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_FLOAT_EQ(ppp(0, i + 1), float(i)) << i;
+        ASSERT_FLOAT_EQ(ppp(3, i + 1), float(1000 + i % 100)) << i;
+    }
+    EXPECT_TRUE(env.notices().empty());
+    // A file that gives no fix still leaves an array the caller may look at.
+    FArray<float, 2> none;
+    read_igc(env.path("absent.igc").string(), false, none, loca_c.igc_hdr, nrec, nhdr);
+    EXPECT_EQ(nrec, 0);
+    EXPECT_TRUE(none.allocated());
+}
+
+// A sparse file of 2 GB is refused by its size before any array or buffer is sized from it.
+TEST_F(ReadIgc, HugeFileRefusedBeforeAnythingIsAllocated) {
+    {
+        std::FILE* f = std::fopen(env.path("huge.igc").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    std::filesystem::resize_file(env.path("huge.igc"), std::uintmax_t{2} << 30);
+    FArray<float, 2> ppp;
+    int32_t nrec = -1, nhdr = -1;
+    read_igc(env.path("huge.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    EXPECT_EQ(nrec, 0);
+    EXPECT_LE(ppp.size(), 5u);
+    EXPECT_NE(env.log().find("huge.igc\nCannot read the file: larger than 512 MB"), std::string::npos) << env.log();
+}
+
 TEST_F(ReadIgc, EmbeddedGenerationTwoPlan) {
     rd_fpl_wz1.windspeed(1) = 7.0f;  // zone 1 is not the plan's: untouched
     Read r = read_text(lines({"HFFTYFRTYPE:CCSS", "C2108101033520000000000-1", "C4608000N00818350EA",
@@ -429,7 +478,8 @@ TEST_F(ReadIgc, ImpossibleOrCutShortFixesAreSkipped) {
         {"hour 24", brec(24, 0, 0), "impossible time"},
         {"second 60", brec(10, 0, 60), "impossible time"},
         {"latitude 100.67", brec(10, 0, 1, "9999999N"), "impossible latitude"},
-        {"latitude minutes 60", brec(10, 0, 1, "4560000N"), "impossible latitude"},
+        {"latitude minutes above 60", brec(10, 0, 1, "4560001N"), "impossible latitude"},
+        {"longitude minutes above 60", brec(10, 0, 1, "4530000N", "01460001E"), "impossible longitude"},
         {"latitude 90 and a bit", brec(10, 0, 1, "9000001N"), "impossible latitude"},
         {"longitude 1000.67", brec(10, 0, 1, "4530000N", "99999999E"), "impossible longitude"},
         {"longitude 180 and a bit", brec(10, 0, 1, "4530000N", "18000001W"), "impossible longitude"},
@@ -451,6 +501,26 @@ TEST_F(ReadIgc, ImpossibleOrCutShortFixesAreSkipped) {
     ASSERT_EQ(r.nrec, 2);
     EXPECT_FLOAT_EQ(r.ppp(1, 1), 90.0f);
     EXPECT_FLOAT_EQ(r.ppp(2, 1), -180.0f);
+    // 60.000 minutes, a logger's rounding, is the next whole degree (with LAD/LOD digits too).
+    struct Sixty {
+        std::string line;
+        float lat, lon;
+    } const sixty[] = {
+        {brec(10, 0, 0, "4530000N", "01460000E"), 45.5f, 15.0f},
+        {brec(10, 0, 0, "4560000S", "00930000W"), -46.0f, -9.5f},
+        {brec(10, 0, 0, "8960000N", "17960000E"), 90.0f, 180.0f},
+    };
+    for (const Sixty& c : sixty) {
+        SCOPED_TRACE(c.line);
+        r = read_text(lines({c.line}));
+        ASSERT_EQ(r.nrec, 1);
+        EXPECT_FLOAT_EQ(r.ppp(1, 1), c.lat);
+        EXPECT_FLOAT_EQ(r.ppp(2, 1), c.lon);
+    }
+    r = read_text(lines({"I023636LAD3737LOD", brec(10, 0, 0, "4560000N", "01460000E", 1000, 1010, "00")}));
+    ASSERT_EQ(r.nrec, 1);
+    EXPECT_FLOAT_EQ(r.ppp(1, 1), 46.0f);
+    EXPECT_FLOAT_EQ(r.ppp(2, 1), 15.0f);
     // Junk behind a B before any fix has no values to borrow: skipped, and the file holds no fix.
     r = read_text(lines({"B" + std::string(40, 'x')}));
     EXPECT_EQ(r.nrec, 0);

@@ -283,7 +283,8 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
         "HFCIDCOMPETITIONID:JD",
         "HFCCLCOMPETITIONCLASS:Standard",
         "I023638FXA3941ENL",
-        "C180620130110180620000003",
+        // Five points and the landing: take-off, start, two turnpoints, finish, landing.
+        "C180620130110180620000002",
     };
     ASSERT_GE(ls.size(), head.size() + 7);
     for (std::size_t k = 0; k < head.size(); ++k) EXPECT_EQ(ls[k], head[k]) << k;
@@ -314,16 +315,21 @@ TEST_F(WriteIgc, GeneratedHeaderWithoutTaskHasNoCRecord) {
         EXPECT_EQ(count_prefix(ls, "B"), 2) << nwp;
         EXPECT_EQ(ls[13], "I023638FXA3941ENL");
     }
-    // Take-off and one point: a declaration of 0 turnpoints, two points and the landing.
+    // Take-off and one point: a declaration of 0 turnpoints; the point is start and finish, then the
+    // landing there.
     rd_ftr_2.nwp = 2;
     const auto ls = crlf_lines(write("t2.igc", 2));
-    EXPECT_EQ(count_prefix(ls, "C"), 4);
+    EXPECT_EQ(count_prefix(ls, "C"), 5);
     EXPECT_EQ(ls[14], "C010124000000010124000000");
+    EXPECT_EQ(ls[16], ls[17]);
+    EXPECT_EQ(ls[17], ls[18]);
 }
 
 TEST_F(WriteIgc, KeptHeaderGetsTheProgramsMarksAndOneIRecord) {
+    // The logger's own recorder type and firmware give way to the program's pair.
     const std::vector<std::string> hdr = {"AXCSAAA Logger", "HFDTE210810", "J010812HDT   ", "I033638FXA3940SIU4143ENL",
-                                          "HFPLTPILOT:Someone   ", "LXCSsomething", ""};
+                                          "HFFTYFRTYPE:LXNAV,LX8000", "HFPLTPILOT:Someone   ", "HFRFWFIRMWAREVERSION:7.1",
+                                          "LXCSsomething", ""};
     loca00.nhdr = static_cast<int32_t>(hdr.size());
     for (std::size_t k = 0; k < hdr.size(); ++k) loca_c.igc_hdr(static_cast<int>(k) + 1) = hdr[k];
     make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
@@ -783,6 +789,54 @@ bool gpsbabel_track(const fs::path& igc, std::vector<std::pair<double, double>>&
     return true;
 }
 
+// The task gpsbabel reads from a file's C records: each point's role (TAKEOFF, START, TURN01, ...,
+// FINISH, LANDING) and name, in order.
+bool gpsbabel_task(const fs::path& igc, std::vector<std::string>& points, std::string& why) {
+    const fs::path exe = "/usr/bin/gpsbabel";
+    if (!fs::exists(exe)) {
+        why = "gpsbabel is not installed (Debian package gpsbabel)";
+        return false;
+    }
+    std::string out;
+    const int st = rg_test::run_program({exe.string(), "-r", "-i", "igc", "-f", igc.string(), "-o", "gpx", "-F", "-"},
+                                        &out);
+    EXPECT_EQ(st, 0) << out;
+    for (std::size_t p = out.find("<rtept "); p != std::string::npos; p = out.find("<rtept ", p + 1)) {
+        const std::size_t n = out.find("<name>", p) + 6, c = out.find("<cmt>", p) + 5;
+        points.push_back(out.substr(n, out.find('<', n) - n) + " " + out.substr(c, out.find('<', c) - c));
+    }
+    return true;
+}
+
+// The task of a track flight as other software reads it: gpsbabel finds the take-off, the start, the
+// turnpoints, the finish and the landing where the file puts them. (gpsbabel takes a declaration of
+// no turnpoint as one of unknown length, so the tasks here have one or more.)
+TEST_F(WriteIgc, GpsbabelReadsTheTaskAsWritten) {
+    rd_ftr_c.c_date = "180620";
+    rd_ftr_2.start_rec = 13.0f;
+    make_flight(rangeguard_mod.ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 0.0f}, {46801.0f, 45.7f, 9.5f, 301.0f, 0.0f}});
+    const struct {
+        int32_t nwp;
+        std::vector<std::string> task;
+    } cases[] = {
+        {4, {"TAKEOFF TP 0", "START TP 1", "TURN01 TP 2", "FINISH TP 3", "LANDING TP 3"}},
+        {5, {"TAKEOFF TP 0", "START TP 1", "TURN01 TP 2", "TURN02 TP 3", "FINISH TP 4", "LANDING TP 4"}},
+    };
+    for (const auto& c : cases) {
+        rd_ftr_2.nwp = c.nwp;
+        for (int n = 0; n < c.nwp; ++n) {
+            ASSERT_EQ(latlontoxy(45.7f + 0.05f * float(n), 9.5f, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
+            rd_fpl_2.tpnam(n) = "TP " + std::to_string(n);
+        }
+        const std::string name = "task" + std::to_string(c.nwp) + ".igc";
+        write(name, 2);
+        std::vector<std::string> task;
+        std::string why;
+        if (!gpsbabel_task(path(name), task, why)) GTEST_SKIP() << why;
+        EXPECT_EQ(task, c.task) << c.nwp;
+    }
+}
+
 // The latitude and longitude of a B record as the IGC file states them.
 std::pair<double, double> b_position(const std::string& b) {
     double lat = std::stoi(b.substr(7, 2)) + std::stoi(b.substr(9, 5)) / 60000.0;
@@ -851,6 +905,25 @@ IgcRead read_back(const fs::path& p, OffsetArray<std::string, 1, maxhdr>& hdr) {
     return r;
 }
 
+// A logger's header in Windows Latin-1 is held in UTF-8 from its reading on, so the written file
+// carries it in UTF-8 (cut at 80 bytes between two characters); one already in UTF-8 stays as it is.
+TEST_F(WriteIgc, Latin1HeaderIsWrittenInUtf8) {
+    const std::string long_name = "HFPLTPILOT:" + std::string(35, '\xF6');  // 46 bytes, 81 in UTF-8
+    rg_test::write_file(path("l1.igc"), "AXXX001\r\nHFPLTPILOT:J\xF6rg M\xFCller\r\nHFGTYGLIDERTYPE:Z\xC3\xBCrich\r\n" +
+                                            long_name + "\r\nB1000004530000N00930000EA0100001010\r\n"
+                                            "B1000044530000N00930000EA0100001010\r\n");
+    IgcRead src = read_back(path("l1.igc"), loca_c.igc_hdr);
+    ASSERT_EQ(src.nrec, 2);
+    loca00.nhdr = src.nhdr;
+    make_flight(rangeguard_mod.ppsec, {{36000, 45.5f, 9.5f, 1000, 0}});
+    const auto ls = crlf_lines(write("l1_LOCAL.igc", 1));
+    std::string cut = "HFPLTPILOT:";
+    for (int k = 0; k < 34; ++k) cut += "\xC3\xB6";  // 79 bytes: the 35th letter would end at byte 81
+    EXPECT_EQ(ls[1], "HFPLTPILOT:J\xC3\xB6rg M\xC3\xBCller");
+    EXPECT_EQ(ls[2], "HFGTYGLIDERTYPE:Z\xC3\xBCrich");
+    EXPECT_EQ(ls[3], cut);
+}
+
 // A frame in the UTM zone of a point, wide enough for any flight of that zone.
 void set_frame_at(float lat, float lon) {
     set_frame();
@@ -896,6 +969,8 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
         const auto ls = crlf_lines(text);
         EXPECT_EQ(ls[0], trimmed(first_header));
         EXPECT_EQ(count_prefix(ls, "HFFTYFRTYPE:Halvenor Software Track Analyser"), 1);
+        EXPECT_EQ(count_prefix(ls, "HFFTY"), 1);  // one recorder type, one firmware
+        EXPECT_EQ(count_prefix(ls, "HFRFW"), 1);
         EXPECT_EQ(count_prefix(ls, "I"), 1);
         EXPECT_EQ(count_prefix(ls, "J"), 0);
         EXPECT_EQ(count_prefix(ls, "L"), 0);  // a flight read from an IGC file gets no L record

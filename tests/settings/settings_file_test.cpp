@@ -88,9 +88,13 @@ TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
     struct Case {
         std::string path;
         int err;
+        const char* why;
     };
-    const Case cases[] = {{(work() / "folder.ini").string(), EISDIR}, {fifo, EINVAL}, {"/dev/zero", EINVAL},
-                          {"/dev/urandom", EINVAL}};
+    const char* const not_regular = "it is not a regular file (a FIFO, a device or a socket)";
+    const Case cases[] = {{(work() / "folder.ini").string(), EISDIR, "it is a folder, not a file"},
+                          {fifo, EINVAL, not_regular},
+                          {"/dev/zero", EINVAL, not_regular},
+                          {"/dev/urandom", EINVAL, not_regular}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         boxes_.requests.clear();
@@ -101,7 +105,7 @@ TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
         EXPECT_EQ(info.nkeys, 0);
         ASSERT_EQ(boxes_.requests.size(), 1u);
         EXPECT_EQ(boxes_.requests[0].icon, "error");
-        EXPECT_NE(box_texts().find(" Error opening " + std::to_string(c.err)), std::string::npos) << box_texts();
+        EXPECT_NE(box_texts().find(" Error opening: " + std::string(c.why)), std::string::npos) << box_texts();
         EXPECT_FLOAT_EQ(loca00.dt_chk, 20.0f);  // start-up values stay
     }
     // Too large to be a settings file: refused before anything is read.
@@ -122,12 +126,12 @@ TEST_F(SettingsFile, FileWithoutReadPermissionGetsAnErrorBox) {
     const std::string path = put("secret.ini", "Time_step=35\n");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     // The reading runs as a user who may not read the file (also when the tests run as root).
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         SettingsReadInfo info;
         const int32_t res = rd_local_ini(path, &info);
         if (res != 0 || info.error != EACCES || !info.exists) return 1;
         if (boxes_.requests.size() != 1 || boxes_.requests[0].icon != "error") return 2;
-        if (boxes_.requests[0].text.find("Error opening 13") == std::string::npos) return 3;
+        if (boxes_.requests[0].text.find("Error opening: permission denied") == std::string::npos) return 3;
         return loca00.dt_chk == 20.0f ? 0 : 4;
     });
     EXPECT_EQ(r, 0);

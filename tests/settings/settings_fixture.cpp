@@ -54,18 +54,3 @@ std::string SettingsTest::box_texts() const {
     return all;
 }
 
-int in_unprivileged_child(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
-        int r = 254;
-        try {
-            r = body();
-        } catch (...) {
-        }
-        ::_exit(r);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}

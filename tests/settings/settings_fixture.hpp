@@ -13,10 +13,6 @@
 #include "foundation/platform/dialogs.hpp"
 #include "support/test_support.hpp"
 
-// Runs body in a forked child that is not root (uid and gid 65534 when the test runs as root), so
-// permission checks hold as they do for a pilot; returns the child's exit code (body's result), or
-// 255 when the child did not end normally. The caller makes the files the child needs reachable.
-int in_unprivileged_child(const std::function<int()>& body);
 
 class SettingsTest : public ::testing::Test {
 protected:

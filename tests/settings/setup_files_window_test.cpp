@@ -12,19 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exe_path() {
-    const char* e = std::getenv("RANGEGUARD_EXE");
-    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
-}
 
 // Pixels of a colour (each channel within 3) on the map: right of the class and airspace legends at the
 // left edge (40 px) and below the barogram at the top (175 px).
@@ -42,49 +37,35 @@ int selected_fill(const kit::Image& img) { return count_colour(img, 127, 255, 12
 int deselected_fill(const kit::Image& img) { return count_colour(img, 102, 102, 102); }
 
 TEST(SetupFilesWindow, ListsSetupAndManualFromTheMenusAndKeys) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display for the map window";
-    const fs::path exe = exe_path();
+    if (!rg_test::have_display()) GTEST_SKIP() << "no X display for the map window";
+    const fs::path exe = rg_test::rangeguard_exe();
     const fs::path manual = exe.parent_path() / "Manual" / "Rangeguard_EN.html";
     if (!fs::exists(exe) || !fs::exists(manual)) GTEST_SKIP() << "rangeguard and its manual are not built";
 
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
-    fs::create_directories(dir / "work");
     fs::create_directories(dir / "bin");
     const std::string record = (dir / "viewer.txt").string();
     rg_test::write_file(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + "'\n");
     fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
 
     // The list loaded names no field of the demo: every field leaves the check.
-    rg_test::write_file(dir / "events.txt",
-                        "wait-idle\nsleep 300\nwait-idle\nscreenshot " + (dir / "before.png").string() + "\n"
-                        "menu 509\nwait-idle\n"
-                        "menu 508\nsleep 200\nwait-idle\nscreenshot " + (dir / "after.png").string() + "\n"
-                        "menu 505\nwait-idle\n"
-                        "syskey F1\nsleep 500\nwait-idle\nclose\n");
-    rg_test::write_file(dir / "answers.txt", "save " + (dir / "all").string() + "\nopen " + (dir / "one.txt").string() +
-                                                 "\nsave " + (dir / "mysetup").string() + "\nbutton 1\n");
     rg_test::write_file(dir / "one.txt", "Nothing of that name\n");
-
-    ProcessRequest req;
-    req.argv = {exe.string(), "-I", files.settings.string(), files.track.string()};
-    req.workdir = (dir / "work").string();
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = 120;
+    rg_test::WindowProgramSettings settings = rg_test::demo_program(dir.path(), files, files.track);
     const char* path = std::getenv("PATH");
-    req.env = {{"DISPLAY", display},
-               {"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
-               {"WINEPREFIX", files.wine_prefix.string()},
-               {"LANG", "C"},
-               {"LC_ALL", "C"},
-               {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
-               {"RANGEGUARD_DIALOGS", "script"},
-               {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},
-               {"RANGEGUARD_DIALOG_LOG", (dir / "dialogs.log").string()}};
-    const ProcessResult res = run_process(req);
-    const std::string dialogs = fs::exists(dir / "dialogs.log") ? rg_test::read_file(dir / "dialogs.log") : "";
+    settings.env.push_back({"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
+    const rg_test::WindowProgramRun run =
+        rg_test::run_window_program(exe.string(), settings,
+                                    "wait-idle\nsleep 300\nwait-idle\nscreenshot before.png\n"
+                                    "menu 509\nwait-idle\n"
+                                    "menu 508\nsleep 200\nwait-idle\nscreenshot after.png\n"
+                                    "menu 505\nwait-idle\n"
+                                    "syskey F1\nsleep 500\nwait-idle\nclose\n",
+                                    "save " + (dir / "all").string() + "\nopen " + (dir / "one.txt").string() +
+                                        "\nsave " + (dir / "mysetup").string() + "\nbutton 1\n");
+    const ProcessResult& res = run.result;
+    std::string dialogs;
+    for (const std::string& line : run.dialogs) dialogs += line + "\n";
     ASSERT_TRUE(res.started) << res.error;
     EXPECT_FALSE(res.timed_out) << dialogs;
 
@@ -100,9 +81,9 @@ TEST(SetupFilesWindow, ListsSetupAndManualFromTheMenusAndKeys) {
     EXPECT_NE(dialogs.find("Rangeguard: Load LA list"), std::string::npos) << dialogs;
 
     // The loaded list greyed the airfield on the map.
-    kit::Image before, after;
-    ASSERT_TRUE(kit::load_image((dir / "before.png").string(), before));
-    ASSERT_TRUE(kit::load_image((dir / "after.png").string(), after));
+    const kit::Image before = run.image("before.png"), after = run.image("after.png");
+    ASSERT_GT(before.width, 0);
+    ASSERT_GT(after.width, 0);
     EXPECT_GT(selected_fill(before), 50);
     EXPECT_LT(selected_fill(after), selected_fill(before) / 10);
     EXPECT_GT(deselected_fill(after), deselected_fill(before) + 50);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loopback_http.hpp"
+#include "support/loopback_http.hpp"
 #include "settings_fixture.hpp"
 #include "shared/shared_state.hpp"
 

@@ -112,7 +112,7 @@ TEST_F(WriteLocal, MissingTemplateLeavesTheTargetWhole) {
     EXPECT_TRUE(wr_local_ini(target));
     EXPECT_EQ(rg_test::read_file(target), "Time_step=30\n");
     EXPECT_EQ(cmndta001.nberr, 2);
-    EXPECT_NE(box_texts().find("Rangeguard_default.ini Error opening 21"), std::string::npos) << box_texts();
+    EXPECT_NE(box_texts().find("Rangeguard_default.ini Error opening: it is a folder, not a file"), std::string::npos) << box_texts();
 }
 
 TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
@@ -120,10 +120,10 @@ TEST_F(WriteLocal, ReadOnlyTargetIsNotReplaced) {
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     const std::string target = put("ro.ini", "Time_step=30\n");
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         if (!wr_local_ini(target)) return 1;  // refused
         if (rg_test::read_file(target) != "Time_step=30\n") return 2;
-        if (boxes_.requests.size() != 1 || boxes_.requests[0].text.find(target + " Error writing 13") == std::string::npos)
+        if (boxes_.requests.size() != 1 || boxes_.requests[0].text.find(target + " Error writing: permission denied") == std::string::npos)
             return 3;
         // The backup is the user's file, in the user's normal mode: the next save is not blocked by it.
         struct stat bs {};
@@ -141,7 +141,7 @@ TEST_F(WriteLocal, ReadOnlyBackupOfAnOlderRunIsReplaced) {
     ASSERT_EQ(::chmod(work().c_str(), 0777), 0);
     set_template("Time_step=1\n");
     const std::string target = (work() / "s.ini").string();
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         rg_test::write_file(target, "Time_step=30\n");
         rg_test::write_file(target + ".bak", "stale\n");
         if (::chmod((target + ".bak").c_str(), 0444) != 0) return 1;
@@ -234,7 +234,7 @@ TEST_F(WriteLocal, LongValuesAreWrittenWholeAndReadBack) {
     rguard01.trnf_00 = "/" + std::string(5000, 'x') + ".trn";
     EXPECT_TRUE(wr_local_ini("long.ini"));
     EXPECT_EQ(rg_test::read_file(prog() + "long.ini"), before);
-    EXPECT_NE(box_texts().find("long.ini Error writing " + std::to_string(E2BIG)), std::string::npos) << box_texts();
+    EXPECT_NE(box_texts().find("long.ini Error writing: a value is too long to be read back"), std::string::npos) << box_texts();
 }
 
 TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
@@ -244,7 +244,7 @@ TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
     ASSERT_EQ(::chmod(prog().c_str(), 0555), 0);
     const fs::path config = dir_.path() / "config";
     rg_test::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
-    const int r = in_unprivileged_child([&] {
+    const int r = rg_test::as_unprivileged_user([&] {
         if (settings_folder() != config.string() + "/rangeguard/") return 1;
         if (wr_local_ini("Rangeguard.ini")) return 2;
         if (!fs::exists(config / "rangeguard" / "Rangeguard.ini") || fs::exists(prog() + "Rangeguard.ini")) return 3;

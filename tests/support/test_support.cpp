@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <sstream>
 
 #include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,3 +131,91 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
 }
 
 }  // namespace rg_test
+
+namespace rg_test {
+
+int as_unprivileged_user(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr), ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(250);
+        int r = 254;
+        try {
+            r = body();
+        } catch (...) {
+        }
+        ::_exit(r);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+std::string rangeguard_exe() {
+    const char* e = std::getenv("RANGEGUARD_EXE");
+    return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    if (what.empty()) return 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> csv_columns(const std::string& line, char sep) {
+    std::vector<std::string> c;
+    std::size_t a = 0;
+    for (std::size_t b = line.find(sep);; b = line.find(sep, a)) {
+        std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        v.erase(0, v.find_first_not_of(' '));
+        c.push_back(v);
+        if (b == std::string::npos) break;
+        a = b + 1;
+    }
+    return c;
+}
+
+}  // namespace rg_test
+
+namespace {
+
+// The sample folder is read in place and never written: every test program checks, after its tests,
+// that no file appeared in it or changed (a program run on a sample flight writes its summary beside
+// the flight: such a test copies the flight into its own folder first).
+class SampleFolderUntouched : public ::testing::Environment {
+public:
+    void SetUp() override { before_ = listing(); }
+    void TearDown() override {
+        const auto after = listing();
+        std::string changed;
+        for (const auto& [name, stamp] : after) {
+            const auto it = before_.find(name);
+            if (it == before_.end()) changed += "  new: " + name + "\n";
+            else if (it->second != stamp) changed += "  changed: " + name + "\n";
+        }
+        for (const auto& [name, stamp] : before_)
+            if (!after.count(name)) changed += "  removed: " + name + "\n";
+        if (!changed.empty()) ADD_FAILURE() << "the tests wrote into the sample folder " << rg_test::data_dir() << ":\n" << changed;
+    }
+
+private:
+    using Stamp = std::pair<std::uintmax_t, fs::file_time_type>;
+    static std::map<std::string, Stamp> listing() {
+        std::map<std::string, Stamp> files;
+        const fs::path dir = rg_test::data_dir();
+        if (dir.empty()) return files;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::error_code e2;
+            if (!it->is_regular_file(e2)) continue;
+            files[it->path().string()] = {it->file_size(e2), it->last_write_time(e2)};
+        }
+        return files;
+    }
+    std::map<std::string, Stamp> before_;
+};
+
+const auto* const g_sample_guard = ::testing::AddGlobalTestEnvironment(new SampleFolderUntouched);
+
+}  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,18 @@ std::string rgprobe_path();
 // Runs a program with an argument vector and returns its exit status; standard output and error are
 // collected into *out when given.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Runs body in a child process as a user who is not root (uid and gid 65534 when the tests run as
+// root), so that folder permissions hold as they do for a pilot; the child's exit status (body's
+// result; 250 when the user could not be changed, 254 when body threw).
+int as_unprivileged_user(const std::function<int()>& body);
+
+// Path of the rangeguard executable (RANGEGUARD_EXE, set by CTest, or the build's).
+std::string rangeguard_exe();
+// How many times `what` stands in `text` (not overlapping).
+int count_of(const std::string& text, const std::string& what);
+// The columns of a report line split at `sep`, leading blanks dropped.
+std::vector<std::string> csv_columns(const std::string& line, char sep = ',');
 
 }  // namespace rg_test
 

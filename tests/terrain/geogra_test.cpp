@@ -360,11 +360,97 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
     ASSERT_EQ(geogra(), 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
 
-    fs::remove(dir / "Polars_data.txt");  // table missing: an error, the configured ratio
-    const int32_t errors = cmndta001.nberr;
+    fs::remove(dir / "Polars_data.txt");  // table missing: a warning, the configured ratio
+    forget_polar_table_warning();
+    const int32_t warnings = cmndta001.nbwarn, errors = cmndta001.nberr;
     ASSERT_EQ(geogra(), 1);
-    EXPECT_EQ(cmndta001.nberr, errors + 1);
+    EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
+    EXPECT_EQ(cmndta001.nberr, errors);
     EXPECT_EQ(loca00.fcalc, 20.0f);
+}
+
+TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenHere) {
+    rg_fixture::TrnGrid s;
+    rg_fixture::write_trn(path("small.trn"), s);
+    trn00c.trnfile = path("small.trn");
+    rguard00.qcheck_cup = true;
+    rguard00.qautowg = true;
+    fs::create_directories(dir / "prog");
+    cmndta000.app_path = path("prog") + "/";  // a portable copy: the settings folder is the program folder
+    std::vector<std::string> read;
+    static std::vector<std::string>* seen = nullptr;
+    seen = &read;
+    set_polar_read_hook([](std::string_view table, std::string_view) -> int32_t {
+        seen->emplace_back(table);
+        return -1;
+    });
+    rg_test::write_file(dir / "Polars_data.txt", "here\n");
+    ASSERT_EQ(geogra(), 1);
+    rg_test::write_file(dir / "prog" / "Polars_data.txt", "beside the program\n");
+    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], "Polars_data.txt");                    // the current folder, last resort
+    EXPECT_EQ(read[1], path("prog") + "/Polars_data.txt");     // beside the program first
+
+    // An installed program: the table shipped in share/rangeguard/ beside bin/, before the current
+    // folder's.
+    const fs::path bin = dir / "inst" / "bin", share = dir / "inst" / "share" / "rangeguard";
+    fs::create_directories(bin);
+    fs::create_directories(share);
+    cmndta000.app_path = bin.string() + "/";
+    rg_test::write_file(share / "Polars_data.txt", "installed\n");
+    EXPECT_EQ(polar_table_file(), (share / "Polars_data.txt").string());
+    set_polar_read_hook(fake_read_pol);
+}
+
+TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
+    rg_fixture::TrnGrid s;
+    rg_fixture::write_trn(path("small.trn"), s);
+    trn00c.trnfile = path("small.trn");
+    rguard00.qcheck_cup = true;
+    rguard00.qautowg = true;
+    loca00.fcalc_igc = 18.0f;
+    forget_polar_table_warning();
+    QuietRun q;
+    const int32_t warnings = cmndta001.nbwarn;
+    for (int flight = 0; flight < 3; ++flight) {
+        ASSERT_EQ(geogra(), 1);
+        EXPECT_EQ(loca00.fcalc, 18.0f);
+    }
+    EXPECT_EQ(cmndta001.nbwarn, warnings + 1);  // once, not once per flight
+    const std::string log = q.log_text();
+    EXPECT_NE(log.find("Glider polar table Polars_data.txt not found; looked for in:"), std::string::npos) << log;
+    EXPECT_NE(log.find(fs::current_path().string() + "/"), std::string::npos) << log;
+    EXPECT_NE(log.find("The working glide ratio of the settings (Working_L/D = 18.0) is used for every glider"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
+    rg_fixture::TrnGrid s;
+    rg_fixture::write_trn(path("small.trn"), s);
+    trn00c.trnfile = path("small.trn");
+    rguard00.qcheck_cup = true;
+    rguard00.qautowg = true;
+    loca00.fcoeff = 0.8f;
+    gggpol.fmax_00 = 38.0f;
+    rg_test::write_file(dir / "Polars_data.txt", "table\n");
+    polar_answer = 1;
+    rguard00.qset_f = true;
+    set_command_line_glide_ratio(12.0f);
+    loca00.fcalc_igc = 20.0f;  // Working_L/D of the settings, read after the command line
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(loca00.fcalc, 12.0f);
+    EXPECT_FLOAT_EQ(loca00.fcalc_inv, 1.0f / 12.0f);
+    EXPECT_EQ(refresh_calls, 0);  // the polar is not needed
+    rguard00.qigc = true;  // a logger's IGC too
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(loca00.fcalc, 12.0f);
+    rguard00.qset_f = false;  // without the option: the polar again
+    rguard00.qigc = false;
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
+    set_command_line_glide_ratio(0.0f);
 }
 
 TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
@@ -388,6 +474,9 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
 }
 
 TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
     rg_fixture::TrnGrid s;
     s.lng = 200;
     s.larg = 200;

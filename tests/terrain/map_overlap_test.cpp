@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
 #include "terrain/map_overlap.hpp"
 #include "terrain/terrain_test_env.hpp"
 
@@ -148,6 +149,9 @@ TEST_F(MapOverlapTest, AirspaceWindowIsTheWholeTerrainWhenUnreachableFieldsAreSh
 }
 
 TEST_F(MapOverlapTest, FlightLeavingTheTerrainDeclinedLeavesTheWindow) {
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
     trn001.i_00 = 7;
     trn001.ni_00 = 64;
     trn001.xmin_r = 540.0f;
@@ -166,6 +170,10 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainDeclinedLeavesTheWindow) {
 }
 
 TEST_F(MapOverlapTest, FlightLeavingTheTerrainAsksForADownload) {
+    // This installation names the elevation service: the download is offered.
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
     cmndta001.qfr = true;
     loca_c.msg_tit = "Rangeguard";
     // Beyond the west and the north edges.
@@ -176,6 +184,30 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainAsksForADownload) {
                                    "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nLe circuit "
                                    "s'étend au delà de la carte : W, N\\nTraitement impossible\\n\\nVoulez-vous "
                                    "télécharger la topographie pour ce circuit ? | -> button 1"});
+}
+
+TEST_F(MapOverlapTest, FlightLeavingTheTerrainWithoutDownloadSaysWhereToPutATerrain) {
+    // No elevation service configured: no download is offered (and no question waits for an answer);
+    // the pilot is told where a terrain that covers the flight can go.
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", nullptr);
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", nullptr);
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", nullptr);
+    loca_c.msg_tit = "Rangeguard";
+    rg_test::TempDir prog;  // a portable program: downloads go to its Maps folder
+    cmndta000.app_path = prog.path().string() + "/";
+    flight({{30000.0f, 20000.0f, 500.0f}, {90500.0f, 63500.0f, 500.0f}});
+    EXPECT_EQ(map_overlap(), 0);
+    const auto d = quiet.dialogs();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].find("DIALOG message ok warning | Rangeguard | /flights/task.igc\\nThe track extends beyond the "
+                        "map: W, N\\nNo processing possible\\nTerrain download is not configured on this computer."),
+              0u)
+        << d[0];
+    EXPECT_NE(d[0].find("in " + prog.path().string() + "/Maps/\\nor in the folder named by LK8000_Map_Path"),
+              std::string::npos)
+        << d[0];
+    EXPECT_NE(d[0].find("Setup > Terrain (IGC)"), std::string::npos) << d[0];
+    EXPECT_EQ(d[0].find("download topographic data"), std::string::npos) << d[0];
 }
 
 TEST_F(MapOverlapTest, CroppedWindowIsReported) {

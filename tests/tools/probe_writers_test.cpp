@@ -67,7 +67,7 @@ TEST(ProbeWriters, IgcFromAnIgcAndFromATrack) {
                           &out),
               0)
         << out;
-    for (const char* l : {"nrec=3", "nhdr=0", "nvcnd=3040", "written=1", "b_records=3", "c_records=4", "info_lines=10"})
+    for (const char* l : {"nrec=3", "nhdr=0", "nvcnd=3040", "written=1", "b_records=3", "c_records=5", "info_lines=10"})
         EXPECT_TRUE(has_line(out, l)) << l << "\n" << out;
 
     // The frame of a terrain file is the frame given by hand with the same zone and origin.

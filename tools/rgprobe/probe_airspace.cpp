@@ -9,6 +9,7 @@
 #include "airspace/airspace_text.hpp"
 #include "airspace/topogr_as.hpp"
 #include "app/as_display.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/utm.hpp"
 #include "terrain/read_trn.hpp"
@@ -26,12 +27,12 @@ bool num(const std::string& s, double& v) {
 
 // The first coordinate of the file ("DP" or "V X=" record), to place a frame around.
 bool first_coordinate(const std::string& file, double& lat, double& lon) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    char buf[512];
+    LineStream lines;  // the reader's own opening: never waits on a FIFO
+    if (lines.open(file) != 0) return false;
+    std::string_view text;
     bool found = false;
-    while (!found && std::fgets(buf, sizeof buf, f)) {
-        const std::string l(buf);
+    while (!found && lines.next(text)) {
+        const std::string l(text.substr(0, 511));
         std::string arg;
         if (l.compare(0, 3, "DP ") == 0) arg = l.substr(3);
         else if (l.compare(0, 4, "V X=") == 0) arg = l.substr(4);
@@ -43,7 +44,6 @@ bool first_coordinate(const std::string& file, double& lat, double& lon) {
             found = true;
         }
     }
-    std::fclose(f);
     return found;
 }
 

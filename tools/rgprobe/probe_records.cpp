@@ -121,21 +121,13 @@ int p_ftr(const ProbeArgs& a) {
 }
 RG_PROBE("ftr", "ftr FILE", p_ftr);
 
-// igc FILE [GPS]: the IGC file with the loader's capacity rule; GPS 1 prefers the GNSS altitude.
+// igc FILE [GPS]: the IGC file as the loader reads it (the reader opens it and sizes the fix array);
+// GPS 1 prefers the GNSS altitude.
 int p_igc(const ProbeArgs& a) {
     if (a.empty() || a.size() > 2) return probe_usage("igc FILE [GPS]");
     start();
     const bool gps = a.size() == 2 && a[1] == "1";
-    std::FILE* f = std::fopen(a[0].c_str(), "rb");
-    long size = 0;
-    if (f) {
-        std::fseek(f, 0, SEEK_END);
-        size = std::ftell(f);
-        std::fclose(f);
-    }
-    const int32_t cap = std::max<int32_t>(1, static_cast<int32_t>(std::lround(1.1f * static_cast<float>(size) / 35.0f)));
     FArray<float, 2> ppp;
-    if (!ppp.allocate({0, 4}, {1, cap})) return 1;
     int32_t nrec = 0, nhdr = 0;
     quietly([&] { read_igc(a[0], gps, ppp, loca_c.igc_hdr, nrec, nhdr); });
     out("nrec", nrec);

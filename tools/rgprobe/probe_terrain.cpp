@@ -138,10 +138,17 @@ int probe_xytolatlon(const ProbeArgs& a) {
     return 0;
 }
 
-// Loads the terrain around a box flown at ALT metres with glide ratio LD, then prints the window and
-// the height at the box's corners and centre: interpolated (z_ground_p) and of the cell (z_ground).
-int terrain_load(const ProbeArgs& a) {
-    const char* usage = "terrain-load TERRAIN LATMIN LATMAX LONMIN LONMAX [LD [ALT]]";
+// Loads the terrain around a box flown at ALT metres with glide ratio LD (on N threads), then prints
+// the window and the height at the box's corners and centre: interpolated (z_ground_p) and of the cell
+// (z_ground).
+int terrain_load(const ProbeArgs& args) {
+    const char* usage = "terrain-load TERRAIN LATMIN LATMAX LONMIN LONMAX [LD [ALT]] [--threads N]";
+    ProbeArgs a = args;
+    double threads = 1;
+    if (a.size() >= 2 && a[a.size() - 2] == "--threads") {
+        if (!num(a.back(), threads) || threads < 1) return probe_usage(usage);
+        a.resize(a.size() - 2);
+    }
     double la1 = 0, la2 = 0, lo1 = 0, lo2 = 0, ld = 20, alt = 0;
     if (a.size() < 5 || a.size() > 7 || !num(a[1], la1) || !num(a[2], la2) || !num(a[3], lo1) || !num(a[4], lo2) ||
         (a.size() > 5 && !num(a[5], ld)) || (a.size() > 6 && !num(a[6], alt)))
@@ -149,6 +156,7 @@ int terrain_load(const ProbeArgs& a) {
     reset_shared_state();
     verdbg00.qdis_wrn = true;
     rguard02.qbatch = true;
+    rguard00.num_threads = int32_t(threads);
     loca00.fcalc_igc = float(ld);
     set_text(trn00c.trnfile, a[0], 256);
     if (!frame(a[0])) return 1;
@@ -231,6 +239,6 @@ RG_PROBE("trn-header", "trn-header FILE", trn_header);
 RG_PROBE("trn-box", "trn-box FILE", trn_box);
 RG_PROBE("latlontoxy", "latlontoxy TERRAIN LAT LON", probe_latlontoxy);
 RG_PROBE("xytolatlon", "xytolatlon TERRAIN X Y", probe_xytolatlon);
-RG_PROBE("terrain-load", "terrain-load TERRAIN LATMIN LATMAX LONMIN LONMAX [LD [ALT]]", terrain_load);
+RG_PROBE("terrain-load", "terrain-load TERRAIN LATMIN LATMAX LONMIN LONMAX [LD [ALT]] [--threads N]", terrain_load);
 RG_PROBE("terrain-catalogue", "terrain-catalogue APPDIR [CONDOR2DIR [CONDOR3DIR [LK8000DIR]]]", terrain_catalogue);
 RG_PROBE("bmp-header", "bmp-header FILE", bmp_header);

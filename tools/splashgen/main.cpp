@@ -184,6 +184,10 @@ bool write_icon(const std::string& path) {
 
 }  // namespace
 
+// fontconfig, which finds the faces, keeps its configuration for the life of the process; LeakSanitizer
+// (sanitizer builds) reports it at exit. It is the library's cache, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: rgsplash OUTPUT_FOLDER [VERSION]\n");

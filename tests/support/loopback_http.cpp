@@ -1,4 +1,4 @@
-#include "loopback_http.hpp"
+#include "support/loopback_http.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -97,6 +97,7 @@ void LoopbackHttp::answer(int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(method + " " + path);
         auto it = replies_.find(path);
+        if (it == replies_.end()) it = replies_.find(path.substr(0, path.find('?')));  // query ignored
         if (it != replies_.end()) {
             r = it->second;
             found = true;

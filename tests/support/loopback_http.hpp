@@ -1,5 +1,6 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the web-update tests: answers GET and HEAD from a table of
-// paths, one connection at a time, on a thread of its own.
+// A small HTTP/1.1 server on 127.0.0.1 for the tests of web updates and terrain downloads: answers GET
+// and HEAD from a table of paths (a path set without a query also answers that path with any query),
+// one connection at a time, on a thread of its own.
 #pragma once
 
 #include <atomic>

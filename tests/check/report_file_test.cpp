@@ -1,0 +1,206 @@
+// The report file of a batch run: whole lines or none, every write and the close checked (a full
+// disk made with a file-size limit), a lock against a second run, and the targets it refuses; the
+// summary and the altitude-check rows as UTF-8 text without trailing blanks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "check/check_local.hpp"
+#include "check/check_reports.hpp"
+#include "settings/read_local.hpp"
+#include "check_env.hpp"
+#include "reach/get_lz.hpp"
+#include "shared/airspace_records.hpp"
+#include "shared/flight_records.hpp"
+
+namespace {
+
+using rg_test::CheckEnv;
+
+// Runs body in a child process whose files may not grow past limit bytes (SIGXFSZ ignored, so a
+// write beyond it fails with EFBIG as on a full disk); returns the child's exit status.
+template <class Body>
+int with_file_size_limit(rlim_t limit, Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(90);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(ReportFile, WholeLinesInUtf8) {
+    CheckEnv env;
+    const std::string path = env.path("r.csv").string();
+    rg_test::write_file(path, "an older report, longer than the new one\nsecond line\n");
+    ReportFile r;
+    std::string why;
+    ASSERT_EQ(r.open(path, why), 0) << why;
+    EXPECT_TRUE(r.write_line("CN,File"));
+    EXPECT_TRUE(r.write_line("RG,caf\xE9.igc,Z\xC3\xBCrich   "));  // a Latin-1 and a UTF-8 name, trailing blanks
+    EXPECT_TRUE(r.write_line(""));
+    EXPECT_EQ(r.lines(), 3);
+    EXPECT_TRUE(r.close());
+    EXPECT_FALSE(r.failed());
+    EXPECT_EQ(rg_test::read_file(path), "CN,File\nRG,caf\xC3\xA9.igc,Z\xC3\xBCrich\n\n");
+}
+
+// A full disk, made with a file-size limit: the header that finds no room leaves an empty report; a
+// line cut in its middle is taken back, so the report ends with the last whole line; nothing is
+// written after a failure (a shorter line that would fit neither), and the close says it failed.
+TEST(ReportFile, FullDiskKeepsWholeLinesAndSaysSo) {
+    CheckEnv env;
+    const std::vector<std::string> lines = {"0123456789", "a line that is cut by the limit", "x"};
+    const struct {
+        rlim_t limit;
+        int written;  // whole lines left in the report
+    } cases[] = {{0, 0}, {5, 0}, {11, 1}, {20, 1}, {42, 1}, {43, 2}, {45, 3}};
+    for (const auto& c : cases) {
+        const std::string path = env.path("full_" + std::to_string(c.limit) + ".csv").string();
+        const int st = with_file_size_limit(c.limit, [&] {
+            ReportFile r;
+            std::string why;
+            if (r.open(path, why) != 0) return 91;
+            int ok = 0;
+            for (const std::string& l : lines)
+                if (r.write_line(l)) ++ok;
+            if (ok != r.lines()) return 92;
+            const bool closed = r.close();
+            if (ok == int(lines.size())) return closed && !r.failed() ? 0 : 93;
+            // Failed: the reason is told, the close says so as well.
+            if (closed || !r.failed() || r.why().find("too large") == std::string::npos) return 94;
+            return 10 + ok;
+        });
+        std::string expect;
+        for (int k = 0; k < c.written; ++k) expect += lines[size_t(k)] + "\n";
+        EXPECT_EQ(rg_test::read_file(path), expect) << c.limit;
+        EXPECT_EQ(st, c.written == 3 ? 0 : 10 + c.written) << c.limit;
+    }
+}
+
+// A report that another run is writing is refused, and stays as that run writes it; once closed, it
+// is free again. The other run is a second process, or a second opening in the same one.
+TEST(ReportFile, ReportOfAnotherRunIsRefused) {
+    CheckEnv env;
+    const std::string path = env.path("shared.csv").string();
+    ReportFile first;
+    std::string why;
+    ASSERT_EQ(first.open(path, why), 0) << why;
+    ASSERT_TRUE(first.write_line("header of the first run"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ReportFile second;
+        std::string w;
+        const int rc = second.open(path, w);
+        ::_exit(rc == EWOULDBLOCK && w == "another Rangeguard run is writing this report" ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ReportFile again;
+    EXPECT_EQ(again.open(path, why), EWOULDBLOCK);
+    ASSERT_TRUE(first.write_line("line of the first run"));
+    EXPECT_TRUE(first.close());
+    EXPECT_EQ(rg_test::read_file(path), "header of the first run\nline of the first run\n");
+    EXPECT_EQ(again.open(path, why), 0) << why;
+    EXPECT_TRUE(again.close());
+    EXPECT_EQ(rg_test::read_file(path), "");
+}
+
+// Targets that are no report file: refused at once with the reason in words, never waited on.
+TEST(ReportFile, TargetsThatCannotBeOpenedSayWhy) {
+    CheckEnv env;
+    std::filesystem::create_directory(env.path("folder"));
+    ASSERT_EQ(::mkfifo(env.path("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {env.path("folder").string(), "Is a directory"},
+        {env.path("fifo").string(), "not a regular file"},
+        {env.path("missing/r.csv").string(), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        ReportFile r;
+        std::string why;
+        EXPECT_NE(r.open(c.path, why), 0) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        EXPECT_FALSE(r.write_line("x"));
+    }
+}
+
+// The summary is UTF-8 (its French labels and a zone name read as UTF-8 alike), without blanks at
+// the ends of its lines.
+TEST(Summary, Utf8WithoutTrailingBlanks) {
+    CheckEnv env;
+    loca_c.infile = env.path("vol.igc").string();
+    rguard00.qwrsum = true;
+    cmndta001.qfr = true;
+    as0001.nb_zon = 2;
+    airspace_mod.as_dt.allocate({0, 1});
+    airspace_mod.as_nm.allocate({0, 1});
+    airspace_mod.as_dt(0) = 0.0f;
+    airspace_mod.as_dt(1) = 75.0f;
+    airspace_mod.as_nm(1) = "CTR Z\xC3\xBCrich";
+    testing::internal::CaptureStdout();
+    summary_open();
+    summary_event(true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
+    summary_airspace(75.0f);
+    summary_close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
+    testing::internal::GetCapturedStdout();
+    const std::string text = rg_test::read_file(env.path("vol_SUMMARY.txt"));
+    EXPECT_NE(text.find("Hauteur \xC3\xA0 l'arriv\xC3\xA9" "e :"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0:01:15 CTR Z\xC3\xBCrich\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLocal OK       10:00:00 "), std::string::npos) << text;
+}
+
+// The end-of-check message reaches the log whole: its slashes ("DH=300/150 m", "km/h") start no new
+// line there.
+TEST(EndOfCheckMessage, OneLineInTheLog) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    rguard00.qwind = true;
+    set_wind(20.0f, 270.0f);
+    cmndta001.qfr = true;
+    int32_t a = 0, b = 0;
+    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    testing::internal::GetCapturedStdout();
+    const std::string msg = end_of_check_message(last_check_outcome());
+    ASSERT_NE(msg.find(";W=20km/h-270;DH=300/150 m)"), std::string::npos) << msg;
+    const auto lines = rg_test::lines_of(env.log());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), msg.substr(msg.find(" : ") + 3)), lines.end()) << env.log();
+}
+
+// The altitude-check CSV writes names as they are, quoted only when a separator of the line is in
+// them (a comma of the name becomes one); points become commas as everywhere in that file.
+TEST(AltitudeCheckCsv, NamesQuotedOnlyForASeparator) {
+    const struct {
+        const char* name;
+        const char* row;
+    } cases[] = {
+        {"Field", "Field                               ;  500;  480;   20"},
+        {"St. Jean", "St, Jean                            ;  500;  480;   20"},
+        {"Le \"Pr\xC3\xA9\"", "Le \"Pr\xC3\xA9\"                           ;  500;  480;   20"},
+        {"North, \"big\"", "\"North; \"\"big\"\"\"                    ;  500;  480;   20"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chk_csv_row(c.name, 500, 480.2f), c.row) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The smaller readers of outside files (map images, the glider silhouette, Wine's registry file) open
+// only regular files: a FIFO or a folder named in their place is refused at once, never waited on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/registry.hpp"
+#include "support/test_support.hpp"
+#include "tasks/read_sil.hpp"
+#include "terrain/rw_bmp.hpp"
+
+namespace {
+
+struct Reader {
+    const char* what;
+    std::function<bool(const std::string&)> refuses;  // true when the reader gave up on the path
+};
+
+TEST(NonRegularInputs, FifoOrFolderIsRefusedWithoutWaiting) {
+    rg_test::TempDir dir;
+    const std::string fifo = (dir / "input.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.path().string();
+
+    const Reader readers[] = {
+        {"map image header", [](const std::string& p) {
+             int32_t w = 0, h = 0, bits = 0;
+             return read_bmp_hdr1(p, w, h, bits) == bmp_open_failed;
+         }},
+        {"map image pixels", [](const std::string& p) {
+             int32_t w = 0, h = 0, px = 0, py = 0;
+             BmpPixels rgb;
+             return read_bmp24(p, w, h, px, py, rgb) == bmp_open_failed;
+         }},
+        {"glider silhouette", [](const std::string& p) {
+             SilArray xfu{}, yfu{}, xwi{}, ywi{}, xta{}, yta{};
+             int32_t nfu = -1, nwi = -1, nta = -1;
+             std::array<int32_t, 4> njo{};
+             read_sil_file(p, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
+             return nfu == 0 && nwi == 0 && nta == 0;
+         }},
+        {"Wine registry file", [](const std::string& p) {
+             std::string value = "untouched";
+             return read_wine_reg_value(p, "Software\\Condor", "InstallDir", value) == kRegNotFound &&
+                    value == "untouched";
+         }},
+    };
+    for (const Reader& r : readers) {
+        for (const std::string& path : {fifo, folder}) {
+            SCOPED_TRACE(std::string(r.what) + " on " + path);
+            // A reader that opened the FIFO would wait for a writer that never comes.
+            auto answer = std::async(std::launch::async, [&] { return r.refuses(path); });
+            if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "the reader waits on the FIFO";
+                // Release it: a writer that comes and goes gives it the end of the file.
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+            EXPECT_TRUE(answer.get());
+        }
+    }
+}
+
+}  // namespace
