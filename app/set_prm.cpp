@@ -9,6 +9,8 @@
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
+#include "settings/setup_files.hpp"
+#include "setup_programs/settings_form.hpp"
 #include "settings/write_local.hpp"
 #include "shared/constants.hpp"
 #include "shared/shared_state.hpp"
@@ -40,7 +42,9 @@ int32_t set_prm() {
     }
     const SetupFileStamp before = setup_file_stamp(x.file);
 
-    const SetupRun run = run_setup_program("rangeguard-setup", x.file);
+    // The editor names the settings file these settings are kept in, not the exchange copy.
+    const SetupRun run =
+        run_setup_program("rangeguard-setup", x.file, {{std::string(setup::kShownSettingsFile), setup_file_default()}});
     if (run.cmd_status == 0 && run.exit_code == 32) {
         const std::string log = slash_safe(state_file("Setup_Logfile.txt"));
         std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : " + log

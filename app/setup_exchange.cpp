@@ -59,11 +59,13 @@ bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& afte
     return before.bytes != after.bytes || before.inode != after.inode || before.mtime_ns != after.mtime_ns;
 }
 
-SetupRun run_setup_program(std::string_view program, const std::string& file) {
+SetupRun run_setup_program(std::string_view program, const std::string& file,
+                           const std::vector<std::pair<std::string, std::string>>& env) {
     SetupRun r;
     const std::string path = cmndta000.app_path + std::string(program);
     ProcessRequest req;
     req.argv = {path, "-keep", cmndta001.qfr ? "-FR" : "-EN", "-F:" + file};
+    req.env = env;
     // Without a display the editors ask on the terminal we were started from, if any.
     req.stdin_null = false;
     std::string line;

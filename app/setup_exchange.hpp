@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // One exchange file: a fresh name (prefix, 20 random digits and upper-case letters, extension) in a
 // folder made for this exchange alone (mode 0700, below the system's temporary folder), or in the
@@ -31,14 +33,15 @@ SetupFileStamp setup_file_stamp(const std::string& path);
 bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& after);
 
 // Runs program (a bare name, taken from the program folder) with "-keep", "-FR" or "-EN" and
-// "-F:" + file, and waits. cmd_status 0 when it ran, 1 when it could not be run (missing, not
+// "-F:" + file, and `env` added to its environment, and waits. cmd_status 0 when it ran, 1 when it could not be run (missing, not
 // executable, or the exit status 126 or 127). exit_code: the program's exit code; an end by a signal
 // gives minus the signal number. The argument vector goes to the log and the console.
 struct SetupRun {
     int cmd_status = 1;
     int exit_code = -1;
 };
-SetupRun run_setup_program(std::string_view program, const std::string& file);
+SetupRun run_setup_program(std::string_view program, const std::string& file,
+                           const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Deletes the exchange file, the same name followed by ".bak", and the private folder.
 void remove_setup_exchange(const SetupExchange& x);

@@ -40,6 +40,14 @@ struct HandlerGuard {
     }
 };
 
+// Ctrl or Shift held for the event being handled, as the kit reports it with the event (a chord
+// typed fast, Ctrl held while the window gained focus); an event without that report (the event
+// script, a direct call) goes by the keys' own events.
+bool held(int modifier, int tracked) {
+    const int m = kit::has_current() ? kit::current().event_modifiers() : -1;
+    return m >= 0 ? (m & modifier) != 0 : tracked != 0;
+}
+
 constexpr float kZoomIn = 1.1111111111111112f;
 constexpr float kZoomOut = 0.9f;
 
@@ -201,7 +209,7 @@ void reach_key(MapWindow& w, int id, char key) {
         redraw(w);
         return;
     }
-    if (in.ControlKeyDown && r.XRch_SVE > 0) {
+    if (held(kit::ModCtrl, in.ControlKeyDown) && r.XRch_SVE > 0) {
         r.XRch = r.XRch_SVE;
         r.YRch = r.YRch_SVE;
         r.ZRch = r.ZRch_SVE;
@@ -260,7 +268,7 @@ void screenshot(MapWindow& w, const InputEvent&) { make_screenshot(w); }
 void step_fix(MapWindow& w, bool back) {
     InputState& in = w.input;
     if (in.xbaro <= 0) return;
-    const int step = in.ShiftKeyDown ? 10 : 1;
+    const int step = held(kit::ModShift, in.ShiftKeyDown) ? 10 : 1;
     const int last = w.store.ntrj - 1;
     int n = in.NPla;
     if (back) {
@@ -601,7 +609,7 @@ void map_hover(MapWindow& w, int win) {
         set_zone_state(s, -1, -100);
         redraw(w);
     }
-    if (in.ControlKeyDown) {
+    if (held(kit::ModCtrl, in.ControlKeyDown)) {
         int32_t ii = 0, jj = 0;
         in.cur_alt = get_alt(in.XW_Cur, in.YW_Cur, ii, jj);
     } else if (both_shown(w) && !w.reach.ShoRch) {
@@ -623,7 +631,7 @@ void map_hover(MapWindow& w, int win) {
             redraw(w);
         }
     }
-    if (w.switches.ShoAS && in.ControlKeyDown) {
+    if (w.switches.ShoAS && held(kit::ModCtrl, in.ControlKeyDown)) {
         in_as_2d(in.XW_Cur, in.YW_Cur);
         if (s.cur_zon > 0) {
             build_zone_popup(w, win);
@@ -701,7 +709,7 @@ void follow_mouse(MapWindow& w, const InputEvent& e) {
 
 // Acts by the binding the event matches; false when it matches none.
 bool act(MapWindow& w, InputKind kind, int code, const InputEvent& e) {
-    const Binding* b = find_binding(kind, code, w.input.ControlKeyDown != 0, w.settings.LangFR != 0);
+    const Binding* b = find_binding(kind, code, held(kit::ModCtrl, w.input.ControlKeyDown), w.settings.LangFR != 0);
     if (!b) return false;
     b->act(w, e);
     return true;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,6 +147,13 @@ std::vector<std::string_view> described_keys() {
     std::vector<std::string_view> v;
     for (const KeyInfo& k : kInfo) v.push_back(k.key);
     return v;
+}
+
+std::string settings_file_text(const std::string& edited, bool fr) {
+    const char* shown = std::getenv(std::string(kShownSettingsFile).c_str());
+    if (!shown || !*shown) return (fr ? "Fichier : " : "File: ") + edited;
+    return fr ? "Fichier : " + std::string(shown) + " (les réglages en cours : Config. > Enregistrer la config. les y écrit)"
+              : "File: " + std::string(shown) + " (the settings in use: Setup > Save setup writes them there)";
 }
 
 std::string group_title(Group g, bool fr) {

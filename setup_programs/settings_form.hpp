@@ -23,6 +23,13 @@ inline constexpr int kStale = 2;
 inline constexpr int kReach = 4;
 inline constexpr int kSetupProblem = 32;
 
+// Environment variable naming the settings file the edited settings belong to, when the file edited
+// is a temporary copy (rangeguard hands its settings in use over that way): the editor names that
+// file to the user instead of the copy.
+inline constexpr std::string_view kShownSettingsFile = "RANGEGUARD_SETTINGS_FILE";
+// The line naming the file edited at the top of the form and of the editor's questions.
+std::string settings_file_text(const std::string& edited, bool fr);
+
 struct KeyInfo {
     std::string_view key;
     Group group;

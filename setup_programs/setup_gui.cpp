@@ -189,7 +189,7 @@ struct SettingsForm {
         win = std::make_unique<SettingsWindow>(W, H);
         win->copy_label(u8(settings_title(fr)).c_str());
         auto* file_box = new Fl_Box(10, 4, W - 20, 22);
-        file_box->copy_label(u8((fr ? "Fichier : " : "File: ") + path).c_str());
+        file_box->copy_label(u8(settings_file_text(path, fr)).c_str());
         file_box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
         file_box->labelsize(12);
 

@@ -195,8 +195,8 @@ int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, SetupLo
     if (dialog_backend_name() == "console") list_settings(doc, fr);
     for (;;) {
         for (;;) {
-            std::string prompt = fr ? "Fichier : " + path + "\nTapez CLE=VALEUR pour changer un paramètre, rien pour finir."
-                                    : "File: " + path + "\nType KEY=VALUE to change a setting, nothing to finish.";
+            std::string prompt = settings_file_text(path, fr) + (fr ? "\nTapez CLE=VALEUR pour changer un paramètre, rien pour finir."
+                                                                   : "\nType KEY=VALUE to change a setting, nothing to finish.");
             const std::string bad = flagged_text(doc, fr);
             if (!bad.empty()) prompt += (fr ? "\nValeurs illisibles :" : "\nValues that cannot be read:") + bad;
             std::optional<std::string> ans = tinyfd_inputBox(title, prompt, "");
@@ -461,6 +461,7 @@ int settings_setup_main(int argc, char** argv) {
     verdbg00.qdis_wrn = true;  // a check never shows a box of the reader's own
 
     const std::string path = o.file.empty() ? cmndta000.app_path + "Rangeguard.ini" : o.file;
+    log.line(settings_file_text(path, o.fr));
     std::vector<Answer> answers;
     std::string err;
     if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);

@@ -6,6 +6,9 @@
 //   -FR, -EN   French or English texts (default: the user's language)
 //   -keep      accepted; the editors never delete the file they edit
 //   --answers  scripted answers (below), for tests and unattended runs
+// Environment: RANGEGUARD_SETTINGS_FILE names the settings file to show at the top of the settings
+// form when the file edited is a temporary copy (rangeguard's "Parameters" hands the settings in
+// use over that way; they are saved to that file by "Save setup").
 //
 // Exit codes: 0 nothing changed (cancelled); 32 setup problem, told in the log file
 // Setup_Logfile.txt / Map_Setup_Logfile.txt of the current folder; otherwise the file was rewritten:

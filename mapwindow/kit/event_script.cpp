@@ -51,6 +51,9 @@ std::vector<ScriptEvent> parse_event_script(const std::string& text, std::vector
         else if (ev.verb == "screenshot") {
             std::getline(is >> std::ws, ev.text);
             ok = !ev.text.empty();
+        } else if (ev.verb == "wait-file") {
+            std::getline(is >> std::ws, ev.text);
+            ok = !ev.text.empty();
         } else if (ev.verb != "close" && ev.verb != "wait-idle") ok = false;
         if (ok) out.push_back(std::move(ev));
         else errors.push_back("line " + std::to_string(n) + ": " + line);
@@ -73,6 +76,13 @@ bool read_event_script(const std::string& path, std::vector<ScriptEvent>& events
 bool deliver_event(Kit& k, int win, const ScriptEvent& ev) {
     const Callbacks& cb = k.cb;
     MouseState ms = k.mouse_state();
+    // A script's event says nothing about the modifier keys.
+    struct NoModifiers {
+        Kit& k;
+        int outer;
+        ~NoModifiers() { k.note_modifiers(outer); }
+    } no_modifiers{k, k.event_modifiers()};
+    k.note_modifiers(-1);
     const auto& a = ev.args;
     if (ev.verb == "menu") {
         k.pick_menu_entry(win, k.menubar_of(win), a[0]);

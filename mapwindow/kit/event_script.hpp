@@ -10,7 +10,11 @@
 //   close                a close request of the window (its close box)
 //   screenshot FILE      the next frame written to FILE
 //   wait-idle            wait until long work has ended and no repaint is pending
+//   wait-file FILE       wait until FILE exists, then take the input the display has sent so far:
+//                        a test that drives the window through the X server makes FILE once its
+//                        input is sent
 //   sleep MS             wait MS milliseconds
+// Each event waits until the window is idle (as wait-idle) and 30 ms after the previous one.
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
 
@@ -34,7 +38,8 @@ std::vector<ScriptEvent> parse_event_script(const std::string& text, std::vector
 bool read_event_script(const std::string& path, std::vector<ScriptEvent>& events, std::vector<std::string>& errors);
 
 // Delivers one input event to the window's callbacks (menu, key, syskey, wheel, click, move, drag,
-// close). Screenshot, wait-idle and sleep are the caller's business; returns false for them.
+// close). Screenshot, wait-idle, wait-file and sleep are the caller's business; returns false for
+// them.
 bool deliver_event(Kit& k, int win, const ScriptEvent& ev);
 
 }  // namespace kit

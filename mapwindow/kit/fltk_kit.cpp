@@ -1,10 +1,13 @@
 #include "mapwindow/kit/fltk_kit.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <utility>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Gl_Window.H>
@@ -12,6 +15,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_utf8.h>
+#include <FL/x.H>
 #include <GL/gl.h>
 
 #include "foundation/text.hpp"
@@ -37,6 +41,26 @@ std::string menu_label(std::string_view s) {
     }
     return out;
 }
+
+// The modifier keys of the event FLTK is delivering.
+int event_modifiers_now() {
+    const int st = Fl::event_state();
+    return (st & FL_SHIFT ? ModShift : 0) | (st & FL_CTRL ? ModCtrl : 0) | (st & FL_ALT ? ModAlt : 0);
+}
+
+// The modifiers handed with one event, for as long as its callback runs (an event met in a nested
+// loop, such as a dialog's, gives the outer event its own back).
+class ModifierScope {
+public:
+    ModifierScope(Kit& k, int m) : k_(k), outer_(k.event_modifiers()) { k_.note_modifiers(m); }
+    ~ModifierScope() { k_.note_modifiers(outer_); }
+    ModifierScope(const ModifierScope&) = delete;
+    ModifierScope& operator=(const ModifierScope&) = delete;
+
+private:
+    Kit& k_;
+    int outer_;
+};
 
 int fl_button_to_kit(int b) { return b == FL_LEFT_MOUSE ? 0 : b == FL_MIDDLE_MOUSE ? 1 : 2; }
 
@@ -100,8 +124,8 @@ struct FltkKit::Impl {
     std::vector<ScriptEvent> script;
     std::size_t script_pos = 0;
     bool waiting_screenshot = false;
-    std::chrono::steady_clock::time_point sleep_until{};
-    bool repost_pending = false;
+    bool in_step = false;                                    // a script event is being delivered
+    std::chrono::steady_clock::time_point next_step_at{};   // pace and "sleep" of the script
 
     void ready_display() {
         if (display_ready) return;
@@ -137,12 +161,17 @@ public:
         : Fl_Gl_Window(x, y, w, h), impl_(impl), id_(id) {
         mode(FL_RGB | FL_DOUBLE | FL_DEPTH | FL_ALPHA);
     }
+    ~GlView() override { Fl::remove_timeout(&FltkKit::Impl::repost, this); }
+
     bool in_flush = false;
     bool redisplay_in_flush = false;
+    bool repost_pending = false;   // a redisplay asked for during a draw waits in a zero-delay timer
+    int frames = 0;                // frames drawn so far
     bool created = false;
     bool reshape_pending = true;
     int pressed_button = 0;
     unsigned char last_char[512] = {};
+    unsigned char press_modifiers[512] = {};  // per key, the modifiers held at its press
 
     void flush() override {
         make_current();
@@ -158,10 +187,12 @@ public:
             if (cb.reshape) cb.reshape(id_, w(), h());
         }
         if (cb.draw) cb.draw(id_);
+        ++frames;
         valid(1);
         in_flush = false;
         if (redisplay_in_flush) {
             redisplay_in_flush = false;
+            repost_pending = true;
             Fl::add_timeout(0.0, &FltkKit::Impl::repost, this);
         }
     }
@@ -175,6 +206,10 @@ public:
         Callbacks& cb = impl_->kit->cb;
         Kit& k = *impl_->kit;
         int x = Fl::event_x(), y = Fl::event_y();
+        int mods = event_modifiers_now();
+        if (e == FL_KEYDOWN) press_modifiers[Fl::event_key() & 511] = static_cast<unsigned char>(mods);
+        if (e == FL_KEYUP) mods |= std::exchange(press_modifiers[Fl::event_key() & 511], 0);
+        ModifierScope scope(k, mods);
         switch (e) {
         case FL_ENTER: case FL_LEAVE: case FL_FOCUS: case FL_UNFOCUS:
             return 1;
@@ -264,7 +299,11 @@ int FltkKit::Impl::dispatch_filter(int e, Fl_Window* w) {
     return Fl::handle_(e, w);
 }
 
-void FltkKit::Impl::repost(void* data) { static_cast<GlView*>(data)->redraw(); }
+void FltkKit::Impl::repost(void* data) {
+    auto* gl = static_cast<GlView*>(data);
+    gl->repost_pending = false;
+    gl->redraw();
+}
 
 void FltkKit::Impl::build_items(int menu, std::vector<Fl_Menu_Item>& items, int win_id) {
     const Menu* m = kit->menu(menu);
@@ -339,7 +378,17 @@ void FltkKit::Impl::take_screenshot(Win& w) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, img.width, img.height, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
     glPopClientAttrib();
-    bool ok = save_image(w.screenshot, img);
+    // Written under another name first: whoever waits for the file finds it whole.
+    const std::filesystem::path target(w.screenshot);
+    const std::filesystem::path part =
+        target.parent_path() / (target.stem().string() + ".part" + target.extension().string());
+    std::error_code ec;
+    bool ok = save_image(part.string(), img);
+    if (ok) {
+        std::filesystem::rename(part, target, ec);
+        ok = !ec;
+    }
+    if (!ok) std::filesystem::remove(part, ec);
     console_free(std::string(ok ? "Screenshot " : "Screenshot failed ") + w.screenshot + " " +
                  std::to_string(img.width) + "x" + std::to_string(img.height));
     w.screenshot.clear();
@@ -355,29 +404,57 @@ void FltkKit::Impl::show(Win& w) {
     w.gl->take_focus();
 }
 
+// One step of the event script each time the window is idle: the first frame drawn, no long work,
+// no step still running (a dialog's own loop runs timers), no screenshot waiting, no repaint asked
+// for (also none waiting in the zero-delay timer of a redisplay asked for during a draw), and the
+// pace or a "sleep" elapsed. The pace counts from the end of the previous step, by the clock: a
+// timer FLTK fires late would otherwise fire again in the same pass of the loop, before the events
+// and repaints of that step have been served.
 void FltkKit::Impl::script_tick(void* data) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kTick = std::chrono::milliseconds(30);
     auto* impl = static_cast<Impl*>(data);
-    constexpr double kTick = 0.03;
-    if (impl->stop || impl->wins.empty()) return;
+    if (impl->stop || impl->wins.empty() || impl->script_pos >= impl->script.size()) return;
+    auto again = [data](Clock::duration d) {
+        Fl::add_timeout(std::max(0.001, std::chrono::duration<double>(d).count()), &Impl::script_tick, data);
+    };
     Win& w = impl->wins.begin()->second;
     auto* gl = w.gl;
-    bool idle = impl->busy == 0 && !impl->waiting_screenshot && gl->damage() == 0 && !gl->redisplay_in_flush;
-    if (!idle || std::chrono::steady_clock::now() < impl->sleep_until || impl->busy > 0) {
-        Fl::repeat_timeout(kTick, &Impl::script_tick, data);
+    const Clock::time_point now = Clock::now();
+    if (now < impl->next_step_at) {
+        again(impl->next_step_at - now);
         return;
     }
-    if (impl->script_pos >= impl->script.size()) return;
-    const ScriptEvent& ev = impl->script[impl->script_pos++];
+    const bool idle = impl->busy == 0 && !impl->in_step && !impl->waiting_screenshot && gl->frames > 0 &&
+                      gl->damage() == 0 && !gl->redisplay_in_flush && !gl->repost_pending;
+    if (!idle) {
+        again(kTick);
+        return;
+    }
+    const ScriptEvent& ev = impl->script[impl->script_pos];
+    if (ev.verb == "wait-file") {
+        std::error_code ec;
+        if (!std::filesystem::exists(ev.text, ec)) {
+            again(kTick);
+            return;
+        }
+        // The input the display sent before the file was made comes in with this round trip; the
+        // loop hands it to the window before the next step.
+        XSync(fl_display, False);
+    }
+    ++impl->script_pos;
     if (ev.verb == "screenshot") {
         w.screenshot = ev.text;
         impl->waiting_screenshot = true;
         gl->redraw();
-    } else if (ev.verb == "sleep") {
-        impl->sleep_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ev.args[0]);
-    } else if (ev.verb != "wait-idle") {
+    } else if (ev.verb != "sleep" && ev.verb != "wait-idle" && ev.verb != "wait-file") {
+        impl->in_step = true;
         deliver_event(*impl->kit, w.id, ev);
+        impl->in_step = false;
     }
-    if (impl->script_pos < impl->script.size()) Fl::repeat_timeout(kTick, &Impl::script_tick, data);
+    const auto pause = ev.verb == "sleep" ? Clock::duration(std::chrono::milliseconds(ev.args[0])) : kTick;
+    impl->next_step_at = Clock::now() + pause;
+    if (impl->script_pos < impl->script.size()) again(pause);
 }
 
 FltkKit::FltkKit() : impl_(std::make_unique<Impl>()) {
@@ -475,13 +552,12 @@ void FltkKit::main_loop() {
         impl_->script_pos = 0;
         if (!impl_->script.empty()) Fl::add_timeout(0.2, &Impl::script_tick, impl_.get());
     }
-    while (!impl_->stop && Fl::first_window()) Fl::wait();
+    // The wait is bounded: a stop asked for from a timer (the event script's "close") comes after
+    // FLTK has chosen how long to wait, with no event left to end the wait.
+    while (!impl_->stop && Fl::first_window()) Fl::wait(0.25);
 }
 
-void FltkKit::break_main_loop() {
-    impl_->stop = true;
-    Fl::add_timeout(0.0, [](void*) {}, nullptr);  // the waiting loop wakes up and sees the stop
-}
+void FltkKit::break_main_loop() { impl_->stop = true; }
 
 void FltkKit::pump_events_busy() {
     ++impl_->busy;
@@ -516,6 +592,9 @@ void FltkKit::attach_menubar(int menu, int win) {
     w->outer->size(gw, gh + bh);
     w->gl->resize(0, bh, gw, gh);
     if (w->fullscreen) w->gl->resize(0, bh, gw, std::max(1, gh - bh));
+    // FLTK lays the children out on a resize from the sizes it recorded: record this layout, or
+    // the next resize (a window manager's, the user's) spreads the drawing area over the bar.
+    w->outer->init_sizes();
 }
 
 void FltkKit::attach_popup(int menu, int win, int button) {

@@ -29,6 +29,9 @@ struct WindowInfo {
     int width = 0, height = 0;   // drawing area (the menu bar is not counted)
 };
 
+// Modifier keys held for an event (bits).
+enum Modifier : int { ModShift = 1, ModCtrl = 2, ModAlt = 4 };
+
 struct MouseState {
     int wheel = 0;               // +1 forward, -1 backward for the last wheel event
     int x = 0, y = 0;            // last position, pixels from the top left
@@ -100,6 +103,12 @@ public:
     // Kept by the event delivery before each mouse callback.
     void note_mouse(int x, int y) { mouse_.x = x; mouse_.y = y; }
     void note_wheel(int w) { mouse_.wheel = w; }
+    // The modifier keys held for the key or mouse event being delivered, as the display reports
+    // them (Modifier bits); -1 for an event that carries none (the event script, a test's call).
+    // A key's release carries the modifiers held at its press as well, so a chord typed fast
+    // (Ctrl let go before the key) still counts as one.
+    int event_modifiers() const { return modifiers_; }
+    void note_modifiers(int m) { modifiers_ = m; }
 
     // Menus (numbers from 1).
     int create_menu(MenuHandler handler);
@@ -135,6 +144,7 @@ protected:
     std::vector<std::pair<int, int>> menubars_;   // window, menu
     int font_points_ = 16;
     MouseState mouse_;
+    int modifiers_ = -1;
     // The kit patches the live menu after a check mark changed.
     virtual void menu_changed(int /*menu*/) {}
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -14,6 +15,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/process.hpp"
 #include "support/test_support.hpp"
+#include "support/xdo.hpp"
 
 #include <X11/Xlib.h>  // last: its macros (None, Bool) would clash with the headers above
 
@@ -75,11 +77,11 @@ void watchdog_cb(void*) {
 
 }  // namespace
 
-// Disabled: in full parallel runs both boxes have come back at once with the default answer, unpressed
-// (2 of about 6 full runs), never when run alone. To be understood next; the box through the X server
-// is still tested below (Return answers the default button).
-TEST(FltkDialogs, DISABLED_MessageBoxIsShownAndAnswered) {
+// A key held down on the X server would answer both boxes at once with the default button: the check
+// fails the test then, naming the key.
+TEST(FltkDialogs, MessageBoxIsShownAndAnswered) {
     if (const std::string why = no_x_server(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
@@ -104,21 +106,20 @@ TEST(FltkDialogs, DISABLED_MessageBoxIsShownAndAnswered) {
               std::string::npos);
 }
 
-// Through the X server: a separate program shows the box, xdotool presses Return in it.
+// Through the X server: a separate program shows the box, xdotool presses Return in it. The press
+// closes the box; the release must still reach the server, or Return stays down for every later test.
 TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
-    if (const std::string why = no_x_server(); !why.empty()) GTEST_SKIP() << why;
-    if (run_command({"xdotool", "version"}) != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;
     ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
     ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
     rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
-    std::thread presser([] {
-        ProcessRequest req;
-        req.argv = {"xdotool", "search", "--sync", "--name", "^Rangeguard smoke$", "windowfocus", "--sync", "key", "Return"};
-        req.err = ProcessRequest::Stream::discard;
-        req.timeout_s = 30;
-        run_process(req);
+    bool pressed = false;
+    std::thread presser([&pressed] {
+        const unsigned long box = rg_test::xdo::find_window("^Rangeguard smoke$");
+        pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
     });
     ProcessRequest box;
     box.argv = {rg_test::rgprobe_path(), "dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"};
@@ -127,10 +128,24 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
     const ProcessResult r = run_process(box);
     presser.join();
+    EXPECT_TRUE(pressed);
     ASSERT_TRUE(r.started);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, "1\n");
     EXPECT_NE(rg_test::read_file(dir / "d.log").find("| Rangeguard smoke | Recalibrate the altitudes? | -> button 1"),
               std::string::npos);
+}
+
+// The check behind every test that drives the X server: a key and a button held down are found by
+// their names, and let go.
+TEST(XServerInput, HeldKeyAndButtonAreFoundAndLetGo) {
+    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;   // also lets go when an assertion below ends the test
+    ASSERT_TRUE(rg_test::xdo::key_down({"Shift_L"}));
+    ASSERT_TRUE(rg_test::xdo::run({"mousedown", "1"}));
+    const std::vector<std::string> held = rg_test::xdo::held_down();
+    EXPECT_EQ(held, (std::vector<std::string>{"Shift_L", "button 1"}));
+    rg_test::xdo::release(held);
+    EXPECT_TRUE(rg_test::xdo::held_down().empty());
 }

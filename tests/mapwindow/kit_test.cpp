@@ -19,10 +19,10 @@ TEST(EventScript, ParsesEveryVerbAndReportsBadLines) {
     std::vector<std::string> errors;
     auto ev = kit::parse_event_script(
         "# a comment\n\nmenu 302\nkey l\nsyskey F5\nwheel +1\nclick 0 400 300\ndrag 0 400 300 500 300\r\n"
-        "close\nscreenshot /tmp/a b.png\nwait-idle\nsleep 20\nmove 3 4\n"
-        "menu\nkey ab\nsyskey F13\nwheel 2\nclick 0 x 3\njump 1\n",
+        "close\nscreenshot /tmp/a b.png\nwait-idle\nsleep 20\nmove 3 4\nwait-file phase 1\n"
+        "menu\nkey ab\nsyskey F13\nwheel 2\nclick 0 x 3\njump 1\nwait-file\n",
         errors);
-    ASSERT_EQ(ev.size(), 11u);
+    ASSERT_EQ(ev.size(), 12u);
     EXPECT_EQ(ev[0].verb, "menu");
     EXPECT_EQ(ev[0].args, std::vector<int>{302});
     EXPECT_EQ(ev[1].text, "l");
@@ -33,8 +33,10 @@ TEST(EventScript, ParsesEveryVerbAndReportsBadLines) {
     EXPECT_EQ(ev[6].verb, "close");
     EXPECT_EQ(ev[7].text, "/tmp/a b.png");
     EXPECT_EQ(ev[10].args, (std::vector<int>{3, 4}));
-    ASSERT_EQ(errors.size(), 6u);
-    EXPECT_EQ(errors[0].rfind("line 14:", 0), 0u) << errors[0];
+    EXPECT_EQ(ev[11].text, "phase 1");
+    ASSERT_EQ(errors.size(), 7u);
+    EXPECT_EQ(errors[0].rfind("line 15:", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[6].rfind("line 21:", 0), 0u) << errors[6];
 }
 
 TEST(EventScript, DeliversThroughTheCallbacks) {

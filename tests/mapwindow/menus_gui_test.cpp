@@ -1,6 +1,8 @@
 // The menus on a display (Xvfb in the test run): the panel entries picked through the event script
-// and, once, through the window's real menu bar with xdotool; checked on the window's screenshots.
+// and through the window's real menu bar with xdotool (also after a resize); checked on the window's
+// screenshots.
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "foundation/platform/process.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
+#include "support/xdo.hpp"
 
 namespace {
 
@@ -141,59 +144,89 @@ TEST_F(MenusGui, PanelEntriesChangeTheLayout) {
     EXPECT_EQ(both_again.baro_line_row, both.baro_line_row);
 }
 
-// Through the X server: a real click opens the menu bar's first menu; the keyboard walks to the
-// Display menu's "Map" entry (the sixth) and picks it.
-// Disabled: it passes alone and beside busy loops in the developers' builds, but in full runs of a fresh
-// clone the click and keys have no effect (no "Exit menuselect"), like the settings form's typed keys.
-// To be understood next; the menu dispatch is tested through the event script and the recording kit.
-TEST_F(MenusGui, DISABLED_ClickOnTheRealMenuBarShowsTheMapOnly) {
-    if (run_command({"xdotool", "version"}, 10) != 0) GTEST_SKIP() << "xdotool is not installed";
-    // A flight of its own name, so the window's title is this test's alone.
-    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), dir / "MENUCLICK.IGC");
-    // The window waits long enough for the clicks, then shows what they did.
-    // The first screenshot tells that the flight is loaded: input sent during the load is dropped.
-    rg_test::write_file(dir / "events.txt",
-                        "wait-idle\nscreenshot loaded.png\nsleep 8000\nwait-idle\nscreenshot after.png\nclose\n");
-    rg_test::write_file(dir / "answers.txt", "button 1\n");
-    ProcessResult r;
-    std::thread window([&] { r = run_process(window_request(dir, (dir / "MENUCLICK.IGC").string())); });
+// --- Through the X server ---------------------------------------------------------------------------
 
-    ProcessRequest find;
-    find.argv = {"xdotool", "search", "--sync", "--name", "^Rangeguard MENUCLICK.IGC$"};
-    find.out = ProcessRequest::Stream::capture;
-    find.err = ProcessRequest::Stream::discard;
-    find.timeout_s = 30;
-    ProcessResult found = run_process(find);
-    std::string wid = found.out.substr(0, found.out.find('\n'));
+// The window on a flight of its own name (so its title is the test's alone), driven through the X
+// server once the flight is loaded (input sent during the load is dropped); the event script then
+// waits for the test's "driven" file, takes a screenshot and closes the window.
+struct Driven {
+    ProcessResult result;
     bool loaded = false;
-    for (int i = 0; i < 300 && !wid.empty() && !loaded; ++i) {
-        loaded = fs::exists(dir / "loaded.png") && fs::file_size(dir / "loaded.png") > 0;
-        if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool drove = false;
+};
+
+Driven drive_window(const rg_test::TempDir& dir, const std::string& flight, const std::string& answers,
+                    const std::function<bool(unsigned long window)>& drive) {
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), dir / flight);
+    rg_test::write_file(dir / "events.txt",
+                        "wait-idle\nscreenshot loaded.png\nwait-file driven\nsleep 300\nwait-idle\n"
+                        "screenshot after.png\nclose\n");
+    rg_test::write_file(dir / "answers.txt", answers);
+    Driven d;
+    std::thread window([&] { d.result = run_process(window_request(dir, (dir / flight).string())); });
+    const unsigned long win = rg_test::xdo::find_window("^Rangeguard " + flight + "$");
+    for (int i = 0; i < 600 && win && !d.loaded; ++i) {
+        d.loaded = fs::exists(dir / "loaded.png") && fs::file_size(dir / "loaded.png") > 0;
+        if (!d.loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    bool clicked = false;
-    if (loaded) {
-        auto xdo = [](std::vector<std::string> args) {
-            args.insert(args.begin(), "xdotool");
-            return run_command(args, 10) == 0;
-        };
-        clicked = xdo({"mousemove", "--window", wid, "15", "12", "click", "1"}) && xdo({"sleep", "1.5"}) &&
-                  xdo({"key", "Right", "Right"}) && xdo({"sleep", "0.8"}) &&
-                  xdo({"key", "Down", "Down", "Down", "Down", "Down", "Down"}) && xdo({"sleep", "0.8"}) &&
-                  xdo({"key", "Return"});
-    }
+    d.drove = d.loaded && drive(win);
+    rg_test::write_file(dir / "driven", "");
     window.join();
-    ASSERT_FALSE(wid.empty()) << "the window did not appear";
-    ASSERT_TRUE(loaded) << "the flight was not loaded in time";
-    EXPECT_TRUE(clicked);
-    ASSERT_TRUE(r.started) << r.error;
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_NE(r.out.find("Exit menuselect"), std::string::npos);
+    return d;
+}
+
+// A real click opens the menu bar's first menu; the keyboard walks to the Display menu's "Map"
+// entry (the sixth) and picks it.
+TEST_F(MenusGui, ClickOnTheRealMenuBarShowsTheMapOnly) {
+    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;
+    const Driven d = drive_window(dir, "MENUCLICK.IGC", "button 1\n", [](unsigned long win) {
+        namespace xdo = rg_test::xdo;
+        return xdo::focus(win) && xdo::click(win, 15, 12) && xdo::switch_menu("Right") && xdo::switch_menu("Right") &&
+               xdo::key({"Down", "Down", "Down", "Down", "Down", "Down"}) && xdo::key({"Return"});
+    });
+    ASSERT_TRUE(d.loaded) << "the flight was not loaded in time";
+    EXPECT_TRUE(d.drove);
+    ASSERT_TRUE(d.result.started) << d.result.error;
+    EXPECT_FALSE(d.result.timed_out);
+    EXPECT_EQ(d.result.exit_status, 0) << d.result.err;
+    EXPECT_NE(d.result.out.find("Exit menuselect"), std::string::npos);
 
     const Panels after = look_at(shot("after.png"));
     EXPECT_TRUE(after.scale_bar);
     EXPECT_EQ(after.baro_line_row, -1) << "the barogram is still shown";
     EXPECT_GT(after.top_track_row, kMapTop);
+}
+
+// After the window is resized (as a window manager does), the menu bar is still above the drawing
+// area: a click at "File" opens it, and its third entry, "Screenshot", writes the window's new size.
+TEST_F(MenusGui, MenuBarStaysAfterAResize) {
+    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;
+    const std::string picked = (dir / "picked.png").string();
+    const Driven d = drive_window(dir, "MENURESIZE.IGC", "save " + picked + "\nbutton 1\n", [](unsigned long win) {
+        namespace xdo = rg_test::xdo;
+        return xdo::resize(win, 1000, 800) && xdo::focus(win) && xdo::click(win, 15, 12) &&
+               xdo::key({"Down", "Down", "Down"}) && xdo::key({"Return"});
+    });
+    ASSERT_TRUE(d.loaded) << "the flight was not loaded in time";
+    EXPECT_TRUE(d.drove);
+    ASSERT_TRUE(d.result.started) << d.result.error;
+    EXPECT_FALSE(d.result.timed_out);
+    EXPECT_EQ(d.result.exit_status, 0) << d.result.err;
+    EXPECT_NE(rg_test::read_file(dir / "dialogs.log").find("DIALOG save"), std::string::npos)
+        << "the File menu did not open: " << rg_test::read_file(dir / "dialogs.log");
+    // The drawing area is the window less the bar's 25 pixels.
+    kit::Image img;
+    ASSERT_TRUE(kit::load_image(picked, img)) << d.result.out;
+    EXPECT_EQ(img.width, 1000);
+    EXPECT_EQ(img.height, 775);
+    ASSERT_TRUE(kit::load_image((dir / "after.png").string(), img));
+    EXPECT_EQ(img.width, 1000);
+    EXPECT_EQ(img.height, 775);
+    const Panels after = look_at(img);
+    EXPECT_TRUE(after.scale_bar);
+    EXPECT_GE(after.baro_line_row, 775 - (16 + 775 / 5));   // the band above the map panel
 }
 
 }  // namespace

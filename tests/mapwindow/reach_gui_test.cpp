@@ -185,9 +185,9 @@ protected:
     rg_test::TempDir dir;
 };
 
-// Disabled: it failed now and then in full parallel runs (never alone). To be understood next; the reach
-// area after "t" on the demo flight is still tested through the whole program (ReachRun).
-TEST_F(ReachGui, DISABLED_ReachAreaAndBarogramCursorOnScreen) {
+// The script's "wait-idle" before "t" waits for the scene's load at the fourth display: the three
+// displays before it each ask for the next one during the draw.
+TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nwait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
     rg_test::write_file(dir / "answers.txt", "button 1\n");
     ProcessRequest req;

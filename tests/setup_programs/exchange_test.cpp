@@ -191,6 +191,11 @@ TEST_F(RealEditorTest, SettingsEditorChangesAKey) {
     const std::string log = dialog_log();
     EXPECT_NE(log.find("Time_step=abc : value cannot be read"), std::string::npos) << log;
     EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("saved, exit code 3"), std::string::npos);
+    // The editor names the settings file these settings are saved to, not the temporary copy it edits.
+    const std::string named = "File: " + (prog() / "Rangeguard.ini").string() + " (the settings in use: Setup > Save setup";
+    EXPECT_NE(log.find("DIALOG input | Rangeguard - Settings | " + named), std::string::npos) << log;
+    EXPECT_EQ(log.find("_TMP_"), std::string::npos) << log;
+    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("\n" + named), std::string::npos);
     // Nothing left in the current folder but the editor's log.
     for (const auto& e : fs::directory_iterator(work())) EXPECT_EQ(e.path().filename(), "Setup_Logfile.txt");
 }

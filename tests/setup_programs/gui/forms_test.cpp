@@ -2,6 +2,7 @@
 // the X server. These run on their own (no other test at the same time): another test's keys or
 // windows would reach the forms.
 #include "setup_programs/exchange_fixture.hpp"
+#include "support/xdo.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ TEST_F(RealEditorTest, FormsUnderADisplay) {
     std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
     EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
     EXPECT_NE(log.find("expect Time_step=20 ok"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nFile: " + ini + "\n"), std::string::npos) << log;   // the file edited heads the form
     ASSERT_TRUE(fs::exists(shot)) << log;
     EXPECT_EQ(rg_test::read_file(shot).substr(1, 3), "PNG");
 
@@ -46,38 +48,30 @@ TEST_F(RealEditorTest, FormsUnderADisplay) {
 
 
 // Through the X server: a click into the Time_step field, typed keys, Enter for Save.
-// Disabled: it passes alone and in a developer's build, but in a full run of a fresh clone the editor
-// ends with "unchanged" before the keys arrive; run it by hand with --gtest_also_run_disabled_tests
-// until that is understood.
-TEST_F(RealEditorTest, DISABLED_FormTakesTypedKeys) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
-    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+TEST_F(RealEditorTest, FormTakesTypedKeys) {
+    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;   // a Return left down would save the form unchanged
     rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
     env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
     const std::string ini = (work() / "typed.ini").string();
     fs::copy_file(prog() / "Rangeguard_default.ini", ini);
 
-    // The Time_step field is the first row of the first tab: 400, 78 inside the window. The events are
-    // sent to the form's window itself, so that other windows on the display do not take them. On a
-    // busy machine the form takes a while to be drawn after its window appears: the keys wait for it.
-    std::thread typer([] {
-        ProcessRequest req;
-        req.argv = {"/bin/sh", "-c",
-                    "w=$(xdotool search --sync --onlyvisible --name '^Rangeguard - Param' | head -1) && sleep 6 && "
-                    "xdotool mousemove --window $w 400 78 click --window $w 1 && sleep 0.3 && "
-                    "xdotool key --window $w End BackSpace BackSpace BackSpace && "
-                    "xdotool type --window $w --delay 30 45 && sleep 0.3 && xdotool key --window $w Return"};
-        req.err = ProcessRequest::Stream::discard;
-        req.timeout_s = 30;
-        run_process(req);
+    // The Time_step field is the first row of the first tab: 400, 78 inside the window. The keys go
+    // to the form once it has the input focus.
+    bool typed = false;
+    std::thread typer([&typed] {
+        namespace xdo = rg_test::xdo;
+        const unsigned long w = xdo::find_window("^Rangeguard - Param");
+        typed = w && xdo::focus(w) && xdo::click(w, 400, 78) && xdo::key({"End", "BackSpace", "BackSpace", "BackSpace"}) &&
+                xdo::type("45") && xdo::key({"Return"});
     });
     ProcessRequest ed;
     ed.argv = {exe("rangeguard-setup"), "-FR", "-F:" + ini};
-    ed.timeout_s = 40;
+    ed.timeout_s = 60;
     ed.env = {{"RANGEGUARD_DIALOGS", "fltk"}};
     const ProcessResult r = run_process(ed);
     typer.join();
+    EXPECT_TRUE(typed);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1 | 2);
     EXPECT_NE(rg_test::read_file(ini).find("\nTime_step=45\n"), std::string::npos);

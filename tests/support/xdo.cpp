@@ -1,0 +1,228 @@
+#include "support/xdo.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "foundation/platform/process.hpp"
+
+// Last: its macros (None, Bool, Status) would clash with the names above.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace rg_test::xdo {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string s = "xdotool";
+    for (const auto& a : args) s += " " + a;
+    return s;
+}
+
+// The real runner, whatever runner a test installed.
+ProcessResult run_xdotool(const std::vector<std::string>& args, double timeout_s, bool capture_out) {
+    ProcessRequest req;
+    req.argv = {"xdotool"};
+    req.argv.insert(req.argv.end(), args.begin(), args.end());
+    req.out = capture_out ? ProcessRequest::Stream::capture : ProcessRequest::Stream::discard;
+    req.err = ProcessRequest::Stream::capture;
+    req.timeout_s = timeout_s;
+    ProcessRunner real;
+    return real.run(req);
+}
+
+bool succeeded(const std::vector<std::string>& args, const ProcessResult& r) {
+    if (r.started && !r.timed_out && r.exit_status == 0) return true;
+    ADD_FAILURE() << joined(args) << ": "
+                  << (!r.started ? "could not be started: " + r.error
+                      : r.timed_out ? std::string("no answer in time")
+                                    : "exit status " + std::to_string(r.exit_status))
+                  << (r.err.empty() ? "" : "\n" + r.err);
+    return false;
+}
+
+std::string window_arg(unsigned long window) { return std::to_string(window); }
+
+}  // namespace
+
+std::string unavailable() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) return "DISPLAY is not set (the test run starts Xvfb)";
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return std::string("the X server on DISPLAY=") + d + " does not answer";
+    XCloseDisplay(dpy);
+    if (run_xdotool({"version"}, 10, false).exit_status != 0) return "xdotool is not installed";
+    return {};
+}
+
+bool run(const std::vector<std::string>& args, double timeout_s) {
+    return succeeded(args, run_xdotool(args, timeout_s, false));
+}
+
+unsigned long find_window(const std::string& name_regex, double timeout_s) {
+    const std::vector<std::string> args = {"search", "--sync", "--onlyvisible", "--name", name_regex};
+    const ProcessResult r = run_xdotool(args, timeout_s, true);
+    if (!succeeded(args, r)) return 0;
+    try {
+        return std::stoul(r.out.substr(0, r.out.find('\n')));
+    } catch (...) {
+        ADD_FAILURE() << joined(args) << ": no window id in '" << r.out << "'";
+        return 0;
+    }
+}
+
+bool focus(unsigned long window) { return run({"windowfocus", "--sync", window_arg(window)}); }
+
+bool focus_root() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        ADD_FAILURE() << "no X server to give the focus to its root window";
+        return false;
+    }
+    const unsigned long root = DefaultRootWindow(dpy);
+    XCloseDisplay(dpy);
+    return focus(root);
+}
+
+bool key(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return run(args);
+}
+
+bool key_down(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"keydown"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return run(args);
+}
+
+bool key_up(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"keyup"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return run(args);
+}
+
+bool type(const std::string& text, int delay_ms) {
+    return run({"type", "--delay", std::to_string(delay_ms), text});
+}
+
+bool move_to(unsigned long window, int x, int y) {
+    return run({"mousemove", "--window", window_arg(window), std::to_string(x), std::to_string(y)});
+}
+
+bool click(unsigned long window, int x, int y, int button) {
+    return move_to(window, x, y) && run({"click", std::to_string(button)});
+}
+
+bool resize(unsigned long window, int width, int height) {
+    return run({"windowsize", "--sync", window_arg(window), std::to_string(width), std::to_string(height)});
+}
+
+std::vector<unsigned long> popup_windows() {
+    std::vector<unsigned long> ids;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return ids;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                ids.push_back(children[i]);
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(dpy);
+    return ids;
+}
+
+bool switch_menu(const std::string& key_name, double timeout_s) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    std::vector<unsigned long> before = popup_windows();  // the menu opened by the last input
+    while (before.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        before = popup_windows();
+    }
+    if (before.empty()) {
+        ADD_FAILURE() << "no menu is open for " << key_name;
+        return false;
+    }
+    if (!key({key_name})) return false;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::vector<unsigned long> now = popup_windows();
+        bool old_gone = true;
+        for (unsigned long id : before)
+            for (unsigned long n : now) old_gone = old_gone && n != id;
+        if (old_gone && !now.empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the menu did not move on " << key_name << " in " << timeout_s << " s";
+    return false;
+}
+
+std::vector<std::string> held_down() {
+    std::vector<std::string> held;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return held;
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    for (int code = 0; code < 256; ++code) {
+        if (!(keys[code / 8] & (1 << (code % 8)))) continue;
+        const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0);
+        const char* name = sym != NoSymbol ? XKeysymToString(sym) : nullptr;
+        held.push_back(name ? std::string(name) : "keycode " + std::to_string(code));
+    }
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    const unsigned int buttons[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+    for (int b = 0; b < 5; ++b)
+        if (mask & buttons[b]) held.push_back("button " + std::to_string(b + 1));
+    XCloseDisplay(dpy);
+    return held;
+}
+
+void release(const std::vector<std::string>& held) {
+    for (const std::string& h : held) {
+        if (h.rfind("keycode ", 0) == 0) continue;  // xdotool names keys by their symbols only
+        if (h.rfind("button ", 0) == 0) run_xdotool({"mouseup", h.substr(7)}, 10, false);
+        else run_xdotool({"keyup", h}, 10, false);
+    }
+}
+
+namespace {
+
+std::string listed(const std::vector<std::string>& held) {
+    std::string s;
+    for (const auto& h : held) s += (s.empty() ? "" : ", ") + h;
+    return s;
+}
+
+}  // namespace
+
+NothingHeld::NothingHeld() {
+    if (const auto held = held_down(); !held.empty()) {
+        ADD_FAILURE() << "down on the X server before this test (left by an earlier one): " << listed(held);
+        release(held);
+    }
+}
+
+NothingHeld::~NothingHeld() {
+    // The last release may still be on its way to the server.
+    auto held = held_down();
+    for (int i = 0; i < 10 && !held.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held = held_down();
+    }
+    if (!held.empty()) {
+        ADD_FAILURE() << "this test left down on the X server: " << listed(held);
+        release(held);
+    }
+}
+
+}  // namespace rg_test::xdo
