@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/file_read.hpp"
+#include "settings/settings_file.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
@@ -215,14 +217,10 @@ std::string Field::label() const {
 }
 
 bool SettingsDoc::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened";
-        return false;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot be read";
+    // Only a regular file of a settings file's size is read: a FIFO or a device is refused at once.
+    std::string bytes, why;
+    if (read_regular_file(path, bytes, settings_file_max_bytes, why) != 0) {
+        error = path + ": cannot be read: " + why;
         return false;
     }
     load_text(bytes);

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "foundation/file_read.hpp"
+#include "settings/settings_file.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
@@ -54,16 +56,16 @@ void SetupLog::line(const std::string& text) {
 }
 
 bool read_answers(const std::string& path, std::vector<Answer>& answers, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened";
+    LineReader in;
+    if (in.open(path, settings_file_max_bytes) != 0) {
+        error = path + ": cannot be opened: " + in.why();
         return false;
     }
-    std::string line;
+    std::string_view view;
     int n = 0;
-    while (std::getline(in, line)) {
+    while (in.next(view)) {
         ++n;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string line(view);
         std::string t = left_adjust(line);
         if (t.empty() || t[0] == '#') continue;
         Answer a;
@@ -498,9 +500,9 @@ int map_setup_main(int argc, char** argv) {
     std::vector<Answer> answers;
     std::string err;
     if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
-    std::ifstream in(o.file, std::ios::binary);
-    if (!in) return problem_exit(log, o.file + ": cannot be opened");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text, why;
+    if (read_regular_file(o.file, text, settings_file_max_bytes, why) != 0)
+        return problem_exit(log, o.file + ": cannot be opened: " + why);
     MapArea box;
     if (!parse_map_area(text, box, err)) return problem_exit(log, o.file + ": " + err);
     MapArea area = widened_area(box);

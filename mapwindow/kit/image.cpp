@@ -1,5 +1,7 @@
 #include "mapwindow/kit/image.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -27,6 +29,9 @@ bool Image::pixel(int x, int y, uint8_t out[3]) const {
 }
 
 bool load_image(const std::string& path, Image& img) {
+    // Only a regular file is opened: a FIFO named as a map image would hold the window.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     int w = 0, h = 0, n = 0;
     // A header that announces an image no landscape has is refused before any pixel is allocated.
     if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||

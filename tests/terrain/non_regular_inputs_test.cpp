@@ -1,5 +1,6 @@
-// The smaller readers of outside files (map images, the glider silhouette, Wine's registry file) open
-// only regular files: a FIFO or a folder named in their place is refused at once, never waited on.
+// The smaller readers of outside files (map images, the glider silhouette, the settings editor's file,
+// Wine's registry file) open only regular files: a FIFO or a folder named in their place is refused at
+// once, never waited on.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/platform/registry.hpp"
+#include "mapwindow/kit/image.hpp"
+#include "setup_programs/settings_form.hpp"
 #include "support/test_support.hpp"
 #include "tasks/read_sil.hpp"
 #include "terrain/rw_bmp.hpp"
@@ -46,6 +49,15 @@ TEST(NonRegularInputs, FifoOrFolderIsRefusedWithoutWaiting) {
              std::array<int32_t, 4> njo{};
              read_sil_file(p, xfu, yfu, xwi, ywi, xta, yta, nfu, nwi, nta, njo);
              return nfu == 0 && nwi == 0 && nta == 0;
+         }},
+        {"map image of the window", [](const std::string& p) {
+             kit::Image img;
+             return !kit::load_image(p, img);
+         }},
+        {"settings file of the settings editor", [](const std::string& p) {
+             setup::SettingsDoc doc;
+             std::string error;
+             return !doc.load(p, error) && !error.empty();
          }},
         {"Wine registry file", [](const std::string& p) {
              std::string value = "untouched";
