@@ -154,21 +154,24 @@ bool direct_glide(const GlideParams& glide, float xt, float yt, float& zarr, int
 
 void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
     rch001_t& r = rch001;
-    r.irch_min = n1;
-    r.irch_max = 1;
-    r.jrch_min = n2;
-    r.jrch_max = 1;
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
-    // Every cell starts out of range, without arrival and without link.
+    const int32_t irch_1 = r.irch_1, jrch_1 = r.jrch_1;
+    // The candidate range is a minimum and a maximum over the cells, so the rows may be done in any
+    // order by any thread: each cell is written by the thread of its row only.
+    int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
+    const int32_t nth = eng.nthreads;
+#pragma omp parallel for schedule(static) num_threads(nth) reduction(min : imin, jmin) reduction(max : imax, jmax) \
+    if (nth > 1)
     for (int32_t j = 1; j <= n2; ++j) {
-        const int32_t tj = j + r.jrch_1 - 1;
-        const float yt = cell_centre(j + r.jrch_1 + trn001.j_00 - 2);
+        // Every cell starts out of range, without arrival and without link.
+        const int32_t tj = j + jrch_1 - 1;
+        const float yt = cell_centre(j + jrch_1 + trn001.j_00 - 2);
         for (int32_t i = 1; i <= n1; ++i) {
-            const int32_t ti = i + r.irch_1 - 1;
-            const float xt = cell_centre(i + r.irch_1 + trn001.i_00 - 2);
+            const int32_t ti = i + irch_1 - 1;
+            const float xt = cell_centre(i + irch_1 + trn001.i_00 - 2);
             const std::size_t c = cell(n1, i, j);
             pp[3 * c] = frame_flip_x(xt);
             pp[3 * c + 1] = yt;
@@ -181,13 +184,17 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
             const float z = eng.z00 - finv * d * fw;
             if (z > altitude.zp(ti, tj) + sg && d > 0.0f) {
                 ns[c] = 0;
-                r.irch_min = std::min(r.irch_min, i);
-                r.irch_max = std::max(r.irch_max, i);
-                r.jrch_min = std::min(r.jrch_min, j);
-                r.jrch_max = std::max(r.jrch_max, j);
+                imin = std::min(imin, i);
+                imax = std::max(imax, i);
+                jmin = std::min(jmin, j);
+                jmax = std::max(jmax, j);
             }
         }
     }
+    r.irch_min = imin;
+    r.irch_max = imax;
+    r.jrch_min = jmin;
+    r.jrch_max = jmax;
 }
 
 // Moves lo down and hi up to the lattice of step g, staying within 1..n.
