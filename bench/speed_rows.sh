@@ -17,9 +17,10 @@
 # The 8-thread figures are also taken with OMP_WAIT_POLICY=passive ("8p"): on a machine busy with
 # other work, threads that spin while they wait take the cores the working threads need.
 #
-# It also checks that nothing changed: the batch reports and summaries of BASE and NEW are the same,
-# and the reach arrays and check results are byte for byte the same for 1, 2 and 8 threads (and
-# between BASE and NEW).
+# It also checks that nothing changed: the reach arrays and check results of NEW are byte for byte the
+# same for 1, 2 and 8 threads; and it compares BASE with NEW (batch reports, summaries, reach arrays,
+# check results), naming the first difference, since a BASE from before a change of results differs
+# on purpose. RG_SPEED_KEEP=DIR keeps the outputs of both under DIR.
 #
 # Usage: bench/speed_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]
 # BASE_BUILD, e.g. from a worktree of main: git worktree add --detach ../base main &&
@@ -42,7 +43,11 @@ have_data=0
 
 [ -d "$data" ] && data=$(cd "$data" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/rg-speed-rows.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+if [ -n "${RG_SPEED_KEEP:-}" ]; then
+  trap 'mkdir -p "$RG_SPEED_KEEP" && cp -r "$work"/. "$RG_SPEED_KEEP"/ && rm -rf "$work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 cd "$work"  # the programs' own files (log, timing file) go there
 now() { echo "$EPOCHREALTIME"; }
 
@@ -143,26 +148,44 @@ echo "   load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
 echo "== Results unchanged"
-same_out() { diff -r "$1" "$2" >/dev/null && echo "same" || echo "DIFFERENT"; }
+# "same", or how many files differ with the first differing line of the first such file.
+same_out() {
+  local a=$1 b=$2 n f first=""
+  n=0
+  for f in $(cd "$a" && ls) $(cd "$b" && ls); do
+    if ! cmp -s "$a/$f" "$b/$f"; then
+      n=$((n + 1))
+      [ -z "$first" ] && first="$f: $(diff "$a/$f" "$b/$f" 2>&1 | grep -m2 '^[<>]' | tr '\n' ' ' | cut -c1-160)"
+    fi
+  done
+  [ "$n" = 0 ] && echo "same" || echo "DIFFERENT ($((n / 2 + n % 2)) file(s); first: $first)"
+}
 echo "   batch of 50 demo flights, report and summaries BASE vs NEW: $(same_out "$work/demo/out-base" "$work/demo/out-new")"
 [ $have_data = 1 ] && echo "   batch of 10 flights over DEMO.DEM, report and summaries BASE vs NEW: $(same_out "$work/dem/out-base" "$work/dem/out-new")"
 if [ $have_data = 1 ]; then
-  sums=""
+  declare -A sum
   for who in base new; do
     b=$base; [ $who = new ] && b=$new
     for th in 1 2 8; do
-      sums+="$who/$th:$("$b/tools/rgprobe/rgprobe" reach "$data/dem/DEMO.DEM" "$data/igc/DEMO.IGC" 3661 --threads "$th" 2>/dev/null | awk '$1 == "checksum" {print $2}') "
+      sum[$who/$th]=$("$b/tools/rgprobe/rgprobe" reach "$data/dem/DEMO.DEM" "$data/igc/DEMO.IGC" 3661 --threads "$th" 2>/dev/null | awk '$1 == "checksum" {print $2}')
       "$b/tools/rgprobe/rgprobe" check "$data/dem/DEMO.DEM" "$data/igc/DEMO.IGC" "$data/cup/DEMO_points.cup" \
         --threads "$th" >"$work/check-$who-$th.txt" 2>/dev/null || true
     done
   done
-  n=$(echo "$sums" | tr ' ' '\n' | grep -v '^$' | cut -d: -f2 | sort -u | wc -l)
-  echo "   reach arrays (checksum), 1, 2, 8 threads, BASE and NEW: $([ "$n" = 1 ] && echo same || echo DIFFERENT) ($sums)"
-  c=same
-  for f in "$work"/check-*.txt; do cmp -s "$f" "$work/check-base-1.txt" || c=DIFFERENT; done
-  echo "   check output, 1, 2, 8 threads, BASE and NEW: $c"
+  eq() { [ "$1" = "$2" ] && [ -n "$1" ] && echo same || echo DIFFERENT; }
+  r=same
+  for th in 2 8; do [ "$(eq "${sum[new/1]}" "${sum[new/$th]}")" = same ] || r=DIFFERENT; done
+  echo "   NEW reach arrays (checksum) 1, 2, 8 threads: $r (${sum[new/1]} ${sum[new/2]} ${sum[new/8]})"
+  r=same
+  for th in 2 8; do cmp -s "$work/check-new-1.txt" "$work/check-new-$th.txt" || r=DIFFERENT; done
+  echo "   NEW check output 1, 2, 8 threads: $r"
+  r=same
+  for th in 2 8; do [ "$(eq "${sum[base/1]}" "${sum[base/$th]}")" = same ] || r=DIFFERENT; done
+  echo "   BASE reach arrays 1, 2, 8 threads: $r; BASE vs NEW: $(eq "${sum[base/1]}" "${sum[new/1]}")"
+  c=$(cmp -s "$work/check-base-1.txt" "$work/check-new-1.txt" && echo same ||
+    echo "DIFFERENT (first: $(diff "$work/check-base-1.txt" "$work/check-new-1.txt" | grep -m2 '^[<>]' | tr '\n' ' ' | cut -c1-160))")
+  echo "   check output BASE vs NEW: $c"
 fi
-
 echo
 echo "== Rows (min and median of $rounds; ratios from the medians, min ratio from the mins)"
 st_base=$(stats <"$work/t/start-base" | cut -d' ' -f1)
