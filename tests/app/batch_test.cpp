@@ -525,12 +525,12 @@ TEST_F(Batch, Latin1NamesComeOutInUtf8) {
         text.replace(at, from.size(), to);
         rg_test::write_file(p, text);
     };
-    // 13 bytes and 13 accented letters: 39 bytes in UTF-8, so the cut at 36 falls inside a letter.
-    const std::string long_latin1 = "Field North  " + std::string(13, '\xE9');
+    // 13 letters and 30 accented ones: the field keeps its 36 characters (59 bytes in UTF-8).
+    const std::string long_latin1 = "Field North  " + std::string(30, '\xE9');
     patch(files_.cup, "\"Field North\"", "\"" + long_latin1 + "\"");
     patch(files_.airspace, "AN DEMO TMA", "AN DEMO TMA Z\xFCrich");
     patch(files_.igc, "HFGTYGLIDERTYPE:LS4", "HFGTYGLIDERTYPE:LS4 \xC9lan");
-    patch(files_.igc, "HFCIDCOMPETITIONID:RL", "HFCIDCOMPETITIONID:\xC9L");
+    patch(files_.igc, "HFCIDCOMPETITIONID:RL", "HFCIDCOMPETITIONID:\xC9L1");
     // The airport's name grows to the 35 bytes the file holds: "Demo " and 30 accented letters.
     const fs::path apt = files_.landscape_dir / "RGDemo.apt";
     patch(apt, std::string("\x0D") + "Demo Airfield" + std::string(22, '\0'), "\x23" "Demo " + std::string(30, '\xE9'));
@@ -552,16 +552,16 @@ TEST_F(Batch, Latin1NamesComeOutInUtf8) {
     }
     const auto data = data_lines();
     ASSERT_EQ(data.size(), 2u);
-    EXPECT_EQ(data[1].rfind("\xC3\x89L,behind_the_ridge.igc,", 0), 0u) << data[1];
+    EXPECT_EQ(data[1].rfind("\xC3\x89L1,behind_the_ridge.igc,", 0), 0u) << data[1];  // three characters, four bytes
     EXPECT_NE(data[1].find(",LS4 \xC3\x89lan,"), std::string::npos) << data[1];
     EXPECT_NE(rg_test::read_file(flights / "behind_the_ridge_SUMMARY.txt").find(" 0:03:20 DEMO TMA Z\xC3\xBCrich (D) : FL65 - FL95\n"),
               std::string::npos);
     std::string cut = "Field North  ";
-    for (int k = 0; k < 11; ++k) cut += "\xC3\xA9";  // 35 bytes: the twelfth letter would end at byte 37
+    for (int k = 0; k < 23; ++k) cut += "\xC3\xA9";  // 36 characters
     EXPECT_NE(rg_test::read_file(flights / "behind_the_ridge.geojson").find("\"name\": \"" + cut + "\""),
               std::string::npos);
     std::string airport = "Demo ";
-    for (int k = 0; k < 15; ++k) airport += "\xC3\xA9";  // 35 bytes of the 36 a field name holds
+    for (int k = 0; k < 30; ++k) airport += "\xC3\xA9";  // the 35 characters of the file, none lost
     EXPECT_NE(rg_test::read_file(flights / "local_flight.geojson").find("\"name\": \"" + airport + "\""),
               std::string::npos);
 }

@@ -908,7 +908,7 @@ IgcRead read_back(const fs::path& p, OffsetArray<std::string, 1, maxhdr>& hdr) {
 // A logger's header in Windows Latin-1 is held in UTF-8 from its reading on, so the written file
 // carries it in UTF-8 (cut at 80 bytes between two characters); one already in UTF-8 stays as it is.
 TEST_F(WriteIgc, Latin1HeaderIsWrittenInUtf8) {
-    const std::string long_name = "HFPLTPILOT:" + std::string(35, '\xF6');  // 46 bytes, 81 in UTF-8
+    const std::string long_name = "HFPLTPILOT:" + std::string(35, '\xF6');  // 46 characters, 81 bytes in UTF-8
     rg_test::write_file(path("l1.igc"), "AXXX001\r\nHFPLTPILOT:J\xF6rg M\xFCller\r\nHFGTYGLIDERTYPE:Z\xC3\xBCrich\r\n" +
                                             long_name + "\r\nB1000004530000N00930000EA0100001010\r\n"
                                             "B1000044530000N00930000EA0100001010\r\n");
@@ -918,7 +918,7 @@ TEST_F(WriteIgc, Latin1HeaderIsWrittenInUtf8) {
     make_flight(rangeguard_mod.ppsec, {{36000, 45.5f, 9.5f, 1000, 0}});
     const auto ls = crlf_lines(write("l1_LOCAL.igc", 1));
     std::string cut = "HFPLTPILOT:";
-    for (int k = 0; k < 34; ++k) cut += "\xC3\xB6";  // 79 bytes: the 35th letter would end at byte 81
+    for (int k = 0; k < 35; ++k) cut += "\xC3\xB6";  // the 46 characters of the line, none lost
     EXPECT_EQ(ls[1], "HFPLTPILOT:J\xC3\xB6rg M\xC3\xBCller");
     EXPECT_EQ(ls[2], "HFGTYGLIDERTYPE:Z\xC3\xBCrich");
     EXPECT_EQ(ls[3], cut);

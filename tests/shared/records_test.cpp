@@ -1,4 +1,5 @@
 #include "shared/shared_state.hpp"
+#include "shared/text_field.hpp"
 
 #include <functional>
 #include <string>
@@ -322,3 +323,31 @@ TEST(Constants, NamedValues) {
 }
 
 }  // namespace
+
+// A text field of n characters keeps n characters whatever their UTF-8 length, never a part of one;
+// a byte that starts no whole character counts as one.
+TEST(TextField, CutsAfterTheNthCharacter) {
+    struct Case {
+        const char* name;
+        std::string src;
+        std::size_t n;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"ascii shorter", "RL", 3, "RL"},
+        {"ascii cut", "ABCD", 3, "ABC"},
+        {"accented competition id", "\xC3\x89L1", 3, "\xC3\x89L1"},  // 4 bytes, 3 characters
+        {"accented cut", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"three-byte characters", "\xE2\x82\xAC\xE2\x82\xAC" "A", 2, "\xE2\x82\xAC\xE2\x82\xAC"},
+        {"four-byte character", "\xF0\x9F\x98\x80" "AB", 2, "\xF0\x9F\x98\x80" "A"},
+        {"stray Latin-1 byte is one", "\xE9" "AB", 2, "\xE9" "A"},
+        {"lead byte cut off at the end", "A\xC3", 2, "A\xC3"},
+        {"trailing blanks go", "AB   C", 4, "AB"},
+        {"zero", "ABC", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string dst = "old";
+        set_text(dst, c.src, c.n);
+        EXPECT_EQ(dst, c.want) << c.name;
+    }
+}
