@@ -17,7 +17,8 @@ echo "== load: $(uptime)"
 echo "== IGC read against gpsbabel"
 "$new/bench/bench_igc_read" --benchmark_filter='Vs|vs|gpsbabel' 2>&1 | grep -v '^\*\*\*' || true
 echo "== damaged .ftr read"
-"$new/bench/bench_ftr_read" 2>&1 | grep -v '^\*\*\*' || true
+# (each read also puts its one warning on standard error: 2000 reads, 2000 such lines, left out here)
+"$new/bench/bench_ftr_read" 2>&1 | grep -v -e '^\*\*\*' -e '^Rangeguard: warning: damaged.ftr' || true
 echo "== batch, grid load, reach"
 "$here/bench/speed_rows.sh" "$base" "$new" "$rounds"
 echo "== load: $(uptime)"
