@@ -25,6 +25,13 @@ run_ctest build
 if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF
   cmake --build build-asan -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 takes a dynamic TLS block of a loaded
+  # library that happens to start 16 bytes into a page for one with the header of glibc 2.19, reads a
+  # range such as 0x1632-0x1800002734 from before it, and the leak checker dies scanning it at exit
+  # ("Tracer caught signal 11"; "DTLS 11 at 0x..." with LSAN_OPTIONS=verbosity=1:log_threads=1).
+  # Whether a block lands there depends on the heap layout (the environment's size moves it), so a
+  # window test failed in some runs only. The program's own thread-local data is in static TLS, which
+  # is still scanned.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan
 fi
