@@ -149,19 +149,7 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     // (behind the ridge) and crosses the airspace zone on its way home.
     const auto data = data_lines();
     ASSERT_EQ(data.size(), 2u);
-    const auto cols = [](const std::string& line) {
-        std::vector<std::string> c;
-        std::size_t a = 0;
-        for (std::size_t b = line.find(','); ; b = line.find(',', a)) {
-            std::string v = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
-            v.erase(0, v.find_first_not_of(' '));
-            c.push_back(v);
-            if (b == std::string::npos) break;
-            a = b + 1;
-        }
-        return c;
-    };
-    const auto local = cols(data[0]), ridge = cols(data[1]);
+    const auto local = rg_test::csv_columns(data[0], ','), ridge = rg_test::csv_columns(data[1], ',');
     ASSERT_EQ(local.size(), 20u) << data[0];
     ASSERT_EQ(ridge.size(), 20u) << data[1];
     // Each flight with its own competition id, date and glider: the track's from the track, the

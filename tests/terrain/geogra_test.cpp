@@ -67,6 +67,14 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
+    // A small terrain and a check run without a flight, the working glide ratio taken from the polar.
+    void polar_run_on_small_trn() {
+        rg_fixture::write_trn(path("small.trn"), rg_fixture::TrnGrid{});
+        trn00c.trnfile = path("small.trn");
+        rguard00.qcheck_cup = true;  // no flight needed
+        rguard00.qautowg = true;
+    }
+
     // A flight in the frame of the terrain file given (projected from latitude/longitude).
     static void flight_latlon(const std::vector<std::array<float, 3>>& fixes) {
         ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
@@ -354,11 +362,7 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
 }
 
 TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
-    rg_fixture::TrnGrid s;
-    rg_fixture::write_trn(path("small.trn"), s);
-    trn00c.trnfile = path("small.trn");
-    rguard00.qcheck_cup = true;  // no flight needed
-    rguard00.qautowg = true;
+    polar_run_on_small_trn();
     loca00.fcoeff = 0.8f;
     gggpol.fmax_00 = 38.0f;
     rg_test::write_file(dir / "Polars_data.txt", "table\n");
@@ -394,11 +398,7 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
 }
 
 TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenHere) {
-    rg_fixture::TrnGrid s;
-    rg_fixture::write_trn(path("small.trn"), s);
-    trn00c.trnfile = path("small.trn");
-    rguard00.qcheck_cup = true;
-    rguard00.qautowg = true;
+    polar_run_on_small_trn();
     fs::create_directories(dir / "prog");
     cmndta000.app_path = path("prog") + "/";  // a portable copy: the settings folder is the program folder
     std::vector<std::string> read;
@@ -428,11 +428,7 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
 }
 
 TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
-    rg_fixture::TrnGrid s;
-    rg_fixture::write_trn(path("small.trn"), s);
-    trn00c.trnfile = path("small.trn");
-    rguard00.qcheck_cup = true;
-    rguard00.qautowg = true;
+    polar_run_on_small_trn();
     loca00.fcalc_igc = 18.0f;
     forget_polar_table_warning();
     QuietRun q;
@@ -451,11 +447,7 @@ TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
 }
 
 TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
-    rg_fixture::TrnGrid s;
-    rg_fixture::write_trn(path("small.trn"), s);
-    trn00c.trnfile = path("small.trn");
-    rguard00.qcheck_cup = true;
-    rguard00.qautowg = true;
+    polar_run_on_small_trn();
     loca00.fcoeff = 0.8f;
     gggpol.fmax_00 = 38.0f;
     rg_test::write_file(dir / "Polars_data.txt", "table\n");
@@ -484,11 +476,7 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
     wire_load_neighbours();
     set_get_lz_hook(count_lz);
     set_polar_refresh_hook(count_refresh);
-    rg_fixture::TrnGrid s;
-    rg_fixture::write_trn(path("small.trn"), s);
-    trn00c.trnfile = path("small.trn");
-    rguard00.qcheck_cup = true;
-    rguard00.qautowg = true;
+    polar_run_on_small_trn();
     loca00.fcoeff = 0.5f;
     // w = -0.0002 V^2 + 0.02 V - 1.2 (V km/h): best glide 25.3 at 77.5 km/h.
     rg_test::write_file(dir / "Polars_data.txt", "Ref = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\n"
