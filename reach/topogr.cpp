@@ -328,11 +328,11 @@ bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, 
             int32_t qi = 0, qj = 0;
             float qtx = 0.0f, qty = 0.0f;
             if (!rechxy_i(qx, qy, qi, qj, qtx, qty)) return false;
-            float hx = 0.0f, hy = 0.0f, hn = 0.0f;
-            grad(qi, qj, qtx, qty, zp, hx, hy, hn);
             zg = z_ground_i(qi, qj, qtx, qty, zp);
             dhg = zz - zg;
             if (dhg >= sfty_g) {
+                float hx = 0.0f, hy = 0.0f, hn = 0.0f;  // the slope only where the point is clear
+                grad(qi, qj, qtx, qty, zp, hx, hy, hn);
                 sx += hx;
                 sy += hy;
                 ++ncount;
