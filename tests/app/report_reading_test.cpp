@@ -124,17 +124,18 @@ TEST_F(ReportReading, ReadmePandasLinesGiveOneRowPerCheckedFlight) {
         std::string numeric = "[";
         for (int c : kNumeric) numeric += std::to_string(c) + ",";
         numeric += "]";
-        const std::string script = import + "\n" + replaced(text_line, kReadmeReport, rep.string()) + "\n" + read_line +
-                                   "\n"
-                                   "print(len(flights))\n"
-                                   "print('|'.join(flights.columns))\n"
-                                   "for c in " +
-                                   numeric +
-                                   ":\n"
-                                   "    print(flights.columns[c], pandas.api.types.is_numeric_dtype(flights.iloc[:, c]))\n"
-                                   "for _, row in flights.iterrows():\n"
-                                   "    print(row.iloc[0], row.iloc[1], ' '.join(repr(float(row.iloc[c])) for c in " +
-                                   numeric + "))\n";
+        const std::string script =
+            import + "\n" + replaced(text_line, kReadmeReport, rep.string()) + "\n" + read_line +
+            "\n"
+            "print(len(flights))\n"
+            "print('|'.join(flights.columns))\n"
+            "for c in " +
+            numeric +
+            ":\n"
+            "    print(flights.columns[c], pandas.api.types.is_numeric_dtype(flights.iloc[:, c]))\n"
+            "for _, row in flights.iterrows():\n"
+            "    print(row.iloc[0], row.iloc[1], ' '.join(repr(float(row.iloc[c])) for c in " +
+            numeric + "))\n";
         const fs::path py = work() / "read_report.py";
         rg_test::write_file(py, script);
         std::string out;
@@ -204,8 +205,8 @@ TEST_F(ReportReading, ReadmeGpxCommandKeepsEachRoutesStatus) {
     rg_test::ScopedEnv path("PATH", "/usr/local/bin:/usr/bin:/bin");
     if (rg_test::run_program({"/bin/sh", "-c", "command -v ogr2ogr >/dev/null"}) != 0)
         GTEST_SKIP() << "ogr2ogr is not installed (Debian: gdal-bin)";
-    for (const fs::path& g : {files_.track.parent_path() / "local_flight.geojson",
-                              files_.igc.parent_path() / "behind_the_ridge.geojson"}) {
+    for (const fs::path& g :
+         {files_.track.parent_path() / "local_flight.geojson", files_.igc.parent_path() / "behind_the_ridge.geojson"}) {
         SCOPED_TRACE(g.filename().string());
         const fs::path gpx = work() / (g.stem().string() + ".gpx");
         std::vector<std::string> argv;
@@ -224,9 +225,8 @@ TEST_F(ReportReading, ReadmeGpxCommandKeepsEachRoutesStatus) {
             const std::size_t end = text.find("</trk>", p);
             const std::string trk = text.substr(p, end - p);
             const std::size_t s = trk.find("<ogr:status>");
-            kept.push_back(s == std::string::npos
-                               ? std::string("(none)")
-                               : trk.substr(s + 12, trk.find("</ogr:status>", s) - s - 12));
+            kept.push_back(s == std::string::npos ? std::string("(none)")
+                                                  : trk.substr(s + 12, trk.find("</ogr:status>", s) - s - 12));
         }
         ASSERT_GE(statuses.size(), 2u) << json.substr(0, 2000);
         EXPECT_EQ(kept, statuses);

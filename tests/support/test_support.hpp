@@ -93,12 +93,10 @@ std::vector<std::string> csv_columns(const std::string& line, char sep = ',');
 
 // Skips the current test, saying why, when the public sample folder is absent; fails it instead when
 // the folder must be there (RANGEGUARD_REQUIRE_TEST_DATA=1).
-#define RG_REQUIRE_DATA()                                                        \
-    do {                                                                         \
-        if (const std::string rg_absent_ = ::rg_test::data_absent_reason();      \
-            !rg_absent_.empty()) {                                               \
-            if (::rg_test::data_required())                                      \
-                GTEST_FAIL() << rg_absent_ << " (RANGEGUARD_REQUIRE_TEST_DATA is set)"; \
-            GTEST_SKIP() << rg_absent_;                                          \
-        }                                                                        \
+#define RG_REQUIRE_DATA()                                                                                           \
+    do {                                                                                                            \
+        if (const std::string rg_absent_ = ::rg_test::data_absent_reason(); !rg_absent_.empty()) {                  \
+            if (::rg_test::data_required()) GTEST_FAIL() << rg_absent_ << " (RANGEGUARD_REQUIRE_TEST_DATA is set)"; \
+            GTEST_SKIP() << rg_absent_;                                                                             \
+        }                                                                                                           \
     } while (0)

@@ -59,7 +59,7 @@ TEST(SampleFolder, AbsentFolderSkipsUnlessItMustBeThere) {
         ASSERT_EQ(results.size(), 1);
         const ::testing::TestPartResult& r = results.GetTestPartResult(0);
         EXPECT_EQ(r.type(), c.outcome == Outcome::Failed ? ::testing::TestPartResult::kFatalFailure
-                                                           : ::testing::TestPartResult::kSkip);
+                                                         : ::testing::TestPartResult::kSkip);
         EXPECT_FALSE(g_went_on) << "the test went on without its folder";
         const std::string why = r.message();
         EXPECT_NE(why.find("public sample folder " + missing.string() + " is absent"), std::string::npos) << why;
@@ -90,8 +90,8 @@ TEST(SkippedTests, CountedByReasonFromTheRunsRecord) {
     add("relief", "\"" + self.string() + "\" --gtest_filter=ProbeRelief.DemoGridOfLombardy", data_env);
     add("required", "\"" + self.string() + "\" --gtest_filter=ProbeRelief.DemoGridOfLombardy",
         data_env + ";RANGEGUARD_REQUIRE_TEST_DATA=1");
-    add("display", "printf \"[ RUN      ] X.Y\\\\na.cpp:3: Skipped\\\\nno display <here>\\\\n\\\\n[  SKIPPED ] X.Y\\\\n\"",
-        "");
+    add("display",
+        "printf \"[ RUN      ] X.Y\\\\na.cpp:3: Skipped\\\\nno display <here>\\\\n\\\\n[  SKIPPED ] X.Y\\\\n\"", "");
     add("passes", "true", "");
     rg_test::write_file(dir / "CMakeLists.txt", project);
     std::string out;
@@ -106,13 +106,15 @@ TEST(SkippedTests, CountedByReasonFromTheRunsRecord) {
     ASSERT_EQ(rg_test::run_program({"python3", RG_SOURCE_DIR "/tools/skipped_tests.py", "build", junit.string()}, &out),
               0)
         << out;
-    EXPECT_EQ(out, "Skipped tests (build): 3\n"
-                   "     2  public sample folder " +
-                       missing.string() +
-                       " is absent; nothing to read\n"
-                       "     1  no display <here>\n");
+    EXPECT_EQ(out,
+              "Skipped tests (build): 3\n"
+              "     2  public sample folder " +
+                  missing.string() +
+                  " is absent; nothing to read\n"
+                  "     1  no display <here>\n");
     // A run without skips says so.
-    project = "cmake_minimum_required(VERSION 3.20)\nproject(none NONE)\nenable_testing()\nadd_test(NAME ok COMMAND true)\n";
+    project =
+        "cmake_minimum_required(VERSION 3.20)\nproject(none NONE)\nenable_testing()\nadd_test(NAME ok COMMAND true)\n";
     rg_test::write_file(dir / "CMakeLists.txt", project);
     fs::remove_all(dir / "b");
     ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "-S", dir.path().string(), "-B", (dir / "b").string()}, &out), 0)
