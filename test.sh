@@ -1,26 +1,52 @@
 #!/usr/bin/env bash
 # Runs every test (CTest). With RANGEGUARD_SANITIZE=ON the tests run once more, built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Ends with how many tests each run
+# skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
+# (../shared/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Window and dialog tests need an X server: start a virtual one when there is no display. It must not
-# reset when its last client leaves, or a test connecting right then is refused.
+# reset when its last client leaves, or a test connecting right then is refused. Each run keeps its
+# record of every test in <tree>/Testing/junit.xml, from which the end of this script tells how many
+# tests were skipped and why.
+ran=()
 run_ctest() {
   local dir=$1
+  local junit=$PWD/$dir/Testing/junit.xml
+  rm -f "$junit"
+  ran+=("$dir")
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+      --output-junit "$junit"
   else
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit"
   fi
 }
 
+# How many tests each run skipped, and why (a skipped test is not a passed one).
+report_skips() {
+  local dir
+  for dir in "${ran[@]}"; do
+    if command -v python3 >/dev/null 2>&1; then
+      python3 tools/skipped_tests.py "$dir" "$dir/Testing/junit.xml" || true
+    else
+      echo "Skipped tests ($dir): $(grep -c '<skipped' "$dir/Testing/junit.xml" || true) (python3 is not installed: no reasons)"
+    fi
+  done
+}
+
+status=0
 if [ ! -d build ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build build -j "$jobs"
-run_ctest build
+run_ctest build || status=$?
+if [ "$status" -ne 0 ]; then
+  report_skips
+  exit "$status"
+fi
 
 if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF
@@ -33,5 +59,7 @@ if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
   # window test failed in some runs only. The program's own thread-local data is in static TLS, which
   # is still scanned.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan
+    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan_suppressions.txt" run_ctest build-asan || status=$?
 fi
+report_skips
+exit "$status"

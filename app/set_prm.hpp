@@ -17,5 +17,5 @@
 int32_t set_prm();
 
 // What set_prm calls after reading the settings back: the map window rebuilds its option vector
-// and takes it (param_list, upd_prm). Nothing is called while none is installed.
+// and takes it (param_list, take_options). Nothing is called while none is installed.
 void set_prm_refresh(std::function<void()> refresh);

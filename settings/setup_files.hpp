@@ -22,8 +22,9 @@ std::string setup_file_name(std::string_view chosen);
 // with set_read_conf_refresh runs. A cancelled dialog loads nothing and refreshes nothing.
 void read_conf();
 
-// What read_conf calls after a file was loaded: the map window rebuilds its option vector and takes
-// it, with the field and class flags (param_list, upd_prm, get_use). Nothing while none is installed.
+// What read_conf calls after a file was loaded (the fields have their use flags by then): the map
+// window rebuilds its option vector and takes it (param_list, take_options). Nothing while none is
+// installed.
 void set_read_conf_refresh(std::function<void()> refresh);
 
 // Opens the user manual in the language of the messages (Manual/Rangeguard_FR.html with French

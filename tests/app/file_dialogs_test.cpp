@@ -299,8 +299,7 @@ TEST_F(FileDialogs, NewTrnRefusesAFileThatIsNoTerrainAndKeepsTheMapOfANameWithou
     fs::rename(dir() / "tmp.asc", bare);
     write_bmp(tmp_.path() / "maps.bmp", 4, 4);  // the folder's name with .bmp: no map of the terrain
     quiet_.script("open " + bare.string() + "\n");
-    const int r = new_trn();
-    if (r == 0) GTEST_SKIP() << "a grid without an extension is not read as a terrain here";
+    ASSERT_EQ(new_trn(), 1) << all_dialogs();
     EXPECT_EQ(rguard01.trnf_00, bare.string());
     EXPECT_EQ(rguard01.mapf_00, "old.bmp");
 }

@@ -244,7 +244,8 @@ TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
     rguard01.trnf_00 = grid.string();
     quiet_.script("button 0\nbutton 0\nbutton 0\n");  // no altitude recalibration
     load(files_.igc);
-    if (w.run.Computed != 1) GTEST_SKIP() << "the grid does not cover the demo flight";
+    // The grid (45 to 47 N, 8 to 10 E) covers the demo flight: the flight is checked over it.
+    ASSERT_EQ(w.run.Computed, 1) << quiet_.log_text();
     EXPECT_EQ(w.store.DEM, 1);
     EXPECT_EQ(w.background.ReliefShading, 1);
     EXPECT_EQ(w.background.DefaultMap, 1);

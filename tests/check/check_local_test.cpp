@@ -204,6 +204,60 @@ TEST(CheckLocal, LowHeightTime) {
     EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
 }
 
+// The time below 200 m above the flat ground (at 200 m), worked by hand. Each low fix stands for the
+// time from the middle of its interval before to the middle of its interval after, so a stretch of low
+// fixes counts from the middle of the gap before its first fix to the middle of the gap after its last
+// one, however the fixes lie in between. A logger with gaps tells this apart from weighing each low
+// fix alike or by one of its two intervals only.
+TEST(CheckLocal, LowHeightTimeWorkedByHand) {
+    struct Fix {
+        float dt;  // seconds after the previous fix
+        float z;   // altitude (m); below 400 m the fix is low
+    };
+    struct Case {
+        const char* name;
+        std::vector<Fix> fixes;  // between a fix at 450 m and the climb home from the last one
+        float low_s;
+        float min_agl;
+    };
+    std::vector<Fix> every_second;
+    for (int k = 0; k < 300; ++k) every_second.push_back({1.0f, 350.0f});
+    every_second.push_back({1.0f, 450.0f});
+    const Case cases[] = {
+        // 300 low fixes 1 s apart, 1 s from the fixes above 400 m on either side: 299 + 1/2 + 1/2.
+        {"one fix every second", every_second, 300.0f, 150.0f},
+        // Low fixes at 20, 25, 26, 66 and 67 s, the fixes around them at 0 and 82 s:
+        // 25/2 + 6/2 + 41/2 + 41/2 + 16/2 = from 10 s to 74.5 s.
+        {"a logger with gaps", {{20, 350}, {5, 340}, {1, 350}, {40, 350}, {1, 350}, {15, 450}}, 64.5f, 140.0f},
+        // Low at 1 and 2 s, above at 32 s, low at 52 and 54 s, above at 55 s: from 0.5 to 17 s and from
+        // 42 to 54.5 s.
+        {"two low stretches, a gap between them",
+         {{1, 350}, {1, 350}, {30, 450}, {20, 330}, {2, 350}, {1, 450}},
+         29.0f,
+         130.0f},
+        // One low fix alone in a gap of 12 s before and 8 s after it: from 6 to 16 s.
+        {"a single low fix", {{12, 399}, {8, 450}}, 10.0f, 199.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckEnv env;
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY, 1500.0f);
+        b.fly(80.0f, 0.0f, 25.0f, 0.0f);
+        b.fly(105.0f, 0.0f, 0.0f, -10.0f);  // down to 450 m
+        for (const Fix& f : c.fixes) {
+            const auto last = b.flight.fixes.back();
+            b.flight.fixes.push_back({last[0] + f.dt, last[1] + 5.0f * f.dt, last[2], f.z});
+        }
+        b.fly((1500.0f - c.fixes.back().z) / 10.0f, 0.0f, 0.0f, 10.0f);
+        b.fly(80.0f, 0.0f, -25.0f, 0.0f);
+        rg_test::load_flight(b.flight);
+        ASSERT_EQ(check().res, 1);
+        EXPECT_FLOAT_EQ(last_check_outcome().dt_flat, c.low_s);
+        EXPECT_FLOAT_EQ(last_check_outcome().dhg_min, c.min_agl);
+    }
+}
+
 TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
     CheckEnv env;
     rg_test::load_flight(rg_test::local_flight(615.0f));

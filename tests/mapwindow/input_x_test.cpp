@@ -158,7 +158,7 @@ Zoom zoom_between(const kit::Image& a, const kit::Image& b) {
 }
 
 TEST(InputX, WheelCtrlKeypadAndCloseBoxThroughTheXServer) {
-    if (rg_test::data_dir().empty()) GTEST_SKIP() << "the sample data folder is absent";
+    RG_REQUIRE_DATA();
     if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
     rg_test::xdo::NothingHeld nothing_held;
     rg_test::TempDir dir;
@@ -193,7 +193,7 @@ TEST(InputX, WheelCtrlKeypadAndCloseBoxThroughTheXServer) {
 // "xdotool key ctrl+KP_Add" does), and the key acts on its release: it still counts as Ctrl+key.
 // Ctrl pressed while another window had the focus counts once the map window has it.
 TEST(InputX, FastCtrlChordsAndCtrlHeldBeforeTheFocus) {
-    if (rg_test::data_dir().empty()) GTEST_SKIP() << "the sample data folder is absent";
+    RG_REQUIRE_DATA();
     if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
     rg_test::xdo::NothingHeld nothing_held;
     rg_test::TempDir dir;

@@ -86,7 +86,7 @@ protected:
     void SetUp() override {
         const char* d = std::getenv("DISPLAY");
         if (!d || !*d) GTEST_SKIP() << "no display (the test run starts Xvfb)";
-        if (rg_test::data_dir().empty()) GTEST_SKIP() << "the sample data folder is absent";
+        RG_REQUIRE_DATA();
     }
     kit::Image shot(const std::string& name) {
         kit::Image img;

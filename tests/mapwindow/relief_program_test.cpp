@@ -115,9 +115,8 @@ TEST(ProgramBackground, LandscapeMapLiesUnderTheFlightTheRightWayRound) {
 
 TEST(ProgramBackground, ElevationGridFlightGetsTheReliefNorthUp) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    RG_REQUIRE_DATA();
     const fs::path dem = rg_test::data_file("dem/DEMO.DEM"), igc = rg_test::data_file("igc/DEMO.IGC");
-    if (rg_test::data_dir().empty() || !fs::exists(dem) || !fs::exists(igc))
-        GTEST_SKIP() << "the sample data folder (DEMO.DEM, DEMO.IGC) is absent";
     rg_test::TempDir dir;
     // The flight is checked in the test's own folder: its summary is written beside it.
     fs::copy_file(igc, dir / "DEMO.IGC");

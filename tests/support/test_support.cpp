@@ -18,15 +18,28 @@ namespace fs = std::filesystem;
 
 namespace rg_test {
 
-fs::path data_dir() {
-    if (const char* env = std::getenv("RANGEGUARD_TEST_DATA"); env && *env) {
-        fs::path p(env);
-        return fs::is_directory(p) ? p : fs::path();
-    }
-    fs::path p(RG_DATA_DIR);
+fs::path data_dir_looked_for() {
+    if (const char* env = std::getenv("RANGEGUARD_TEST_DATA"); env && *env) return fs::path(env);
     std::error_code ec;
-    if (fs::is_directory(p, ec)) return fs::weakly_canonical(p, ec);
-    return {};
+    const fs::path p(RG_DATA_DIR);
+    const fs::path canonical = fs::weakly_canonical(p, ec);
+    return ec ? p : canonical;
+}
+
+fs::path data_dir() {
+    const fs::path p = data_dir_looked_for();
+    std::error_code ec;
+    return fs::is_directory(p, ec) ? p : fs::path();
+}
+
+bool data_required() {
+    const char* env = std::getenv("RANGEGUARD_REQUIRE_TEST_DATA");
+    return env && *env && std::string(env) != "0";
+}
+
+std::string data_absent_reason() {
+    if (!data_dir().empty()) return {};
+    return "public sample folder " + data_dir_looked_for().string() + " is absent; nothing to read";
 }
 
 fs::path data_file(const std::string& relative) {

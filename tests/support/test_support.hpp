@@ -17,6 +17,17 @@ std::filesystem::path data_dir();
 // Path of a file inside the sample folder (empty when the folder is absent).
 std::filesystem::path data_file(const std::string& relative);
 
+// Where the sample folder is looked for: $RANGEGUARD_TEST_DATA when set, else ../shared/data beside
+// the source tree.
+std::filesystem::path data_dir_looked_for();
+
+// Whether the sample folder must be there (RANGEGUARD_REQUIRE_TEST_DATA=1, as CI sets it): a test
+// that needs it then fails instead of skipping.
+bool data_required();
+
+// Why a test that needs the sample folder cannot run (empty when the folder is there).
+std::string data_absent_reason();
+
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
 class TempDir {
 public:
@@ -80,9 +91,12 @@ std::vector<std::string> csv_columns(const std::string& line, char sep = ',');
 
 }  // namespace rg_test
 
-// Skips the current test, saying why, when the public sample folder is absent.
-#define RG_REQUIRE_DATA()                                                                     \
-    do {                                                                                      \
-        if (::rg_test::data_dir().empty())                                                    \
-            GTEST_SKIP() << "public sample folder ../shared/data is absent; nothing to read"; \
+// Skips the current test, saying why, when the public sample folder is absent; fails it instead when
+// the folder must be there (RANGEGUARD_REQUIRE_TEST_DATA=1).
+#define RG_REQUIRE_DATA()                                                                                           \
+    do {                                                                                                            \
+        if (const std::string rg_absent_ = ::rg_test::data_absent_reason(); !rg_absent_.empty()) {                  \
+            if (::rg_test::data_required()) GTEST_FAIL() << rg_absent_ << " (RANGEGUARD_REQUIRE_TEST_DATA is set)"; \
+            GTEST_SKIP() << rg_absent_;                                                                             \
+        }                                                                                                           \
     } while (0)
