@@ -11,6 +11,7 @@
 #include "settings/settings_file.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "foundation/units.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 
@@ -154,6 +155,11 @@ std::vector<std::string_view> described_keys() {
 std::string settings_file_text(const std::string& edited, bool fr) {
     const char* shown = std::getenv(std::string(kShownSettingsFile).c_str());
     if (!shown || !*shown) return (fr ? "Fichier : " : "File: ") + edited;
+    const char* saved = std::getenv(std::string(kSaveSettingsFile).c_str());
+    if (saved && *saved && std::string(saved) != shown)
+        return fr ? "Fichier : " + std::string(shown) + " (les réglages en cours ; Config. > Enregistrer la config. les écrit dans " +
+                        saved + ")"
+                  : "File: " + std::string(shown) + " (the settings in use; Setup > Save setup writes them to " + saved + ")";
     return fr ? "Fichier : " + std::string(shown) + " (les réglages en cours : Config. > Enregistrer la config. les y écrit)"
               : "File: " + std::string(shown) + " (the settings in use: Setup > Save setup writes them there)";
 }
@@ -327,6 +333,8 @@ int SettingsDoc::find(std::string_view key, int slot) const {
 
 int SettingsDoc::find_label(std::string_view label) const {
     std::size_t h = label.rfind('#');
+    // "CupFile 3", as the form labels the slots.
+    if (h == std::string_view::npos && label.substr(0, 8) == "CupFile ") h = 7;
     if (h != std::string_view::npos) {
         int slot = 0;
         for (char c : label.substr(h + 1)) {
@@ -339,18 +347,51 @@ int SettingsDoc::find_label(std::string_view label) const {
     return find(label, 1);
 }
 
+namespace {
+
+// The reader's own check of a value, in the unit system the document selects. A CupFile line is
+// checked against an empty list, so that the check never meets the reader's limit of ten entries.
+SettingsValueCheck reader_check(const Field& f, const std::string& units, bool fr) {
+    const bool was_fr = cmndta001.qfr;
+    cmndta001.qfr = fr;
+    init_units();
+    set_units("Units", units);
+    loca00.nbcup = 0;
+    SettingsValueCheck c = check_settings_line(f.key, f.value);
+    cmndta001.qfr = was_fr;
+    return c;
+}
+
+}  // namespace
+
 std::string SettingsDoc::problem(const Field& f, bool fr) const {
     const std::string& v = f.value;
     for (unsigned char c : v)
         if (c < 0x20 && c != '\t') return fr ? "caractère de contrôle dans la valeur" : "control character in the value";
     if (f.key.size() + 1 + v.size() > kLineMax)
         return fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters";
-    if (v.empty()) return {};  // the reader ignores the line: the setting keeps its value
-    // The reader's own check. A CupFile line is checked against an empty list, so that the check
-    // never meets the reader's limit of ten entries.
-    loca00.nbcup = 0;
-    if (apply_settings_line(f.key, v) != 0) return fr ? "valeur illisible" : "value cannot be read";
+    if (v.empty()) {
+        // The reader skips an empty value: the running program would keep the value it has. Only a
+        // file name, a list or the window's place may be emptied (it then takes its start-up value).
+        if (!f.original.empty() && !settings_key_clearable(f.key))
+            return fr ? "une valeur est nécessaire (sans valeur, le programme garde celle qu'il a)"
+                      : "a value is needed (without one the program keeps the value it has)";
+        return {};
+    }
+    const SettingsValueCheck c = reader_check(f, units(), fr);
+    if (c.status != 0) return fr ? "valeur illisible" : "value cannot be read";
+    if (c.use == ValueUse::misread) return c.reason;
     return {};
+}
+
+std::string SettingsDoc::note(const Field& f, bool fr) const {
+    if (f.value.empty() || !problem(f, fr).empty()) return {};
+    const SettingsValueCheck c = reader_check(f, units(), fr);
+    const bool was_fr = cmndta001.qfr;
+    cmndta001.qfr = fr;
+    const std::string n = settings_value_note(c);
+    cmndta001.qfr = was_fr;
+    return n;
 }
 
 std::vector<int> SettingsDoc::invalid(bool fr) const {
