@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "foundation/file_read.hpp"
+#include "foundation/numtext.hpp"
 #include "settings/settings_file.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -215,6 +217,24 @@ std::string key_hint(std::string_view key, bool fr) {
     if (key == "Window Position") return fr ? "AUTO ou x,y" : "AUTO or x,y";
     if (key == "Condor user folder") return fr ? "AUTO ou dossier" : "AUTO or a folder";
     return {};
+}
+
+std::string field_hint(std::string_view key, Form f, std::string_view units, bool fr) {
+    const std::string kh = key_hint(key, fr);
+    if (!kh.empty()) return kh;
+    std::string h = form_hint(f, units, fr);
+    const SettingsBound* b = settings_bound(key);
+    if (!b) return h;
+    auto num = [](float x) { return trim_decimals(fmt_f(x, 16, 4)); };
+    const std::string unit = b->unit.empty() ? std::string() : (b->unit == "%" ? "" : " ") + std::string(b->unit);
+    const bool lo = b->lo != std::numeric_limits<float>::lowest(), hi = b->hi != std::numeric_limits<float>::max();
+    std::string range;
+    if (lo && hi) range = num(b->lo) + ".." + num(b->hi) + unit;
+    else if (lo) range = (fr ? "au moins " : "at least ") + num(b->lo) + unit;
+    else if (hi) range = (fr ? "au plus " : "at most ") + num(b->hi) + unit;
+    else if (b->ignored_below != std::numeric_limits<float>::lowest())
+        range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) + num(b->ignored_below) + unit;
+    return range.empty() ? h : h + (h.empty() ? "" : ", ") + range;
 }
 
 std::string Field::label() const {

@@ -53,6 +53,9 @@ std::string form_hint(Form f, std::string_view units, bool fr);
 
 // The values a key takes when its form alone does not say it ("" for the others).
 std::string key_hint(std::string_view key, bool fr);
+// The hint shown beside a field: key_hint, else form_hint with the range the program keeps the value
+// in (from the reader's own table of bounds): "number, 1..600 s".
+std::string field_hint(std::string_view key, Form f, std::string_view units, bool fr);
 
 // Most "CupFile" lines the reader takes.
 inline constexpr int kMaxCup = 10;

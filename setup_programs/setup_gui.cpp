@@ -138,8 +138,9 @@ struct SettingsForm {
         // The unit hints follow the unit system.
         if (f.key == "Units")
             for (std::size_t j = 0; j < widget.size(); ++j)
-                if (hint[j] && doc->fields()[j].form != Form::colour && key_hint(doc->fields()[j].key, fr).empty())
-                    hint[j]->copy_label(u8(form_hint(doc->fields()[j].form, doc->units(), fr)).c_str());
+                if (hint[j] && doc->fields()[j].form != Form::colour && doc->fields()[j].form != Form::file &&
+                    key_hint(doc->fields()[j].key, fr).empty())
+                    hint[j]->copy_label(u8(field_hint(doc->fields()[j].key, doc->fields()[j].form, doc->units(), fr)).c_str());
         refresh_status();
     }
 
@@ -241,21 +242,21 @@ struct SettingsForm {
                     cb->value(is_true(f.value) ? 1 : 0);
                     w = cb;
                 } else if (f.form == Form::fixed) {
-                    auto* out = new Fl_Output(274, y, 300, 24);
+                    auto* out = new Fl_Output(274, y, 260, 24);
                     out->value(f.value.c_str());
                     w = out;
                 } else {
-                    auto* in = new Fl_Input(274, y, 300, 24);
+                    auto* in = new Fl_Input(274, y, 260, 24);
                     in->value(u8(f.value).c_str());
                     in->textsize(13);
                     in->when(FL_WHEN_CHANGED);
                     w = in;
                 }
-                auto* h = new Fl_Box(582, y, W - 24 - 582 - 18, 24);
+                auto* h = new Fl_Box(542, y, W - 24 - 542 - 18, 24);
                 if (f.form == Form::file) {
                     // A file chooser beside the name.
                     h->size(0, 24);
-                    auto* b = new Fl_Button(582, y, 36, 24, "...");
+                    auto* b = new Fl_Button(542, y, 36, 24, "...");
                     b->copy_tooltip(u8(fr ? "Choisir le fichier" : "Choose the file").c_str());
                     b->callback(
                         [](Fl_Widget* bw, void* d) {
@@ -269,8 +270,7 @@ struct SettingsForm {
                     h->box(FL_FLAT_BOX);
                     h->size(40, 24);
                 } else {
-                    const std::string kh = key_hint(f.key, fr);
-                    h->copy_label(u8(kh.empty() ? form_hint(f.form, doc->units(), fr) : kh).c_str());
+                    h->copy_label(u8(field_hint(f.key, f.form, doc->units(), fr)).c_str());
                     h->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
                     h->labelsize(11);
                     h->labelcolor(fl_rgb_color(90, 90, 90));

@@ -39,9 +39,9 @@ protected:
 };
 
 struct ValueCase {
-    const char* line;                   // the settings line (line 2 of the file)
-    std::function<bool()> used;         // the value the program then uses
-    const char* warning;                // the end of the log line ("" for none)
+    const char* line;            // the settings line (line 2 of the file)
+    std::function<bool()> used;  // the value the program then uses
+    const char* warning;         // the end of the log line ("" for none)
 };
 
 TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
@@ -50,7 +50,8 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"Ground_clearance=-50m", [] { return loca00.sfty_g == 10.0f; }, "used as 10 m (below 10 m)"},
         {"Safety_height=5000m", [] { return loca00.sfty_h == 1000.0f; }, "used as 1000 m (above 1000 m)"},
         {"Min_AGL_height=1e9m", [] { return loca00.sfty_f == 1000.0f; }, "used as 1000 m (above 1000 m)"},
-        {"Working_L/D=0", [] { return loca00.fcalc_igc == 20.0f; }, "ignored (0 or below): the setting keeps its value"},
+        {"Working_L/D=0", [] { return loca00.fcalc_igc == 20.0f; },
+         "ignored (0 or below): the setting keeps its value"},
         {"Working_L/D=1e9", [] { return loca00.fcalc_igc == 100.0f; }, "used as 100 (above 100)"},
         {"Time_step=0", [] { return loca00.dt_chk == 1.0f; }, "used as 1 s (below 1 s)"},
         {"Time_step=2030", [] { return loca00.dt_chk == 600.0f; }, "used as 600 s (above 600 s)"},
@@ -59,7 +60,8 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"L/D_Sfty_Fact=500", [] { return loca00.fcoeff == 1.0f; }, "used as 100% (above 100%)"},
         {"Transition_Speed=300 kph", [] { return std::fabs(loca00.vtrans - 200.0f / 3.6f) < 1e-4f; },
          "used as 200 km/h (above 200 km/h)"},
-        {"ENL_Threshold=-1", [] { return rdigc001.enl_thr == 500.0f; }, "ignored (0 or below): the setting keeps its value"},
+        {"ENL_Threshold=-1", [] { return rdigc001.enl_thr == 500.0f; },
+         "ignored (0 or below): the setting keeps its value"},
         {"Max_passes=-3", [] { return rguard00.max_pass == 1; }, "ignored (below 0): the setting keeps its value"},
         {"Airspace_Margin=10 km", [] { return rguard00.maxtaskmargin == 25; }, "used as 25 km (below 25 km)"},
         // Text the reader takes otherwise than written.
@@ -81,12 +83,16 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"Transition_Speed=90 KPH", [] { return std::fabs(loca00.vtrans - 25.0f) < 1e-4f; }, ""},
         {"Units=Imperial", [] { return units.nunit == 1; }, ""},
         // A direction out of 0..360 is the same direction: taken within the circle, no warning.
-        {"Wind_Dir=-90", [] { return std::fabs(settings_wind().wnd_x - 10.0f) < 1e-4f && std::fabs(settings_wind().wnd_y) < 1e-4f; }, ""},
-        {"Wind_Dir=400", [] {
+        {"Wind_Dir=-90",
+         [] { return std::fabs(settings_wind().wnd_x - 10.0f) < 1e-4f && std::fabs(settings_wind().wnd_y) < 1e-4f; },
+         ""},
+        {"Wind_Dir=400",
+         [] {
              float s = 0, d = 0;
              get_wind(s, d);
              return std::fabs(d - 40.0f) < 1e-3f;
-         }, ""},
+         },
+         ""},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -106,8 +112,10 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
 TEST_F(SettingsValues, WarningsAreFrenchWithFrenchMessages) {
     cmndta001.qfr = true;
     const std::string log = read_logged("Time_step=2030\nWorking_L/D=0\n");
-    EXPECT_NE(log.find("t.ini ligne 1 : Time_step=2030 : prise comme 600 s (au-dessus de 600 s)"), std::string::npos) << log;
-    EXPECT_NE(log.find("t.ini ligne 2 : Working_L/D=0 : ignorée (0 ou moins) : le réglage garde sa valeur"), std::string::npos)
+    EXPECT_NE(log.find("t.ini ligne 1 : Time_step=2030 : prise comme 600 s (au-dessus de 600 s)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("t.ini ligne 2 : Working_L/D=0 : ignorée (0 ou moins) : le réglage garde sa valeur"),
+              std::string::npos)
         << log;
 }
 
@@ -127,7 +135,8 @@ TEST_F(SettingsValues, ARightFileGivesNoWarningAndTheSameValues) {
 
 // Several values on several lines: one log line each, not a box.
 TEST_F(SettingsValues, OneLinePerValueAndNoBox) {
-    const std::string log = read_logged("Time_step=0\nGround_clearance=-50m\nNumber_of_threads=100000\nWind_Speed=NaN\n");
+    const std::string log =
+        read_logged("Time_step=0\nGround_clearance=-50m\nNumber_of_threads=100000\nWind_Speed=NaN\n");
     EXPECT_NE(log.find("t.ini line 1: Time_step=0: used as 1 s"), std::string::npos) << log;
     EXPECT_NE(log.find("t.ini line 2: Ground_clearance=-50m: used as 10 m"), std::string::npos) << log;
     EXPECT_NE(log.find("t.ini line 3: Number_of_threads=100000: used as 32"), std::string::npos) << log;
@@ -161,11 +170,22 @@ TEST(TextAfterNumber, SingleNumberValues) {
         const char* rest;
     };
     const Case cases[] = {
-        {"30", {}, ""},           {" 30.5 ", {}, ""},     {"-90", {}, ""},       {"1e3", {}, ""},
-        {".5", {}, ""},           {"30,5", {}, ",5"},     {"30 5", {}, "5"},     {"30/5", {}, "/5"},
-        {"45 s", {}, "s"},        {"abc", {}, "abc"},     {"300m", {"m", "ft"}, ""},
-        {"300 FT", {"m", "ft"}, ""}, {"300 m junk", {"m", "ft"}, "junk"}, {"1,5km", {"km", "m"}, ",5km"},
-        {"90 km/h", {"km/h", "kt"}, ""}, {"300 m/s", {"m", "ft"}, "m/s"},
+        {"30", {}, ""},
+        {" 30.5 ", {}, ""},
+        {"-90", {}, ""},
+        {"1e3", {}, ""},
+        {".5", {}, ""},
+        {"30,5", {}, ",5"},
+        {"30 5", {}, "5"},
+        {"30/5", {}, "/5"},
+        {"45 s", {}, "s"},
+        {"abc", {}, "abc"},
+        {"300m", {"m", "ft"}, ""},
+        {"300 FT", {"m", "ft"}, ""},
+        {"300 m junk", {"m", "ft"}, "junk"},
+        {"1,5km", {"km", "m"}, ",5km"},
+        {"90 km/h", {"km/h", "kt"}, ""},
+        {"300 m/s", {"m", "ft"}, "m/s"},
     };
     for (const Case& c : cases) EXPECT_EQ(text_after_number(c.value, c.units), c.rest) << c.value;
 }
@@ -212,16 +232,17 @@ TEST_F(ExchangeReadBack, WhatIsReset) {
         std::vector<std::string> reset;
     };
     const Case cases[] = {
-        {"Time_step=30\n", "Time_step=\n", {}},                                    // not a key that may be emptied
+        {"Time_step=30\n", "Time_step=\n", {}},  // not a key that may be emptied
         {"CupFile=a.cup\nCupFile=b.cup\n", "CupFile=b.cup\nCupFile=a.cup\n", {"CupFile"}},  // the list changed
         {"CupFile=a.cup\n", "CupFile=a.cup\n", {}},
-        {"CupFile=a.cup\n", "CupFile=c.cup\n", {"CupFile"}},                      // replaced: a.cup is gone
+        {"CupFile=a.cup\n", "CupFile=c.cup\n", {"CupFile"}},  // replaced: a.cup is gone
         {"TrnFile=/t.trn\nMapFile=/t.bmp\n", "TrnFile=\nMapFile=/t.bmp\n", {"TrnFile"}},
         {"Window Size=800x600\n", "Window Size=\n", {"Window Size"}},
         {"Active Airspace Classes=C,D\n", "Active Airspace Classes=\n", {"Active Airspace Classes"}},
-        {"AirspaceFile=\n", "AirspaceFile=\n", {}},                               // empty before: nothing to reset
+        {"AirspaceFile=\n", "AirspaceFile=\n", {}},  // empty before: nothing to reset
     };
-    for (const Case& c : cases) EXPECT_EQ(settings_keys_to_reset(c.before, c.after), c.reset) << c.before << "->" << c.after;
+    for (const Case& c : cases)
+        EXPECT_EQ(settings_keys_to_reset(c.before, c.after), c.reset) << c.before << "->" << c.after;
 }
 
 }  // namespace

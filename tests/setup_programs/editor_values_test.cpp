@@ -53,18 +53,19 @@ protected:
 };
 
 struct EditCase {
-    const char* label;          // the field
-    const char* typed;          // what the user types
-    const char* refused;        // a part of the reason it is refused ("" when it is taken)
-    const char* note;           // what the form says the program will do ("" for nothing)
-    std::function<bool()> used; // what the program uses after reading the saved file (taken values)
+    const char* label;           // the field
+    const char* typed;           // what the user types
+    const char* refused;         // a part of the reason it is refused ("" when it is taken)
+    const char* note;            // what the form says the program will do ("" for nothing)
+    std::function<bool()> used;  // what the program uses after reading the saved file (taken values)
 };
 
 TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
     const EditCase cases[] = {
         // Numbers the reader keeps within bounds: saved as typed, the value used is said.
         {"Time_step", "2030", "", "will be used as 600 s (above 600 s)", [] { return loca00.dt_chk == 600.0f; }},
-        {"Safety_height", "5000m", "", "will be used as 1000 m (above 1000 m)", [] { return loca00.sfty_h == 1000.0f; }},
+        {"Safety_height", "5000m", "", "will be used as 1000 m (above 1000 m)",
+         [] { return loca00.sfty_h == 1000.0f; }},
         {"Ground_clearance", "-50m", "", "will be used as 10 m (below 10 m)", [] { return loca00.sfty_g == 10.0f; }},
         {"Working_L/D", "0", "", "ignored (0 or below): the setting keeps its value",
          [] { return loca00.fcalc_igc == 20.0f; }},
@@ -76,12 +77,14 @@ TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
              get_wind(s, d);
              return std::fabs(d - 270.0f) < 1e-3f;
          }},
-        {"Wind_Dir", "400", "", "will be used as 40", [] {
+        {"Wind_Dir", "400", "", "will be used as 40",
+         [] {
              float s = 0, d = 0;
              get_wind(s, d);
              return std::fabs(d - 40.0f) < 1e-3f;
          }},
-        {"Wind_Dir", "270", "", "", [] {
+        {"Wind_Dir", "270", "", "",
+         [] {
              float s = 0, d = 0;
              get_wind(s, d);
              return std::fabs(d - 270.0f) < 1e-3f;
@@ -135,7 +138,8 @@ TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
             EXPECT_EQ(note, "");
         }
         const std::string saved = doc.text();
-        EXPECT_NE(saved.find("\n" + std::string(c.label) + "=" + c.typed + "\n"), std::string::npos) << "saved as typed";
+        EXPECT_NE(saved.find("\n" + std::string(c.label) + "=" + c.typed + "\n"), std::string::npos)
+            << "saved as typed";
         program_reads(saved);
         EXPECT_TRUE(c.used()) << "what the program uses";
     }
@@ -178,6 +182,18 @@ TEST_F(EditorValues, CupSlotsAreAcceptedAsListed) {
     EXPECT_EQ(doc.find_label("CupFile x"), -1);
 }
 
+// The hint beside a field gives the range the program keeps the value in, from the reader's table.
+TEST_F(EditorValues, HintsGiveTheReadersRange) {
+    using setup::Form;
+    EXPECT_EQ(setup::field_hint("Time_step", Form::real, "Metric", false), "number, 1..600 s");
+    EXPECT_EQ(setup::field_hint("Ground_clearance", Form::altitude, "Metric", false), "m, ft (bare: m), 10..1000 m");
+    EXPECT_EQ(setup::field_hint("Number_of_threads", Form::integer, "Metric", false), "whole number, 1..32");
+    EXPECT_EQ(setup::field_hint("Paths_frequency", Form::integer, "Metric", true), "nombre entier, au moins 1");
+    EXPECT_EQ(setup::field_hint("ENL_Threshold", Form::real, "Metric", false), "number, above 0");
+    EXPECT_EQ(setup::field_hint("Show_paths", Form::logical, "Metric", false), "1 yes, 0 no");
+    EXPECT_EQ(setup::field_hint("Units", Form::text, "Metric", false), "Metric, Imperial, Australian");
+}
+
 // ---- The map-area editor's numbers and areas -------------------------------------------------------
 
 TEST(MapAreaValues, ADegreeFieldHoldsOneNumber) {
@@ -188,11 +204,14 @@ TEST(MapAreaValues, ADegreeFieldHoldsOneNumber) {
         const char* why;
     };
     const Case cases[] = {
-        {"45.5", true, 45.5, ""},        {" -12.25 ", true, -12.25, ""}, {"45", true, 45.0, ""},
+        {"45.5", true, 45.5, ""},
+        {" -12.25 ", true, -12.25, ""},
+        {"45", true, 45.0, ""},
         {"45,5", false, 0, "the decimal point is written '.': 45.5"},
         {"45 5", false, 0, "\"5\" after the number"},
         {"45N", false, 0, "\"N\" after the number"},
-        {"", false, 0, "not a number"},  {"abc", false, 0, "not a number"},
+        {"", false, 0, "not a number"},
+        {"abc", false, 0, "not a number"},
     };
     for (const Case& c : cases) {
         double x = -1;
@@ -225,24 +244,20 @@ TEST(MapAreaValues, AreaTooLargeOrMissingTheFlight) {
         const char* warning;  // saved after a warning
     };
     const Case cases[] = {
-        {{0, 1, 0, 1, "", false}, "", "leaves out part of the flight"},          // misses the flight
-        {{45.6, 46.0, 9.2, 9.7, "", false}, "", "leaves less than 30 km"},        // the flight, no margin
-        {{-90, 90, -180, 180, "", false}, "more than the 4,050,000 km²", ""},    // the whole world
-        {{30, 60, -10, 30, "", false}, "more than the 4,050,000 km²", ""},       // Europe at once
-        {{44, 48, 7, 12, "", false}, "", ""},                                     // a large area holding it
+        {{0, 1, 0, 1, "", false}, "", "leaves out part of the flight"},        // misses the flight
+        {{45.6, 46.0, 9.2, 9.7, "", false}, "", "leaves less than 30 km"},     // the flight, no margin
+        {{-90, 90, -180, 180, "", false}, "more than the 4,050,000 km²", ""},  // the whole world
+        {{30, 60, -10, 30, "", false}, "more than the 4,050,000 km²", ""},     // Europe at once
+        {{44, 48, 7, 12, "", false}, "", ""},                                  // a large area holding it
     };
     for (const Case& c : cases) {
         const std::string p = setup::map_area_problem(c.area, false);
         EXPECT_EQ(p.empty(), !*c.problem) << p;
-        if (*c.problem) {
-            EXPECT_NE(p.find(c.problem), std::string::npos) << p;
-        }
+        if (*c.problem) { EXPECT_NE(p.find(c.problem), std::string::npos) << p; }
         const std::string w = setup::map_area_warning(c.area, box, false);
         if (*c.problem) continue;
         EXPECT_EQ(w.empty(), !*c.warning) << w;
-        if (*c.warning) {
-            EXPECT_NE(w.find(c.warning), std::string::npos) << w;
-        }
+        if (*c.warning) { EXPECT_NE(w.find(c.warning), std::string::npos) << w; }
     }
     // 10 degrees by 10 between 40 and 50 degrees north: 6371² x 0.17453 x (sin 50° - sin 40°).
     EXPECT_NEAR(setup::map_area_km2({40, 50, 0, 10, "", false}), 873185.0, 1000.0);

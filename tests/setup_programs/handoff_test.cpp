@@ -30,7 +30,9 @@ protected:
         fs::permissions(prog() / name, fs::perms::owner_all);
         env("STUB_ENV", (dir_ / "env.txt").string());
     }
-    std::string seen() const { return fs::exists(dir_ / "env.txt") ? rg_test::read_file(dir_ / "env.txt") : "(not run)"; }
+    std::string seen() const {
+        return fs::exists(dir_ / "env.txt") ? rg_test::read_file(dir_ / "env.txt") : "(not run)";
+    }
     std::string boxes() const {
         std::string all;
         for (const DialogRequest& r : boxes_.requests) all += r.text + "\n";
@@ -86,14 +88,15 @@ TEST_F(Handoff, SettingsEditorNamesWhereTheValuesCameFromAndWhereTheyAreSaved) {
     answers("cancel\n");
     EXPECT_EQ(set_prm(), 0);
     std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
-    EXPECT_NE(log.find("\nFile: " + other + " (the settings in use; Setup > Save setup writes them to " + saved + ")\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("\nFile: " + other + " (the settings in use; Setup > Save setup writes them to " + saved + ")\n"),
+        std::string::npos)
         << log;
     cmndta001.qfr = true;
     EXPECT_EQ(set_prm(), 0);
     log = rg_test::read_file(work() / "Setup_Logfile.txt");
-    EXPECT_NE(log.find("\nFichier : " + other + " (les réglages en cours ; Config. > Enregistrer la config. les écrit dans " +
-                       saved + ")\n"),
+    EXPECT_NE(log.find("\nFichier : " + other +
+                       " (les réglages en cours ; Config. > Enregistrer la config. les écrit dans " + saved + ")\n"),
               std::string::npos)
         << log;
     // The settings read back from the editor still came from other.ini.
@@ -120,7 +123,8 @@ TEST_F(Handoff, AValueEmptiedInTheEditorIsEmptyInTheRunningProgram) {
     rg_test::write_file(work() / "b.cup", "x");
     rg_test::write_file(work() / "air.txt", "x");
     const std::string settings = (work() / "mine.ini").string();
-    rg_test::write_file(settings, "CupFile=" + (work() / "a.cup").string() + "\nCupFile=" + (work() / "b.cup").string() +
+    rg_test::write_file(settings, "CupFile=" + (work() / "a.cup").string() +
+                                      "\nCupFile=" + (work() / "b.cup").string() +
                                       "\nAirspaceFile=" + (work() / "air.txt").string() + "\nCheck Airspace=1\n");
     rd_local_ini(settings);
     ASSERT_EQ(loca00.nbcup, 2);
@@ -195,7 +199,8 @@ TEST_F(Handoff, OneMoreAreaAtMostForAFlightTheDownloadDidNotCover) {
     boxes_.requests.clear();
     EXPECT_EQ(get_map_coord(), 0);
     ASSERT_EQ(box_count(), 1);
-    EXPECT_NE(boxes_.requests[0].text.find("nor does the new area: nothing is downloaded"), std::string::npos) << boxes();
+    EXPECT_NE(boxes_.requests[0].text.find("nor does the new area: nothing is downloaded"), std::string::npos)
+        << boxes();
     // An area that serves it is taken.
     reply(serves);
     EXPECT_EQ(get_map_coord(), 1);
@@ -298,7 +303,8 @@ TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
         EXPECT_EQ(open_file(out), 0);
         std::vector<std::string> reqs = srv.requests();
         bool download = false;
-        for (std::size_t k = before; k < reqs.size(); ++k) download = download || reqs[k].find("/API/globaldem") != std::string::npos;
+        for (std::size_t k = before; k < reqs.size(); ++k)
+            download = download || reqs[k].find("/API/globaldem") != std::string::npos;
         EXPECT_EQ(download, c.download);
         if (!c.download) {
             EXPECT_EQ(reqs.size(), before) << "no request at all: " << reqs.back();

@@ -74,7 +74,8 @@ TEST_F(EditorsOnTheirOwn, InstalledEditorsUseTheUsersFolders) {
         return rg_test::run_program({setup, "-EN", "--answers", (work() / "settings_answers.txt").string()});
     });
     const int area_code = rg_test::as_unprivileged_user([&] {
-        return rg_test::run_program({map_setup, "-EN", "-F:" + area.string(), "--answers", (work() / "area_answers.txt").string()});
+        return rg_test::run_program(
+            {map_setup, "-EN", "-F:" + area.string(), "--answers", (work() / "area_answers.txt").string()});
     });
     ::chmod((usr / "bin").c_str(), 0755);
 
@@ -109,18 +110,20 @@ TEST_F(EditorsOnTheirOwn, PortableEditorsUseTheirOwnFolder) {
     fs::create_directories(config() / "rangeguard");
     rg_test::write_file(config() / "rangeguard" / "Rangeguard.ini", "Time_step=50\n");
     rg_test::write_file(work() / "a.txt", "expect Time_step=33\nset Time_step=44\nsave\n");
-    EXPECT_EQ(rg_test::run_program({(prog / "rangeguard-setup").string(), "-EN", "--answers", (work() / "a.txt").string()}),
-              1 | 2);
+    EXPECT_EQ(
+        rg_test::run_program({(prog / "rangeguard-setup").string(), "-EN", "--answers", (work() / "a.txt").string()}),
+        1 | 2);
     EXPECT_EQ(rg_test::read_file(prog / "Rangeguard.ini"), "Time_step=44\n");
     EXPECT_EQ(rg_test::read_file(config() / "rangeguard" / "Rangeguard.ini"), "Time_step=50\n");
     EXPECT_EQ(rg_test::read_file(work() / "Setup_Logfile.txt").find("EXPECT FAILED"), std::string::npos);
 
     rg_test::write_file(work() / "area.txt", "45.7 45.9 9.3 9.6\n \n 0\n");
     rg_test::write_file(work() / "b.txt", "set generate=1\nsave\n");
-    EXPECT_EQ(rg_test::run_program({(prog / "rangeguard-map-setup").string(), "-EN", "-F:" + (work() / "area.txt").string(),
-                                    "--answers", (work() / "b.txt").string()}),
+    EXPECT_EQ(rg_test::run_program({(prog / "rangeguard-map-setup").string(), "-EN",
+                                    "-F:" + (work() / "area.txt").string(), "--answers", (work() / "b.txt").string()}),
               1);
-    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(work() / "area.txt"))[1], (prog / "Maps" / "NEW_TERRAIN_FILE.trn").string());
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(work() / "area.txt"))[1],
+              (prog / "Maps" / "NEW_TERRAIN_FILE.trn").string());
 }
 
 }  // namespace

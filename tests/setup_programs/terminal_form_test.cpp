@@ -71,7 +71,8 @@ protected:
     }
     std::string settings_file() {
         const fs::path p = dir_.path() / "s.ini";
-        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", p, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini", p,
+                      fs::copy_options::overwrite_existing);
         return p.string();
     }
 
@@ -93,8 +94,10 @@ TEST_F(TerminalForm, PastedLinesAreEachReadAndARefusalSaysWhy) {
     EXPECT_NE(saved.find("\nSafety_height=5000m\n"), std::string::npos) << out;
     // The refusal on a line of its own, and what the program will make of a value it changes.
     // (A terminal shows the typed line after the prompt "> "; here the input is not echoed.)
-    EXPECT_NE(out.find("\n>   refused: Time_step=30,5 : \",5\" after the number is not read (the decimal point is written '.')\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            "\n>   refused: Time_step=30,5 : \",5\" after the number is not read (the decimal point is written '.')\n"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find(">   Safety_height=5000m : will be used as 1000 m (above 1000 m)\n"), std::string::npos) << out;
     // Every CUP slot is listed, under the name the form accepts.
@@ -107,10 +110,12 @@ TEST_F(TerminalForm, PromptsFollowTheLanguageChosen) {
     const std::string ini = settings_file();
     const std::string before = rg_test::read_file(ini);
     std::string out;
-    EXPECT_EQ(run_typed({exe("rangeguard-setup"), "-FR", "-F:" + ini}, "Optimise=2\nOptimise=0\n\nn\n", &out), 0) << out;
+    EXPECT_EQ(run_typed({exe("rangeguard-setup"), "-FR", "-F:" + ini}, "Optimise=2\nOptimise=0\n\nn\n", &out), 0)
+        << out;
     EXPECT_EQ(rg_test::read_file(ini), before);
-    for (const char* french : {"Tapez CLE=VALEUR", "  refusé : Optimise=2 : lu comme 0, non", "Enregistrer les modifications ? [O/n] : ",
-                               "Rien n'est enregistré.", "[Contrôle du vol]"})
+    for (const char* french :
+         {"Tapez CLE=VALEUR", "  refusé : Optimise=2 : lu comme 0, non",
+          "Enregistrer les modifications ? [O/n] : ", "Rien n'est enregistré.", "[Contrôle du vol]"})
         EXPECT_NE(out.find(french), std::string::npos) << french << "\n" << out;
     for (const char* english : {"Type KEY=VALUE", "refused", "Save the changes", "Yes / No", "(empty line"})
         EXPECT_EQ(out.find(english), std::string::npos) << english << "\n" << out;
@@ -118,12 +123,14 @@ TEST_F(TerminalForm, PromptsFollowTheLanguageChosen) {
     // The map-area editor likewise, and a decimal comma refused, never cut.
     const fs::path area = dir_.path() / "m.txt";
     rg_test::write_file(area, "45.7 45.9 9.3 9.6\n \n 0\n");
-    EXPECT_EQ(run_typed({exe("rangeguard-map-setup"), "-FR", "-F:" + area.string()}, "44,5 46,8 8,5 10,4\n44.5, 46.8, 8.5, 10.4\nn\nn\n",
-                        &out),
+    EXPECT_EQ(run_typed({exe("rangeguard-map-setup"), "-FR", "-F:" + area.string()},
+                        "44,5 46,8 8,5 10,4\n44.5, 46.8, 8.5, 10.4\nn\nn\n", &out),
               1)
         << out;
-    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(area))[0], "      44.5000000       46.8000000        8.5000000       10.4000000 ");
-    for (const char* french : {"Zone à télécharger, en degrés", "  refusé : Quatre nombres sont attendus (la virgule décimale s'écrit « . » : 45.5).",
+    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(area))[0],
+              "      44.5000000       46.8000000        8.5000000       10.4000000 ");
+    for (const char* french : {"Zone à télécharger, en degrés",
+                               "  refusé : Quatre nombres sont attendus (la virgule décimale s'écrit « . » : 45.5).",
                                "Générer un fichier de terrain (.trn) à partir du téléchargement ? [o/N] : "})
         EXPECT_NE(out.find(french), std::string::npos) << french << "\n" << out;
     EXPECT_EQ(out.find("Area to download"), std::string::npos) << out;
@@ -135,13 +142,17 @@ TEST_F(TerminalForm, MapAreaThatMissesTheFlightIsAskedAboutAndTheEndOfInputSaves
     rg_test::write_file(area, text);
     std::string out;
     // An area beside the flight: warned, "no" to downloading it all the same, then the input ends.
-    EXPECT_EQ(run_typed({exe("rangeguard-map-setup"), "-EN", "-F:" + area.string()}, "10 11 10 11\nn\nn\nn\n", &out), 0) << out;
+    EXPECT_EQ(run_typed({exe("rangeguard-map-setup"), "-EN", "-F:" + area.string()}, "10 11 10 11\nn\nn\nn\n", &out), 0)
+        << out;
     EXPECT_EQ(rg_test::read_file(area), text);
-    EXPECT_NE(out.find("The area leaves out part of the flight: this terrain cannot serve this flight.\nDownload it all the same? [y/N]: "),
+    EXPECT_NE(out.find("The area leaves out part of the flight: this terrain cannot serve this flight.\nDownload it "
+                       "all the same? [y/N]: "),
               std::string::npos)
         << out;
     // The whole world: refused, the question asked again.
-    EXPECT_EQ(run_typed({exe("rangeguard-map-setup"), "-EN", "-F:" + area.string()}, "-90 90 -180 180\nn\nn\n", &out), 0) << out;
+    EXPECT_EQ(run_typed({exe("rangeguard-map-setup"), "-EN", "-F:" + area.string()}, "-90 90 -180 180\nn\nn\n", &out),
+              0)
+        << out;
     EXPECT_NE(out.find("  refused: an area of "), std::string::npos) << out;
     EXPECT_NE(out.find("more than the 4,050,000 km² the elevation service delivers at once"), std::string::npos) << out;
     EXPECT_EQ(rg_test::read_file(area), text);
