@@ -158,7 +158,9 @@ std::string settings_file_text(const std::string& edited, bool fr) {
     const char* shown = std::getenv(std::string(kShownSettingsFile).c_str());
     if (!shown || !*shown) return (fr ? "Fichier : " : "File: ") + edited;
     const char* saved = std::getenv(std::string(kSaveSettingsFile).c_str());
-    if (saved && *saved && std::string(saved) != shown)
+    std::error_code ec;
+    const bool same = !saved || !*saved || std::string(saved) == shown || fs::equivalent(saved, shown, ec);
+    if (!same)
         return fr ? "Fichier : " + std::string(shown) + " (les réglages en cours ; Config. > Enregistrer la config. les écrit dans " +
                         saved + ")"
                   : "File: " + std::string(shown) + " (the settings in use; Setup > Save setup writes them to " + saved + ")";
@@ -400,7 +402,9 @@ std::string SettingsDoc::problem(const Field& f, bool fr) const {
     }
     const SettingsValueCheck c = reader_check(f, units(), fr);
     if (c.status != 0) return fr ? "valeur illisible" : "value cannot be read";
-    if (c.use == ValueUse::misread) return c.reason;
+    // What the user types must be read as typed; a line of the file left as it is keeps its note
+    // and does not stop the saving of other changes.
+    if (c.use == ValueUse::misread && f.edited()) return c.reason;
     return {};
 }
 

@@ -93,11 +93,12 @@ public:
     int find_label(std::string_view label) const;
 
     // Why the field's value cannot be saved ("" when it can), in the language chosen: a value the
-    // program cannot read, text it would read otherwise than written (text after a number, a word or
-    // a colour it does not know), an emptied value the program would not take.
+    // program cannot read, an edited value it would read otherwise than written (text after a number,
+    // a word or a colour it does not know), an emptied value the program would not take.
     std::string problem(const Field& f, bool fr) const;
     // What the program will do with a value it changes ("" for none): "will be used as 600 (above
-    // 600)", "ignored (0 or below): the setting keeps its value".
+    // 600)", "ignored (0 or below): the setting keeps its value"; also for a line of the file, left
+    // as it is, that the program reads otherwise than written.
     std::string note(const Field& f, bool fr) const;
     // Indices of the fields whose value cannot be saved.
     std::vector<int> invalid(bool fr) const;

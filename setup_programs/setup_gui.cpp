@@ -101,14 +101,16 @@ struct SettingsForm {
         std::vector<int> bad = doc->invalid(fr);
         if (bad.empty()) {
             status_text = doc->changed() ? (fr ? "Modifié." : "Changed.") : "";
-            // A value edited that the program will change: said, so that what is saved is understood
-            // as what the program uses.
-            for (const Field& f : doc->fields()) {
-                const std::string will = f.edited() ? doc->note(f, fr) : std::string();
-                if (will.empty()) continue;
-                status_text = f.label() + "=" + f.value + " : " + will;
-                break;
-            }
+            // A value that the program will change (an edited one first): said, so that what is saved
+            // is understood as what the program uses.
+            for (int pass = 0; pass < 2 && status_text.find(" : ") == std::string::npos; ++pass)
+                for (const Field& f : doc->fields()) {
+                    if (f.edited() != (pass == 0)) continue;
+                    const std::string will = doc->note(f, fr);
+                    if (will.empty()) continue;
+                    status_text = f.label() + "=" + f.value + " : " + will;
+                    break;
+                }
         } else {
             const Field& f = doc->fields()[bad[0]];
             status_text = f.label() + "=" + f.value + " : " + doc->problem(f, fr);

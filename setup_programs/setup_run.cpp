@@ -162,11 +162,10 @@ std::string flagged_text(const SettingsDoc& doc, bool fr) {
     return s;
 }
 
-// The values edited that the program will change, one a line ("" when none).
+// The values the program will change or read otherwise than written, one a line ("" when none).
 std::string notes_text(const SettingsDoc& doc, bool fr) {
     std::string s;
     for (const Field& f : doc.fields()) {
-        if (!f.edited()) continue;
         const std::string n = doc.note(f, fr);
         if (!n.empty()) s += "\n" + f.label() + "=" + f.value + " : " + n;
     }
@@ -251,6 +250,8 @@ int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, SetupL
     terminal_say(settings_title(fr));
     terminal_say(settings_file_text(path, fr));
     list_settings(doc, fr);
+    if (const std::string notes = notes_text(doc, fr); !notes.empty())
+        terminal_say((fr ? "\nValeurs que le programme change ou lit autrement qu'écrites :" : "\nValues the program changes or reads otherwise than written:") + notes);
     for (;;) {
         const std::string bad = flagged_text(doc, fr);
         if (!bad.empty()) terminal_say((fr ? "\nValeurs à corriger ou à vider avant d'enregistrer :" : "\nValues to correct or clear before saving:") + bad);

@@ -155,14 +155,23 @@ TEST_F(EditorValues, NotesAndRefusalsInFrench) {
     EXPECT_EQ(doc.problem(f, true), "« ,5 » après le nombre n'est pas lu (la virgule décimale s'écrit « . »)");
 }
 
-// A file with values the program reads otherwise is flagged when the form opens.
-TEST_F(EditorValues, FileValuesReadOtherwiseAreFlaggedAtLoad) {
+// Lines of the file that the program reads otherwise than written are told when the form opens; left
+// as they are, they do not stop the saving of other changes. Typed again, they are refused.
+TEST_F(EditorValues, FileValuesReadOtherwiseAreToldAtLoad) {
     SettingsDoc doc;
-    doc.load_text("Units=Metric\nOptimise=2\nTime_step=30,5\nSafety_height=5000m\n");
-    std::vector<std::string> flagged;
-    for (int i : doc.flagged_at_load()) flagged.push_back(doc.fields()[i].key);
-    EXPECT_EQ(flagged, (std::vector<std::string>{"Time_step", "Optimise"}));
+    doc.load_text("Units=Metric\nOptimise=2\nTime_step=30,5\nSafety_height=5000m\nActive Airspace Classes=CTR,\n");
+    EXPECT_TRUE(doc.flagged_at_load().empty());
+    EXPECT_EQ(doc.note(doc.fields()[doc.find("Optimise")], false),
+              "will be used as 0 (read as 0, no (yes is 1 or Y, no is 0 or N))");
+    EXPECT_EQ(doc.note(doc.fields()[doc.find("Time_step")], false).rfind("will be used as 30 (\",5\" after the number", 0), 0u);
     EXPECT_EQ(doc.note(doc.fields()[doc.find("Safety_height")], false), "will be used as 1000 m (above 1000 m)");
+    EXPECT_EQ(doc.note(doc.fields()[doc.find("Active Airspace Classes")], false), "");
+    auto& step = doc.fields()[doc.find("Time_step")];
+    step.value = "31,5";
+    EXPECT_NE(doc.problem(step, false), "");
+    step.value = "30.5";
+    EXPECT_EQ(doc.problem(step, false), "");
+    EXPECT_TRUE(doc.invalid(false).empty());
 }
 
 // The CUP slots as the form lists them are the names it accepts.
