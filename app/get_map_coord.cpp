@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/setup_exchange.hpp"
+#include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
@@ -12,17 +13,35 @@
 
 namespace {
 
-void error_box(const std::string& text) {
+void error_box(const std::string& text, int32_t level = s_error) {
     std::string msg = text;
-    int32_t st = s_error;
+    int32_t st = level;
     error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
 }
+
+// Areas chosen for the flight being loaded: the first download, and the one more that is asked when
+// the first did not cover the flight. A download has been made in this load while qgot_srtm is set
+// (the load road clears it when a load starts).
+int g_areas_chosen = 0;
 
 }  // namespace
 
 int32_t get_map_coord() {
-    const SetupExchange x = make_setup_exchange("Rangeguard_Map_TMP_", ".txt");
     const bool fr = cmndta001.qfr;
+    const bool again = rguard00.qgot_srtm;
+    if (!again) g_areas_chosen = 0;
+    if (again && g_areas_chosen >= 2) {
+        // Twice downloaded and still not covered: asking round after round would never end.
+        log_message_f(fr ? "{W}\"Le terrain téléchargé ne couvre toujours pas ce vol : plus de téléchargement\""
+                         : "{W}\"The terrain downloaded still does not cover this flight: nothing more is downloaded\"");
+        error_box(fr ? "Le terrain téléchargé ne couvre toujours pas ce vol : rien de plus n'est téléchargé./"
+                       "Choisissez une zone qui contient le vol et 30 km autour, ou un terrain avec Config. > Terrain (IGC)."
+                     : "The terrain downloaded still does not cover this flight: nothing more is downloaded./"
+                       "Choose an area that holds the flight and 30 km around it, or a terrain with Setup > Terrain (IGC).",
+                  s_warning);
+        return 0;
+    }
+    const SetupExchange x = make_setup_exchange("Rangeguard_Map_TMP_", ".txt");
 
     setup::MapArea box;
     box.lat_min = mapmap02.min_lat;
@@ -53,14 +72,32 @@ int32_t get_map_coord() {
         setup::MapArea a;
         std::string why;
         if (!setup_file_changed(before, after)) {
+            // An editor that failed without choosing: nothing to download (not the last area again).
             console_free("map setup: the area file was not changed; nothing read back");
+            error_box(fr ? "L'éditeur de zone n'a rendu aucune zone (code " + std::to_string(run.exit_code) +
+                               ") : pas de téléchargement./Voir le fichier : " + slash_safe(state_file("Map_Setup_Logfile.txt"))
+                         : "The map-area editor gave no area (code " + std::to_string(run.exit_code) +
+                               "): nothing is downloaded./See file: " + slash_safe(state_file("Map_Setup_Logfile.txt")),
+                      s_warning);
+            result = 0;
         } else if (!setup::parse_map_area(after.bytes, a, why) || !(why = setup::map_area_problem(a, fr)).empty()) {
             // A download of an area nobody chose is worse than none.
             console_free("map setup: " + why);
-            error_box(fr ? "La zone rendue par l'éditeur de zone est illisible : pas de téléchargement./" + why
-                         : "The area returned by the map-area editor cannot be read: nothing is downloaded./" + why);
+            error_box(fr ? "La zone rendue par l'éditeur de zone est inutilisable : pas de téléchargement./" + why
+                         : "The area returned by the map-area editor cannot be used: nothing is downloaded./" + why);
+            result = 0;
+        } else if (setup::MapArea flight{mapmap02.min_lat, mapmap02.max_lat, mapmap02.min_lon, mapmap02.max_lon, "", false};
+                   again && !(why = setup::map_area_warning(a, flight, fr)).empty()) {
+            // The second area for this flight must serve it: a third round is not asked.
+            console_free("map setup: " + why);
+            error_box(fr ? "Le terrain déjà téléchargé ne couvre pas ce vol, et la nouvelle zone non plus : pas de "
+                           "téléchargement./" + why
+                         : "The terrain already downloaded does not cover this flight, nor does the new area: nothing is "
+                           "downloaded./" + why,
+                      s_warning);
             result = 0;
         } else {
+            ++g_areas_chosen;
             mapmap02.min_lat_map = static_cast<float>(a.lat_min);
             mapmap02.max_lat_map = static_cast<float>(a.lat_max);
             mapmap02.min_lon_map = static_cast<float>(a.lon_min);

@@ -9,5 +9,9 @@
 // 0 when nothing is to be downloaded (cancelled, or the exchange file could not be written or read);
 // otherwise the editor's exit code (32: setup problem, told in a box naming Map_Setup_Logfile.txt).
 // Only a positive code other than 32 with a file the editor replaced is read back: the download area
-// min_lat_map .. max_lon_map, new_trnfile, qdelasc, and qgentrn (a terrain name was given).
+// min_lat_map .. max_lon_map, new_trnfile, qdelasc, and qgentrn (a terrain name was given). A positive
+// code with the file unchanged (an editor that failed) gives 0 and a message: nothing is downloaded.
+// Within one load (qgot_srtm set: an area was already downloaded and did not cover the flight), the
+// editor runs once more; that second area must hold the flight and its margin, else 0 with a message;
+// a third round gives 0 with a message at once.
 int32_t get_map_coord();

@@ -42,9 +42,12 @@ int32_t set_prm() {
     }
     const SetupFileStamp before = setup_file_stamp(x.file);
 
-    // The editor names the settings file these settings are kept in, not the exchange copy.
-    const SetupRun run =
-        run_setup_program("rangeguard-setup", x.file, {{std::string(setup::kShownSettingsFile), setup_file_default()}});
+    // The editor names the settings file these settings came from, not the exchange copy, and the
+    // file Save setup writes them to when that is another one.
+    const std::string source = settings_source_file().empty() ? setup_file_default() : settings_source_file();
+    const SetupRun run = run_setup_program("rangeguard-setup", x.file,
+                                           {{std::string(setup::kShownSettingsFile), source},
+                                            {std::string(setup::kSaveSettingsFile), setup_file_default()}});
     if (run.cmd_status == 0 && run.exit_code == 32) {
         const std::string log = slash_safe(state_file("Setup_Logfile.txt"));
         std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : " + log
@@ -52,8 +55,12 @@ int32_t set_prm() {
         int32_t st = s_error;
         error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
     } else if (run.cmd_status == 0 && run.exit_code > 0) {
-        if (setup_file_changed(before, setup_file_stamp(x.file))) {
-            const int32_t rd = rd_local_ini(x.file);
+        const SetupFileStamp after = setup_file_stamp(x.file);
+        if (setup_file_changed(before, after)) {
+            // A value emptied in the editor is empty in the running program too, as at the next start.
+            const std::vector<std::string> reset = settings_keys_to_reset(before.bytes, after.bytes);
+            for (const std::string& k : reset) console_free("setup: " + k + " emptied");
+            const int32_t rd = rd_setup_exchange(x.file, reset);
             console_free("rd_local_ini " + std::to_string(rd));
             if (refresh_hook()) refresh_hook()();
             rguard00.qfc_chg = std::fabs(loca00.fcalc - fcalc_before) > 0.01f;

@@ -11,7 +11,9 @@
 // bits 2 (the check's results are stale) and 4 (a shown reach area must be computed again). A code
 // below 0 (the editor ended by a signal) changes nothing. Test "result > 0" before the bits.
 // The settings file is read back only when the editor returned a positive code other than 32 and
-// replaced the file; then the option vector is rebuilt (set_prm_refresh), qfc_chg tells whether the
+// replaced the file; a value the editor emptied takes its start-up value (a CUP file or the airspace
+// file emptied is no longer used), as at the next start; then the option vector is rebuilt
+// (set_prm_refresh), qfc_chg tells whether the
 // working glide ratio moved by more than 0.01, and the task's sectors are rebuilt when the finish
 // minimum altitude moved by more than 0.1 m.
 int32_t set_prm();

@@ -17,6 +17,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
 std::string setup_exchange_name(std::string_view prefix, std::string_view ext) {
     std::string name(prefix);
     for (int i = 0; i < 20; ++i) {
@@ -59,13 +69,22 @@ bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& afte
     return before.bytes != after.bytes || before.inode != after.inode || before.mtime_ns != after.mtime_ns;
 }
 
+std::vector<std::pair<std::string, std::string>> child_dialog_environment() {
+    const char* script = std::getenv("RANGEGUARD_DIALOG_SCRIPT");
+    const char* forced = std::getenv("RANGEGUARD_DIALOGS");
+    const bool scripted = (script && *script) || (forced && lower_ascii(forced) == "script");
+    if (!scripted) return {};
+    return {{"RANGEGUARD_DIALOG_SCRIPT", ""}, {"RANGEGUARD_DIALOGS", "none"}};
+}
+
 SetupRun run_setup_program(std::string_view program, const std::string& file,
                            const std::vector<std::pair<std::string, std::string>>& env) {
     SetupRun r;
     const std::string path = cmndta000.app_path + std::string(program);
     ProcessRequest req;
     req.argv = {path, "-keep", cmndta001.qfr ? "-FR" : "-EN", "-F:" + file};
-    req.env = env;
+    req.env = child_dialog_environment();
+    req.env.insert(req.env.end(), env.begin(), env.end());
     // Without a display the editors ask on the terminal we were started from, if any.
     req.stdin_null = false;
     std::string line;

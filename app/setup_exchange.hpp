@@ -32,8 +32,14 @@ SetupFileStamp setup_file_stamp(const std::string& path);
 // True when the file is gone or is not the file (or the text) it was.
 bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& after);
 
+// What a setup program started by this one finds of the dialog settings: a dialog script answers the
+// program that was started with it, never the editor it starts (the editor would play the script
+// from its first line). When this run's dialogs are scripted, nobody is there to answer the editor:
+// it gets no script and no dialogs ("none": it ends without a change, never waiting).
+std::vector<std::pair<std::string, std::string>> child_dialog_environment();
+
 // Runs program (a bare name, taken from the program folder) with "-keep", "-FR" or "-EN" and
-// "-F:" + file, and `env` added to its environment, and waits. cmd_status 0 when it ran, 1 when it could not be run (missing, not
+// "-F:" + file, the dialog environment above and `env` added to its environment, and waits. cmd_status 0 when it ran, 1 when it could not be run (missing, not
 // executable, or the exit status 126 or 127). exit_code: the program's exit code; an end by a signal
 // gives minus the signal number. The argument vector goes to the log and the console.
 struct SetupRun {

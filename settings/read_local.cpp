@@ -1,9 +1,11 @@
 #include "settings/read_local.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include "foundation/hvc.hpp"
@@ -23,6 +25,10 @@ namespace {
 
 constexpr std::size_t kLineMax = settings_line_max;  // a longer line is cut
 constexpr int kKeyTableMax = 50;       // key codes kept for the duplicate count
+constexpr float kNone = std::numeric_limits<float>::lowest();  // no bound below
+constexpr float kOpen = std::numeric_limits<float>::max();     // no bound above
+
+bool qfr() { return cmndta001.qfr; }
 
 // State of one reading.
 struct Reader {
@@ -32,7 +38,97 @@ struct Reader {
     int ncup_lines = 0;          // "CupFile" lines met in this file
     std::vector<int32_t> tmpkey; // key codes read, in file order
     int nkeys = 0;               // lines whose key the reader knows
+    SettingsValueCheck check;    // how the value of the line being applied was taken
+    bool told = false;           // the line's handler has told the log of it already
 };
+
+// ---- The bounds of the numbers -----------------------------------------------------------------------
+
+const std::vector<SettingsBound> kBounds = {
+    {"Time_step", 1.0f, 600.0f, kNone, false, "s"},
+    {"Paths_frequency", 1.0f, kOpen, kNone, false, ""},
+    {"Ground_clearance", 10.0f, 1000.0f, kNone, false, "m"},
+    {"Safety_height", 0.0f, 1000.0f, kNone, false, "m"},
+    {"Min_AGL_height", 0.0f, 1000.0f, kNone, false, "m"},
+    {"Finish_Min_Alt", 0.0f, 10000.0f, kNone, false, "m"},
+    {"Working_L/D", 2.0f, 100.0f, 0.0f, true, ""},
+    {"L/D_Sfty_Fact", 10.0f, 100.0f, kNone, false, "%"},
+    {"Transition_Speed", 0.0f, 200.0f, kNone, false, "km/h"},
+    {"Wind_Speed", 0.0f, 200.0f, kNone, false, "km/h"},
+    {"ENL_Threshold", kNone, kOpen, 0.0f, true, ""},
+    {"TP_separation", kNone, kOpen, 0.0f, true, "m"},
+    {"Max_Reachable_Area_Size", kNone, kOpen, 0.0f, true, "m"},  // its grid is cut to reach_half_side_max
+    {"Grid_size", kNone, 3.0f, 0.0f, false, ""},
+    {"Max_Grid_size", kNone, 3.0f, 0.0f, false, ""},
+    {"Max_passes", 1.0f, kOpen, 0.0f, false, ""},
+    {"Interpolation_threshold", 0.0f, 1000.0f, kNone, false, "m"},
+    {"Number_of_threads", 1.0f, float(mxthrds), kNone, false, ""},
+    {"Display_Reachable", kNone, kOpen, 1.0f, false, ""},
+    {"Display_map", 1.0f, 3.0f, kNone, false, ""},
+    {"Max_Arrival_Height_Shown", 0.0f, kOpen, kNone, false, "m"},
+    {"Default_Map", 0.0f, 3.0f, kNone, false, ""},
+    {"Airspace_proximity_factor", 1.0f, 5.0f, kNone, false, ""},
+    {"Airspace_Margin", 25.0f, kOpen, kNone, false, "km"},
+};
+
+std::string num_text(float x) { return trim_decimals(fmt_f(x, 16, 4)); }
+std::string with_unit(float x, std::string_view unit) {
+    return num_text(x) + (unit.empty() ? std::string() : (unit == "%" ? "" : " ") + std::string(unit));
+}
+
+// The line's value is taken otherwise than it is written.
+void misread(Reader& r, const std::string& used, const std::string& en, const std::string& fr) {
+    r.check.use = ValueUse::misread;
+    r.check.used = used;
+    r.check.reason = qfr() ? fr : en;
+}
+
+// Text left after the number of a single-number value is not read: told.
+void trailing(Reader& r, std::string_view v, const std::vector<std::string_view>& unit_words, const std::string& used) {
+    const std::string rest = text_after_number(v, unit_words);
+    if (rest.empty()) return;
+    const bool comma = rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9';
+    misread(r, used,
+            "\"" + rest + "\" after the number is not read" + (comma ? " (the decimal point is written '.')" : ""),
+            "« " + rest + " » après le nombre n'est pas lu" + (comma ? " (la virgule décimale s'écrit « . »)" : ""));
+}
+
+// x brought within the bounds of `key`; false when the bounds do not take it (the setting then keeps
+// its value). How it was taken goes into the line's check.
+bool bounded(Reader& r, std::string_view key, float& x) {
+    const SettingsBound* b = settings_bound(key);
+    if (!b) return true;
+    const bool fr = qfr();
+    auto bound_text = [&](float v) { return with_unit(v, b->unit); };
+    if (b->ignored_below != kNone && (x < b->ignored_below || (b->ignored_at && x == b->ignored_below))) {
+        if (r.check.use == ValueUse::as_written) {
+            r.check.use = ValueUse::ignored;
+            r.check.reason = b->ignored_at ? bound_text(b->ignored_below) + (fr ? " ou moins" : " or below")
+                                           : (fr ? "sous " : "below ") + bound_text(b->ignored_below);
+        }
+        return false;
+    }
+    const float y = std::min(std::max(x, b->lo), b->hi);
+    if (y != x) {
+        r.check.used = bound_text(y);
+        if (r.check.use == ValueUse::as_written) {
+            r.check.use = ValueUse::clamped;
+            r.check.reason = y > x ? (fr ? "sous " : "below ") + bound_text(b->lo) : (fr ? "au-dessus de " : "above ") + bound_text(b->hi);
+        }
+    }
+    x = y;
+    return true;
+}
+
+// A logical value: only 1, Y or y as first character mean yes; 0, N or n mean no; anything else is
+// read as no, which is told.
+bool logical(Reader& r, const std::string& v) {
+    const bool yes = is_true(v);
+    const char c = v.empty() ? '0' : v[0];
+    if (!yes && c != '0' && c != 'N' && c != 'n')
+        misread(r, "0", "read as 0, no (yes is 1 or Y, no is 0 or N)", "lu comme 0, non (oui : 1 ou Y, non : 0 ou N)");
+    return yes;
+}
 
 // A handler applies one value; it returns 0 when the value was applied or ignored by the table's rule,
 // non-zero when it cannot be read (the member is then unchanged).
@@ -40,43 +136,59 @@ using Handler = int (*)(Reader&, const std::string&);
 
 // ---- Value forms ---------------------------------------------------------------------------------
 
-// The first item of the value as an integer or a real, free format. 0 when read.
-int rd_int(const std::string& v, int32_t& x) {
+// The first item of the value as an integer or a real, free format. 0 when read; text after the
+// number is told.
+int rd_int(Reader& r, const std::string& v, int32_t& x) {
     int32_t y = x;
     if (list_read(v, y) != LR_OK) return 1;
     x = y;
+    trailing(r, v, {}, std::to_string(y));
     return 0;
 }
-int rd_real(const std::string& v, float& x) {
+int rd_real(Reader& r, const std::string& v, float& x) {
     float y = x;
     if (list_read(v, y) != LR_OK || !std::isfinite(y)) return 1;
     x = y;
+    trailing(r, v, {}, num_text(y));
     return 0;
 }
-int rd_alt(const std::string& v, float& m) {
+int rd_alt(Reader& r, const std::string& v, float& m) {
     float y = 0.0f;
     if (decode_alt(v, units.nunitalt, y) != 0 || !std::isfinite(y)) return 1;
     m = y;
+    trailing(r, v, {"m", "ft"}, with_unit(y, "m"));
     return 0;
 }
-int rd_dist(const std::string& v, float& m) {
+int rd_dist(Reader& r, const std::string& v, float& m) {
     float y = 0.0f;
     if (decode_dist(v, units.nunitdis, y) != 0 || !std::isfinite(y)) return 1;
     m = y;
+    trailing(r, v, {"km", "nm", "m"}, with_unit(y, "m"));
     return 0;
 }
-int rd_speed(const std::string& v, float& kmh) {
+int rd_speed(Reader& r, const std::string& v, float& kmh) {
     float y = 0.0f;
     if (decode_speed(v, units.nunitv, y) != 0 || !std::isfinite(y)) return 1;
     kmh = y;
+    trailing(r, v, {"km/h", "kmh", "kph", "kt", "kts"}, with_unit(y, "km/h"));
     return 0;
 }
-int32_t colour(const std::string& v) {
+// A colour: one of the names, or "#" and six hexadecimal digits; anything else is told (grey, or
+// the digits that were read).
+int32_t colour(Reader& r, const std::string& v) {
     std::string t = v;
-    return txt2rgb(t);
+    const int32_t c = txt2rgb(t);
+    const std::string u = trimmed(t);  // upper case
+    bool known = false;
+    for (std::string_view n : {"BLACK", "WHITE", "GREY", "GRAY", "RED", "GREEN", "BLUE", "CYAN", "MAGENTA", "YELLOW"})
+        known = known || u == n;
+    if (!known && u.size() == 7 && u[0] == '#')
+        known = std::all_of(u.begin() + 1, u.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+    if (!known)
+        misread(r, rgb2txt(c), "not a colour (a name such as red, or #RRGGBB)",
+                "pas une couleur (un nom comme red, ou #RRGGBB)");
+    return c;
 }
-
-float clampf(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 
 std::string num(float x) {
     std::string b;
@@ -112,7 +224,7 @@ std::string after_last_slash(std::string_view s) {
 // ---- Handlers ------------------------------------------------------------------------------------
 
 #define FLAG(name, member) \
-    int name(Reader&, const std::string& v) { (member) = is_true(v); return 0; }
+    int name(Reader& r, const std::string& v) { (member) = logical(r, v); return 0; }
 
 FLAG(h_auto_ld, rguard00.qautowg)
 FLAG(h_optimise, rguard00.qopt_sort)
@@ -135,88 +247,89 @@ FLAG(h_simplify_as, as0003.qcoarsedist)
 FLAG(h_confirm_upd, rguard00.qupdconf)
 #undef FLAG
 
-int h_time_step(Reader&, const std::string& v) {
+int h_time_step(Reader& r, const std::string& v) {
     float x = loca00.dt_chk;
-    if (rd_real(v, x)) return 1;
-    loca00.dt_chk = clampf(x, 1.0f, 600.0f);
+    if (rd_real(r, v, x)) return 1;
+    if (bounded(r, "Time_step", x)) loca00.dt_chk = x;
     return 0;
 }
-int h_paths_freq(Reader&, const std::string& v) {
+int h_paths_freq(Reader& r, const std::string& v) {
     int32_t n = loca00.ngra;
-    if (rd_int(v, n)) return 1;
-    loca00.ngra = std::max(n, 1);
+    if (rd_int(r, v, n)) return 1;
+    float x = float(n);
+    if (bounded(r, "Paths_frequency", x)) loca00.ngra = std::max(n, 1);
     return 0;
 }
-int h_ground_clear(Reader&, const std::string& v) {
+// An altitude key: read, bounded, stored.
+int bounded_alt(Reader& r, const std::string& v, std::string_view key, float& member) {
     float x = 0.0f;
-    if (rd_alt(v, x)) return 1;
-    loca00.sfty_g = clampf(x, 10.0f, 1000.0f);
+    if (rd_alt(r, v, x)) return 1;
+    if (bounded(r, key, x)) member = x;
     return 0;
 }
-int h_safety_h(Reader&, const std::string& v) {
-    float x = 0.0f;
-    if (rd_alt(v, x)) return 1;
-    loca00.sfty_h = clampf(x, 0.0f, 1000.0f);
-    return 0;
-}
-int h_min_agl(Reader&, const std::string& v) {
-    float x = 0.0f;
-    if (rd_alt(v, x)) return 1;
-    loca00.sfty_f = clampf(x, 0.0f, 1000.0f);
-    return 0;
-}
-int h_finish_min(Reader&, const std::string& v) {
-    float x = 0.0f;
-    if (rd_alt(v, x)) return 1;
-    rd_fpl_4.finishminalt = clampf(x, 0.0f, 10000.0f);
+int h_ground_clear(Reader& r, const std::string& v) { return bounded_alt(r, v, "Ground_clearance", loca00.sfty_g); }
+int h_safety_h(Reader& r, const std::string& v) { return bounded_alt(r, v, "Safety_height", loca00.sfty_h); }
+int h_min_agl(Reader& r, const std::string& v) { return bounded_alt(r, v, "Min_AGL_height", loca00.sfty_f); }
+int h_finish_min(Reader& r, const std::string& v) {
+    if (bounded_alt(r, v, "Finish_Min_Alt", rd_fpl_4.finishminalt)) return 1;
     console_free("FinishMinAlt " + num(rd_fpl_4.finishminalt));
     return 0;
 }
-int h_working_ld(Reader&, const std::string& v) {
+int h_working_ld(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_real(v, x)) return 1;
-    if (x <= 0.0f) return 0;
-    x = clampf(x, 2.0f, 100.0f);
+    if (rd_real(r, v, x)) return 1;
+    if (!bounded(r, "Working_L/D", x)) return 0;
     loca00.fcalc = x;
     loca00.fcalc_igc = x;
     return 0;
 }
-int h_ld_factor(Reader&, const std::string& v) {
+int h_ld_factor(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_real(v, x)) return 1;
-    loca00.fcoeff = clampf(x, 10.0f, 100.0f) / 100.0f;
+    if (rd_real(r, v, x)) return 1;
+    if (bounded(r, "L/D_Sfty_Fact", x)) loca00.fcoeff = x / 100.0f;
     return 0;
 }
-int h_vtrans(Reader&, const std::string& v) {
+int h_vtrans(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_speed(v, x)) return 1;
-    loca00.vtrans = clampf(x, 0.0f, 200.0f) / 3.6f;
+    if (rd_speed(r, v, x)) return 1;
+    if (bounded(r, "Transition_Speed", x)) loca00.vtrans = x / 3.6f;
     console_free("vtrans " + num(loca00.vtrans));
     return 0;
 }
 int h_wind_speed(Reader& r, const std::string& v) {
     float x = 0.0f;
-    int st = rd_speed(v, x);
-    if (st == 0) r.wind_speed = clampf(x, 0.0f, 200.0f);
+    int st = rd_speed(r, v, x);
+    if (st == 0 && bounded(r, "Wind_Speed", x)) r.wind_speed = x;
     console_free("wnd " + num(r.wind_speed) + " " + std::to_string(st));
     return st;
 }
+// The direction the wind comes from, taken within 0..360: -90 is 270, 400 is 40.
 int h_wind_dir(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_real(v, x)) return 1;
-    r.wind_dir = clampf(x, 0.0f, 360.0f);
+    if (rd_real(r, v, x)) return 1;
+    if (x < 0.0f || x > 360.0f) {
+        float y = std::fmod(x, 360.0f);
+        if (y < 0.0f) y += 360.0f;
+        if (r.check.use == ValueUse::as_written) {
+            r.check.use = ValueUse::wrapped;
+            r.check.reason = qfr() ? "une direction se compte de 0 à 360" : "a direction counts from 0 to 360";
+        }
+        r.check.used = num_text(y);
+        x = y;
+    }
+    r.wind_dir = x;
     return 0;
 }
-int h_enl(Reader&, const std::string& v) {
+int h_enl(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_real(v, x)) return 1;
-    if (x > 0.0f) rdigc001.enl_thr = x;
+    if (rd_real(r, v, x)) return 1;
+    if (bounded(r, "ENL_Threshold", x)) rdigc001.enl_thr = x;
     return 0;
 }
-int h_tp_sep(Reader&, const std::string& v) {
+int h_tp_sep(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_real(v, x)) return 1;
-    if (x > 0.0f) rd_fpl_4.tp_septhr = x;
+    if (rd_real(r, v, x)) return 1;
+    if (bounded(r, "TP_separation", x)) rd_fpl_4.tp_septhr = x;
     return 0;
 }
 
@@ -245,13 +358,22 @@ int h_cupfile(Reader& r, const std::string& v) {
     rguard01.cupurl(loca00.nbcup).clear();
     return 0;
 }
-int h_la_select(Reader&, const std::string& v) {
+int h_la_select(Reader& r, const std::string& v) {
     if (v.find(',') != std::string::npos) {
         std::string rest = v;
+        bool readable = true;
         for (int i = 0; i <= 4; ++i) {
             std::string item;
             extract_comma(rest, item);
+            item = trimmed(left_adjust(item));
             lz0000.quse(i) = is_true(item);
+            readable = readable && !item.empty() && std::string_view("01YyNn").find(item[0]) != std::string_view::npos;
+        }
+        if (!readable || !trimmed(rest).empty()) {
+            std::string used;
+            for (int i = 0; i <= 4; ++i) used += std::string(i ? "," : "") + (lz0000.quse(i) ? "1" : "0");
+            misread(r, used, "five values 1 or 0 are read, one per class of field",
+                    "cinq valeurs 1 ou 0 sont lues, une par classe de terrain");
         }
     } else {
         rguard01.listfile = v;
@@ -292,10 +414,11 @@ int h_user_folder(Reader&, const std::string& v) {
     return 0;
 }
 
-int h_reach_size(Reader&, const std::string& v) {
+int h_reach_size(Reader& r, const std::string& v) {
     float d = 0.0f;
-    if (rd_dist(v, d)) return 1;
-    if (d <= 0.0f) return 0;
+    if (rd_dist(r, v, d)) return 1;
+    float asked = d;
+    if (!bounded(r, "Max_Reachable_Area_Size", asked)) return 0;
     // Half the side in 90 m cells, plus one, raised to a multiple of 4.
     double half = std::floor(static_cast<double>(d * 0.5f / 90.0f));
     int32_t n = static_cast<int32_t>(std::min(half, 1.0e6)) + 1;
@@ -307,16 +430,23 @@ int h_reach_size(Reader&, const std::string& v) {
                                  std::to_string((2 * n - 2) * 90 / 1000) + " km";
         console_free(text);
         log_message_f("{W}\"" + text + "\"");
+        r.told = true;
+        if (r.check.use != ValueUse::misread) {
+            r.check.use = ValueUse::clamped;
+            r.check.reason = qfr() ? "trop grand pour la mémoire" : "too large for memory";
+        }
+        r.check.used = std::to_string((2 * n - 2) * 90 / 1000) + " km";
     }
     rguard00.nrcdim0 = 2 * n + 1;
     console_free("Max_Reachable_Area_Size - READ " + num(d) + " " + std::to_string(n));
     return 0;
 }
 int32_t pow2(int32_t k) { return 1 << std::clamp(k, 0, 30); }
-int h_grid_size(Reader&, const std::string& v) {
+int h_grid_size(Reader& r, const std::string& v) {
     int32_t k = 0;
-    if (rd_int(v, k)) return 1;
-    if (k < 0) return 0;
+    if (rd_int(r, v, k)) return 1;
+    float x = float(k);
+    if (!bounded(r, "Grid_size", x)) return 0;
     k = std::min(k, 3);
     rguard00.k_gri = k;
     rguard00.min_gri = pow2(k);
@@ -325,168 +455,207 @@ int h_grid_size(Reader&, const std::string& v) {
                  std::to_string(rguard00.max_gri));
     return 0;
 }
-int h_max_grid(Reader&, const std::string& v) {
+int h_max_grid(Reader& r, const std::string& v) {
     int32_t k = 0;
-    if (rd_int(v, k)) return 1;
-    if (k < 0) return 0;
+    if (rd_int(r, v, k)) return 1;
+    float x = float(k);
+    if (!bounded(r, "Max_Grid_size", x)) return 0;
     rguard00.k_mxgri = std::max(std::max(rguard00.k_gri, 0), std::min(k, 3));
+    if (rguard00.k_mxgri > k && r.check.use == ValueUse::as_written) {
+        r.check.use = ValueUse::clamped;
+        r.check.used = std::to_string(rguard00.k_mxgri);
+        r.check.reason = qfr() ? "pas moins que Grid_size" : "not below Grid_size";
+    }
     rguard00.max_gri = pow2(rguard00.k_mxgri);
     console_free("Max_Grid_size " + std::to_string(rguard00.k_mxgri) + " " + std::to_string(rguard00.min_gri) +
                  " " + std::to_string(rguard00.max_gri));
     return 0;
 }
-int h_max_passes(Reader&, const std::string& v) {
+int h_max_passes(Reader& r, const std::string& v) {
     int32_t n = 0;
-    if (rd_int(v, n)) return 1;
-    if (n < 0) return 0;
-    rguard00.max_pass = std::max(n, 1);
+    if (rd_int(r, v, n)) return 1;
+    float x = float(n);
+    if (bounded(r, "Max_passes", x)) rguard00.max_pass = std::max(n, 1);
     return 0;
 }
-int h_interp(Reader&, const std::string& v) {
-    float x = 0.0f;
-    if (rd_alt(v, x)) return 1;
-    rguard00.int_thr = clampf(x, 0.0f, 1000.0f);
-    return 0;
-}
-int h_threads(Reader&, const std::string& v) {
+int h_interp(Reader& r, const std::string& v) { return bounded_alt(r, v, "Interpolation_threshold", rguard00.int_thr); }
+// Out of the reader's range, the thread count is told and brought within it; how many threads run
+// is decided where they are used.
+int h_threads(Reader& r, const std::string& v) {
     int32_t n = rguard00.num_threads;
-    int st = rd_int(v, n);
-    if (st == 0) rguard00.num_threads = std::clamp(n, 1, mxthrds);
+    int st = rd_int(r, v, n);
+    float x = float(n);
+    if (st == 0 && bounded(r, "Number_of_threads", x)) rguard00.num_threads = std::clamp(n, 1, mxthrds);
     console_free("THREADS " + std::to_string(rguard00.num_threads) + " " + std::to_string(st));
     return st;
 }
-int h_disp_reach(Reader&, const std::string& v) {
+int h_disp_reach(Reader& r, const std::string& v) {
     int32_t n = 0;
-    if (rd_int(v, n)) return 1;
-    if (n >= 1) rguard00.ndisreach = n;
+    if (rd_int(r, v, n)) return 1;
+    float x = float(n);
+    if (bounded(r, "Display_Reachable", x)) rguard00.ndisreach = n;
     return 0;
 }
 
-// "Units" acts through set_units, which the reading calls for every line.
-int h_units(Reader&, const std::string&) { return 0; }
-int h_display_map(Reader&, const std::string& v) {
+// "Units" acts through set_units, which the reading calls for every line; a value that selects no
+// unit system keeps the one in force, which is told.
+int h_units(Reader& r, const std::string& v) {
+    const std::string_view head = std::string_view(v).substr(0, 3);
+    if (head != "Met" && head != "Imp" && head != "Aus")
+        misread(r, units.nunit == 1 ? "Imperial" : units.nunit == 2 ? "Australian" : "Metric",
+                "not Metric, Imperial or Australian: the units in force stay",
+                "ni Metric, ni Imperial, ni Australian : les unités en cours restent");
+    return 0;
+}
+int h_display_map(Reader& r, const std::string& v) {
     int32_t n = rguard00.displaymap;
-    if (rd_int(v, n)) return 1;
-    rguard00.displaymap = std::clamp(n, 1, 3);
+    if (rd_int(r, v, n)) return 1;
+    float x = float(n);
+    if (bounded(r, "Display_map", x)) rguard00.displaymap = std::clamp(n, 1, 3);
     return 0;
 }
-int h_arr_alt(Reader&, const std::string& v) {
-    float x = 0.0f;
-    if (rd_alt(v, x)) return 1;
-    loca00.arralt = std::max(x, 0.0f);
-    return 0;
-}
-int h_show_arr(Reader&, const std::string& v) { return rd_int(v, loca00.m_arralt); }
-int h_plane_scale(Reader&, const std::string& v) { return rd_real(v, rguard00.planescale); }
-int h_wind_scale(Reader&, const std::string& v) { return rd_real(v, rguard00.windscale); }
-int h_wind_col(Reader&, const std::string& v) {
-    rguard00.colwnd1 = colour(v);
+int h_arr_alt(Reader& r, const std::string& v) { return bounded_alt(r, v, "Max_Arrival_Height_Shown", loca00.arralt); }
+int h_show_arr(Reader& r, const std::string& v) { return rd_int(r, v, loca00.m_arralt); }
+int h_plane_scale(Reader& r, const std::string& v) { return rd_real(r, v, rguard00.planescale); }
+int h_wind_scale(Reader& r, const std::string& v) { return rd_real(r, v, rguard00.windscale); }
+int h_wind_col(Reader& r, const std::string& v) {
+    rguard00.colwnd1 = colour(r, v);
     rguard00.colwnd2 = derive_colour(rguard00.colwnd1, true);
     return 0;
 }
-int h_task_width(Reader&, const std::string& v) { return rd_real(v, rguard00.widtsk); }
-int h_task_col(Reader&, const std::string& v) {
-    rguard00.coltsk = colour(v);
+int h_task_width(Reader& r, const std::string& v) { return rd_real(r, v, rguard00.widtsk); }
+int h_task_col(Reader& r, const std::string& v) {
+    rguard00.coltsk = colour(r, v);
     return 0;
 }
-int h_wx_col(Reader&, const std::string& v) {
-    rguard00.colwxz = colour(v);
+int h_wx_col(Reader& r, const std::string& v) {
+    rguard00.colwxz = colour(r, v);
     return 0;
 }
-int h_border_col(Reader&, const std::string& v) {
-    rguard00.colrng = colour(v);
+int h_border_col(Reader& r, const std::string& v) {
+    rguard00.colrng = colour(r, v);
     rguard00.colrnginv = derive_colour(rguard00.colrng, false);
     return 0;
 }
-int h_slope1(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_smin); }
-int h_slope2(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_smax); }
-int h_contrast(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_cntr); }
-int h_sun_angle(Reader&, const std::string& v) { return rd_real(v, relsh001.relsh_swnd); }
-int h_default_map(Reader&, const std::string& v) {
+int h_slope1(Reader& r, const std::string& v) { return rd_real(r, v, relsh001.relsh_smin); }
+int h_slope2(Reader& r, const std::string& v) { return rd_real(r, v, relsh001.relsh_smax); }
+int h_contrast(Reader& r, const std::string& v) { return rd_real(r, v, relsh001.relsh_cntr); }
+int h_sun_angle(Reader& r, const std::string& v) { return rd_real(r, v, relsh001.relsh_swnd); }
+int h_default_map(Reader& r, const std::string& v) {
     int32_t n = rguard00.nrelsha;
-    if (rd_int(v, n)) return 1;
-    rguard00.nrelsha = std::clamp(n, 0, 3);
+    if (rd_int(r, v, n)) return 1;
+    float x = float(n);
+    if (bounded(r, "Default_Map", x)) rguard00.nrelsha = std::clamp(n, 0, 3);
     return 0;
 }
 
-// "a" then "b" split at the first `sep`; each applied when it reads; only "b" failing is an error.
-int split_pair(const std::string& v, char sep, int32_t& a, int32_t& b) {
+// "a" then "b" split at the first `sep`; each applied when it reads; only "b" failing is an error (a
+// first number that cannot be read is told).
+int split_pair(Reader& r, const std::string& v, char sep, int32_t& a, int32_t& b) {
     std::size_t k = v.find(sep);
     std::string first = v.substr(0, k);
     std::string second = k == std::string::npos ? std::string() : v.substr(k + 1);
-    rd_int(first, a);
-    return rd_int(second, b);
+    const bool first_read = rd_int(r, first, a) == 0;
+    const int st = rd_int(r, second, b);
+    if (st == 0 && !first_read)
+        misread(r, std::to_string(a) + std::string(1, sep) + std::to_string(b),
+                "the first number cannot be read: it keeps its value", "le premier nombre est illisible : il garde sa valeur");
+    return st;
 }
-int h_window_size(Reader&, const std::string& v) {
+int h_window_size(Reader& r, const std::string& v) {
     if (v == "FULL") {
         rguard02.wsize_x = -1;
         rguard02.wsize_y = -1;
         return 0;
     }
-    return split_pair(v, 'x', rguard02.wsize_x, rguard02.wsize_y);
+    return split_pair(r, v, 'x', rguard02.wsize_x, rguard02.wsize_y);
 }
-int h_window_pos(Reader&, const std::string& v) {
+int h_window_pos(Reader& r, const std::string& v) {
     if (v == "AUTO") {
         rguard02.wpos_x = -999999;
         rguard02.wpos_y = -999999;
         return 0;
     }
-    return split_pair(v, ',', rguard02.wpos_x, rguard02.wpos_y);
+    return split_pair(r, v, ',', rguard02.wpos_x, rguard02.wpos_y);
 }
 
 int h_asp_file(Reader&, const std::string& v) {
     as000c.aspfile = v;
     return 0;
 }
-int h_show_as(Reader&, const std::string& v) {
+// 0 hidden, 1 shown, 2 the active zones shown; another number is told.
+int h_show_as(Reader& r, const std::string& v) {
     int32_t n = 0;
-    if (rd_int(v, n)) return 1;
+    if (rd_int(r, v, n)) return 1;
     as0003.qshowas = n >= 1;
     as0003.qshowas_act = n == 2;
+    if (n < 0 || n > 2)
+        misread(r, n >= 1 ? "1" : "0", "0 (hidden), 1 (shown) or 2 (active zones) is read",
+                "0 (cachés), 1 (montrés) ou 2 (zones actives) est lu");
     return 0;
 }
-int h_as_mem(Reader&, const std::string& v) { return rd_int(v, as0003.as_maxmeg); }
-int h_as_prox(Reader&, const std::string& v) {
+int h_as_mem(Reader& r, const std::string& v) { return rd_int(r, v, as0003.as_maxmeg); }
+int h_as_prox(Reader& r, const std::string& v) {
     float x = 0.0f;
-    if (rd_real(v, x)) return 1;
-    as0002.as_near_fact = clampf(x, 1.0f, 5.0f);
+    if (rd_real(r, v, x)) return 1;
+    if (bounded(r, "Airspace_proximity_factor", x)) as0002.as_near_fact = x;
     return 0;
 }
-int h_as_info(Reader&, const std::string& v) {
+int h_as_info(Reader& r, const std::string& v) {
     float d = 0.0f;
-    if (rd_dist(v, d)) return 1;
+    if (rd_dist(r, v, d)) return 1;
     as0002.as_near_lis_dist = d;
     console_free("AS_near_lis_dist " + num(d));
     return 0;
 }
-int h_as_classes(Reader&, const std::string& v) {
+// Classes switched on: "ALL", or names separated by commas (a name without a comma is not read); a
+// name that is no class, or names after an empty item, are told.
+int h_as_classes(Reader& r, const std::string& v) {
     std::string u = v;
     majusc(u);
     if (u.find(',') == std::string::npos) {
         if (trimmed(u) == "ALL")
             for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = true;
+        else
+            misread(r, qfr() ? "(rien ne change)" : "(nothing changes)",
+                    "ALL, or classes separated by commas (C, for C alone)",
+                    "ALL, ou des classes séparées par des virgules (C, pour C seule)");
         return 0;
     }
-    std::string rest = u;
+    std::string rest = u, unknown;
     for (;;) {
         std::string item;
         extract_comma(rest, item);
-        item = trimmed(item);
+        item = trimmed(left_adjust(item));
         if (item.empty()) break;
+        bool known = false;
         for (int i = 0; i <= typ_unc; ++i)
-            if (item == as000c.typ0(i)) as0001.qseltyp(i) = true;
+            if (item == as000c.typ0(i)) {
+                as0001.qseltyp(i) = true;
+                known = true;
+            }
+        if (!known) unknown += (unknown.empty() ? "" : ", ") + item;
+    }
+    if (!trimmed(rest).empty()) unknown += (unknown.empty() ? "" : ", ") + trimmed(left_adjust(rest));
+    if (!unknown.empty()) {
+        std::string known;
+        for (int i = 0; i <= typ_unc; ++i) known += (i ? "," : "") + trimmed(as000c.typ0(i));
+        misread(r, qfr() ? "(ces noms ne sont pas lus)" : "(these names are not read)", "not read: " + unknown + " (classes: " + known + ")",
+                "non lus : " + unknown + " (classes : " + known + ")");
     }
     return 0;
 }
-int h_as_margin(Reader&, const std::string& v) {
+int h_as_margin(Reader& r, const std::string& v) {
     float d = 0.0f;
-    if (rd_dist(v, d)) return 1;
+    if (rd_dist(r, v, d)) return 1;
+    float km = float(nint(d / 1000.0f));
+    bounded(r, "Airspace_Margin", km);
     rguard00.maxtaskmargin = std::max(nint(d / 1000.0f), 25);
     return 0;
 }
 
-int h_version(Reader&, const std::string& v) { return rd_int(v, rguard00.nvers_f); }
-int h_auto_update(Reader&, const std::string& v) { return rd_int(v, cmndta001.nauto_upd); }
+int h_version(Reader& r, const std::string& v) { return rd_int(r, v, rguard00.nvers_f); }
+int h_auto_update(Reader& r, const std::string& v) { return rd_int(r, v, cmndta001.nauto_upd); }
 
 struct KeyEntry {
     std::string_view key;
@@ -602,7 +771,20 @@ const KeyBinding kKeyBindings[] = {
 };
 
 // Applies one line's key and value; 0 when applied or ignored, non-zero when the value cannot be read.
+// How the value was taken is left in r.check.
+int apply_line(Reader& r, const std::string& key, const std::string& value);
 int apply(Reader& r, const std::string& key, const std::string& value) {
+    r.check = SettingsValueCheck{};
+    r.told = false;
+    r.check.status = apply_line(r, key, value);
+    if (r.check.status != 0) {
+        const int32_t st = r.check.status;
+        r.check = SettingsValueCheck{};
+        r.check.status = st;
+    }
+    return r.check.status;
+}
+int apply_line(Reader& r, const std::string& key, const std::string& value) {
     // The unit system ("Units") for the lines after this one; factors and labels follow the language.
     set_units(key, value);
     if (key.substr(0, 3) == "Key") {
@@ -648,6 +830,21 @@ void no_web_name_warning(const std::string& file, const std::string& url) {
     error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
 }
 
+// A value the reader took otherwise than written: the same log line as for a value it cannot read,
+// saying what it did instead.
+void taken_line_warning(const std::string& file, int nline, const std::string& line, const SettingsValueCheck& c) {
+    const bool fr = cmndta001.qfr;
+    std::string what;
+    if (c.use == ValueUse::ignored)
+        what = fr ? "ignorée (" + c.reason + ") : le réglage garde sa valeur" : "ignored (" + c.reason + "): the setting keeps its value";
+    else
+        what = fr ? "prise comme " + c.used + " (" + c.reason + ")" : "used as " + c.used + " (" + c.reason + ")";
+    const std::string text =
+        file + (fr ? " ligne " : " line ") + std::to_string(nline) + (fr ? " : " : ": ") + line + (fr ? " : " : ": ") + what;
+    console_free(text);
+    log_message_f("{W}\"" + text + "\"");
+}
+
 void skipped_line_warning(const std::string& file, int nline, const std::string& line) {
     std::string text = cmndta001.qfr
         ? file + " ligne " + std::to_string(nline) + " : valeur illisible, ligne ignorée : " + line
@@ -666,14 +863,188 @@ std::vector<std::string_view> settings_read_keys() {
 }
 
 int32_t apply_settings_line(const std::string& key, const std::string& value) {
+    return check_settings_line(key, value).status;
+}
+
+SettingsValueCheck check_settings_line(const std::string& key, const std::string& value) {
     Reader r;
     r.file = "-";
-    return apply(r, key, value);
+    apply(r, key, value);
+    return r.check;
+}
+
+std::string settings_value_note(const SettingsValueCheck& c) {
+    const bool fr = cmndta001.qfr;
+    switch (c.use) {
+        case ValueUse::as_written: return {};
+        case ValueUse::ignored:
+            return fr ? "ignorée (" + c.reason + ") : le réglage garde sa valeur"
+                      : "ignored (" + c.reason + "): the setting keeps its value";
+        default: return (fr ? "sera pris comme " : "will be used as ") + c.used + " (" + c.reason + ")";
+    }
+}
+
+const std::vector<SettingsBound>& settings_bounds() { return kBounds; }
+
+const SettingsBound* settings_bound(std::string_view key) {
+    for (const SettingsBound& b : kBounds)
+        if (b.key == key) return &b;
+    return nullptr;
+}
+
+std::string text_after_number(std::string_view value, const std::vector<std::string_view>& unit_words) {
+    std::string_view v = value;
+    auto skip_blanks = [&v] {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    };
+    auto digits = [&v] {
+        std::size_t n = 0;
+        while (n < v.size() && v[n] >= '0' && v[n] <= '9') ++n;
+        v.remove_prefix(n);
+        return n;
+    };
+    skip_blanks();
+    const std::string_view whole = v;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+    std::size_t n = digits();
+    if (!v.empty() && v.front() == '.') {
+        v.remove_prefix(1);
+        n += digits();
+    }
+    if (n == 0) return trimmed(std::string(whole));  // no number at the start
+    if (v.size() >= 2 && std::string_view("eEdD").find(v.front()) != std::string_view::npos) {
+        std::string_view save = v;
+        v.remove_prefix(1);
+        if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+        if (digits() == 0) v = save;
+    }
+    skip_blanks();
+    std::size_t word = 0;
+    while (word < v.size() && (std::isalpha(static_cast<unsigned char>(v[word])) || v[word] == '/')) ++word;
+    if (word > 0) {
+        std::string w(v.substr(0, word));
+        for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (std::find(unit_words.begin(), unit_words.end(), w) != unit_words.end()) v.remove_prefix(word);
+    }
+    skip_blanks();
+    return trimmed(std::string(v));
 }
 
 namespace {
 SettingsWind g_settings_wind;
+std::string g_source_file;
+
+// The start-up values of the keys whose value may be emptied, one setter per key.
+struct ClearableKey {
+    std::string_view key;
+    void (*startup)();
+};
+const ClearableKey kClearable[] = {
+    {"CupFile",
+     [] {
+         for (int i = 1; i <= maxcup; ++i) {
+             rguard01.cupfile(i).clear();
+             rguard01.cupurl(i).clear();
+         }
+         rguard01.cupfile(1) = default_cup_url();
+         loca00.nbcup = rguard01.cupfile(1).empty() ? 0 : 1;
+     }},
+    {"LA_select",
+     [] {
+         for (int i = 0; i <= 4; ++i) lz0000.quse(i) = true;
+         rguard01.listfile.clear();
+     }},
+    {"TrnFile",
+     [] {
+         trn00c.trnfile.clear();
+         rguard01.trnf_00.clear();
+     }},
+    {"MapFile",
+     [] {
+         rguard01.mapfile.clear();
+         rguard01.mapf_00.clear();
+     }},
+    {"Condor 2 path", [] { rguard01.condor_2_path.clear(); }},
+    {"LK8000_Map_Path", [] { rguard01.lk8000_map_path.clear(); }},
+    {"Condor user folder",
+     [] {
+         rguard01.condor_user_path.clear();
+         rguard00.qdocreg = false;
+     }},
+    {"AirspaceFile",
+     [] {
+         as000c.aspfile = default_airspace_url();
+         rguard01.aspurl.clear();
+     }},
+    {"Active Airspace Classes", [] { for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = true; }},
+    {"Window Size",
+     [] {
+         rguard02.wsize_x = 1024;
+         rguard02.wsize_y = 768;
+     }},
+    {"Window Position",
+     [] {
+         rguard02.wpos_x = -999999;
+         rguard02.wpos_y = -999999;
+     }},
+};
+
+void startup_value(std::string_view key) {
+    for (const ClearableKey& c : kClearable)
+        if (c.key == key) c.startup();
+}
+
+// The values of a settings text by key, in file order, split as the reader splits its lines.
+std::vector<std::pair<std::string, std::string>> key_values(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> kv;
+    for (const std::string& line : text_lines(text, kLineMax)) {
+        if (trimmed(line).empty() || line[0] == '#') continue;
+        std::string key, value;
+        extract_key_val(line, key, value);
+        kv.emplace_back(trimmed(key), trimmed(value));
+    }
+    return kv;
+}
 }  // namespace
+
+const std::string& settings_source_file() { return g_source_file; }
+
+bool settings_key_clearable(std::string_view key) {
+    for (const ClearableKey& c : kClearable)
+        if (c.key == key) return true;
+    return false;
+}
+
+std::vector<std::string> settings_keys_to_reset(const std::string& before, const std::string& after) {
+    const auto a = key_values(before), b = key_values(after);
+    auto cup_values = [](const std::vector<std::pair<std::string, std::string>>& kv) {
+        std::vector<std::string> v;
+        for (const auto& [k, val] : kv)
+            if (k == "CupFile" && !val.empty()) v.push_back(val);
+        return v;
+    };
+    auto in_force = [](const std::vector<std::pair<std::string, std::string>>& kv, std::string_view key) {
+        std::string v;
+        for (const auto& [k, val] : kv)
+            if (k == key) v = val;
+        return v;
+    };
+    std::vector<std::string> reset;
+    if (cup_values(a) != cup_values(b)) reset.emplace_back("CupFile");
+    for (const ClearableKey& c : kClearable) {
+        if (c.key == "CupFile") continue;
+        if (!in_force(a, c.key).empty() && in_force(b, c.key).empty()) reset.emplace_back(c.key);
+    }
+    return reset;
+}
+
+int32_t rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
+    const std::string source = g_source_file;
+    for (const std::string& key : reset) startup_value(key);
+    const int32_t result = rd_local_ini(file);
+    g_source_file = source;
+    return result;
+}
 
 const SettingsWind& settings_wind() { return g_settings_wind; }
 
@@ -705,23 +1076,9 @@ void init_local_settings() {
     rguard00.qwrsum = true;
     rguard00.qautocalc = true;
     verdbg00.qdis_wrn = false;
-    // Landing places and terrain files.
-    for (int i = 1; i <= maxcup; ++i) {
-        rguard01.cupfile(i).clear();
-        rguard01.cupurl(i).clear();
-    }
-    rguard01.cupfile(1) = default_cup_url();
-    loca00.nbcup = rguard01.cupfile(1).empty() ? 0 : 1;
-    for (int i = 0; i <= 4; ++i) lz0000.quse(i) = true;
-    rguard01.listfile.clear();
-    trn00c.trnfile.clear();
-    rguard01.trnf_00.clear();
-    rguard01.mapfile.clear();
-    rguard01.mapf_00.clear();
-    rguard01.condor_2_path.clear();
-    rguard01.lk8000_map_path.clear();
-    rguard01.condor_user_path.clear();
-    rguard00.qdocreg = false;
+    // Landing places and terrain files, and the other keys whose value may be emptied.
+    for (const ClearableKey& c : kClearable) c.startup();
+    g_source_file.clear();
     // Reach grid.
     rguard00.nrcdim0 = 1121;
     rguard00.k_gri = 1;
@@ -757,14 +1114,8 @@ void init_local_settings() {
     relsh001.relsh_smax = 60.0f;
     relsh001.relsh_cntr = 4.0f;
     relsh001.relsh_swnd = 30.0f;
-    rguard02.wsize_x = 1024;
-    rguard02.wsize_y = 768;
-    rguard02.wpos_x = -999999;
-    rguard02.wpos_y = -999999;
     rguard00.nrelsha = 0;
     // Airspace.
-    as000c.aspfile = default_airspace_url();
-    rguard01.aspurl.clear();
     as0003.qcheckas = false;
     as0003.qshowas = false;
     as0003.qshowas_act = false;
@@ -772,7 +1123,6 @@ void init_local_settings() {
     as0003.qcoarsedist = false;
     as0002.as_near_fact = 1.0f;
     as0002.as_near_lis_dist = 10000.0f;
-    for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = true;
     rguard00.maxtaskmargin = 50;
     // Version and web updates.
     rguard00.nvers_f = 0;
@@ -801,6 +1151,7 @@ void init_local_settings() {
 
 int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
     console_free("rd_local_ini " + file);
+    g_source_file = file;
     Reader r;
     r.file = file;
     SettingsReadInfo got;
@@ -838,6 +1189,9 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
             if (apply(r, key, value) != 0) {
                 all_read = false;
                 skipped_line_warning(file, nline, line);
+            } else if (!r.told && (r.check.use == ValueUse::clamped || r.check.use == ValueUse::ignored ||
+                                   r.check.use == ValueUse::misread)) {
+                taken_line_warning(file, nline, line, r.check);
             }
         }
     }

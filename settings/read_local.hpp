@@ -46,6 +46,23 @@ void init_local_settings();
 // `info`, when given, receives what the reading found.
 int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info = nullptr);
 
+// The settings file the settings in use were read from: the file rd_local_ini read last ("" before
+// any). The settings editor's read-back (rd_setup_exchange) leaves it as it was.
+const std::string& settings_source_file();
+
+// Reads back the settings the settings editor returned: `file` is a whole settings file written from
+// the settings in use, then edited. As rd_local_ini, except that each key of `reset` first takes its
+// start-up value, so that a value emptied in the editor is empty (or the installation's default) in
+// the running program as it is at the next start: for "CupFile" the list of CUP files is made again
+// from the file's CupFile lines alone. Only keys the editor may empty are reset (settings_key_clearable).
+int32_t rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset);
+// The keys whose value the editor may empty: file names, lists and the window's place.
+bool settings_key_clearable(std::string_view key);
+// The keys rd_setup_exchange must reset after an edit from settings text `before` to `after`:
+// "CupFile" when the CupFile lines' values changed, and each other clearable key whose value in force
+// was not empty before and is empty after.
+std::vector<std::string> settings_keys_to_reset(const std::string& before, const std::string& after);
+
 // The wind of the settings: the wind vector the last settings file read gave (rd_local_ini records it
 // each time; calm from the start-up values on). A flight without a wind of its own (a foreign IGC
 // without a plan) is checked with it, so a wind set later in the settings editor or by "Load setup"
@@ -68,7 +85,51 @@ void get_wind(float& speed, float& direction);
 // The keys the reader knows, in the order of its table (for tests and tools).
 std::vector<std::string_view> settings_read_keys();
 
+// ---- What the reader does with a value -----------------------------------------------------------------
+//
+// The bounds of the numbers the reader keeps within a range or does not take. The reader applies them
+// and the settings editor tells the user of them from this one table, so that what is saved is what
+// the program uses.
+struct SettingsBound {
+    std::string_view key;
+    float lo;             // a smaller value is raised to it (lowest float: no lower bound)
+    float hi;             // a larger value is cut to it (largest float: no upper bound)
+    float ignored_below;  // a value below it is not taken, the setting keeps its value (lowest: none)
+    bool ignored_at;      // ... nor a value equal to it
+    std::string_view unit;  // the unit the bounds are in, as the program keeps the value ("" none)
+};
+// The table, in the reader's key order; nullptr for a key without bounds.
+const std::vector<SettingsBound>& settings_bounds();
+const SettingsBound* settings_bound(std::string_view key);
+
+// How the reader took one value.
+enum class ValueUse {
+    as_written,  // taken as written (an empty value: the setting keeps its value)
+    wrapped,     // a wind direction brought into 0..360 (-90 is 270)
+    clamped,     // a number outside the table's bounds: the nearest bound is used
+    ignored,     // a number the table does not take: the setting keeps its value
+    misread,     // text the reader takes otherwise than it is written: a word a list of words does not
+                 // hold, a colour it does not know, text left after a number
+};
+struct SettingsValueCheck {
+    int32_t status = 0;     // 0 applied or ignored; non-zero: the value cannot be read
+    ValueUse use = ValueUse::as_written;
+    std::string used;       // the value the program uses ("600", "1000 m", "270", "#7F7F7F", "0")
+    std::string reason;     // why it differs from what is written, in the language of the messages
+};
+// What a user is told of a value the program takes otherwise than written ("" when it is taken as
+// written or cannot be read): "will be used as 600 (above 600)", "ignored (0 or below): the setting
+// keeps its value", in the language of the messages.
+std::string settings_value_note(const SettingsValueCheck& c);
+
 // Applies one key and value as a line of a settings file would be applied (to the settings records,
 // in the unit system in force): 0 when applied or ignored, non-zero when the value cannot be read.
 // The settings editor checks the values it is about to save with it.
 int32_t apply_settings_line(const std::string& key, const std::string& value);
+// The same, with how the value was taken.
+SettingsValueCheck check_settings_line(const std::string& key, const std::string& value);
+
+// The text left after the number a single-number value starts with (blanks around it trimmed): ""
+// when the value is one number, optionally followed by one of the unit words `units` (any case),
+// and nothing else. "30,5" leaves ",5"; "300 m" with the unit m leaves "".
+std::string text_after_number(std::string_view value, const std::vector<std::string_view>& units = {});

@@ -231,14 +231,17 @@ const WrittenKey kWritten[] = {
      [](const WriteCtx&) -> std::string {
          bool all = true;
          std::string s;
+         int n = 0;
          for (int i = 0; i <= typ_unc; ++i) {
              if (!as0001.qseltyp(i)) {
                  all = false;
                  continue;
              }
              s += (s.empty() ? "" : ",") + trimmed(as000c.typ0(i));
+             ++n;
          }
-         return all ? std::string("ALL") : s;
+         // A single class takes a comma after it: the reader reads a name without one as nothing.
+         return all ? std::string("ALL") : n == 1 ? s + "," : s;
      }},
     W("Condor user folder", rguard00.qdocreg ? std::string("AUTO") : trimmed(rguard01.condor_user_path)),
     W("AirspaceFile", trimmed(!trimmed(rguard01.aspurl).empty() ? rguard01.aspurl : as000c.aspfile)),

@@ -6,6 +6,7 @@
 
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
+#include "settings/read_local.hpp"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,76 @@ MapArea widened_area(const MapArea& box) {
     return a;
 }
 
+double map_area_km2(const MapArea& a) {
+    constexpr double r = 6371.0, pi = 3.14159265358979323846;
+    const double dlon = (a.lon_max - a.lon_min) * pi / 180.0;
+    return r * r * std::fabs(dlon) * std::fabs(std::sin(a.lat_max * pi / 180.0) - std::sin(a.lat_min * pi / 180.0));
+}
+
+std::string map_area_warning(const MapArea& a, const MapArea& box, bool fr) {
+    // The margin a terrain leaves around a flight: 0.27027026 degrees of latitude, the same distance
+    // in longitude (as the program tests a terrain, in single precision).
+    const float dlat = 0.27027026f;
+    const float mid = static_cast<float>((box.lat_min + box.lat_max) / 2) * 3.1415927f / 180.0f;
+    const float c = std::cos(mid);
+    const double dlon = c > 0.01f ? dlat / c : 180.0;
+    const double eps = 1e-6;
+    const bool holds_box = a.lat_min <= box.lat_min + eps && a.lat_max >= box.lat_max - eps &&
+                           a.lon_min <= box.lon_min + eps && a.lon_max >= box.lon_max - eps;
+    if (!holds_box)
+        return fr ? "La zone laisse de côté une partie du vol : ce terrain ne servira pas à ce vol."
+                  : "The area leaves out part of the flight: this terrain cannot serve this flight.";
+    const bool holds_margin = a.lat_min <= box.lat_min - dlat + eps && a.lat_max >= box.lat_max + dlat - eps &&
+                              a.lon_min <= box.lon_min - dlon + eps && a.lon_max >= box.lon_max + dlon - eps;
+    if (!holds_margin)
+        return fr ? "La zone laisse moins de 30 km (0,27°) autour du vol : ce terrain ne servira pas à ce vol."
+                  : "The area leaves less than 30 km (0.27°) around the flight: this terrain cannot serve this flight.";
+    return {};
+}
+
+std::string read_degrees(const std::string& text, double& x, bool fr) {
+    const std::string t = trimmed(left_adjust(text));
+    const std::string rest = text_after_number(t);
+    if (t.empty() || rest == t) return fr ? "nombre illisible" : "not a number";
+    if (!rest.empty()) {
+        const bool comma = rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9';
+        if (comma)
+            return fr ? "la virgule décimale s'écrit « . » : " + t.substr(0, t.size() - rest.size()) + "." + rest.substr(1)
+                      : "the decimal point is written '.': " + t.substr(0, t.size() - rest.size()) + "." + rest.substr(1);
+        return fr ? "« " + rest + " » après le nombre" : "\"" + rest + "\" after the number";
+    }
+    double y = 0;
+    if (!read_real8(t, y) || !std::isfinite(y)) return fr ? "nombre illisible" : "not a number";
+    x = y;
+    return {};
+}
+
+std::string read_four_limits(const std::string& text, MapArea& a, bool fr) {
+    std::vector<std::string> items;
+    std::string cur;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == ',' || c == ';') {
+            if (!cur.empty()) items.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    double v[4] = {0, 0, 0, 0};
+    bool ok = items.size() == 4;
+    for (std::size_t k = 0; ok && k < 4; ++k) ok = read_degrees(items[k], v[k], fr).empty();
+    if (!ok) {
+        const bool decimal_comma = text.find(',') != std::string::npos && text.find('.') == std::string::npos && items.size() > 4;
+        return fr ? std::string("Quatre nombres sont attendus") + (decimal_comma ? " (la virgule décimale s'écrit « . » : 45.5)." : ".")
+                  : std::string("Four numbers are expected") + (decimal_comma ? " (the decimal point is written '.': 45.5)." : ".");
+    }
+    a.lat_min = v[0];
+    a.lat_max = v[1];
+    a.lon_min = v[2];
+    a.lon_max = v[3];
+    return {};
+}
+
 std::string map_area_problem(const MapArea& a, bool fr) {
     auto in = [](double x, double lim) { return std::isfinite(x) && x >= -lim && x <= lim; };
     if (!in(a.lat_min, 90) || !in(a.lat_max, 90))
@@ -99,6 +170,11 @@ std::string map_area_problem(const MapArea& a, bool fr) {
     if (!(a.lon_min < a.lon_max))
         return fr ? "la longitude minimale doit être inférieure à la maximale"
                   : "the minimum longitude must be below the maximum";
+    if (const double km2 = map_area_km2(a); km2 > kMaxAreaKm2) {
+        const std::string n = std::to_string(static_cast<long long>(std::llround(km2)));
+        return fr ? "zone de " + n + " km², plus que les 4 050 000 km² que le service d'altitudes livre en une fois"
+                  : "an area of " + n + " km², more than the 4,050,000 km² the elevation service delivers at once";
+    }
     if (!a.terrain.empty()) {
         const std::string& t = a.terrain;
         if (t.size() > 256) return fr ? "nom de fichier de terrain trop long" : "terrain file name too long";
@@ -124,8 +200,8 @@ bool make_terrain_folder(const MapArea& a) {
     return fs::create_directory(folder, ec);
 }
 
-std::string default_terrain_name(const std::string& program_folder) {
-    std::string f = program_folder;
+std::string default_terrain_name(const std::string& downloads_folder) {
+    std::string f = downloads_folder;
     if (!f.empty() && f.back() != '/') f += '/';
     return f + "Maps/NEW_TERRAIN_FILE.trn";
 }

@@ -29,14 +29,32 @@ std::string format_map_area(const MapArea& a);
 // rounded outward to 0.01 degree and kept within -90..90 and -180..180.
 MapArea widened_area(const MapArea& flight_box);
 
-// Why the area cannot be saved ("" when it can): limits out of range or not in order, a terrain name
-// that does not end in ".trn" or whose folder, or that folder's parent, does not exist.
+// The largest area the elevation service delivers in one download, in square kilometres.
+inline constexpr double kMaxAreaKm2 = 4050000.0;
+// The area of the box on the Earth (a sphere of 6371 km), in square kilometres.
+double map_area_km2(const MapArea& a);
+
+// Why the area cannot be saved ("" when it can): limits out of range or not in order, an area larger
+// than the elevation service delivers, a terrain name that does not end in ".trn" or whose folder, or
+// that folder's parent, does not exist.
 std::string map_area_problem(const MapArea& a, bool fr);
+// What the user is warned of before an area is saved ("" when nothing): the area leaves out part of
+// the flight's box, or less than the margin a terrain must leave around it (the program could not
+// use the download for this flight).
+std::string map_area_warning(const MapArea& a, const MapArea& flight_box, bool fr);
+
+// One latitude or longitude typed in a field: "" with x set, or why it is refused. The field holds
+// one number and nothing else: "45,5" is refused (the decimal point is '.'), never read as 45.
+std::string read_degrees(const std::string& text, double& x, bool fr);
+// The four limits typed on one line (minimum and maximum latitude, minimum and maximum longitude,
+// separated by blanks or commas) into a: "" when there are exactly four numbers, else why not.
+std::string read_four_limits(const std::string& text, MapArea& a, bool fr);
 
 // Makes the terrain file's folder when it is missing; false when it could not be made.
 bool make_terrain_folder(const MapArea& a);
 
-// The terrain file proposed when the user asks for one: Maps/NEW_TERRAIN_FILE.trn in the program folder.
-std::string default_terrain_name(const std::string& program_folder);
+// The terrain file proposed when the user asks for one: Maps/NEW_TERRAIN_FILE.trn in the folder the
+// program puts its downloads in (downloads_folder() of foundation/paths.hpp).
+std::string default_terrain_name(const std::string& downloads_folder);
 
 }  // namespace setup

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "foundation/file_read.hpp"
+#include "foundation/numtext.hpp"
 #include "settings/settings_file.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "foundation/units.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 
@@ -154,6 +157,13 @@ std::vector<std::string_view> described_keys() {
 std::string settings_file_text(const std::string& edited, bool fr) {
     const char* shown = std::getenv(std::string(kShownSettingsFile).c_str());
     if (!shown || !*shown) return (fr ? "Fichier : " : "File: ") + edited;
+    const char* saved = std::getenv(std::string(kSaveSettingsFile).c_str());
+    std::error_code ec;
+    const bool same = !saved || !*saved || std::string(saved) == shown || fs::equivalent(saved, shown, ec);
+    if (!same)
+        return fr ? "Fichier : " + std::string(shown) + " (les réglages en cours ; Config. > Enregistrer la config. les écrit dans " +
+                        saved + ")"
+                  : "File: " + std::string(shown) + " (the settings in use; Setup > Save setup writes them to " + saved + ")";
     return fr ? "Fichier : " + std::string(shown) + " (les réglages en cours : Config. > Enregistrer la config. les y écrit)"
               : "File: " + std::string(shown) + " (the settings in use: Setup > Save setup writes them there)";
 }
@@ -209,6 +219,24 @@ std::string key_hint(std::string_view key, bool fr) {
     if (key == "Window Position") return fr ? "AUTO ou x,y" : "AUTO or x,y";
     if (key == "Condor user folder") return fr ? "AUTO ou dossier" : "AUTO or a folder";
     return {};
+}
+
+std::string field_hint(std::string_view key, Form f, std::string_view units, bool fr) {
+    const std::string kh = key_hint(key, fr);
+    if (!kh.empty()) return kh;
+    std::string h = form_hint(f, units, fr);
+    const SettingsBound* b = settings_bound(key);
+    if (!b) return h;
+    auto num = [](float x) { return trim_decimals(fmt_f(x, 16, 4)); };
+    const std::string unit = b->unit.empty() ? std::string() : (b->unit == "%" ? "" : " ") + std::string(b->unit);
+    const bool lo = b->lo != std::numeric_limits<float>::lowest(), hi = b->hi != std::numeric_limits<float>::max();
+    std::string range;
+    if (lo && hi) range = num(b->lo) + ".." + num(b->hi) + unit;
+    else if (lo) range = (fr ? "au moins " : "at least ") + num(b->lo) + unit;
+    else if (hi) range = (fr ? "au plus " : "at most ") + num(b->hi) + unit;
+    else if (b->ignored_below != std::numeric_limits<float>::lowest())
+        range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) + num(b->ignored_below) + unit;
+    return range.empty() ? h : h + (h.empty() ? "" : ", ") + range;
 }
 
 std::string Field::label() const {
@@ -327,6 +355,8 @@ int SettingsDoc::find(std::string_view key, int slot) const {
 
 int SettingsDoc::find_label(std::string_view label) const {
     std::size_t h = label.rfind('#');
+    // "CupFile 3", as the form labels the slots.
+    if (h == std::string_view::npos && label.substr(0, 8) == "CupFile ") h = 7;
     if (h != std::string_view::npos) {
         int slot = 0;
         for (char c : label.substr(h + 1)) {
@@ -339,18 +369,53 @@ int SettingsDoc::find_label(std::string_view label) const {
     return find(label, 1);
 }
 
+namespace {
+
+// The reader's own check of a value, in the unit system the document selects. A CupFile line is
+// checked against an empty list, so that the check never meets the reader's limit of ten entries.
+SettingsValueCheck reader_check(const Field& f, const std::string& units, bool fr) {
+    const bool was_fr = cmndta001.qfr;
+    cmndta001.qfr = fr;
+    init_units();
+    set_units("Units", units);
+    loca00.nbcup = 0;
+    SettingsValueCheck c = check_settings_line(f.key, f.value);
+    cmndta001.qfr = was_fr;
+    return c;
+}
+
+}  // namespace
+
 std::string SettingsDoc::problem(const Field& f, bool fr) const {
     const std::string& v = f.value;
     for (unsigned char c : v)
         if (c < 0x20 && c != '\t') return fr ? "caractère de contrôle dans la valeur" : "control character in the value";
     if (f.key.size() + 1 + v.size() > kLineMax)
         return fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters";
-    if (v.empty()) return {};  // the reader ignores the line: the setting keeps its value
-    // The reader's own check. A CupFile line is checked against an empty list, so that the check
-    // never meets the reader's limit of ten entries.
-    loca00.nbcup = 0;
-    if (apply_settings_line(f.key, v) != 0) return fr ? "valeur illisible" : "value cannot be read";
+    if (v.empty()) {
+        // The reader skips an empty value: the running program would keep the value it has. Only a
+        // file name, a list or the window's place may be emptied (it then takes its start-up value).
+        if (!f.original.empty() && !settings_key_clearable(f.key))
+            return fr ? "une valeur est nécessaire (sans valeur, le programme garde celle qu'il a)"
+                      : "a value is needed (without one the program keeps the value it has)";
+        return {};
+    }
+    const SettingsValueCheck c = reader_check(f, units(), fr);
+    if (c.status != 0) return fr ? "valeur illisible" : "value cannot be read";
+    // What the user types must be read as typed; a line of the file left as it is keeps its note
+    // and does not stop the saving of other changes.
+    if (c.use == ValueUse::misread && f.edited()) return c.reason;
     return {};
+}
+
+std::string SettingsDoc::note(const Field& f, bool fr) const {
+    if (f.value.empty() || !problem(f, fr).empty()) return {};
+    const SettingsValueCheck c = reader_check(f, units(), fr);
+    const bool was_fr = cmndta001.qfr;
+    cmndta001.qfr = fr;
+    const std::string n = settings_value_note(c);
+    cmndta001.qfr = was_fr;
+    return n;
 }
 
 std::vector<int> SettingsDoc::invalid(bool fr) const {

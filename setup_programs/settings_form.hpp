@@ -27,6 +27,9 @@ inline constexpr int kSetupProblem = 32;
 // is a temporary copy (rangeguard hands its settings in use over that way): the editor names that
 // file to the user instead of the copy.
 inline constexpr std::string_view kShownSettingsFile = "RANGEGUARD_SETTINGS_FILE";
+// With it, the file Setup > Save setup writes those settings to, when that is another file (a run
+// started with -I other.ini).
+inline constexpr std::string_view kSaveSettingsFile = "RANGEGUARD_SETTINGS_SAVE_FILE";
 // The line naming the file edited at the top of the form and of the editor's questions.
 std::string settings_file_text(const std::string& edited, bool fr);
 
@@ -50,6 +53,9 @@ std::string form_hint(Form f, std::string_view units, bool fr);
 
 // The values a key takes when its form alone does not say it ("" for the others).
 std::string key_hint(std::string_view key, bool fr);
+// The hint shown beside a field: key_hint, else form_hint with the range the program keeps the value
+// in (from the reader's own table of bounds): "number, 1..600 s".
+std::string field_hint(std::string_view key, Form f, std::string_view units, bool fr);
 
 // Most "CupFile" lines the reader takes.
 inline constexpr int kMaxCup = 10;
@@ -81,12 +87,19 @@ public:
 
     std::vector<Field>& fields() { return fields_; }
     const std::vector<Field>& fields() const { return fields_; }
-    // Index of the field of `key` (slot for "CupFile"), -1 when there is none. "KEY#N" names slot N.
+    // Index of the field of `key` (slot for "CupFile"), -1 when there is none. "KEY#N" and the label
+    // "CupFile N" name slot N; "CupFile" alone slot 1.
     int find(std::string_view key, int slot = 1) const;
     int find_label(std::string_view label) const;
 
-    // Why the field's value cannot be saved ("" when it can), in the language chosen.
+    // Why the field's value cannot be saved ("" when it can), in the language chosen: a value the
+    // program cannot read, an edited value it would read otherwise than written (text after a number,
+    // a word or a colour it does not know), an emptied value the program would not take.
     std::string problem(const Field& f, bool fr) const;
+    // What the program will do with a value it changes ("" for none): "will be used as 600 (above
+    // 600)", "ignored (0 or below): the setting keeps its value"; also for a line of the file, left
+    // as it is, that the program reads otherwise than written.
+    std::string note(const Field& f, bool fr) const;
     // Indices of the fields whose value cannot be saved.
     std::vector<int> invalid(bool fr) const;
     // Fields whose value, as the file holds it, the reader refuses (shown flagged when the form opens).

@@ -27,6 +27,7 @@ namespace setup {
 namespace {
 
 const Fl_Color kBadColour = fl_rgb_color(255, 190, 190);
+const Fl_Color kNoteColour = fl_rgb_color(255, 240, 180);  // a value the program will change
 constexpr double kAnswerPace = 0.15;  // seconds between two scripted answers
 
 std::string settings_title(bool fr) { return fr ? "Rangeguard - Paramètres" : "Rangeguard - Settings"; }
@@ -73,14 +74,18 @@ struct SettingsForm {
     std::vector<Fl_Box*> hint;           // per field: its hint box
     std::vector<Fl_Widget*> browse;      // per field: its file chooser button (file names)
     std::string status_text;
+    std::string last_logged;  // the status line last written to the log
 
     void refresh_field(int i) {
         const Field& f = doc->fields()[i];
         const std::string why = doc->problem(f, fr);
+        const std::string will = why.empty() ? doc->note(f, fr) : std::string();
         Fl_Widget* w = widget[i];
-        const Fl_Color bg = why.empty() ? (f.form == Form::logical ? FL_BACKGROUND_COLOR : FL_BACKGROUND2_COLOR) : kBadColour;
+        const Fl_Color bg = !why.empty()   ? kBadColour
+                            : !will.empty() ? kNoteColour
+                            : (f.form == Form::logical ? FL_BACKGROUND_COLOR : FL_BACKGROUND2_COLOR);
         w->color(bg);
-        const std::string tip = why.empty() ? f.note : why;
+        const std::string tip = !why.empty() ? why : !will.empty() ? will + (f.note.empty() ? "" : "\n" + f.note) : f.note;
         w->copy_tooltip(tip.empty() ? nullptr : u8(tip).c_str());
         if (f.form == Form::colour && hint[i]) {
             int32_t c = -1;
@@ -96,6 +101,16 @@ struct SettingsForm {
         std::vector<int> bad = doc->invalid(fr);
         if (bad.empty()) {
             status_text = doc->changed() ? (fr ? "Modifié." : "Changed.") : "";
+            // A value that the program will change (an edited one first): said, so that what is saved
+            // is understood as what the program uses.
+            for (int pass = 0; pass < 2 && status_text.find(" : ") == std::string::npos; ++pass)
+                for (const Field& f : doc->fields()) {
+                    if (f.edited() != (pass == 0)) continue;
+                    const std::string will = doc->note(f, fr);
+                    if (will.empty()) continue;
+                    status_text = f.label() + "=" + f.value + " : " + will;
+                    break;
+                }
         } else {
             const Field& f = doc->fields()[bad[0]];
             status_text = f.label() + "=" + f.value + " : " + doc->problem(f, fr);
@@ -105,6 +120,10 @@ struct SettingsForm {
         }
         status->copy_label(u8(status_text).c_str());
         status->labelcolor(bad.empty() ? FL_FOREGROUND_COLOR : FL_DARK_RED);
+        if (log && !status_text.empty() && status_text != last_logged) {
+            log->line("status: " + status_text);
+            last_logged = status_text;
+        }
         status->redraw();
     }
 
@@ -121,8 +140,9 @@ struct SettingsForm {
         // The unit hints follow the unit system.
         if (f.key == "Units")
             for (std::size_t j = 0; j < widget.size(); ++j)
-                if (hint[j] && doc->fields()[j].form != Form::colour && key_hint(doc->fields()[j].key, fr).empty())
-                    hint[j]->copy_label(u8(form_hint(doc->fields()[j].form, doc->units(), fr)).c_str());
+                if (hint[j] && doc->fields()[j].form != Form::colour && doc->fields()[j].form != Form::file &&
+                    key_hint(doc->fields()[j].key, fr).empty())
+                    hint[j]->copy_label(u8(field_hint(doc->fields()[j].key, doc->fields()[j].form, doc->units(), fr)).c_str());
         refresh_status();
     }
 
@@ -224,21 +244,21 @@ struct SettingsForm {
                     cb->value(is_true(f.value) ? 1 : 0);
                     w = cb;
                 } else if (f.form == Form::fixed) {
-                    auto* out = new Fl_Output(274, y, 300, 24);
+                    auto* out = new Fl_Output(274, y, 260, 24);
                     out->value(f.value.c_str());
                     w = out;
                 } else {
-                    auto* in = new Fl_Input(274, y, 300, 24);
+                    auto* in = new Fl_Input(274, y, 260, 24);
                     in->value(u8(f.value).c_str());
                     in->textsize(13);
                     in->when(FL_WHEN_CHANGED);
                     w = in;
                 }
-                auto* h = new Fl_Box(582, y, W - 24 - 582 - 18, 24);
+                auto* h = new Fl_Box(542, y, W - 24 - 542 - 18, 24);
                 if (f.form == Form::file) {
                     // A file chooser beside the name.
                     h->size(0, 24);
-                    auto* b = new Fl_Button(582, y, 36, 24, "...");
+                    auto* b = new Fl_Button(542, y, 36, 24, "...");
                     b->copy_tooltip(u8(fr ? "Choisir le fichier" : "Choose the file").c_str());
                     b->callback(
                         [](Fl_Widget* bw, void* d) {
@@ -252,8 +272,7 @@ struct SettingsForm {
                     h->box(FL_FLAT_BOX);
                     h->size(40, 24);
                 } else {
-                    const std::string kh = key_hint(f.key, fr);
-                    h->copy_label(u8(kh.empty() ? form_hint(f.form, doc->units(), fr) : kh).c_str());
+                    h->copy_label(u8(field_hint(f.key, f.form, doc->units(), fr)).c_str());
                     h->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
                     h->labelsize(11);
                     h->labelcolor(fl_rgb_color(90, 90, 90));
@@ -370,7 +389,8 @@ struct SettingsForm {
 
 struct MapForm {
     MapArea* area = nullptr;
-    std::string folder;
+    MapArea flight;      // the flight's box
+    std::string folder;  // the downloads folder
     bool fr = false;
     SetupLog* log = nullptr;
     const Saver* save = nullptr;
@@ -388,6 +408,7 @@ struct MapForm {
     Fl_Box* status = nullptr;
     Fl_Button* ok_button = nullptr;
     std::string status_text;
+    std::string last_logged;  // the status line last written to the log
 
     static std::string num(double x) { return trim_decimals(fmt_f(x, 16, 4)); }
 
@@ -396,8 +417,8 @@ struct MapForm {
         a = *area;
         double* t[4] = {&a.lat_min, &a.lat_max, &a.lon_min, &a.lon_max};
         for (int k = 0; k < 4; ++k)
-            if (!read_real8(lim[k]->value(), *t[k]))
-                return std::string(lim[k]->label()) + (fr ? " : nombre illisible" : ": not a number");
+            if (const std::string why = read_degrees(lim[k]->value(), *t[k], fr); !why.empty())
+                return std::string(lim[k]->label()) + (fr ? " : " : ": ") + why;
         a.terrain = generate->value() ? trimmed(left_adjust(terrain->value())) : std::string();
         if (generate->value() && a.terrain.empty())
             return fr ? "nommez le fichier de terrain à générer" : "name the terrain file to generate";
@@ -408,9 +429,11 @@ struct MapForm {
     void refresh() {
         MapArea a;
         status_text = read_widgets(a);
+        const bool bad = !status_text.empty();
+        if (!bad) status_text = map_area_warning(a, flight, fr);
         for (Fl_Input* in : lim) {
             double x = 0;
-            in->color(read_real8(in->value(), x) ? FL_BACKGROUND2_COLOR : kBadColour);
+            in->color(read_degrees(in->value(), x, fr).empty() ? FL_BACKGROUND2_COLOR : kBadColour);
             in->redraw();
         }
         if (generate->value()) {
@@ -421,8 +444,12 @@ struct MapForm {
             browse->deactivate();
         }
         status->copy_label(u8(status_text).c_str());
-        status->labelcolor(FL_DARK_RED);
+        status->labelcolor(bad ? FL_DARK_RED : fl_rgb_color(150, 90, 0));
         status->redraw();
+        if (!status_text.empty() && status_text != last_logged) {
+            log->line("status: " + status_text);
+            last_logged = status_text;
+        }
     }
 
     void on_generate() {
@@ -446,6 +473,14 @@ struct MapForm {
             log->line("area refused: " + why);
             tinyfd_messageBox(map_title(fr), why, "ok", "error", 1);
             return;
+        }
+        // An area the flight cannot use: asked once more (scripted answers decide for themselves).
+        if (const std::string warn = map_area_warning(a, flight, fr); !warn.empty()) {
+            log->line("warning: " + warn);
+            if (answers.empty() &&
+                tinyfd_messageBox(map_title(fr), warn + (fr ? "\nTélécharger quand même ?" : "\nDownload it all the same?"),
+                                  "yesno", "warning", 0) != 1)
+                return;
         }
         *area = a;
         const std::string err = (*save)();
@@ -654,11 +689,12 @@ FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr,
     return form.end;
 }
 
-FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& program_folder, bool fr,
+FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& downloads_folder, bool fr,
                         const std::vector<Answer>& answers, SetupLog& log, const Saver& save) {
     MapForm form;
     form.area = &area;
-    form.folder = program_folder;
+    form.flight = flight_box;
+    form.folder = downloads_folder;
     form.fr = fr;
     form.log = &log;
     form.save = &save;

@@ -21,8 +21,9 @@ using Saver = std::function<std::string()>;
 FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
                              SetupLog& log, const Saver& save);
 
-// The map-area form; `area` holds the proposal and, after OK, the chosen area.
-FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& program_folder, bool fr,
+// The map-area form; `area` holds the proposal and, after OK, the chosen area. A terrain to generate
+// is proposed in the downloads folder.
+FormEnd map_form_window(MapArea& area, const MapArea& flight_box, const std::string& downloads_folder, bool fr,
                         const std::vector<Answer>& answers, SetupLog& log, const Saver& save);
 
 // A PNG of a window's client area read back from the screen; false when it could not be written.

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "foundation/text.hpp"
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_paths.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "setup_programs/settings_form.hpp"
 #include "setup_programs/setup_gui.hpp"
@@ -159,30 +162,45 @@ std::string flagged_text(const SettingsDoc& doc, bool fr) {
     return s;
 }
 
-// Puts one "NAME=VALUE" into the document; "" or why it was not taken.
-std::string set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) {
+// The values the program will change or read otherwise than written, one a line ("" when none).
+std::string notes_text(const SettingsDoc& doc, bool fr) {
+    std::string s;
+    for (const Field& f : doc.fields()) {
+        const std::string n = doc.note(f, fr);
+        if (!n.empty()) s += "\n" + f.label() + "=" + f.value + " : " + n;
+    }
+    return s;
+}
+
+struct SetResult {
+    std::string why;   // why it was not taken ("" when taken)
+    std::string note;  // what the program will do with the value taken ("" when it uses it as written)
+};
+
+// Puts one "NAME=VALUE" into the document.
+SetResult set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) {
     std::size_t eq = assignment.find('=');
-    if (eq == std::string::npos) return fr ? "forme attendue : CLE=VALEUR" : "expected form: KEY=VALUE";
+    if (eq == std::string::npos) return {fr ? "forme attendue : CLE=VALEUR" : "expected form: KEY=VALUE", ""};
     const std::string name = trimmed(left_adjust(assignment.substr(0, eq)));
     const std::string value = trimmed(left_adjust(assignment.substr(eq + 1)));
     int i = doc.find_label(name);
-    if (i < 0) return (fr ? "paramètre inconnu : " : "unknown setting: ") + name;
+    if (i < 0) return {(fr ? "paramètre inconnu : " : "unknown setting: ") + name, ""};
     Field& f = doc.fields()[i];
-    if (f.form == Form::fixed) return f.key + (fr ? " : écrit par le programme" : ": set by the program");
+    if (f.form == Form::fixed) return {f.key + (fr ? " : écrit par le programme" : ": set by the program"), ""};
     const std::string old = f.value;
     f.value = value;
     std::string why = doc.problem(f, fr);
     if (!why.empty()) {
         f.value = old;
-        return f.label() + "=" + value + " : " + why;
+        return {f.label() + "=" + value + " : " + why, ""};
     }
-    return {};
+    const std::string n = doc.note(f, fr);
+    return {"", n.empty() ? n : f.label() + "=" + value + " : " + n};
 }
 
 void list_settings(const SettingsDoc& doc, bool fr) {
     int g = -1;
     for (const Field& f : doc.fields()) {
-        if (f.key == "CupFile" && f.line < 0 && f.value.empty() && f.slot > 1) continue;
         if (f.group != g) {
             g = f.group;
             std::cerr << "\n[" << to_display_utf8(group_title(f.group, fr)) << "]\n";
@@ -191,21 +209,108 @@ void list_settings(const SettingsDoc& doc, bool fr) {
     }
 }
 
+// One line typed on the terminal, read byte by byte so that nothing after it is taken from a
+// standard input the editor shares with the program that started it; no value at the end of input.
+std::optional<std::string> terminal_line(const std::string& prompt) {
+    std::cerr << to_display_utf8(prompt) << std::flush;
+    std::string line;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (line.empty()) return std::nullopt;
+            break;
+        }
+        if (c == '\n') break;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+void terminal_say(const std::string& text) { std::cerr << to_display_utf8(text) << "\n" << std::flush; }
+
+// A yes/no question on the terminal; the end of input answers no.
+bool terminal_yes(const std::string& question, bool fr, bool preset) {
+    for (;;) {
+        const auto line = terminal_line(question + (fr ? (preset ? " [O/n] : " : " [o/N] : ") : (preset ? " [Y/n]: " : " [y/N]: ")));
+        if (!line) return false;
+        std::string w = trimmed(left_adjust(*line));
+        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (w.empty()) return preset;
+        if (w == "y" || w == "yes" || w == "o" || w == "oui") return true;
+        if (w == "n" || w == "no" || w == "non") return false;
+    }
+}
+
+// The settings editor on the terminal: the file and every setting listed, then KEY=VALUE lines until
+// an empty one. A refused line says why on a line of its own and the next line is read as typed.
+int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, SetupLog& log) {
+    terminal_say(settings_title(fr));
+    terminal_say(settings_file_text(path, fr));
+    list_settings(doc, fr);
+    if (const std::string notes = notes_text(doc, fr); !notes.empty())
+        terminal_say((fr ? "\nValeurs que le programme change ou lit autrement qu'écrites :" : "\nValues the program changes or reads otherwise than written:") + notes);
+    for (;;) {
+        const std::string bad = flagged_text(doc, fr);
+        if (!bad.empty()) terminal_say((fr ? "\nValeurs à corriger ou à vider avant d'enregistrer :" : "\nValues to correct or clear before saving:") + bad);
+        terminal_say(fr ? "\nTapez CLE=VALEUR pour changer un paramètre (CupFile 2=fichier.cup pour le deuxième fichier CUP), une ligne vide pour finir."
+                        : "\nType KEY=VALUE to change a setting (CupFile 2=file.cup for the second CUP file), an empty line to finish.");
+        for (;;) {
+            const std::optional<std::string> ans = terminal_line("> ");
+            if (!ans || trimmed(left_adjust(*ans)).empty()) break;
+            const SetResult r = set_setting(doc, *ans, fr);
+            log.line("input " + *ans + (r.why.empty() ? "" : " -> " + r.why) + (r.note.empty() ? "" : " -> " + r.note));
+            if (!r.why.empty()) terminal_say((fr ? "  refusé : " : "  refused: ") + r.why);
+            else if (!r.note.empty()) terminal_say("  " + r.note);
+        }
+        if (!doc.changed()) {
+            log.line("nothing changed");
+            terminal_say(fr ? "Rien n'a changé." : "Nothing changed.");
+            return 0;
+        }
+        if (!flagged_text(doc, fr).empty()) {
+            log.line("save refused:" + flagged_text(doc, fr));
+            if (!terminal_yes(fr ? "Des valeurs ne peuvent être enregistrées. Les corriger ?" : "Some values cannot be saved. Correct them?", fr, true)) {
+                log.line("changes discarded");
+                return 0;
+            }
+            continue;
+        }
+        if (!terminal_yes(fr ? "Enregistrer les modifications ?" : "Save the changes?", fr, true)) {
+            log.line("changes discarded");
+            terminal_say(fr ? "Rien n'est enregistré." : "Nothing is saved.");
+            return 0;
+        }
+        std::string err;
+        if (!doc.save(path, err)) {
+            log.line("save failed: " + err);
+            terminal_say(err);
+            return kSetupProblem;
+        }
+        log.line("saved, exit code " + std::to_string(doc.exit_code()));
+        terminal_say((fr ? "Enregistré dans " : "Saved to ") + path);
+        return doc.exit_code();
+    }
+}
+
 // The editor through the dialog layer: KEY=VALUE answers until an empty one, then the save question.
 int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, SetupLog& log) {
     const std::string title = settings_title(fr);
-    if (dialog_backend_name() == "console") list_settings(doc, fr);
     for (;;) {
         for (;;) {
             std::string prompt = settings_file_text(path, fr) + (fr ? "\nTapez CLE=VALEUR pour changer un paramètre, rien pour finir."
                                                                    : "\nType KEY=VALUE to change a setting, nothing to finish.");
             const std::string bad = flagged_text(doc, fr);
             if (!bad.empty()) prompt += (fr ? "\nValeurs illisibles :" : "\nValues that cannot be read:") + bad;
+            const std::string notes = notes_text(doc, fr);
+            if (!notes.empty()) prompt += (fr ? "\nValeurs que le programme changera :" : "\nValues the program will change:") + notes;
             std::optional<std::string> ans = tinyfd_inputBox(title, prompt, "");
             if (!ans || trimmed(left_adjust(*ans)).empty()) break;
-            const std::string why = set_setting(doc, *ans, fr);
-            log.line("input " + *ans + (why.empty() ? "" : " -> " + why));
-            if (!why.empty()) error_box(title, why);
+            const SetResult r = set_setting(doc, *ans, fr);
+            log.line("input " + *ans + (r.why.empty() ? "" : " -> " + r.why) + (r.note.empty() ? "" : " -> " + r.note));
+            if (!r.why.empty()) error_box(title, r.why);
         }
         if (!doc.changed()) {
             log.line("nothing changed");
@@ -239,9 +344,9 @@ int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr
                               SetupLog& log) {
     for (const Answer& a : answers) {
         if (a.verb == "set") {
-            const std::string why = set_setting(doc, a.arg, fr);
-            log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
-            if (!why.empty()) error_box(settings_title(fr), why);
+            const SetResult r = set_setting(doc, a.arg, fr);
+            log.line("set " + a.arg + (r.why.empty() ? "" : " -> " + r.why) + (r.note.empty() ? "" : " -> " + r.note));
+            if (!r.why.empty()) error_box(settings_title(fr), r.why);
         } else if (a.verb == "expect") {
             const std::size_t eq = a.arg.find('=');
             const int i = doc.find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
@@ -287,7 +392,7 @@ std::string limits_text(const MapArea& a) {
 }
 
 // Puts one "NAME=VALUE" into the area; "" or why it was not taken.
-std::string set_area(MapArea& a, const std::string& assignment, const std::string& program_folder, bool fr) {
+std::string set_area(MapArea& a, const std::string& assignment, const std::string& downloads, bool fr) {
     std::size_t eq = assignment.find('=');
     const std::string name = trimmed(left_adjust(assignment.substr(0, eq)));
     const std::string value = trimmed(left_adjust(eq == std::string::npos ? "" : assignment.substr(eq + 1)));
@@ -298,7 +403,8 @@ std::string set_area(MapArea& a, const std::string& assignment, const std::strin
                                          : nullptr;
     if (target) {
         double x = 0;
-        if (!read_real8(value, x)) return name + "=" + value + (fr ? " : nombre illisible" : ": not a number");
+        const std::string why = read_degrees(value, x, fr);
+        if (!why.empty()) return name + "=" + value + " : " + why;
         *target = x;
         return {};
     }
@@ -309,7 +415,7 @@ std::string set_area(MapArea& a, const std::string& assignment, const std::strin
     if (name == "generate") {
         const bool on = is_true(value);
         if (!on) a.terrain.clear();
-        else if (a.terrain.empty()) a.terrain = default_terrain_name(program_folder);
+        else if (a.terrain.empty()) a.terrain = default_terrain_name(downloads);
         return {};
     }
     if (name == "delete") {
@@ -342,7 +448,8 @@ std::string write_area(const MapArea& a, const std::string& path) {
     return {};
 }
 
-int map_dialogs(MapArea& area, const std::string& path, const std::string& program_folder, bool fr, SetupLog& log) {
+int map_dialogs(MapArea& area, const MapArea& box, const std::string& path, const std::string& downloads, bool fr,
+                SetupLog& log) {
     const std::string title = map_title(fr);
     for (;;) {
         std::optional<std::string> lim = tinyfd_inputBox(
@@ -355,19 +462,11 @@ int map_dialogs(MapArea& area, const std::string& path, const std::string& progr
             return 0;
         }
         MapArea a = area;
-        ListReader rd(*lim);
-        double v[4];
-        bool ok = true;
-        for (double& x : v) ok = ok && rd.read(x) == LR_OK && !rd.last_null();
-        if (!ok) {
-            log.line("limits " + *lim + " -> not four numbers");
-            error_box(title, fr ? "Quatre nombres sont attendus." : "Four numbers are expected.");
+        if (const std::string why = read_four_limits(*lim, a, fr); !why.empty()) {
+            log.line("limits " + *lim + " -> " + why);
+            error_box(title, why);
             continue;
         }
-        a.lat_min = v[0];
-        a.lat_max = v[1];
-        a.lon_min = v[2];
-        a.lon_max = v[3];
         const int gen = tinyfd_messageBox(title,
                                           fr ? "Générer un fichier de terrain (.trn) à partir du téléchargement ?"
                                              : "Generate a terrain file (.trn) from the download?",
@@ -375,7 +474,7 @@ int map_dialogs(MapArea& area, const std::string& path, const std::string& progr
         if (gen == 1) {
             std::optional<std::string> name = tinyfd_inputBox(
                 title, fr ? "Fichier de terrain à générer :" : "Terrain file to generate:",
-                a.terrain.empty() ? default_terrain_name(program_folder) : a.terrain);
+                a.terrain.empty() ? default_terrain_name(downloads) : a.terrain);
             a.terrain = name ? trimmed(left_adjust(*name)) : std::string();
         } else {
             a.terrain.clear();
@@ -390,6 +489,12 @@ int map_dialogs(MapArea& area, const std::string& path, const std::string& progr
             error_box(title, why);
             continue;
         }
+        if (const std::string warn = map_area_warning(a, box, fr); !warn.empty()) {
+            log.line("warning: " + warn);
+            if (tinyfd_messageBox(title, warn + (fr ? "\nTélécharger quand même ?" : "\nDownload it all the same?"), "yesno",
+                                  "warning", 0) != 1)
+                continue;
+        }
         const std::string err = write_area(a, path);
         if (!err.empty()) {
             log.line("write failed: " + err);
@@ -401,11 +506,75 @@ int map_dialogs(MapArea& area, const std::string& path, const std::string& progr
     }
 }
 
-int map_answers_headless(MapArea& area, const std::string& path, const std::string& program_folder, bool fr,
+// The map-area editor on the terminal. A refused answer says why on a line of its own and the
+// question is asked again.
+int map_terminal(MapArea& area, const MapArea& box, const std::string& path, const std::string& downloads, bool fr,
+                 SetupLog& log) {
+    terminal_say(map_title(fr));
+    terminal_say((fr ? "Vol : latitude " : "Flight: latitude ") + trim_decimals(fmt_f(box.lat_min, 16, 4)) + " .. " +
+                 trim_decimals(fmt_f(box.lat_max, 16, 4)) + (fr ? ", longitude " : ", longitude ") +
+                 trim_decimals(fmt_f(box.lon_min, 16, 4)) + " .. " + trim_decimals(fmt_f(box.lon_max, 16, 4)));
+    for (;;) {
+        terminal_say(fr ? "Zone à télécharger, en degrés : latitude minimale, latitude maximale, longitude minimale, longitude maximale"
+                        : "Area to download, in degrees: minimum latitude, maximum latitude, minimum longitude, maximum longitude");
+        terminal_say((fr ? "(ligne vide : " : "(empty line: ") + limits_text(area) + ")");
+        const std::optional<std::string> lim = terminal_line("> ");
+        if (!lim) {
+            log.line("cancelled");
+            return 0;
+        }
+        MapArea a = area;
+        if (!trimmed(left_adjust(*lim)).empty()) {
+            if (const std::string why = read_four_limits(*lim, a, fr); !why.empty()) {
+                log.line("limits " + *lim + " -> " + why);
+                terminal_say((fr ? "  refusé : " : "  refused: ") + why);
+                continue;
+            }
+        }
+        if (terminal_yes(fr ? "Générer un fichier de terrain (.trn) à partir du téléchargement ?"
+                            : "Generate a terrain file (.trn) from the download?",
+                         fr, !a.terrain.empty())) {
+            const std::string proposed = a.terrain.empty() ? default_terrain_name(downloads) : a.terrain;
+            terminal_say((fr ? "Fichier de terrain à générer (ligne vide : " : "Terrain file to generate (empty line: ") + proposed + ")");
+            const std::optional<std::string> name = terminal_line("> ");
+            if (!name) {
+                log.line("cancelled");
+                return 0;
+            }
+            a.terrain = trimmed(left_adjust(*name)).empty() ? proposed : trimmed(left_adjust(*name));
+        } else {
+            a.terrain.clear();
+        }
+        a.delete_grid = terminal_yes(fr ? "Effacer la grille d'altitudes téléchargée après sa conversion ?"
+                                        : "Delete the downloaded elevation grid after its conversion?",
+                                     fr, a.delete_grid);
+        if (const std::string why = map_area_problem(a, fr); !why.empty()) {
+            log.line("area refused: " + why);
+            terminal_say((fr ? "  refusé : " : "  refused: ") + why);
+            continue;
+        }
+        if (const std::string warn = map_area_warning(a, box, fr); !warn.empty()) {
+            log.line("warning: " + warn);
+            terminal_say(warn);
+            if (!terminal_yes(fr ? "Télécharger quand même ?" : "Download it all the same?", fr, false)) continue;
+        }
+        const std::string err = write_area(a, path);
+        if (!err.empty()) {
+            log.line("write failed: " + err);
+            terminal_say(err);
+            return kSetupProblem;
+        }
+        area = a;
+        log.line("area " + limits_text(a) + " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0"));
+        return 1;
+    }
+}
+
+int map_answers_headless(MapArea& area, const MapArea& box, const std::string& path, const std::string& downloads, bool fr,
                          const std::vector<Answer>& answers, SetupLog& log) {
     for (const Answer& a : answers) {
         if (a.verb == "set") {
-            const std::string why = set_area(area, a.arg, program_folder, fr);
+            const std::string why = set_area(area, a.arg, downloads, fr);
             log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
             if (!why.empty()) error_box(map_title(fr), why);
         } else if (a.verb == "expect") {
@@ -423,6 +592,8 @@ int map_answers_headless(MapArea& area, const std::string& path, const std::stri
                 error_box(map_title(fr), why);
                 continue;
             }
+            // Scripted answers decide for themselves: the warning is logged.
+            if (const std::string warn = map_area_warning(area, box, fr); !warn.empty()) log.line("warning: " + warn);
             const std::string err = write_area(area, path);
             if (!err.empty()) {
                 log.line("write failed: " + err);
@@ -462,13 +633,21 @@ int settings_setup_main(int argc, char** argv) {
     cmndta000.app_path = program_folder();
     verdbg00.qdis_wrn = true;  // a check never shows a box of the reader's own
 
-    const std::string path = o.file.empty() ? cmndta000.app_path + "Rangeguard.ini" : o.file;
+    // Without -F: the settings file the program itself reads: beside a portable copy, in the user's
+    // settings folder for an installed one.
+    const std::string path = o.file.empty() ? settings_file_path("") : o.file;
     log.line(settings_file_text(path, o.fr));
     std::vector<Answer> answers;
     std::string err;
     if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
     SettingsDoc doc;
-    if (!doc.load(path, err)) return problem_exit(log, err);
+    if (!doc.load(path, err)) {
+        std::error_code ec;
+        if (o.file.empty() && !fs::exists(path, ec))
+            err += o.fr ? " (rangeguard le crée de son modèle à son premier démarrage)"
+                        : " (rangeguard makes it from its template when it first starts)";
+        return problem_exit(log, err);
+    }
     for (int i : doc.flagged_at_load()) {
         const Field& f = doc.fields()[i];
         log.line("line " + std::to_string(f.line + 1) + " cannot be read: " + f.key + "=" + f.value);
@@ -485,6 +664,7 @@ int settings_setup_main(int argc, char** argv) {
         return code;
     }
     if (!o.answers.empty()) return settings_answers_headless(doc, path, o.fr, answers, log);
+    if (dialog_backend_name() == "console") return settings_terminal(doc, path, o.fr, log);
     return settings_dialogs(doc, path, o.fr, log);
 }
 
@@ -495,7 +675,10 @@ int map_setup_main(int argc, char** argv) {
     log.line("rangeguard-map-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
     if (!o.error.empty()) return problem_exit(log, o.error);
     if (o.file.empty()) return problem_exit(log, "no map-area file given (-F:FILE)");
-    const std::string folder = program_folder();
+    // Terrains are proposed where the program puts its downloads (beside a portable copy, in the
+    // user's data folder for an installed one).
+    cmndta000.app_path = program_folder();
+    const std::string downloads = downloads_folder();
 
     std::vector<Answer> answers;
     std::string err;
@@ -509,14 +692,16 @@ int map_setup_main(int argc, char** argv) {
     log.line("flight box " + limits_text(box) + ", proposed " + limits_text(area));
 
     if (use_window(!o.answers.empty())) {
-        const FormEnd end = map_form_window(area, box, folder, o.fr, answers, log, [&]() { return write_area(area, o.file); });
+        const FormEnd end =
+            map_form_window(area, box, downloads, o.fr, answers, log, [&]() { return write_area(area, o.file); });
         if (end == FormEnd::failed) return kSetupProblem;
         const int code = end == FormEnd::saved ? 1 : 0;
         log.line("exit code " + std::to_string(code));
         return code;
     }
-    if (!o.answers.empty()) return map_answers_headless(area, o.file, folder, o.fr, answers, log);
-    return map_dialogs(area, o.file, folder, o.fr, log);
+    if (!o.answers.empty()) return map_answers_headless(area, box, o.file, downloads, o.fr, answers, log);
+    if (dialog_backend_name() == "console") return map_terminal(area, box, o.file, downloads, o.fr, log);
+    return map_dialogs(area, box, o.file, downloads, o.fr, log);
 }
 
 }  // namespace setup

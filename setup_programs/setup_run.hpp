@@ -2,24 +2,29 @@
 // map-area editor).
 //
 // Command line (both):  [-keep] [-FR | -EN] -F:FILE [--answers FILE]
-//   -F:FILE    the file to edit (the settings editor edits Rangeguard.ini of its own folder without it)
+//   -F:FILE    the file to edit (without it the settings editor edits the settings file rangeguard
+//              reads: Rangeguard.ini beside a portable copy, in the user's settings folder for an
+//              installed one)
 //   -FR, -EN   French or English texts (default: the user's language)
 //   -keep      accepted; the editors never delete the file they edit
 //   --answers  scripted answers (below), for tests and unattended runs
 // Environment: RANGEGUARD_SETTINGS_FILE names the settings file to show at the top of the settings
 // form when the file edited is a temporary copy (rangeguard's "Parameters" hands the settings in
-// use over that way; they are saved to that file by "Save setup").
+// use over that way), RANGEGUARD_SETTINGS_SAVE_FILE the file "Save setup" writes them to when that
+// is another one.
 //
 // Exit codes: 0 nothing changed (cancelled); 32 setup problem, told in the log file
 // Setup_Logfile.txt / Map_Setup_Logfile.txt of the current folder; otherwise the file was rewritten:
 // the settings editor returns 1, plus 2 when the results of the check are stale, plus 4 when a shown
 // reach area must be computed again; the map-area editor returns 1 when an area was chosen.
 //
-// Front ends: with a display (dialog back-end "fltk") a form window; otherwise the editor asks
-// through the dialog layer (input boxes and questions, so the console back-end and a
-// RANGEGUARD_DIALOG_SCRIPT drive it): type KEY=VALUE to change a setting, an empty answer to finish;
-// the map-area editor asks for the four limits, then whether to generate a terrain file and whether
-// to delete the downloaded grid.
+// Front ends: with a display (dialog back-end "fltk") a form window; on a terminal (back-end
+// "console") the editor lists the settings and reads typed lines itself, in the language of -FR/-EN
+// (a refused line is answered on a line of its own, the next line is read as typed); otherwise it
+// asks through the dialog layer (input boxes and questions, so a RANGEGUARD_DIALOG_SCRIPT drives it):
+// type KEY=VALUE to change a setting ("CupFile 2=..." for the second CUP file), an empty answer to
+// finish; the map-area editor asks for the four limits, then whether to generate a terrain file and
+// whether to delete the downloaded grid.
 //
 // The answers file: one command a line, blank lines and lines beginning with '#' skipped:
 //   set NAME=VALUE     put VALUE into the field NAME (settings: the key, "CupFile#N" for the N-th

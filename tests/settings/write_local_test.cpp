@@ -311,6 +311,8 @@ TEST_F(WriteLocal, WrittenForms) {
     EXPECT_EQ(value("Active Airspace Classes"), "ALL");
     for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = i == 2 || i == 3;
     EXPECT_EQ(value("Active Airspace Classes"), "C,D");
+    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = i == 12;  // CTR alone: read back as written
+    EXPECT_EQ(value("Active Airspace Classes"), "CTR,");
     for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = false;
     EXPECT_EQ(value("Active Airspace Classes"), "");
     EXPECT_EQ(value("Window Position"), "AUTO");

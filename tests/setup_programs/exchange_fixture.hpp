@@ -81,8 +81,18 @@ protected:
         rg_test::write_file(prog() / name, kStub);
         fs::permissions(prog() / name, fs::perms::owner_all);
     }
+    // The real editor, started through a small script that hands it the dialog script or the answers
+    // the test meant for it (CHILD_DIALOG_SCRIPT, CHILD_ANSWERS): a dialog script of the program that
+    // starts the editor never reaches the editor itself.
     void real(const std::string& name) {
-        fs::create_symlink(fs::path(RG_BINARY_DIR) / "app" / name, prog() / name);
+        const std::string exe = (fs::path(RG_BINARY_DIR) / "app" / name).string();
+        rg_test::write_file(prog() / name,
+                            "#!/bin/sh\n"
+                            "if [ -n \"$CHILD_DIALOG_SCRIPT\" ]; then RANGEGUARD_DIALOG_SCRIPT=$CHILD_DIALOG_SCRIPT; "
+                            "export RANGEGUARD_DIALOG_SCRIPT; fi\n"
+                            "if [ -n \"$CHILD_ANSWERS\" ]; then unset DISPLAY; exec '" + exe + "' \"$@\" --answers \"$CHILD_ANSWERS\"; fi\n"
+                            "exec '" + exe + "' \"$@\"\n");
+        fs::permissions(prog() / name, fs::perms::owner_all);
     }
     void env(const char* name, const std::string& value) {
         env_.push_back(std::make_unique<rg_test::ScopedEnv>(name, value.c_str()));
@@ -119,16 +129,22 @@ protected:
 
 class RealEditorTest : public ExchangeTest {
 protected:
+    // Dialog answers for the editor the test starts.
     void script(const std::string& text) {
         rg_test::write_file(dir_ / "script.txt", text);
-        env("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").string());
+        env("CHILD_DIALOG_SCRIPT", (dir_ / "script.txt").string());
         env("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").string());
+    }
+    // Scripted answers (--answers) for the editor the test starts.
+    void answers(const std::string& text) {
+        rg_test::write_file(dir_ / "answers.txt", text);
+        env("CHILD_ANSWERS", (dir_ / "answers.txt").string());
     }
     std::string dialog_log() const {
         return fs::exists(dir_ / "dialogs.log") ? rg_test::read_file(dir_ / "dialogs.log") : std::string();
     }
 };
 
-std::string exe(const std::string& name) { return (fs::path(RG_BINARY_DIR) / "app" / name).string(); }
+[[maybe_unused]] std::string exe(const std::string& name) { return (fs::path(RG_BINARY_DIR) / "app" / name).string(); }
 
 }  // namespace

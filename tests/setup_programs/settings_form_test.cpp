@@ -90,10 +90,13 @@ TEST_F(SettingsFormTest, ValuesAreCheckedAsTheReaderChecksThem) {
         {"Window Size", "800x", false},       // the second number cannot be read
         {"Window Size", "FULL", true},
         {"Window Position", "AUTO", true},
-        {"Show_paths", "True", true},         // a logical value never stops the reader
-        {"Task_line_color", "orange", true},  // grey, without a refusal
+        {"Show_paths", "True", false},        // never stops the reader, but is read as 0: refused
+        {"Show_paths", "Y", true},
+        {"Task_line_color", "orange", false}, // the reader makes it grey: refused
+        {"Task_line_color", "#FF8000", true},
         {"Key Help", "CTRL+\"h\"", true},
-        {"Time_step", "", true},              // an empty value keeps the setting
+        {"Time_step", "", false},             // the running program would keep its value: refused
+        {"AirspaceFile", "", true},           // a file name may be emptied
         {"TrnFile", std::string(250, 'a'), false},  // the line would pass 256 characters
         {"TrnFile", "/maps/alps.trn", true},
     };

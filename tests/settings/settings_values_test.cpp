@@ -1,0 +1,248 @@
+// What the settings reader does with values it does not take as written: numbers kept within their
+// bounds or not taken, a wind direction taken within 0..360, words and colours it does not know, text
+// left after a number. Each such value gets one line-numbered warning in the log saying what was done;
+// a right file gets none. And the read-back of the settings editor's file, where an emptied value
+// takes its start-up value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "foundation/text.hpp"
+
+#include "foundation/logfile.hpp"
+#include "foundation/units.hpp"
+#include "settings/read_local.hpp"
+#include "settings/write_local.hpp"
+#include "settings_fixture.hpp"
+#include "shared/shared_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsValues : public SettingsTest {
+protected:
+    // Reads `text` as t.ini with a fresh log; returns the log.
+    std::string read_logged(const std::string& text) {
+        const std::string log = (dir_.path() / ("values" + std::to_string(++nlog_) + ".log")).string();
+        set_log_file_name(log);
+        init_local_settings();
+        init_units();
+        cmndta001.nauto_upd = 0;
+        rd_local_ini(put("t.ini", text));
+        return fs::exists(log) ? rg_test::read_file(log) : std::string();
+    }
+    int nlog_ = 0;
+};
+
+struct ValueCase {
+    const char* line;            // the settings line (line 2 of the file)
+    std::function<bool()> used;  // the value the program then uses
+    const char* warning;         // the end of the log line ("" for none)
+};
+
+TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
+    const ValueCase cases[] = {
+        // Margins, glide ratio, time step, threads: kept within the reader's bounds, or not taken.
+        {"Ground_clearance=-50m", [] { return loca00.sfty_g == 10.0f; }, "used as 10 m (below 10 m)"},
+        {"Safety_height=5000m", [] { return loca00.sfty_h == 1000.0f; }, "used as 1000 m (above 1000 m)"},
+        {"Min_AGL_height=1e9m", [] { return loca00.sfty_f == 1000.0f; }, "used as 1000 m (above 1000 m)"},
+        {"Working_L/D=0", [] { return loca00.fcalc_igc == 20.0f; },
+         "ignored (0 or below): the setting keeps its value"},
+        {"Working_L/D=1e9", [] { return loca00.fcalc_igc == 100.0f; }, "used as 100 (above 100)"},
+        {"Time_step=0", [] { return loca00.dt_chk == 1.0f; }, "used as 1 s (below 1 s)"},
+        {"Time_step=2030", [] { return loca00.dt_chk == 600.0f; }, "used as 600 s (above 600 s)"},
+        {"Number_of_threads=-4", [] { return rguard00.num_threads == 1; }, "used as 1 (below 1)"},
+        {"Number_of_threads=100000", [] { return rguard00.num_threads == 32; }, "used as 32 (above 32)"},
+        {"L/D_Sfty_Fact=500", [] { return loca00.fcoeff == 1.0f; }, "used as 100% (above 100%)"},
+        {"Transition_Speed=300 kph", [] { return std::fabs(loca00.vtrans - 200.0f / 3.6f) < 1e-4f; },
+         "used as 200 km/h (above 200 km/h)"},
+        {"ENL_Threshold=-1", [] { return rdigc001.enl_thr == 500.0f; },
+         "ignored (0 or below): the setting keeps its value"},
+        {"Max_passes=-3", [] { return rguard00.max_pass == 1; }, "ignored (below 0): the setting keeps its value"},
+        {"Airspace_Margin=10 km", [] { return rguard00.maxtaskmargin == 25; }, "used as 25 km (below 25 km)"},
+        // Text the reader takes otherwise than written.
+        {"Time_step=30,5", [] { return loca00.dt_chk == 30.0f; },
+         "used as 30 (\",5\" after the number is not read (the decimal point is written '.'))"},
+        {"Units=Klingon", [] { return units.nunit == 0; },
+         "used as Metric (not Metric, Imperial or Australian: the units in force stay)"},
+        {"Optimise=2", [] { return !rguard00.qopt_sort; }, "used as 0 (read as 0, no (yes is 1 or Y, no is 0 or N))"},
+        {"Task_line_color=orange", [] { return rguard00.coltsk == 0x7F7F7F; },
+         "used as #7F7F7F (not a colour (a name such as red, or #RRGGBB))"},
+        {"Show Airspace=5", [] { return !as0003.qshowas_act; },
+         "used as 1 (0 (hidden), 1 (shown) or 2 (active zones) is read)"},
+        // Values taken as written: no warning.
+        {"Time_step=30", [] { return loca00.dt_chk == 30.0f; }, ""},
+        {"Safety_height=1000m", [] { return loca00.sfty_h == 1000.0f; }, ""},
+        {"Show_paths=Y", [] { return rguard00.qshodeg; }, ""},
+        {"Optimise=n", [] { return !rguard00.qopt_sort; }, ""},
+        {"Task_line_color=Red", [] { return rguard00.coltsk == 0xFF0000; }, ""},
+        {"Transition_Speed=90 KPH", [] { return std::fabs(loca00.vtrans - 25.0f) < 1e-4f; }, ""},
+        {"Units=Imperial", [] { return units.nunit == 1; }, ""},
+        // A direction out of 0..360 is the same direction: taken within the circle, no warning.
+        {"Wind_Dir=-90",
+         [] { return std::fabs(settings_wind().wnd_x - 10.0f) < 1e-4f && std::fabs(settings_wind().wnd_y) < 1e-4f; },
+         ""},
+        {"Wind_Dir=400",
+         [] {
+             float s = 0, d = 0;
+             get_wind(s, d);
+             return std::fabs(d - 40.0f) < 1e-3f;
+         },
+         ""},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A wind of 36 km/h, so that its direction shows in the wind vector.
+        const std::string log = read_logged(std::string("Wind_Speed=36\n") + c.line + "\nTime_step_unknown=1\n");
+        EXPECT_TRUE(c.used()) << "the value the program uses";
+        const int warnings = rg_test::count_of(log, std::string(kLogBannerWarning));
+        if (*c.warning) {
+            EXPECT_EQ(warnings, 1) << log;
+            EXPECT_NE(log.find("t.ini line 2: " + std::string(c.line) + ": " + c.warning), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(warnings, 0) << log;
+        }
+    }
+}
+
+TEST_F(SettingsValues, WarningsAreFrenchWithFrenchMessages) {
+    cmndta001.qfr = true;
+    const std::string log = read_logged("Time_step=2030\nWorking_L/D=0\n");
+    EXPECT_NE(log.find("t.ini ligne 1 : Time_step=2030 : prise comme 600 s (au-dessus de 600 s)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("t.ini ligne 2 : Working_L/D=0 : ignorée (0 ou moins) : le réglage garde sa valeur"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(SettingsValues, ARightFileGivesNoWarningAndTheSameValues) {
+    // The template, and the file the writer makes from it, are read without a word.
+    const std::string templ = rg_test::read_file(fs::path(RG_SOURCE_DIR) / "app" / "Rangeguard_default.ini");
+    EXPECT_EQ(read_logged(templ).find(std::string(kLogBannerWarning)), std::string::npos) << read_logged(templ);
+    EXPECT_FLOAT_EQ(loca00.dt_chk, 20.0f);
+    EXPECT_FLOAT_EQ(loca00.sfty_g, 150.0f);
+    EXPECT_FLOAT_EQ(loca00.vtrans, 25.0f);
+    EXPECT_EQ(rguard00.coltsk, 0x324BFF);
+    // What the writer makes of those settings reads back without a word either.
+    ASSERT_FALSE(wr_local_ini((work() / "written.ini").string()));
+    const std::string written = rg_test::read_file(work() / "written.ini");
+    EXPECT_EQ(read_logged(written).find(std::string(kLogBannerWarning)), std::string::npos) << read_logged(written);
+}
+
+// Several values on several lines: one log line each, not a box.
+TEST_F(SettingsValues, OneLinePerValueAndNoBox) {
+    const std::string log =
+        read_logged("Time_step=0\nGround_clearance=-50m\nNumber_of_threads=100000\nWind_Speed=NaN\n");
+    EXPECT_NE(log.find("t.ini line 1: Time_step=0: used as 1 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("t.ini line 2: Ground_clearance=-50m: used as 10 m"), std::string::npos) << log;
+    EXPECT_NE(log.find("t.ini line 3: Number_of_threads=100000: used as 32"), std::string::npos) << log;
+    EXPECT_NE(log.find("t.ini line 4: value cannot be read, line ignored: Wind_Speed=NaN"), std::string::npos) << log;
+    EXPECT_EQ(rg_test::count_of(log, std::string(kLogBannerWarning)), 4) << log;
+    EXPECT_TRUE(boxes_.requests.empty());
+}
+
+TEST(SettingsBounds, OneTableForTheReaderAndTheEditor) {
+    const auto keys = settings_read_keys();
+    const std::set<std::string_view> known(keys.begin(), keys.end());
+    for (const SettingsBound& b : settings_bounds()) {
+        EXPECT_TRUE(known.count(b.key)) << b.key;
+        EXPECT_EQ(settings_bound(b.key), &b);
+        EXPECT_LE(b.lo, b.hi) << b.key;
+    }
+    EXPECT_EQ(settings_bound("Show_paths"), nullptr);
+    // What the editor is told comes from the reader's own reading of the value.
+    const SettingsValueCheck c = check_settings_line("Time_step", "2030");
+    EXPECT_EQ(c.use, ValueUse::clamped);
+    EXPECT_EQ(settings_value_note(c), "will be used as 600 s (above 600 s)");
+    EXPECT_EQ(settings_value_note(check_settings_line("Wind_Dir", "-90")),
+              "will be used as 270 (a direction counts from 0 to 360)");
+    EXPECT_EQ(check_settings_line("Time_step", "abc").status, 1);
+}
+
+TEST(TextAfterNumber, SingleNumberValues) {
+    struct Case {
+        const char* value;
+        std::vector<std::string_view> units;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"30", {}, ""},
+        {" 30.5 ", {}, ""},
+        {"-90", {}, ""},
+        {"1e3", {}, ""},
+        {".5", {}, ""},
+        {"30,5", {}, ",5"},
+        {"30 5", {}, "5"},
+        {"30/5", {}, "/5"},
+        {"45 s", {}, "s"},
+        {"abc", {}, "abc"},
+        {"300m", {"m", "ft"}, ""},
+        {"300 FT", {"m", "ft"}, ""},
+        {"300 m junk", {"m", "ft"}, "junk"},
+        {"1,5km", {"km", "m"}, ",5km"},
+        {"90 km/h", {"km/h", "kt"}, ""},
+        {"300 m/s", {"m", "ft"}, "m/s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_after_number(c.value, c.units), c.rest) << c.value;
+}
+
+// ---- The settings editor's file read back -------------------------------------------------------------
+
+class ExchangeReadBack : public SettingsTest {};
+
+TEST_F(ExchangeReadBack, AnEmptiedValueIsEmptyInTheRunningProgram) {
+    put("a.cup", "x");
+    put("b.cup", "x");
+    put("zones.txt", "x");
+    const std::string before =
+        "CupFile=a.cup\nCupFile=b.cup\nAirspaceFile=zones.txt\nCheck Airspace=1\nTime_step=30\nLK8000_Map_Path=/maps\n";
+    rd_local_ini(put("settings.ini", before));
+    ASSERT_EQ(loca00.nbcup, 2);
+    ASSERT_TRUE(as0003.qcheckas);
+    // The editor empties the second CUP file, the airspace file and the LK8000 folder, and changes
+    // the time step.
+    const std::string after =
+        "CupFile=a.cup\nCupFile=\nAirspaceFile=\nCheck Airspace=1\nTime_step=35\nLK8000_Map_Path=\n";
+    const std::vector<std::string> reset = settings_keys_to_reset(before, after);
+    EXPECT_EQ(reset, (std::vector<std::string>{"CupFile", "LK8000_Map_Path", "AirspaceFile"}));
+    rd_setup_exchange(put("Rangeguard_TMP_X.ini", after), reset);
+    EXPECT_EQ(loca00.nbcup, 1);
+    EXPECT_EQ(rguard01.cupfile(1), "a.cup");
+    EXPECT_EQ(trimmed(as000c.aspfile), "");
+    EXPECT_FALSE(as0003.qcheckas);  // no airspace file: not checked
+    EXPECT_EQ(rguard01.lk8000_map_path, "");
+    EXPECT_FLOAT_EQ(loca00.dt_chk, 35.0f);
+    // The values still come from the settings file, not from the exchange copy.
+    EXPECT_EQ(settings_source_file(), (work() / "settings.ini").string());
+    // Read back the plain way, the emptied values would have stayed.
+    rd_local_ini(put("settings.ini", before));
+    rd_local_ini(put("Rangeguard_TMP_Y.ini", after));
+    EXPECT_EQ(loca00.nbcup, 2);
+    EXPECT_EQ(trimmed(as000c.aspfile), "zones.txt");
+}
+
+TEST_F(ExchangeReadBack, WhatIsReset) {
+    struct Case {
+        const char* before;
+        const char* after;
+        std::vector<std::string> reset;
+    };
+    const Case cases[] = {
+        {"Time_step=30\n", "Time_step=\n", {}},  // not a key that may be emptied
+        {"CupFile=a.cup\nCupFile=b.cup\n", "CupFile=b.cup\nCupFile=a.cup\n", {"CupFile"}},  // the list changed
+        {"CupFile=a.cup\n", "CupFile=a.cup\n", {}},
+        {"CupFile=a.cup\n", "CupFile=c.cup\n", {"CupFile"}},  // replaced: a.cup is gone
+        {"TrnFile=/t.trn\nMapFile=/t.bmp\n", "TrnFile=\nMapFile=/t.bmp\n", {"TrnFile"}},
+        {"Window Size=800x600\n", "Window Size=\n", {"Window Size"}},
+        {"Active Airspace Classes=C,D\n", "Active Airspace Classes=\n", {"Active Airspace Classes"}},
+        {"AirspaceFile=\n", "AirspaceFile=\n", {}},  // empty before: nothing to reset
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settings_keys_to_reset(c.before, c.after), c.reset) << c.before << "->" << c.after;
+}
+
+}  // namespace

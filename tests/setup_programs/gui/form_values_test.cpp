@@ -1,0 +1,58 @@
+// The two form windows under a display: a value the program will change is said in the status line,
+// one it would read otherwise than written is refused, and the map-area form warns of an area that
+// misses the flight. These run on their own, as the other form-window tests.
+#include "setup_programs/exchange_fixture.hpp"
+
+namespace {
+
+class FormValues : public RealEditorTest {};
+
+TEST_F(FormValues, FormWindowsSayWhatTheProgramWillDoWithAValue) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
+    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
+    const std::string ini = (work() / "s.ini").string();
+    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+    const std::string original = rg_test::read_file(ini);
+    const std::string log_file = (work() / "Setup_Logfile.txt").string();
+
+    // A decimal comma: the field is marked and the save refused; then cancelled, nothing is saved.
+    rg_test::write_file(work() / "a.txt", "set Time_step=30,5\nsave\ncancel\n");
+    EXPECT_EQ(
+        rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+        0);
+    EXPECT_EQ(rg_test::read_file(ini), original);
+    std::string log = rg_test::read_file(log_file);
+    EXPECT_NE(log.find("save refused: Time_step=30,5 : \",5\" after the number is not read"), std::string::npos) << log;
+
+    // A number the program keeps within bounds: saved as typed, the status says what is used.
+    rg_test::write_file(work() / "a.txt", "set Time_step=2030\nsave\n");
+    EXPECT_EQ(
+        rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+        1 | 2);
+    EXPECT_NE(rg_test::read_file(ini).find("\nTime_step=2030\n"), std::string::npos);
+    log = rg_test::read_file(log_file);
+    EXPECT_NE(log.find("status: Time_step=2030 : will be used as 600 s (above 600 s)"), std::string::npos) << log;
+
+    // The map-area form: a decimal comma refused; an area beside the flight warned of.
+    const std::string area = (work() / "m.txt").string();
+    const std::string text = "45.7 45.9 9.3 9.6\n \n 0\n";
+    rg_test::write_file(area, text);
+    rg_test::write_file(work() / "b.txt", "set lat_min=45,5\nsave\ncancel\n");
+    EXPECT_EQ(rg_test::run_program(
+                  {exe("rangeguard-map-setup"), "-EN", "-F:" + area, "--answers", (work() / "b.txt").string()}),
+              0);
+    EXPECT_EQ(rg_test::read_file(area), text);
+    log = rg_test::read_file(work() / "Map_Setup_Logfile.txt");
+    EXPECT_NE(log.find("area refused: Minimum latitude: the decimal point is written '.': 45.5"), std::string::npos)
+        << log;
+    rg_test::write_file(work() / "b.txt", "set lat_min=10\nset lat_max=11\nsave\n");
+    EXPECT_EQ(rg_test::run_program(
+                  {exe("rangeguard-map-setup"), "-EN", "-F:" + area, "--answers", (work() / "b.txt").string()}),
+              1);
+    log = rg_test::read_file(work() / "Map_Setup_Logfile.txt");
+    EXPECT_NE(log.find("warning: The area leaves out part of the flight"), std::string::npos) << log;
+}
+
+}  // namespace
