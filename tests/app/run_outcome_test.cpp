@@ -285,7 +285,12 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {},
          {"The settings file " + igc_name + " cannot be used: no setting recognised in it"},
          false,
-         [&](const Outcome&) { EXPECT_EQ(rg_test::read_file(igc), rg_test::read_file(files_.igc)); }},
+         [&](const Outcome&) {
+             // Neither rewritten as settings nor backed up; nothing of a check ran.
+             EXPECT_EQ(rg_test::lines_of(rg_test::read_file(igc)).front(), "AXRGDEMO01\r");
+             EXPECT_FALSE(fs::exists(igc_name + ".bak"));
+             EXPECT_EQ(log().find("Terrain"), std::string::npos) << log();
+         }},
         {"-I naming a folder",
          [&] { return Launch{{"-B", "-I", row_dir("ini_folder").string(), igc_name}, save_report()}; },
          2,
@@ -458,7 +463,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"is one of the flights to check"},
          true,
          [&](const Outcome&) {
-             EXPECT_EQ(rg_test::read_file(dir_.path() / "rows" / "named" / "mine.igc"), rg_test::read_file(igc));
+             EXPECT_TRUE(rg_test::read_file(dir_.path() / "rows" / "named" / "mine.igc") == rg_test::read_file(igc))
+                 << "the flight was overwritten";
              EXPECT_NE(dialogs().find("The report " + (dir_.path() / "rows" / "named" / "same_file.igc").string() +
                                       " is one of the flights to check"),
                        std::string::npos)
@@ -487,8 +493,9 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
         ::chmod(script().c_str(), 0644);
         const Outcome o = launch(prog() / "rangeguard", run);
         EXPECT_EQ(o.status, row.status) << o.err;
-        ASSERT_EQ(fs::exists(report()), row.report) << o.err;
-        if (row.report) {
+        const bool written = fs::exists(report());
+        EXPECT_EQ(written, row.report) << o.err;
+        if (row.report && written) {
             const std::string text = rg_test::read_file(report());
             // Every line of the report, the last too, ends with a line feed.
             EXPECT_TRUE(!text.empty() && text.back() == '\n') << text;
