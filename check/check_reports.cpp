@@ -125,9 +125,10 @@ std::string end_of_check_message(const CheckOutcome& o) {
                " AGL (" + percent(o.dt_flat, o.dt_fly) + ")";
     }
     if (o.airspace_not_checked) {
+        // Latin-1 like the summary's other French texts: the summary is converted to UTF-8 whole.
         std::string file;
         extract_name(o.airspace_file, file);
-        msg += (fr ? " -- espace aérien non contrôlé (" : " -- airspace not checked (") + file + ": " +
+        msg += (fr ? " -- espace a\xE9rien non contr\xF4l\xE9 (" : " -- airspace not checked (") + file + ": " +
                o.airspace_reason + ")";
     } else if (as0003.qcheckas && o.as_dt_tot > 0.0f) {
         msg += " -- " + hms_trim(o.as_dt_tot);

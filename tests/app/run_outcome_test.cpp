@@ -252,6 +252,30 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                          return p;
                      },
                      "larger than 512 MB"),
+        {"airspace file missing, in French",
+         [&] {
+             return Launch{batch(settings_with("as_fr.ini", {{"AirspaceFile", (dir_.path() / "absent.txt").string()}}),
+                                 {igc}, {"-FR"}),
+                           save_report()};
+         },
+         1,
+         {"Avertissement :;" + igc_name + ";espace aérien non contrôlé : " + (dir_.path() / "absent.txt").string() +
+          " : No such file or directory\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             const auto data = data_lines();
+             ASSERT_EQ(data.size(), 1u);
+             const std::string tail = ";=NA();=NA();=NA()";
+             EXPECT_EQ(data[0].substr(data[0].size() - tail.size()), tail) << data[0];
+             EXPECT_NE(data[0].find(" 41,3%"), std::string::npos) << data[0];
+             std::string summary_file = igc.string();
+             summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
+             const std::string summary = rg_test::read_file(summary_file);
+             EXPECT_NE(summary.find("(41.3%) -- espace aérien non contrôlé (absent.txt: No such file or directory)"),
+                       std::string::npos)
+                 << summary;
+         }},
         // 2. Landing fields that cannot be read, or none at all: no percentage against no field.
         {"CUP file that cannot be read",
          [&] {
