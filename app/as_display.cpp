@@ -3,6 +3,7 @@
 #include <string>
 
 #include "airspace/airspace.hpp"
+#include "check/airspace_read.hpp"
 #include "foundation/text.hpp"
 #include "shared/airspace_records.hpp"
 
@@ -25,11 +26,8 @@ void load_airspace_display() {
     if (!d.zon.allocated() || !d.pp.allocated()) d.allocate(kAsMaxZon, kAsMaxPts);
     d.zon.fill(0);
     d.nbzon = 0;
-    if (read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts) == 1) {
+    if (read_airspace_noted(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts) == 1) {
         g_loaded = true;
         console_free("NB Zones " + std::to_string(d.nbzon));
-    } else {
-        as0003.qshowas = false;
-        as0003.qcheckas = false;
     }
 }

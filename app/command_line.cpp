@@ -1,5 +1,6 @@
 #include "app/command_line.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "foundation/numtext.hpp"
@@ -20,7 +21,8 @@ struct UsageLine {
     const char* text;
 };
 const UsageLine kUsage[] = {
-    {"", "Rangeguard  [-help][-d|-D][-EN|-FR][-f:GR][-chk][-geojson]  file"},
+    {"", "Rangeguard  [-help|--help][--version][-d|-D][-EN|-FR][-AS][-f:GR][-chk][-geojson][-B][-I file]"},
+    {"", "            [-trn][-map:RRGGBB][-RS][-IC][-list][-noopt][-s]  file ..."},
     {"-help", "-help       print this"},
     {"-d", "-d          debug mode"},
     {"-D", "-D          debug mode (even more verbose)"},
@@ -31,7 +33,8 @@ const UsageLine kUsage[] = {
     {"-chk", "-chk        verify altitudes in .cup file(s) and exit"},
     {"-geojson", "-geojson    generate .geojson file with tracks"},
     {"-B", "-B          batch run: checks each flight file given (none: picked in a dialog), one CSV report"},
-    {"", "            line each; exit status 0 all checked, 1 some flight not checked, 4 report not written"},
+    {"", "            line each; exit status 0 all checked, 1 a flight not checked or its answer incomplete"},
+    {"", "            (named in the report), 2 command line or settings unusable, 4 no report written"},
     {"-I", "-I file     the settings file to read (instead of Rangeguard.ini)"},
     {"-trn", "-trn        make a terrain (.trn) from an elevation grid, then its map image, and exit"},
     {"-map:", "-map:RRGGBB make the map image of the terrain; pixels of colour RRGGBB are water (000000 none)"},
@@ -83,7 +86,24 @@ void water_colour(const std::string& text) {
     console_free("RGB : " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
 }
 
+// A usage error: the error and the usage on standard error; the program ends with kUsageStatus.
+void usage_error(CommandLine& cl, const std::string& error) {
+    cl.error = error;
+    cl.end_program = true;
+    cl.exit_status = kUsageStatus;
+    std::fflush(stdout);
+    const std::string text = to_terminal_text(error) + "\n" + usage_text();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
+
+std::string usage_text() {
+    std::string t;
+    for (const UsageLine& l : kUsage) t += std::string(l.text) + "\n";
+    return t;
+}
 
 void print_usage() {
     for (const UsageLine& l : kUsage) console_line(l.text);
@@ -131,12 +151,15 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             else console_free("Language already set " + arg + " option ignored");
             ++nlang;
         } else if (arg.compare(0, 2, "-f") == 0) {
+            // The ratio is the text from the fourth character on: a number above 5.
             float gr = 0.0f;
-            if (arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && gr > 5.0f) {
-                loca00.fcalc = gr;
-                rguard00.qset_f = true;
-                set_command_line_glide_ratio(gr);
+            if (!(arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && std::isfinite(gr) && gr > 5.0f)) {
+                usage_error(cl, arg + " : the working glide ratio must be a number above 5 (-f:GR)");
+                return cl;
             }
+            loca00.fcalc = gr;
+            rguard00.qset_f = true;
+            set_command_line_glide_ratio(gr);
         } else if (arg == "-RS") {
             rguard00.nrelsha = 1;
         } else if (arg == "-IC") {
@@ -151,6 +174,13 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         } else if (arg == "-B") {
             rguard02.qbatch = true;
         } else if (arg == "-I") {
+            // The next argument names the settings file; nothing, or an option, is no name.
+            cl.ini_given = true;
+            const std::string next = i + 1 < argc && argv[i + 1] ? trimmed(argv[i + 1]) : std::string();
+            if (next.empty() || next[0] == '-') {
+                usage_error(cl, "-I : the name of a settings file must follow it (-I file)");
+                return cl;
+            }
             ini_pos = i + 1;
         } else if (arg == "-D") {
             verdbg00.qdbg_l_0 = true;
@@ -170,10 +200,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         } else if (arg == "-geojson") {
             rguard00.qgeojson = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            console_line(arg + " : unrecognized option");
-            print_usage();
-            cl.end_program = true;
-            cl.exit_status = 2;
+            usage_error(cl, arg + " : unrecognized option");
             return cl;
         } else if (i == ini_pos) {
             cl.ini_file = raw.substr(0, kNameMax);

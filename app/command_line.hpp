@@ -4,21 +4,33 @@
 #include <string>
 #include <vector>
 
+// The exit status of a run whose command line, or the settings file it names, cannot be used: nothing
+// is checked.
+inline constexpr int kUsageStatus = 2;
+
 struct CommandLine {
     std::string ini_file;             // the settings file named after -I (empty: the default)
+    bool ini_given = false;           // -I was given (with a name: ini_file)
     std::vector<int> file_positions;  // positions of the file arguments, in command-line order
     std::vector<std::string> files;   // the file arguments themselves
-    bool end_program = false;         // -help or an unrecognised option: the usage was printed
-    int exit_status = 0;              // non-zero: the program could not start (an unrecognised option)
+    bool end_program = false;         // -help, or a usage error: the usage was printed
+    int exit_status = 0;              // non-zero: the program could not start (kUsageStatus)
+    std::string error;                // the usage error, on one line ("" for -help)
 };
 
 // Reads the arguments 1..argc-1: sets the switches of the options in the shared records, the settings
-// file name and the file arguments. -help (or --help), or an argument beginning with "-" that is no
-// option, prints the usage (after " : unrecognized option" for the latter) and sets end_program.
+// file name and the file arguments. -help (or --help) prints the usage on standard output and sets
+// end_program. A usage error sets end_program, exit_status (kUsageStatus) and error, and prints the
+// error and the usage on standard error: an argument beginning with "-" that is no option
+// (" : unrecognized option"), a glide ratio after -f that is not a number above 5, -I without a
+// name after it (the end of the line, or an option). The log is not touched, so that the start-up
+// reads the command line before it starts the log.
 CommandLine read_command_line(int argc, const char* const* argv);
 
-// The usage, one console line per entry: every option the program takes.
+// The usage, one line per entry: every option the program takes (standard output).
 void print_usage();
+// The usage text, one line per entry, each with its line feed.
+std::string usage_text();
 
 // -help, --help and --version, answered before anything else of the start-up runs (no trace line
 // before the answer, no log started): the first of them among the arguments, unless an unknown

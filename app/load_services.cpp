@@ -5,6 +5,7 @@
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
+#include "check/airspace_read.hpp"
 #include "check/check_local.hpp"
 #include "check/start_end.hpp"
 #include "reach/get_lz.hpp"
@@ -53,10 +54,11 @@ bool read_flight_airspace() {
     AsDisplayArrays a;
     if (!a.allocate()) {
         log_message_f("Memory allocation error - see logfile");
+        note_airspace_unread(cmndta001.qfr ? "mémoire insuffisante" : "not enough memory");
         return false;
     }
     init_airspace_col(a.sp, a.sb);
-    const int32_t ok = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
+    const int32_t ok = read_airspace_noted(a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
     const AsReadInfo& info = last_airspace_read();
     log_message_f("\"" + std::string(cmndta001.qfr ? "Zones d'espace aérien retenues : " : "Airspace zones kept: ") +
                   std::to_string(ok == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");

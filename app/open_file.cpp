@@ -210,6 +210,18 @@ bool tell_damaged_terrain(const std::string& name) {
     return true;
 }
 
+// A terrain named that is there but is no file to read (a folder, a FIFO, a device, a path through a
+// file) is named, with the reason, before anything else is asked. True when it was. A name that is
+// not there at all is left to the search that follows.
+bool tell_unreadable_terrain(const std::string& name) {
+    std::string why;
+    const int st = regular_file_status(name, why);
+    if (st == 0 || st == ENOENT) return false;
+    message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
+            "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
+    return true;
+}
+
 // The map image of a catalogue .trn: its name up to the first ".trn", then ".bmp".
 std::string bmp_of_trn(const std::string& trn) {
     const std::size_t p = trn.find(".trn");
@@ -245,6 +257,23 @@ bool choose_area_and_download() {
     return true;
 }
 
+// One bound of the flight's area: degrees with two decimals and the hemisphere letter.
+std::string area_bound(float deg, bool lat) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f°%c", double(std::fabs(deg)), lat ? (deg < 0.0f ? 'S' : 'N') : (deg < 0.0f ? 'W' : 'E'));
+    return b;
+}
+
+// The area the flight's fixes span (mapmap02, flight_box), and the margin a terrain must have around
+// it, so that the pilot knows which terrain to put.
+std::string flight_area_text() {
+    const mapmap02_t& m = mapmap02;
+    const std::string box = area_bound(m.min_lat, true) + " - " + area_bound(m.max_lat, true) + ", " +
+                            area_bound(m.min_lon, false) + " - " + area_bound(m.max_lon, false);
+    return qfr() ? "Les points du vol couvrent " + box + " ; un terrain doit couvrir cette zone avec 0,27° (30 km) de marge"
+                 : "The flight's fixes span " + box + "; a terrain must cover that area with 0.27° (30 km) to spare";
+}
+
 // No terrain covers the flight: the download question, or, when this installation has no download,
 // where to put a terrain instead. True when a grid was downloaded.
 bool download_road_1() {
@@ -252,11 +281,13 @@ bool download_road_1() {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
         error_message_rgd(s_warning,
                           (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
-                              terrain_instead_text());
+                              terrain_instead_text() + "/" + flight_area_text());
         return false;
     }
-    const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?"
-                                   : "No terrain file found for this flight\nDo you want to download topographic data for this task ?";
+    const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?\n" +
+                                         flight_area_text()
+                                   : "No terrain file found for this flight\nDo you want to download topographic data for this task ?\n" +
+                                         flight_area_text();
     const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
     if (answer != 1) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
@@ -271,8 +302,9 @@ bool download_road_1() {
 bool foreign_terrain() {
     flight_box();
     const std::string cur = trimmed(trn00c.trnfile);
-    // A damaged current terrain is named with its reason, then passed over (before any question).
-    const bool damaged = !cur.empty() && file_exists(cur) && tell_damaged_terrain(cur);
+    // A damaged current terrain, or one that is no file to read (a folder, a FIFO, a device), is named
+    // with its reason, then passed over (before any question).
+    const bool damaged = !cur.empty() && (tell_unreadable_terrain(cur) || (file_exists(cur) && tell_damaged_terrain(cur)));
     if (!cur.empty() && !damaged) {
         float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
         if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return true;
@@ -718,6 +750,18 @@ int32_t open_file(FlightDisplay& out) {
             prg_bar(-1);
             console_free("Map " + hms(t_map - t_load));
             prg_bar(0);
+        }
+
+        // A share of time out of range against no landing field at all is no answer.
+        if (lz0000.nb_lnd <= 0) {
+            message(s_error,
+                    slash_safe(infile) +
+                        "/No landing field known for this flight: none from the landscape, none from the CUP files"
+                        "/The flight is not checked",
+                    slash_safe(infile) +
+                        "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
+                        "/Le vol n'est pas contrôlé");
+            return 0;
         }
 
         // Airspace.

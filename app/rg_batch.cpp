@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
+#include "check/check_local.hpp"
 #include "check/check_reports.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -48,11 +51,24 @@ struct FlightResult {
     std::string name;
     bool checked = false;      // checked and its line written
     std::string reason;        // why not
+    std::vector<std::string> warnings;  // checked, but its answer is not whole: what is missing
 };
+
+// What a checked flight's answer lacks: its airspace, when the file could not be read, and each
+// output asked for that could not be written.
+std::vector<std::string> flight_warnings(const CheckOutcome& o) {
+    const bool fr = cmndta001.qfr;
+    std::vector<std::string> w;
+    if (o.airspace_not_checked)
+        w.push_back((fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + o.airspace_file +
+                    (fr ? " : " : ": ") + o.airspace_reason);
+    for (const std::string& f : o.not_written) w.push_back((fr ? "non écrit : " : "not written: ") + f);
+    return w;
+}
 
 // Load and check one flight; a flight that is not checked is named in the log with its reason.
 FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name) {
-    FlightResult res{name, false, {}};
+    FlightResult res{name, false, {}, {}};
     hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
@@ -71,6 +87,10 @@ FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, c
     const bool fr = cmndta001.qfr;
     if (r == 1 && report.lines() > lines) {
         res.checked = true;
+        res.warnings = flight_warnings(last_check_outcome());
+        for (const std::string& w : res.warnings)
+            log_message_f("{W}" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) + " (" +
+                          slash_safe(name) + (fr ? ") : " : "): ") + slash_safe(w));
         return res;
     }
     if (r == 1) {
@@ -84,6 +104,17 @@ FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, c
     log_message_f("\"" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) +
                   (fr ? " non contrôlé : " : " not checked: ") + name + " (" + res.reason + ")\"");
     return res;
+}
+
+// The flight among `flights` that is the file `report` (the same file through any path), or "".
+std::string flight_at(const std::string& report, const std::vector<std::string>& flights) {
+    struct stat r {};
+    if (::stat(report.c_str(), &r) != 0) return {};
+    for (const std::string& f : flights) {
+        struct stat st {};
+        if (::stat(f.c_str(), &st) == 0 && st.st_dev == r.st_dev && st.st_ino == r.st_ino) return f;
+    }
+    return {};
 }
 
 // Tells that the report could not be written: an error naming the report and the reason.
@@ -140,6 +171,21 @@ std::vector<std::string> split_selection(const std::string& list) {
 
 int rg_batch(const std::vector<std::string>& files) {
     const bool fr = cmndta001.qfr;
+
+    // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
+    // run): said in one line, and nothing is checked.
+    if (dialog_backend_name() == "none") {
+        const std::string text =
+            fr ? "le nom du rapport ne peut pas être demandé (pas d'affichage, pas de terminal, pas de script de "
+                 "dialogue) : le donner par RANGEGUARD_DIALOG_SCRIPT=FICHIER, dont une ligne \"save RAPPORT.csv\" "
+                 "le nomme ; aucun vol n'est contrôlé"
+               : "the report's name cannot be asked (no display, no terminal, no dialog script): give it with "
+                 "RANGEGUARD_DIALOG_SCRIPT=FILE, a file whose line \"save REPORT.csv\" names it; no flight is checked";
+        log_message_f("\"" + text + "\"");
+        std::fprintf(stderr, "Rangeguard: error: %s\n", to_terminal_text(text).c_str());
+        return kBatchReportNotWritten;
+    }
+
     const std::time_t now = std::time(nullptr);
     std::tm lt{};
     localtime_r(&now, &lt);
@@ -171,9 +217,19 @@ int rg_batch(const std::vector<std::string>& files) {
             return kBatchReportNotWritten;
         }
         std::string why;
-        if (report.open(chosen, why) == 0) break;
-        std::string msg = fr ? "Le fichier " + slash_safe(chosen) + " ne peut pas être ouvert (" + slash_safe(why) + ")"
-                             : "File " + slash_safe(chosen) + ": error opening (" + slash_safe(why) + ")";
+        std::string msg;
+        if (const std::string flight = flight_at(chosen, files); !flight.empty()) {
+            // Writing the report there would destroy that flight before it is read.
+            msg = fr ? "Le rapport " + slash_safe(chosen) + " est l'un des vols à contrôler (" + slash_safe(flight) +
+                           ") : choisir un autre nom"
+                     : "The report " + slash_safe(chosen) + " is one of the flights to check (" + slash_safe(flight) +
+                           "): choose another name";
+        } else if (report.open(chosen, why) == 0) {
+            break;
+        } else {
+            msg = fr ? "Le fichier " + slash_safe(chosen) + " ne peut pas être ouvert (" + slash_safe(why) + ")"
+                     : "File " + slash_safe(chosen) + ": error opening (" + slash_safe(why) + ")";
+        }
         log_message_f("{E}" + msg);
         std::fprintf(stderr, "Rangeguard: error: %s\n", to_terminal_text(message_on_one_line(msg)).c_str());
         int32_t st = s_error;
@@ -213,7 +269,7 @@ int rg_batch(const std::vector<std::string>& files) {
     std::vector<FlightResult> results;
     for (const std::string& f : flights) {
         if (report.failed()) {
-            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more"});
+            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more", {}});
             continue;
         }
         results.push_back(one_flight(hooks, report, int(results.size()) + 1, f));
@@ -232,12 +288,20 @@ int rg_batch(const std::vector<std::string>& files) {
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
-    int not_checked = 0;
+    // Then, flight by flight, each one not checked, and what is missing from the answer of each one
+    // checked.
+    int not_checked = 0, warned = 0;
     for (const FlightResult& r : results) {
-        if (r.checked) continue;
-        ++not_checked;
-        report.write_line((fr ? "Non contrôlé :" : "Not checked :") + sep + report_name_field(r.name) + sep +
-                          report_name_field(r.reason));
+        if (!r.checked) {
+            ++not_checked;
+            report.write_line((fr ? "Non contrôlé :" : "Not checked :") + sep + report_name_field(r.name) + sep +
+                              report_name_field(r.reason));
+            continue;
+        }
+        if (!r.warnings.empty()) ++warned;
+        for (const std::string& w : r.warnings)
+            report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(r.name) + sep +
+                              report_name_field(w));
     }
     const bool written = report.close();
 
@@ -245,6 +309,9 @@ int rg_batch(const std::vector<std::string>& files) {
     int counter = 0;
     for (const FlightResult& r : results) {
         ++counter;
+        for (const std::string& w : r.warnings)
+            std::fprintf(stderr, "Rangeguard: flight %d: warning: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
+                         to_terminal_text(w).c_str());
         if (r.checked) continue;
         std::fprintf(stderr, "Rangeguard: flight %d not checked: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
                      to_terminal_text(r.reason).c_str());
@@ -255,6 +322,9 @@ int rg_batch(const std::vector<std::string>& files) {
     }
     log_message_f("\"" + std::to_string(results.size() - std::size_t(not_checked)) +
                   (fr ? " vol(s) contrôlé(s), " : " flight(s) checked, ") + std::to_string(not_checked) +
-                  (fr ? " non contrôlé(s)" : " not checked") + "\"");
-    return not_checked > 0 ? kBatchFlightsNotChecked : kBatchDone;
+                  (fr ? " non contrôlé(s)" : " not checked") +
+                  (warned == 0 ? std::string()
+                               : ", " + std::to_string(warned) + (fr ? " avec un avertissement" : " with a warning")) +
+                  "\"");
+    return not_checked > 0 || warned > 0 ? kBatchFlightsNotChecked : kBatchDone;
 }

@@ -9,13 +9,18 @@
 // The exit statuses of a batch run.
 inline constexpr int kBatchDone = 0;               // every flight checked and its line written (also: no
                                                    // report asked for, or no flight chosen)
-inline constexpr int kBatchFlightsNotChecked = 1;  // the report is whole; some flights were not checked
-inline constexpr int kBatchReportNotWritten = 4;   // the report could not be opened or written whole
+inline constexpr int kBatchFlightsNotChecked = 1;  // the report is whole; some flights were not checked, or
+                                                   // a checked flight's answer is not whole (its airspace
+                                                   // not checked, an output not written)
+inline constexpr int kBatchReportNotWritten = 4;   // the report could not be opened or written whole, or
+                                                   // its name could not be asked (nobody to ask)
 
 // Runs the batch over the file arguments (none: the flights picked in a multiple-selection dialog,
 // asked for once more after a cancel). Each flight that is not checked is named with its reason in a
-// trailer line of the report, in the log and on standard error; a report that cannot be written is
-// named with the reason in an error. Returns the run's exit status.
+// trailer line of the report ("Not checked :"), in the log and on standard error, and so is what a
+// checked flight's answer lacks ("Warning :"); a report that cannot be written is named with the
+// reason in an error. A report name that is one of the flights is refused and asked again; without
+// any way to ask for the report's name nothing is checked. Returns the run's exit status.
 int rg_batch(const std::vector<std::string>& files);
 
 // The proposed report name for a run started at the given local date and time.

@@ -1,7 +1,17 @@
 #include "app/startup.hpp"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/run_selection.hpp"
 
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
@@ -11,6 +21,7 @@
 #include "foundation/units.hpp"
 #include "settings/condor_inst.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/write_local.hpp"
 #include "shared/shared_state.hpp"
@@ -22,6 +33,39 @@ std::string version_text(int32_t v) {
     int32_t lt = 0;
     numver_to_char(v, t, lt);
     return left_adjust(t);
+}
+
+// Why the settings file named with -I cannot be read ("" when it can, or when it does not exist in
+// a folder that does: the version rule then makes it from the template).
+std::string named_settings_problem(const std::string& file) {
+    const bool fr = cmndta001.qfr;
+    std::string why;
+    const int st = regular_file_status(file, why);
+    if (st == ENOENT) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        if (folder.empty()) folder = ".";
+        if (std::filesystem::is_directory(folder, ec)) return {};
+        return fr ? "son dossier n'existe pas" : "its folder does not exist";
+    }
+    if (st != 0) return file_error_reason(st);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && std::uintmax_t(info.st_size) > settings_file_max_bytes)
+        return file_error_reason(EFBIG);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return file_error_reason(errno);
+    ::close(fd);
+    return {};
+}
+
+// The settings file named with -I cannot be used: said with the file and the reason; the program
+// ends before anything is checked.
+void settings_unusable(const std::string& file, const std::string& why) {
+    const std::string name = slash_safe(file);
+    error_message_rgd(s_error, cmndta001.qfr ? "Le fichier de réglages " + name + " est inutilisable : " + slash_safe(why) +
+                                                   "/Rien n'est contrôlé : le programme s'arrête"
+                                             : "The settings file " + name + " cannot be used: " + slash_safe(why) +
+                                                   "/Nothing is checked: the program ends");
 }
 
 }  // namespace
@@ -143,14 +187,15 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     vers_num(rguard00.nvers);
     const std::string version = version_text(rguard00.nvers);
 
+    // 7. The command line, read before the log is started: a mistyped option ends the program with
+    // the usage and leaves the previous run's log as it was.
+    cl = read_command_line(argc, argv);
+    if (cl.end_program) return false;
+
     // 6. The log, started afresh in the current folder (an installed program: in its state folder).
     log_message_f("CREATE " + state_file("Rangeguard.log"));
     log_message_f("Rangeguard - Version " + version);
     console_line("Rangeguard - Version " + version);
-
-    // 7. The command line.
-    cl = read_command_line(argc, argv);
-    if (cl.end_program) return false;
 
     // 8. The console (nothing to hide on this platform; the steps are logged).
     const std::string arg0 = argc > 0 && argv[0] ? argv[0] : "";
@@ -162,12 +207,30 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
                      cmndta000.app_path);
     console_free("Arguments: " + std::to_string(argc - 1) + " files: " + std::to_string(cl.files.size()));
 
-    // 10. The settings file: a bare name is taken in the settings folder (settings_paths.hpp).
+    // 10. The settings file: a bare name is taken in the settings folder (settings_paths.hpp). A file
+    // named with -I that cannot be read, or that holds no setting, ends the program: the run would
+    // otherwise go on with settings the user did not ask for.
     ini_file = settings_file_path(cl.ini_file);
     console_free("Inifile : " + ini_file);
+    const bool named = cl.ini_given;
+    if (named) {
+        const std::string why = named_settings_problem(ini_file);
+        if (!why.empty()) {
+            settings_unusable(ini_file, why);
+            cl.exit_status = kUsageStatus;
+            return false;
+        }
+    }
     SettingsReadInfo read_info;
     rd_local_ini(ini_file, &read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
+    if (named && read_info.exists && (read_info.error != 0 || read_info.nkeys == 0)) {
+        settings_unusable(ini_file, read_info.error != 0 ? file_error_reason(read_info.error)
+                                    : cmndta001.qfr ? "aucun réglage reconnu : ce n'est pas un fichier de réglages"
+                                                    : "no setting recognised in it: it is no settings file");
+        cl.exit_status = kUsageStatus;
+        return false;
+    }
 
     // 11. A settings file older than the program is rewritten from the template. A file that could
     // not be read, or in which no setting was recognised (not a settings file, or one in an encoding
@@ -205,6 +268,11 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
 }
 
 int rangeguard_main(int argc, const char* const* argv) {
+    // A write past a file-size limit fails with EFBIG, and a write to a closed pipe (the console piped
+    // into a program that stopped reading) with EPIPE, instead of ending the run: the report keeps
+    // its whole lines and says what was not written, and the flights are checked all the same.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     int status = 0;
     if (answered_before_start(argc, argv, status)) return status;
     CommandLine cl;

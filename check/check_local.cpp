@@ -26,6 +26,7 @@
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "airspace/topogr_as.hpp"
+#include "check/airspace_read.hpp"
 #include "reach/get_lz.hpp"
 #include "reach/topogr.hpp"
 #include "shared/airspace_records.hpp"
@@ -253,7 +254,14 @@ private:
         rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) load_airspace();
-        qcheckas_ = as0003.qcheckas;
+        // A file that could not be read leaves airspace unchecked for this flight, and the reports
+        // say so; the pilot's own choice stays as set.
+        o_.airspace_not_checked = airspace_unreadable();
+        if (o_.airspace_not_checked) {
+            o_.airspace_file = as_read.file;
+            o_.airspace_reason = as_read.reason;
+        }
+        qcheckas_ = as0003.qcheckas && !o_.airspace_not_checked;
     }
 
     [[noreturn]] static void fail_alloc(const char* name) {
@@ -660,9 +668,11 @@ private:
     // and the summary file's end.
     void write_outputs() {
         auto& rm = rangeguard_mod;
-        if (rguard00.qgeojson)
-            write_geojson(geojson_name(), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len, rm.deg_typ, rm.deg_pos,
-                          rm.deg_nam);
+        std::string why;
+        if (rguard00.qgeojson &&
+            !write_geojson(geojson_name(), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len, rm.deg_typ,
+                           rm.deg_pos, rm.deg_nam, &why))
+            o_.not_written.push_back(why);
         if (dbg0_) write_track_profile(o_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
@@ -684,7 +694,7 @@ private:
         }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
-        if (rguard00.qwrsum) summary_close(msg);
+        if (rguard00.qwrsum && !summary_close(msg, &why)) o_.not_written.push_back(why);
     }
 
     // Given.

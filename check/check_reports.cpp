@@ -18,6 +18,7 @@
 #include "foundation/coord_text.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -76,12 +77,15 @@ std::string summary_name(const std::string& infile) {
     return name;
 }
 
-// Writes a text file whole in UTF-8 through the safe writer; a failure is reported naming the file.
-void write_text_file(const std::string& name, const std::string& text) {
+// Writes a text file whole in UTF-8 through the safe writer; a failure is reported naming the file
+// (false, failure holding "<file> (<reason>)").
+bool write_text_file(const std::string& name, const std::string& text, std::string* failure = nullptr) {
     std::string why;
-    if (write_file_atomic(name, to_display_utf8(text), why) == 0) return;
+    if (write_file_atomic(name, to_display_utf8(text), why) == 0) return true;
     error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(name) +
-                             " (" + why + ")");
+                             " (" + slash_safe(why) + ")");
+    if (failure) *failure = name + " (" + why + ")";
+    return false;
 }
 // The label in columns 1..col-1 (cut when longer), then the value.
 std::string at_column(const std::string& label, std::size_t col, const std::string& value) {
@@ -120,7 +124,13 @@ std::string end_of_check_message(const CheckOutcome& o) {
         msg += " " + left_adjust(fmt_i(nint(loca00.sfty_f * units.fcvalt), 3)) + " " + trimmed(unitc.cunitalt) +
                " AGL (" + percent(o.dt_flat, o.dt_fly) + ")";
     }
-    if (as0003.qcheckas && o.as_dt_tot > 0.0f) {
+    if (o.airspace_not_checked) {
+        // Latin-1 like the summary's other French texts: the summary is converted to UTF-8 whole.
+        std::string file;
+        extract_name(o.airspace_file, file);
+        msg += (fr ? " -- espace a\xE9rien non contr\xF4l\xE9 (" : " -- airspace not checked (") + file + ": " +
+               o.airspace_reason + ")";
+    } else if (as0003.qcheckas && o.as_dt_tot > 0.0f) {
         msg += " -- " + hms_trim(o.as_dt_tot);
         at_next(msg, fr ? " EA" : " AS");
         msg += " (" + percent(o.as_dt_tot, o.dt_fly) + ")";
@@ -176,14 +186,15 @@ void summary_airspace(float as_dt_tot) {
     console_free(trimmed(ts) + " total");
 }
 
-void summary_close(const std::string& message) {
-    if (!g_sum.open) return;
+bool summary_close(const std::string& message, std::string* why) {
+    if (!g_sum.open) return true;
     if (!message.empty()) {
         const std::size_t sep = message.find(" : ");
         g_sum.text += "\n" + (sep == std::string::npos ? message : message.substr(sep + 3)) + "\n";
     }
-    write_text_file(g_sum.name, g_sum.text);
+    const bool written = write_text_file(g_sum.name, g_sum.text, why);
     g_sum = Summary{};
+    return written;
 }
 
 
@@ -348,7 +359,9 @@ std::string batch_report_line(const CheckOutcome& o) {
         }
         f.push_back(m);
     }
-    if (as0003.qcheckas) {
+    if (as0003.qcheckas && o.airspace_not_checked) {
+        for (int k = 0; k < 3; ++k) f.push_back("=NA()");
+    } else if (as0003.qcheckas) {
         f.push_back(pct(o.as_dt_tot));
         f.push_back(num_field(fmt_f(o.as_dt_tot, 8, 1), fr));
         f.push_back(hms_field(o.as_dt_tot, fr));

@@ -29,6 +29,12 @@ struct CheckOutcome {
     int32_t n_deg = 0;           // escape records made
     int32_t n_rel = 0, n_circ = 0, n_fin = 0;
     std::vector<int32_t> step_fixes;  // the checked fixes, in order
+    // Airspace checking was asked for, but its file could not be read: the airspace parts of the
+    // reports say so, with the file and the reason.
+    bool airspace_not_checked = false;
+    std::string airspace_file, airspace_reason;
+    // Outputs the user asked for that could not be written ("<file> (<reason>)"), in the order met.
+    std::vector<std::string> not_written;
 };
 
 // The capacities of the map window's track rows and escape rows (its start: 20000 and 10000).
@@ -36,7 +42,8 @@ void report_dim(int32_t n1, int32_t n2);
 
 // The end-of-check message: the flight's name, " : ", the time out of range, the settings in
 // brackets, the checked time and the share out of range, then the low-height and airspace parts
-// when they apply (English or French by cmndta001.qfr; at most 256 characters).
+// when they apply, or that airspace was not checked and why (English or French by cmndta001.qfr;
+// at most 256 characters).
 std::string end_of_check_message(const CheckOutcome& o);
 
 // Summary file (with rguard00.qwrsum): created with its header at the start of the check, one line
@@ -45,11 +52,13 @@ void summary_open();
 void summary_event(bool local, float t, float x, float y, float z);
 // Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
 void summary_airspace(float as_dt_tot);
-void summary_close(const std::string& message);
+// Writes the file; false when it could not be written (then why holds "<file> (<reason>)").
+bool summary_close(const std::string& message, std::string* why = nullptr);
 
 // The batch report line of the flight: competition id, flight file, date, share and time out of
 // range, flight time, mean and largest missing height, glider, glide ratio and the two heights; the
-// low-height part when sfty_f > 0, the airspace part with airspace checking. French lines use ";"
+// low-height part when sfty_f > 0, the airspace part with airspace checking ("=NA()" in its three
+// columns when the airspace file could not be read). French lines use ";"
 // and decimal commas (times with hundredths too); names keep their dots. Names are quoted when they
 // hold the separator, a quote or a line end, and a name starting with = + - @ is preceded by an
 // apostrophe; a missing smallest clearance is "=NA()".
@@ -103,11 +112,11 @@ void write_track_profile(const CheckOutcome& o);
 // and for each landing-area record its square and cross, every feature a MultiLineString. Positions
 // are [longitude,latitude,altitude]; names are written as JSON strings in UTF-8 (a name that is not
 // UTF-8 is taken as Windows Latin-1). The file is written whole through the safe writer; a failure
-// is reported and leaves the previous file.
-void write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+// is reported and leaves the previous file (false, why holding "<file> (<reason>)").
+bool write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
                    const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
                    const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
-                   const FArray<std::string, 1>& deg_nam);
+                   const FArray<std::string, 1>& deg_nam, std::string* why = nullptr);
 // The GeoJSON file's name: the debug-file name (rguard01.dbgfile) up to its last "_LOCAL", then
 // ".geojson"; without a debug-file name, the flight file's name without its extension.
 std::string geojson_name();

@@ -77,12 +77,12 @@ std::string geojson_name() {
     return base + ".geojson";
 }
 
-void write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+bool write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
                    const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
                    const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
-                   const FArray<std::string, 1>& deg_nam) {
+                   const FArray<std::string, 1>& deg_nam, std::string* failure) {
     const int32_t ntot = loca02.ntot;
-    if (ntot < 1) return;
+    if (ntot < 1) return true;
     auto status_word = [&](int32_t n) { return trk_col(n) == 2 ? std::string("NOT OK") : std::string("OK"); };
     auto pos = [&](int32_t i, int32_t k) { return position(deg_pos(1, i, k), deg_pos(2, i, k), deg_pos(3, i, k)); };
     Writer w;
@@ -149,7 +149,9 @@ void write_geojson(const std::string& fnam, const std::string& tnam, const FArra
     w.line("}");
 
     std::string why;
-    if (write_file_atomic(fnam, w.text, why) != 0)
-        error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam) +
-                                 " (" + why + ")");
+    if (write_file_atomic(fnam, w.text, why) == 0) return true;
+    error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam) +
+                             " (" + slash_safe(why) + ")");
+    if (failure) *failure = fnam + " (" + why + ")";
+    return false;
 }

@@ -84,21 +84,26 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int write_file_atomic(const std::string& path_in, std::string_view bytes, std::string& why) {
+int write_file_atomic(const std::string& path_in, std::string_view bytes, std::string& why, LinkPolicy links) {
     why.clear();
     if (path_in.empty()) {
         why = "no file name";
         return ENOENT;
     }
     std::string path = path_in;
-    if (!resolve_links(path)) {
+    if (links == LinkPolicy::follow && !resolve_links(path)) {
         const int e = errno;
         why = "cannot follow the link: " + err_text(e);
         return e;
     }
 
+    // A link that is to be replaced counts as no file: the new file takes its place.
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        exists = false;
+        errno = ENOENT;
+    }
     if (!exists && errno != ENOENT) {
         const int e = errno;
         why = err_text(e);

@@ -6,9 +6,16 @@
 #include <string>
 #include <string_view>
 
+// What becomes of a symbolic link at the path written.
+enum class LinkPolicy {
+    replace,  // the link itself is replaced by the new file (as a rename does); its target is untouched
+    follow,   // the link is followed (through a chain of links) and its target is written; the link stays
+};
+
 // Writes `bytes` as the whole content of the file at `path`, created or replaced.
-//  - A symbolic link is followed (through a chain of links) and its target is written; the link
-//    stays a link.
+//  - A symbolic link at `path` is replaced by the new file, so that a link planted beside the file
+//    (in a shared folder) never makes the write land on another file; with LinkPolicy::follow (a
+//    file of the user's own, such as the settings) its target is written instead.
 //  - An existing file keeps its permission bits (and, where the process may set them, its owner and
 //    group); a new file gets the usual mode 0666 under the process's umask.
 //  - A read-only target (no write permission bit, or not writable by this process) is refused and
@@ -17,4 +24,5 @@
 //    and removed again when anything fails.
 // Returns 0 when written; otherwise an errno value (EACCES for a read-only target) and `why` holds a
 // short English reason for the log. Never throws; the caller shows its own error message.
-int write_file_atomic(const std::string& path, std::string_view bytes, std::string& why);
+int write_file_atomic(const std::string& path, std::string_view bytes, std::string& why,
+                      LinkPolicy links = LinkPolicy::replace);

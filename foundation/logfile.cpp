@@ -9,7 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
@@ -46,11 +48,26 @@ bool held_is_current() {
     return ::stat(current_name.c_str(), &st) == 0 && st.st_dev == held.dev && st.st_ino == held.ino;
 }
 
+// The log file opened without following a symbolic link (a link planted where the log goes must not
+// make the run write into another file): flags for open(2), O_NOFOLLOW added. Null, errno set, when it
+// cannot be opened (ELOOP for a link).
+std::FILE* open_log(const std::string& name, int flags, const char* mode) {
+    const int fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);  // not handed to our children
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 // The current log open for appending, or null (errno set) when it cannot be opened.
 std::FILE* log_file() {
     if (held_is_current()) return held.f;
     close_held();
-    std::FILE* f = std::fopen(current_name.c_str(), "abe");  // not handed to the programs we start
+    std::FILE* f = open_log(current_name, O_WRONLY | O_CREAT | O_APPEND, "ab");
     if (!f) return nullptr;
     struct stat st {};
     if (::fstat(fileno(f), &st) == 0) {
@@ -94,7 +111,14 @@ void create_log(std::string_view msg, std::string* send_name) {
     }
     close_held();
     int status = 0;
-    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+    // Started afresh: a symbolic link in its place is replaced by the new log, its target untouched.
+    std::FILE* f = open_log(name, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+    if (!f && errno == ELOOP) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) == 0)
+            f = open_log(name, O_WRONLY | O_CREAT | O_EXCL, "wb");
+    }
+    if (f) {
         std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
                            fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) +
                            "\n\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "airspace/airspace.hpp"
+#include "check/airspace_read.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -125,19 +126,27 @@ void load_airspace(MapWindow& w) {
         }
     }
     d.nbzon = 0;
-    bool ok = d.zon.allocated() && d.pp.allocated() &&
-              read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, kMaxZon, kMaxAsPts) == 1;
+    bool ok = false;
+    if (d.zon.allocated() && d.pp.allocated())
+        ok = read_airspace_noted(d.sp, d.sb, d.nbzon, d.zon, d.pp, kMaxZon, kMaxAsPts) == 1;
+    else
+        note_airspace_unread(w.settings.LangFR ? "mémoire insuffisante" : "not enough memory");
     if (ok) {
         set_airspace_col(w.store);
         w.store.AS_Loaded = true;
         std::fill(w.store.AS_Act.begin(), w.store.AS_Act.end(), 1);
         w.store.touch();
         console_free("NB Zones " + std::to_string(d.nbzon));
+        // A display that a failed read had put out comes back with a readable file.
+        if (as0003.qshowas && !w.switches.ShoAS) {
+            w.switches.ShoAS = 1;
+            menu_check(w, kAirspace, true);
+        }
     } else {
+        // Nothing to show for this load. The pilot's own choices (as0003.qshowas, qcheckas, which
+        // Save setup writes) stay as set: the check knows from the failed read that airspace is not
+        // checked for this flight, and says so.
         w.switches.ShoAS = 0;
-        w.switches.AS_Chk = 0;
-        as0003.qshowas = false;
-        as0003.qcheckas = false;
         menu_check(w, kAirspace, false);
     }
     console_free("---------- load_airspace " + std::to_string(w.store.AS_Loaded ? 1 : 0) + " ----------");

@@ -1,12 +1,15 @@
 #include "reach/get_lz.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -286,7 +289,10 @@ void get_lz(bool qrcmp, const GlideParams& glide) {
         read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod, w.dsc, nb, true,
                  cmndta001.qline, false, ios);
         if (ios != 0) {
-            error_message_rgd(s_warning, slash_safe(cup) + (cmndta001.qfr ? "/Erreur" : "/Error"));
+            // Said with the reason: the file's opening again tells it, else the read's status.
+            LineStream probe;
+            const std::string why = probe.open(cup) != 0 ? probe.why() : std::string(std::strerror(ios > 0 ? ios : EIO));
+            error_message_rgd(s_warning, slash_safe(cup) + (cmndta001.qfr ? "/Erreur : " : "/Error: ") + slash_safe(why));
             continue;
         }
         upd_err_count(cmndta001.nberr, cmndta001.nbwarn);

@@ -390,7 +390,7 @@ bool wr_local_ini(const std::string& file) {
                 ::umask(mask);
                 ::chmod(backup.c_str(), 0666 & ~mask);
             }
-            err = write_file_atomic(backup, old, why);
+            err = write_file_atomic(backup, old, why, LinkPolicy::follow);
         }
         console_free("COPY : " + target + " -> " + backup);
         console_free("COPY : " + std::to_string(err) + " " + why);
@@ -402,7 +402,7 @@ bool wr_local_ini(const std::string& file) {
     }
 
     std::string why;
-    const int err = write_file_atomic(target, text, why);
+    const int err = write_file_atomic(target, text, why, LinkPolicy::follow);
     if (err != 0) return write_failed(err, why);
     return false;
 }

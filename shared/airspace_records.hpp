@@ -64,6 +64,17 @@ struct as000c_t {
 };
 inline as000c_t as000c;
 
+// The last read of the airspace file. A read that gets nothing from the file (missing, not a regular
+// file, too large, unreadable, no zone in it) leaves airspace unchecked for the flight in hand only:
+// the pilot's own "Check Airspace" (qcheckas) stays as it was set, and the reports say which file
+// could not be read and why.
+struct as_read_t {
+    bool failed = false;
+    std::string file;    // the airspace file as the settings name it
+    std::string reason;  // why it could not be read, in words
+};
+inline as_read_t as_read;
+
 // Display copies of the zones (nz zones, npt outline points), filled after each airspace read.
 struct airspace_mod_t {
     FArray<float, 2> as_pp;              // (0:1, 0:npt-1): outline x, y, m

@@ -6,6 +6,7 @@
 
 #include "tools/generators/airspace_frame.hpp"
 #include "app/as_display.hpp"
+#include "check/airspace_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -54,14 +55,30 @@ TEST_F(AsDisplay, LoadsOnceThroughTheHookAndKeepsTheNames) {
     EXPECT_TRUE(as0003.qcheckas);
 }
 
-TEST_F(AsDisplay, ALoadThatKeepsNothingSwitchesAirspaceOff) {
+// A file that cannot be read leaves airspace unchecked for the flight in hand, with the file and the
+// reason noted for the reports; the settings' own switches stay as the pilot set them.
+TEST_F(AsDisplay, AnUnreadableFileIsNotedAndTheSwitchesStay) {
     QuietRun quiet;
     as000c.aspfile = (dir / "missing.txt").string();
     load_airspace_display();
     EXPECT_FALSE(as_display_loaded());
-    EXPECT_FALSE(as0003.qcheckas);
-    EXPECT_FALSE(as0003.qshowas);
+    EXPECT_TRUE(as0003.qcheckas);
+    EXPECT_TRUE(as0003.qshowas);
     EXPECT_EQ(as0001.nb_zon, 0);
+    EXPECT_TRUE(airspace_unreadable());
+    EXPECT_EQ(as_read.file, (dir / "missing.txt").string());
+    EXPECT_EQ(as_read.reason, "No such file or directory");
+    // Checking switched off by the pilot: nothing is said to be missing.
+    as0003.qcheckas = false;
+    EXPECT_FALSE(airspace_unreadable());
+    // A file whose zones all lie away from the flight was read: airspace was checked.
+    as0003.qcheckas = true;
+    const std::string far = (dir / "far.txt").string();
+    rg_test::write_file(far, "AC D\nAN Far\nAL SFC\nAH FL65\nV X=10:00:00 N 100:00:00 E\nDC 2\n");
+    as000c.aspfile = far;
+    load_airspace_display();
+    EXPECT_FALSE(as_display_loaded());
+    EXPECT_FALSE(airspace_unreadable());
 }
 
 TEST(MapHookNames, KeptPerZoneAndBounded) {

@@ -75,12 +75,21 @@ TEST_F(Options, GlideRatio) {
         float fcalc;
         bool set;
     } cases[] = {{"-f:12", 12.0f, true}, {"-f:4.5", 20.0f, false}, {"-f:abc", 20.0f, false},
-                 {"-f:5", 20.0f, false}, {"-fx30", 30.0f, true},   {"-f", 20.0f, false}};
+                 {"-f:5", 20.0f, false}, {"-fx30", 30.0f, true},   {"-f", 20.0f, false},
+                 {"-f:3", 20.0f, false}, {"-f:nan", 20.0f, false}, {"-f:", 20.0f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
         loca00.fcalc = 20.0f;
         rguard00.qset_f = false;
-        EXPECT_FALSE(parse({c.arg}).end_program);
+        ::testing::internal::CaptureStderr();
+        const CommandLine cl = parse({c.arg});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        // A ratio the option does not allow is a usage error that names the argument.
+        EXPECT_EQ(cl.end_program, !c.set);
+        EXPECT_EQ(cl.exit_status, c.set ? 0 : kUsageStatus);
+        EXPECT_EQ(err.find(std::string(c.arg) + " : the working glide ratio must be a number above 5"),
+                  c.set ? std::string::npos : 0u)
+            << err;
         EXPECT_FLOAT_EQ(loca00.fcalc, c.fcalc);
         EXPECT_EQ(rguard00.qset_f, c.set);
     }
@@ -107,26 +116,42 @@ TEST_F(Options, SettingsFileAndFileArguments) {
     EXPECT_TRUE(rd_ftr_2.qdbg);
     EXPECT_FALSE(verdbg00.qdbg_l_1);
 
-    cl = parse({"-I", "-B"});  // an option after -I is the option
-    EXPECT_TRUE(cl.ini_file.empty());
-    EXPECT_TRUE(rguard02.qbatch);
-    cl = parse({"-I"});
-    EXPECT_TRUE(cl.ini_file.empty());
+    // -I without a name after it (nothing, or an option) is a usage error.
+    for (const std::vector<const char*>& args : {std::vector<const char*>{"-I", "-B"}, {"-I"}, {"a.igc", "-I", "  "}}) {
+        rguard02.qbatch = false;
+        ::testing::internal::CaptureStderr();
+        cl = parse(args);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(cl.end_program);
+        EXPECT_EQ(cl.exit_status, kUsageStatus);
+        EXPECT_TRUE(cl.ini_file.empty());
+        EXPECT_FALSE(rguard02.qbatch);  // nothing after the error is read
+        EXPECT_EQ(err.find("-I : the name of a settings file must follow it"), 0u) << err;
+    }
     cl = parse({"-D", "-EN   "});  // trailing blanks do not count
     EXPECT_TRUE(verdbg00.qdbg_l_1);
     EXPECT_FALSE(cl.end_program);
 }
 
 TEST_F(Options, HelpAndUnrecognisedOptionsEndTheProgram) {
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(parse({"-help", "-B"}).end_program);
+    (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(rguard02.qbatch);  // nothing after -help is read
-    for (const char* bad : {"-h", "-b", "-Help", "-", "--help"}) EXPECT_TRUE(parse({bad}).end_program) << bad;
+    for (const char* bad : {"-h", "-b", "-Help", "-", "--help"}) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(parse({bad}).end_program) << bad;
+        (void)::testing::internal::GetCapturedStderr();
+        (void)::testing::internal::GetCapturedStdout();
+    }
 }
 
 // ---- The executable -----------------------------------------------------------------------------
 
 const char* const kUsage =
-    "Rangeguard  [-help][-d|-D][-EN|-FR][-f:GR][-chk][-geojson]  file\n"
+    "Rangeguard  [-help|--help][--version][-d|-D][-EN|-FR][-AS][-f:GR][-chk][-geojson][-B][-I file]\n"
+    "            [-trn][-map:RRGGBB][-RS][-IC][-list][-noopt][-s]  file ...\n"
     "-help       print this\n"
     "-d          debug mode\n"
     "-D          debug mode (even more verbose)\n"
@@ -137,7 +162,8 @@ const char* const kUsage =
     "-chk        verify altitudes in .cup file(s) and exit\n"
     "-geojson    generate .geojson file with tracks\n"
     "-B          batch run: checks each flight file given (none: picked in a dialog), one CSV report\n"
-    "            line each; exit status 0 all checked, 1 some flight not checked, 4 report not written\n"
+    "            line each; exit status 0 all checked, 1 a flight not checked or its answer incomplete\n"
+    "            (named in the report), 2 command line or settings unusable, 4 no report written\n"
     "-I file     the settings file to read (instead of Rangeguard.ini)\n"
     "-trn        make a terrain (.trn) from an elevation grid, then its map image, and exit\n"
     "-map:RRGGBB make the map image of the terrain; pixels of colour RRGGBB are water (000000 none)\n"
@@ -252,10 +278,11 @@ TEST_F(Executable, HelpAndVersionAnswerBeforeAnythingElse) {
 
 TEST_F(Executable, UnrecognisedOption) {
     for (const char* bad : {"-h", "-b"}) {
+        rg_test::write_file(work() / "Rangeguard.log", "the previous run's log\n");
         std::string out;
-        EXPECT_EQ(run({"x.igc", bad, "-B"}, &out), 2);  // the program could not start
+        EXPECT_EQ(run({"x.igc", bad, "-B"}, &out), kUsageStatus);  // the program could not start
         EXPECT_NE(out.find(std::string(bad) + " : unrecognized option\n" + kUsage), std::string::npos) << out;
-        EXPECT_NE(log().find("Rangeguard - Version 4.1.2.0"), std::string::npos);
+        EXPECT_EQ(log(), "the previous run's log\n");  // options are read before the log is started
         EXPECT_FALSE(fs::exists(prog() / "Rangeguard.ini"));
     }
 }
@@ -371,32 +398,41 @@ TEST_F(Executable, FakeWinePrefixIsFound) {
     EXPECT_EQ(log().find("No Condor installation detected"), std::string::npos);
 }
 
-TEST_F(Executable, SettingsThatAreNoFileAreReportedNeverFatal) {
-    // A folder named with -I, and a folder in place of the default settings file.
+// A settings file named with -I that is no file to read ends the run (status 2) with the file and the
+// reason, never blocking on a FIFO and never touching what is there; the default settings file in the
+// same state is reported and the run goes on with the start-up values.
+TEST_F(Executable, SettingsThatAreNoFileAreReportedAndNeverBlock) {
     fs::create_directories(work() / "conf");
-    std::string out;
-    EXPECT_EQ(run({"-I", (work() / "conf").string()}, &out), kNoDisplayStatus) << out;
-    EXPECT_TRUE(fs::is_directory(work() / "conf"));
-    EXPECT_NE(log().find("conf Error opening: it is a folder, not a file"), std::string::npos) << log();
-    EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
-    fs::create_directories(prog() / "Rangeguard.ini");
-    EXPECT_EQ(run({}, &out), kNoDisplayStatus) << out;
-    EXPECT_TRUE(fs::is_directory(prog() / "Rangeguard.ini"));
-    EXPECT_NE(log().find("Rangeguard.ini Error opening: it is a folder, not a file"), std::string::npos) << log();
-    // A FIFO never blocks the start.
     const fs::path fifo = work() / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    EXPECT_EQ(run({"-I", fifo.string()}, &out), kNoDisplayStatus) << out;
-    EXPECT_NE(log().find("fifo.ini Error opening: it is not a regular file (a FIFO, a device or a socket)"),
-              std::string::npos)
-        << log();
     // A file too large to be a settings file (a sparse 50 MB file).
     const fs::path big = work() / "big.ini";
     rg_test::write_file(big, "");
     ASSERT_EQ(::truncate(big.c_str(), off_t(50) << 20), 0);
-    EXPECT_EQ(run({"-I", big.string()}, &out), kNoDisplayStatus) << out;
-    EXPECT_NE(log().find("big.ini Error opening: it is larger than 16 MB: it is no settings file"), std::string::npos)
-        << log();
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {{work() / "conf", "it is a folder, not a file"},
+                 {fifo, "it is not a regular file (a FIFO, a device or a socket)"},
+                 {big, "it is larger than 16 MB: it is no settings file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::string out;
+        EXPECT_EQ(run({"-I", c.file.string()}, &out), kUsageStatus) << out;
+        EXPECT_NE(log().find("The settings file " + c.file.string() + " cannot be used: " + c.reason +
+                             "\nNothing is checked: the program ends"),
+                  std::string::npos)
+            << log();
+        EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
+        EXPECT_EQ(log().find("No Condor installation detected"), std::string::npos);  // the start-up stopped
+    }
+    EXPECT_TRUE(fs::is_directory(work() / "conf"));
+    EXPECT_EQ(fs::file_size(big), std::uintmax_t(50) << 20);
+    std::string out;
+    fs::create_directories(prog() / "Rangeguard.ini");
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus) << out;
+    EXPECT_TRUE(fs::is_directory(prog() / "Rangeguard.ini"));
+    EXPECT_NE(log().find("Rangeguard.ini Error opening: it is a folder, not a file"), std::string::npos) << log();
     EXPECT_EQ(log().find("Error opening 2"), std::string::npos) << log();  // no raw error number
 }
 
@@ -406,11 +442,11 @@ TEST_F(Executable, UnreadableSettingsFileGetsTheErrorAndIsKept) {
     rg_test::write_file(ini, offline("Version_Number=4099\n"));
     ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
     std::string out;
-    EXPECT_EQ(run_unprivileged({"-I", ini.string()}, &out), kNoDisplayStatus) << out;
+    EXPECT_EQ(run_unprivileged({"-I", ini.string()}, &out), kUsageStatus) << out;
     ::chmod(ini.c_str(), 0644);
     EXPECT_EQ(rg_test::read_file(ini), offline("Version_Number=4099\n"));
     EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
-    EXPECT_NE(log().find("locked.ini Error opening: permission denied"), std::string::npos) << log();
+    EXPECT_NE(log().find("locked.ini cannot be used: permission denied"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
 }
 
@@ -438,13 +474,20 @@ TEST_F(Executable, Utf16AndCrOnlyFilesKeepTheirSettings) {
 }
 
 TEST_F(Executable, FileWithoutAnyKnownKeyIsNeverOverwritten) {
+    // Named with -I (a flight named by mistake, another program's file): the run ends (status 2).
     const fs::path ini = work() / "other.ini";
     const std::string text = "[section]\nname=value\n\x01\x02 binary\n";
     rg_test::write_file(ini, text);
     std::string out;
-    EXPECT_EQ(run({"-I", ini.string()}, &out), kNoDisplayStatus) << out;
+    EXPECT_EQ(run({"-I", ini.string()}, &out), kUsageStatus) << out;
     EXPECT_EQ(rg_test::read_file(ini), text);
     EXPECT_FALSE(fs::exists(ini.string() + ".bak"));
+    EXPECT_NE(log().find(ini.string() + " cannot be used: no setting recognised in it"), std::string::npos) << log();
+    EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
+    // The default settings file in that state: said, kept, and the run goes on with the start-up values.
+    rg_test::write_file(prog() / "Rangeguard.ini", text);
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus) << out;
+    EXPECT_EQ(rg_test::read_file(prog() / "Rangeguard.ini"), text);
     EXPECT_NE(log().find("No setting recognised in the file:"), std::string::npos) << log();
     EXPECT_EQ(log().find("The file has been updated"), std::string::npos);
 }

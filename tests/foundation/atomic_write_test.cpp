@@ -29,6 +29,12 @@ mode_t mode_of(const fs::path& p) {
     return st.st_mode;
 }
 
+mode_t current_umask() {
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
 // The folder's entries: nothing left behind but what the test made.
 std::size_t entries(const fs::path& dir) {
     std::size_t n = 0;
@@ -96,7 +102,7 @@ TEST(AtomicWrite, ExistingFileKeepsItsMode) {
     }
 }
 
-TEST(AtomicWrite, LinkIsWrittenThroughToItsTarget) {
+TEST(AtomicWrite, LinkIsWrittenThroughToItsTargetWhenFollowed) {
     TempDir d;
     fs::create_directory(d / "real");
     const fs::path target = d / "real" / "t.igc";
@@ -105,21 +111,55 @@ TEST(AtomicWrite, LinkIsWrittenThroughToItsTarget) {
     fs::create_symlink("real/t.igc", d / "rel.igc");   // relative to the link's folder
     fs::create_symlink(d / "rel.igc", d / "abs.igc");  // a chain of two links
     std::string why;
-    ASSERT_EQ(write_file_atomic((d / "abs.igc").string(), "via link", why), 0) << why;
+    ASSERT_EQ(write_file_atomic((d / "abs.igc").string(), "via link", why, LinkPolicy::follow), 0) << why;
     EXPECT_TRUE(fs::is_symlink(d / "abs.igc"));
     EXPECT_TRUE(fs::is_symlink(d / "rel.igc"));
     EXPECT_EQ(read_file(target), "via link");
     EXPECT_EQ(mode_of(target) & 07777, 0640u);
     // A dangling link creates its target.
     fs::create_symlink("real/new.igc", d / "dangling.igc");
-    ASSERT_EQ(write_file_atomic((d / "dangling.igc").string(), "n", why), 0) << why;
+    ASSERT_EQ(write_file_atomic((d / "dangling.igc").string(), "n", why, LinkPolicy::follow), 0) << why;
     EXPECT_TRUE(fs::is_symlink(d / "dangling.igc"));
     EXPECT_EQ(read_file(d / "real" / "new.igc"), "n");
     // A loop is an error, and nothing is written.
     fs::create_symlink("loop2", d / "loop1");
     fs::create_symlink("loop1", d / "loop2");
-    EXPECT_EQ(write_file_atomic((d / "loop1").string(), "x", why), ELOOP);
+    EXPECT_EQ(write_file_atomic((d / "loop1").string(), "x", why, LinkPolicy::follow), ELOOP);
     EXPECT_FALSE(why.empty());
+}
+
+// By default a link is replaced by the new file, as a rename replaces it: a link planted beside the
+// file (in a folder others may write) never makes the write land on the file it points at, whatever
+// that file is (writable, read-only, a folder), and a dangling or looping link is simply replaced.
+TEST(AtomicWrite, LinkIsReplacedAndItsTargetKept) {
+    TempDir d;
+    fs::create_directory(d / "real");
+    const fs::path target = d / "real" / "victim.txt";
+    write_file(target, "another member's file");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const fs::path ro = d / "real" / "ro.txt";
+    write_file(ro, "read-only");
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    const struct {
+        const char* name;
+        fs::path points_at;
+    } links[] = {{"to_file.txt", target}, {"to_ro.txt", ro}, {"to_folder.txt", d / "real"},
+                 {"dangling.txt", d / "real" / "absent.txt"}, {"loop.txt", d / "loop.txt"}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        fs::create_symlink(l.points_at, d / l.name);
+        std::string why;
+        ASSERT_EQ(write_file_atomic((d / l.name).string(), "new", why), 0) << why;
+        EXPECT_FALSE(fs::is_symlink(d / l.name));
+        EXPECT_EQ(read_file(d / l.name), "new");
+        // A new file's mode, not the target's.
+        EXPECT_EQ(mode_of(d / l.name) & 0777, 0666u & ~current_umask());
+    }
+    EXPECT_EQ(read_file(target), "another member's file");
+    EXPECT_EQ(mode_of(target) & 07777, 0640u);
+    EXPECT_EQ(read_file(ro), "read-only");
+    EXPECT_FALSE(fs::exists(d / "real" / "absent.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(d / "real"), fs::directory_iterator()), 2);
 }
 
 TEST(AtomicWrite, ReadOnlyTargetIsRefusedAndKept) {

@@ -288,12 +288,13 @@ TEST_F(Menus, AirspaceFileWithResultsReadsTheNewFile) {
     w.switches.AS_Chk = 1;
     mw::menu_check(w, 309, true);
     pick(507);
-    // The new file was read at once and the read failed: airspace display and checking are off and
-    // the store is not loaded; the results, checked against the former file, are stale.
+    // The new file was read at once and the read failed: the airspace display is off and the store
+    // is not loaded; checking stays as the pilot set it (the next check says airspace was not
+    // checked); the results, checked against the former file, are stale.
     EXPECT_FALSE(w.store.AS_Loaded);
     EXPECT_EQ(w.switches.ShoAS, 0);
     EXPECT_EQ(check(309), 0);
-    EXPECT_EQ(w.switches.AS_Chk, 0);
+    EXPECT_EQ(w.switches.AS_Chk, 1);
     EXPECT_EQ(w.run.PrmChng, 1);
 }
 

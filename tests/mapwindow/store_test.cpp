@@ -8,6 +8,7 @@
 #include "tools/generators/airspace_frame.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
+#include "check/airspace_read.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mw_test_env.hpp"
 #include "shared/airspace_records.hpp"
@@ -223,14 +224,27 @@ TEST_F(StoreAirspace, LoadsOnceKeepsNamesAndColours) {
     EXPECT_NEAR(w.store.AS_Col[7][1], 127 / 255.0f, 1e-6);
 }
 
-TEST_F(StoreAirspace, FailedLoadSwitchesDisplayAndCheckingOff) {
+// A failed read turns the display off for this load only: the pilot's own choices (which Save setup
+// writes) stay, the check learns from the noted read that airspace is not checked, and a readable
+// file afterwards brings the display back.
+TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     as000c.aspfile = (dir / "missing.txt").string();
     h.load_airspace();
     EXPECT_FALSE(w.store.AS_Loaded);
     EXPECT_EQ(w.switches.ShoAS, 0);
-    EXPECT_EQ(w.switches.AS_Chk, 0);
-    EXPECT_FALSE(as0003.qshowas);
-    EXPECT_FALSE(as0003.qcheckas);
+    EXPECT_EQ(w.switches.AS_Chk, 1);
+    EXPECT_TRUE(as0003.qshowas);
+    EXPECT_TRUE(as0003.qcheckas);
+    EXPECT_TRUE(airspace_unreadable());
+    EXPECT_EQ(as_read.reason, "No such file or directory");
+
+    const std::string file = (dir / "air.txt").string();
+    rg_test::write_file(file, "AC R\nAN Zone\nAL SFC\nAH FL65\nV X=" + coord(100000.0f, 100000.0f) + "\nDC 2\n");
+    as000c.aspfile = file;
+    h.load_airspace();
+    EXPECT_TRUE(w.store.AS_Loaded);
+    EXPECT_EQ(w.switches.ShoAS, 1);
+    EXPECT_FALSE(airspace_unreadable());
 }
 
 TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {

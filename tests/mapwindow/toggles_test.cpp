@@ -102,7 +102,7 @@ TEST_F(Toggles, AirspaceAfterACheckWithoutAFileStaysOff) {
     EXPECT_EQ(w.switches.ShoAS, 0);
     EXPECT_EQ(check(309), 0);
     EXPECT_FALSE(as0003.qshowas);
-    EXPECT_FALSE(as0003.qcheckas) << "a failed read turns checking off";
+    EXPECT_TRUE(as0003.qcheckas) << "a failed read leaves the pilot's checking choice as it was";
 }
 
 TEST_F(Toggles, AirspaceAlreadyLoadedIsNotReadAgain) {

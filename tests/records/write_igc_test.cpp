@@ -663,7 +663,7 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     EXPECT_EQ(hidden_files(), 0);
 }
 
-TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkFollowedModeKept) {
+TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     // A read-only file: refused with the message, left as it was.
     rg_test::write_file(path("ro.igc"), "keep");
@@ -672,15 +672,17 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkFollowedModeKept) {
     EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
-    // A link: its target is written, the link stays, the target keeps its mode.
+    // A link (planted beside the flight in a shared folder): replaced by the new file; the file it
+    // pointed at stays as it was, with its mode.
     fs::create_directory(path("store"));
     rg_test::write_file(path("store") / "t.igc", "old");
     ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
     fs::create_symlink("store/t.igc", path("link.igc"));
     EXPECT_EQ(write_igc(path("link.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 1);
-    EXPECT_TRUE(fs::is_symlink(path("link.igc")));
-    const std::string text = rg_test::read_file(path("store") / "t.igc");
+    EXPECT_FALSE(fs::is_symlink(path("link.igc")));
+    const std::string text = rg_test::read_file(path("link.igc"));
     EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
+    EXPECT_EQ(rg_test::read_file(path("store") / "t.igc"), "old");
     struct stat st {};
     ASSERT_EQ(::stat((path("store") / "t.igc").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -1,0 +1,609 @@
+// What a run reports when it could not give the whole answer: the rangeguard program run on the demo's
+// flights with inputs that fail (a file that cannot be read, a command line or settings that cannot
+// be used, a limit of the system, a planted link), each row with its exit status, the words of the
+// report's trailer and of standard error, and what must stay as it was. The window's side of an
+// airspace file that cannot be read is driven by the event and dialog scripts.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_folder.hpp"
+#include "support/test_support.hpp"
+#include "support/window_program.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How one run is made. The child starts with the signal dispositions a shell gives (SIGPIPE and
+// SIGXFSZ at their default), so that what the program does about them is its own doing.
+struct Launch {
+    Launch(std::vector<std::string> a, std::string ans) : args(std::move(a)), answers(std::move(ans)) {}
+    std::vector<std::string> args;
+    std::string answers;                 // the dialog script
+    rlim_t file_size = RLIM_INFINITY;    // a limit on the size of the files the run writes
+    bool stdout_closed = false;          // standard output is a pipe that nobody reads
+    bool no_dialog_script = false;       // nothing answers the dialogs (a scheduled job)
+    bool unprivileged = false;           // run as a user who is not root
+    std::vector<std::pair<std::string, std::string>> env;  // more environment
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome launch(const fs::path& exe, const Launch& r) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    Outcome o;
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return o;
+    if (r.stdout_closed) {
+        ::close(out[0]);  // nobody will ever read: the first write fails
+        out[0] = -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(250);
+        if (out[0] >= 0) ::close(out[0]);
+        ::close(err[0]);
+        if (r.no_dialog_script) {
+            ::unsetenv("RANGEGUARD_DIALOG_SCRIPT");
+            ::unsetenv("RANGEGUARD_DIALOGS");
+            ::unsetenv("DISPLAY");
+        }
+        for (const auto& [k, v] : r.env) ::setenv(k.c_str(), v.c_str(), 1);
+        if (r.file_size != RLIM_INFINITY) {
+            const rlimit rl{r.file_size, r.file_size};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(251);
+        }
+        if (r.unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(253);
+        std::vector<std::string> argv{exe.string()};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        std::vector<char*> a;
+        for (std::string& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(252);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open_fds = (out[0] >= 0) + 1;
+    while (open_fds > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                (k == 0 ? o.out : o.err).append(buf, std::size_t(n));
+            } else {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return o;
+}
+
+// The latitude/longitude box of an IGC file's B records.
+void igc_box(const fs::path& p, double& la1, double& la2, double& lo1, double& lo2) {
+    la1 = lo1 = 1000.0;
+    la2 = lo2 = -1000.0;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(p))) {
+        if (l.size() < 24 || l[0] != 'B') continue;
+        double lat = std::stod(l.substr(7, 2)) + std::stod(l.substr(9, 5)) / 60000.0;
+        double lon = std::stod(l.substr(15, 3)) + std::stod(l.substr(18, 5)) / 60000.0;
+        if (l[14] == 'S') lat = -lat;
+        if (l[23] == 'W') lon = -lon;
+        la1 = std::min(la1, lat);
+        la2 = std::max(la2, lat);
+        lo1 = std::min(lo1, lon);
+        lo2 = std::max(lo2, lon);
+    }
+}
+
+std::string degrees(double v, char pos) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f°%c", v, pos);
+    return b;
+}
+
+class RunOutcome : public rg_test::ProgramFolder {
+protected:
+    // A copy of the demo's settings with the given keys replaced (or added).
+    fs::path settings_with(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys) {
+        std::string text;
+        for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+            bool replaced = false;
+            for (const auto& [k, v] : keys)
+                if (line.rfind(k + "=", 0) == 0) replaced = true;
+            if (!replaced && !line.empty()) text += line + "\n";
+        }
+        for (const auto& [k, v] : keys) text += k + "=" + v + "\n";
+        const fs::path p = dir_.path() / name;
+        rg_test::write_file(p, text);
+        return p;
+    }
+    std::vector<std::string> batch(const fs::path& settings, const std::vector<fs::path>& flights,
+                                   const std::vector<std::string>& more = {}) {
+        std::vector<std::string> a{"-B"};
+        a.insert(a.end(), more.begin(), more.end());
+        a.insert(a.end(), {"-I", settings.string()});
+        for (const fs::path& f : flights) a.push_back(f.string());
+        return a;
+    }
+    // A folder of the row's own.
+    fs::path row_dir(const std::string& name) {
+        const fs::path p = dir_.path() / "rows" / name;
+        fs::create_directories(p);
+        return p;
+    }
+    // The report's trailer: the lines after its empty line.
+    std::string trailer() const {
+        const std::string text = rg_test::read_file(report());
+        const std::size_t e = text.find("\n\n");
+        return e == std::string::npos ? std::string() : text.substr(e + 2);
+    }
+};
+
+struct Row {
+    Row(std::string n, std::function<Launch()> s, int st, std::vector<std::string> t, std::vector<std::string> e,
+        bool r = true, std::function<void(const Outcome&)> m = nullptr)
+        : name(std::move(n)), setup(std::move(s)), status(st), trailer(std::move(t)), err(std::move(e)), report(r),
+          more(std::move(m)) {}
+    std::string name;
+    std::function<Launch()> setup;        // makes the row's files and says how to run
+    int status;                           // the exit status
+    std::vector<std::string> trailer;     // what the report's trailer holds
+    std::vector<std::string> err;         // what standard error holds
+    bool report;                          // whether a report is written
+    std::function<void(const Outcome&)> more;  // what else must hold
+};
+
+TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
+    const fs::path igc = files_.igc, ftr = files_.track;
+    const std::string igc_name = igc.string();
+    // The range part of the ridge flight's line does not depend on airspace.
+    const std::string ridge_range = "behind_the_ridge.igc,15/06/2026, 41.3%,  1000.0, 0:16:40, 0:40:20,   721,  1111,";
+    const auto airspace_row = [&](const std::string& name, std::function<fs::path()> make, const std::string& reason) {
+        auto file = std::make_shared<fs::path>();
+        return Row{"airspace file " + name,
+                   [=, this] {
+                       *file = make();
+                       return Launch{batch(settings_with("as.ini", {{"AirspaceFile", file->string()}}), {igc}), save_report()};
+                   },
+                   1,
+                   {"Warning :," + igc_name + ",airspace not checked: "},
+                   {"warning: " + igc_name + ": airspace not checked: "},
+                   true,
+                   [=, this](const Outcome&) {
+                       const std::string words = "airspace not checked: " + file->string() + ": " + reason;
+                       EXPECT_NE(trailer().find("Warning :," + igc_name + "," + words + "\n"), std::string::npos)
+                           << trailer();
+                       const auto data = data_lines();
+                       ASSERT_EQ(data.size(), 1u);
+                       EXPECT_NE(data[0].find(ridge_range), std::string::npos) << data[0];
+                       // The airspace columns (the last three of twenty): not available.
+                       const auto cols = rg_test::csv_columns(data[0]);
+                       ASSERT_EQ(cols.size(), 20u) << data[0];
+                       for (std::size_t c = 17; c < 20; ++c) EXPECT_EQ(cols[c], "=NA()") << data[0];
+                       std::string summary_file = igc.string();
+                       summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
+                       const std::string summary = rg_test::read_file(summary_file);
+                       EXPECT_NE(summary.find("(41.3%) -- airspace not checked (" + file->filename().string() + ": " +
+                                              reason + ")"),
+                                 std::string::npos)
+                           << summary;
+                   }};
+    };
+    double la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
+    igc_box(igc, la1, la2, lo1, lo2);
+    const std::string area = degrees(la1, 'N') + " - " + degrees(la2, 'N') + ", " + degrees(lo1, 'E') + " - " +
+                             degrees(lo2, 'E');
+
+    std::vector<Row> rows = {
+        // 1. An airspace file that cannot be read: the flight's airspace is not checked, and said.
+        airspace_row("missing", [&] { return dir_.path() / "missing.txt"; }, "No such file or directory"),
+        airspace_row("that is a FIFO",
+                     [&] {
+                         const fs::path p = row_dir("fifo") / "zones.txt";
+                         ::mkfifo(p.c_str(), 0644);
+                         return p;
+                     },
+                     "not a regular file"),
+        airspace_row("that is a folder", [&] { return row_dir("as_folder"); }, "it is a folder"),
+        airspace_row("that is a device", [] { return fs::path("/dev/null"); }, "not a regular file"),
+        airspace_row("over the size bound",
+                     [&] {
+                         const fs::path p = row_dir("big") / "zones.txt";
+                         rg_test::write_file(p, "");
+                         EXPECT_EQ(::truncate(p.c_str(), off_t(513) << 20), 0);  // sparse
+                         return p;
+                     },
+                     "larger than 512 MB"),
+        {"airspace file missing, in French",
+         [&] {
+             return Launch{batch(settings_with("as_fr.ini", {{"AirspaceFile", (dir_.path() / "absent.txt").string()}}),
+                                 {igc}, {"-FR"}),
+                           save_report()};
+         },
+         1,
+         {"Avertissement :;" + igc_name + ";espace aérien non contrôlé : " + (dir_.path() / "absent.txt").string() +
+          " : No such file or directory\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             const auto data = data_lines();
+             ASSERT_EQ(data.size(), 1u);
+             const std::string tail = ";=NA();=NA();=NA()";
+             EXPECT_EQ(data[0].substr(data[0].size() - tail.size()), tail) << data[0];
+             EXPECT_NE(data[0].find(" 41,3%"), std::string::npos) << data[0];
+             std::string summary_file = igc.string();
+             summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
+             const std::string summary = rg_test::read_file(summary_file);
+             EXPECT_NE(summary.find("(41.3%) -- espace aérien non contrôlé (absent.txt: No such file or directory)"),
+                       std::string::npos)
+                 << summary;
+         }},
+        // 2. Landing fields that cannot be read, or none at all: no percentage against no field.
+        {"CUP file that cannot be read",
+         [&] {
+             const fs::path cup = row_dir("cup_folder");
+             return Launch{batch(settings_with("cup.ini", {{"CupFile", cup.string()}}), {igc}), save_report()};
+         },
+         1,
+         {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
+         {dir_.path().string() + "/rows/cup_folder - Error: it is a folder"}},
+        {"no CUP file at all, the prompt left empty",
+         [&] { return Launch{batch(settings_with("nocup.ini", {{"CupFile", ""}}), {igc}), save_report() + "cancel\n"}; },
+         1,
+         {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
+         {"No landing field known for this flight"}},
+        // 3. A settings file named with -I that cannot be used ends the run before any check.
+        {"-I in a folder that does not exist",
+         [&] { return Launch{{"-B", "-I", "/nonexistent/x.ini", igc_name}, save_report()}; },
+         2,
+         {},
+         {"The settings file /nonexistent/x.ini cannot be used: its folder does not exist"},
+         false},
+        {"-I without a name",
+         [&] { return Launch{{"-B", igc_name, "-I"}, save_report()}; },
+         2,
+         {},
+         {"-I : the name of a settings file must follow it", "Rangeguard  ["},
+         false},
+        {"-I naming a flight",
+         [&] { return Launch{{"-B", "-I", igc_name, ftr.string()}, save_report()}; },
+         2,
+         {},
+         {"The settings file " + igc_name + " cannot be used: no setting recognised in it"},
+         false,
+         [&](const Outcome&) {
+             // Neither rewritten as settings nor backed up; nothing of a check ran.
+             EXPECT_EQ(rg_test::lines_of(rg_test::read_file(igc)).front(), "AXRGDEMO01\r");
+             EXPECT_FALSE(fs::exists(igc_name + ".bak"));
+             EXPECT_EQ(log().find("Terrain"), std::string::npos) << log();
+         }},
+        {"-I naming a folder",
+         [&] { return Launch{{"-B", "-I", row_dir("ini_folder").string(), igc_name}, save_report()}; },
+         2,
+         {},
+         {"cannot be used: it is a folder, not a file"},
+         false},
+        {"-I naming a file that does not exist in a folder that does",
+         [&] { return Launch{{"-B", "-I", (row_dir("fresh") / "new.ini").string(), igc_name}, save_report() + "cancel\n"}; },
+         1,
+         {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
+         {},
+         true,
+         [&](const Outcome&) {
+             EXPECT_TRUE(fs::is_regular_file(dir_.path() / "rows" / "fresh" / "new.ini"));
+             EXPECT_NE(log().find("did not exist: it has been created from the template"), std::string::npos) << log();
+         }},
+        // 4. Other command-line mistakes: on standard error, status 2, the previous log kept.
+        {"an unknown option",
+         [&] {
+             rg_test::write_file(work() / "Rangeguard.log", "the previous run's log\n");
+             return Launch{{"-B", "-h", "-I", files_.settings.string(), igc_name}, save_report()};
+         },
+         2,
+         {},
+         {"-h : unrecognized option\nRangeguard  [", "\n-B "},
+         false,
+         [&](const Outcome& o) {
+             EXPECT_EQ(log(), "the previous run's log\n");
+             EXPECT_EQ(o.out.find("unrecognized"), std::string::npos) << o.out;
+             EXPECT_EQ(o.out.find("-help       print this"), std::string::npos) << o.out;
+         }},
+        {"a glide ratio that is no number",
+         [&] { return Launch{batch(files_.settings, {igc}, {"-f:abc"}), save_report()}; },
+         2,
+         {},
+         {"-f:abc : the working glide ratio must be a number above 5"},
+         false},
+        {"a glide ratio the option does not allow",
+         [&] { return Launch{batch(files_.settings, {igc}, {"-f:3"}), save_report()}; },
+         2,
+         {},
+         {"-f:3 : the working glide ratio must be a number above 5"},
+         false},
+        // 5. A scheduled run with nobody to ask for the report's name.
+        {"no way to ask for the report",
+         [&] {
+             Launch r{batch(files_.settings, {igc}), ""};
+             r.no_dialog_script = true;
+             return r;
+         },
+         4,
+         {},
+         {"the report's name cannot be asked", "RANGEGUARD_DIALOG_SCRIPT"},
+         false,
+         [&](const Outcome& o) { EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err; }},
+        // 6. A terrain named in the settings that is no file to read: said before anything else.
+        {"terrain named that is a FIFO",
+         [&] {
+             const fs::path p = row_dir("trn_fifo") / "area.trn";
+             ::mkfifo(p.c_str(), 0644);
+             return Launch{batch(settings_with("trn.ini", {{"TrnFile", p.string()}}), {igc}), save_report()};
+         },
+         0,
+         {"Terrain file :," + trn().string()},
+         {"Unusable terrain file: " + dir_.path().string() + "/rows/trn_fifo/area.trn - not a regular file (a FIFO)"},
+         true,
+         [&](const Outcome&) {
+             const std::string d = dialogs();
+             const std::size_t said = d.find("Unusable terrain file: "), other = d.find("Terrain : new file selected");
+             ASSERT_NE(said, std::string::npos) << d;
+             EXPECT_LT(said, other) << d;
+         }},
+        // 7. A file-size limit: the report keeps whole lines and the run says it was not written.
+        {"file-size limit",
+         [&] {
+             Launch r{batch(files_.settings, {igc, ftr}), save_report()};
+             r.file_size = 400;  // the header and the first flight's line fit, the second does not
+             return r;
+         },
+         4,
+         {},
+         {"The report " + report().string() + " could not be written: File too large"},
+         true,
+         [&](const Outcome&) {
+             const auto lines = report_lines();
+             ASSERT_EQ(lines.size(), 2u) << rg_test::read_file(report());
+             EXPECT_EQ(lines[1].rfind("RL,behind_the_ridge.igc,", 0), 0u) << lines[1];
+         }},
+        // 8. Outputs asked for that cannot be written: status 1, each named with its whole path.
+        {"summary and GeoJSON in a read-only folder",
+         [&] {
+             const fs::path ro = row_dir("ro");
+             fs::copy_file(igc, ro / "flight.igc");
+             for (const fs::path& p : {dir_.path(), work(), dir_.path() / "rows"}) ::chmod(p.c_str(), 0777);
+             ::chmod(ro.c_str(), 0555);
+             rg_test::write_file(dialog_log(), "");
+             ::chmod(dialog_log().c_str(), 0666);
+             Launch r{batch(files_.settings, {ro / "flight.igc"}, {"-geojson"}), save_report()};
+             r.unprivileged = true;
+             return r;
+         },
+         1,
+         {"Warning :," + dir_.path().string() + "/rows/ro/flight.igc,not written: " + dir_.path().string() +
+              "/rows/ro/flight.geojson (cannot create a temporary file in " + dir_.path().string() +
+              "/rows/ro: Permission denied)\n",
+          "Warning :," + dir_.path().string() + "/rows/ro/flight.igc,not written: " + dir_.path().string() +
+              "/rows/ro/flight_SUMMARY.txt (cannot create a temporary file in " + dir_.path().string() +
+              "/rows/ro: Permission denied)\n"},
+         {"warning: " + dir_.path().string() + "/rows/ro/flight.igc: not written: "},
+         true,
+         [&](const Outcome&) {
+             // The message box shows the whole folder, not one line per folder name.
+             EXPECT_NE(dialogs().find("File not written: " + dir_.path().string() + "/rows/ro/flight_SUMMARY.txt " +
+                                      "(cannot create a temporary file in " + dir_.path().string() +
+                                      "/rows/ro: Permission denied)"),
+                       std::string::npos)
+                 << dialogs();
+             EXPECT_EQ(data_lines().size(), 1u);
+         }},
+        // 9. Links planted where the run writes: replaced, their targets untouched.
+        {"planted links",
+         [&] {
+             const fs::path shared = row_dir("shared");
+             fs::copy_file(igc, shared / "flight.igc");
+             for (const char* v : {"victim_summary.txt", "victim_geojson.txt", "victim_log.txt"})
+                 rg_test::write_file(shared / v, std::string("another member's ") + v + "\n");
+             fs::create_symlink(shared / "victim_summary.txt", shared / "flight_SUMMARY.txt");
+             fs::create_symlink(shared / "victim_geojson.txt", shared / "flight.geojson");
+             std::error_code ec;
+             fs::remove(work() / "Rangeguard.log", ec);
+             fs::create_symlink(shared / "victim_log.txt", work() / "Rangeguard.log");
+             return Launch{batch(files_.settings, {shared / "flight.igc"}, {"-geojson"}), save_report()};
+         },
+         0,
+         {},
+         {},
+         true,
+         [&](const Outcome&) {
+             const fs::path shared = dir_.path() / "rows" / "shared";
+             for (const char* v : {"victim_summary.txt", "victim_geojson.txt", "victim_log.txt"})
+                 EXPECT_EQ(rg_test::read_file(shared / v), std::string("another member's ") + v + "\n") << v;
+             for (const fs::path& p : {shared / "flight_SUMMARY.txt", shared / "flight.geojson", work() / "Rangeguard.log"})
+                 EXPECT_FALSE(fs::is_symlink(p)) << p;
+             EXPECT_NE(rg_test::read_file(shared / "flight_SUMMARY.txt").find("outside gliding range"), std::string::npos);
+             EXPECT_NE(log().find("Rangeguard - Version"), std::string::npos);
+         }},
+        // 11. The console piped into a program that stopped reading.
+        {"console into a closed pipe",
+         [&] {
+             Launch r{batch(files_.settings, {igc, ftr}), save_report()};
+             r.stdout_closed = true;
+             return r;
+         },
+         0,
+         {"Terrain file :,", "CUP file :,"},
+         {},
+         true,
+         [&](const Outcome&) { EXPECT_EQ(data_lines().size(), 2u); }},
+        // 12. The report named as one of the flights, through another path: refused, asked again.
+        {"report named as a flight",
+         [&] {
+             const fs::path d = row_dir("named");
+             fs::copy_file(igc, d / "mine.igc");
+             fs::create_hard_link(d / "mine.igc", d / "same_file.igc");
+             return Launch{batch(files_.settings, {d / "mine.igc"}),
+                        "save " + (d / "same_file.igc").string() + "\n" + save_report()};
+         },
+         0,
+         {},
+         {"is one of the flights to check"},
+         true,
+         [&](const Outcome&) {
+             EXPECT_TRUE(rg_test::read_file(dir_.path() / "rows" / "named" / "mine.igc") == rg_test::read_file(igc))
+                 << "the flight was overwritten";
+             EXPECT_NE(dialogs().find("The report " + (dir_.path() / "rows" / "named" / "same_file.igc").string() +
+                                      " is one of the flights to check"),
+                       std::string::npos)
+                 << dialogs();
+             EXPECT_EQ(data_lines().size(), 1u);
+         }},
+        // No terrain for the flight: the message names the area its fixes span.
+        {"no terrain covers the flight",
+         [&] {
+             Launch r{batch(files_.settings, {igc}), save_report()};
+             r.env = {{"WINEPREFIX", row_dir("empty_prefix").string()}};
+             return r;
+         },
+         1,
+         {"Not checked :," + igc_name + ",", "No terrain file found for this flight"},
+         {"The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare"}},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::error_code ec;
+        fs::remove(report(), ec);
+        fs::remove(dialog_log(), ec);
+        const Launch run = row.setup();
+        rg_test::write_file(script(), run.answers);
+        ::chmod(script().c_str(), 0644);
+        const Outcome o = launch(prog() / "rangeguard", run);
+        EXPECT_EQ(o.status, row.status) << o.err;
+        const bool written = fs::exists(report());
+        EXPECT_EQ(written, row.report) << o.err;
+        if (row.report && written) {
+            const std::string text = rg_test::read_file(report());
+            // Every line of the report, the last too, ends with a line feed.
+            EXPECT_TRUE(!text.empty() && text.back() == '\n') << text;
+            const std::string t = trailer();
+            for (const std::string& w : row.trailer) EXPECT_NE(t.find(w), std::string::npos) << w << "\n" << text;
+        }
+        for (const std::string& w : row.err) EXPECT_NE(o.err.find(w), std::string::npos) << w << "\n" << o.err;
+        if (row.more) row.more(o);
+    }
+}
+
+// The usage's first lines show every option the command line takes.
+TEST_F(RunOutcome, UsageSynopsisShowsEveryOption) {
+    std::string out;
+    ASSERT_EQ(run({"-help"}, "", &out), 0) << out;
+    const auto lines = rg_test::lines_of(out);
+    std::string synopsis;
+    std::size_t k = 0;
+    for (; k < lines.size() && lines[k].rfind("-help ", 0) != 0; ++k) synopsis += lines[k] + "\n";
+    ASSERT_LT(k, lines.size()) << out;
+    int options = 0;
+    for (; k < lines.size(); ++k) {
+        if (lines[k].empty() || lines[k][0] != '-') continue;
+        const std::string word = lines[k].substr(0, lines[k].find(' '));  // "-I", "-f:GR", "-map:RRGGBB"
+        ++options;
+        bool shown = false;
+        for (char before : {'[', '|'})
+            for (char after : {']', '|', ' '})
+                shown = shown || synopsis.find(before + word + after) != std::string::npos;
+        EXPECT_TRUE(shown) << word << "\n" << synopsis;
+    }
+    EXPECT_GE(options, 20);
+}
+
+// The window's side of an airspace file that cannot be read: the result line says airspace was not
+// checked and why; picking a readable file and F5 give the airspace time again; Save setup writes the
+// pilot's own "Check Airspace".
+TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
+    if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
+    rg_test::TempDir dir;
+    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const fs::path ini = dir.path() / "pilot.ini";
+    std::string text;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files.settings)))
+        if (line.rfind("AirspaceFile=", 0) != 0 && !line.empty()) text += line + "\n";
+    text += "AirspaceFile=" + (dir.path() / "missing.txt").string() + "\n";
+    rg_test::write_file(ini, text);
+    // A copy of the program with its data files, in a folder of its own: Save setup writes the
+    // settings beside it (a portable copy).
+    const fs::path prog = dir.path() / "prog";
+    fs::create_directories(prog);
+    for (const char* f : {"rangeguard", "Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp",
+                          "Splash_FR.bmp", "Rangeguard_icon.png"})
+        fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / f, prog / f);
+    rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, files.igc);
+    s.settings_file = ini;
+    const rg_test::WindowProgramRun r = rg_test::run_window_program(
+        (prog / "rangeguard").string(), s,
+        "wait-idle\nsleep 300\nwait-idle\nmenu 507\nwait-idle\nsyskey F5\nsleep 300\nwait-idle\nmenu 504\n"
+        "wait-idle\nclose\n",
+        "open " + files.airspace.string() + "\nbutton 1\n");
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
+    const std::string& out = r.result.out;
+    // The first check: the result line says airspace was not checked, and why.
+    const std::size_t first = out.find("behind_the_ridge.igc : 0:16:40 outside gliding range");
+    ASSERT_NE(first, std::string::npos) << out;
+    const std::size_t line_end = out.find('\n', first);
+    EXPECT_NE(out.substr(first, line_end - first).find("(41.3%) -- airspace not checked (missing.txt: No such file or directory)"),
+              std::string::npos)
+        << out.substr(first, line_end - first);
+    // After the readable file and F5: the airspace time is back on the result line.
+    const std::size_t again = out.find("Recompute AS_Loaded");
+    ASSERT_NE(again, std::string::npos) << out;
+    EXPECT_NE(out.find("0:16:40 outside gliding range (GR=20;DH=300/150 m) out of 0:40:20 (41.3%) -- 0:03:20  AS (8.3%)",
+                       again),
+              std::string::npos)
+        << out.substr(again);
+    // Save setup wrote the pilot's choice, and the file picked.
+    ASSERT_TRUE(fs::exists(prog / "Rangeguard.ini")) << out;
+    const std::string saved = rg_test::read_file(prog / "Rangeguard.ini");
+    EXPECT_NE(saved.find("\r\nCheck Airspace=1\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("AirspaceFile=" + files.airspace.string()), std::string::npos) << saved;
+}
+
+}  // namespace
