@@ -14,6 +14,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
+#include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
 
@@ -48,11 +49,12 @@ struct FlightResult {
     std::string name;
     bool checked = false;      // checked and its line written
     std::string reason;        // why not
+    std::string warning;       // what the pilot must know of a checked flight's fixes
 };
 
 // Load and check one flight; a flight that is not checked is named in the log with its reason.
 FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name) {
-    FlightResult res{name, false, {}};
+    FlightResult res{name, false, {}, {}};
     hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
@@ -71,6 +73,7 @@ FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, c
     const bool fr = cmndta001.qfr;
     if (r == 1 && report.lines() > lines) {
         res.checked = true;
+        if (rguard00.qigc) res.warning = igc_time_line_warning();
         return res;
     }
     if (r == 1) {
@@ -213,7 +216,7 @@ int rg_batch(const std::vector<std::string>& files) {
     std::vector<FlightResult> results;
     for (const std::string& f : flights) {
         if (report.failed()) {
-            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more"});
+            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more", {}});
             continue;
         }
         results.push_back(one_flight(hooks, report, int(results.size()) + 1, f));
@@ -239,6 +242,10 @@ int rg_batch(const std::vector<std::string>& files) {
         report.write_line((fr ? "Non contrôlé :" : "Not checked :") + sep + report_name_field(r.name) + sep +
                           report_name_field(r.reason));
     }
+    for (const FlightResult& r : results)
+        if (!r.warning.empty())
+            report.write_line((fr ? "Attention :" : "Warning :") + sep + report_name_field(r.name) + sep +
+                              report_name_field(r.warning));
     const bool written = report.close();
 
     // What failed, on standard error.
