@@ -1,6 +1,7 @@
-// The demo's logger flight behind the ridge, its times moved so that it crosses midnight UTC, checked
-// by the program beside the flight as the logger wrote it: the same figures, the summary's times and
-// the written-back file's times as the logger wrote them.
+// The demo's logger flight behind the ridge, checked by the program as real loggers write it: its
+// times moved so that it crosses midnight UTC (the same figures as the flight before midnight, the
+// summary's times and the written-back file's times as the logger wrote them), and its clock set
+// back half-way (told with the results).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,10 +18,18 @@ namespace {
 
 constexpr int kShift = 12 * 3600 + 45 * 60;  // 11:00 + 12:45 = 23:45: the flight crosses midnight
 
+// The lines of an IGC text, without their line ends (CR LF).
+std::vector<std::string> igc_lines(const std::string& igc) {
+    std::vector<std::string> out = rg_test::lines_of(igc);
+    for (std::string& l : out)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    return out;
+}
+
 // The IGC text with every B record's time moved by kShift, in the day (as a logger writes it).
 std::string shifted(const std::string& igc) {
     std::string out;
-    for (std::string l : rg_test::lines_of(igc)) {
+    for (std::string l : igc_lines(igc)) {
         if (!l.empty() && l[0] == 'B') {
             const int t = (std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2)) +
                            kShift) % 86400;
@@ -86,6 +95,44 @@ TEST_F(MidnightFlight, CheckedAsTheSameFlightBeforeMidnight) {
     for (const std::string& l : rg_test::lines_of(late_text))
         if (!l.empty() && l[0] == 'B') read.push_back(l.substr(1, 6));
     EXPECT_EQ(written, read);
+}
+
+// The same flight with the logger's clock set back ten minutes half-way: the figures cannot be
+// mended, but the pilot is told, once, wherever the flight's results go.
+TEST_F(MidnightFlight, StepBackInTimeIsToldWithTheResults) {
+    const fs::path stepped = files_.igc.parent_path() / "clock_set_back.igc";
+    const auto lines = igc_lines(rg_test::read_file(files_.igc));
+    int fixes = 0;
+    for (const std::string& l : lines) fixes += !l.empty() && l[0] == 'B';
+    std::string text, at;
+    int fix = 0, line = 0, step_line = 0;
+    for (std::string l : lines) {
+        ++line;
+        if (!l.empty() && l[0] == 'B' && ++fix > fixes / 2) {
+            const int t = std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2)) - 600;
+            char hms[16];
+            std::snprintf(hms, sizeof hms, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+            l.replace(1, 6, hms);
+            if (step_line == 0) {
+                step_line = line;
+                at = std::string(hms).substr(0, 2) + ":" + std::string(hms).substr(2, 2) + ":" + std::string(hms).substr(4, 2);
+            }
+        }
+        text += l + "\r\n";
+    }
+    rg_test::write_file(stepped, text);
+    const std::string warning = "The time runs back 596 s at " + at + " (line " + std::to_string(step_line) +
+                                "): the fixes that follow are taken as they are";
+
+    std::string out;
+    ASSERT_EQ(run(demo_args({stepped.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
+    const auto report = report_lines();
+    EXPECT_EQ(report.back(), "Warning :," + stepped.string() + "," + warning);
+    EXPECT_EQ(rg_test::count_of(out, "Rangeguard: warning: clock_set_back.igc - " + warning + "\n"), 1) << out;
+    EXPECT_EQ(rg_test::count_of(log(), warning), 1) << log();
+    const std::string summary = rg_test::read_file(files_.igc.parent_path() / "clock_set_back_SUMMARY.txt");
+    EXPECT_EQ(rg_test::count_of(summary, "\nWarning: " + warning + "\n"), 1) << summary;
 }
 
 }  // namespace
