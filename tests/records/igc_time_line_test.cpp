@@ -126,6 +126,18 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          {{10, 0, 0}, {10, 0, 1, 160}, {10, 0, 2, 40}},
          {36000, 36001, 36002},
          ""},
+        {"a minute's gap flown at 200 km/h stays",
+         {{10, 0, 0}, {10, 1, 0, 1800}, {10, 1, 1, 1820}},
+         {36000, 36060, 36061},
+         ""},
+        {"a minute's gap away at 800 km/h is left out",
+         {{10, 0, 0}, {10, 0, 1, 20}, {10, 1, 1, 7220}, {10, 1, 2, 40}},
+         {36000, 36001, 36062},
+         std::string("1") + kLeftOut + "10:01:01 (line 5)"},
+        {"a wild fix near the start: the fix before it stays",
+         join({glide(10, 0, 0, 1), {{10, 0, 1, 0, 0, "5430000N", "00930000E"}}, glide(10, 0, 2, 5, 2)}),
+         {36000, 36002, 36003, 36004, 36005, 36006},
+         std::string("1") + kLeftOut + "10:00:01 (line 4)"},
         {"a step back and a wild fix: one warning tells both",
          join({glide(10, 40, 0, 3), {far}, glide(10, 30, 3, 2, 3)}),
          {38400, 38401, 38402, 37803, 37804},
@@ -148,8 +160,8 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
             EXPECT_FLOAT_EQ(ppp(0, i), c.times[std::size_t(i - 1)]) << i;
         // Every fix kept is a position of the track.
         for (int32_t i = 1; i <= nrec; ++i) {
-            EXPECT_NEAR(ppp(1, i), 45.5f, 0.01f) << i;
-            EXPECT_NEAR(ppp(2, i), 9.5f, 0.01f) << i;
+            EXPECT_NEAR(ppp(1, i), 45.5f, 0.2f) << i;
+            EXPECT_NEAR(ppp(2, i), 9.5f, 0.2f) << i;
         }
         // The flight's date stays the header's.
         EXPECT_EQ(rdigc000.fldate, "150626");
