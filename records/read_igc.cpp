@@ -378,7 +378,7 @@ std::string time_line_text(const IgcRead& st, bool fr) {
                             " at " + where + ": the fixes that follow are taken as they are";
     }
     if (st.left_out > 0) {
-        if (!text.empty()) text += "; ";
+        if (!text.empty()) text += fr ? " ; " : "; ";
         const std::string first = clock_text(st.left_out_time) + (fr ? " (ligne " : " (line ") +
                                   std::to_string(st.left_out_line) + ")";
         text += fr ? std::to_string(st.left_out) +

@@ -178,6 +178,23 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
     }
 }
 
+// The warning in French.
+TEST_F(IgcTimeLine, FrenchWarning) {
+    cmndta001.qfr = true;
+    std::string text = "HFDTE150626\r\n";
+    for (const W& w : join({glide(10, 40, 0, 3), {{10, 0, 8, 0, 0, "0000000N", "00000000E"}}, glide(10, 30, 3, 2, 3)}))
+        text += brec(w) + "\r\n";
+    write_file(env.path("f.igc"), text);
+    FArray<float, 2> ppp;
+    int32_t nrec = 0, nhdr = 0;
+    read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    EXPECT_EQ(nrec, 5);
+    EXPECT_EQ(igc_time_line_warning(),
+              "L'heure recule de 599 s à 10:30:03 (ligne 6) : les points qui suivent sont pris tels quels ; 1 point(s) "
+              "écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé avant), le "
+              "premier à 10:00:08 (ligne 5)");
+}
+
 // A file whose every fix is at 0°N 0°E holds no flight: the error says why.
 TEST_F(IgcTimeLine, OnlyFixesWithoutAPositionIsNoFlight) {
     write_file(env.path("f.igc"), "HFDTE150626\r\n" + brec({10, 0, 0, 0, 0, "0000000N", "00000000E"}) + "\r\n" +
