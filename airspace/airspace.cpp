@@ -108,6 +108,7 @@ struct Reader {
 
     // Zone in progress.
     std::string asn, ast, asl, ash, asc;
+    int32_t asl_line = 0, ash_line = 0;  // the lines of its floor and ceiling (0: none)
     int32_t ityp = 0;
     int32_t npt_00 = -1;     // first point index; -1 before the first point record
     bool reading_points = false;
@@ -134,6 +135,7 @@ struct Reader {
         ast.clear();
         asl.clear();
         ash.clear();
+        asl_line = ash_line = 0;
         asc = std::string(class_text);
         ityp = get_typ(asc);
         zon(0, nkept) = ityp;
@@ -286,10 +288,26 @@ struct Reader {
         drop_points();
     }
 
+    // A floor above the ceiling, both above sea level or both above the ground: no height lies in the
+    // zone. Told at the later of the two lines.
+    void check_limits() const {
+        if (asl_line == 0 || ash_line == 0 || !alt_as_readable(asl) || !alt_as_readable(ash)) return;
+        const float f = decode_alt_as(asl), c = decode_alt_as(ash);
+        const bool above = (f >= 0.0f && c >= 0.0f && f > c) || (f < 0.0f && c < 0.0f && -f > -c);
+        if (!above) return;
+        const std::string fl(trimmed(asl)), ce(trimmed(ash));
+        problems.at_line(std::max(asl_line, ash_line), s_warning,
+                         cmndta001.qfr ? "plancher (" + slash_safe(fl) + ") au-dessus du plafond (" + slash_safe(ce) +
+                                             ") : la zone n'est jamais atteinte"
+                                       : "floor (" + slash_safe(fl) + ") above the ceiling (" + slash_safe(ce) +
+                                             "): the zone is never entered");
+    }
+
     // Ends the zone in progress: airway band, closing, keep test, names and limits.
     void end_zone() {
         if (!in_zone) return;
         in_zone = false;
+        check_limits();
         const int32_t k = nkept;
         if (npt_00 < 0 || npt == npt_00) {
             console_free(std::to_string(k) + " " + asn + " 0", false);
@@ -411,9 +429,27 @@ struct Reader {
         if (k2 == "AY" || k2 == "AL" || k2 == "AH") {
             if (reading_points) return;
             const std::string text = cut(s, 3, 40);
-            if (k2 == "AL") asl = text;
-            else if (k2 == "AH") ash = text;
-            else retype(text);
+            if (k2 == "AL") {
+                asl = text;
+                asl_line = line_no;
+                if (!alt_as_readable(asl))
+                    problems.at_line(line_no, s_warning,
+                                     qfr ? "plancher \"" + slash_safe(trimmed(asl)) +
+                                               "\" illisible : la zone n'est jamais atteinte"
+                                         : "floor \"" + slash_safe(trimmed(asl)) +
+                                               "\" cannot be read: the zone is never entered");
+            } else if (k2 == "AH") {
+                ash = text;
+                ash_line = line_no;
+                if (!alt_as_readable(ash))
+                    problems.at_line(line_no, s_warning,
+                                     qfr ? "plafond \"" + slash_safe(trimmed(ash)) +
+                                               "\" illisible : la zone n'a pas de plafond"
+                                         : "ceiling \"" + slash_safe(trimmed(ash)) +
+                                               "\" cannot be read: the zone has no ceiling");
+            } else {
+                retype(text);
+            }
             return;
         }
         if (k2 == "SP" || k2 == "SB") {

@@ -73,8 +73,9 @@ bool read_field(std::string_view f, double& v) {
 }
 
 // Degrees, minutes and seconds (or degrees and decimal minutes, or decimal degrees) separated by ':'
-// up to the hemisphere letter at `letter`; negative for the second letter of `letters`.
-bool read_part(std::string_view part, std::size_t letter, char negative, double& value) {
+// up to the hemisphere letter at `letter`; negative for the second letter of `letters`. sixty: set
+// when minutes or seconds reach 60 (they are carried into the degrees all the same).
+bool read_part(std::string_view part, std::size_t letter, char negative, double& value, bool& sixty) {
     std::string_view num = part.substr(0, letter);
     double f[3] = {0.0, 0.0, 0.0};
     int nf = 0;
@@ -87,6 +88,7 @@ bool read_part(std::string_view part, std::size_t letter, char negative, double&
         num = num.substr(c + 1);
     }
     value = f[0] + f[1] / 60.0 + f[2] / 3600.0;
+    if (f[1] >= 60.0 || f[2] >= 60.0) sixty = true;
     if (part[letter] == negative) value = -value;
     return true;
 }
@@ -151,18 +153,29 @@ int32_t extract_coord(std::string_view str, float& rlat, float& rlon, const AsRe
     }
 
     double la = 0.0, lo = 0.0;
-    const bool ok = q != std::string::npos && read_part(lat, lat.size() - 1, 'S', la) &&
-                    read_part(lon, lon.size() - 1, 'W', lo) && std::fabs(la) <= 90.0 && std::fabs(lo) <= 180.0;
+    bool sixty = false;
+    const bool ok = q != std::string::npos && read_part(lat, lat.size() - 1, 'S', la, sixty) &&
+                    read_part(lon, lon.size() - 1, 'W', lo, sixty) && std::fabs(la) <= 90.0 && std::fabs(lo) <= 180.0;
     if (!ok) {
         out(s_error, bad_format_text(str));
         return -2;
     }
+    if (sixty)
+        out(s_warning, cmndta001.qfr ? "minutes ou secondes de 60 ou plus dans \"" + slash_safe(rtrim(str)) +
+                                           "\" : report\xC3\xA9" "es sur les degr\xC3\xA9s (60 minutes font un degr\xC3\xA9)"
+                                     : "minutes or seconds of 60 or more in \"" + slash_safe(rtrim(str)) +
+                                           "\": carried into the degrees (60 minutes make one degree)");
     rlat = float(la);
     rlon = float(lo);
     return 0;
 }
 
-float decode_alt_as(std::string_view str) {
+bool alt_as_readable(std::string_view str) {
+    const float v = decode_alt_as(str, false);
+    return v != kAsAltUnread && v != -kAsAltUnread;
+}
+
+float decode_alt_as(std::string_view str, bool log_unread) {
     std::string_view in = ltrim(str);
     const std::string s(rtrim(upper(in.substr(0, std::min(kAltLen, in.size())))));
 
@@ -197,7 +210,7 @@ float decode_alt_as(std::string_view str) {
     float v = 0.0f;
     if (read_real(numtext, v) && std::isfinite(v)) {
         value = m == std::string::npos ? v * 0.3048f : v;
-    } else {
+    } else if (log_unread) {
         log_message_f("decode_alt_AS : " + s + " " + pos_text(a) + " " + pos_text(b) + " " + std::to_string(e) + " " +
                       std::string(r) + " " + pos_text(m) + " " + pos_text(alt) + " " + pos_text(ft) + " " +
                       pos_text(f) + " " + std::to_string(numtext.size()));

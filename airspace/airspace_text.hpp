@@ -18,7 +18,8 @@ using AsReport = std::function<void(int32_t level, const std::string& msg)>;
 
 // Reads a coordinate text ("45:30:15 N 005:10:00 E", also degrees and decimal minutes "45:30.5 N",
 // decimal seconds, lower-case letters, dots written in place of colons, which are corrected with a
-// warning) into signed decimal degrees, north and east positive.
+// warning) into signed decimal degrees, north and east positive. Minutes or seconds of 60 and more
+// are carried into the degrees (45:60:00 is 46°) with a warning.
 // 0 when read (rlat, rlon written); -1 when the text holds neither "N" nor "S"; -2 when a field
 // cannot be read, the longitude letter is missing or a value lies outside the globe. On -1 and -2 an
 // error is reported and rlat, rlon are left as they were.
@@ -29,8 +30,11 @@ int32_t extract_coord(std::string_view str, float& rlat, float& rlon, const AsRe
 // sea level, a negative value a height above the ground of that magnitude; "UNLIMITED" (also "UNL",
 // "UNLIM", "UNLTD") 20000; "FLnnn" nnn x 30.48; a number is feet unless followed by "M"; "AGL" or "GND"
 // anywhere makes it a height above the ground; "AMSL", "MSL" and "STD" end the number. A text that
-// cannot be read gives -999999 (+999999 when it holds "AGL" or "GND") and a log line.
-float decode_alt_as(std::string_view str);
+// cannot be read gives -999999 (+999999 when it holds "AGL" or "GND") and a log line (none when
+// log_unread is false).
+float decode_alt_as(std::string_view str, bool log_unread = true);
+// True when decode_alt_as reads the text (its result is not one of the two "cannot be read" values).
+bool alt_as_readable(std::string_view str);
 
 // The class index of a class text (case-sensitive, trailing blanks ignored): "UNCLASSIFIED" 13,
 // "W" 10, a class name of as000c.typ0 its index 0..13, blank 14, anything else 13.

@@ -17,6 +17,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
+#include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
 
@@ -52,6 +53,7 @@ struct FlightResult {
     bool checked = false;      // checked and its line written
     std::string reason;        // why not
     std::vector<std::string> warnings;  // checked, but its answer is not whole: what is missing
+    std::string time_line;              // checked; what the pilot must know of the fixes' times and places
 };
 
 // What a checked flight's answer lacks: its airspace, when the file could not be read, and each
@@ -68,7 +70,7 @@ std::vector<std::string> flight_warnings(const CheckOutcome& o) {
 
 // Load and check one flight; a flight that is not checked is named in the log with its reason.
 FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name) {
-    FlightResult res{name, false, {}, {}};
+    FlightResult res{name, false, {}, {}, {}};
     hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
@@ -91,6 +93,7 @@ FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, c
         for (const std::string& w : res.warnings)
             log_message_f("{W}" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) + " (" +
                           slash_safe(name) + (fr ? ") : " : "): ") + slash_safe(w));
+        if (rguard00.qigc) res.time_line = igc_time_line_warning();
         return res;
     }
     if (r == 1) {
@@ -299,7 +302,11 @@ int rg_batch(const std::vector<std::string>& files) {
             continue;
         }
         if (!r.warnings.empty()) ++warned;
-        for (const std::string& w : r.warnings)
+        // A flight whose fixes ran back in time or had fixes left out was checked over what its file
+        // holds: it is told in the same way, but its answer is whole.
+        std::vector<std::string> lines = r.warnings;
+        if (!r.time_line.empty()) lines.push_back(r.time_line);
+        for (const std::string& w : lines)
             report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(r.name) + sep +
                               report_name_field(w));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -151,12 +152,14 @@ void summary_open() {
     g_sum.text += at_column(fr ? "Hauteur mini au-dessus du sol :" : "Minimal ground clearance :", 30,
                             fmt_i(nint(loca00.sfty_g), 5)) + "\n";
     g_sum.text += "\n";
+    if (rguard00.qigc && !igc_time_line_warning().empty())
+        g_sum.text += (fr ? "Attention : " : "Warning: ") + igc_time_line_warning() + "\n\n";
 }
 
 void summary_event(bool local, float t, float x, float y, float z) {
     if (!g_sum.open) return;
     std::string ts;
-    to_hms(t, ts, 20);
+    to_hms(std::fmod(t, 86400.0f), ts, 20);  // the time of the day, as the logger wrote it
     float lat = 0.0f, lon = 0.0f;
     xytolatlon(x, y, lat, lon);
     std::string clat, clon;

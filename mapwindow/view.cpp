@@ -10,6 +10,7 @@ namespace mw {
 std::string s2hms(float t) {
     long s = std::lround(t);
     if (s < 0) s = 0;
+    s %= 86400;  // a flight across midnight UTC: the next day's times as the logger wrote them
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
     return buf;

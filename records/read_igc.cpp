@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -93,6 +94,18 @@ struct IgcRead {
             mop_v = 0;
     int32_t c_lat_d = 0, c_lat_m = 0, c_lon_d = 0, c_lon_m = 0;
     int32_t bad_fixes = 0;    // B records skipped: cut short, unreadable or impossible
+    int32_t line_no = 0;      // the line being read, from 1
+    float day = 0.0f;         // added to the B records' times: 86400 for each midnight passed
+    // Fixes left out as no position (0°N 0°E exactly) or out of the track's reach: their count and the
+    // first of them (line and time as written).
+    int32_t left_out = 0;
+    int32_t left_out_line = 0;
+    float left_out_time = 0.0f;
+    // Steps back in time between kept fixes: their count and the first of them (its size, and the
+    // line and time as written of the fix after it).
+    int32_t steps_back = 0;
+    int32_t back_line = 0;
+    float back_s = 0.0f, back_time = 0.0f;
 };
 
 constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this column
@@ -107,6 +120,7 @@ public:
             room_ = INT32_MAX;
             // A fix takes a B record of 35 characters and a line end at least.
             own_fixes_.reserve(std::min<std::size_t>(file_size / (kFixedB + 1) + 1, std::size_t(INT32_MAX / 5)) * 5);
+            lines.reserve(own_fixes_.capacity() / 5);
         } else if (ppp.lbound(1) <= 0 && ppp.ubound(1) >= 4 && ppp.lbound(2) <= 1) {
             room_ = std::max(0, ppp.ubound(2));
         }
@@ -124,6 +138,9 @@ public:
         ppp_(4, n) = engine;
     }
     float time(int32_t n) const { return own_ ? own_fixes_[std::size_t(n - 1) * 5] : ppp_(0, n); }
+    float& at(int32_t row, int32_t n) { return own_ ? own_fixes_[std::size_t(n - 1) * 5 + std::size_t(row)] : ppp_(row, n); }
+    // The fix's line in the file.
+    std::vector<int32_t> lines;
     // The caller's array given its own fixes (rows 0..4, one column per fix read, at least one).
     // False when the memory cannot be had.
     bool hand_over(int32_t nrec) {
@@ -147,6 +164,15 @@ void skip_fix(IgcRead& st, std::string_view line, std::string_view why) {
     if (++st.bad_fixes <= kBadFixesLogged)
         log_message_f(slash_safe(st.fc.file) + ": B record skipped (" + std::string(why) + "): " +
                       slash_safe(controls_blanked(line)));
+}
+
+// A fix left out (no position, or out of the track's reach): counted for the warning, the first one
+// kept with its line and its time as written.
+void leave_out(IgcRead& st, int32_t line_no, float t_written) {
+    if (st.left_out++ == 0 || line_no < st.left_out_line) {
+        st.left_out_line = line_no;
+        st.left_out_time = t_written;
+    }
 }
 
 // Minutes of a B record with the extra digits of a LAD or LOD extension appended: divisor 60000 for
@@ -211,11 +237,24 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         skip_fix(st, line, why);
         return;
     }
-    const float t = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
+    const float t_read = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
     float lat = static_cast<float>(st.lat_d) + static_cast<float>(st.lat_m) / div_lat;
     float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
     if (cols(line, 15, 15) == "S") lat = -lat;
     if (cols(line, 24, 24) == "W") lon = -lon;
+    if (lat == 0.0f && lon == 0.0f) {
+        // A logger writes 0°N 0°E before it has a position: no fix, and nothing of it is kept for the
+        // next record's unreadable fields.
+        st.hh = before[0], st.mm = before[1], st.ss = before[2];
+        st.lat_d = before[3], st.lat_m = before[4], st.lon_d = before[5], st.lon_m = before[6];
+        leave_out(st, st.line_no, t_read);
+        return;
+    }
+    // Times are of the UTC day: a fix more than 12 hours before the fix before it lies on the next
+    // day, and so does every fix after it.
+    float day = st.day;
+    if (t_read + day < st.t_last - 43200.0f) day += 86400.0f;
+    const float t = t_read + day;
     fixed_int<5>(line, 26, st.palt);
     fixed_int<5>(line, 31, st.galt);
     const int32_t enl = extension_value(line, len, st.enl, st.enl_v);
@@ -229,12 +268,8 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         ++st.dropped;
         return;
     }
+    st.day = day;
     ++nrec;
-    if (nrec > 1) {
-        const float dt = t - st.t_last;
-        st.dtmin = std::min(st.dtmin, dt);
-        st.dtmax = std::max(st.dtmax, dt);
-    }
     if (nrec == 1 && !rdigc001.qgps_alt) {
         if (st.palt == 0 && st.galt != 0) rdigc001.qgps_alt = true;
         else if (st.palt != 0 && st.galt == 0) rdigc001.qgps_alt = false;
@@ -245,8 +280,118 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     const float thr = rdigc001.enl_thr;
     fixes.put(nrec, t, lat, lon, static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt),
               (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
+    fixes.lines.push_back(st.line_no);
     st.t_last = t;
 }
+
+// Distance in metres between two positions in degrees, on a sphere of the earth's mean radius.
+double distance_m(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double s1 = std::sin((lat2 - lat1) * kRad / 2.0), s2 = std::sin((lon2 - lon1) * kRad / 2.0);
+    const double a = s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2;
+    return 2.0 * 6371000.0 * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+// Whether one track can hold both fixes: the second lies within what 500 km/h (far above any
+// glider's speed) covers in the time between them, with 500 m more for the positions' own error.
+bool within_reach(FixStore& f, int32_t a, int32_t b) {
+    constexpr double kMaxSpeed = 500.0 / 3.6;  // m/s
+    constexpr double kPositionError = 500.0;   // m
+    const double dt = std::fabs(double(f.at(0, b)) - double(f.at(0, a)));
+    return distance_m(f.at(1, a), f.at(2, a), f.at(1, b), f.at(2, b)) <= kMaxSpeed * dt + kPositionError;
+}
+
+// Leaves out the fixes the track cannot have reached. The track is the longest run of fixes each
+// within reach of the one before; from its ends, outwards, a fix is kept when it lies within reach of
+// the last fix kept. A single wild fix, or a run of them, is thus left out wherever it stands, the
+// track's first fixes included. The fixes kept close up in order; a kept fix at the time of the kept
+// fix before it is skipped as a repeat. Then the console's interval figures are taken.
+void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
+    const int32_t n = nrec;
+    if (n >= 2) {
+        int32_t best = 1, best_len = 1, run = 1;
+        for (int32_t i = 2; i <= n; ++i) {
+            run = within_reach(f, i - 1, i) ? run + 1 : 1;
+            if (run > best_len) {
+                best_len = run;
+                best = i - run + 1;
+            }
+        }
+        std::vector<char> keep(std::size_t(n) + 1, 0);
+        for (int32_t i = best; i < best + best_len; ++i) keep[std::size_t(i)] = 1;
+        for (int32_t i = best + best_len, last = best + best_len - 1; i <= n; ++i)
+            if (within_reach(f, last, i)) keep[std::size_t(last = i)] = 1;
+        for (int32_t i = best - 1, last = best; i >= 1; --i)
+            if (within_reach(f, last, i)) keep[std::size_t(last = i)] = 1;
+        int32_t m = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            if (!keep[std::size_t(i)]) {
+                leave_out(st, f.lines[std::size_t(i - 1)], std::fmod(f.at(0, i), 86400.0f));
+                continue;
+            }
+            if (m > 0 && f.at(0, i) == f.at(0, m)) {
+                ++st.skipped;
+                continue;
+            }
+            ++m;
+            if (m == i) continue;
+            for (int32_t r = 0; r <= 4; ++r) f.at(r, m) = f.at(r, i);
+            f.lines[std::size_t(m - 1)] = f.lines[std::size_t(i - 1)];
+        }
+        nrec = m;
+    }
+    for (int32_t i = 2; i <= nrec; ++i) {
+        const float dt = f.at(0, i) - f.at(0, i - 1);
+        st.dtmin = std::min(st.dtmin, dt);
+        st.dtmax = std::max(st.dtmax, dt);
+        if (dt < 0.0f && st.steps_back++ == 0) {
+            st.back_s = -dt;
+            st.back_time = std::fmod(f.at(0, i), 86400.0f);
+            st.back_line = f.lines[std::size_t(i - 1)];
+        }
+    }
+}
+
+// A time of the day as loggers write it, "HH:MM:SS".
+std::string clock_text(float t) {
+    const int32_t s = std::clamp(trunc_int(t), 0, 86399);
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    return b;
+}
+
+// What the pilot is told about the flight's time line and the fixes left out, on one line (empty:
+// nothing to tell).
+std::string time_line_text(const IgcRead& st, bool fr) {
+    std::string text;
+    if (st.steps_back > 0) {
+        const std::string by = std::to_string(nint(st.back_s)) + " s";
+        const std::string where = clock_text(st.back_time) + (fr ? " (ligne " : " (line ") +
+                                  std::to_string(st.back_line) + ")";
+        if (st.steps_back == 1)
+            text = fr ? "L'heure recule de " + by + " à " + where + " : les points qui suivent sont pris tels quels"
+                      : "The time runs back " + by + " at " + where + ": the fixes that follow are taken as they are";
+        else
+            text = fr ? "L'heure recule " + std::to_string(st.steps_back) + " fois, la première de " + by + " à " +
+                            where + " : les points qui suivent sont pris tels quels"
+                      : "The time runs back " + std::to_string(st.steps_back) + " times, the first by " + by +
+                            " at " + where + ": the fixes that follow are taken as they are";
+    }
+    if (st.left_out > 0) {
+        if (!text.empty()) text += fr ? " ; " : "; ";
+        const std::string first = clock_text(st.left_out_time) + (fr ? " (ligne " : " (line ") +
+                                  std::to_string(st.left_out_line) + ")";
+        text += fr ? std::to_string(st.left_out) +
+                         " point(s) écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis "
+                         "le point gardé avant), le premier à " + first
+                   : std::to_string(st.left_out) +
+                         " fix(es) left out, at 0°N 0°E or out of the track's reach (over 500 km/h from the fix "
+                         "kept before), the first at " + first;
+    }
+    return text;
+}
+
+std::string g_time_line_warning;  // of the last read
 
 void c_record(IgcRead& st, std::string_view line) {
     ++st.ncrec;
@@ -429,6 +574,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     const std::string open_why = lines.why();
 
     // Reset: nothing of an earlier flight stays.
+    g_time_line_warning.clear();
     clear_flight_identity();
     nrec = 0;
     nhdr = 0;
@@ -449,6 +595,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     try {
         FixStore fixes(ppp, opened ? lines.file_size() : 0);
         while (opened && lines.next(line)) {
+            ++st.line_no;
             if (line.size() > kLineLen) line = line.substr(0, kLineLen);
             const char c = line.empty() ? ' ' : line[0];
             if (c == 'C') {
@@ -483,6 +630,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                 }
             }
         }
+        keep_reachable_fixes(st, fixes, nrec);
         st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
         if (!fixes.hand_over(nrec)) no_memory = true;
     } catch (const std::bad_alloc&) { no_memory = true; }
@@ -506,14 +654,23 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     } else if (read_status != 0) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture interrompue : " : "/Reading stopped: ") + read_why);
     } else if (nrec == 0 && !st.plan_refused) {
+        const std::string left = time_line_text(st, fr);
         error_message_rgd(s_error, st.fc.file + (fr ? "/Ce n'est pas un fichier IGC utilisable : aucun point de trace"
-                                                    : "/Not a usable IGC file: it holds no fix (B record)"));
+                                                    : "/Not a usable IGC file: it holds no fix (B record)") +
+                                       (left.empty() ? std::string() : "/" + slash_safe(left)));
     } else if (st.bad_fixes > 0) {
         error_message_rgd(s_warning, st.fc.file + "/" + std::to_string(st.bad_fixes) +
                                          (fr ? " enregistrement(s) B ignoré(s) : heure ou position impossible, "
                                                "ou ligne coupée (voir le fichier journal)"
                                              : " B record(s) skipped: impossible time or position, or cut short "
                                                "(see the log file)"));
+    }
+    if (nrec > 0 && !no_memory) {
+        const std::string text = time_line_text(st, fr);
+        if (!text.empty()) {
+            g_time_line_warning = text;
+            error_message_rgd(s_warning, st.fc.file + "/" + slash_safe(text));
+        }
     }
     if (st.dropped > 0) {
         std::string msg = st.fc.file + (cmndta001.qfr ? "/Trop de points de trace : " : "/Too many fixes: ") +
@@ -535,6 +692,8 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                      rd_fpl_2.tpnam(n));
     console_free("");
 }
+
+const std::string& igc_time_line_warning() { return g_time_line_warning; }
 
 std::string header_glider_type(const OffsetArray<std::string, 1, maxhdr>& hdr, int32_t nhdr) {
     for (int32_t k = 1; k <= std::min(nhdr, maxhdr); ++k) {

@@ -9,7 +9,9 @@
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 
-// Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds of the UTC day, 1 latitude and
+// Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds from the start of the flight's
+// UTC day (the header's date; a fix more than 12 hours before the fix before it lies on the next
+// day, 86400 s later, and so on), 1 latitude and
 // 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
 // one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
 // when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. An unallocated ppp is allocated by the
@@ -28,10 +30,18 @@
 // minutes and seconds 0..59) or position (beyond 90 or 180 degrees, minutes above 60; 60.000 minutes
 // is the next whole degree), or
 // unreadable with no fix before it, is skipped: the first ten go to the log, and one warning counts
-// them. A file that cannot be read (missing, not a regular file, over 512 MB) or that gives no fix
+// them. Fixes that are no position are left out: at exactly 0°N 0°E (a logger without a position
+// yet), or out of the track's reach (farther from the last kept fix than 500 km/h and 500 m of
+// position error allow; the track being the longest run of fixes each within reach of the one
+// before). A step back in time between kept fixes is kept as it is. Both are told in one warning
+// (igc_time_line_warning), with the line and the time as written of the first of each. A file that cannot be read (missing, not a regular file, over 512 MB) or that gives no fix
 // at all is reported as an error naming the file. Header lines and names lose control characters.
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr);
+
+// The warning of the last read_igc about its time line and the fixes it left out, on one line
+// (empty when there was nothing to tell): what the summary and a batch report's trailer repeat.
+const std::string& igc_time_line_warning();
 
 // The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
 // "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a

@@ -148,7 +148,7 @@ std::string igc_lat(float lat, bool bround) { return angle(lat, 2, 'N', 'S', bro
 std::string igc_lon(float lon, bool bround) { return angle(lon, 3, 'E', 'W', bround); }
 
 std::string igc_b_record(float t, float lat, float lon, float alt, float value) {
-    const int32_t n = nint(t);
+    const int32_t n = nint(t) % 86400;  // a time of the next day is written as the logger wrote it
     const int32_t a = b_round(alt);
     const int32_t enl = std::clamp(nint(value), 0, 999);
     std::string b = "B";

@@ -34,7 +34,7 @@ std::string mod_igc_name(std::string_view infile, std::string_view cext, bool qs
 // The I record of every written file: FXA in columns 36-38, ENL in columns 39-41.
 inline constexpr const char* igc_i_record = "I023638FXA3941ENL";
 
-// One B record: time of day (s), latitude and longitude (degrees), altitude (m) and per-fix value.
+// One B record: time (s from the start of the flight's day, written modulo 24 hours), latitude and longitude (degrees), altitude (m) and per-fix value.
 // Numeric fields carry leading zeros and are asterisks when the value does not fit; an altitude below
 // sea level is written as loggers write it, a minus sign and four digits ("-0012").
 std::string igc_b_record(float t, float lat, float lon, float alt, float value);

@@ -117,6 +117,15 @@ std::string next_field(std::string& rest, std::size_t len) {
     return std::string(trim_trailing_blanks(f));
 }
 
+// A length with its unit ("797.0m", "1640ft", "2.5nm", "2ml", bare metres), the unit's letters
+// read without regard to case ("797.0M", "1640FT", "2.5NM"): convert_length's status and value.
+int32_t cup_length(std::string_view text, float& x) {
+    std::string t(text);
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return convert_length(t, x);
+}
+
 // Capacity of the caller's arrays: maxapt, limited to what every array holds from index 1.
 template <class A>
 int32_t room(const A& a) {
@@ -257,7 +266,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         }
         f = next_field(rest, kFieldLen);
         float xelev = 0.0f;
-        if (convert_length(f, xelev) != 0 || !std::isfinite(xelev)) {
+        if (cup_length(f, xelev) != 0 || !std::isfinite(xelev)) {
             line_ignored(" Elevation : ", f);
             continue;
         }
@@ -273,7 +282,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
             const std::string v = next_field(rest, kFieldLen);
             if (is_blank(v)) return kNoValue;
             float x = 0.0f;
-            const bool ok = as_length ? convert_length(v, x) == 0 : read_real(v, x);
+            const bool ok = as_length ? cup_length(v, x) == 0 : read_real(v, x);
             if (!ok || !std::isfinite(x)) {
                 value_ignored(label, v);
                 return kNoValue;
@@ -371,13 +380,13 @@ void read_cup_task(std::string_view fnam, TextLines& src, int32_t nb_wp, const W
             }
             float x = 0.0f;
             if (key == "R1" || key == "R2") {
-                if (convert_length(val, x) == 0) rd_cup_1.cuprad(key == "R1" ? 1 : 2, sel) = x;
+                if (cup_length(val, x) == 0) rd_cup_1.cuprad(key == "R1" ? 1 : 2, sel) = x;
             } else if (key == "A1" || key == "A2") {
                 if (read_real(val, x)) rd_cup_1.cupang(key == "A1" ? 1 : 2, sel) = x;
             } else if (key == "Line") {
                 rd_cup_1.cupline(sel) = is_true(val);
             } else if (key == "MaxAlt") {
-                if (convert_length(val, x) == 0) rd_cup_1.cupmxa(sel) = x;
+                if (cup_length(val, x) == 0) rd_cup_1.cupmxa(sel) = x;
             }
         }
     }

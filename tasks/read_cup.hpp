@@ -61,7 +61,9 @@ int32_t cup_landing_class(std::string_view desc);
 // or with warnings disabled: the first problem of a file is shown, the others are counted into one
 // closing box) and always logged. ios: 0 when read to the end, the separator or the capacity;
 // otherwise the positive status of the failed open (nothing stored) or read (what was read before
-// is kept). qline is handed on to the message routine.
+// is kept). qline is handed on to the message routine. Lengths (elevation, runway length, and a
+// task's radii and heights) carry their unit ("m", "ft", "nm", "ml", none: metres) in any case
+// ("797.0M", "1640FT").
 void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat, WpRealArray& lon,
               WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd, WpRealArray& frq,
               WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd, bool qline, bool qsilent,

@@ -150,8 +150,8 @@ void scan_files(const std::string& folder, std::string_view ext, int32_t& ndir1,
         std::error_code e2;
         if (!it->is_regular_file(e2)) continue;
         const std::string name = it->path().filename().string();
-        // Listed like "*<ext>" (any case), taken only with the extension in exactly this case.
-        if (iends(name, ext) && name.find(ext) != std::string::npos) names.push_back(name);
+        // The extension in any case: "como.ASC" and "x.dem" as well as "como.asc" and "x.DEM".
+        if (iends(name, ext)) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), listing_order);
     for (const std::string& name : names) {

@@ -23,7 +23,7 @@ void get_trn_list();
 // for plain files), raising ndir1 by their number. defdir is the folder, or the folder followed by
 // "____" and an extension (e.g. ".asc"). A folder any of whose components begins
 // with "Condor2" or "Condor3" (letters compared without case) is scanned for landscapes; otherwise
-// for files whose name ends with the extension (".trn" by default) and holds it in exactly that case.
+// for files whose name ends with the extension (".trn" by default), letters compared without case.
 void read_dir(std::string_view defdir, int32_t& ndir1, std::vector<std::string>& defs,
               std::vector<std::string>& defl);
 

@@ -618,10 +618,18 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     EXPECT_NE(text.find("Flight 2 not checked: " + ftr.string()), std::string::npos);
     const auto lines = report_lines();
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[lines.size() - 3], "Terrain file :," + dem.string());
-    EXPECT_EQ(lines[lines.size() - 2], "CUP file :," + cup.string());
-    EXPECT_EQ(lines.back().rfind("Not checked :," + ftr.string() + ",", 0), 0u) << lines.back();
+    const auto trailer = std::find(lines.begin(), lines.end(), "Terrain file :," + dem.string());
+    ASSERT_EQ(lines.end() - trailer, flight_check_available() ? 4 : 3) << rg_test::read_file(report());
+    EXPECT_EQ(trailer[1], "CUP file :," + cup.string());
+    EXPECT_EQ(trailer[2].rfind("Not checked :," + ftr.string() + ",", 0), 0u) << trailer[2];
     EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 1 : 0);
+    // One fix of the flight carries a time 12 s ahead of the next: the checked flight's step back in
+    // time is told in the trailer.
+    if (flight_check_available()) {
+        EXPECT_EQ(lines.back(), "Warning :," + igc.string() +
+                                    ",The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are "
+                                    "taken as they are");
+    }
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 // grid, or, when the sample folder lacks them, the demo landscape's logger flight over its terrain.
 struct FlightFiles {
     fs::path igc, grid;
+    // The sample flight: one of its fixes carries a time 12 s ahead of the next, and its load shows
+    // the warning about that step back in a box (its one button takes no answer of the script)
+    // before anything else.
+    bool sample = false;
 };
 FlightFiles flight_files(const rg_test::TempDir& dir) {
     const fs::path igc = rg_test::data_file("igc/DEMO.IGC"), dem = rg_test::data_file("dem/DEMO.DEM");
@@ -34,10 +38,10 @@ FlightFiles flight_files(const rg_test::TempDir& dir) {
     if (!igc.empty() && fs::is_regular_file(igc, ec) && fs::is_regular_file(dem, ec)) {
         // The flight is checked in the test's folder: its summary is written beside it.
         fs::copy_file(igc, dir / "DEMO.IGC", fs::copy_options::overwrite_existing);
-        return {dir / "DEMO.IGC", dem};
+        return {dir / "DEMO.IGC", dem, true};
     }
     const rg_demo::DemoFiles demo = rg_demo::write_demo(dir / "demo");
-    return {demo.igc, demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")};
+    return {demo.igc, demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn"), false};
 }
 
 rg_test::WindowProgramRun run_window(const rg_test::TempDir& dir, const std::string& script,
@@ -158,13 +162,18 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
 }
 
 TEST_F(Gui, CancelKeepsTheWindowOkEndsWithStatusZero) {
+    const bool warned = flight_files(dir).sample;
     rg_test::WindowProgramRun r = run_window(
         dir, "wait-idle\nclose\nsleep 200\nwait-idle\nscreenshot after-cancel.png\nclose\n", "button 0\nbutton 1\n");
     ASSERT_TRUE(r.result.started) << r.result.error;
     EXPECT_FALSE(r.result.timed_out);
     EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
-    ASSERT_EQ(r.dialogs.size(), 2u);
-    for (const auto& d : r.dialogs) EXPECT_NE(d.find("Do you really want to stop ?"), std::string::npos) << d;
+    ASSERT_EQ(r.dialogs.size(), warned ? 3u : 2u) << ::testing::PrintToString(r.dialogs);
+    if (warned) {
+        EXPECT_NE(r.dialogs[0].find("The time runs back 12 s"), std::string::npos) << r.dialogs[0];
+    }
+    for (std::size_t k = warned ? 1 : 0; k < r.dialogs.size(); ++k)
+        EXPECT_NE(r.dialogs[k].find("Do you really want to stop ?"), std::string::npos) << r.dialogs[k];
     // The screenshot after the Cancel proves the window went on drawing.
     EXPECT_GT(r.screenshot.width, 0);
     EXPECT_NE(r.result.out.find("Stop requested"), std::string::npos);

@@ -57,7 +57,7 @@ protected:
 TEST_F(ReadIgc, FixesHeaderAndDate) {
     Read r = read_text(lines({"AXXX001", "HFDTE210810", "HFCIDCOMPETITIONID:ABCD", "LXXX not kept",
                               "C2108101033520000000000-1", brec(10, 0, 0, "4530000N", "00930000W"),
-                              brec(10, 0, 1, "4545000S", "01000000E", 1200, 1210), "LXXX after the fixes"}));
+                              brec(10, 0, 1, "4530100N", "00930000W", 1200, 1210), "LXXX after the fixes"}));
     ASSERT_EQ(r.nrec, 2);
     EXPECT_EQ(r.nhdr, 3);
     EXPECT_EQ(loca_c.igc_hdr(1), "AXXX001");
@@ -69,11 +69,17 @@ TEST_F(ReadIgc, FixesHeaderAndDate) {
     EXPECT_FLOAT_EQ(r.ppp(2, 1), -9.5f);
     EXPECT_FLOAT_EQ(r.ppp(3, 1), 1000.0f);
     EXPECT_FLOAT_EQ(r.ppp(4, 1), 0.0f);
-    EXPECT_FLOAT_EQ(r.ppp(1, 2), -45.75f);
-    EXPECT_FLOAT_EQ(r.ppp(2, 2), 10.0f);
+    EXPECT_FLOAT_EQ(r.ppp(1, 2), 45.0f + 30100.0f / 60000.0f);
+    EXPECT_FLOAT_EQ(r.ppp(3, 2), 1200.0f);
     EXPECT_FALSE(rdigc001.qgps_alt);
     EXPECT_FALSE(rdigc001.qcndr);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
+    EXPECT_EQ(igc_time_line_warning(), "");
+    // South and east.
+    r = read_text(lines({"HFDTE210810", brec(10, 0, 1, "4545000S", "01000000E", 1200, 1210)}));
+    ASSERT_EQ(r.nrec, 1);
+    EXPECT_FLOAT_EQ(r.ppp(1, 1), -45.75f);
+    EXPECT_FLOAT_EQ(r.ppp(2, 1), 10.0f);
 }
 
 TEST_F(ReadIgc, LineEndsAndByteOrderMark) {
@@ -129,7 +135,10 @@ TEST_F(ReadIgc, RepeatedTimesAndMidnight) {
     EXPECT_FLOAT_EQ(r.ppp(0, 1), 86398.0f);
     EXPECT_FLOAT_EQ(r.ppp(0, 2), 86399.0f);
     EXPECT_FLOAT_EQ(r.ppp(0, 3), 86398.0f);
-    EXPECT_FLOAT_EQ(r.ppp(0, 4), 1.0f);
+    // Past midnight UTC: the next day.
+    EXPECT_FLOAT_EQ(r.ppp(0, 4), 86401.0f);
+    EXPECT_EQ(igc_time_line_warning(),
+              "The time runs back 1 s at 23:59:58 (line 4): the fixes that follow are taken as they are");
 }
 
 TEST_F(ReadIgc, EngineNoise) {
@@ -174,7 +183,7 @@ TEST_F(ReadIgc, UnreadableFieldsKeepThePreviousValue) {
     std::string bad = brec(10, 0, 1, "4545000N", "00930000E", 1234, 1300);
     bad.replace(25, 5, "12x45");  // pressure altitude
     bad.replace(7, 2, "4x");      // latitude degrees
-    Read r = read_text(lines({brec(10, 0, 0, "4630000N", "00930000E", 1000, 1010), bad}));
+    Read r = read_text(lines({brec(10, 0, 0, "4645100N", "00930000E", 1000, 1010), bad}));
     ASSERT_EQ(r.nrec, 2);
     EXPECT_FLOAT_EQ(r.ppp(3, 2), 1000.0f);
     EXPECT_FLOAT_EQ(r.ppp(1, 2), 46.75f);
@@ -487,20 +496,33 @@ TEST_F(ReadIgc, ImpossibleOrCutShortFixesAreSkipped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t errs = env.notices().size();
-        Read r = read_text(lines({good, c.line, brec(10, 0, 2, "4531000N", "00931000E")}));
+        Read r = read_text(lines({good, c.line, brec(10, 0, 2, "4530100N", "00930100E")}));
         ASSERT_EQ(r.nrec, 2);
         EXPECT_FLOAT_EQ(r.ppp(0, 2), 36002.0f);
-        EXPECT_FLOAT_EQ(r.ppp(1, 2), 45.0f + 31.0f / 60.0f);
-        EXPECT_FLOAT_EQ(r.ppp(2, 2), 9.0f + 31.0f / 60.0f);
+        EXPECT_FLOAT_EQ(r.ppp(1, 2), 45.0f + 30.1f / 60.0f);
+        EXPECT_FLOAT_EQ(r.ppp(2, 2), 9.0f + 30.1f / 60.0f);
         ASSERT_EQ(env.notices().size(), errs + 1);
         EXPECT_NE(env.notices().back().find("1 B record(s) skipped"), std::string::npos) << env.notices().back();
         EXPECT_NE(env.log().find(std::string("B record skipped (") + c.why + ")"), std::string::npos) << env.log();
     }
-    // The edges themselves are fixes.
-    Read r = read_text(lines({brec(23, 59, 59, "9000000N", "18000000W"), brec(0, 0, 0, "0000000S", "00000000E")}));
-    ASSERT_EQ(r.nrec, 2);
-    EXPECT_FLOAT_EQ(r.ppp(1, 1), 90.0f);
-    EXPECT_FLOAT_EQ(r.ppp(2, 1), -180.0f);
+    // The edges themselves are fixes (each a flight of its own: no track joins the poles and the
+    // equator in a second).
+    struct Edge {
+        std::string line;
+        float lat, lon;
+    } const edges[] = {
+        {brec(23, 59, 59, "9000000N", "18000000W"), 90.0f, -180.0f},
+        {brec(0, 0, 0, "0000000S", "18000000E"), 0.0f, 180.0f},
+        {brec(0, 0, 0, "9000000S", "00000000E"), -90.0f, 0.0f},
+    };
+    Read r;
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.line);
+        r = read_text(lines({e.line}));
+        ASSERT_EQ(r.nrec, 1);
+        EXPECT_FLOAT_EQ(r.ppp(1, 1), e.lat);
+        EXPECT_FLOAT_EQ(r.ppp(2, 1), e.lon);
+    }
     // 60.000 minutes, a logger's rounding, is the next whole degree (with LAD/LOD digits too).
     struct Sixty {
         std::string line;
@@ -551,6 +573,7 @@ struct RealIgc {
     bool gnss;
     bool condor;
     int32_t nhdr;
+    const char* warning;  // the warning about the time line and the fixes left out
 };
 
 void PrintTo(const RealIgc& c, std::ostream* os) { *os << c.file; }
@@ -577,7 +600,8 @@ TEST_P(RealIgcFiles, Read) {
     EXPECT_EQ(rdigc001.qcndr, c.condor);
     EXPECT_FALSE(rdigc001.qcndrtrk);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
-    EXPECT_TRUE(env.notices().empty());
+    EXPECT_EQ(igc_time_line_warning(), c.warning);
+    EXPECT_EQ(env.notices().size(), *c.warning ? 1u : 0u);
     // Every fix lies on the globe, no two consecutive fixes share a time.
     for (int32_t i = 2; i <= r.nrec; ++i) ASSERT_NE(r.ppp(0, i), r.ppp(0, i - 1)) << i;
     for (int32_t i = 1; i <= r.nrec; ++i) {
@@ -588,13 +612,16 @@ TEST_P(RealIgcFiles, Read) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, RealIgcFiles,
-    ::testing::Values(RealIgc{"01lz1hq1.igc", 4960, 108, 9, 8, "210110", "XXX", false, false, 16},
-                      RealIgc{"0asljd01.igc", 4020, 5, 6, 5, "281010", "FA", false, false, 17},
-                      RealIgc{"2ALGB9D1.IGC", 2398, 12, 5, 4, "211022", "2JZ", false, false, 17},
-                      RealIgc{"27GLQKF3.igc", 1070, 14, 7, 6, "160722", "", false, false, 16},
-                      RealIgc{"outlanding_race_task.igc", 5702, 0, 0, 0, "210614", "XXX", false, false, 16},
-                      RealIgc{"DEMO.IGC", 5673, 0, 3, 2, "210810", "XXX", false, false, 8},
-                      RealIgc{"lad_lod_extensions.igc", 424, 0, 0, 0, "200223,0", "XXX", true, false, 12}),
+    ::testing::Values(RealIgc{"01lz1hq1.igc", 4960, 108, 9, 8, "210110", "XXX", false, false, 16, ""},
+                      RealIgc{"0asljd01.igc", 4020, 5, 6, 5, "281010", "FA", false, false, 17, ""},
+                      RealIgc{"2ALGB9D1.IGC", 2398, 12, 5, 4, "211022", "2JZ", false, false, 17, ""},
+                      RealIgc{"27GLQKF3.igc", 1070, 14, 7, 6, "160722", "", false, false, 16, ""},
+                      RealIgc{"outlanding_race_task.igc", 5702, 0, 0, 0, "210614", "XXX", false, false, 16, ""},
+                      // Line 986 carries 10:56:24 between 10:56:08 and 10:56:12.
+                      RealIgc{"DEMO.IGC", 5673, 0, 3, 2, "210810", "XXX", false, false, 8,
+                              "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as "
+                              "they are"},
+                      RealIgc{"lad_lod_extensions.igc", 424, 0, 0, 0, "200223,0", "XXX", true, false, 12, ""}),
     [](const ::testing::TestParamInfo<RealIgc>& i) {
         std::string n = i.param.file;
         for (char& ch : n)

@@ -221,10 +221,11 @@ TEST(IgcFields, BRecordColumns) {
     EXPECT_EQ(igc_b_record(0, 45, 9, -10000.0f, 0).substr(25, 10), "**********");
     EXPECT_EQ(igc_b_record(0, 45, 9, 100000.0f, 0).substr(25, 10), "**********");
     EXPECT_EQ(igc_b_record(0, 45, 9, 99999.4f, 0).substr(25, 10), "9999999999");
-    // Time: rounded to the second, halves away from zero; hours past 99 and negative times do not fit.
+    // Time: rounded to the second, halves away from zero; the times of later days (a flight across
+    // midnight UTC) written as loggers write them, in their day; negative times do not fit.
     EXPECT_EQ(igc_b_record(59.5f, 45, 9, 100, 0).substr(1, 6), "000100");
     EXPECT_EQ(igc_b_record(86399.0f, 45, 9, 100, 0).substr(1, 6), "235959");
-    EXPECT_EQ(igc_b_record(360000.0f, 45, 9, 100, 0).substr(1, 6), "**0000");
+    EXPECT_EQ(igc_b_record(360000.0f, 45, 9, 100, 0).substr(1, 6), "040000");
     EXPECT_EQ(igc_b_record(-5.0f, 45, 9, 100, 0).substr(1, 6), "0000**");
     for (float alt : {-1e9f, 0.0f, 1e9f}) EXPECT_EQ(igc_b_record(0, 45, 9, alt, 0).size(), 41u);
 }

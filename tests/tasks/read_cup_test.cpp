@@ -238,6 +238,46 @@ TEST_F(ReadCup, OptionalValuesBlankUnreadableAndWithUnits) {
     }
 }
 
+// Units as exports write them, upper case as well as lower case: the line is read, not dropped.
+TEST_F(ReadCup, UnitsWithoutRegardToCase) {
+    const struct {
+        const char* elev;
+        const char* rwlen;
+        int32_t elev_m;
+        float rwl;
+    } cases[] = {
+        {"797.0m", "800m", 797, 800.0f},        {"797.0M", "800M", 797, 800.0f},
+        {"1640ft", "2.5nm", 500, 4630.0f},      {"1640FT", "2.5NM", 500, 4630.0f},
+        {"1640Ft", "2.5Nm", 500, 4630.0f},      {"100", "2ML", 100, 3218.688f},
+        {"1.64E3FT", "1.5E3M", 500, 1500.0f},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.elev) + " " + c.rwlen);
+        const std::string log_before = log_text();
+        const std::string path = fixture(kHeader + "\"F\",C,,4500.000N,00600.000E," + c.elev + ",3,90," + c.rwlen +
+                                             ",,\"d\"\n",
+                                         "u" + std::to_string(k++) + ".cup");
+        CupArrays a(2);
+        CupResult r = read(path, a, true);
+        EXPECT_EQ(r.nb, 1);
+        if (r.nb != 1) continue;
+        EXPECT_EQ(a.elev(1), c.elev_m);
+        EXPECT_NEAR(a.rwl(1), c.rwl, 1e-2);
+        EXPECT_EQ(log_text().substr(log_before.size()), "");
+    }
+    // A task's radii and heights as well.
+    const std::string path = fixture(kHeader + "\"A\",A,,4500.000N,00600.000E,100m,2,,,,\"\"\n"
+                                               "\"B\",B,,4510.000N,00600.000E,100m,2,,,,\"\"\n"
+                                               "-----Related Tasks-----\n\"T\",\"A\",\"B\",\"A\"\n"
+                                               "ObsZone=1,Style=1,R1=0.5NM,A1=45,MaxAlt=2000FT\n",
+                                     "task.cup");
+    CupArrays a(5);
+    ASSERT_EQ(read(path, a, false).nb, 2);
+    EXPECT_NEAR(rd_cup_1.cuprad(1, 2), 926.0f, 1e-2);
+    EXPECT_NEAR(rd_cup_1.cupmxa(2), 609.6f, 1e-2);
+}
+
 TEST_F(ReadCup, UnusableLinesAreReportedAndDroppedAndReadingGoesOn) {
     const struct {
         const char* line;

@@ -73,7 +73,7 @@ TEST_F(ReadDirTest, ScanOrderAndTheLandscapeRule) {
 
     const fs::path app = dir / "Rangeguard app";
     trn(app / "a.trn");
-    trn(app / "b.TRN");  // other case of the extension: not taken
+    trn(app / "b.TRN");  // other case of the extension: taken as well
     asc(app / "c.asc");
     asc(app / "d.ASC");
     dem(app / "e.DEM");
@@ -98,20 +98,23 @@ TEST_F(ReadDirTest, ScanOrderAndTheLandscapeRule) {
         "wine/drive_c/Condor2/Landscapes/Linked/Linked.trn",
         "wine/drive_c/CONDOR3/landscapes/Slovenia3/slovenia3.trn",
         "Rangeguard app/a.trn",
+        "Rangeguard app/b.TRN",
         "Rangeguard app/Maps/m.trn",
         "Rangeguard app/c.asc",
+        "Rangeguard app/d.ASC",
         "Rangeguard app/e.DEM",
+        "Rangeguard app/f.dem",
         "Rangeguard app/Maps/n.asc",
         "Rangeguard app/Maps/o.DEM",
         "lk8000/DEMO.DEM",
     };
     EXPECT_EQ(rel_catalogue(), expected);
-    ASSERT_EQ(rguard00.nb_trn, 12);
+    ASSERT_EQ(rguard00.nb_trn, 15);
     // Boxes: longitude min, latitude min, longitude max, latitude max.
-    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(1, 10), 9.5f);
-    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(2, 10), 45.0f);
-    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(3, 10), 10.5f);
-    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(4, 10), 46.0f);
+    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(1, 13), 9.5f);
+    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(2, 13), 45.0f);
+    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(3, 13), 10.5f);
+    EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(4, 13), 46.0f);
     EXPECT_LT(rangeguard_mod.trn_coord(1, 1), rangeguard_mod.trn_coord(3, 1));
     EXPECT_LT(rangeguard_mod.trn_coord(2, 1), rangeguard_mod.trn_coord(4, 1));
     EXPECT_TRUE(utm001.initialized);  // the frame of the last .trn examined
@@ -176,6 +179,31 @@ TEST_F(ReadDirTest, CandidatesBeyondTheBoundAreLeftOut) {
     get_trn_list();
     EXPECT_EQ(rguard00.nb_trn, max_trn_candidates);
     EXPECT_EQ(rel(rangeguard_mod.trn_list(max_trn_candidates)), "app/Maps/g0511.asc");
+}
+
+// A terrain of one's own region dropped into Maps is found whatever the case of its extension, as
+// tools on Windows write it.
+TEST_F(ReadDirTest, ExtensionsWithoutRegardToCase) {
+    const fs::path maps = dir / "app" / "Maps";
+    struct Case {
+        const char* name;
+        bool grid_asc;  // an ESRI ASCII grid, else a binary .DEM
+    } const cases[] = {{"como.ASC", true}, {"lugano.asc", true}, {"x.dem", false}, {"y.DEM", false}};
+    for (const Case& c : cases) {
+        if (c.grid_asc) asc(maps / c.name);
+        else dem(maps / c.name);
+    }
+    rg_test::write_file(maps / "notes.ascii", "not a terrain\n");
+    rg_test::write_file(maps / "x.dem.txt", "not a terrain\n");
+    cmndta000.app_path = (dir / "app").string() + "/";
+    get_trn_list();
+    EXPECT_EQ(rel_catalogue(), (std::vector<std::string>{"app/Maps/como.ASC", "app/Maps/lugano.asc", "app/Maps/x.dem",
+                                                         "app/Maps/y.DEM"}));
+    // Each read for its box.
+    for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
+        EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(2, k), 45.0f) << k;
+        EXPECT_FLOAT_EQ(rangeguard_mod.trn_coord(4, k), 46.0f) << k;
+    }
 }
 
 TEST_F(ReadDirTest, LandscapeTestAndListingFileNames) {
