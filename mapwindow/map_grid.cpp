@@ -168,7 +168,8 @@ std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& 
         // The whole label inside the panel's right edge.
         const float x = std::max(0.0f, std::min(a[0], float(w.layout.MapWid) - 2 - tw));
         // Clear of the scale bar's box: above it.
-        if (scale[2] > scale[0] && x + tw > scale[0] && x < scale[2] && y < scale[3] && y + float(text_height) > scale[1])
+        if (scale[2] > scale[0] && x + tw > scale[0] && x < scale[2] && y < scale[3] &&
+            y + float(text_height) > scale[1])
             y = scale[3] + 4;
         out.push_back({x, y, std::move(text), false});
     }

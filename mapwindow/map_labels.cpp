@@ -322,7 +322,7 @@ std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int l
         r.name = AS_Typ[std::size_t(k)];
         r.font_size = k <= 9 ? 16 : 12;
         if (width) {
-            const float room = r.outline.x1 - r.outline.x0 - 2;   // inside the button's outline
+            const float room = r.outline.x1 - r.outline.x0 - 2;  // inside the button's outline
             while (r.font_size > 6 && float(width(r.font_size, r.name)) > room) --r.font_size;
         }
         r.text_y = t - 150 - float(k) * h;
@@ -396,8 +396,9 @@ std::optional<MeasureResult> window_measure(const MapWindow& w) {
 std::vector<LabelItem> measure_label_items(const MapWindow& w, const MeasureResult& r, int text_height) {
     std::vector<LabelItem> out;
     const float cx = w.input.xcur, cy = w.input.ycur;
-    const float pitch = float(text_height) + 6 + 2;   // a label box and a gap of 2 pixels
-    for (int i = 0; i < 3; ++i) out.push_back({0, cx + 20, cy + 20 - pitch * float(i), r.lines[std::size_t(i)], {1, 1, 1}});
+    const float pitch = float(text_height) + 6 + 2;  // a label box and a gap of 2 pixels
+    for (int i = 0; i < 3; ++i)
+        out.push_back({0, cx + 20, cy + 20 - pitch * float(i), r.lines[std::size_t(i)], {1, 1, 1}});
     return out;
 }
 

@@ -229,7 +229,7 @@ std::vector<Stroke> escape_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
     const int n = std::clamp(w.store.ndeg, 0, kDegRows);
     int route = -1;   // routes counted from 0 in the order of their headers
-    int selected = -1;   // the selected route's stroke
+    int selected = -1;  // the selected route's stroke
     for (int i = 0; i < n; ++i) {
         const DegRow& r = w.store.ppdeg[std::size_t(i)];
         if (r[0] == r[5] && r[0] <= -1000.0f && r[0] >= -1002.0f) {   // header: the route code six times
@@ -310,7 +310,7 @@ std::vector<Stroke> track_strokes(const MapWindow& w, float min_step) {
     Stroke line;
     line.width = stale ? 1.0f : 2.5f;
     line.v.reserve(std::size_t(n));
-    std::vector<bool> out_kept;   // per kept point: its fix is out of range
+    std::vector<bool> out_kept;  // per kept point: its fix is out of range
     const float step2 = min_step * min_step;
     Vertex skipped;
     bool have_skipped = false, skipped_out = false;

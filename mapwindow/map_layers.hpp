@@ -92,8 +92,9 @@ std::vector<Stroke> manual_route_strokes(const MapWindow& w, float plane_size);
 // The scale bar in the map frame: the translucent white box, then the black bar with its ticks (the
 // kilometre bar of km_sca metres, the nautical-mile tick at 1.852 x nm_sca metres).
 std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float resol, float xw_max, float yw_min);
-// Its texts ("%d km", "%d NM"; "500 m", "0.2 NM" for a bar under a kilometre), their left edge and their baselines in map-panel pixels, for text of
-// text_height pixels: the kilometres above the bar, the nautical miles below it, inside the panel.
+// Its texts ("%d km", "%d NM"; "500 m", "0.2 NM" for a bar under a kilometre), their left edge
+// and their baselines in map-panel pixels, for text of text_height pixels: the kilometres above the
+// bar, the nautical miles below it, inside the panel.
 struct ScaleTexts {
     std::string km, nm;
     int x = 0;

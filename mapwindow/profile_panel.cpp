@@ -220,7 +220,8 @@ std::optional<GroundContact> ground_contact(const MapWindow& w, int sfty_g, int 
 std::string ground_contact_text(const MapWindow& w, const GroundContact& c) {
     const int v = int(std::ceil(c.lack * w.units.FCvAlt - 1e-3f));
     char buf[64];
-    std::snprintf(buf, sizeof buf, w.settings.LangFR ? "il manque %d %s" : "%d %s missing", std::max(v, 0), w.units.CUnitAlt.c_str());
+    std::snprintf(buf, sizeof buf, w.settings.LangFR ? "il manque %d %s" : "%d %s missing", std::max(v, 0),
+                  w.units.CUnitAlt.c_str());
     return buf;
 }
 
@@ -238,14 +239,15 @@ std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h)
     const Rgba mark{0.7f, 0.3f, 0};
     out.push_back({target + float(sfty_g), mark, text(float(sfty_g))});
     out.push_back({target + float(sfty_h), mark, text(float(sfty_h))});
-    if (!ground_contact(w, sfty_g, sfty_h)) out.push_back({final_z, profile_route_color(profile_outcome(w)), text(final_z - target)});
+    if (!ground_contact(w, sfty_g, sfty_h))
+        out.push_back({final_z, profile_route_color(profile_outcome(w)), text(final_z - target)});
     return out;
 }
 
 std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::string& unit) {
     std::vector<AxisLabel> out;
     if (!(fcv_dis > 0) || !(dmax >= 0) || dmax > 1e8f) return out;
-    const double len = double(dmax) / 1000.0 * double(fcv_dis);   // display units
+    const double len = double(dmax) / 1000.0 * double(fcv_dis);  // display units
     double step = 0.1;
     for (double p = 0.1; p < 1e6; p *= 10) {
         bool found = false;
@@ -271,7 +273,8 @@ std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::str
 
 bool profile_shown(const MapWindow& w) { return w.profile.np_deg > 1 && (w.input.ndeg_sel > 0 || w.profile.na_deg >= 0 || w.input.ManDeg != 0); }
 
-ProfileLayout profile_layout(const MapWindow& w, const std::function<kit::TextBox(int size, std::string_view text)>& measure) {
+ProfileLayout profile_layout(const MapWindow& w,
+                             const std::function<kit::TextBox(int size, std::string_view text)>& measure) {
     ProfileLayout L;
     const Viewport vp = profile_viewport(w.settings.PrfPos, w.layout.MapWid, w.layout.MapTop);
     L.W = float(vp.width);
@@ -291,7 +294,7 @@ ProfileLayout profile_layout(const MapWindow& w, const std::function<kit::TextBo
     // the plot ends below it.
     // The title in the top line, centred in the panel's 555 pixels, at the largest size that fits,
     // 146 pixels up less its height, but never lower than the plot's top.
-    float title_y = L.H, title_x0 = 0, title_x1 = 0;   // the title's box
+    float title_y = L.H, title_x0 = 0, title_x1 = 0;  // the title's box
     const std::string title = profile_title_now(w);
     if (!title.empty()) {
         const int size = fitting_font_size(kProfileWidth, [&](int sz) { return measure(sz, title).width; });
@@ -341,7 +344,8 @@ ProfileLayout profile_layout(const MapWindow& w, const std::function<kit::TextBo
     ys = spread_texts(ys, float(th));
     for (std::size_t i = 0; i < L.marks.size(); ++i) {
         const float tw = float(measure(12, L.marks[i].text).width);
-        text(L.x1 + 10, under_title(L.x1 + 10, std::min(ys[i], L.H - float(th)), tw, float(th)), 12, L.marks[i].text, black);
+        text(L.x1 + 10, under_title(L.x1 + 10, std::min(ys[i], L.H - float(th)), tw, float(th)), 12, L.marks[i].text,
+             black);
     }
     // Where the route meets the ground: a cross there, and the height it lacks beside it (right of
     // the cross when there is room, else left of it), inside the plot.
@@ -392,7 +396,8 @@ void draw_deg(const MapWindow& w) {
     glEnd();
     // Everything of the profile stays inside the plot (with its frame lines).
     const int sx0 = int(std::floor(L.x0)) - 1, sy0 = int(std::floor(L.y0)) - 1;
-    glScissor(vp.x + sx0, vp.y + sy0, std::max(0, int(std::ceil(L.x1)) + 2 - sx0), std::max(0, int(std::floor(L.y1)) + 1 - sy0));
+    glScissor(vp.x + sx0, vp.y + sy0, std::max(0, int(std::ceil(L.x1)) + 2 - sx0),
+              std::max(0, int(std::floor(L.y1)) + 1 - sy0));
     glEnable(GL_SCISSOR_TEST);
     glLineWidth(1.0f);
     glColor3f(0.5f, 0.5f, 0.5f);
@@ -424,7 +429,8 @@ void draw_deg(const MapWindow& w) {
     glLineWidth(2.0f);
     color(rc);
     glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n && p.p2deg[std::size_t(i)][0] < route_end; ++i) vertex(p.p2deg[std::size_t(i)][0], p.p2deg[std::size_t(i)][1]);
+    for (int i = 0; i < n && p.p2deg[std::size_t(i)][0] < route_end; ++i)
+        vertex(p.p2deg[std::size_t(i)][0], p.p2deg[std::size_t(i)][1]);
     vertex(route_end, route_altitude_at(p, route_end));
     glEnd();
     glLineWidth(1.5f);

@@ -69,8 +69,8 @@ std::vector<float> spread_texts(std::vector<float> ys, float h);
 // the way to its field and arrive there at least sfty_h above it. Nothing for a route that stays
 // above the ground.
 struct GroundContact {
-    float d = 0, z = 0;   // distance and altitude of the point (m)
-    float lack = 0;       // m, never below 0
+    float d = 0, z = 0;  // distance and altitude of the point (m)
+    float lack = 0;      // m, never below 0
 };
 std::optional<GroundContact> ground_contact(const MapWindow& w, int sfty_g, int sfty_h);
 // The text beside that point: "%d %s missing" ("il manque %d %s"), the lack in display units,
@@ -91,7 +91,7 @@ std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h)
 // ten display units, the smallest step that leaves at most 6 of them; the last label carries the
 // unit ("20 km").
 struct AxisLabel {
-    float d = 0;   // m
+    float d = 0;  // m
     std::string text;
     friend bool operator==(const AxisLabel&, const AxisLabel&) = default;
 };
@@ -101,23 +101,24 @@ std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::str
 // profile, below the title), every text with its box, the safety marks' heights and the ground
 // contact's cross. `measure` gives a text's box at a font size.
 struct PanelText {
-    float x = 0, y = 0;   // raster position: the box's bottom left corner
+    float x = 0, y = 0;  // raster position: the box's bottom left corner
     int width = 0, height = 0;
     int size = 12;
     std::string text;
     Rgba color;
-    bool boxed = false;   // on a white box (the ground-contact text, over the terrain)
+    bool boxed = false;  // on a white box (the ground-contact text, over the terrain)
 };
 struct ProfileLayout {
-    float W = 0, H = 0;                      // the panel
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;    // the plot
-    std::vector<PanelText> texts;            // the title first
+    float W = 0, H = 0;                    // the panel
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the plot
+    std::vector<PanelText> texts;          // the title first
     std::vector<SafetyMark> marks;
-    std::vector<float> mark_y;               // each mark's height in the plot
+    std::vector<float> mark_y;  // each mark's height in the plot
     std::optional<GroundContact> contact;
-    float cross_x = 0, cross_y = 0;          // where the contact's cross is drawn
+    float cross_x = 0, cross_y = 0;  // where the contact's cross is drawn
 };
-ProfileLayout profile_layout(const MapWindow& w, const std::function<kit::TextBox(int size, std::string_view text)>& measure);
+ProfileLayout profile_layout(const MapWindow& w,
+                             const std::function<kit::TextBox(int size, std::string_view text)>& measure);
 
 // Whether the frame shows the profile panel after the map, and the panel itself.
 bool profile_shown(const MapWindow& w);

@@ -297,7 +297,7 @@ TEST_F(FileDialogs, NewTrnOfAnElevationGridAsksForNoMapImage) {
     rg_fixture::write_dem(dem_lower, dem);
     const fs::path asc = dir() / "Hills.asc";
     write_asc(asc, 8, 6);
-    write_bmp(dir() / "Area.bmp", 12, 12);   // an image beside the grid is not taken either
+    write_bmp(dir() / "Area.bmp", 12, 12);  // an image beside the grid is not taken either
     write_bmp(dir() / "Hills.bmp", 8, 6);
     for (const fs::path& grid : {dem_upper, dem_lower, asc}) {
         SCOPED_TRACE(grid.string());
@@ -309,7 +309,7 @@ TEST_F(FileDialogs, NewTrnOfAnElevationGridAsksForNoMapImage) {
         EXPECT_EQ(rguard01.trnf_00, grid.string());
         EXPECT_EQ(rguard01.mapf_00, "old.bmp");
         const auto d = dialogs();
-        ASSERT_EQ(d.size(), before + 1) << all_dialogs();   // the terrain dialog alone
+        ASSERT_EQ(d.size(), before + 1) << all_dialogs();  // the terrain dialog alone
         EXPECT_NE(d.back().find("Change terrain file"), std::string::npos) << d.back();
     }
 }

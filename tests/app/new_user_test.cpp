@@ -157,7 +157,9 @@ protected:
              {"File &gt; Open IGC or Condor file", "Terrain : new file selected", "altitude=baro", "Recalibrate",
               "Altitudes offset by"},
              {"Fichier &gt; Ouvrir un fichier IGC ou Condor", "Terrain : nouveau fichier s\xC3\xA9lectionn\xC3\xA9",
-              "altitude=baro", "Recaler", "Altitudes recal\xC3\xA9" "es de"}},
+              "altitude=baro", "Recaler",
+              "Altitudes recal\xC3\xA9"
+              "es de"}},
             {"result", "screenshot checked.png\nclose\n", "button 1\n", {"_SUMMARY.txt"}, {"_SUMMARY.txt"}},
             {"next",
              "wait-idle\nsleep 300\nwait-idle\nscreenshot next.png\nsyskey F5\nwait-idle\nclose\n",

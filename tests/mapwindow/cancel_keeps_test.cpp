@@ -47,7 +47,8 @@ int track_pixels(const kit::Image& img) {
 }
 
 int count_lines(const std::vector<std::string>& lines, const std::string& part) {
-    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
 std::string joined(const std::vector<std::string>& lines) {

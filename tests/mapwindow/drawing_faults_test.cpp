@@ -25,7 +25,9 @@ using mw::Rgba;
 const Rgba kRed{1, 0, 0};
 const Rgba kGrey{0.6f, 0.6f, 0.6f};
 
-bool overlap(const LabelRect& a, const LabelRect& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+bool overlap(const LabelRect& a, const LabelRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
 
 class DrawingFaults : public mw_test::WindowTest {
 protected:
@@ -64,7 +66,7 @@ TEST_F(DrawingFaults, StretchesOutOfRangeAreDrawnOverTheWayBack) {
         w.store.pptrj[std::size_t(i)] = {float(i), x, 20000, 1500, 300, out[std::size_t(i)] ? -200.0f : 400.0f, -200};
     }
     w.store.ntrj = n;
-    for (float step : {0.0f, 150.0f}) {   // every fix, and fixes left out at a coarse scale
+    for (float step : {0.0f, 150.0f}) {  // every fix, and fixes left out at a coarse scale
         SCOPED_TRACE(step);
         const auto s = mw::track_strokes(w, step);
         ASSERT_GE(s.size(), 2u);
@@ -107,7 +109,11 @@ TEST_F(DrawingFaults, SelectedEscapeRouteIsDrawnLastAndWidest) {
         const float c = codes[r];
         w.store.ppdeg[std::size_t(row++)] = {c, c, c, c, c, c};
         for (int k = 0; k < 3; ++k)
-            w.store.ppdeg[std::size_t(row++)] = {0, 1000.0f * float(k), 500.0f * float(r) + 300.0f * float(k), 900, 400,
+            w.store.ppdeg[std::size_t(row++)] = {0,
+                                                 1000.0f * float(k),
+                                                 500.0f * float(r) + 300.0f * float(k),
+                                                 900,
+                                                 400,
                                                  float(10000 + 100 * (r + 1) + k + 1)};
     }
     w.store.ndeg = row;
@@ -118,7 +124,7 @@ TEST_F(DrawingFaults, SelectedEscapeRouteIsDrawnLastAndWidest) {
         ASSERT_EQ(s.size(), 4u);
         const auto& top = s.back();
         EXPECT_EQ(top.v[0].color, (Rgba{1, 0, 1, 0.6666f}));
-        EXPECT_EQ(top.v[0].y, 500.0f * float(sel - 1));   // the selected route's own points
+        EXPECT_EQ(top.v[0].y, 500.0f * float(sel - 1));  // the selected route's own points
         for (std::size_t k = 0; k + 1 < s.size(); ++k) {
             EXPECT_LT(s[k].width, top.width);
             EXPECT_NE(s[k].v[0].color, top.v[0].color);
@@ -147,7 +153,7 @@ TEST_F(DrawingFaults, WindMeasureBoxesDoNotCoverOneAnother) {
         const int tw = text_width(w.layout.Font, mw::kLabelFont, it.text);
         boxes.push_back(mw::label_layout(it.style, it.x, it.y, tw, th, w.layout.MapWid, it.color).box);
     }
-    EXPECT_EQ(items[0].y, 320);   // the first 20 pixels above the mouse, the others below it
+    EXPECT_EQ(items[0].y, 320);  // the first 20 pixels above the mouse, the others below it
     EXPECT_LT(items[1].y, items[0].y);
     EXPECT_LT(items[2].y, items[1].y);
     for (std::size_t a = 0; a < boxes.size(); ++a)
@@ -164,7 +170,7 @@ TEST_F(DrawingFaults, LongitudeLabelsStayInsideThePanelAndClearOfTheScaleBar) {
     w.view.ywMmin = 0;
     w.view.ywMmax = 12000;
     w.view.resol = 20;
-    w.view.KmSca = 2000;   // a bar of 100 pixels: its box from x 860 to the edge, 40 high
+    w.view.KmSca = 2000;  // a bar of 100 pixels: its box from x 860 to the edge, 40 high
     w.run.Computed = 1;
     const auto sb = mw::scale_box_pixels(w);
     ASSERT_EQ(sb, (std::array<float, 4>{860, 0, 1000, 40}));
@@ -208,11 +214,10 @@ TEST_F(DrawingFaults, ScaleBarStaysSmallOnACloseView) {
         const char* km_text;
         const char* nm_text;
     } cases[] = {
-        {30000, 2000, "2 km", "1 NM"},    // the usual 2 km
-        {9000, 2000, "2 km", "1 NM"},     // 2 km still within a quarter of the view
-        {4000, 500, "500 m", "0.2 NM"},   // a short flight: a shorter bar
-        {1500, 100, "100 m", "0.05 NM"},
-        {600, 50, "50 m", "0.02 NM"},
+        {30000, 2000, "2 km", "1 NM"},   // the usual 2 km
+        {9000, 2000, "2 km", "1 NM"},    // 2 km still within a quarter of the view
+        {4000, 500, "500 m", "0.2 NM"},  // a short flight: a shorter bar
+        {1500, 100, "100 m", "0.05 NM"}, {600, 50, "50 m", "0.02 NM"},
     };
     w.layout.DisplayMap = 2;
     w.layout.MapWid = 1000;
@@ -247,19 +252,18 @@ TEST_F(DrawingFaults, LegendNamesFitTheirButtons) {
         EXPECT_LE(float(width(r.font_size, r.name)), inside);
         EXPECT_GE(r.font_size, 6);
         // A name that fits at its usual size keeps it.
-        if (float(width(r.cls <= 9 ? 16 : 12, r.name)) <= inside) {
-            EXPECT_EQ(r.font_size, r.cls <= 9 ? 16 : 12);
-        }
+        if (float(width(r.cls <= 9 ? 16 : 12, r.name)) <= inside) { EXPECT_EQ(r.font_size, r.cls <= 9 ? 16 : 12); }
     }
-    EXPECT_LT(rows[10].font_size, 12);   // GSEC
-    EXPECT_LT(rows[12].font_size, 12);   // CTR
+    EXPECT_LT(rows[10].font_size, 12);  // GSEC
+    EXPECT_LT(rows[12].font_size, 12);  // CTR
 }
 
 // ---- the barogram when results are stale ------------------------------------------------------------------------
 
 TEST_F(DrawingFaults, StaleResultsGreyTheMissingHeightCurveToo) {
     for (int i = 0; i < 10; ++i)
-        w.store.pptrj[std::size_t(i)] = {float(i), 100.0f * float(i), 0, 1500, 300, i < 5 ? 300.0f : -120.0f, i == 3 ? 2.0f : -200.0f};
+        w.store.pptrj[std::size_t(i)] = {
+            float(i), 100.0f * float(i), 0, 1500, 300, i < 5 ? 300.0f : -120.0f, i == 3 ? 2.0f : -200.0f};
     w.store.ntrj = 10;
     mw::getminmax(w, 0);
     // Fresh: the missing height coloured from yellow to red.

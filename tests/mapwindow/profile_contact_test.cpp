@@ -45,7 +45,7 @@ protected:
     void route(std::initializer_list<std::array<float, 2>> pts) {
         w.profile.np_deg = 0;
         for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
-        w.profile.p2deg[std::size_t(w.profile.np_deg)] = {40000, 0};   // the fix's time after the points
+        w.profile.p2deg[std::size_t(w.profile.np_deg)] = {40000, 0};  // the fix's time after the points
     }
     void ground(std::initializer_list<std::array<float, 2>> pts) {
         w.profile.np_gnd = 0;
@@ -102,7 +102,8 @@ TEST_F(ProfileContact, WhereTheRouteMeetsTheGroundAndTheHeightItLacks) {
         // Into the ridge between 2 and 4 km, 700 m short of 200 m over its top.
         {"hand-built route through a ridge", [this] { through_the_ridge(); }, 2000 + 2000 * 800.0f / 1300, 0, 700},
         // Cut at its last point; continued at its own slope it passes the ridge's top 334 m short.
-        {"escape route cut at the ridge", [this] { cut_at_the_ridge(); }, 8000, 1950, 2250 - (1950 - 500 * 550.0f / 8000)},
+        {"escape route cut at the ridge", [this] { cut_at_the_ridge(); }, 8000, 1950,
+         2250 - (1950 - 500 * 550.0f / 8000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +139,7 @@ TEST_F(ProfileContact, RoutesAboveTheGroundKeepTheirArrivalHeight) {
     EXPECT_FALSE(mw::ground_contact(w, 200, 150));
     ASSERT_EQ(mw::safety_marks(w, 200, 150).size(), 3u);
     EXPECT_EQ(mw::safety_marks(w, 200, 150)[2].text, "320 m AGL");
-    route({{0, 1150}, {10000, 500}});   // 25 m over the ground at 5 km
+    route({{0, 1150}, {10000, 500}});  // 25 m over the ground at 5 km
     manual();
     EXPECT_EQ(mw::profile_outcome(w), 0);
     EXPECT_FALSE(mw::ground_contact(w, 200, 150));
@@ -221,7 +222,7 @@ TEST_F(ProfileContact, PanelKeepsItsTextsAndPlotInPlace) {
             }
             EXPECT_EQ(t.text.find("1500 m AGL"), std::string::npos) << "no arrival height for a blocked route";
         }
-        EXPECT_EQ(distance_labels, 1);   // the last label, with the unit
+        EXPECT_EQ(distance_labels, 1);  // the last label, with the unit
         EXPECT_TRUE(contact_text);
         ASSERT_TRUE(L.contact);
         EXPECT_GE(L.cross_x, L.x0);
@@ -245,10 +246,11 @@ TEST_F(ProfileContact, DrawWritesTheContactAndNoArrivalHeight) {
     const auto t = texts();
     auto has = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) != t.end(); };
     EXPECT_TRUE(has("700 m missing"));
-    EXPECT_TRUE(has("10 km"));   // the distance axis: 0, 2, 4, 6, 8, 10 km
+    EXPECT_TRUE(has("10 km"));  // the distance axis: 0, 2, 4, 6, 8, 10 km
     EXPECT_TRUE(has("4"));
     // Before: "-450 m AGL", an arrival under the field's ground, at the end.
-    for (const auto& s : t) EXPECT_TRUE(s.find("AGL") == std::string::npos || s == "200 m AGL" || s == "150 m AGL") << s;
+    for (const auto& s : t)
+        EXPECT_TRUE(s.find("AGL") == std::string::npos || s == "200 m AGL" || s == "150 m AGL") << s;
 }
 
 }  // namespace
