@@ -176,6 +176,8 @@ int new_trn() {
         return 0;
     }
     rguard01.trnf_00 = chosen;
+    // An elevation grid (.DEM, .asc) has no map image: its relief is drawn from the grid itself.
+    if (has_dem_ext(chosen) || has_asc_ext(chosen)) return 1;
     // The map of the same name: the extension of the file name is replaced (a dot in a folder's name
     // is no extension).
     const fs::path p(chosen);

@@ -9,8 +9,9 @@
 
 #include "mapwindow/window_state.hpp"
 
-// The terrain file trnf_00, and mapf_00 with it (the .bmp of the same name when it exists, else the
-// map dialog). 1 when a terrain was chosen and stored, 0 when not.
+// The terrain file trnf_00, and for a Condor terrain mapf_00 with it (the .bmp of the same name when
+// it exists, else the map dialog); an elevation grid (.DEM, .asc) needs no map image. 1 when a
+// terrain was chosen and stored, 0 when not.
 int new_trn();
 // The landscape map image mapf_00: only an image whose pixel size is the terrain's grid size is
 // taken. 1 when a map was chosen and stored, 0 when not.

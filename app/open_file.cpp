@@ -584,6 +584,23 @@ void reset_open_file_state() {
     g_fplfile.clear();
 }
 
+bool choose_flight_file() {
+    std::string file;
+    int len = 0;
+    const std::string title =
+        trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un enregistrement de vol" : " : Open flight track");
+    if (GetFileName(file, title, trimmed(g_ftrpath), "*.ftr,*.igc", "IGC & FTR (Condor)", 0, len) != 1) return false;
+    remove_trail_0(file);
+    const std::string chosen = trimmed(file);
+    if (chosen.empty()) return false;
+    loca_c.infile = chosen;
+    std::string folder, name;
+    extract_path_name(loca_c.infile, folder, name);
+    g_ftrpath = folder;
+    rguard00.gotfile = 1.0f;
+    return true;
+}
+
 bool flight_file_kind(std::string& name, std::string& ext) {
     const std::size_t slash = name.find_last_of('/');
     const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
@@ -613,20 +630,7 @@ int32_t open_file(FlightDisplay& out) {
     rguard00.qgot_srtm = false;
 
     // The file.
-    if (rguard00.gotfile == 0.0f) {
-        loca_c.infile.clear();
-        std::string file;
-        int len = 0;
-        const std::string title =
-            trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un enregistrement de vol" : " : Open flight track");
-        if (GetFileName(file, title, trimmed(g_ftrpath), "*.ftr,*.igc", "IGC & FTR (Condor)", 0, len) == 1) {
-            remove_trail_0(file);
-            loca_c.infile = trimmed(file);
-            std::string folder, name;
-            extract_path_name(loca_c.infile, folder, name);
-            g_ftrpath = folder;
-        }
-    }
+    if (rguard00.gotfile == 0.0f && !choose_flight_file()) loca_c.infile.clear();
     if (trimmed(loca_c.infile).empty()) return 0;
 
     for (;;) {  // a load restarts here after a terrain download

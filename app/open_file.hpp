@@ -21,6 +21,10 @@ struct FlightDisplay {
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // working rectangle in display metres
 };
 
+// The open dialog of a flight: true with the chosen file in infile and gotfile set (the next
+// open_file reads it without asking again); false when the dialog was cancelled, with nothing changed.
+bool choose_flight_file();
+
 // Loads and checks one flight. The file is infile when gotfile is 1 (no dialog), else the one picked in
 // the open dialog. 1: loaded and checked; 0: nothing loaded or the load stopped; below 0: the check's
 // own result.

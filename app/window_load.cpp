@@ -41,8 +41,12 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
 }
 
 // Loads a flight through the load road and checks it; the window takes the flight's settings and
-// results, frames the view and lays the background.
+// results, frames the view and lays the background. Without a flight named beforehand the open
+// dialog comes first; its cancel changes nothing.
 void ReadAndCompute(mw::MapWindow& w, LoadRows& held) {
+    // The flight is chosen before the open one is let go: a cancelled dialog leaves the window, its
+    // flight, results, routes and view as they were.
+    if (rguard00.gotfile == 0.0f && !choose_flight_file()) return;
     mw::begin_load(w);
     FlightDisplay& d = held.rows();
     d.ntrj_c = d.ndeg_c = 0;

@@ -81,7 +81,7 @@ std::vector<Stroke> baro_strokes(const MapWindow& w, bool stale, int sfty_f, int
         }
         alt.v.push_back({r[0], r[3], stale ? Rgba{0.6f, 0.6f, 0.6f} : track_color(r[5], r[3] - r[4], sfty_f, sfty_h)});
         const float m = (r[5] > -990.0f && r[5] <= 0.0f) ? r[5] : 0.0f;
-        mis.v.push_back({r[0], m, missing_height_color(m, sfty_h)});
+        mis.v.push_back({r[0], m, stale ? Rgba{0.6f, 0.6f, 0.6f} : missing_height_color(m, sfty_h)});
         if (r[6] > -200.0f) {
             const Rgba c = stale ? Rgba{0.6f, 0.6f, 0.6f} : Rgba{1, 0.5f, 0};
             ticks.v.push_back({r[0], w.view.zmin - h, c});

@@ -31,7 +31,8 @@ std::vector<AltLine> baro_alt_lines(float zmax_m, float fcv_alt, bool feet, cons
 int fitting_font_size(int max_width, const std::function<int(int size)>& text_width);
 
 // The barogram's curves in the barogram frame (time, altitude): the terrain filled from 0, the
-// altitude coloured by the check (grey when stale), the missing-height curve, the airspace ticks.
+// altitude coloured by the check, the missing-height curve, the airspace ticks (all three grey when
+// stale).
 std::vector<Stroke> baro_strokes(const MapWindow& w, bool stale, int sfty_f, int sfty_h);
 // Time labels under the barogram: the first fix, then every time line more than 300 s before the
 // last fix, as hours:minutes:seconds of the whole second.

@@ -42,7 +42,7 @@ LineStyle field_outline(bool highlighted) {
 }
 
 LineStyle escape_route_style(int code, bool stale, bool selected) {
-    if (selected) return {{1, 0, 1, 0.6666f}, 5.0f};
+    if (selected) return {{1, 0, 1, 0.6666f}, 6.0f};
     if (stale) return {{0.6f, 0.6f, 0.6f}, 1.0f};
     switch (code) {
         case -1001: return {{0, 1, 0}, 1.0f};

@@ -29,8 +29,8 @@ struct LineStyle {
 };
 LineStyle field_outline(bool highlighted);
 
-// Escape route from its header code (-1000, -1001, -1002); a selected route is magenta and 5 wide,
-// stale results (settings changed) grey. The stipple applies to unselected routes.
+// Escape route from its header code (-1000, -1001, -1002); a selected route is magenta and 6 wide
+// (drawn over the others), stale results (settings changed) grey.
 LineStyle escape_route_style(int code, bool stale, bool selected);
 
 // Airspace outline colour: the class colour when the zone is active, translucent grey otherwise.

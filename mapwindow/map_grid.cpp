@@ -10,6 +10,7 @@
 #include "foundation/utm.hpp"
 #include "mapwindow/drawing.hpp"
 #include "mapwindow/map_labels.hpp"
+#include "mapwindow/view.hpp"
 
 namespace mw {
 
@@ -136,7 +137,8 @@ GridGeometry grid_geometry(const MapWindow& w) {
     return g;
 }
 
-std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& g, int text_height) {
+std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& g, int text_height,
+                                        const std::function<int(std::string_view)>& text_width) {
     std::vector<GridLabel> out;
     if (!g.ok) return out;
     // The left edge under the class box and the airspace legend (from their top down to the
@@ -154,13 +156,22 @@ std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& 
             x = std::max(x, kLeftBoxesWidth + 4.0f);
         out.push_back({x, a[1], d2dms(g.Lat0 + double(i) * g.Dlat, true), true});
     }
+    const std::array<float, 4> scale = w.run.Computed ? scale_box_pixels(w) : std::array<float, 4>{0, 0, 0, 0};
     for (std::size_t i = 0; i < g.ip_Lon.size(); ++i) {
         const auto a = g.ip_Lon[i];
         if (!pixel_in_panel(w, a[0], a[1])) continue;
+        std::string text = d2dms(g.Lon0 + double(i) * g.Dlon, false);
+        const float tw = text_width ? float(text_width(text)) : 0.0f;
         float y = a[1] - float(text_height) - 4;
         // Below the panel the label could not be seen: it goes just above the edge instead.
         if (y < 0) y = a[1] + 4;
-        out.push_back({a[0], y, d2dms(g.Lon0 + double(i) * g.Dlon, false), false});
+        // The whole label inside the panel's right edge.
+        const float x = std::max(0.0f, std::min(a[0], float(w.layout.MapWid) - 2 - tw));
+        // Clear of the scale bar's box: above it.
+        if (scale[2] > scale[0] && x + tw > scale[0] && x < scale[2] && y < scale[3] &&
+            y + float(text_height) > scale[1])
+            y = scale[3] + 4;
+        out.push_back({x, y, std::move(text), false});
     }
     return out;
 }
@@ -201,7 +212,8 @@ void draw_grid_lines(const MapWindow& w) {
 void draw_grid_labels(const MapWindow& w) {
     if (!w.switches.DrawGrid || !w.run.Computed) return;
     const GridGeometry g = grid_geometry(w);
-    const auto items = grid_label_items(w, g, text_size(w.layout.Font_C, 14, "0").height);
+    const auto items = grid_label_items(w, g, text_size(w.layout.Font_C, 14, "0").height,
+                                        [&w](std::string_view t) { return text_size(w.layout.Font_C, 14, t).width; });
     if (items.empty()) return;
     push_map_pixels(w);
     for (const GridLabel& l : items) put_text(w.layout.Font_C, 14, l.x, l.y, l.text, {0, 0, 0});

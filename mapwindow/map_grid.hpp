@@ -2,7 +2,9 @@
 // lines, and the labels' degree-minute-second texts.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace mw {
 
@@ -48,9 +50,12 @@ struct GridLabel {
     std::string text;
     bool latitude = true;
 };
-// The labels whose place lies in the panel; text_height is the label font's height. A latitude
-// label beside the class box or the airspace legend (on the left edge) starts right of them.
-std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& g, int text_height);
+// The labels whose place lies in the panel; text_height is the label font's height and text_width
+// a label's width (none: taken as 0). A latitude label beside the class box or the airspace legend
+// (on the left edge) starts right of them; a longitude label ends inside the panel's right edge, and
+// one that would meet the scale bar's box goes above it.
+std::vector<GridLabel> grid_label_items(const MapWindow& w, const GridGeometry& g, int text_height,
+                                        const std::function<int(std::string_view)>& text_width = {});
 
 // The grid lines in the map frame, clipped to the terrain when the view reaches beyond it.
 void draw_grid_lines(const MapWindow& w);

@@ -305,7 +305,8 @@ LabelRect as_legend_background(int sel_box_top, int lh) {
     return {0, t - 135 - 13.0f * float(lh), 30, t - 130};
 }
 
-std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int lh) {
+std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int lh,
+                                      const std::function<int(int size, std::string_view name)>& width) {
     std::vector<LegendRow> rows;
     const float t = float(sel_box_top), h = float(lh);
     const AsDisplayArrays& d = w.store.as;
@@ -320,6 +321,10 @@ std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int l
         r.fill_color = w.store.AS_Sel[std::size_t(k)] ? Rgba{0.2f, 1, 0.2f} : Rgba{1, 0, 0};
         r.name = AS_Typ[std::size_t(k)];
         r.font_size = k <= 9 ? 16 : 12;
+        if (width) {
+            const float room = r.outline.x1 - r.outline.x0 - 2;  // inside the button's outline
+            while (r.font_size > 6 && float(width(r.font_size, r.name)) > room) --r.font_size;
+        }
         r.text_y = t - 150 - float(k) * h;
         rows.push_back(r);
     }
@@ -331,7 +336,8 @@ void draw_as_legend(const MapWindow& w) {
     const int lh = w.layout.AS_HTyp;
     push_map_pixels(w);
     fill_rect(as_legend_background(w.view.selboxtop, lh), {0.965f, 0.885f, 0.797f});
-    for (const LegendRow& r : as_legend_rows(w, w.view.selboxtop, lh)) {
+    const auto width = [&w](int size, std::string_view name) { return text_size(w.layout.Font_C, size, name).width; };
+    for (const LegendRow& r : as_legend_rows(w, w.view.selboxtop, lh, width)) {
         smooth_on();
         glLineWidth(2.5f);
         if (r.stippled) {
@@ -387,15 +393,22 @@ std::optional<MeasureResult> window_measure(const MapWindow& w) {
     return measure_result(w.units, {in.TPla, in.TMs, in.XPla - in.XMs, in.YPla - in.YMs, in.ZPla - in.ZMs, in.VPla, in.VMs});
 }
 
+std::vector<LabelItem> measure_label_items(const MapWindow& w, const MeasureResult& r, int text_height) {
+    std::vector<LabelItem> out;
+    const float cx = w.input.xcur, cy = w.input.ycur;
+    const float pitch = float(text_height) + 6 + 2;  // a label box and a gap of 2 pixels
+    for (int i = 0; i < 3; ++i)
+        out.push_back({0, cx + 20, cy + 20 - pitch * float(i), r.lines[std::size_t(i)], {1, 1, 1}});
+    return out;
+}
+
 void draw_measure_texts(const MapWindow& w) {
     const auto r = window_measure(w);
     if (!r) return;
-    const float cx = w.input.xcur, cy = w.input.ycur;
     push_map_pixels(w);
-    for (int i = 0; i < 3; ++i) {
-        const LabelItem it{0, cx + 20, cy + 20 - 20.0f * float(i), r->lines[std::size_t(i)], {1, 1, 1}};
+    const int th = text_size(w.layout.Font, kLabelFont, "0").height;
+    for (const LabelItem& it : measure_label_items(w, *r, th))
         if (pixel_in_panel(w, it.x, it.y)) draw_label(w, it);
-    }
     pop_ortho();
 }
 

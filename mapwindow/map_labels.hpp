@@ -78,8 +78,10 @@ struct LegendRow {
     float text_y = 0;
 };
 // Rows of the legend for the top of the boxes and the row pitch lh; the name's left edge is
-// max(1, (30 - w) / 2) with w its width.
-std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int lh);
+// max(1, (30 - w) / 2) with w its width. With `width` (a name's width at a bold font size) a name
+// wider than its button takes the largest size at which it fits inside it.
+std::vector<LegendRow> as_legend_rows(const MapWindow& w, int sel_box_top, int lh,
+                                      const std::function<int(int size, std::string_view name)>& width = {});
 // Background of the legend (beige).
 LabelRect as_legend_background(int sel_box_top, int lh);
 
@@ -100,5 +102,8 @@ std::optional<MeasureResult> measure_result(const DisplayUnits& u, const Measure
 // The running measurement from its start fix to the glider mark; nothing when none runs or when
 // the two fixes' times do not differ.
 std::optional<MeasureResult> window_measure(const MapWindow& w);
+// The three texts beside the mouse, from 20 pixels above it downward, one box height and a gap
+// apart (text_height: the label font's height), so that no box covers the one above.
+std::vector<LabelItem> measure_label_items(const MapWindow& w, const MeasureResult& r, int text_height);
 
 }  // namespace mw

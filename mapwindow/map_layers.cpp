@@ -229,12 +229,14 @@ std::vector<Stroke> escape_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
     const int n = std::clamp(w.store.ndeg, 0, kDegRows);
     int route = -1;   // routes counted from 0 in the order of their headers
+    int selected = -1;  // the selected route's stroke
     for (int i = 0; i < n; ++i) {
         const DegRow& r = w.store.ppdeg[std::size_t(i)];
         if (r[0] == r[5] && r[0] <= -1000.0f && r[0] >= -1002.0f) {   // header: the route code six times
             ++route;
-            const bool selected = w.input.ndeg_sel >= 1 && route == w.input.ndeg_sel - 1;
-            const LineStyle st = escape_route_style(int(r[0]), w.run.PrmChng != 0, selected);
+            const bool is_selected = w.input.ndeg_sel >= 1 && route == w.input.ndeg_sel - 1;
+            if (is_selected) selected = int(out.size());
+            const LineStyle st = escape_route_style(int(r[0]), w.run.PrmChng != 0, is_selected);
             Stroke s;
             s.width = st.width;
             s.stipple = 0x0F0F;
@@ -247,6 +249,8 @@ std::vector<Stroke> escape_strokes(const MapWindow& w) {
         s.v.push_back({r[1], r[2], s.v.front().color});
     }
     for (Stroke& s : out) s.v.erase(s.v.begin());
+    // The selected route last, on top of the others.
+    if (selected >= 0) std::rotate(out.begin() + selected, out.begin() + selected + 1, out.end());
     std::erase_if(out, [](const Stroke& s) { return s.v.size() < 2; });
     return out;
 }
@@ -293,6 +297,11 @@ std::vector<Stroke> cursor_zone_strokes(const MapWindow& w) {
     return out;
 }
 
+namespace {
+// A fix out of gliding range: its margin below 0 (codes below -900 are statuses).
+bool out_of_range(const TrjRow& r) { return r[5] >= -900.0f && r[5] < 0.0f; }
+}  // namespace
+
 std::vector<Stroke> track_strokes(const MapWindow& w, float min_step) {
     std::vector<Stroke> out;
     const int n = std::clamp(w.store.ntrj, 0, kTrjRows);
@@ -301,9 +310,10 @@ std::vector<Stroke> track_strokes(const MapWindow& w, float min_step) {
     Stroke line;
     line.width = stale ? 1.0f : 2.5f;
     line.v.reserve(std::size_t(n));
+    std::vector<bool> out_kept;  // per kept point: its fix is out of range
     const float step2 = min_step * min_step;
     Vertex skipped;
-    bool have_skipped = false;
+    bool have_skipped = false, skipped_out = false;
     for (int i = 0; i < n; ++i) {
         const TrjRow& r = w.store.pptrj[std::size_t(i)];
         const Vertex v{r[1], r[2], stale ? kStaleGrey : track_color(r[5], r[3] - r[4], w.settings.SftyF, w.settings.SftyH)};
@@ -312,16 +322,42 @@ std::vector<Stroke> track_strokes(const MapWindow& w, float min_step) {
             const float dx = v.x - last.x, dy = v.y - last.y;
             if (v.color == last.color && dx * dx + dy * dy < step2) {
                 skipped = v;
+                skipped_out = out_of_range(r);
                 have_skipped = true;
                 continue;
             }
         }
         // Where the colour changes the fix before keeps its place, so the change stays where it was.
-        if (have_skipped && !line.v.empty() && !(v.color == line.v.back().color)) line.v.push_back(skipped);
+        if (have_skipped && !line.v.empty() && !(v.color == line.v.back().color)) {
+            line.v.push_back(skipped);
+            out_kept.push_back(skipped_out);
+        }
         have_skipped = false;
         line.v.push_back(v);
+        out_kept.push_back(out_of_range(r));
+    }
+    // The stretches out of gliding range drawn again over the whole line, with the segments that
+    // lead into and out of them: where the way back crosses the way out, the pilot still sees them.
+    std::vector<Stroke> over;
+    if (!stale) {
+        const std::size_t m = line.v.size();
+        for (std::size_t k = 0; k < m;) {
+            if (!out_kept[k]) {
+                ++k;
+                continue;
+            }
+            std::size_t e = k;
+            while (e + 1 < m && out_kept[e + 1]) ++e;
+            Stroke s;
+            s.width = line.width;
+            const std::size_t from = k > 0 ? k - 1 : 0, to = std::min(e + 1, m - 1);
+            s.v.assign(line.v.begin() + std::ptrdiff_t(from), line.v.begin() + std::ptrdiff_t(to) + 1);
+            if (s.v.size() >= 2) over.push_back(std::move(s));
+            k = e + 1;
+        }
     }
     out.push_back(std::move(line));
+    for (Stroke& s : over) out.push_back(std::move(s));
     return out;
 }
 
@@ -460,8 +496,12 @@ std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float r, float xw_
 
 ScaleTexts scale_texts(float km_sca, float nm_sca, float res, int map_wid, int text_height) {
     char a[32], b[32];
-    std::snprintf(a, sizeof a, "%d km", int(km_sca / 1000.0f));
-    std::snprintf(b, sizeof b, "%d NM", int(nm_sca / 1000.0f));
+    // Whole kilometres and nautical miles; a bar shorter than a kilometre (a close view) in metres
+    // and tenths or hundredths of a nautical mile.
+    if (km_sca >= 1000.0f) std::snprintf(a, sizeof a, "%d km", int(km_sca / 1000.0f));
+    else std::snprintf(a, sizeof a, "%d m", int(std::lround(km_sca)));
+    if (nm_sca >= 1000.0f) std::snprintf(b, sizeof b, "%d NM", int(nm_sca / 1000.0f));
+    else std::snprintf(b, sizeof b, "%g NM", std::round(double(nm_sca) / 10.0) / 100.0);
     ScaleTexts t{a, b, res > 0 ? int(float(map_wid) - km_sca / res - 10.0f) : 0};
     // Above the bar (20 pixels up) its kilometres; below it the nautical miles, whose capitals
     // (three quarters of the text height) end 5 pixels under the bar and stay inside the panel.

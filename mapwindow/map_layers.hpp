@@ -56,7 +56,9 @@ std::vector<Stroke> airspace_strokes(const MapWindow& w);
 std::vector<Stroke> cursor_zone_strokes(const MapWindow& w);
 // The track coloured fix by fix (grey when stale). Fixes closer than min_step metres to the last
 // point kept, in the same colour, are left out (half a pixel at the drawing scale); the last fix
-// and the fix before a change of colour are always kept.
+// and the fix before a change of colour are always kept. The first stroke is the whole track; after
+// it (unless stale) each stretch out of gliding range again, with the points on either side, so that
+// it is drawn over any part of the track that crosses it.
 std::vector<Stroke> track_strokes(const MapWindow& w, float min_step = 0);
 // The orange crosses (half-size 0.4 x plane_size) at fixes inside airspace.
 std::vector<Stroke> track_cross_strokes(const MapWindow& w, float plane_size);
@@ -90,8 +92,9 @@ std::vector<Stroke> manual_route_strokes(const MapWindow& w, float plane_size);
 // The scale bar in the map frame: the translucent white box, then the black bar with its ticks (the
 // kilometre bar of km_sca metres, the nautical-mile tick at 1.852 x nm_sca metres).
 std::vector<Stroke> scale_strokes(float km_sca, float nm_sca, float resol, float xw_max, float yw_min);
-// Its texts ("%d km", "%d NM"), their left edge and their baselines in map-panel pixels, for text of
-// text_height pixels: the kilometres above the bar, the nautical miles below it, inside the panel.
+// Its texts ("%d km", "%d NM"; "500 m", "0.2 NM" for a bar under a kilometre), their left edge
+// and their baselines in map-panel pixels, for text of text_height pixels: the kilometres above the
+// bar, the nautical miles below it, inside the panel.
 struct ScaleTexts {
     std::string km, nm;
     int x = 0;

@@ -1,6 +1,7 @@
 #include "mapwindow/menus.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "airspace/airspace_store.hpp"
@@ -138,6 +139,9 @@ void redisplay(int winid) {
     if (kit::has_current()) kit::current().post_redisplay(winid);
 }
 
+// A file-choice service that ran and took a file (1).
+bool chosen(const std::function<int()>& service) { return service && service() == 1; }
+
 void stale_when_computed(MapWindow& w) {
     if (w.run.Computed) w.run.PrmChng = 1;
 }
@@ -233,24 +237,27 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
     case kParams:
         do_params(w, winid);
         break;
+    // The four file choices: a dialog cancelled (or a file refused) changes nothing of the window.
     case kTerrain:
-        if (s.new_trn) s.new_trn();
-        stale_when_computed(w);
-        w.store.AS_Loaded = false;
+        if (chosen(s.new_trn)) {
+            stale_when_computed(w);
+            w.store.AS_Loaded = false;
+        }
         redisplay(winid);
         break;
     case kMap:
-        if (s.new_map) s.new_map();
-        stale_when_computed(w);
+        if (chosen(s.new_map)) stale_when_computed(w);
         redisplay(winid);
         break;
     case kAddCup:
-        if (s.add_cup) s.add_cup();
-        w.run.PrmChng = 1;
+        if (chosen(s.add_cup)) w.run.PrmChng = 1;
         redisplay(winid);
         break;
     case kAirspaceFile:
-        if (s.change_asp) s.change_asp();
+        if (!chosen(s.change_asp)) {
+            redisplay(winid);
+            break;
+        }
         w.store.AS_Loaded = false;
         if (w.run.Computed) {
             // The check's airspace states came from the former file.

@@ -165,6 +165,66 @@ std::vector<float> spread_texts(std::vector<float> ys, float h) {
     return ys;
 }
 
+namespace {
+
+// The route shown, altitude at d, continued past its last point along its own mean slope (the
+// way an escape route cut where it met the ground would have gone on towards its field).
+float route_line_at(const Profile& p, float d) {
+    const int n = route_points(p);
+    if (n == 0) return 0;
+    const auto& a = p.p2deg[0];
+    const auto& b = p.p2deg[std::size_t(n - 1)];
+    if (d <= b[0] || n < 2) return route_altitude_at(p, d);
+    const float span = b[0] - a[0];
+    const float slope = span > 0 ? std::max(0.0f, (a[1] - b[1]) / span) : 0.0f;
+    return b[1] - (d - b[0]) * slope;
+}
+
+}  // namespace
+
+std::optional<GroundContact> ground_contact(const MapWindow& w, int sfty_g, int sfty_h) {
+    const Profile& p = w.profile;
+    const int n = route_points(p), g = ground_samples(p);
+    if (n < 2 || g == 0) return std::nullopt;
+    const float end_d = p.p2deg[std::size_t(n - 1)][0];
+    std::optional<GroundContact> c;
+    // The first sample under the route's line (the point interpolated between it and the sample
+    // before, still above).
+    float before_d = 0, before_h = 0;
+    bool have_before = false;
+    for (int i = 0; i < g; ++i) {
+        const auto& s = p.p2gnd[std::size_t(i)];
+        if (s[0] > end_d + 1.0f) break;
+        const float h = route_altitude_at(p, s[0]) - s[1];
+        if (h <= 0) {
+            float d = s[0];
+            if (have_before && before_h > h) d = before_d + (s[0] - before_d) * before_h / (before_h - h);
+            c = GroundContact{d, route_altitude_at(p, d), 0};
+            break;
+        }
+        before_d = s[0];
+        before_h = h;
+        have_before = true;
+    }
+    // An escape route the check cut where it met the ground ends there.
+    if (!c && !profile_is_manual(w) && p.ty_deg == 0) c = GroundContact{end_d, p.p2deg[std::size_t(n - 1)][1], 0};
+    if (!c) return std::nullopt;
+    float lack = 0;
+    for (const auto& q : clearance_line(w, sfty_g, sfty_h)) lack = std::max(lack, q[1] - route_line_at(p, q[0]));
+    const auto& last = p.p2gnd[std::size_t(g - 1)];
+    lack = std::max(lack, last[1] + float(sfty_h) - route_line_at(p, last[0]));
+    c->lack = lack;
+    return c;
+}
+
+std::string ground_contact_text(const MapWindow& w, const GroundContact& c) {
+    const int v = int(std::ceil(c.lack * w.units.FCvAlt - 1e-3f));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, w.settings.LangFR ? "il manque %d %s" : "%d %s missing", std::max(v, 0),
+                  w.units.CUnitAlt.c_str());
+    return buf;
+}
+
 std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h) {
     std::vector<SafetyMark> out;
     const int n = route_points(w.profile), g = ground_samples(w.profile);
@@ -179,11 +239,130 @@ std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h)
     const Rgba mark{0.7f, 0.3f, 0};
     out.push_back({target + float(sfty_g), mark, text(float(sfty_g))});
     out.push_back({target + float(sfty_h), mark, text(float(sfty_h))});
-    out.push_back({final_z, profile_route_color(profile_outcome(w)), text(final_z - target)});
+    if (!ground_contact(w, sfty_g, sfty_h))
+        out.push_back({final_z, profile_route_color(profile_outcome(w)), text(final_z - target)});
+    return out;
+}
+
+std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::string& unit) {
+    std::vector<AxisLabel> out;
+    if (!(fcv_dis > 0) || !(dmax >= 0) || dmax > 1e8f) return out;
+    const double len = double(dmax) / 1000.0 * double(fcv_dis);  // display units
+    double step = 0.1;
+    for (double p = 0.1; p < 1e6; p *= 10) {
+        bool found = false;
+        for (double k : {1.0, 2.0, 5.0})
+            if (len / (k * p) <= 6.0 + 1e-9) {
+                step = k * p;
+                found = true;
+                break;
+            }
+        if (found) break;
+    }
+    const int count = int(std::floor(len / step + 1e-6));
+    for (int i = 0; i <= count; ++i) {
+        const double v = step * i;
+        char buf[48];
+        if (step < 1.0) std::snprintf(buf, sizeof buf, "%.1f", v);
+        else std::snprintf(buf, sizeof buf, "%d", int(std::lround(v)));
+        out.push_back({float(v * 1000.0 / double(fcv_dis)), buf});
+    }
+    if (!out.empty()) out.back().text += " " + unit;
     return out;
 }
 
 bool profile_shown(const MapWindow& w) { return w.profile.np_deg > 1 && (w.input.ndeg_sel > 0 || w.profile.na_deg >= 0 || w.input.ManDeg != 0); }
+
+ProfileLayout profile_layout(const MapWindow& w,
+                             const std::function<kit::TextBox(int size, std::string_view text)>& measure) {
+    ProfileLayout L;
+    const Viewport vp = profile_viewport(w.settings.PrfPos, w.layout.MapWid, w.layout.MapTop);
+    L.W = float(vp.width);
+    L.H = float(vp.height);
+    const View& v = w.view;
+    const Profile& p = w.profile;
+    if (!(v.xwDmax > v.xwDmin) || !(v.ywDmax > v.ywDmin)) return L;
+    auto px = [&](float d) { return (d - v.xwDmin) / (v.xwDmax - v.xwDmin) * L.W; };
+    auto py = [&](float z) { return (z - v.ywDmin) / (v.ywDmax - v.ywDmin) * L.H; };
+    const Rgba black{0, 0, 0};
+    auto text = [&](float x, float y, int size, const std::string& t, const Rgba& c, bool boxed = false) {
+        const kit::TextBox b = measure(size, t);
+        L.texts.push_back({x, y, b.width, b.height, size, t, c, boxed});
+    };
+
+    // The title in the top line, centred in the panel's 555 pixels, at the largest size that fits;
+    // the plot ends below it.
+    // The title in the top line, centred in the panel's 555 pixels, at the largest size that fits,
+    // 146 pixels up less its height, but never lower than the plot's top.
+    float title_y = L.H, title_x0 = 0, title_x1 = 0;  // the title's box
+    const std::string title = profile_title_now(w);
+    if (!title.empty()) {
+        const int size = fitting_font_size(kProfileWidth, [&](int sz) { return measure(sz, title).width; });
+        const kit::TextBox tb = measure(size, title);
+        title_y = std::min(std::max(146.0f - float(tb.height), std::ceil(py(p.zdmax))), L.H - float(tb.height));
+        title_x0 = std::max(0.0f, float(kProfileWidth - tb.width) / 2);
+        title_x1 = title_x0 + float(tb.width);
+        text(title_x0, title_y, size, title, black);
+    }
+    // A text beside the plot that would reach into the title comes down under it.
+    auto under_title = [&](float x, float y, float width, float height) {
+        if (y + height <= title_y || x + width <= title_x0 || x >= title_x1) return y;
+        return title_y - height;
+    };
+    L.x0 = std::max(0.0f, px(p.ddmin));
+    L.x1 = std::min(L.W, px(p.ddmax));
+    L.y0 = std::max(0.0f, py(p.zdmin));
+    L.y1 = std::min(title_y, py(p.zdmax));
+    if (L.y1 < L.y0) L.y1 = L.y0;
+    if (L.x1 < L.x0) L.x1 = L.x0;
+    const int th = measure(12, "0").height;
+
+    // Distance labels centred below the axis ticks, inside the panel.
+    const float zr = p.zdmax - p.zdmin;
+    const float below = py(p.zdmin) - 0.08f * zr / (v.ywDmax - v.ywDmin) * L.H;
+    for (const AxisLabel& a : distance_labels(p.ddmax, w.units.FCvDis, w.units.CUnitDis)) {
+        const int tw = measure(12, a.text).width;
+        const float x = std::clamp(px(a.d) - float(tw) / 2, 0.0f, std::max(0.0f, L.W - float(tw)));
+        text(x, std::max(0.0f, below - float(th)), 12, a.text, black);
+    }
+    // Altitude labels every 1000 m, right-aligned left of the axis, where they clear the title.
+    for (float z = 1000.0f * std::ceil(p.zdmin / 1000.0f); z <= p.zdmax; z += 1000.0f) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%d", int(std::lround(z * w.units.FCvAlt)));
+        const int tw = measure(12, buf).width;
+        const float x = std::max(0.0f, L.x0 - float(tw) - 4);
+        text(x, under_title(x, std::min(py(z) - float(th) / 3, L.H - float(th)), float(tw), float(th)), 12, buf, black);
+    }
+    // The safety marks at the right edge (inside the plot's height), their texts spread apart.
+    L.marks = safety_marks(w, w.settings.SftyG, w.settings.SftyH);
+    std::vector<float> ys;
+    for (const SafetyMark& m : L.marks) {
+        const float y = std::clamp(py(m.z), L.y0, L.y1);
+        L.mark_y.push_back(y);
+        ys.push_back(y - float(th) / 3);
+    }
+    ys = spread_texts(ys, float(th));
+    for (std::size_t i = 0; i < L.marks.size(); ++i) {
+        const float tw = float(measure(12, L.marks[i].text).width);
+        text(L.x1 + 10, under_title(L.x1 + 10, std::min(ys[i], L.H - float(th)), tw, float(th)), 12, L.marks[i].text,
+             black);
+    }
+    // Where the route meets the ground: a cross there, and the height it lacks beside it (right of
+    // the cross when there is room, else left of it), inside the plot.
+    L.contact = ground_contact(w, w.settings.SftyG, w.settings.SftyH);
+    if (L.contact) {
+        L.cross_x = std::clamp(px(L.contact->d), L.x0, L.x1);
+        L.cross_y = std::clamp(py(L.contact->z), L.y0, L.y1);
+        const std::string t = ground_contact_text(w, *L.contact);
+        const kit::TextBox b = measure(12, t);
+        float x = L.cross_x + 10;
+        if (x + float(b.width) + 2 > L.x1) x = L.cross_x - 10 - float(b.width);
+        x = std::clamp(x, L.x0 + 2, std::max(L.x0 + 2, L.x1 - float(b.width) - 2));
+        const float y = std::clamp(L.cross_y + 8, L.y0 + 2, std::max(L.y0 + 2, L.y1 - float(b.height) - 2));
+        text(x, y, 12, t, Rgba{0.8f, 0, 0}, true);
+    }
+    return L;
+}
 
 namespace {
 void vertex(float x, float y) { glVertex2f(x, y); }
@@ -195,7 +374,12 @@ void draw_deg(const MapWindow& w) {
     if (n < 2) return;
     if (!(w.view.xwDmax > w.view.xwDmin) || !(w.view.ywDmax > w.view.ywDmin)) return;
     const Viewport vp = profile_viewport(w.settings.PrfPos, w.layout.MapWid, w.layout.MapTop);
-    glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    const bool fonts = w.layout.Font > 0 && kit::has_current();
+    const ProfileLayout L = profile_layout(w, [&w, fonts](int size, std::string_view t) {
+        return fonts ? text_size(w.layout.Font, size, t) : kit::TextBox{};
+    });
+    const Profile& p = w.profile;
+    glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
     glViewport(vp.x, vp.y, vp.width, vp.height);
     push_ortho(w.view.xwDmin, w.view.xwDmax, w.view.ywDmin, w.view.ywDmax);
     glDisable(GL_TEXTURE_2D);
@@ -210,22 +394,27 @@ void draw_deg(const MapWindow& w) {
     vertex(w.view.xwDmax, w.view.ywDmax);
     vertex(w.view.xwDmin, w.view.ywDmax);
     glEnd();
+    // Everything of the profile stays inside the plot (with its frame lines).
+    const int sx0 = int(std::floor(L.x0)) - 1, sy0 = int(std::floor(L.y0)) - 1;
+    glScissor(vp.x + sx0, vp.y + sy0, std::max(0, int(std::ceil(L.x1)) + 2 - sx0),
+              std::max(0, int(std::floor(L.y1)) + 1 - sy0));
+    glEnable(GL_SCISSOR_TEST);
     glLineWidth(1.0f);
     glColor3f(0.5f, 0.5f, 0.5f);
     glBegin(GL_LINES);
-    for (float z = 1000.0f * std::ceil(w.profile.zdmin / 1000.0f); z <= w.profile.zdmax; z += 1000.0f) {
-        vertex(w.profile.ddmin, z);
-        vertex(w.profile.ddmax, z);
+    for (float z = 1000.0f * std::ceil(p.zdmin / 1000.0f); z <= p.zdmax; z += 1000.0f) {
+        vertex(p.ddmin, z);
+        vertex(p.ddmax, z);
     }
     glEnd();
     glBegin(GL_LINE_STRIP);
-    vertex(w.profile.ddmin, w.profile.zdmax);
-    vertex(w.profile.ddmin, w.profile.zdmin);
-    vertex(w.profile.ddmax, w.profile.zdmin);
-    vertex(w.profile.ddmax, w.profile.zdmax);
+    vertex(p.ddmin, p.zdmax);
+    vertex(p.ddmin, p.zdmin);
+    vertex(p.ddmax, p.zdmin);
+    vertex(p.ddmax, p.zdmax);
     glEnd();
 
-    // Clearance line and route.
+    // Clearance line and route (up to where it meets the ground).
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -233,95 +422,96 @@ void draw_deg(const MapWindow& w) {
     glLineWidth(1.5f);
     color(brown);
     glBegin(GL_LINE_STRIP);
-    for (const auto& p : clearance_line(w, w.settings.SftyG, w.settings.SftyH)) vertex(p[0], p[1]);
+    for (const auto& q : clearance_line(w, w.settings.SftyG, w.settings.SftyH)) vertex(q[0], q[1]);
     glEnd();
+    const float route_end = L.contact ? L.contact->d : p.p2deg[std::size_t(n - 1)][0];
     const Rgba rc = profile_route_color(profile_outcome(w));
     glLineWidth(2.0f);
     color(rc);
     glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < n; ++i) vertex(w.profile.p2deg[std::size_t(i)][0], w.profile.p2deg[std::size_t(i)][1]);
+    for (int i = 0; i < n && p.p2deg[std::size_t(i)][0] < route_end; ++i)
+        vertex(p.p2deg[std::size_t(i)][0], p.p2deg[std::size_t(i)][1]);
+    vertex(route_end, route_altitude_at(p, route_end));
     glEnd();
     glLineWidth(1.5f);
     glBegin(GL_LINES);
-    for (int i = 1; i + 1 < n; ++i) {
-        vertex(w.profile.p2deg[std::size_t(i)][0], w.profile.p2deg[std::size_t(i)][1] - 100.0f);
-        vertex(w.profile.p2deg[std::size_t(i)][0], w.profile.p2deg[std::size_t(i)][1] + 100.0f);
+    for (int i = 1; i + 1 < n && p.p2deg[std::size_t(i)][0] < route_end; ++i) {
+        vertex(p.p2deg[std::size_t(i)][0], p.p2deg[std::size_t(i)][1] - 100.0f);
+        vertex(p.p2deg[std::size_t(i)][0], p.p2deg[std::size_t(i)][1] + 100.0f);
     }
     glEnd();
-
-    // Distance ticks on the bottom axis.
-    const float route_end = w.profile.p2deg[std::size_t(n - 1)][0];
-    const float zr = w.profile.zdmax - w.profile.zdmin;
-    glColor3f(0, 0, 0);
-    for (int k = 0; 10000.0f * float(k) <= route_end && k < 10000; ++k) {
-        const bool big = k % 5 == 0;
-        const float d = 10000.0f * float(k), h = (big ? 0.08f : 0.04f) * zr;
-        glLineWidth(big ? 2.5f : 1.5f);
-        glBegin(GL_LINES);
-        vertex(d, w.profile.zdmin - h);
-        vertex(d, w.profile.zdmin + h);
-        glEnd();
-    }
-    glLineWidth(1.0f);
 
     // Terrain, over the route where the route lies lower.
     glDisable(GL_LINE_SMOOTH);
     color(brown);
     glBegin(GL_QUAD_STRIP);
     for (int i = 0; i < g; ++i) {
-        vertex(w.profile.p2gnd[std::size_t(i)][0], 0.0f);
-        vertex(w.profile.p2gnd[std::size_t(i)][0], w.profile.p2gnd[std::size_t(i)][1]);
+        vertex(p.p2gnd[std::size_t(i)][0], 0.0f);
+        vertex(p.p2gnd[std::size_t(i)][0], p.p2gnd[std::size_t(i)][1]);
     }
     glEnd();
-    pop_ortho();
+    glDisable(GL_SCISSOR_TEST);
 
-    // Texts and safety marks in panel pixels.
-    const float W = float(vp.width), H = float(vp.height);
-    auto px = [&](float d) { return (d - w.view.xwDmin) / (w.view.xwDmax - w.view.xwDmin) * W; };
-    auto py = [&](float z) { return (z - w.view.ywDmin) / (w.view.ywDmax - w.view.ywDmin) * H; };
-    push_ortho(0, W, 0, H);
-    const Rgba black{0, 0, 0};
-    const int th = text_size(w.layout.Font, 12, "0").height;
-    char buf[64];
-    for (int k = 0; 50000.0f * float(k) <= route_end && k < 2000; ++k) {
-        const float d = 50000.0f * float(k);
-        std::snprintf(buf, sizeof buf, "%d", int(std::lround(d / 1000.0f * w.units.FCvDis)));
-        const int tw = text_size(w.layout.Font, 12, buf).width;
-        put_text(w.layout.Font, 12, std::max(0.0f, px(d) - float(tw) / 2), std::max(0.0f, py(w.profile.zdmin) - 0.08f * zr / (w.view.ywDmax - w.view.ywDmin) * H - float(th)), buf, black);
-    }
-    for (float z = 1000.0f * std::ceil(w.profile.zdmin / 1000.0f); z <= w.profile.zdmax; z += 1000.0f) {
-        std::snprintf(buf, sizeof buf, "%d", int(std::lround(z * w.units.FCvAlt)));
-        const int tw = text_size(w.layout.Font, 12, buf).width;
-        put_text(w.layout.Font, 12, std::max(0.0f, px(w.profile.ddmin) - float(tw) - 4), py(z) - float(th) / 3, buf, black);
-    }
-    const std::vector<SafetyMark> marks = safety_marks(w, w.settings.SftyG, w.settings.SftyH);
-    const float xr = px(w.profile.ddmax);
-    std::vector<float> ys;
-    glLineWidth(2.0f);
-    for (const SafetyMark& m : marks) {
-        const float y = py(m.z);
-        color(m.color);
+    // Distance ticks across the bottom axis, at every label and between them.
+    const std::vector<AxisLabel> labels = distance_labels(p.ddmax, w.units.FCvDis, w.units.CUnitDis);
+    const float zr = p.zdmax - p.zdmin;
+    glColor3f(0, 0, 0);
+    const float step = labels.size() > 1 ? labels[1].d - labels[0].d : 0.0f;
+    for (int k = 0; step > 0 && k <= 10 * int(labels.size()); ++k) {
+        const float d = step / 2 * float(k);
+        if (d > p.ddmax + 1.0f) break;
+        const bool big = k % 2 == 0;
+        const float h = (big ? 0.08f : 0.04f) * zr;
+        glLineWidth(big ? 2.5f : 1.5f);
         glBegin(GL_LINES);
-        vertex(xr, y);
-        vertex(xr - 8, y);
+        vertex(d, p.zdmin - h);
+        vertex(d, p.zdmin + h);
         glEnd();
-        glBegin(GL_TRIANGLES);
-        vertex(xr, y);
-        vertex(xr + 7, y + 4);
-        vertex(xr + 7, y - 4);
-        glEnd();
-        ys.push_back(y - float(th) / 3);
     }
     glLineWidth(1.0f);
-    ys = spread_texts(ys, float(th));
-    for (std::size_t i = 0; i < marks.size(); ++i) put_text(w.layout.Font, 12, xr + 10, ys[i], marks[i].text, black);
+    pop_ortho();
 
-    // Title, centred in the panel's 555 pixels.
-    const std::string title = profile_title_now(w);
-    if (!title.empty() && w.layout.Font > 0 && kit::has_current()) {
-        const int size = fitting_font_size(kProfileWidth, [&](int sz) { return text_size(w.layout.Font, sz, title).width; });
-        const kit::TextBox tb = text_size(w.layout.Font, size, title);
-        put_text(w.layout.Font, size, std::max(0.0f, float(kProfileWidth - tb.width) / 2), 146.0f - float(tb.height), title, black);
+    // Marks and texts in panel pixels.
+    push_ortho(0, L.W, 0, L.H);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glLineWidth(2.0f);
+    for (std::size_t i = 0; i < L.marks.size(); ++i) {
+        const float y = L.mark_y[i];
+        color(L.marks[i].color);
+        glBegin(GL_LINES);
+        vertex(L.x1, y);
+        vertex(L.x1 - 8, y);
+        glEnd();
+        glBegin(GL_TRIANGLES);
+        vertex(L.x1, y);
+        vertex(L.x1 + 7, y + 4);
+        vertex(L.x1 + 7, y - 4);
+        glEnd();
+    }
+    if (L.contact) {
+        const float h = 6.0f;
+        glLineWidth(2.5f);
+        color(rc);
+        glBegin(GL_LINES);
+        vertex(L.cross_x - h, L.cross_y - h);
+        vertex(L.cross_x + h, L.cross_y + h);
+        vertex(L.cross_x - h, L.cross_y + h);
+        vertex(L.cross_x + h, L.cross_y - h);
+        glEnd();
+    }
+    glLineWidth(1.0f);
+    for (const PanelText& t : L.texts) {
+        if (t.boxed) {
+            glColor4f(1, 1, 1, 0.85f);
+            glBegin(GL_QUADS);
+            vertex(t.x - 2, t.y - 2);
+            vertex(t.x + float(t.width) + 2, t.y - 2);
+            vertex(t.x + float(t.width) + 2, t.y + float(t.height) + 1);
+            vertex(t.x - 2, t.y + float(t.height) + 1);
+            glEnd();
+        }
+        if (fonts) put_text(w.layout.Font, t.size, t.x, t.y, t.text, t.color);
     }
     pop_ortho();
     glPopAttrib();

@@ -4,9 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "mapwindow/kit/kit.hpp"
 #include "mapwindow/map_colors.hpp"
 #include "mapwindow/window_state.hpp"
 
@@ -59,13 +63,62 @@ std::string profile_title_now(const MapWindow& w);
 // Text positions (bottom y) moved apart so that two are never closer than h, keeping their order
 // and moving the upper ones up.
 std::vector<float> spread_texts(std::vector<float> ys, float h);
-// The three safety marks at the right edge: altitude, colour and text ("%d %s AGL").
+// Where the route shown meets the ground: the first point where its line comes down to the
+// terrain, or else the end of an escape route that was cut where it met the ground. `lack` is the
+// height it lacks: how much higher the route would have to run to stay above the clearance line all
+// the way to its field and arrive there at least sfty_h above it. Nothing for a route that stays
+// above the ground.
+struct GroundContact {
+    float d = 0, z = 0;  // distance and altitude of the point (m)
+    float lack = 0;      // m, never below 0
+};
+std::optional<GroundContact> ground_contact(const MapWindow& w, int sfty_g, int sfty_h);
+// The text beside that point: "%d %s missing" ("il manque %d %s"), the lack in display units,
+// rounded up.
+std::string ground_contact_text(const MapWindow& w, const GroundContact& c);
+
+// The safety marks at the right edge: altitude, colour and text ("%d %s AGL"): the target's terrain
+// plus sfty_g, plus sfty_h, and the route's arrival height, which a route that meets the ground does
+// not have (it gets its ground contact instead).
 struct SafetyMark {
     float z = 0;
     Rgba color;
     std::string text;
 };
 std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h);
+
+// The labels of the distance axis over 0 .. dmax metres: every step of 1, 2 or 5 times a power of
+// ten display units, the smallest step that leaves at most 6 of them; the last label carries the
+// unit ("20 km").
+struct AxisLabel {
+    float d = 0;  // m
+    std::string text;
+    friend bool operator==(const AxisLabel&, const AxisLabel&) = default;
+};
+std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::string& unit);
+
+// What the panel draws where, in panel pixels (origin bottom left): the plot (the frame of the
+// profile, below the title), every text with its box, the safety marks' heights and the ground
+// contact's cross. `measure` gives a text's box at a font size.
+struct PanelText {
+    float x = 0, y = 0;  // raster position: the box's bottom left corner
+    int width = 0, height = 0;
+    int size = 12;
+    std::string text;
+    Rgba color;
+    bool boxed = false;  // on a white box (the ground-contact text, over the terrain)
+};
+struct ProfileLayout {
+    float W = 0, H = 0;                    // the panel
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the plot
+    std::vector<PanelText> texts;          // the title first
+    std::vector<SafetyMark> marks;
+    std::vector<float> mark_y;  // each mark's height in the plot
+    std::optional<GroundContact> contact;
+    float cross_x = 0, cross_y = 0;  // where the contact's cross is drawn
+};
+ProfileLayout profile_layout(const MapWindow& w,
+                             const std::function<kit::TextBox(int size, std::string_view text)>& measure);
 
 // Whether the frame shows the profile panel after the map, and the panel itself.
 bool profile_shown(const MapWindow& w);

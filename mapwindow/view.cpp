@@ -115,7 +115,9 @@ void set_ortho(MapWindow& w) {
         else if (a < 7) { k = 5; nm = 2; }
         v.KmSca = float(k * std::pow(10.0, d));
         v.NMSca = float(nm * std::pow(10.0, d));
-        if (v.KmSca < 2000) {
+        // A bar shorter than 2 km grows to 2 km while that stays within a quarter of the visible
+        // width; a closer view (a short flight, a deep zoom) keeps its shorter bar.
+        if (v.KmSca < 2000 && 4.0 * 2000.0 <= double(mw_) * double(v.resol)) {
             v.KmSca = 2000;
             v.NMSca = 1000;
         }
@@ -145,6 +147,13 @@ void set_ortho(MapWindow& w) {
     v.ywDmax = prof.zdmax + sd;
     v.resDx = (v.xwDmax - v.xwDmin) / float(kProfileWidth);
     v.resDy = (v.ywDmax - v.ywDmin) / float(std::max(1, L.baroheight));
+}
+
+std::array<float, 4> scale_box_pixels(const MapWindow& w) {
+    const View& v = w.view;
+    if (v.KmSca <= 0 || v.resol <= 0) return {0, 0, 0, 0};
+    const float x1 = float(w.layout.MapWid);
+    return {x1 - v.KmSca / v.resol - 40.0f, 0.0f, x1, 40.0f};
 }
 
 }  // namespace mw

@@ -3,6 +3,7 @@
 // record from the store, the layout and the profile's extents.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "mapwindow/window_state.hpp"
@@ -15,5 +16,8 @@ std::string s2hms(float t);
 void getminmax(MapWindow& w, int ignoreXY);
 // Every window value from the extents, the layout, the zoom, the pan and the profile extents.
 void set_ortho(MapWindow& w);
+// The scale bar's box in map-panel pixels (x0, y0, x1, y1) at the bottom right corner; all 0 without
+// a bar.
+std::array<float, 4> scale_box_pixels(const MapWindow& w);
 
 }  // namespace mw

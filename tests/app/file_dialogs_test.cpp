@@ -18,6 +18,7 @@
 #include "settings/read_local.hpp"
 #include "settings/write_local.hpp"
 #include "shared/shared_state.hpp"
+#include "fixtures/terrain_fixtures.hpp"
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
@@ -252,10 +253,18 @@ TEST_F(FileDialogs, NewMapWithoutAReadableTerrainOpensNoDialog) {
 
 // ---- new_trn ------------------------------------------------------------------------------------------
 
+// A Condor terrain of ncols x nrows cells.
+void write_small_trn(const fs::path& p, int ncols, int nrows) {
+    rg_fixture::TrnGrid g;
+    g.lng = ncols;
+    g.larg = nrows;
+    rg_fixture::write_trn(p, g);
+}
+
 TEST_F(FileDialogs, NewTrnTakesTheMapOfTheSameNameOrAsksForOne) {
-    const fs::path with_map = dir() / "Alps.asc", without = dir() / "Jura.asc";
-    write_asc(with_map, 12, 9);
-    write_asc(without, 8, 6);
+    const fs::path with_map = dir() / "Alps.trn", without = dir() / "Jura.trn";
+    write_small_trn(with_map, 12, 9);
+    write_small_trn(without, 8, 6);
     write_bmp(dir() / "Alps.bmp", 1, 1);  // taken without a size test
     const fs::path jura_map = tmp_.path() / "jura_map.bmp";
     write_bmp(jura_map, 8, 6);
@@ -277,6 +286,32 @@ TEST_F(FileDialogs, NewTrnTakesTheMapOfTheSameNameOrAsksForOne) {
     ASSERT_EQ(d.size(), 4u) << all_dialogs();
     EXPECT_NE(d[2].find("| " + dir().string() + "/ [*.trn *.dem *.asc] |"), std::string::npos) << d[2];
     EXPECT_NE(d[3].find("Rangeguard: Change map (.bmp) | " + dir().string() + "/ [*.bmp]"), std::string::npos) << d[3];
+}
+
+TEST_F(FileDialogs, NewTrnOfAnElevationGridAsksForNoMapImage) {
+    // The relief of a grid is drawn from the grid: neither a map of the same name nor the map dialog.
+    rg_fixture::DemGrid dem;
+    dem.larg = dem.lng = 12;
+    const fs::path dem_upper = dir() / "Area.DEM", dem_lower = dir() / "area2.dem";
+    rg_fixture::write_dem(dem_upper, dem);
+    rg_fixture::write_dem(dem_lower, dem);
+    const fs::path asc = dir() / "Hills.asc";
+    write_asc(asc, 8, 6);
+    write_bmp(dir() / "Area.bmp", 12, 12);  // an image beside the grid is not taken either
+    write_bmp(dir() / "Hills.bmp", 8, 6);
+    for (const fs::path& grid : {dem_upper, dem_lower, asc}) {
+        SCOPED_TRACE(grid.string());
+        rguard01.trnf_00 = "old.trn";
+        rguard01.mapf_00 = "old.bmp";
+        const std::size_t before = dialogs().size();
+        quiet_.script("open " + grid.string() + "\n");
+        EXPECT_EQ(new_trn(), 1);
+        EXPECT_EQ(rguard01.trnf_00, grid.string());
+        EXPECT_EQ(rguard01.mapf_00, "old.bmp");
+        const auto d = dialogs();
+        ASSERT_EQ(d.size(), before + 1) << all_dialogs();  // the terrain dialog alone
+        EXPECT_NE(d.back().find("Change terrain file"), std::string::npos) << d.back();
+    }
 }
 
 TEST_F(FileDialogs, NewTrnRefusesAFileThatIsNoTerrainAndKeepsTheMapOfANameWithoutExtension) {

@@ -154,14 +154,18 @@ protected:
             {"open",
              "menu 101\nwait-idle\nsleep 300\nwait-idle\n",
              open_answers,
-             {"File &gt; Open IGC or Condor file", "Recalibrate"},
-             {"Fichier &gt; Ouvrir un fichier IGC ou Condor", "Recaler"}},
+             {"File &gt; Open IGC or Condor file", "Terrain : new file selected", "altitude=baro", "Recalibrate",
+              "Altitudes offset by"},
+             {"Fichier &gt; Ouvrir un fichier IGC ou Condor", "Terrain : nouveau fichier s\xC3\xA9lectionn\xC3\xA9",
+              "altitude=baro", "Recaler",
+              "Altitudes recal\xC3\xA9"
+              "es de"}},
             {"result", "screenshot checked.png\nclose\n", "button 1\n", {"_SUMMARY.txt"}, {"_SUMMARY.txt"}},
             {"next",
-             "wait-idle\nsleep 300\nwait-idle\nscreenshot next.png\nclose\n",
+             "wait-idle\nsleep 300\nwait-idle\nscreenshot next.png\nsyskey F5\nwait-idle\nclose\n",
              open_answers.substr(open_answers.find('\n') + 1) + "button 1\n",
-             {"rangeguard flight.igc"},
-             {"rangeguard vol.igc"}},
+             {"rangeguard flight.igc", "step 6", "Setup &gt; Terrain (IGC)", "F5", "altitude=baro"},
+             {"rangeguard vol.igc", "l'\xC3\xA9tape 6", "Config. &gt; Terrain (IGC)", "F5", "altitude=baro"}},
         };
     }
 
@@ -295,6 +299,14 @@ TEST_P(NewUser, TheManualsStepsReachTheCheckedFlightAndTheNextStartKeepsTheSetup
     ASSERT_FALSE(second.result.timed_out) << boxes2;
     EXPECT_EQ(second.result.exit_status, 0) << second.result.err << boxes2;
     EXPECT_TRUE(lines_with(second.dialogs, "DIALOG open |").empty()) << boxes2;
+    // The boxes of step 6 come again, as the manual's last step says: the terrain taken from Maps, the
+    // logger's altitude (and once more for F5), the recalibration once for the load.
+    EXPECT_EQ(lines_with(second.dialogs, "Terrain : new file selected").size(), 1u) << boxes2;
+    EXPECT_EQ(lines_with(second.dialogs, "altitude=baro").size(), 2u) << boxes2;
+    const std::size_t recal = files_.recalibrate_question ? 1 : 0;
+    EXPECT_EQ(lines_with(second.dialogs, "Recalibrate ?").size(), recal) << boxes2;
+    EXPECT_EQ(lines_with(second.dialogs, "Altitudes offset by").size(), recal) << boxes2;
+    EXPECT_EQ(lines_with(first.dialogs, "Altitudes offset by").size(), recal) << boxes1;
     EXPECT_EQ(boxes2.find("No .cup file defined"), std::string::npos) << boxes2;
     EXPECT_EQ(boxes2.find("SCRIPT ERROR"), std::string::npos) << boxes2;
     EXPECT_NE(second.log.find("outside gliding range"), std::string::npos) << second.log;

@@ -302,11 +302,17 @@ TEST_F(LabelsGui, ProfilePanelAtItsPlaceWithThePickedRoute) {
         // At each tenth of the route: brown just under the terrain's top, none well above it.
         auto px = [&](float d) { return vp.x + (d - w.view.xwDmin) / (w.view.xwDmax - w.view.xwDmin) * float(vp.width); };
         auto py = [&](float z) { return vp.y + (z - w.view.ywDmin) / (w.view.ywDmax - w.view.ywDmin) * float(vp.height); };
+        // (The plot ends at its lowest terrain: where the terrain lies within 3 pixels of it, the
+        // fill is too thin to test, and nothing of it is drawn below the plot.)
+        const float bottom = py(w.profile.zdmin);
+        EXPECT_EQ(count_in(img, vp.x, vp.y, vp.x + vp.width, int(bottom) - 2, brown), 0) << "terrain below the plot";
         for (int i = 3; i <= 57; i += 6) {
             const float d = 1000.0f * float(i), z = w.profile.p2gnd[std::size_t(i)][1];
             uint8_t c[3];
-            ASSERT_TRUE(img.pixel(int(px(d)), int(py(z)) - 3, c));
-            EXPECT_TRUE(brown(c)) << "at " << d << " m";
+            if (py(z) - bottom >= 3) {
+                ASSERT_TRUE(img.pixel(int(px(d)), int(py(z)) - 3, c));
+                EXPECT_TRUE(brown(c)) << "at " << d << " m";
+            }
             ASSERT_TRUE(img.pixel(int(px(d)), int(py(z)) + 12, c));
             EXPECT_FALSE(brown(c)) << "at " << d << " m";
         }

@@ -70,7 +70,7 @@ TEST(EscapeRoutes, CodeStaleAndSelected) {
     EXPECT_EQ(mw::escape_route_style(-1001, true, false).color, (Rgba{0.6f, 0.6f, 0.6f}));
     const auto sel = mw::escape_route_style(-1001, true, true);
     EXPECT_EQ(sel.color, (Rgba{1, 0, 1, 0.6666f}));
-    EXPECT_EQ(sel.width, 5.0f);
+    EXPECT_EQ(sel.width, 6.0f);  // wider than any other route
 }
 
 TEST(Zones, HiddenClassAndOnlyPenetrated) {

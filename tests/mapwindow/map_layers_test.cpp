@@ -33,6 +33,14 @@ TEST_F(Layers, TrackGoesNorthEastColouredAtEachFix) {
     for (int i = 0; i < 4; ++i) w.store.pptrj[std::size_t(i)] = {float(i), 1000.0f * i, 2000.0f * i, 1000 + agl[i], 1000, m[i], i == 2 ? 5.0f : -999.0f};
     w.store.ntrj = 4;
     auto s = mw::track_strokes(w);
+    // The out-of-range fix 2 comes again after the whole track, with its neighbours.
+    ASSERT_EQ(s.size(), 2u);
+    ASSERT_EQ(s[1].v.size(), 3u);
+    EXPECT_EQ(s[1].v[0].x, 1000);
+    EXPECT_EQ(s[1].v[1].color, (Rgba{1, 0, 0}));
+    EXPECT_EQ(s[1].v[2].x, 3000);
+    EXPECT_EQ(s[1].width, 2.5f);
+    s.pop_back();
     auto c = mw::track_cross_strokes(w, 100);
     s.insert(s.end(), c.begin(), c.end());
     ASSERT_EQ(s.size(), 2u);
@@ -82,10 +90,20 @@ TEST_F(Layers, EscapeRoutesByCodeAndSelection) {
     w.input.ndeg_sel = 2;   // the second route (tags 102xx), as a right click on it selects it
     s = mw::escape_strokes(w);
     EXPECT_EQ(s[1].v[0].color, (Rgba{1, 0, 1, 0.6666f}));
-    EXPECT_EQ(s[1].width, 5.0f);
+    EXPECT_EQ(s[1].width, 6.0f);
     EXPECT_EQ(s[1].stipple, 0x0F0F);
     EXPECT_EQ(s[0].width, 1.0f);
     EXPECT_EQ(s[0].v[0].color, (Rgba{0, 1, 0}));
+    // The first route selected: drawn last, over the other, with its own points.
+    w.input.ndeg_sel = 1;
+    s = mw::escape_strokes(w);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].v[0].color, (Rgba{1, 0, 0}));
+    EXPECT_EQ(s[0].v.size(), 3u);
+    EXPECT_EQ(s[1].v[0].color, (Rgba{1, 0, 1, 0.6666f}));
+    EXPECT_EQ(s[1].width, 6.0f);
+    EXPECT_EQ(s[1].v.size(), 2u);
+    EXPECT_EQ(s[1].v[1].x, 30);
     w.input.ndeg_sel = -1;
     w.run.PrmChng = 1;   // stale: every route grey
     s = mw::escape_strokes(w);

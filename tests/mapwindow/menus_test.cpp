@@ -249,22 +249,35 @@ TEST_F(Menus, EntriesReachTheApplicationServices) {
 TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
     open_with_menus();
     auto& s = w.services;
-    s.new_trn = s.new_map = s.add_cup = s.change_asp = [] { return 0; };  // every dialog cancelled
+    int answer = 1;  // what every file choice answers: 1 a file taken, 0 cancelled (or refused)
+    s.new_trn = s.new_map = s.add_cup = s.change_asp = [&answer] { return answer; };
     struct Case {
         int id;
+        int answer;
         int computed;
         int stale_after;
         bool airspace_unloaded;
     } cases[] = {
-        {501, 1, 1, true},  {501, 0, 0, true},    // terrain: stale only with results
-        {502, 1, 1, false}, {502, 0, 0, false},   // map image
-        {503, 1, 1, false}, {503, 0, 1, false},   // CUP file: always stale
-        {508, 0, 1, false},                       // field list loaded
-        {506, 0, 1, false},                       // setup loaded
-        {507, 0, 0, true},                        // airspace file without results: not read
+        {501, 1, 1, 1, true},
+        {501, 1, 0, 0, true},  // terrain: stale only with results
+        {502, 1, 1, 1, false},
+        {502, 1, 0, 0, false},  // map image
+        {503, 1, 1, 1, false},
+        {503, 1, 0, 1, false},  // CUP file: always stale
+        {508, 1, 0, 1, false},  // field list loaded
+        {506, 1, 0, 1, false},  // setup loaded
+        {507, 1, 0, 0, true},   // airspace file without results: not read
+        // A cancelled file choice changes nothing: the results stay fresh, the airspace stays loaded.
+        {501, 0, 1, 0, false},
+        {502, 0, 1, 0, false},
+        {503, 0, 1, 0, false},
+        {503, 0, 0, 0, false},
+        {507, 0, 1, 0, false},
+        {507, 0, 0, 0, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(testing::Message() << c.id << " answered " << c.answer << " with results " << c.computed);
+        answer = c.answer;
         w.run.PrmChng = 0;
         w.run.Computed = c.computed;
         w.store.AS_Loaded = true;

@@ -1,0 +1,110 @@
+// A cancelled file choice changes nothing in the window: rangeguard on the demo's flight behind the
+// ridge, with escape routes, the glider behind the ridge, its reach area and a zoom; then File > Open,
+// Setup > Terrain (IGC), Add CUP file and Airspace File, each cancelled. The window must look as it
+// did before (screenshots compared), and F5 must check the flight again rather than find none.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mapwindow/kit/image.hpp"
+#include "support/test_support.hpp"
+#include "support/window_program.hpp"
+#include "tools/rgdemo/demo_landscape.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The share of pixels that differ by more than a little between two screenshots of one size.
+double changed(const kit::Image& a, const kit::Image& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 1.0;
+    long n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            uint8_t p[3], q[3];
+            a.pixel(x, y, p);
+            b.pixel(x, y, q);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30) ++n;
+        }
+    return double(n) / (double(a.width) * a.height);
+}
+
+// Pixels of the track's colours by margin (green, yellow-green) and of an out-of-range stretch (red).
+int track_pixels(const kit::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t c[3];
+            img.pixel(x, y, c);
+            if ((c[0] < 40 && c[1] > 185 && c[1] < 220 && c[2] < 40) || (c[0] > 220 && c[1] < 60 && c[2] < 60)) ++n;
+        }
+    return n;
+}
+
+int count_lines(const std::vector<std::string>& lines, const std::string& part) {
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
+    if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
+    rg_test::TempDir dir;
+    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    // The window is 1024 x 768 with the demo's settings: the barogram band on top (170 pixels), the
+    // map below. The glider goes behind the ridge (the barogram's low point), the mouse then rests on
+    // the map, where the wheel zooms.
+    const std::string events =
+        "wait-idle\nsleep 300\nwait-idle\n"
+        "key d\nwait-idle\n"
+        "move 440 60\nwait-idle\n"
+        "key t\nwait-idle\n"
+        "move 600 450\nwheel +1\nwait-idle\n"
+        "screenshot before.png\n"
+        "menu 101\nwait-idle\nsleep 200\nwait-idle\n"
+        "screenshot after_open.png\n"
+        "menu 501\nwait-idle\nmenu 503\nwait-idle\nmenu 507\nwait-idle\n"
+        "screenshot after_setup.png\n"
+        "syskey F5\nwait-idle\nsleep 200\nwait-idle\n"
+        "screenshot after_f5.png\n"
+        "close\n";
+    // Four choosers cancelled, then the stop question: OK.
+    const std::string answers = "cancel\ncancel\ncancel\ncancel\nbutton 1\n";
+    const rg_test::WindowProgramRun run = rg_test::run_window_program(
+        rg_test::rangeguard_exe(), rg_test::demo_program(dir.path() / "run", demo, demo.igc), events, answers);
+    const std::string boxes = joined(run.dialogs);
+    ASSERT_TRUE(run.result.started) << run.result.error;
+    ASSERT_FALSE(run.result.timed_out) << boxes;
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
+    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+
+    const kit::Image before = run.image("before.png"), after_open = run.image("after_open.png"),
+                     after_setup = run.image("after_setup.png"), after_f5 = run.image("after_f5.png");
+    ASSERT_GT(before.width, 0);
+    // The flight was there, with its reach area computed.
+    EXPECT_GT(track_pixels(before), 300);
+    EXPECT_NE(run.result.out.find("RchAllocated"), std::string::npos) << "the reach area was computed";
+    // Each chooser was shown and cancelled, and each cancel said so.
+    EXPECT_EQ(count_lines(run.dialogs, "DIALOG open |"), 4) << boxes;
+    EXPECT_EQ(count_lines(run.dialogs, "No file was chosen"), 4) << boxes;
+    // The window as it was: the flight, its results, the escape routes, the reach area, the zoom.
+    EXPECT_LT(changed(before, after_open), 0.002) << "File > Open cancelled";
+    EXPECT_LT(changed(before, after_setup), 0.002) << "Setup choosers cancelled (no stale results)";
+    // F5 checks the flight still open.
+    EXPECT_EQ(boxes.find("No file opened"), std::string::npos) << boxes;
+    EXPECT_EQ(count_lines(rg_test::lines_of(run.result.out), "Recompute AS_Loaded"), 1) << run.result.out;
+    EXPECT_GT(track_pixels(after_f5), 300);
+}
+
+}  // namespace
