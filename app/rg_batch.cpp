@@ -272,7 +272,7 @@ int rg_batch(const std::vector<std::string>& files) {
     std::vector<FlightResult> results;
     for (const std::string& f : flights) {
         if (report.failed()) {
-            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more", {}});
+            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more", {}, {}});
             continue;
         }
         results.push_back(one_flight(hooks, report, int(results.size()) + 1, f));
