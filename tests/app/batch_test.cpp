@@ -621,15 +621,15 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     const auto trailer = std::find(lines.begin(), lines.end(), "Terrain file :," + dem.string());
     ASSERT_EQ(lines.end() - trailer, flight_check_available() ? 4 : 3) << rg_test::read_file(report());
     EXPECT_EQ(trailer[1], "CUP file :," + cup.string());
-    EXPECT_EQ(trailer[2].rfind("Not checked :," + ftr.string() + ",", 0), 0u) << trailer[2];
     EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 1 : 0);
-    // One fix of the flight carries a time 12 s ahead of the next: the checked flight's step back in
-    // time is told in the trailer.
+    // The trailer names the flights in their order. One fix of the checked flight carries a time 12 s
+    // ahead of the next: its step back in time is told in the trailer, before the track not checked.
     if (flight_check_available()) {
-        EXPECT_EQ(lines.back(), "Warning :," + igc.string() +
-                                    ",The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are "
-                                    "taken as they are");
+        EXPECT_EQ(trailer[2], "Warning :," + igc.string() +
+                                  ",The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are "
+                                  "taken as they are");
     }
+    EXPECT_EQ(lines.back().rfind("Not checked :," + ftr.string() + ",", 0), 0u) << lines.back();
 }
 
 }  // namespace
