@@ -143,6 +143,7 @@ ProcessResult ProcessRunner::run(const ProcessRequest& req) {
     posix_spawnattr_setsigmask(&attr, &none);
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGTERM);

@@ -1,6 +1,7 @@
 // The process runner: exit statuses, arguments passed literally (no shell anywhere), output capture,
 // the time bound, and starting without waiting.
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -145,4 +146,27 @@ TEST(Process, RecordingRunnerTakesEveryRunAndTheManualOpening) {
     EXPECT_EQ(rec.calls, want);
     ASSERT_EQ(rec.requests.size(), 2u);
     EXPECT_EQ(rec.requests[0].argv.back(), "https://example.invalid/a b");
+}
+
+// The program ignores SIGPIPE and SIGXFSZ for its own writes; a program it starts gets both back at
+// their default, so a tool piped into another or writing past a file-size limit behaves as it would
+// from a shell.
+TEST(Process, StartedProgramsGetTheSignalsTheRunIgnoresBackAtTheirDefault) {
+    struct Restore {
+        void (*pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+        void (*xfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ~Restore() {
+            std::signal(SIGPIPE, pipe);
+            std::signal(SIGXFSZ, xfsz);
+        }
+    } restore;
+    ProcessRequest req;
+    req.argv = {"sh", "-c", "grep '^SigIgn:' /proc/self/status"};
+    req.out = ProcessRequest::Stream::capture;
+    const ProcessResult r = run_process(req);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const std::string hex = r.out.substr(r.out.find_first_not_of(" \t", 7));
+    const unsigned long long ignored = std::stoull(hex, nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << r.out;
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << r.out;
 }
