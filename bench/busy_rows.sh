@@ -193,15 +193,18 @@ if [ "$same" = same ] && ! cmp -s "$work/dem/report-1.csv" "$work/dem/report-8.c
   same="DIFFERENT (first: $(diff "$work/dem/report-1.csv" "$work/dem/report-8.csv" | grep -m2 '^[<>]' | tr '\n' ' ' | cut -c1-160))"
 fi
 echo "   NEW batch report over DEMO.DEM, 1 and 8 threads (the last round's): $same"
-n_rep=0
-for K in 1 2 4; do
-  for p in $(seq 1 $K); do
-    f=$work/demo/k$K/p$p/report.csv
-    [ -f "$f" ] && n_rep=$((n_rep + $(grep -c -e '\.ftr' -e '\.igc' "$f" | head -1)))
-  done
+# The flight lines of the split runs' reports, sorted, against those of the single run.
+flight_lines() { cat "$@" 2>/dev/null | grep -e '\.ftr,' -e '\.igc,' | sort; }
+flight_lines "$work/demo/k1/p1/report.csv" >"$work/split-1.txt"
+for K in 2 4; do
+  files=()
+  for p in $(seq 1 $K); do files+=("$work/demo/k$K/p$p/report.csv"); done
+  flight_lines "${files[@]}" >"$work/split-$K.txt"
+  n=$(wc -l <"$work/split-$K.txt")
+  r=same
+  cmp -s "$work/split-1.txt" "$work/split-$K.txt" || r="DIFFERENT ($(diff "$work/split-1.txt" "$work/split-$K.txt" | grep -m2 '^[<>]' | tr '\n' ' ' | cut -c1-160))"
+  echo "   50 demo flights split $K ways: $n flight lines in the $K reports, against the single run's: $r"
 done
-echo "   flights reported by the split runs of the last round (K = 1, 2, 4): $n_rep of 150"
-
 echo
 echo "== Rows (min and median of $rounds; ratios from the medians, 'min' ratios from the minima)"
 # Speed of 8 threads against 1 from the wall times in column 1: "ratio (min ratio)".
