@@ -148,7 +148,7 @@ reach() {
   local pcpu=0
   grep -q process_time <("$1/bench/bench_reach" --benchmark_list_tests 2>/dev/null) && pcpu=1
   RANGEGUARD_TEST_DATA=$data "$1/bench/bench_reach" --benchmark_filter="BM_ReachAlpineDemo/$2/" \
-    --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null |
+    --benchmark_min_time=1 --benchmark_format=csv 2>/dev/null |
     awk -F, -v pcpu=$pcpu '$1 == "name" {for (k = 1; k <= NF; ++k) c[$k] = k; next}
       $1 ~ /^"BM_/ && c["\"dir8_ms\""] {print $c["real_time"], (pcpu ? $c["cpu_time"] : "-"),
                                         $c["\"dir8_ms\""] + $c["\"dir4_ms\""] + $c["\"dir2_ms\""]}'

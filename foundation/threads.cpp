@@ -104,24 +104,28 @@ struct Pass {
     }
 };
 
-// Waits until `a` differs from `old`: spins for the spin time, then sleeps. Returns the new value.
-// While it sleeps, `sleepers` (when given) counts it.
+// Spins until `a` differs from `old` or the spin time is over; true with the new value in `v` when
+// it changed.
 template <class T>
-T wait_for_change(const std::atomic<T>& a, T old, std::atomic<int32_t>* sleepers = nullptr) {
+bool spin_for_change(const std::atomic<T>& a, T old, T& v) {
     const auto until = Clock::now() + std::chrono::microseconds(pass_spin_microseconds);
     for (uint32_t k = 1;; ++k) {
-        const T v = a.load(std::memory_order_acquire);
-        if (v != old) return v;
+        v = a.load(std::memory_order_acquire);
+        if (v != old) return true;
         cpu_relax();
-        if ((k & 63) == 0 && Clock::now() >= until) break;
+        if ((k & 63) == 0 && Clock::now() >= until) return false;
     }
-    if (sleepers) sleepers->fetch_add(1, std::memory_order_relaxed);
+}
+
+// Waits until `a` differs from `old`: spins for the spin time, then sleeps. Returns the new value.
+template <class T>
+T wait_for_change(const std::atomic<T>& a, T old) {
     T v = old;
+    if (spin_for_change(a, old, v)) return v;
     while (v == old) {
         a.wait(old, std::memory_order_acquire);
         v = a.load(std::memory_order_acquire);
     }
-    if (sleepers) sleepers->fetch_sub(1, std::memory_order_relaxed);
     return v;
 }
 
@@ -144,8 +148,10 @@ public:
         pass_ = &pass;
         gate_.store(uint64_t(number_) << 32, std::memory_order_release);
         for (int32_t w = 1; w <= helpers; ++w) {
-            slots_[w].pass.store(number_, std::memory_order_release);
-            slots_[w].pass.notify_one();
+            Slot& slot = slots_[w];
+            slot.pass.store(number_, std::memory_order_release);
+            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
+            slot.pass.notify_one();
         }
         pass.share(0);
         for (uint64_t g = gate_.fetch_or(closed, std::memory_order_acq_rel) | closed; (g & joined_mask) != 0;)
@@ -156,6 +162,7 @@ public:
 private:
     struct alignas(64) Slot {
         std::atomic<uint32_t> pass{0};
+        std::atomic<bool> sleeping{false};  // asleep and not yet woken
     };
     // The gate of the pass under way: its number (high 32 bits), whether it is closed, and how many
     // workers are in it.
@@ -200,10 +207,28 @@ private:
         }
     }
 
+    // Worker w waits for a pass other than `seen`: spins, then sleeps. It counts as asleep from the
+    // moment it sleeps until it is woken (by the caller of a pass, or by itself when it finds a new
+    // pass without having been woken), not until it runs again: a worker woken but not yet running
+    // is no other program's task.
+    uint32_t await_pass(int32_t w, uint32_t seen) {
+        Slot& slot = slots_[w];
+        uint32_t v = seen;
+        if (spin_for_change(slot.pass, seen, v)) return v;
+        asleep_.fetch_add(1, std::memory_order_relaxed);
+        slot.sleeping.store(true);
+        while (v == seen) {
+            slot.pass.wait(seen, std::memory_order_acquire);
+            v = slot.pass.load(std::memory_order_acquire);
+        }
+        if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
+        return v;
+    }
+
     // Worker w, started when its slot held `seen`.
     void work(int32_t w, uint32_t seen) {
         for (;;) {
-            seen = wait_for_change(slots_[w].pass, seen, &asleep_);
+            seen = await_pass(w, seen);
             if (!join(seen)) continue;
             pass_->share(w);
             const uint64_t g = gate_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -217,7 +242,7 @@ private:
     uint32_t number_ = 0;
     Pass* pass_ = nullptr;
     std::atomic<uint64_t> gate_{0};
-    std::atomic<int32_t> asleep_{0};  // workers sleeping until their next pass
+    std::atomic<int32_t> asleep_{0};  // workers sleeping and not yet woken
 };
 
 // The team lives as long as the process: its workers sleep at the exit like the OpenMP runtime's.
