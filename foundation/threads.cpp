@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <omp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -159,7 +161,28 @@ public:
         return true;
     }
 
+    // Wakes up to threads - 1 workers so that they spin for a pass that follows within `spin_us`
+    // microseconds (while every task that wants a core has one), instead of being woken by it.
+    void ready(int32_t threads, int32_t spin_us) {
+        std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        const int32_t helpers = grow(for_free_cores(threads) - 1);
+        ++number_;
+        ready_until_.store(now_us() + spin_us, std::memory_order_relaxed);
+        gate_.store(uint64_t(number_) << 32 | closed, std::memory_order_release);  // no pass to join
+        for (int32_t w = 1; w <= helpers; ++w) {
+            Slot& slot = slots_[w];
+            slot.pass.store(number_, std::memory_order_release);
+            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
+            slot.pass.notify_one();
+        }
+    }
+
 private:
+    static int64_t now_us() {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    }
+
     struct alignas(64) Slot {
         std::atomic<uint32_t> pass{0};
         std::atomic<bool> sleeping{false};  // asleep and not yet woken
@@ -185,16 +208,41 @@ private:
     }
 
     // At most `threads`, and no more than the caller and one thread for each core that other programs
-    // leave idle at this instant: the tasks ready to run, less the caller and the workers that do not
-    // sleep (they wait for this pass), are the other programs'.
-    int32_t for_free_cores(int32_t threads) const {
+    // keep busy: the tasks ready to run, less the caller and the workers that do not sleep (they wait
+    // for this pass), are the other programs'; the fewest of the counts taken in the last 50 ms, so
+    // that a task that runs for an instant (a kernel thread) does not count, while a program that
+    // keeps its cores busy is seen at every count.
+    int32_t for_free_cores(int32_t threads) {
         if (!g_idle_cores.load(std::memory_order_relaxed)) return threads;
         const int32_t running = runnable_now();
         if (running < 0) return threads;
         const int32_t awake = started_ - asleep_.load(std::memory_order_relaxed);
-        const int32_t others = running - 1 - awake;
-        static const int32_t cores = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-        return std::clamp(cores - others, 1, threads);
+        const int64_t now = now_us();
+        counts_[next_count_] = Count{now, running - 1 - awake};
+        next_count_ = (next_count_ + 1) % kCounts;
+        int32_t others = running - 1 - awake;
+        for (const Count& c : counts_)
+            if (now - c.at_us <= 50000) others = std::min(others, c.others);
+        return std::clamp(cores() - others, 1, threads);
+    }
+
+    static int32_t cores() {
+        static const int32_t n = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        return n;
+    }
+
+    // Whether more tasks want a core than there are cores, at the last two counts (one every
+    // pass_spin_microseconds, by one of the spinning workers for all): a task that wants a core for an
+    // instant only is not seen.
+    bool cores_wanted() {
+        const int64_t now = now_us();
+        int64_t due = wanted_due_.load(std::memory_order_relaxed);
+        if (now >= due && wanted_due_.compare_exchange_strong(due, now + pass_spin_microseconds)) {
+            const bool over = runnable_now() > cores();
+            const bool before = over_before_.exchange(over, std::memory_order_relaxed);
+            wanted_.store(over && before, std::memory_order_relaxed);
+        }
+        return wanted_.load(std::memory_order_relaxed);
     }
 
     // Joins pass `number` if it is still open.
@@ -215,6 +263,12 @@ private:
         Slot& slot = slots_[w];
         uint32_t v = seen;
         if (spin_for_change(slot.pass, seen, v)) return v;
+        // Then on for the rest of the idle spin, or until the time the workers were readied for,
+        // a short spin at a time, while every task that wants a core has one.
+        const int64_t until = std::max(now_us() + idle_spin_microseconds - pass_spin_microseconds,
+                                       ready_until_.load(std::memory_order_relaxed));
+        while (now_us() < until && !cores_wanted())
+            if (spin_for_change(slot.pass, seen, v)) return v;
         asleep_.fetch_add(1, std::memory_order_relaxed);
         slot.sleeping.store(true);
         while (v == seen) {
@@ -227,6 +281,8 @@ private:
 
     // Worker w, started when its slot held `seen`.
     void work(int32_t w, uint32_t seen) {
+        const std::string name = "rg-pass-" + std::to_string(w);
+        pthread_setname_np(pthread_self(), name.c_str());
         for (;;) {
             seen = await_pass(w, seen);
             if (!join(seen)) continue;
@@ -243,6 +299,18 @@ private:
     Pass* pass_ = nullptr;
     std::atomic<uint64_t> gate_{0};
     std::atomic<int32_t> asleep_{0};  // workers sleeping and not yet woken
+    std::atomic<int64_t> ready_until_{0};  // microseconds of the clock: workers readied until then
+    std::atomic<int64_t> wanted_due_{0};  // when cores_wanted counts again
+    std::atomic<bool> wanted_{false};
+    std::atomic<bool> over_before_{false};  // the count before the last found more tasks than cores
+    // The last counts of other programs' tasks (under busy_).
+    struct Count {
+        int64_t at_us = -1000000000;
+        int32_t others = 0;
+    };
+    static constexpr int kCounts = 4;
+    Count counts_[kCounts];
+    int next_count_ = 0;
 };
 
 // The team lives as long as the process: its workers sleep at the exit like the OpenMP runtime's.
@@ -273,6 +341,11 @@ int32_t thread_count(int32_t wanted) {
 }
 
 bool in_parallel_pass() { return t_in_pass; }
+
+void ready_threads(int32_t threads, int32_t within_us) {
+    if (threads <= 1 || t_in_pass || thread_team() != ThreadTeam::own) return;
+    own_team().ready(threads, within_us);
+}
 
 void parallel_for(int32_t threads, int64_t n, int64_t grain, PassBody body) {
     if (n <= 0) return;

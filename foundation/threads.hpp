@@ -6,15 +6,18 @@
 //
 // The team: the program's own workers, or the OpenMP runtime's threads when the user set an `OMP_` or
 // `GOMP_` variable before the start (OMP_WAIT_POLICY, OMP_NUM_THREADS, ...), so that such a setting
-// still rules how threads wait and how many there are. A worker of the program's own team that has
-// finished its share spins for about pass_spin_microseconds for the next pass, then sleeps until one
-// comes: passes that follow each other find their workers running, and a serial stretch between
-// passes (or a machine busy with other programs) costs no core's worth of busy waiting. The workers
-// are started when a pass first needs them and stay for the life of the process. A pass of the own
-// team takes no more threads than the caller and one for each core that other programs leave idle when
-// it starts: beside a program that keeps every core busy (a flight simulator) a pass runs on the
-// caller alone, as with a setting of 1, and takes no core from it.
+// still rules how threads wait and how many there are. The own team's workers (threads named
+// "rg-pass-N") are started when a pass first needs them and stay for the life of the process.
 //
+// A pass of the own team takes no more threads than the caller and one for each core that other
+// programs leave idle when it starts: beside a program that keeps every core busy (a flight simulator)
+// a pass runs on the caller alone, as with a setting of 1, and takes no core from it. A worker that
+// has finished its share spins for about pass_spin_microseconds for the next pass, then sleeps until
+// one comes, or for up to idle_spin_microseconds while no other task waits for a core: passes that
+// follow each other find their workers running, and beside other programs an idle worker gives its
+// core back at once. A caller that knows a pass follows its serial work soon wakes the workers first
+// (ready_threads), so that the pass does not wait for them to wake.
+
 // A pass deals its indices to the threads a few at a time, in increasing order, as each thread asks for
 // more: the caller's result must not depend on which thread ran which index (each index writes its
 // own cells, counts are summed, ranges taken as minimum and maximum).
@@ -40,8 +43,17 @@ void set_thread_team(ThreadTeam team);
 // benchmarks may turn it off).
 void keep_to_idle_cores(bool on);
 
-// How long an idle worker of the program's own team spins before it sleeps.
+// How long an idle worker of the own team spins for the next pass before it sleeps: pass_spin
+// microseconds in any case, and on up to idle_spin microseconds while every task of the machine that
+// wants a core has one (the serial stretch between two passes of a reach computation is shorter).
 inline constexpr int32_t pass_spin_microseconds = 100;
+inline constexpr int32_t idle_spin_microseconds = 5000;
+
+// The caller starts a pass on `threads` threads within about `within_us` microseconds, after some
+// serial work: the workers of the own team are woken now (as many as the pass would take) and spin
+// until it starts, at most that long and only while no other program waits for a core, so that the
+// pass does not wait for them to wake. Nothing on the OpenMP team.
+void ready_threads(int32_t threads, int32_t within_us);
 
 // Whether the calling thread runs a share of a pass that has more than one thread (the routines it
 // calls write no trace lines there: their order would depend on the threads).

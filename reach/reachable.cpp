@@ -551,6 +551,8 @@ void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Re
     eng.last = ReachCallStats{};
     rguard00.ngri_cur = ngri;
     if (eng.failed || ngri < 1) return;
+    // The direct-glide pass follows the refinement: its threads wake meanwhile.
+    ready_threads(eng.nthreads, 5000);
     const int32_t g = ngri, gg = 2 * ngri;
     int32_t nseed = 0;
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;

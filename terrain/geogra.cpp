@@ -437,7 +437,7 @@ bool window_fits_tiles(const TileCache& k) {
 void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
     const trn001_t& t = trn001;
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
-    const float s0 = elapsed_time();
+    const auto s0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
     const int32_t nth = load_threads();
     console_free(num(t.xmin_r) + " " + num(t.ymin_r) + " " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00) +
@@ -510,7 +510,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
         });
         if (!to_window) std::printf("\n");
     }
-    const float dt = elapsed_time() - s0;
+    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
     const double ncell = double(t.ni_00) * double(t.nj_00);
     // Seconds, seconds per cell, cells, threads and the CPU seconds of all threads.
     console_free("DEM->UTM " + num(dt) + " " + num(ncell > 0 ? dt / ncell : 0.0) + " " + num(ncell) + " " +

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -189,7 +191,8 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
             while (!stop.load(std::memory_order_relaxed)) {
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Counts of the machine's tasks older than 50 ms no longer count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
     std::mutex m;
     std::set<std::thread::id> ids;
     std::set<int32_t> workers;
@@ -205,6 +208,66 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
     for (std::thread& t : busy) t.join();
     EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(workers, std::set<int32_t>{0});
+}
+
+// CPU time, in milliseconds, that the own team's workers (threads "rg-pass-N") have run so far.
+double workers_cpu_ms() {
+    double ms = 0.0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("rg-pass-", 0) != 0) continue;
+        std::ifstream stat(e.path() / "schedstat");
+        double ns = 0.0;
+        stat >> ns;
+        ms += ns * 1e-6;
+    }
+    return ms;
+}
+
+// Workers readied for a pass spin no longer than they were told, and a pass after them runs every
+// index once.
+TEST(Threads, ReadyWorkersSpinNoLongerThanAsked) {
+    ScopedTeam team(ThreadTeam::own);
+    AllThreads all_threads;
+    const int32_t n = thread_count(4);
+    parallel_for(n, n, 1, [](int64_t, int32_t) {});  // the workers exist
+    ready_threads(n, 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const double c0 = workers_cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(workers_cpu_ms() - c0, 2.0 * n) << "workers still busy 20 ms after the time they were readied for";
+    ready_threads(n, 20000);
+    std::vector<std::atomic<int>> runs(300);
+    parallel_for(n, 300, 1, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+}
+
+// Readied workers stop spinning as soon as other programs want the cores.
+TEST(Threads, ReadyWorkersGiveWayToOtherPrograms) {
+    ScopedTeam team(ThreadTeam::own);
+    AllThreads all_threads;
+    const int32_t n = thread_count(8);
+    if (n < 2) GTEST_SKIP() << "one core only: no worker to ready";
+    parallel_for(n, n, 1, [](int64_t, int32_t) {});
+    ready_threads(n, 400000);  // 0.4 s
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (long k = 0; k < cores; ++k)
+        busy.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double c0 = workers_cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double spent = workers_cpu_ms() - c0;
+    stop = true;
+    for (std::thread& t : busy) t.join();
+    EXPECT_LT(spent, 2.0 * n) << "readied workers kept spinning beside busy cores";
 }
 
 // What the probe program printed, "key value" per line.
@@ -252,9 +315,9 @@ ProbeRun run_probe(const std::vector<std::string>& vars, const std::vector<int>&
 }
 
 // The probe runs one pass for a setting of 8 threads, then sleeps 200 ms: idle threads of the program's
-// own team sleep after a short spin, so they spend almost no CPU; the user's OpenMP settings choose the
-// OpenMP team and are followed (threads that never sleep with OMP_WAIT_POLICY=active, at most
-// OMP_NUM_THREADS threads), and no setting lifts the count above the cores of the affinity.
+// own team sleep after their idle spin; the user's OpenMP settings choose the OpenMP team and are
+// followed (threads that never sleep with OMP_WAIT_POLICY=active, at most OMP_NUM_THREADS threads),
+// and no setting lifts the count above the cores of the affinity.
 TEST(Threads, IdleThreadsAndTheTeamFollowTheUsersOpenMpSettings) {
     const std::vector<int> cpus = my_cpus();
     ASSERT_FALSE(cpus.empty());
@@ -290,8 +353,9 @@ TEST(Threads, IdleThreadsAndTheTeamFollowTheUsersOpenMpSettings) {
         const double idle = r.num("idle_cpu_ms");
         const int helpers = c.threads - 1;
         if (c.idle == Idle::little) {
-            // A spin of 0.1 ms per idle thread, with room for a busy machine's late wake-ups.
-            EXPECT_LT(idle, 2.0 + 2.0 * helpers) << what;
+            // The idle spin of each idle thread at most (twice for a thread that woke too late for
+            // the pass and spins again), with room for the accounting of a busy machine.
+            EXPECT_LT(idle, 2.0 + (2.0 * idle_spin_microseconds / 1000.0 + 2.0) * helpers) << what;
         } else if (c.idle == Idle::spinning && helpers > 0) {
             // Threads that spin through the 200 ms, each given at least a quarter of a core.
             EXPECT_GT(idle, 0.25 * 200.0 * helpers) << what;
