@@ -3,7 +3,9 @@
 #   IGC read against gpsbabel (whole processes)        bench_igc_read           goal >= 10x
 #   .ftr read of a damaged track                       bench_ftr_read           goal < 1 ms, one summary line
 #   batch -B, grid load, reach direct pass 1 -> 8      bench/speed_rows.sh      goals in that script
-# The batch and grid rows compare the program before a change (BASE, the build folder of an earlier
+#   8 threads against 1, quiet and beside 8 busy        bench/busy_rows.sh       goals in that script
+#   processes; a batch split among K runs
+# The batch, grid and thread rows compare the program before a change (BASE, the build folder of an earlier
 # commit) with this one (NEW, default build/), interleaved; the machine may be shared, so the ratios
 # count. Prints `uptime` first and last.
 #
@@ -21,4 +23,6 @@ echo "== damaged .ftr read"
 "$new/bench/bench_ftr_read" 2>&1 | grep -v -e '^\*\*\*' -e '^Rangeguard: warning: damaged.ftr' || true
 echo "== batch, grid load, reach"
 "$here/bench/speed_rows.sh" "$base" "$new" "$rounds"
+echo "== threads: 8 against 1, quiet and busy; batch split among runs"
+"$here/bench/busy_rows.sh" "$base" "$new" "$rounds"
 echo "== load: $(uptime)"

@@ -91,7 +91,7 @@ void BM_ReachAlpineDemo(benchmark::State& state) {
     state.SetLabel("fix " + std::to_string(best) + " at " + std::to_string(int(p(3, best))) + " m");
     run_reach(state, frame_flip_x(p(1, best)), p(2, best), p(3, best), p(0, best), best);
 }
-BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ReachFlat(benchmark::State& state) {
     rg_test::ReaderEnv env;
@@ -109,6 +109,6 @@ void BM_ReachFlat(benchmark::State& state) {
     loca02.ntot = 2;
     run_reach(state, frame_flip_x(x), y, 1200.0f, 2.0f, 2);
 }
-BENCHMARK(BM_ReachFlat)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReachFlat)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
+#include <mutex>
 
 #include "foundation/map_hooks.hpp"
 #include "check/apt.hpp"
@@ -23,6 +23,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
+#include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "airspace/topogr_as.hpp"
@@ -130,7 +131,7 @@ std::string file_part(std::string s) {
 
 int32_t thread_count() {
     if (verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1) return 1;  // debug lines keep their order
-    return std::clamp(rguard00.num_threads, 1, std::max(1, omp_get_max_threads()));
+    return ::thread_count(rguard00.num_threads);
 }
 
 // One run of the check, phase by phase: the checks on what it is given, the re-computation's terrain
@@ -457,19 +458,17 @@ private:
     void evaluate_steps(int32_t b0, int32_t b1) {
         bool fault = false;
         std::string fault_what;
-#pragma omp parallel for num_threads(nthreads_) schedule(dynamic, 4) if (nthreads_ > 1)
-        for (int32_t k = b0; k < b1; ++k) {
+        std::mutex fault_mutex;
+        parallel_for(nthreads_, b1 - b0, 4, [&](int64_t m, int32_t worker) {
+            const int32_t k = b0 + int32_t(m);
             try {
-                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(omp_get_thread_num())], zp_,
-                    steps_[size_t(k)].res);
+                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], zp_, steps_[size_t(k)].res);
             } catch (const std::exception& e) {
-#pragma omp critical(check_fault)
-                {
-                    fault = true;
-                    fault_what = e.what();
-                }
+                std::lock_guard<std::mutex> lock(fault_mutex);
+                fault = true;
+                fault_what = e.what();
             }
-        }
+        });
         if (fault) {
             if (fault_what == std::bad_alloc().what()) throw std::bad_alloc();
             throw CheckFault(fault_what);

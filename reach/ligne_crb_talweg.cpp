@@ -1,7 +1,5 @@
 #include "reach/ligne_crb_talweg.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "foundation/coord_text.hpp"
 #include "foundation/text.hpp"
+#include "foundation/threads.hpp"
 #include "foundation/utm.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
@@ -79,7 +78,7 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
                       bool& qblock) {
     const float finv = glide.fcalc_inv;
     const float near = 1.2f * trn001.dxy;
-    const bool dbg0 = verdbg00.qdbg_l_0 && !omp_in_parallel();
+    const bool dbg0 = verdbg00.qdbg_l_0 && !in_parallel_pass();
     qblock = false;
     float ax = xx, ay = yy;  // reference point of the 250 m rule
     float d = dist2d(xx, yy, xxta, yyta);

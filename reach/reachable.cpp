@@ -1,7 +1,5 @@
 #include "reach/reachable.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
+#include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
 #include "reach/topogr.hpp"
 #include "shared/app_records.hpp"
@@ -74,17 +73,15 @@ void ensure_links(int32_t n1, int32_t n2) {
     }
 }
 
-// The thread count of the direct-glide pass, fixed at the first call of the process: a later change of
+// The thread count of the parallel passes, fixed at the first call of the process: a later change of
 // the setting takes effect at the next start of the program.
 void setup_threads() {
     if (eng.threads_set) return;
-    const int32_t m = omp_get_max_threads();
-    int32_t n = std::min(m, std::max(1, rguard00.num_threads));
-    n = std::min(n, mxthrds);
+    const int32_t n = thread_count(rguard00.num_threads);
     rguard00.num_threads = n;
     eng.threads_set = true;
     eng.nthreads = n;
-    console_free("THREADS " + std::to_string(n) + " " + std::to_string(m));
+    console_free("THREADS " + std::to_string(n) + " " + std::to_string(thread_count(mxthrds)));
 }
 
 // The fix at or before t0.
@@ -161,11 +158,14 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
     const int32_t irch_1 = r.irch_1, jrch_1 = r.jrch_1;
     // The candidate range is a minimum and a maximum over the cells, so the rows may be done in any
     // order by any thread: each cell is written by the thread of its row only.
-    int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
+    struct alignas(64) Range {
+        int32_t imin, imax, jmin, jmax;
+    };
     const int32_t nth = eng.nthreads;
-#pragma omp parallel for schedule(static) num_threads(nth) reduction(min : imin, jmin) reduction(max : imax, jmax) \
-    if (nth > 1)
-    for (int32_t j = 1; j <= n2; ++j) {
+    std::vector<Range> ranges(std::size_t(nth), Range{n1, 1, n2, 1});
+    parallel_for(nth, n2, 8, [&](int64_t row, int32_t w) {
+        Range& rg = ranges[std::size_t(w)];
+        const int32_t j = int32_t(row) + 1;
         // Every cell starts out of range, without arrival and without link.
         const int32_t tj = j + jrch_1 - 1;
         const float yt = cell_centre(j + jrch_1 + trn001.j_00 - 2);
@@ -184,12 +184,19 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
             const float z = eng.z00 - finv * d * fw;
             if (z > altitude.zp(ti, tj) + sg && d > 0.0f) {
                 ns[c] = 0;
-                imin = std::min(imin, i);
-                imax = std::max(imax, i);
-                jmin = std::min(jmin, j);
-                jmax = std::max(jmax, j);
+                rg.imin = std::min(rg.imin, i);
+                rg.imax = std::max(rg.imax, i);
+                rg.jmin = std::min(rg.jmin, j);
+                rg.jmax = std::max(rg.jmax, j);
             }
         }
+    });
+    int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
+    for (const Range& rg : ranges) {
+        imin = std::min(imin, rg.imin);
+        imax = std::max(imax, rg.imax);
+        jmin = std::min(jmin, rg.jmin);
+        jmax = std::max(jmax, rg.jmax);
     }
     r.irch_min = imin;
     r.irch_max = imax;
@@ -319,22 +326,31 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
     // rows near the origin take far more terrain queries than the others. Each row is written by one
     // thread only, and the counts are sums, so the result does not depend on the thread count.
     const int32_t nrows = eng.jcal_max < jmin ? 0 : (eng.jcal_max - jmin) / ngri + 1;
-    int32_t reached = 0;
-    int64_t q = 0;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nth) reduction(+ : reached, q) if (nth > 1)
-    for (int32_t r = 0; r < nrows; ++r) {
-        const int32_t j = jmin + r * ngri;
+    struct alignas(64) Counts {
+        int32_t reached = 0;
+        int64_t queries = 0;
+    };
+    std::vector<Counts> counts(static_cast<std::size_t>(nth));
+    parallel_for(nth, nrows, 1, [&](int64_t r, int32_t w) {
+        Counts& ct = counts[std::size_t(w)];
+        const int32_t j = jmin + int32_t(r) * ngri;
         for (int32_t i = imin; i <= imax; i += ngri) {
             const std::size_t c = cell(n1, i, j);
             if (ns[c] != 0) continue;
             float zarr = 0.0f;
-            if (direct_glide(glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, q)) {
+            if (direct_glide(glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
                 pp[3 * c + 2] = zarr;
                 ns[c] = 1;
                 lc[c] = 0;
-                ++reached;
+                ++ct.reached;
             }
         }
+    });
+    int32_t reached = 0;
+    int64_t q = 0;
+    for (const Counts& ct : counts) {
+        reached += ct.reached;
+        q += ct.queries;
     }
     nex = reached;
     eng.nreached = nex;
@@ -535,6 +551,8 @@ void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Re
     eng.last = ReachCallStats{};
     rguard00.ngri_cur = ngri;
     if (eng.failed || ngri < 1) return;
+    // The direct-glide pass follows the refinement: its threads wake meanwhile.
+    ready_threads(eng.nthreads, 5000);
     const int32_t g = ngri, gg = 2 * ngri;
     int32_t nseed = 0;
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;

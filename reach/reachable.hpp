@@ -7,9 +7,10 @@
 // Positions handed in and stored in the cell arrays are in the map frame (x = x_scn_mx minus the
 // landscape x, frame_flip_x); the glides run in the landscape frame. The working glide ratio, the
 // margins and the wind come from the GlideParams each call is given (the caller passes the same ones
-// to every call of a computation). The routines run on the main thread; only the direct-glide pass
-// inside get_reach_p uses several threads (its lattice rows dealt to them one at a time), as many as
-// the thread setting said at the first call of the process; its result does not depend on how many.
+// to every call of a computation). The routines run on the main thread; only the candidate and
+// direct-glide passes inside get_reach_p use several threads (their rows dealt to them a few at a
+// time, foundation/threads), as many as the thread setting said at the first call of the process,
+// within the cores the process may run on; the result does not depend on how many.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,12 @@
 #include "reach/topogr.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "foundation/text.hpp"
+#include "foundation/threads.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
@@ -15,8 +14,8 @@
 
 namespace {
 
-// Debug lines only from the main thread's serial code: the parallel reach pass stays silent.
-bool may_trace() { return !omp_in_parallel(); }
+// Debug lines only from serial code: a share of a parallel pass stays silent.
+bool may_trace() { return !in_parallel_pass(); }
 
 void trace(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0, double f = 0,
            double g = 0) {

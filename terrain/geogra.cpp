@@ -1,6 +1,6 @@
 #include "terrain/geogra.hpp"
 
-#include <omp.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
+#include "foundation/threads.hpp"
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "settings/settings_paths.hpp"
@@ -254,9 +255,13 @@ bool same_header(const trn_header_t& a, const trn_header_t& b) {
            a.orig_n == b.orig_n && a.zone == b.zone && a.zlat == b.zlat;
 }
 
-// Threads of the grid work: the thread setting of the run, within what the machine offers.
-int32_t load_threads() {
-    return std::clamp(rguard00.num_threads, 1, std::max(1, std::min(omp_get_max_threads(), mxthrds)));
+// Threads of the grid work: the thread setting of the run, within the cores the process may run on.
+int32_t load_threads() { return thread_count(rguard00.num_threads); }
+
+double process_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
 // Fills zp(ni_00, nj_00) with the window of a .trn grid kept in rows.
@@ -356,16 +361,14 @@ struct Progress {
     }
 };
 
-// Runs work(k) for k = 0 .. n - 1 on the load's threads, in about 20 slices with progress between.
+// Runs work(k) for k = 0 .. n - 1 on nth threads, in about 20 slices with progress between.
 template <class Work>
-void parallel_slices(int64_t n, Progress& prog, Work work) {
-    const int32_t nth = load_threads();
+void parallel_slices(int32_t nth, int64_t n, Progress& prog, Work work) {
     const int64_t slice = std::max<int64_t>(1, (n + 19) / 20);
     prog.report(0, n);
     for (int64_t k0 = 0; k0 < n; k0 += slice) {
         const int64_t k1 = std::min(n, k0 + slice);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nth) if (nth > 1)
-        for (int64_t k = k0; k < k1; ++k) work(k);
+        parallel_for(nth, k1 - k0, 1, [&](int64_t k, int32_t) { work(k0 + k); });
         prog.report(k1, n);
     }
 }
@@ -434,7 +437,9 @@ bool window_fits_tiles(const TileCache& k) {
 void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
     const trn001_t& t = trn001;
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
-    const float s0 = elapsed_time();
+    const auto s0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds();
+    const int32_t nth = load_threads();
     console_free(num(t.xmin_r) + " " + num(t.ymin_r) + " " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00) +
                  " " + std::to_string(4LL * t.ni_00 * t.nj_00));
     const Resampler rs(g);
@@ -464,7 +469,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
                 if (!f) memory_failure("Allocate ZP failed");
             }
             if (to_window) prg_bar(-2);
-            parallel_slices(int64_t(missing.size()), prog, [&](int64_t m) {
+            parallel_slices(nth, int64_t(missing.size()), prog, [&](int64_t m) {
                 const int32_t k = missing[std::size_t(m)];
                 const int32_t a = k % c.nx, b = k / c.nx;
                 float* tile = fresh[std::size_t(m)].get();
@@ -498,16 +503,18 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
         if (to_window) prg_bar(-2);
         std::vector<double> xk(ni);
         for (std::size_t i = 0; i < ni; ++i) xk[i] = utm_inverse_x(double(t.xmin_r + (float(i + 1) - 0.5f) * t.rew));
-        parallel_slices(int64_t(nj), prog, [&](int64_t j) {
+        parallel_slices(nth, int64_t(nj), prog, [&](int64_t j) {
             const UtmInverseRow row = utm_inverse_row(double(t.ymin_r + (float(j + 1) - 0.5f) * t.rns));
             float* out = z + std::size_t(j) * ni;
             for (std::size_t i = 0; i < ni; ++i) out[i] = rs.at(row, xk[i]);
         });
         if (!to_window) std::printf("\n");
     }
-    const float dt = elapsed_time() - s0;
+    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
     const double ncell = double(t.ni_00) * double(t.nj_00);
-    console_free("DEM->UTM " + num(dt) + " " + num(ncell > 0 ? dt / ncell : 0.0) + " " + num(ncell));
+    // Seconds, seconds per cell, cells, threads and the CPU seconds of all threads.
+    console_free("DEM->UTM " + num(dt) + " " + num(ncell > 0 ? dt / ncell : 0.0) + " " + num(ncell) + " " +
+                 std::to_string(nth) + " " + num(process_cpu_seconds() - cpu0));
 }
 
 // Writes zp as the .trn new_trnfile (90 m cells, origin of the current frame, negative elevations as

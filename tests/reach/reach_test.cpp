@@ -19,6 +19,7 @@
 #include "foundation/utm.hpp"
 #include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
+#include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/topogr.hpp"
@@ -283,6 +284,33 @@ TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
     reach_forget_thread_setup();  // a new start of the program takes the setting
     ASSERT_TRUE(run(g, r));
     EXPECT_EQ(r.threads, 1);
+}
+
+// A thread setting above the cores the process may run on gets those cores (as a program started on
+// a two-core machine): 8 threads on two cores compute on two, and the cells are those of one thread.
+TEST_F(Reach, NoMoreThreadsThanTheCoresTheProcessMayRunOn) {
+    RidgeSpec spec;
+    spec.xr = 45.0f + 150 * 90.0f;
+    spec.y_lo = 9000.0f;
+    spec.y_hi = 17000.0f;
+    setup(ridge(spec, 301), 201, 151, 151, 1200.0f);
+    reach_forget_thread_setup();
+    ReachGrid g1;
+    ReachRun r1;
+    ASSERT_TRUE(run(g1, r1));
+    ASSERT_EQ(r1.threads, 1);
+    const std::vector<int> two = rg_test::first_cpus(2);
+    rg_test::ScopedAffinity affinity(two);
+    rguard00.num_threads = 8;
+    reach_forget_thread_setup();
+    ReachGrid g;
+    ReachRun r;
+    ASSERT_TRUE(run(g, r));
+    EXPECT_EQ(r.threads, int32_t(two.size()));
+    EXPECT_EQ(rguard00.num_threads, int32_t(two.size()));  // the setting in force, as the machine allows
+    ASSERT_EQ(g.ppp_rch.size(), g1.ppp_rch.size());
+    EXPECT_EQ(std::memcmp(g.ppp_rch.data(), g1.ppp_rch.data(), g.ppp_rch.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(g.n_rch.data(), g1.n_rch.data(), g.n_rch.size() * sizeof(int32_t)), 0);
 }
 
 // The reach computation takes the ratio, the margins and the wind from its GlideParams: settings

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "terrain/geogra.hpp"
 #include "terrain/read_trn.hpp"
 #include "terrain/terrain_test_env.hpp"
+#include "reach/scoped_affinity.hpp"
 
 namespace fs = std::filesystem;
 
@@ -237,6 +239,43 @@ TEST_F(KeptTerrain, GridCellsAreTheCellByCellCells) {
     expect_cells(raw, h.lng, h.larg, h.at_nodes, "first flight again");
     EXPECT_EQ(first.find("90 m cells too"), std::string::npos);
     EXPECT_NE(third.find("90 m cells too"), std::string::npos) << third;
+}
+
+// A thread setting above the cores the process may run on gets those cores (as a program started on
+// a two-core machine): the load says it resampled on two threads, and the cells are the same.
+TEST_F(KeptTerrain, GridLoadTakesNoMoreThreadsThanTheCores) {
+    rg_fixture::DemGrid d;
+    d.lonmin = 9.0;
+    d.lonmax = 9.5;
+    d.latmin = 45.0;
+    d.latmax = 45.4;
+    d.dlatlon = 1.0 / 240.0;
+    d.lng = 120;
+    d.larg = 96;
+    d.z = [](int32_t c, int32_t r) { return int16_t((c * 41 + r * 29) % 2500); };
+    const std::string dem = path("two_cores.DEM").string();
+    rg_fixture::write_dem(dem, d);
+    age(dem);
+    dem_header_t h;
+    ASSERT_EQ(read_dem_header(dem, h), 0);
+    std::vector<int16_t> raw;
+    ASSERT_EQ(read_dem_grid(dem, h, raw), 0);
+    const std::vector<int> two = rg_test::first_cpus(2);
+    rg_test::ScopedAffinity affinity(two);
+    rguard02.qgenmap = true;  // the whole terrain
+    rguard00.num_threads = 8;
+    trn00c.trnfile = dem;
+    const std::string out = load();
+    // "DEM->UTM seconds seconds-per-cell cells threads cpu-seconds"
+    const std::size_t at = out.find("DEM->UTM ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream line(out.substr(at, out.find('\n', at) - at));
+    std::string tag;
+    double secs = 0, per_cell = 0, cells = 0;
+    int threads = 0;
+    line >> tag >> secs >> per_cell >> cells >> threads;
+    EXPECT_EQ(threads, int(two.size())) << out.substr(at, 80);
+    expect_cells(raw, h.lng, h.larg, h.at_nodes, "whole terrain on two cores");
 }
 
 // The sample grid DEMO.DEM, whole on 1 and 8 threads and around two flights.

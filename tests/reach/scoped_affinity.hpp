@@ -1,0 +1,60 @@
+// CPU affinity for the thread tests: the CPUs the calling thread may run on, and a scope in which it
+// runs on fewer of them (as a program started under `taskset` on a smaller machine).
+#pragma once
+
+#include <sched.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/threads.hpp"
+
+namespace rg_test {
+
+// The CPUs the calling thread may run on, in increasing order.
+inline std::vector<int> my_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+inline cpu_set_t cpu_set_of(const std::vector<int>& cpus) {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    for (int c : cpus) CPU_SET(c, &s);
+    return s;
+}
+
+// The first `n` CPUs of the calling thread (all when it has fewer).
+inline std::vector<int> first_cpus(std::size_t n) {
+    std::vector<int> c = my_cpus();
+    if (c.size() > n) c.resize(n);
+    return c;
+}
+
+// The calling thread runs on `cpus` until the end of the scope. The program's own pass workers are
+// started first on every CPU, so that none inherits the narrower affinity.
+class ScopedAffinity {
+public:
+    explicit ScopedAffinity(const std::vector<int>& cpus) {
+        const int32_t all = thread_count(32);
+        parallel_for(all, all, 1, [](int64_t, int32_t) {});
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        const cpu_set_t s = cpu_set_of(cpus);
+        EXPECT_EQ(sched_setaffinity(0, sizeof s, &s), 0);
+    }
+    ~ScopedAffinity() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    ScopedAffinity(const ScopedAffinity&) = delete;
+    ScopedAffinity& operator=(const ScopedAffinity&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+}  // namespace rg_test
