@@ -56,6 +56,32 @@ public:
     AllThreads& operator=(const AllThreads&) = delete;
 };
 
+// One thread spinning on every online core, as programs that keep the machine busy, until the end of
+// the scope or stop().
+class BusyCores {
+public:
+    BusyCores() {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long k = 0; k < cores; ++k)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCores() { stop(); }
+    void stop() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 const char* name(ThreadTeam t) { return t == ThreadTeam::own ? "own team" : "OpenMP team"; }
 
 TEST(Threads, CountNeverExceedsTheCoresTheProcessMayRunOn) {
@@ -182,15 +208,8 @@ TEST(Threads, PassInsideAPassStaysOnItsThread) {
 // takes no core from them, and is no slower than a pass on one thread.
 TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
     ScopedTeam team(ThreadTeam::own);
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    ASSERT_GE(cores, 1);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> busy;
-    for (long k = 0; k < cores; ++k)
-        busy.emplace_back([&stop] {
-            while (!stop.load(std::memory_order_relaxed)) {
-            }
-        });
+    ASSERT_GE(sysconf(_SC_NPROCESSORS_ONLN), 1);
+    BusyCores busy;
     // Counts of the machine's tasks older than 50 ms no longer count.
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     std::mutex m;
@@ -204,8 +223,7 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
         ids.insert(std::this_thread::get_id());
         workers.insert(w);
     });
-    stop = true;
-    for (std::thread& t : busy) t.join();
+    busy.stop();
     EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(workers, std::set<int32_t>{0});
 }
@@ -253,20 +271,12 @@ TEST(Threads, ReadyWorkersGiveWayToOtherPrograms) {
     parallel_for(n, n, 1, [](int64_t, int32_t) {});
     ready_threads(n, 400000);  // 0.4 s
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> busy;
-    for (long k = 0; k < cores; ++k)
-        busy.emplace_back([&stop] {
-            while (!stop.load(std::memory_order_relaxed)) {
-            }
-        });
+    BusyCores busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double c0 = workers_cpu_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double spent = workers_cpu_ms() - c0;
-    stop = true;
-    for (std::thread& t : busy) t.join();
+    busy.stop();
     EXPECT_LT(spent, 2.0 * n) << "readied workers kept spinning beside busy cores";
 }
 
