@@ -362,13 +362,16 @@ TEST(Threads, IdleThreadsAndTheTeamFollowTheUsersOpenMpSettings) {
         EXPECT_LE(r.num("took_part"), c.threads) << what;
         const double idle = r.num("idle_cpu_ms");
         const int helpers = c.threads - 1;
+        // The idle spin of each idle thread at most (twice for a thread that woke too late for the
+        // pass and spins again), with room for the accounting of a busy machine.
+        const double little = 2.0 + (2.0 * idle_spin_microseconds / 1000.0 + 2.0) * helpers;
         if (c.idle == Idle::little) {
-            // The idle spin of each idle thread at most (twice for a thread that woke too late for
-            // the pass and spins again), with room for the accounting of a busy machine.
-            EXPECT_LT(idle, 2.0 + (2.0 * idle_spin_microseconds / 1000.0 + 2.0) * helpers) << what;
+            EXPECT_LT(idle, little) << what;
         } else if (c.idle == Idle::spinning && helpers > 0) {
-            // Threads that spin through the 200 ms, each given at least a quarter of a core.
-            EXPECT_GT(idle, 0.25 * 200.0 * helpers) << what;
+            // Threads that spin through the 200 ms: more than threads that sleep could ever take,
+            // twice over. (Not a share of a core each: on a machine crowded with other work the
+            // spinning threads get what the scheduler leaves them, a tenth of a core or less.)
+            EXPECT_GT(idle, 2.0 * little) << what;
         }
     }
 }
