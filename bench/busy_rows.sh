@@ -29,16 +29,7 @@
 # The rows over DEMO.DEM need the sample files (../shared/data, or RANGEGUARD_TEST_DATA).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-base=$(cd "${1:?usage: bench/busy_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
-new=$(cd "${2:-$here/build}" && pwd)
-rounds=${3:-5}
-data=${RANGEGUARD_TEST_DATA:-$here/../shared/data}
-for b in "$base" "$new"; do
-  for exe in app/rangeguard tools/rgprobe/rgprobe bench/bench_reach; do
-    [ -x "$b/$exe" ] || { echo "missing $b/$exe (build it first)"; exit 2; }
-  done
-done
-[ -x "$new/tools/rgdemo/rgdemo" ] || { echo "missing $new/tools/rgdemo/rgdemo"; exit 2; }
+. "$here/bench/rows_lib.sh"
 if [ ! -f "$data/dem/DEMO.DEM" ] || [ ! -f "$data/igc/DEMO.IGC" ] || [ ! -f "$data/cup/DEMO_points.cup" ]; then
   echo "the sample files are missing in $data (DEMO.DEM, DEMO.IGC, DEMO_points.cup): nothing measured"
   exit 2
@@ -65,12 +56,6 @@ export LANG=C LC_ALL=C
 # OMP_ variables of the caller would choose the OpenMP runtime's threads: the rows measure the default.
 for v in $(env | sed -n 's/^\(G\{0,1\}OMP_[A-Za-z_]*\)=.*/\1/p'); do unset "$v"; done
 
-stats() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan nan"; exit} m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m}'; }
-med() { stats <"$1" | cut -d' ' -f2; }
-mn() { stats <"$1" | cut -d' ' -f1; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a ~ /^[0-9.e+-]+$/ && b ~ /^[0-9.e+-]+$/ && b > 0) printf "%.2f", a / b; else print "-"}'; }
-atleast() { awk -v r="$1" -v g="$2" 'BEGIN {print (r ~ /^[0-9.]+$/ && r + 0 >= g + 0) ? "met" : "NOT met"}'; }
-atmost() { awk -v r="$1" -v g="$2" 'BEGIN {print (r ~ /^[0-9.]+$/ && r + 0 <= g + 0) ? "met" : "NOT met"}'; }
 # Wall and CPU seconds of a command (its output discarded): "wall cpu".
 timed() {
   local TIMEFORMAT='%R %U %S' t
@@ -80,23 +65,8 @@ timed() {
 
 echo "== Preparing the flights in $work"
 "$new/tools/rgdemo/rgdemo" "$work/demo" >/dev/null
-mkdir -p "$work/dem/b10" "$work/dem/wine"
-for k in $(seq 1 10); do cp "$data/igc/DEMO.IGC" "$work/dem/b10/d$k.igc"; done
-for th in 1 8; do
-  cat >"$work/dem/Rangeguard-$th.ini" <<EOF
-Version_Number=4120
-Units=Metric
-Auto L/D=0
-Auto_Update_Data=0
-Write_Summary=1
-Number_of_threads=$th
-CupFile=$data/cup/DEMO_points.cup
-TrnFile=$data/dem/DEMO.DEM
-AirspaceFile=$data/openair/DEMO.txt
-Check Airspace=1
-Show Airspace=1
-EOF
-done
+dem_flights "$work/dem"
+for th in 1 8; do dem_settings "$work/dem/Rangeguard-$th.ini" "$th"; done
 # 50 demo flights split K ways: part p of K in demo/kK/pP/ with its own settings copy.
 for K in 1 2 4; do
   for p in $(seq 1 $K); do mkdir -p "$work/demo/k$K/p$p/flights"; done
@@ -117,8 +87,7 @@ batch10() {
   local b=$1 th=$2 d=$work/dem
   printf 'save %s\n' "$d/report-$th.csv" >"$d/answers-$th.txt"
   rm -f "$d/report-$th.csv" "$d"/b10/*_SUMMARY.txt
-  timed env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$d/wine" RANGEGUARD_DIALOG_SCRIPT="$d/answers-$th.txt" \
-    RANGEGUARD_DIALOG_LOG="$d/dialogs.log" "$b/app/rangeguard" -B -I "$d/Rangeguard-$th.ini" "$d"/b10/d*.igc
+  timed batch_run "$b" "$d/wine" "$d/answers-$th.txt" "$d/Rangeguard-$th.ini" "$d"/b10/d*.igc
 }
 # K batch runs at once over the 50 demo flights; prints the wall seconds of the whole.
 batch_k() {
@@ -127,8 +96,7 @@ batch_k() {
   for p in $(seq 1 "$K"); do
     local d=$work/demo/k$K/p$p
     rm -f "$d/report.csv" "$d"/flights/*_SUMMARY.txt
-    (cd "$d" && env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$work/demo/wine" RANGEGUARD_DIALOG_SCRIPT="$d/answers.txt" \
-      RANGEGUARD_DIALOG_LOG="$d/dialogs.log" "$b/app/rangeguard" -B -I "$work/demo/Rangeguard.ini" flights/* \
+    (cd "$d" && batch_run "$b" "$work/demo/wine" "$d/answers.txt" "$work/demo/Rangeguard.ini" flights/* \
       >"$d/console.txt" 2>&1) &
     pids+=($!)
   done
@@ -137,11 +105,6 @@ batch_k() {
   awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}'
 }
 startup() { timed "$1/app/rangeguard" -help | cut -d' ' -f1; }
-# The DEMO.DEM resampling: BUILD THREADS; prints "wall cpu" (cpu "-" when the loader does not give it).
-grid() {
-  "$1/tools/rgprobe/rgprobe" terrain-load "$data/dem/DEMO.DEM" 45.02 46.47 8.05 10.93 20 0 --threads "$2" 2>/dev/null |
-    tr '\r' '\n' | awk '$1 == "DEM->UTM" {print $2, (NF >= 6 ? $6 : "-")}'
-}
 # One reach computation: BUILD THREADS; prints "wall_ms cpu_ms direct_ms" (cpu "-" for a benchmark
 # that times the main thread only).
 reach() {
@@ -171,7 +134,7 @@ for r in $(seq 1 "$rounds"); do
       order="1 8"; [ $((r % 2)) = 0 ] && order="8 1"
       for th in $order; do
         keep "$work/t/$mode-$who-reach-$th" "$(reach "$b" "$th")"
-        keep "$work/t/$mode-$who-grid-$th" "$(grid "$b" "$th")"
+        keep "$work/t/$mode-$who-grid-$th" "$(grid_load "$b" "$th")"
         keep "$work/t/$mode-$who-batch-$th" "$(batch10 "$b" "$th")"
       done
       startup "$b" >>"$work/t/$mode-$who-start"

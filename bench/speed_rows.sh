@@ -29,16 +29,7 @@
 # The rows over DEMO.DEM need the sample files (../shared/data, or RANGEGUARD_TEST_DATA).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-base=$(cd "${1:?usage: bench/speed_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
-new=$(cd "${2:-$here/build}" && pwd)
-rounds=${3:-5}
-data=${RANGEGUARD_TEST_DATA:-$here/../shared/data}
-for b in "$base" "$new"; do
-  for exe in app/rangeguard tools/rgprobe/rgprobe bench/bench_reach; do
-    [ -x "$b/$exe" ] || { echo "missing $b/$exe (build it first)"; exit 2; }
-  done
-done
-[ -x "$new/tools/rgdemo/rgdemo" ] || { echo "missing $new/tools/rgdemo/rgdemo"; exit 2; }
+. "$here/bench/rows_lib.sh"
 have_data=0
 [ -f "$data/dem/DEMO.DEM" ] && [ -f "$data/igc/DEMO.IGC" ] && have_data=1
 
@@ -52,11 +43,6 @@ fi
 cd "$work"  # the programs' own files (log, timing file) go there
 now() { echo "$EPOCHREALTIME"; }
 
-# Statistics of a list of numbers (one per line): "min median".
-stats() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan nan"; exit} m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "nan"}'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN {print (r ~ /^[0-9.]+$/ && r + 0 >= g + 0) ? "met" : "NOT met"}'; }
-
 # The demo landscape and its two flights, 25 copies of each; settings of the demo.
 echo "== Preparing the flights in $work"
 "$new/tools/rgdemo/rgdemo" "$work/demo" >/dev/null
@@ -66,20 +52,8 @@ for k in $(seq 1 25); do
   cp "$work/demo/flights/behind_the_ridge.igc" "$work/demo/b50/f${k}_ridge.igc"
 done
 if [ $have_data = 1 ]; then
-  mkdir -p "$work/dem/b10" "$work/dem/wine"
-  for k in $(seq 1 10); do cp "$data/igc/DEMO.IGC" "$work/dem/b10/d$k.igc"; done
-  cat >"$work/dem/Rangeguard.ini" <<EOF
-Version_Number=4120
-Units=Metric
-Auto L/D=0
-Auto_Update_Data=0
-Write_Summary=1
-CupFile=$data/cup/DEMO_points.cup
-TrnFile=$data/dem/DEMO.DEM
-AirspaceFile=$data/openair/DEMO.txt
-Check Airspace=1
-Show Airspace=1
-EOF
+  dem_flights "$work/dem"
+  dem_settings "$work/dem/Rangeguard.ini"
 fi
 # Files older than two seconds: the loader keeps only grids that were not being written.
 sleep 2.5
@@ -91,9 +65,7 @@ batch() {
   printf 'save %s\n' "$d/report.csv" >"$d/answers.txt"
   rm -f "$d/report.csv" "$d/$fl"/*_SUMMARY.txt
   t0=$(now)
-  (cd "$d" && env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$d/wine" LANG=C LC_ALL=C \
-    RANGEGUARD_DIALOG_SCRIPT="$d/answers.txt" RANGEGUARD_DIALOG_LOG="$d/dialogs.log" \
-    "$b/app/rangeguard" -B -I "$d/Rangeguard.ini" "$fl"/* >"$d/console-$tag.txt" 2>&1) || true
+  (cd "$d" && batch_run "$b" "$d/wine" "$d/answers.txt" "$d/Rangeguard.ini" "$fl"/* >"$d/console-$tag.txt" 2>&1) || true
   t1=$(now)
   rm -rf "$d/out-$tag" && mkdir -p "$d/out-$tag"
   cp "$d/report.csv" "$d/$fl"/*_SUMMARY.txt "$d/out-$tag/" 2>/dev/null || true
@@ -107,13 +79,7 @@ startup() {
   awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}'
 }
 # Seconds of the DEMO.DEM resampling onto 90 m cells: BUILD [THREADS].
-grid() {
-  local b=$1 th=${2:-}
-  local extra=()
-  [ -n "$th" ] && extra=(--threads "$th")
-  "$b/tools/rgprobe/rgprobe" terrain-load "$data/dem/DEMO.DEM" 45.02 46.47 8.05 10.93 20 0 "${extra[@]}" 2>/dev/null |
-    tr '\r' '\n' | awk '$1 == "DEM->UTM" {print $2}'
-}
+grid() { grid_load "$@" | cut -d' ' -f1; }
 # Milliseconds of the direct passes (steps 8, 4, 2) of one reach computation: BUILD SCENE THREADS.
 reach_direct() {
   RANGEGUARD_TEST_DATA=$data "$1/bench/bench_reach" --benchmark_filter="BM_Reach$2/$3/" --benchmark_min_time=0.05 \
@@ -203,7 +169,7 @@ batch_row() {
   fnm=$(awk -v t="$nmin" -v s="$st_new" -v n="$n" 'BEGIN {printf "%.2f", n / (t - s)}')
   rm=$(ratio "$fn" "$fb")
   rmin=$(ratio "$fnm" "$fbm")
-  local g="goal >= $goal: $(verdict "$rm" "$goal")"
+  local g="goal >= $goal: $(atleast "$rm" "$goal")"
   [ "$goal" = none ] && g="no goal (split among runs: bench/busy_rows.sh)"
   printf '   %-38s BASE %s s (min) %s s (median), NEW %s s / %s s; flights/s %s -> %s: x%s (min x%s), %s\n' \
     "$name" "$bmin" "$bmed" "$nmin" "$nmed" "$fb" "$fn" "$rm" "$rmin" "$g"
@@ -217,13 +183,13 @@ if [ $have_data = 1 ]; then
   r1=$(ratio "$gbmed" "$g1med")
   r8=$(ratio "$gbmed" "$g8med")
   printf '   %-38s BASE %s s / %s s, NEW 1 thread %s s / %s s: x%s (min x%s), goal >= 2.5: %s\n' \
-    "DEMO.DEM grid load, 1 thread" "$gbmin" "$gbmed" "$g1min" "$g1med" "$r1" "$(ratio "$gbmin" "$g1min")" "$(verdict "$r1" 2.5)"
+    "DEMO.DEM grid load, 1 thread" "$gbmin" "$gbmed" "$g1min" "$g1med" "$r1" "$(ratio "$gbmin" "$g1min")" "$(atleast "$r1" 2.5)"
   printf '   %-38s NEW 8 threads %s s / %s s: x%s (min x%s), goal >= 5: %s\n' \
-    "DEMO.DEM grid load, 8 threads" "$g8min" "$g8med" "$r8" "$(ratio "$gbmin" "$g8min")" "$(verdict "$r8" 5)"
+    "DEMO.DEM grid load, 8 threads" "$g8min" "$g8med" "$r8" "$(ratio "$gbmin" "$g8min")" "$(atleast "$r8" 5)"
   read -r gpmin gpmed < <(stats <"$work/t/grid8p-new")
   rp=$(ratio "$gbmed" "$gpmed")
   printf '   %-38s NEW 8 threads %s s / %s s: x%s (min x%s), goal >= 5: %s\n' \
-    "DEMO.DEM grid load, 8p" "$gpmin" "$gpmed" "$rp" "$(ratio "$gbmin" "$gpmin")" "$(verdict "$rp" 5)"
+    "DEMO.DEM grid load, 8p" "$gpmin" "$gpmed" "$rp" "$(ratio "$gbmin" "$gpmin")" "$(atleast "$rp" 5)"
 fi
 for s in $scenes; do
   for who in base new; do
@@ -236,7 +202,7 @@ for s in $scenes; do
     r8=$(ratio "$d1" "$(stats <"$work/t/reach-$s-8-$who" | cut -d' ' -f2)")
     r8p=$(ratio "$d1" "$(stats <"$work/t/reach-$s-8p-$who" | cut -d' ' -f2)")
     goal=""
-    [ $who = new ] && goal=", goal >= 5 for 8: $(verdict "$r8" 5) (8p: $(verdict "$r8p" 5))"
+    [ $who = new ] && goal=", goal >= 5 for 8: $(atleast "$r8" 5) (8p: $(atleast "$r8p" 5))"
     printf '   reach direct pass, %-10s %-4s %s%s\n' "$s" "$(echo $who | tr a-z A-Z)" "$line" "$goal"
   done
 done

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -149,12 +148,7 @@ public:
         ++number_;
         pass_ = &pass;
         gate_.store(uint64_t(number_) << 32, std::memory_order_release);
-        for (int32_t w = 1; w <= helpers; ++w) {
-            Slot& slot = slots_[w];
-            slot.pass.store(number_, std::memory_order_release);
-            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
-            slot.pass.notify_one();
-        }
+        wake(helpers);
         pass.share(0);
         for (uint64_t g = gate_.fetch_or(closed, std::memory_order_acq_rel) | closed; (g & joined_mask) != 0;)
             g = wait_for_change(gate_, g);
@@ -170,12 +164,7 @@ public:
         ++number_;
         ready_until_.store(now_us() + spin_us, std::memory_order_relaxed);
         gate_.store(uint64_t(number_) << 32 | closed, std::memory_order_release);  // no pass to join
-        for (int32_t w = 1; w <= helpers; ++w) {
-            Slot& slot = slots_[w];
-            slot.pass.store(number_, std::memory_order_release);
-            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
-            slot.pass.notify_one();
-        }
+        wake(helpers);
     }
 
 private:
@@ -191,6 +180,17 @@ private:
     // workers are in it.
     static constexpr uint64_t closed = uint64_t(1) << 31;
     static constexpr uint64_t joined_mask = closed - 1;
+
+    // Gives workers 1 .. helpers the new number (a pass to join, or only a call to get ready), waking
+    // those that sleep.
+    void wake(int32_t helpers) {
+        for (int32_t w = 1; w <= helpers; ++w) {
+            Slot& slot = slots_[w];
+            slot.pass.store(number_, std::memory_order_release);
+            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
+            slot.pass.notify_one();
+        }
+    }
 
     // Starts workers up to `wanted` (as many as can be had); returns how many there are.
     int32_t grow(int32_t wanted) {

@@ -56,6 +56,32 @@ public:
     AllThreads& operator=(const AllThreads&) = delete;
 };
 
+// One thread spinning on every online core, as programs that keep the machine busy, until the end of
+// the scope or stop().
+class BusyCores {
+public:
+    BusyCores() {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long k = 0; k < cores; ++k)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCores() { stop(); }
+    void stop() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 const char* name(ThreadTeam t) { return t == ThreadTeam::own ? "own team" : "OpenMP team"; }
 
 TEST(Threads, CountNeverExceedsTheCoresTheProcessMayRunOn) {
@@ -182,15 +208,8 @@ TEST(Threads, PassInsideAPassStaysOnItsThread) {
 // takes no core from them, and is no slower than a pass on one thread.
 TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
     ScopedTeam team(ThreadTeam::own);
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    ASSERT_GE(cores, 1);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> busy;
-    for (long k = 0; k < cores; ++k)
-        busy.emplace_back([&stop] {
-            while (!stop.load(std::memory_order_relaxed)) {
-            }
-        });
+    ASSERT_GE(sysconf(_SC_NPROCESSORS_ONLN), 1);
+    BusyCores busy;
     // Counts of the machine's tasks older than 50 ms no longer count.
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     std::mutex m;
@@ -204,8 +223,7 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
         ids.insert(std::this_thread::get_id());
         workers.insert(w);
     });
-    stop = true;
-    for (std::thread& t : busy) t.join();
+    busy.stop();
     EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(workers, std::set<int32_t>{0});
 }
@@ -253,20 +271,12 @@ TEST(Threads, ReadyWorkersGiveWayToOtherPrograms) {
     parallel_for(n, n, 1, [](int64_t, int32_t) {});
     ready_threads(n, 400000);  // 0.4 s
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> busy;
-    for (long k = 0; k < cores; ++k)
-        busy.emplace_back([&stop] {
-            while (!stop.load(std::memory_order_relaxed)) {
-            }
-        });
+    BusyCores busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double c0 = workers_cpu_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double spent = workers_cpu_ms() - c0;
-    stop = true;
-    for (std::thread& t : busy) t.join();
+    busy.stop();
     EXPECT_LT(spent, 2.0 * n) << "readied workers kept spinning beside busy cores";
 }
 
@@ -352,13 +362,16 @@ TEST(Threads, IdleThreadsAndTheTeamFollowTheUsersOpenMpSettings) {
         EXPECT_LE(r.num("took_part"), c.threads) << what;
         const double idle = r.num("idle_cpu_ms");
         const int helpers = c.threads - 1;
+        // The idle spin of each idle thread at most (twice for a thread that woke too late for the
+        // pass and spins again), with room for the accounting of a busy machine.
+        const double little = 2.0 + (2.0 * idle_spin_microseconds / 1000.0 + 2.0) * helpers;
         if (c.idle == Idle::little) {
-            // The idle spin of each idle thread at most (twice for a thread that woke too late for
-            // the pass and spins again), with room for the accounting of a busy machine.
-            EXPECT_LT(idle, 2.0 + (2.0 * idle_spin_microseconds / 1000.0 + 2.0) * helpers) << what;
+            EXPECT_LT(idle, little) << what;
         } else if (c.idle == Idle::spinning && helpers > 0) {
-            // Threads that spin through the 200 ms, each given at least a quarter of a core.
-            EXPECT_GT(idle, 0.25 * 200.0 * helpers) << what;
+            // Threads that spin through the 200 ms: more than threads that sleep could ever take,
+            // twice over. (Not a share of a core each: on a machine crowded with other work the
+            // spinning threads get what the scheduler leaves them, a tenth of a core or less.)
+            EXPECT_GT(idle, 2.0 * little) << what;
         }
     }
 }

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,23 @@ protected:
     static void age(const fs::path& p, int hours = 1) {
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(hours));
     }
+    // A .DEM of 15" cells over half a degree (9.0 to 9.5 E, 45.0 to 45.4 N) with the heights z,
+    // written an hour ago as `name`; its path.
+    std::string half_degree_dem(const std::string& name, std::function<int16_t(int32_t, int32_t)> z) const {
+        rg_fixture::DemGrid d;
+        d.lonmin = 9.0;
+        d.lonmax = 9.5;
+        d.latmin = 45.0;
+        d.latmax = 45.4;
+        d.dlatlon = 1.0 / 240.0;
+        d.lng = 120;
+        d.larg = 96;
+        d.z = std::move(z);
+        const std::string dem = path(name).string();
+        rg_fixture::write_dem(dem, d);
+        age(dem);
+        return dem;
+    }
     // A flight over the box (its corners and centre at `alt`), in the frame of `terrain`.
     static void flight_over(const std::string& terrain, float la1, float la2, float lo1, float lo2, float alt) {
         float rxm = 0, rym = 0;
@@ -200,18 +219,8 @@ TEST_F(KeptTerrain, ProjectionPartsAreTheWholeSeries) {
 // A .DEM of 15" cells over half a degree: whole-terrain loads on 1, 3 and 8 threads, then three
 // flights whose windows overlap, the third one's window computed by the first.
 TEST_F(KeptTerrain, GridCellsAreTheCellByCellCells) {
-    rg_fixture::DemGrid d;
-    d.lonmin = 9.0;
-    d.lonmax = 9.5;
-    d.latmin = 45.0;
-    d.latmax = 45.4;
-    d.dlatlon = 1.0 / 240.0;
-    d.lng = 120;
-    d.larg = 96;
-    d.z = [](int32_t c, int32_t r) { return int16_t((c * 37 + r * 53 + c * r) % 2900 - 7); };
-    const std::string dem = path("area.DEM").string();
-    rg_fixture::write_dem(dem, d);
-    age(dem);
+    const std::string dem =
+        half_degree_dem("area.DEM", [](int32_t c, int32_t r) { return int16_t((c * 37 + r * 53 + c * r) % 2900 - 7); });
     dem_header_t h;
     ASSERT_EQ(read_dem_header(dem, h), 0);
     std::vector<int16_t> raw;
@@ -244,18 +253,8 @@ TEST_F(KeptTerrain, GridCellsAreTheCellByCellCells) {
 // A thread setting above the cores the process may run on gets those cores (as a program started on
 // a two-core machine): the load says it resampled on two threads, and the cells are the same.
 TEST_F(KeptTerrain, GridLoadTakesNoMoreThreadsThanTheCores) {
-    rg_fixture::DemGrid d;
-    d.lonmin = 9.0;
-    d.lonmax = 9.5;
-    d.latmin = 45.0;
-    d.latmax = 45.4;
-    d.dlatlon = 1.0 / 240.0;
-    d.lng = 120;
-    d.larg = 96;
-    d.z = [](int32_t c, int32_t r) { return int16_t((c * 41 + r * 29) % 2500); };
-    const std::string dem = path("two_cores.DEM").string();
-    rg_fixture::write_dem(dem, d);
-    age(dem);
+    const std::string dem =
+        half_degree_dem("two_cores.DEM", [](int32_t c, int32_t r) { return int16_t((c * 41 + r * 29) % 2500); });
     dem_header_t h;
     ASSERT_EQ(read_dem_header(dem, h), 0);
     std::vector<int16_t> raw;
