@@ -254,16 +254,14 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         redisplay(winid);
         break;
     case kAirspaceFile:
-        if (!chosen(s.change_asp)) {
-            redisplay(winid);
-            break;
-        }
-        w.store.AS_Loaded = false;
-        if (w.run.Computed) {
-            // The check's airspace states came from the former file.
-            if (w.switches.AS_Chk) w.run.PrmChng = 1;
-            load_airspace(w);
-            menu_check(w, kAirspace, w.switches.ShoAS != 0);   // a failed read turns the display off
+        if (chosen(s.change_asp)) {
+            w.store.AS_Loaded = false;
+            if (w.run.Computed) {
+                // The check's airspace states came from the former file.
+                if (w.switches.AS_Chk) w.run.PrmChng = 1;
+                load_airspace(w);
+                menu_check(w, kAirspace, w.switches.ShoAS != 0);   // a failed read turns the display off
+            }
         }
         redisplay(winid);
         break;

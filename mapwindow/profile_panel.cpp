@@ -225,7 +225,10 @@ std::string ground_contact_text(const MapWindow& w, const GroundContact& c) {
     return buf;
 }
 
-std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h) {
+namespace {
+
+// The safety marks, the route's arrival height only for a route that does not meet the ground.
+std::vector<SafetyMark> marks_of(const MapWindow& w, int sfty_g, int sfty_h, bool meets_ground) {
     std::vector<SafetyMark> out;
     const int n = route_points(w.profile), g = ground_samples(w.profile);
     if (n == 0 || g == 0) return out;
@@ -239,9 +242,14 @@ std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h)
     const Rgba mark{0.7f, 0.3f, 0};
     out.push_back({target + float(sfty_g), mark, text(float(sfty_g))});
     out.push_back({target + float(sfty_h), mark, text(float(sfty_h))});
-    if (!ground_contact(w, sfty_g, sfty_h))
-        out.push_back({final_z, profile_route_color(profile_outcome(w)), text(final_z - target)});
+    if (!meets_ground) out.push_back({final_z, profile_route_color(profile_outcome(w)), text(final_z - target)});
     return out;
+}
+
+}  // namespace
+
+std::vector<SafetyMark> safety_marks(const MapWindow& w, int sfty_g, int sfty_h) {
+    return marks_of(w, sfty_g, sfty_h, ground_contact(w, sfty_g, sfty_h).has_value());
 }
 
 std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::string& unit) {
@@ -290,8 +298,6 @@ ProfileLayout profile_layout(const MapWindow& w,
         L.texts.push_back({x, y, b.width, b.height, size, t, c, boxed});
     };
 
-    // The title in the top line, centred in the panel's 555 pixels, at the largest size that fits;
-    // the plot ends below it.
     // The title in the top line, centred in the panel's 555 pixels, at the largest size that fits,
     // 146 pixels up less its height, but never lower than the plot's top.
     float title_y = L.H, title_x0 = 0, title_x1 = 0;  // the title's box
@@ -320,7 +326,8 @@ ProfileLayout profile_layout(const MapWindow& w,
     // Distance labels centred below the axis ticks, inside the panel.
     const float zr = p.zdmax - p.zdmin;
     const float below = py(p.zdmin) - 0.08f * zr / (v.ywDmax - v.ywDmin) * L.H;
-    for (const AxisLabel& a : distance_labels(p.ddmax, w.units.FCvDis, w.units.CUnitDis)) {
+    L.axis = distance_labels(p.ddmax, w.units.FCvDis, w.units.CUnitDis);
+    for (const AxisLabel& a : L.axis) {
         const int tw = measure(12, a.text).width;
         const float x = std::clamp(px(a.d) - float(tw) / 2, 0.0f, std::max(0.0f, L.W - float(tw)));
         text(x, std::max(0.0f, below - float(th)), 12, a.text, black);
@@ -334,7 +341,8 @@ ProfileLayout profile_layout(const MapWindow& w,
         text(x, under_title(x, std::min(py(z) - float(th) / 3, L.H - float(th)), float(tw), float(th)), 12, buf, black);
     }
     // The safety marks at the right edge (inside the plot's height), their texts spread apart.
-    L.marks = safety_marks(w, w.settings.SftyG, w.settings.SftyH);
+    L.contact = ground_contact(w, w.settings.SftyG, w.settings.SftyH);
+    L.marks = marks_of(w, w.settings.SftyG, w.settings.SftyH, L.contact.has_value());
     std::vector<float> ys;
     for (const SafetyMark& m : L.marks) {
         const float y = std::clamp(py(m.z), L.y0, L.y1);
@@ -349,7 +357,6 @@ ProfileLayout profile_layout(const MapWindow& w,
     }
     // Where the route meets the ground: a cross there, and the height it lacks beside it (right of
     // the cross when there is room, else left of it), inside the plot.
-    L.contact = ground_contact(w, w.settings.SftyG, w.settings.SftyH);
     if (L.contact) {
         L.cross_x = std::clamp(px(L.contact->d), L.x0, L.x1);
         L.cross_y = std::clamp(py(L.contact->z), L.y0, L.y1);
@@ -453,7 +460,7 @@ void draw_deg(const MapWindow& w) {
     glDisable(GL_SCISSOR_TEST);
 
     // Distance ticks across the bottom axis, at every label and between them.
-    const std::vector<AxisLabel> labels = distance_labels(p.ddmax, w.units.FCvDis, w.units.CUnitDis);
+    const std::vector<AxisLabel>& labels = L.axis;
     const float zr = p.zdmax - p.zdmin;
     glColor3f(0, 0, 0);
     const float step = labels.size() > 1 ? labels[1].d - labels[0].d : 0.0f;

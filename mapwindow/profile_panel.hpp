@@ -98,8 +98,8 @@ struct AxisLabel {
 std::vector<AxisLabel> distance_labels(float dmax, float fcv_dis, const std::string& unit);
 
 // What the panel draws where, in panel pixels (origin bottom left): the plot (the frame of the
-// profile, below the title), every text with its box, the safety marks' heights and the ground
-// contact's cross. `measure` gives a text's box at a font size.
+// profile, below the title), every text with its box, the distance axis' labels, the safety marks'
+// heights and the ground contact's cross. `measure` gives a text's box at a font size.
 struct PanelText {
     float x = 0, y = 0;  // raster position: the box's bottom left corner
     int width = 0, height = 0;
@@ -112,6 +112,7 @@ struct ProfileLayout {
     float W = 0, H = 0;                    // the panel
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the plot
     std::vector<PanelText> texts;          // the title first
+    std::vector<AxisLabel> axis;           // the distance labels (their ticks are drawn with the plot)
     std::vector<SafetyMark> marks;
     std::vector<float> mark_y;  // each mark's height in the plot
     std::optional<GroundContact> contact;

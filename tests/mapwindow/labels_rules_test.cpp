@@ -109,12 +109,6 @@ protected:
         }
         d.nbzon = z;
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& c : kit_.calls)
-            if (c.rfind("draw_text ", 0) == 0) out.push_back(c.substr(c.find(' ', 10) + 1));
-        return out;
-    }
 };
 
 TEST_F(Labels, FieldNameOrElevationUnderTheCursor) {

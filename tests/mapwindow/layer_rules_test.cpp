@@ -207,22 +207,7 @@ TEST(BaroLines, MetresAndFeet) {
     EXPECT_EQ(mw::fitting_font_size(1000, [](int s) { return 10 * s; }), 16);
 }
 
-class Profile : public mw_test::WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        w.profile.np_deg = w.profile.np_gnd = 0;
-        w.profile.ty_deg = 0;
-    }
-    void route(std::initializer_list<std::array<float, 2>> pts) {
-        w.profile.np_deg = 0;
-        for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
-    }
-    void ground(std::initializer_list<std::array<float, 2>> pts) {
-        w.profile.np_gnd = 0;
-        for (auto p : pts) w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
-    }
-};
+class Profile : public mw_test::ProfileTest {};
 
 TEST_F(Profile, ExtentsAndCaps) {
     route({{0, 1500}, {10000, 1200}, {20000, 900}});

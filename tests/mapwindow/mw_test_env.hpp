@@ -2,6 +2,9 @@
 // hooks, dialogs answered from a script, the process end turned into an exception.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,13 @@ protected:
         w.services.exit_process = [](int status) { throw ProcessEnded{status}; };
     }
     void TearDown() override { kit::set_current(nullptr); }
+    // The texts drawn through the kit so far, in their order.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& c : kit_.calls)
+            if (c.rfind("draw_text ", 0) == 0) out.push_back(c.substr(c.find(' ', 10) + 1));
+        return out;
+    }
     // A window of the drawing-area size given, created and laid out as the start does.
     void open_window(int width, int height) {
         kit_.cb.reshape = [this](int id, int wd, int ht) { mw::reshape(w, id, wd, ht); };
@@ -57,6 +67,25 @@ protected:
     QuietRun quiet_;
     mw::MapWindow w;
     mw::WindowMapHooks hooks_{w};   // installed by the tests that need the computing side to reach the window
+};
+
+// A profile panel's content built by hand: the route shown and the terrain under it, each as
+// (distance, altitude) points.
+class ProfileTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        w.profile.np_deg = w.profile.np_gnd = 0;
+        w.profile.ty_deg = 0;
+    }
+    void route(std::initializer_list<std::array<float, 2>> pts) {
+        w.profile.np_deg = 0;
+        for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
+    }
+    void ground(std::initializer_list<std::array<float, 2>> pts) {
+        w.profile.np_gnd = 0;
+        for (auto p : pts) w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
+    }
 };
 
 }  // namespace mw_test

@@ -20,12 +20,10 @@ namespace {
 
 using mw::Rgba;
 
-class ProfileContact : public mw_test::WindowTest {
+class ProfileContact : public mw_test::ProfileTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        w.profile.np_deg = w.profile.np_gnd = 0;
-        w.profile.ty_deg = 0;
+        ProfileTest::SetUp();
         w.profile.na_deg = -1;
         w.input.ndeg_sel = 0;
         w.input.ManDeg = 0;
@@ -43,13 +41,8 @@ protected:
         WindowTest::TearDown();
     }
     void route(std::initializer_list<std::array<float, 2>> pts) {
-        w.profile.np_deg = 0;
-        for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
+        ProfileTest::route(pts);
         w.profile.p2deg[std::size_t(w.profile.np_deg)] = {40000, 0};  // the fix's time after the points
-    }
-    void ground(std::initializer_list<std::array<float, 2>> pts) {
-        w.profile.np_gnd = 0;
-        for (auto p : pts) w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
     }
     void manual() {
         w.input.ManDeg = 1;
@@ -76,12 +69,6 @@ protected:
         ground({{0, 600}, {4000, 700}, {8000, 1900}, {8500, 2050}, {12000, 600}, {29000, 450}});
         route({{0, 2500}, {8000, 1950}});
         escape(0);
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& c : kit_.calls)
-            if (c.rfind("draw_text ", 0) == 0) out.push_back(c.substr(c.find(' ', 10) + 1));
-        return out;
     }
     mw::ProfileLayout layout() {
         mw::deg_minmax(w.profile, mw::profile_caps_now(w));

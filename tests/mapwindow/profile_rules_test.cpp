@@ -15,12 +15,10 @@ namespace {
 
 using mw::Rgba;
 
-class ProfilePanel : public mw_test::WindowTest {
+class ProfilePanel : public mw_test::ProfileTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        w.profile.np_deg = w.profile.np_gnd = 0;
-        w.profile.ty_deg = 0;
+        ProfileTest::SetUp();
         w.profile.na_deg = -1;
         w.input.ndeg_sel = 0;
         w.settings.SftyG = 200;
@@ -33,20 +31,6 @@ protected:
         w.settings.SftyG = w.settings.SftyH = 0;
         w.settings.PrfPos = 0;
         WindowTest::TearDown();
-    }
-    void route(std::initializer_list<std::array<float, 2>> pts) {
-        w.profile.np_deg = 0;
-        for (auto p : pts) w.profile.p2deg[std::size_t(w.profile.np_deg++)] = p;
-    }
-    void ground(std::initializer_list<std::array<float, 2>> pts) {
-        w.profile.np_gnd = 0;
-        for (auto p : pts) w.profile.p2gnd[std::size_t(w.profile.np_gnd++)] = {p[0], p[1], 0, 0, 0, 0};
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& c : kit_.calls)
-            if (c.rfind("draw_text ", 0) == 0) out.push_back(c.substr(c.find(' ', 10) + 1));
-        return out;
     }
 };
 
