@@ -227,6 +227,26 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                          return p;
                      },
                      "larger than 512 MB"),
+        {"airspace file with no zone in it",
+         [&] {
+             const fs::path p = row_dir("no_zone") / "zones.txt";
+             rg_test::write_file(p, "* only a comment\n");
+             return Launch{batch(settings_with("as.ini", {{"AirspaceFile", p.string()}}), {igc}), save_report()};
+         },
+         1,
+         // The reason holds quotes: the report's field is quoted, its quotes doubled.
+         {"Warning :," + igc_name + ",\"airspace not checked: " + dir_.path().string() +
+          "/rows/no_zone/zones.txt: no zone in it (no \"\"AC\"\" line)\"\n"},
+         {"warning: " + igc_name + ": airspace not checked: " + dir_.path().string() +
+          "/rows/no_zone/zones.txt: no zone in it (no \"AC\" line)"},
+         true,
+         [&](const Outcome&) {
+             std::string summary_file = igc.string();
+             summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
+             EXPECT_NE(rg_test::read_file(summary_file)
+                           .find("(41.3%) -- airspace not checked (zones.txt: no zone in it (no \"AC\" line))"),
+                       std::string::npos);
+         }},
         {"airspace file missing, in French",
          [&] {
              return Launch{batch(settings_with("as_fr.ini", {{"AirspaceFile", (dir_.path() / "absent.txt").string()}}),
