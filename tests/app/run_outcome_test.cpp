@@ -144,6 +144,10 @@ protected:
         fs::create_directories(p);
         return p;
     }
+    // The summary the run wrote beside the demo's ridge flight.
+    std::string ridge_summary() const {
+        return rg_test::read_file(files_.igc.parent_path() / (files_.igc.stem().string() + "_SUMMARY.txt"));
+    }
     // The report's trailer: the lines after its empty line.
     std::string trailer() const {
         const std::string text = rg_test::read_file(report());
@@ -193,9 +197,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                        const auto cols = rg_test::csv_columns(data[0]);
                        ASSERT_EQ(cols.size(), 20u) << data[0];
                        for (std::size_t c = 17; c < 20; ++c) EXPECT_EQ(cols[c], "=NA()") << data[0];
-                       std::string summary_file = igc.string();
-                       summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
-                       const std::string summary = rg_test::read_file(summary_file);
+                       const std::string summary = ridge_summary();
                        EXPECT_NE(summary.find("(41.3%) -- airspace not checked (" + file->filename().string() + ": " +
                                               reason + ")"),
                                  std::string::npos)
@@ -241,11 +243,10 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
           "/rows/no_zone/zones.txt: no zone in it (no \"AC\" line)"},
          true,
          [&](const Outcome&) {
-             std::string summary_file = igc.string();
-             summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
-             EXPECT_NE(rg_test::read_file(summary_file)
-                           .find("(41.3%) -- airspace not checked (zones.txt: no zone in it (no \"AC\" line))"),
-                       std::string::npos);
+             const std::string summary = ridge_summary();
+             EXPECT_NE(summary.find("(41.3%) -- airspace not checked (zones.txt: no zone in it (no \"AC\" line))"),
+                       std::string::npos)
+                 << summary;
          }},
         {"airspace file missing, in French",
          [&] {
@@ -264,9 +265,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              const std::string tail = ";=NA();=NA();=NA()";
              EXPECT_EQ(data[0].substr(data[0].size() - tail.size()), tail) << data[0];
              EXPECT_NE(data[0].find(" 41,3%"), std::string::npos) << data[0];
-             std::string summary_file = igc.string();
-             summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
-             const std::string summary = rg_test::read_file(summary_file);
+             const std::string summary = ridge_summary();
              EXPECT_NE(summary.find("(41.3%) -- espace aérien non contrôlé (absent.txt: No such file or directory)"),
                        std::string::npos)
                  << summary;
