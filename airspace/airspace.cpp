@@ -672,6 +672,8 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
     LineStream lines;
     if (lines.open(fnam) != 0) {
+        g_info.open_error = lines.status();
+        g_info.open_why = lines.why();
         error_message_rgd(s_error, slash_safe(fnam) +
                                        (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
                                             : "/Airspace file : error opening (") +

@@ -23,6 +23,8 @@ struct AsReadInfo {
     int32_t zones_dropped_bad = 0;  // zones dropped for a bad outline
     bool zone_limit = false;     // reading stopped at the zone table's room
     bool point_limit = false;    // reading stopped at the point list's room
+    int open_error = 0;          // the errno of an airspace file that could not be opened (0: opened)
+    std::string open_why;        // and why, in words
 };
 const AsReadInfo& last_airspace_read();
 

@@ -1,8 +1,6 @@
 #include "check/airspace_read.hpp"
 
 #include "airspace/airspace.hpp"
-#include "foundation/file_read.hpp"
-#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
@@ -11,11 +9,10 @@ namespace {
 
 std::string named_file() { return trimmed(as000c.aspfile); }
 
-// Why the file gave no zone: what stopped its opening, else that no zone is in it.
-std::string unread_reason(const std::string& named) {
-    const std::string path = is_windows_path(named) ? linux_path(named) : named;
-    LineStream probe;
-    if (probe.open(path) != 0) return probe.why();
+// Why the last read gave no zone: what stopped the file's opening, else that no zone is in it.
+std::string unread_reason() {
+    const AsReadInfo& info = last_airspace_read();
+    if (info.open_error != 0) return info.open_why;
     return cmndta001.qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
 }
 
@@ -29,7 +26,7 @@ int32_t read_airspace_noted(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& 
     as_read.file = named;
     if (ok != 1 && last_airspace_read().zones_in_file == 0 && !named.empty()) {
         as_read.failed = true;
-        as_read.reason = unread_reason(named);
+        as_read.reason = unread_reason();
     }
     return ok;
 }

@@ -78,15 +78,9 @@ std::string summary_name(const std::string& infile) {
     return name;
 }
 
-// Writes a text file whole in UTF-8 through the safe writer; a failure is reported naming the file
-// (false, failure holding "<file> (<reason>)").
+// Writes a text file whole in UTF-8 (write_output_file).
 bool write_text_file(const std::string& name, const std::string& text, std::string* failure = nullptr) {
-    std::string why;
-    if (write_file_atomic(name, to_display_utf8(text), why) == 0) return true;
-    error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(name) +
-                             " (" + slash_safe(why) + ")");
-    if (failure) *failure = name + " (" + why + ")";
-    return false;
+    return write_output_file(name, to_display_utf8(text), failure);
 }
 // The label in columns 1..col-1 (cut when longer), then the value.
 std::string at_column(const std::string& label, std::size_t col, const std::string& value) {
@@ -96,6 +90,15 @@ std::string at_column(const std::string& label, std::size_t col, const std::stri
 }
 
 }  // namespace
+
+bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure) {
+    std::string why;
+    if (write_file_atomic(name, bytes, why) == 0) return true;
+    error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(name) +
+                             " (" + slash_safe(why) + ")");
+    if (failure) *failure = name + " (" + why + ")";
+    return false;
+}
 
 void report_dim(int32_t n1, int32_t n2) {
     loca02.npt_mx = n1;

@@ -105,6 +105,10 @@ private:
 // to it and says whether it was written.
 void set_batch_report(ReportFile* f);
 bool write_batch_line(const CheckOutcome& o);
+// Writes bytes as the whole file `name` through the safe writer (write_file_atomic). A failure is
+// told in a message naming the file and the reason and leaves the previous file: false, failure
+// (when given) holding "<file> (<reason>)".
+bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr);
 // The debug track profile Tracks/<flight>.csv (debug runs).
 void write_track_profile(const CheckOutcome& o);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within

@@ -3,8 +3,6 @@
 #include <string>
 
 #include "check/check_reports.hpp"
-#include "foundation/atomic_write.hpp"
-#include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
@@ -148,10 +146,5 @@ bool write_geojson(const std::string& fnam, const std::string& tnam, const FArra
     w.line("]");
     w.line("}");
 
-    std::string why;
-    if (write_file_atomic(fnam, w.text, why) == 0) return true;
-    error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(fnam) +
-                             " (" + slash_safe(why) + ")");
-    if (failure) *failure = fnam + " (" + why + ")";
-    return false;
+    return write_output_file(fnam, w.text, failure);
 }

@@ -2,7 +2,6 @@
 // fake Wine prefix, dialogs answered by a script, and what the run leaves behind (report, log, dialog
 // log, exit status).
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -66,32 +63,7 @@ Child start(const std::vector<std::string>& argv, rlim_t file_size = RLIM_INFINI
 }
 // Waits for the run, collecting what it wrote; returns its exit status.
 int finish(Child& r, std::string* out, std::string* err) {
-    std::string o, e;
-    pollfd fds[2] = {{r.out_fd, POLLIN, 0}, {r.err_fd, POLLIN, 0}};
-    int open_fds = 2;
-    while (open_fds > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) {
-                (k == 0 ? o : e).append(buf, std::size_t(n));
-            } else {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open_fds;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(r.pid, &status, 0);
-    if (out) *out = o;
-    if (err) *err = e;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return rg_test::collect_child(r.pid, r.out_fd, r.err_fd, out, err);
 }
 
 class Batch : public rg_test::ProgramFolder {

@@ -5,15 +5,12 @@
 // airspace file that cannot be read is driven by the event and dialog scripts.
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -90,29 +87,7 @@ Outcome launch(const fs::path& exe, const Launch& r) {
     }
     ::close(out[1]);
     ::close(err[1]);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open_fds = (out[0] >= 0) + 1;
-    while (open_fds > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) {
-                (k == 0 ? o.out : o.err).append(buf, std::size_t(n));
-            } else {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open_fds;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    o.status = rg_test::collect_child(pid, out[0], err[0], &o.out, &o.err);
     return o;
 }
 
@@ -169,6 +144,10 @@ protected:
         fs::create_directories(p);
         return p;
     }
+    // The summary the run wrote beside the demo's ridge flight.
+    std::string ridge_summary() const {
+        return rg_test::read_file(files_.igc.parent_path() / (files_.igc.stem().string() + "_SUMMARY.txt"));
+    }
     // The report's trailer: the lines after its empty line.
     std::string trailer() const {
         const std::string text = rg_test::read_file(report());
@@ -218,9 +197,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                        const auto cols = rg_test::csv_columns(data[0]);
                        ASSERT_EQ(cols.size(), 20u) << data[0];
                        for (std::size_t c = 17; c < 20; ++c) EXPECT_EQ(cols[c], "=NA()") << data[0];
-                       std::string summary_file = igc.string();
-                       summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
-                       const std::string summary = rg_test::read_file(summary_file);
+                       const std::string summary = ridge_summary();
                        EXPECT_NE(summary.find("(41.3%) -- airspace not checked (" + file->filename().string() + ": " +
                                               reason + ")"),
                                  std::string::npos)
@@ -252,6 +229,25 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                          return p;
                      },
                      "larger than 512 MB"),
+        {"airspace file with no zone in it",
+         [&] {
+             const fs::path p = row_dir("no_zone") / "zones.txt";
+             rg_test::write_file(p, "* only a comment\n");
+             return Launch{batch(settings_with("as.ini", {{"AirspaceFile", p.string()}}), {igc}), save_report()};
+         },
+         1,
+         // The reason holds quotes: the report's field is quoted, its quotes doubled.
+         {"Warning :," + igc_name + ",\"airspace not checked: " + dir_.path().string() +
+          "/rows/no_zone/zones.txt: no zone in it (no \"\"AC\"\" line)\"\n"},
+         {"warning: " + igc_name + ": airspace not checked: " + dir_.path().string() +
+          "/rows/no_zone/zones.txt: no zone in it (no \"AC\" line)"},
+         true,
+         [&](const Outcome&) {
+             const std::string summary = ridge_summary();
+             EXPECT_NE(summary.find("(41.3%) -- airspace not checked (zones.txt: no zone in it (no \"AC\" line))"),
+                       std::string::npos)
+                 << summary;
+         }},
         {"airspace file missing, in French",
          [&] {
              return Launch{batch(settings_with("as_fr.ini", {{"AirspaceFile", (dir_.path() / "absent.txt").string()}}),
@@ -269,9 +265,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              const std::string tail = ";=NA();=NA();=NA()";
              EXPECT_EQ(data[0].substr(data[0].size() - tail.size()), tail) << data[0];
              EXPECT_NE(data[0].find(" 41,3%"), std::string::npos) << data[0];
-             std::string summary_file = igc.string();
-             summary_file.replace(summary_file.size() - 4, 4, "_SUMMARY.txt");
-             const std::string summary = rg_test::read_file(summary_file);
+             const std::string summary = ridge_summary();
              EXPECT_NE(summary.find("(41.3%) -- espace aérien non contrôlé (absent.txt: No such file or directory)"),
                        std::string::npos)
                  << summary;

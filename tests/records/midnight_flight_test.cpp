@@ -26,17 +26,24 @@ std::vector<std::string> igc_lines(const std::string& igc) {
     return out;
 }
 
-// The IGC text with every B record's time moved by kShift, in the day (as a logger writes it).
+// The time of a B record, in seconds of the day.
+int b_time(const std::string& l) {
+    return std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2));
+}
+
+// The B record with its time moved by `by` seconds, in the day (as a logger writes it).
+std::string moved(std::string l, int by) {
+    const int t = ((b_time(l) + by) % 86400 + 86400) % 86400;
+    char hms[16];
+    std::snprintf(hms, sizeof hms, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    return l.replace(1, 6, hms);
+}
+
+// The IGC text with every B record's time moved by kShift.
 std::string shifted(const std::string& igc) {
     std::string out;
     for (std::string l : igc_lines(igc)) {
-        if (!l.empty() && l[0] == 'B') {
-            const int t = (std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2)) +
-                           kShift) % 86400;
-            char hms[16];
-            std::snprintf(hms, sizeof hms, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-            l.replace(1, 6, hms);
-        }
+        if (!l.empty() && l[0] == 'B') l = moved(l, kShift);
         out += l + "\r\n";
     }
     return out;
@@ -109,13 +116,10 @@ TEST_F(MidnightFlight, StepBackInTimeIsToldWithTheResults) {
     for (std::string l : lines) {
         ++line;
         if (!l.empty() && l[0] == 'B' && ++fix > fixes / 2) {
-            const int t = std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2)) - 600;
-            char hms[16];
-            std::snprintf(hms, sizeof hms, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-            l.replace(1, 6, hms);
+            l = moved(l, -600);
             if (step_line == 0) {
                 step_line = line;
-                at = std::string(hms).substr(0, 2) + ":" + std::string(hms).substr(2, 2) + ":" + std::string(hms).substr(4, 2);
+                at = l.substr(1, 2) + ":" + l.substr(3, 2) + ":" + l.substr(5, 2);
             }
         }
         text += l + "\r\n";

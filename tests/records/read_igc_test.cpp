@@ -506,33 +506,21 @@ TEST_F(ReadIgc, ImpossibleOrCutShortFixesAreSkipped) {
         EXPECT_NE(env.log().find(std::string("B record skipped (") + c.why + ")"), std::string::npos) << env.log();
     }
     // The edges themselves are fixes (each a flight of its own: no track joins the poles and the
-    // equator in a second).
-    struct Edge {
+    // equator in a second), and 60.000 minutes, a logger's rounding, is the next whole degree (with
+    // LAD/LOD digits too, below).
+    struct Fix {
         std::string line;
         float lat, lon;
-    } const edges[] = {
+    } const fixes[] = {
         {brec(23, 59, 59, "9000000N", "18000000W"), 90.0f, -180.0f},
         {brec(0, 0, 0, "0000000S", "18000000E"), 0.0f, 180.0f},
         {brec(0, 0, 0, "9000000S", "00000000E"), -90.0f, 0.0f},
-    };
-    Read r;
-    for (const Edge& e : edges) {
-        SCOPED_TRACE(e.line);
-        r = read_text(lines({e.line}));
-        ASSERT_EQ(r.nrec, 1);
-        EXPECT_FLOAT_EQ(r.ppp(1, 1), e.lat);
-        EXPECT_FLOAT_EQ(r.ppp(2, 1), e.lon);
-    }
-    // 60.000 minutes, a logger's rounding, is the next whole degree (with LAD/LOD digits too).
-    struct Sixty {
-        std::string line;
-        float lat, lon;
-    } const sixty[] = {
         {brec(10, 0, 0, "4530000N", "01460000E"), 45.5f, 15.0f},
         {brec(10, 0, 0, "4560000S", "00930000W"), -46.0f, -9.5f},
         {brec(10, 0, 0, "8960000N", "17960000E"), 90.0f, 180.0f},
     };
-    for (const Sixty& c : sixty) {
+    Read r;
+    for (const Fix& c : fixes) {
         SCOPED_TRACE(c.line);
         r = read_text(lines({c.line}));
         ASSERT_EQ(r.nrec, 1);

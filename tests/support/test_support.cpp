@@ -1,5 +1,6 @@
 #include "support/test_support.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <sstream>
 
+#include <poll.h>
 #include <spawn.h>
 #include <grp.h>
 #include <sys/wait.h>
@@ -140,6 +142,35 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (out) *out = collected;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int collect_child(pid_t pid, int out_fd, int err_fd, std::string* out, std::string* err) {
+    std::string o, e;
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    int open_fds = (out_fd >= 0) + (err_fd >= 0);
+    while (open_fds > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                (k == 0 ? o : e).append(buf, std::size_t(n));
+            } else {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (out) *out = o;
+    if (err) *err = e;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 namespace rg_test {
@@ -76,6 +78,12 @@ std::string rgprobe_path();
 // Runs a program with an argument vector and returns its exit status; standard output and error are
 // collected into *out when given.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Reads a started child's standard output and standard error from the read ends of their pipes
+// (out_fd -1: no output pipe to read) until both are closed, closes them, and waits for the child.
+// Returns its exit status (128 + the signal when a signal ended it); what it wrote goes to *out and
+// *err when given.
+int collect_child(pid_t pid, int out_fd, int err_fd, std::string* out = nullptr, std::string* err = nullptr);
 
 // Runs body in a child process as a user who is not root (uid and gid 65534 when the tests run as
 // root), so that folder permissions hold as they do for a pilot; the child's exit status (body's
