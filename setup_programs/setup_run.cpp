@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -209,24 +208,12 @@ void list_settings(const SettingsDoc& doc, bool fr) {
     }
 }
 
-// One line typed on the terminal, read byte by byte so that nothing after it is taken from a
-// standard input the editor shares with the program that started it; no value at the end of input.
+// One line typed on the terminal after the prompt (read as the console dialogs read it, so that
+// nothing after it is taken from a standard input the editor shares with the program that started
+// it); no value at the end of input.
 std::optional<std::string> terminal_line(const std::string& prompt) {
     std::cerr << to_display_utf8(prompt) << std::flush;
-    std::string line;
-    for (;;) {
-        char c;
-        const ssize_t n = ::read(0, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (line.empty()) return std::nullopt;
-            break;
-        }
-        if (c == '\n') break;
-        line += c;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return read_stdin_line();
 }
 
 void terminal_say(const std::string& text) { std::cerr << to_display_utf8(text) << "\n" << std::flush; }
