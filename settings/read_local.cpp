@@ -862,10 +862,6 @@ std::vector<std::string_view> settings_read_keys() {
     return keys;
 }
 
-int32_t apply_settings_line(const std::string& key, const std::string& value) {
-    return check_settings_line(key, value).status;
-}
-
 SettingsValueCheck check_settings_line(const std::string& key, const std::string& value) {
     Reader r;
     r.file = "-";

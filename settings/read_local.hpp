@@ -123,10 +123,9 @@ struct SettingsValueCheck {
 std::string settings_value_note(const SettingsValueCheck& c);
 
 // Applies one key and value as a line of a settings file would be applied (to the settings records,
-// in the unit system in force): 0 when applied or ignored, non-zero when the value cannot be read.
-// The settings editor checks the values it is about to save with it.
-int32_t apply_settings_line(const std::string& key, const std::string& value);
-// The same, with how the value was taken.
+// in the unit system in force), and says how the value was taken (status 0 when applied or ignored,
+// non-zero when the value cannot be read). The settings editor checks the values it is about to save
+// with it.
 SettingsValueCheck check_settings_line(const std::string& key, const std::string& value);
 
 // The text left after the number a single-number value starts with (blanks around it trimmed): ""
