@@ -834,11 +834,9 @@ void no_web_name_warning(const std::string& file, const std::string& url) {
 // saying what it did instead.
 void taken_line_warning(const std::string& file, int nline, const std::string& line, const SettingsValueCheck& c) {
     const bool fr = cmndta001.qfr;
-    std::string what;
-    if (c.use == ValueUse::ignored)
-        what = fr ? "ignorée (" + c.reason + ") : le réglage garde sa valeur" : "ignored (" + c.reason + "): the setting keeps its value";
-    else
-        what = fr ? "prise comme " + c.used + " (" + c.reason + ")" : "used as " + c.used + " (" + c.reason + ")";
+    const std::string what = c.use == ValueUse::ignored ? settings_value_note(c)
+                             : fr ? "prise comme " + c.used + " (" + c.reason + ")"
+                                  : "used as " + c.used + " (" + c.reason + ")";
     const std::string text =
         file + (fr ? " ligne " : " line ") + std::to_string(nline) + (fr ? " : " : ": ") + line + (fr ? " : " : ": ") + what;
     console_free(text);
