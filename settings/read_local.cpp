@@ -87,7 +87,7 @@ void misread(Reader& r, const std::string& used, const std::string& en, const st
 void trailing(Reader& r, std::string_view v, const std::vector<std::string_view>& unit_words, const std::string& used) {
     const std::string rest = text_after_number(v, unit_words);
     if (rest.empty()) return;
-    const bool comma = rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9';
+    const bool comma = starts_decimal_comma(rest);
     misread(r, used,
             "\"" + rest + "\" after the number is not read" + (comma ? " (the decimal point is written '.')" : ""),
             "« " + rest + " » après le nombre n'est pas lu" + (comma ? " (la virgule décimale s'écrit « . »)" : ""));
@@ -885,6 +885,8 @@ const SettingsBound* settings_bound(std::string_view key) {
         if (b.key == key) return &b;
     return nullptr;
 }
+
+bool starts_decimal_comma(std::string_view rest) { return rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9'; }
 
 std::string text_after_number(std::string_view value, const std::vector<std::string_view>& unit_words) {
     std::string_view v = value;

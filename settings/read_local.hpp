@@ -132,3 +132,6 @@ SettingsValueCheck check_settings_line(const std::string& key, const std::string
 // when the value is one number, optionally followed by one of the unit words `units` (any case),
 // and nothing else. "30,5" leaves ",5"; "300 m" with the unit m leaves "".
 std::string text_after_number(std::string_view value, const std::vector<std::string_view>& units = {});
+// Whether that text is a decimal comma and the digits after it ("30,5" leaves ",5"): the reader and
+// the editors then say that the decimal point is written '.'.
+bool starts_decimal_comma(std::string_view rest);
