@@ -71,10 +71,8 @@ const std::vector<SettingsBound> kBounds = {
     {"Airspace_Margin", 25.0f, kOpen, kNone, false, "km"},
 };
 
-std::string num_text(float x) { return trim_decimals(fmt_f(x, 16, 4)); }
-std::string with_unit(float x, std::string_view unit) {
-    return num_text(x) + (unit.empty() ? std::string() : (unit == "%" ? "" : " ") + std::string(unit));
-}
+std::string num_text(float x) { return settings_number_text(x); }
+std::string with_unit(float x, std::string_view unit) { return settings_number_text(x, unit); }
 
 // The line's value is taken otherwise than it is written.
 void misread(Reader& r, const std::string& used, const std::string& en, const std::string& fr) {
@@ -879,6 +877,11 @@ std::string settings_value_note(const SettingsValueCheck& c) {
 }
 
 const std::vector<SettingsBound>& settings_bounds() { return kBounds; }
+
+std::string settings_number_text(float x, std::string_view unit) {
+    const std::string n = trim_decimals(fmt_f(x, 16, 4));
+    return unit.empty() ? n : n + (unit == "%" ? "" : " ") + std::string(unit);
+}
 
 const SettingsBound* settings_bound(std::string_view key) {
     for (const SettingsBound& b : kBounds)

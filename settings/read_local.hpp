@@ -101,6 +101,9 @@ struct SettingsBound {
 // The table, in the reader's key order; nullptr for a key without bounds.
 const std::vector<SettingsBound>& settings_bounds();
 const SettingsBound* settings_bound(std::string_view key);
+// A number of the settings as the reader's messages and the editor's hints write it, with its unit
+// when one is given: "600 s", "1000 m", "10%" (no blank before a percent sign), "2.5".
+std::string settings_number_text(float x, std::string_view unit = {});
 
 // How the reader took one value.
 enum class ValueUse {

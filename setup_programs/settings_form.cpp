@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "foundation/file_read.hpp"
-#include "foundation/numtext.hpp"
 #include "settings/settings_file.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -227,15 +226,14 @@ std::string field_hint(std::string_view key, Form f, std::string_view units, boo
     std::string h = form_hint(f, units, fr);
     const SettingsBound* b = settings_bound(key);
     if (!b) return h;
-    auto num = [](float x) { return trim_decimals(fmt_f(x, 16, 4)); };
-    const std::string unit = b->unit.empty() ? std::string() : (b->unit == "%" ? "" : " ") + std::string(b->unit);
     const bool lo = b->lo != std::numeric_limits<float>::lowest(), hi = b->hi != std::numeric_limits<float>::max();
     std::string range;
-    if (lo && hi) range = num(b->lo) + ".." + num(b->hi) + unit;
-    else if (lo) range = (fr ? "au moins " : "at least ") + num(b->lo) + unit;
-    else if (hi) range = (fr ? "au plus " : "at most ") + num(b->hi) + unit;
+    if (lo && hi) range = settings_number_text(b->lo) + ".." + settings_number_text(b->hi, b->unit);
+    else if (lo) range = (fr ? "au moins " : "at least ") + settings_number_text(b->lo, b->unit);
+    else if (hi) range = (fr ? "au plus " : "at most ") + settings_number_text(b->hi, b->unit);
     else if (b->ignored_below != std::numeric_limits<float>::lowest())
-        range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) + num(b->ignored_below) + unit;
+        range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) +
+                settings_number_text(b->ignored_below, b->unit);
     return range.empty() ? h : h + (h.empty() ? "" : ", ") + range;
 }
 
