@@ -369,22 +369,28 @@ int SettingsDoc::find_label(std::string_view label) const {
 
 namespace {
 
-// The reader's own check of a value, in the unit system the document selects. A CupFile line is
-// checked against an empty list, so that the check never meets the reader's limit of ten entries.
-SettingsValueCheck reader_check(const Field& f, const std::string& units, bool fr) {
+// The reader's own check of a value, in the unit system the document selects, and what the user is
+// told of it in the language chosen. A CupFile line is checked against an empty list, so that the
+// check never meets the reader's limit of ten entries.
+struct ReaderView {
+    SettingsValueCheck check;
+    std::string note;  // settings_value_note of the check
+};
+ReaderView reader_check(const Field& f, const std::string& units, bool fr) {
     const bool was_fr = cmndta001.qfr;
     cmndta001.qfr = fr;
     init_units();
     set_units("Units", units);
     loca00.nbcup = 0;
-    SettingsValueCheck c = check_settings_line(f.key, f.value);
+    ReaderView r{check_settings_line(f.key, f.value), {}};
+    r.note = settings_value_note(r.check);
     cmndta001.qfr = was_fr;
-    return c;
+    return r;
 }
 
-}  // namespace
-
-std::string SettingsDoc::problem(const Field& f, bool fr) const {
+// Why the field's value cannot be saved ("" when it can); when it can, *note (if given) receives
+// what the program will do with it. One reader check serves both.
+std::string value_problem(const Field& f, const std::string& units, bool fr, std::string* note) {
     const std::string& v = f.value;
     for (unsigned char c : v)
         if (c < 0x20 && c != '\t') return fr ? "caractère de contrôle dans la valeur" : "control character in the value";
@@ -398,21 +404,22 @@ std::string SettingsDoc::problem(const Field& f, bool fr) const {
                       : "a value is needed (without one the program keeps the value it has)";
         return {};
     }
-    const SettingsValueCheck c = reader_check(f, units(), fr);
-    if (c.status != 0) return fr ? "valeur illisible" : "value cannot be read";
+    const ReaderView r = reader_check(f, units, fr);
+    if (r.check.status != 0) return fr ? "valeur illisible" : "value cannot be read";
     // What the user types must be read as typed; a line of the file left as it is keeps its note
     // and does not stop the saving of other changes.
-    if (c.use == ValueUse::misread && f.edited()) return c.reason;
+    if (r.check.use == ValueUse::misread && f.edited()) return r.check.reason;
+    if (note) *note = r.note;
     return {};
 }
 
+}  // namespace
+
+std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_problem(f, units(), fr, nullptr); }
+
 std::string SettingsDoc::note(const Field& f, bool fr) const {
-    if (f.value.empty() || !problem(f, fr).empty()) return {};
-    const SettingsValueCheck c = reader_check(f, units(), fr);
-    const bool was_fr = cmndta001.qfr;
-    cmndta001.qfr = fr;
-    const std::string n = settings_value_note(c);
-    cmndta001.qfr = was_fr;
+    std::string n;
+    value_problem(f, units(), fr, &n);
     return n;
 }
 
