@@ -388,40 +388,41 @@ ReaderView reader_check(const Field& f, const std::string& units, bool fr) {
     return r;
 }
 
-// Why the field's value cannot be saved ("" when it can); when it can, *note (if given) receives
-// what the program will do with it. One reader check serves both.
-std::string value_problem(const Field& f, const std::string& units, bool fr, std::string* note) {
+// What the editor says of a field's value: why it cannot be saved ("" when it can) and, when it
+// can, what the program will do with it. One reader check serves both.
+struct ValueView {
+    std::string problem;
+    std::string note;
+};
+ValueView value_view(const Field& f, const std::string& units, bool fr) {
     const std::string& v = f.value;
     for (unsigned char c : v)
-        if (c < 0x20 && c != '\t') return fr ? "caractère de contrôle dans la valeur" : "control character in the value";
+        if (c < 0x20 && c != '\t')
+            return {fr ? "caractère de contrôle dans la valeur" : "control character in the value", {}};
     if (f.key.size() + 1 + v.size() > kLineMax)
-        return fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters";
+        return {fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters", {}};
     if (v.empty()) {
         // The reader skips an empty value: the running program would keep the value it has. Only a
         // file name, a list or the window's place may be emptied (it then takes its start-up value).
         if (!f.original.empty() && !settings_key_clearable(f.key))
-            return fr ? "une valeur est nécessaire (sans valeur, le programme garde celle qu'il a)"
-                      : "a value is needed (without one the program keeps the value it has)";
+            return {fr ? "une valeur est nécessaire (sans valeur, le programme garde celle qu'il a)"
+                       : "a value is needed (without one the program keeps the value it has)",
+                    {}};
         return {};
     }
     const ReaderView r = reader_check(f, units, fr);
-    if (r.check.status != 0) return fr ? "valeur illisible" : "value cannot be read";
+    if (r.check.status != 0) return {fr ? "valeur illisible" : "value cannot be read", {}};
     // What the user types must be read as typed; a line of the file left as it is keeps its note
     // and does not stop the saving of other changes.
-    if (r.check.use == ValueUse::misread && f.edited()) return r.check.reason;
-    if (note) *note = r.note;
-    return {};
+    if (r.check.use == ValueUse::misread && f.edited()) return {r.check.reason, {}};
+    return {{}, r.note};
 }
 
 }  // namespace
 
-std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_problem(f, units(), fr, nullptr); }
+std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_view(f, units(), fr).problem; }
 
-std::string SettingsDoc::note(const Field& f, bool fr) const {
-    std::string n;
-    value_problem(f, units(), fr, &n);
-    return n;
-}
+std::string SettingsDoc::note(const Field& f, bool fr) const { return value_view(f, units(), fr).note; }
 
 std::vector<int> SettingsDoc::invalid(bool fr) const {
     std::vector<int> bad;
