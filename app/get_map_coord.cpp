@@ -86,8 +86,7 @@ int32_t get_map_coord() {
             error_box(fr ? "La zone rendue par l'éditeur de zone est inutilisable : pas de téléchargement./" + why
                          : "The area returned by the map-area editor cannot be used: nothing is downloaded./" + why);
             result = 0;
-        } else if (setup::MapArea flight{mapmap02.min_lat, mapmap02.max_lat, mapmap02.min_lon, mapmap02.max_lon, "", false};
-                   again && !(why = setup::map_area_warning(a, flight, fr)).empty()) {
+        } else if (again && !(why = setup::map_area_warning(a, box, fr)).empty()) {
             // The second area for this flight must serve it: a third round is not asked.
             console_free("map setup: " + why);
             error_box(fr ? "Le terrain déjà téléchargé ne couvre pas ce vol, et la nouvelle zone non plus : pas de "

@@ -71,10 +71,8 @@ const std::vector<SettingsBound> kBounds = {
     {"Airspace_Margin", 25.0f, kOpen, kNone, false, "km"},
 };
 
-std::string num_text(float x) { return trim_decimals(fmt_f(x, 16, 4)); }
-std::string with_unit(float x, std::string_view unit) {
-    return num_text(x) + (unit.empty() ? std::string() : (unit == "%" ? "" : " ") + std::string(unit));
-}
+std::string num_text(float x) { return settings_number_text(x); }
+std::string with_unit(float x, std::string_view unit) { return settings_number_text(x, unit); }
 
 // The line's value is taken otherwise than it is written.
 void misread(Reader& r, const std::string& used, const std::string& en, const std::string& fr) {
@@ -87,7 +85,7 @@ void misread(Reader& r, const std::string& used, const std::string& en, const st
 void trailing(Reader& r, std::string_view v, const std::vector<std::string_view>& unit_words, const std::string& used) {
     const std::string rest = text_after_number(v, unit_words);
     if (rest.empty()) return;
-    const bool comma = rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9';
+    const bool comma = starts_decimal_comma(rest);
     misread(r, used,
             "\"" + rest + "\" after the number is not read" + (comma ? " (the decimal point is written '.')" : ""),
             "« " + rest + " » après le nombre n'est pas lu" + (comma ? " (la virgule décimale s'écrit « . »)" : ""));
@@ -834,11 +832,9 @@ void no_web_name_warning(const std::string& file, const std::string& url) {
 // saying what it did instead.
 void taken_line_warning(const std::string& file, int nline, const std::string& line, const SettingsValueCheck& c) {
     const bool fr = cmndta001.qfr;
-    std::string what;
-    if (c.use == ValueUse::ignored)
-        what = fr ? "ignorée (" + c.reason + ") : le réglage garde sa valeur" : "ignored (" + c.reason + "): the setting keeps its value";
-    else
-        what = fr ? "prise comme " + c.used + " (" + c.reason + ")" : "used as " + c.used + " (" + c.reason + ")";
+    const std::string what = c.use == ValueUse::ignored ? settings_value_note(c)
+                             : fr ? "prise comme " + c.used + " (" + c.reason + ")"
+                                  : "used as " + c.used + " (" + c.reason + ")";
     const std::string text =
         file + (fr ? " ligne " : " line ") + std::to_string(nline) + (fr ? " : " : ": ") + line + (fr ? " : " : ": ") + what;
     console_free(text);
@@ -862,10 +858,6 @@ std::vector<std::string_view> settings_read_keys() {
     return keys;
 }
 
-int32_t apply_settings_line(const std::string& key, const std::string& value) {
-    return check_settings_line(key, value).status;
-}
-
 SettingsValueCheck check_settings_line(const std::string& key, const std::string& value) {
     Reader r;
     r.file = "-";
@@ -886,11 +878,18 @@ std::string settings_value_note(const SettingsValueCheck& c) {
 
 const std::vector<SettingsBound>& settings_bounds() { return kBounds; }
 
+std::string settings_number_text(float x, std::string_view unit) {
+    const std::string n = trim_decimals(fmt_f(x, 16, 4));
+    return unit.empty() ? n : n + (unit == "%" ? "" : " ") + std::string(unit);
+}
+
 const SettingsBound* settings_bound(std::string_view key) {
     for (const SettingsBound& b : kBounds)
         if (b.key == key) return &b;
     return nullptr;
 }
+
+bool starts_decimal_comma(std::string_view rest) { return rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9'; }
 
 std::string text_after_number(std::string_view value, const std::vector<std::string_view>& unit_words) {
     std::string_view v = value;

@@ -101,6 +101,9 @@ struct SettingsBound {
 // The table, in the reader's key order; nullptr for a key without bounds.
 const std::vector<SettingsBound>& settings_bounds();
 const SettingsBound* settings_bound(std::string_view key);
+// A number of the settings as the reader's messages and the editor's hints write it, with its unit
+// when one is given: "600 s", "1000 m", "10%" (no blank before a percent sign), "2.5".
+std::string settings_number_text(float x, std::string_view unit = {});
 
 // How the reader took one value.
 enum class ValueUse {
@@ -123,13 +126,15 @@ struct SettingsValueCheck {
 std::string settings_value_note(const SettingsValueCheck& c);
 
 // Applies one key and value as a line of a settings file would be applied (to the settings records,
-// in the unit system in force): 0 when applied or ignored, non-zero when the value cannot be read.
-// The settings editor checks the values it is about to save with it.
-int32_t apply_settings_line(const std::string& key, const std::string& value);
-// The same, with how the value was taken.
+// in the unit system in force), and says how the value was taken (status 0 when applied or ignored,
+// non-zero when the value cannot be read). The settings editor checks the values it is about to save
+// with it.
 SettingsValueCheck check_settings_line(const std::string& key, const std::string& value);
 
 // The text left after the number a single-number value starts with (blanks around it trimmed): ""
 // when the value is one number, optionally followed by one of the unit words `units` (any case),
 // and nothing else. "30,5" leaves ",5"; "300 m" with the unit m leaves "".
 std::string text_after_number(std::string_view value, const std::vector<std::string_view>& units = {});
+// Whether that text is a decimal comma and the digits after it ("30,5" leaves ",5"): the reader and
+// the editors then say that the decimal point is written '.'.
+bool starts_decimal_comma(std::string_view rest);

@@ -120,10 +120,10 @@ std::string read_degrees(const std::string& text, double& x, bool fr) {
     const std::string rest = text_after_number(t);
     if (t.empty() || rest == t) return fr ? "nombre illisible" : "not a number";
     if (!rest.empty()) {
-        const bool comma = rest.size() > 1 && rest[0] == ',' && rest[1] >= '0' && rest[1] <= '9';
-        if (comma)
-            return fr ? "la virgule décimale s'écrit « . » : " + t.substr(0, t.size() - rest.size()) + "." + rest.substr(1)
-                      : "the decimal point is written '.': " + t.substr(0, t.size() - rest.size()) + "." + rest.substr(1);
+        if (starts_decimal_comma(rest)) {
+            const std::string with_point = t.substr(0, t.size() - rest.size()) + "." + rest.substr(1);
+            return (fr ? "la virgule décimale s'écrit « . » : " : "the decimal point is written '.': ") + with_point;
+        }
         return fr ? "« " + rest + " » après le nombre" : "\"" + rest + "\" after the number";
     }
     double y = 0;

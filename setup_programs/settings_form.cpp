@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "foundation/file_read.hpp"
-#include "foundation/numtext.hpp"
 #include "settings/settings_file.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
@@ -227,15 +226,14 @@ std::string field_hint(std::string_view key, Form f, std::string_view units, boo
     std::string h = form_hint(f, units, fr);
     const SettingsBound* b = settings_bound(key);
     if (!b) return h;
-    auto num = [](float x) { return trim_decimals(fmt_f(x, 16, 4)); };
-    const std::string unit = b->unit.empty() ? std::string() : (b->unit == "%" ? "" : " ") + std::string(b->unit);
     const bool lo = b->lo != std::numeric_limits<float>::lowest(), hi = b->hi != std::numeric_limits<float>::max();
     std::string range;
-    if (lo && hi) range = num(b->lo) + ".." + num(b->hi) + unit;
-    else if (lo) range = (fr ? "au moins " : "at least ") + num(b->lo) + unit;
-    else if (hi) range = (fr ? "au plus " : "at most ") + num(b->hi) + unit;
+    if (lo && hi) range = settings_number_text(b->lo) + ".." + settings_number_text(b->hi, b->unit);
+    else if (lo) range = (fr ? "au moins " : "at least ") + settings_number_text(b->lo, b->unit);
+    else if (hi) range = (fr ? "au plus " : "at most ") + settings_number_text(b->hi, b->unit);
     else if (b->ignored_below != std::numeric_limits<float>::lowest())
-        range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) + num(b->ignored_below) + unit;
+        range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) +
+                settings_number_text(b->ignored_below, b->unit);
     return range.empty() ? h : h + (h.empty() ? "" : ", ") + range;
 }
 
@@ -371,52 +369,60 @@ int SettingsDoc::find_label(std::string_view label) const {
 
 namespace {
 
-// The reader's own check of a value, in the unit system the document selects. A CupFile line is
-// checked against an empty list, so that the check never meets the reader's limit of ten entries.
-SettingsValueCheck reader_check(const Field& f, const std::string& units, bool fr) {
+// The reader's own check of a value, in the unit system the document selects, and what the user is
+// told of it in the language chosen. A CupFile line is checked against an empty list, so that the
+// check never meets the reader's limit of ten entries.
+struct ReaderView {
+    SettingsValueCheck check;
+    std::string note;  // settings_value_note of the check
+};
+ReaderView reader_check(const Field& f, const std::string& units, bool fr) {
     const bool was_fr = cmndta001.qfr;
     cmndta001.qfr = fr;
     init_units();
     set_units("Units", units);
     loca00.nbcup = 0;
-    SettingsValueCheck c = check_settings_line(f.key, f.value);
+    ReaderView r{check_settings_line(f.key, f.value), {}};
+    r.note = settings_value_note(r.check);
     cmndta001.qfr = was_fr;
-    return c;
+    return r;
 }
 
-}  // namespace
-
-std::string SettingsDoc::problem(const Field& f, bool fr) const {
+// What the editor says of a field's value: why it cannot be saved ("" when it can) and, when it
+// can, what the program will do with it. One reader check serves both.
+struct ValueView {
+    std::string problem;
+    std::string note;
+};
+ValueView value_view(const Field& f, const std::string& units, bool fr) {
     const std::string& v = f.value;
     for (unsigned char c : v)
-        if (c < 0x20 && c != '\t') return fr ? "caractère de contrôle dans la valeur" : "control character in the value";
+        if (c < 0x20 && c != '\t')
+            return {fr ? "caractère de contrôle dans la valeur" : "control character in the value", {}};
     if (f.key.size() + 1 + v.size() > kLineMax)
-        return fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters";
+        return {fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters", {}};
     if (v.empty()) {
         // The reader skips an empty value: the running program would keep the value it has. Only a
         // file name, a list or the window's place may be emptied (it then takes its start-up value).
         if (!f.original.empty() && !settings_key_clearable(f.key))
-            return fr ? "une valeur est nécessaire (sans valeur, le programme garde celle qu'il a)"
-                      : "a value is needed (without one the program keeps the value it has)";
+            return {fr ? "une valeur est nécessaire (sans valeur, le programme garde celle qu'il a)"
+                       : "a value is needed (without one the program keeps the value it has)",
+                    {}};
         return {};
     }
-    const SettingsValueCheck c = reader_check(f, units(), fr);
-    if (c.status != 0) return fr ? "valeur illisible" : "value cannot be read";
+    const ReaderView r = reader_check(f, units, fr);
+    if (r.check.status != 0) return {fr ? "valeur illisible" : "value cannot be read", {}};
     // What the user types must be read as typed; a line of the file left as it is keeps its note
     // and does not stop the saving of other changes.
-    if (c.use == ValueUse::misread && f.edited()) return c.reason;
-    return {};
+    if (r.check.use == ValueUse::misread && f.edited()) return {r.check.reason, {}};
+    return {{}, r.note};
 }
 
-std::string SettingsDoc::note(const Field& f, bool fr) const {
-    if (f.value.empty() || !problem(f, fr).empty()) return {};
-    const SettingsValueCheck c = reader_check(f, units(), fr);
-    const bool was_fr = cmndta001.qfr;
-    cmndta001.qfr = fr;
-    const std::string n = settings_value_note(c);
-    cmndta001.qfr = was_fr;
-    return n;
-}
+}  // namespace
+
+std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_view(f, units(), fr).problem; }
+
+std::string SettingsDoc::note(const Field& f, bool fr) const { return value_view(f, units(), fr).note; }
 
 std::vector<int> SettingsDoc::invalid(bool fr) const {
     std::vector<int> bad;

@@ -1,6 +1,6 @@
 // What the settings editor edits: the lines of one settings file, and one field for every key the
 // settings reader knows (settings_read_keys), in the reader's order and groups. A value is checked
-// the way the reader checks it (apply_settings_line): a value the reader would refuse cannot be
+// the way the reader checks it (check_settings_line): a value the reader would refuse cannot be
 // saved. Saving changes only the lines of the fields that were edited; every other line (comments,
 // unknown keys, lines of the other program mode) is written back byte for byte.
 #pragma once

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +174,8 @@ std::string notes_text(const SettingsDoc& doc, bool fr) {
 struct SetResult {
     std::string why;   // why it was not taken ("" when taken)
     std::string note;  // what the program will do with the value taken ("" when it uses it as written)
+    // What the log says after the line given: " -> " and the reason or the note, if any.
+    std::string log_tail() const { return (why.empty() ? "" : " -> " + why) + (note.empty() ? "" : " -> " + note); }
 };
 
 // Puts one "NAME=VALUE" into the document.
@@ -209,24 +210,12 @@ void list_settings(const SettingsDoc& doc, bool fr) {
     }
 }
 
-// One line typed on the terminal, read byte by byte so that nothing after it is taken from a
-// standard input the editor shares with the program that started it; no value at the end of input.
+// One line typed on the terminal after the prompt (read as the console dialogs read it, so that
+// nothing after it is taken from a standard input the editor shares with the program that started
+// it); no value at the end of input.
 std::optional<std::string> terminal_line(const std::string& prompt) {
     std::cerr << to_display_utf8(prompt) << std::flush;
-    std::string line;
-    for (;;) {
-        char c;
-        const ssize_t n = ::read(0, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (line.empty()) return std::nullopt;
-            break;
-        }
-        if (c == '\n') break;
-        line += c;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return read_stdin_line();
 }
 
 void terminal_say(const std::string& text) { std::cerr << to_display_utf8(text) << "\n" << std::flush; }
@@ -261,7 +250,7 @@ int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, SetupL
             const std::optional<std::string> ans = terminal_line("> ");
             if (!ans || trimmed(left_adjust(*ans)).empty()) break;
             const SetResult r = set_setting(doc, *ans, fr);
-            log.line("input " + *ans + (r.why.empty() ? "" : " -> " + r.why) + (r.note.empty() ? "" : " -> " + r.note));
+            log.line("input " + *ans + r.log_tail());
             if (!r.why.empty()) terminal_say((fr ? "  refusé : " : "  refused: ") + r.why);
             else if (!r.note.empty()) terminal_say("  " + r.note);
         }
@@ -309,7 +298,7 @@ int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, SetupLo
             std::optional<std::string> ans = tinyfd_inputBox(title, prompt, "");
             if (!ans || trimmed(left_adjust(*ans)).empty()) break;
             const SetResult r = set_setting(doc, *ans, fr);
-            log.line("input " + *ans + (r.why.empty() ? "" : " -> " + r.why) + (r.note.empty() ? "" : " -> " + r.note));
+            log.line("input " + *ans + r.log_tail());
             if (!r.why.empty()) error_box(title, r.why);
         }
         if (!doc.changed()) {
@@ -345,7 +334,7 @@ int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr
     for (const Answer& a : answers) {
         if (a.verb == "set") {
             const SetResult r = set_setting(doc, a.arg, fr);
-            log.line("set " + a.arg + (r.why.empty() ? "" : " -> " + r.why) + (r.note.empty() ? "" : " -> " + r.note));
+            log.line("set " + a.arg + r.log_tail());
             if (!r.why.empty()) error_box(settings_title(fr), r.why);
         } else if (a.verb == "expect") {
             const std::size_t eq = a.arg.find('=');
@@ -386,9 +375,16 @@ int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr
 
 std::string map_title(bool fr) { return fr ? "Rangeguard - Zone à télécharger" : "Rangeguard - Area to download"; }
 
+std::string degrees_text(double x) { return trim_decimals(fmt_f(x, 16, 4)); }
+
 std::string limits_text(const MapArea& a) {
-    return trim_decimals(fmt_f(a.lat_min, 16, 4)) + ", " + trim_decimals(fmt_f(a.lat_max, 16, 4)) + ", " +
-           trim_decimals(fmt_f(a.lon_min, 16, 4)) + ", " + trim_decimals(fmt_f(a.lon_max, 16, 4));
+    return degrees_text(a.lat_min) + ", " + degrees_text(a.lat_max) + ", " + degrees_text(a.lon_min) + ", " +
+           degrees_text(a.lon_max);
+}
+
+// The log line of an area chosen.
+std::string area_log_text(const MapArea& a) {
+    return "area " + limits_text(a) + " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0");
 }
 
 // Puts one "NAME=VALUE" into the area; "" or why it was not taken.
@@ -501,7 +497,7 @@ int map_dialogs(MapArea& area, const MapArea& box, const std::string& path, cons
             return kSetupProblem;
         }
         area = a;
-        log.line("area " + limits_text(a) + " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0"));
+        log.line(area_log_text(a));
         return 1;
     }
 }
@@ -511,9 +507,9 @@ int map_dialogs(MapArea& area, const MapArea& box, const std::string& path, cons
 int map_terminal(MapArea& area, const MapArea& box, const std::string& path, const std::string& downloads, bool fr,
                  SetupLog& log) {
     terminal_say(map_title(fr));
-    terminal_say((fr ? "Vol : latitude " : "Flight: latitude ") + trim_decimals(fmt_f(box.lat_min, 16, 4)) + " .. " +
-                 trim_decimals(fmt_f(box.lat_max, 16, 4)) + (fr ? ", longitude " : ", longitude ") +
-                 trim_decimals(fmt_f(box.lon_min, 16, 4)) + " .. " + trim_decimals(fmt_f(box.lon_max, 16, 4)));
+    terminal_say((fr ? "Vol : latitude " : "Flight: latitude ") + degrees_text(box.lat_min) + " .. " +
+                 degrees_text(box.lat_max) + ", longitude " + degrees_text(box.lon_min) + " .. " +
+                 degrees_text(box.lon_max));
     for (;;) {
         terminal_say(fr ? "Zone à télécharger, en degrés : latitude minimale, latitude maximale, longitude minimale, longitude maximale"
                         : "Area to download, in degrees: minimum latitude, maximum latitude, minimum longitude, maximum longitude");
@@ -565,7 +561,7 @@ int map_terminal(MapArea& area, const MapArea& box, const std::string& path, con
             return kSetupProblem;
         }
         area = a;
-        log.line("area " + limits_text(a) + " terrain '" + a.terrain + "' delete " + (a.delete_grid ? "1" : "0"));
+        log.line(area_log_text(a));
         return 1;
     }
 }
@@ -599,8 +595,7 @@ int map_answers_headless(MapArea& area, const MapArea& box, const std::string& p
                 log.line("write failed: " + err);
                 return kSetupProblem;
             }
-            log.line("area " + limits_text(area) + " terrain '" + area.terrain + "' delete " +
-                     (area.delete_grid ? "1" : "0"));
+            log.line(area_log_text(area));
             return 1;
         } else {
             log.line("screenshot " + a.arg + ": no window");

@@ -270,25 +270,6 @@ NoneBackend g_none;
 
 // ---- console -----------------------------------------------------------------------------------------
 
-// One line from standard input, read byte by byte so that nothing after it is consumed; no value at
-// end of input.
-std::optional<std::string> read_stdin_line() {
-    std::string line;
-    for (;;) {
-        char c;
-        const ssize_t n = ::read(0, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (line.empty()) return std::nullopt;
-            break;
-        }
-        if (c == '\n') break;
-        line += c;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
 std::string trim(std::string_view s) {
     const std::size_t a = s.find_first_not_of(" \t");
     if (a == std::string_view::npos) return {};
@@ -497,6 +478,23 @@ DialogAnswer show_dialog(DialogRequest req) {
 }  // namespace
 
 // ---- public ------------------------------------------------------------------------------------------
+
+std::optional<std::string> read_stdin_line() {
+    std::string line;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (line.empty()) return std::nullopt;
+            break;
+        }
+        if (c == '\n') break;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
 
 std::string case_insensitive_pattern(std::string_view pattern) {
     std::string out;

@@ -123,6 +123,11 @@ int unanswered_dialog_count();
 
 // ---- Helpers shared by the back-ends ------------------------------------------------------------------
 
+// One line from standard input, read byte by byte so that nothing after it is consumed (a program
+// started with the same standard input reads on where this one stopped); a carriage return before
+// the line feed is dropped. No value at the end of input.
+std::optional<std::string> read_stdin_line();
+
 // "*.igc" -> "*.[iI][gG][cC]": letters match either case (for back-ends whose matching is case-sensitive).
 std::string case_insensitive_pattern(std::string_view pattern);
 // The name an open or save dialog shows for its filter. With a description: the description in words

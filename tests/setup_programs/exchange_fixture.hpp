@@ -116,6 +116,13 @@ protected:
         EXPECT_FALSE(fs::exists(fs::path(file).parent_path()));
     }
     int box_count() const { return static_cast<int>(boxes_.requests.size()); }
+    // The box of the flight in the map window, in degrees.
+    static void flight_box(float lat_min, float lat_max, float lon_min, float lon_max) {
+        mapmap02.min_lat = lat_min;
+        mapmap02.max_lat = lat_max;
+        mapmap02.min_lon = lon_min;
+        mapmap02.max_lon = lon_max;
+    }
 
     rg_test::TempDir dir_;
     std::unique_ptr<rg_test::ScopedCwd> cwd_;
@@ -142,6 +149,19 @@ protected:
     }
     std::string dialog_log() const {
         return fs::exists(dir_ / "dialogs.log") ? rg_test::read_file(dir_ / "dialogs.log") : std::string();
+    }
+    // For the form windows: FLTK keeps the fonts it opened through Xft/fontconfig until the end;
+    // LeakSanitizer (sanitizer builds) would report those library caches and change the editors' exit
+    // codes.
+    void ignore_font_cache_leaks() {
+        rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
+        env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
+    }
+    // A copy of the settings template in the current folder, for an editor to edit: its path.
+    std::string template_copy(const std::string& name) {
+        const std::string ini = (work() / name).string();
+        fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+        return ini;
     }
 };
 

@@ -112,10 +112,7 @@ TEST_F(ExchangeTest, SetPrmGlideRatioAndFinishAltitude) {
 
 TEST_F(ExchangeTest, GetMapCoordFileAndReadBack) {
     stub("rangeguard-map-setup");
-    mapmap02.min_lat = 45.0f;
-    mapmap02.max_lat = 46.5f;
-    mapmap02.min_lon = 5.25f;
-    mapmap02.max_lon = 7.0f;
+    flight_box(45.0f, 46.5f, 5.25f, 7.0f);
     mapmap02.min_lat_map = -1.0f;
     env("STUB_CODE", "0");
     EXPECT_EQ(get_map_coord(), 0);
@@ -214,10 +211,7 @@ TEST_F(RealEditorTest, SettingsEditorCancelled) {
 
 TEST_F(RealEditorTest, MapEditorChoosesAnArea) {
     real("rangeguard-map-setup");
-    mapmap02.min_lat = 45.0f;
-    mapmap02.max_lat = 46.5f;
-    mapmap02.min_lon = 5.25f;
-    mapmap02.max_lon = 7.0f;
+    flight_box(45.0f, 46.5f, 5.25f, 7.0f);
     const std::string trn = (dir_ / "Maps" / "T.trn").string();
     script("input 44.5, 46.8, 4.8, 7.4\nbutton 1\ninput " + trn + "\nbutton 0\n");
     EXPECT_EQ(get_map_coord(), 1);

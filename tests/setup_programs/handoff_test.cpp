@@ -154,10 +154,7 @@ TEST_F(Handoff, AValueEmptiedInTheEditorIsEmptyInTheRunningProgram) {
 // be downloaded, not the previous area nor 0N 0E, and the user is told.
 TEST_F(Handoff, AnEditorThatFailsWithoutAnAreaDownloadsNothing) {
     stub("rangeguard-map-setup");
-    mapmap02.min_lat = 45.7f;
-    mapmap02.max_lat = 45.9f;
-    mapmap02.min_lon = 9.3f;
-    mapmap02.max_lon = 9.6f;
+    flight_box(45.7f, 45.9f, 9.3f, 9.6f);
     mapmap02.min_lat_map = 44.0f;  // the last download's area
     for (const char* code : {"1", "3", "2"}) {
         SCOPED_TRACE(code);
@@ -177,10 +174,7 @@ TEST_F(Handoff, AnEditorThatFailsWithoutAnAreaDownloadsNothing) {
 // The second area for one flight must serve it; a third is not asked.
 TEST_F(Handoff, OneMoreAreaAtMostForAFlightTheDownloadDidNotCover) {
     stub("rangeguard-map-setup");
-    mapmap02.min_lat = 45.7f;
-    mapmap02.max_lat = 45.9f;
-    mapmap02.min_lon = 9.3f;
-    mapmap02.max_lon = 9.6f;
+    flight_box(45.7f, 45.9f, 9.3f, 9.6f);
     const setup::MapArea box{45.7f, 45.9f, 9.3f, 9.6f, "", false};
     auto reply = [&](const setup::MapArea& a) {
         rg_test::write_file(dir_ / "reply.txt", setup::format_map_area(a));

@@ -10,10 +10,8 @@ class FormValues : public RealEditorTest {};
 TEST_F(FormValues, FormWindowsSayWhatTheProgramWillDoWithAValue) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
-    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
-    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
-    const std::string ini = (work() / "s.ini").string();
-    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+    ignore_font_cache_leaks();
+    const std::string ini = template_copy("s.ini");
     const std::string original = rg_test::read_file(ini);
     const std::string log_file = (work() / "Setup_Logfile.txt").string();
 

@@ -10,12 +10,8 @@ namespace {
 TEST_F(RealEditorTest, FormsUnderADisplay) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
-    // FLTK keeps the fonts it opened through Xft/fontconfig until the end; LeakSanitizer (sanitizer
-    // builds) would report those library caches and change the editors' exit codes.
-    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
-    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
-    const std::string ini = (work() / "s.ini").string();
-    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+    ignore_font_cache_leaks();
+    const std::string ini = template_copy("s.ini");
     const std::string shot = (dir_ / "settings.png").string();
     rg_test::write_file(work() / "a.txt", "expect Time_step=20\nexpect Show_paths=0\nset Working_L/D=25\nset Show_paths=1\n"
                                           "expect Working_L/D=25\nscreenshot " + shot + "\nsave\n");
@@ -51,10 +47,8 @@ TEST_F(RealEditorTest, FormsUnderADisplay) {
 TEST_F(RealEditorTest, FormTakesTypedKeys) {
     if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
     rg_test::xdo::NothingHeld nothing_held;   // a Return left down would save the form unchanged
-    rg_test::write_file(dir_ / "lsan.supp", "leak:libfontconfig.so\nleak:libXft.so\n");
-    env("LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string());
-    const std::string ini = (work() / "typed.ini").string();
-    fs::copy_file(prog() / "Rangeguard_default.ini", ini);
+    ignore_font_cache_leaks();
+    const std::string ini = template_copy("typed.ini");
 
     // The Time_step field is the first row of the first tab: 400, 78 inside the window. The keys go
     // to the form once it has the input focus.
