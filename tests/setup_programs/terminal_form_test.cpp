@@ -2,17 +2,11 @@
 // line says why on a line of its own, every CUP slot is listed under the name the form accepts, and
 // the prompts follow the language chosen with -FR / -EN.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "support/test_support.hpp"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -41,33 +35,7 @@ protected:
     int run_typed(const std::vector<std::string>& argv, const std::string& input, std::string* out) {
         const fs::path in = dir_.path() / "typed.txt";
         rg_test::write_file(in, input);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int pipefd[2];
-        if (::pipe(pipefd) != 0) return -1;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-        posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
-        posix_spawn_file_actions_addclose(&fa, pipefd[0]);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(pipefd[1]);
-        std::string collected;
-        if (rc == 0) {
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) collected.append(buf, std::size_t(n));
-        }
-        ::close(pipefd[0]);
-        if (rc != 0) return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        *out = collected;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return rg_test::run_program(argv, out, in.string());
     }
     std::string settings_file() {
         const fs::path p = dir_.path() / "s.ini";

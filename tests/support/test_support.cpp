@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sstream>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <grp.h>
@@ -115,7 +116,7 @@ std::string rgprobe_path() {
     return p ? p : RG_BINARY_DIR "/tools/rgprobe/rgprobe";
 }
 
-int run_program(const std::vector<std::string>& argv, std::string* out) {
+int run_program(const std::vector<std::string>& argv, std::string* out, const std::string& stdin_file) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -126,7 +127,7 @@ int run_program(const std::vector<std::string>& argv, std::string* out) {
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
     posix_spawn_file_actions_addclose(&fa, pipefd[0]);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, stdin_file.c_str(), O_RDONLY, 0);
     pid_t pid;
     int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);

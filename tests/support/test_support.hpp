@@ -76,8 +76,9 @@ void write_file(const std::filesystem::path& p, const std::string& bytes);
 std::string rgprobe_path();
 
 // Runs a program with an argument vector and returns its exit status; standard output and error are
-// collected into *out when given.
-int run_program(const std::vector<std::string>& argv, std::string* out = nullptr);
+// collected into *out when given; its standard input reads stdin_file.
+int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,
+                const std::string& stdin_file = "/dev/null");
 
 // Reads a started child's standard output and standard error from the read ends of their pipes
 // (out_fd -1: no output pipe to read) until both are closed, closes them, and waits for the child.
