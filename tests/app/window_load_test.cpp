@@ -28,6 +28,7 @@
 #include "shared/shared_state.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "support/loopback_http.hpp"
+#include "fixtures/key_file.hpp"
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
 #include "terrain/rw_bmp.hpp"
@@ -302,21 +303,8 @@ void igc_box(const fs::path& p, double& la1, double& la2, double& lo1, double& l
     }
 }
 
-// A key file that the constants 97, 7, 5 turn into `key` (one record: length 128, 32 integers, 128).
-std::string key_file(const std::string& key) {
-    auto le32 = [](int32_t v) {
-        std::string s(4, '\0');
-        for (int b = 0; b < 4; ++b) s[std::size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
-        return s;
-    };
-    std::string rec = le32(128);
-    for (int i = 1; i <= 32; ++i) {
-        const char c = key[std::size_t(i - 1)];
-        const int d = c <= '9' ? c - '0' : c - 'a' + 10;
-        rec += le32(d + (i * 7) % 5 + 97 * (1000 + 37 * i));
-    }
-    return rec + le32(128);
-}
+// A key file that the constants 97, 7, 5 turn into `key`.
+using rg_fixture::key_file;
 
 TEST_F(WindowLoad, DownloadThatGeneratesATerrainWritesItsMapImage) {
     // The elevation service and the maker's server on the loopback: a grid that covers the demo IGC.

@@ -6,6 +6,7 @@
 #include "app/open_file.hpp"
 #include "app/startup.hpp"
 #include "foundation/text.hpp"
+#include "fixtures/key_file.hpp"
 #include "fixtures/reader_env.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "support/loopback_http.hpp"
@@ -215,21 +216,8 @@ TEST_F(Handoff, OneMoreAreaAtMostForAFlightTheDownloadDidNotCover) {
 
 // ---- The load road: a failed editor never reaches the elevation service --------------------------
 
-// A key file that the constants 97, 7, 5 turn into `key` (one record: length 128, 32 integers, 128).
-std::string key_file(const std::string& key) {
-    auto le32 = [](int32_t v) {
-        std::string s(4, '\0');
-        for (int b = 0; b < 4; ++b) s[std::size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
-        return s;
-    };
-    std::string rec = le32(128);
-    for (int i = 1; i <= 32; ++i) {
-        const char c = key[std::size_t(i - 1)];
-        const int d = c <= '9' ? c - '0' : c - 'a' + 10;
-        rec += le32(d + (i * 7) % 5 + 97 * (1000 + 37 * i));
-    }
-    return rec + le32(128);
-}
+// A key file that the constants 97, 7, 5 turn into `key`.
+using rg_fixture::key_file;
 
 class LoadHandoff : public ::testing::Test {
 protected:

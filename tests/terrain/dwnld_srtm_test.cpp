@@ -20,6 +20,7 @@
 #include "foundation/logfile.hpp"
 #include "foundation/platform/process.hpp"
 #include "shared/shared_state.hpp"
+#include "fixtures/key_file.hpp"
 #include "support/test_support.hpp"
 #include "terrain/dwnld_srtm.hpp"
 #include "terrain/read_trn.hpp"
@@ -36,26 +37,9 @@ using rg_test::write_file;
 
 namespace {
 
-// Key constants of the tests (the real ones are the installation's settings).
-constexpr int32_t kM1 = 97, kK = 7, kM2 = 5;
+using rg_fixture::key_file;
+constexpr int32_t kM1 = rg_fixture::key_m1, kK = rg_fixture::key_k, kM2 = rg_fixture::key_m2;
 const std::string kKey = "0123456789abcdeffedcba9876543210";
-
-std::string le32(int32_t v) {
-    std::string s(4, '\0');
-    for (int b = 0; b < 4; ++b) s[std::size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
-    return s;
-}
-
-// A key file from which the constants above rebuild `key`.
-std::string key_file(const std::string& key) {
-    std::string rec = le32(128);
-    for (int i = 1; i <= 32; ++i) {
-        const char c = key[std::size_t(i - 1)];
-        const int d = c <= '9' ? c - '0' : c - 'a' + 10;
-        rec += le32(d + (i * kK) % kM2 + kM1 * (1000 + 37 * i));
-    }
-    return rec + le32(128);
-}
 
 const std::string kGrid =
     "ncols        4\n"
