@@ -364,7 +364,9 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     EXPECT_EQ(rguard01.trnf_00, grid_path().string());
     EXPECT_EQ(read_file(grid_path()), kGrid);
     EXPECT_EQ(std::distance(fs::directory_iterator(grid_path().parent_path()), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::exists(work / "OTK.dat"));
+    // The key file beside this portable program, where its settings are, readable by the user alone.
+    EXPECT_EQ(fs::status(prog / "OTK.dat").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(work / "OTK.dat"));
     // The service received the query with the key built from the key file.
     const std::string served = srv.log();
     EXPECT_TRUE(contains(served, "GET /API/globaldem?demtype=SRTMGL3&south=45&north=46.5&west=5&east=7.5"
@@ -375,10 +377,10 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     EXPECT_TRUE(contains(console, "API_Key=********************************")) << console;
     EXPECT_FALSE(contains(logtext(), kKey));
     EXPECT_FALSE(contains(dialogs(), kKey));
-    ASSERT_FALSE(spy.lines.empty());
-    for (const auto& l : spy.lines) EXPECT_FALSE(contains(l, kKey)) << l;
+    // No program is started: the query is made in process and never lies on a command line.
+    EXPECT_TRUE(spy.lines.empty()) << spy.lines.front();
     for (int i = 1; i <= 32; ++i) EXPECT_EQ(mapmap01.kkk32(i), 0);
-    EXPECT_TRUE(fs::is_empty(tmp)) << "curl's query file must be gone";
+    EXPECT_TRUE(fs::is_empty(tmp)) << "no query file is left";
     EXPECT_EQ(dialogs(), "");
 
     // The grid is read like any other ASCII terrain.
@@ -489,6 +491,7 @@ TEST_F(Download, NotConfiguredFetchesNothing) {
     EXPECT_EQ(rguard01.trnf_00, "previous.trn");
     EXPECT_TRUE(contains(dialogs(), "not configured")) << dialogs();
     EXPECT_FALSE(fs::exists(work / "OTK.dat"));
+    EXPECT_FALSE(fs::exists(prog / "OTK.dat"));
     EXPECT_FALSE(fs::exists(prog / "Maps"));
 }
 
