@@ -185,14 +185,14 @@ TEST_F(WebUpdate, MonthOutsideTheTableGivesNoUsableDate) {
 }
 
 TEST_F(WebUpdate, HostileAddressesRunNothing) {
-    // Quotes, ";", "$( )", backquotes and blanks reach curl as one argument: nothing is run.
+    // Quotes, ";", "$( )", backquotes and blanks stay inside the one address: nothing is run.
     const std::string evil = "/x'; touch pwned1; echo '$(touch pwned2)`touch pwned3`.cup";
     update_webfile(http_.url(evil), "", ".CUP file", "x'; touch pwned1; echo '$(touch pwned2)`touch pwned3`.cup",
                    false);
     update_webfile(http_.url("/a b.cup") + " ; touch pwned4", "", ".CUP file", "a b.cup", false);
     for (const char* f : {"pwned1", "pwned2", "pwned3", "pwned4"})
         EXPECT_FALSE(fs::exists(local(f)) || fs::exists(work() / f)) << f;
-    // curl's URL globbing is off: a range asks for one literal address, not a hundred.
+    // No URL globbing: a range asks for one literal address, not a hundred.
     update_webfile(http_.url("/[1-100].cup"), "", ".CUP file", "[1-100].cup", false);
     EXPECT_LE(http_.requests().size(), 3u);
 
