@@ -134,8 +134,6 @@ void text_seeds(const fs::path& source) {
         "AC C\r\nAN Arcs\r\nAL 2000m\r\nAH UNL\r\nV D=-\r\nV X=45:20:00N 006:20:00E\r\n"
         "DA 10,270,290\r\nDB 45:20:00N 006:10:00E,45:25:00N 006:20:00E\r\n"
         "AC GP\r\nAN Airway\r\nAY AWY\r\nV W=5\r\nDY 45:00:00N 007:00:00E\r\nDY 45:30:00N 007:30:00E\r\n");
-    put("web", "date.txt", " TUE, 04 JUN 2024 16:05:09 GMT");
-    put("web", "short.txt", " MON, 1 JAN 99 1:2");
     put("cup", "tiny.cup",
         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
         "\"Field\",F1,FR,4530.000N,00612.000E,350m,2,120,800m,123.500,\"grass {B}\"\n"

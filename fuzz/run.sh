@@ -5,7 +5,7 @@
 # kept in build-fuzz/findings/. Exit status 1 when any harness found something.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     targets: ftr igc fpl cup apt polar settings trn dem
-#                                         asc bmp otk web airspace sil lalist
+#                                         asc bmp otk airspace sil lalist
 #   RG_FUZZ_PARALLEL=N                    harnesses run at once (default 2), each with one job
 #
 # Each harness grows its corpus in build-fuzz/corpus/<target>/ (kept between runs), and also reads the
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 seconds=${1:-60}
 shift || true
-all_targets=(ftr igc fpl cup apt polar settings trn dem asc bmp otk web airspace sil lalist)
+all_targets=(ftr igc fpl cup apt polar settings trn dem asc bmp otk airspace sil lalist)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 parallel=${RG_FUZZ_PARALLEL:-2}

@@ -12,7 +12,6 @@
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
-#include "settings/update_webfile.hpp"
 #include "shared/shared_state.hpp"
 #include "tasks/polars.hpp"
 #include "tasks/read_apt.hpp"
@@ -199,15 +198,6 @@ int otk(const uint8_t* data, std::size_t size) {
     return 0;
 }
 
-int web(const uint8_t* data, std::size_t size) {
-    fresh_state();
-    // What follows "LAST-MODIFIED:" in the server's header answer, at most 256 characters a line.
-    const std::string date(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 256));
-    std::string stamp;
-    web_stamp(date, stamp);
-    return 0;
-}
-
 int airspace(const uint8_t* data, std::size_t size) {
     fresh_state();
     // A landscape frame of 2000 km around 45N 6E, every zone of it wanted, the classes of start-up.
@@ -290,7 +280,7 @@ std::span<const Target> targets() {
     static const Target all[] = {
         {"ftr", ftr},   {"igc", igc},           {"fpl", fpl}, {"cup", cup}, {"apt", apt}, {"polar", polar},
         {"settings", settings}, {"trn", trn},   {"dem", dem}, {"asc", asc}, {"bmp", bmp}, {"otk", otk},
-        {"web", web}, {"airspace", airspace}, {"sil", sil}, {"lalist", lalist},
+        {"airspace", airspace}, {"sil", sil}, {"lalist", lalist},
     };
     return all;
 }

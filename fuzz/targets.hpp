@@ -30,7 +30,6 @@ int dem(const uint8_t* data, std::size_t size);       // .DEM header and grid
 int asc(const uint8_t* data, std::size_t size);       // .asc header, grid and download check
 int bmp(const uint8_t* data, std::size_t size);       // BMP header and the 24/32-bit image readers
 int otk(const uint8_t* data, std::size_t size);       // elevation-service key file
-int web(const uint8_t* data, std::size_t size);       // date of the web server's header answer
 int airspace(const uint8_t* data, std::size_t size);  // OpenAir airspace file
 int sil(const uint8_t* data, std::size_t size);       // glider silhouette of the map window
 int lalist(const uint8_t* data, std::size_t size);    // landing-area list applied to the field table

@@ -1214,9 +1214,10 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
         }
         if (begins_with_http(cup)) {
             url = cup;
-            cup = after_last_slash(url);
-            update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", cup, rguard00.qupdconf);
-        } else if (url.empty() || after_last_slash(url) != cup) {
+            cup = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", after_last_slash(url),
+                                 rguard00.qupdconf)
+                      .path;
+        } else if (url.empty() || web_copy_path(" ", after_last_slash(url)) != cup) {
             // A local file; an entry made from a web address at an earlier reading keeps it.
             url.clear();
         }
@@ -1224,7 +1225,7 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
         console_free("CUP: " + url);
     }
 
-    // Airspace file: a web address is refreshed into the Airspace folder below the current folder.
+    // Airspace file: a web address is refreshed into the Airspace folder below the downloads folder.
     // An address that names no usable file leaves the airspace file as it was before this reading.
     if (begins_with_http(as000c.aspfile) && !web_name_usable(as000c.aspfile)) {
         no_web_name_warning(r.file, as000c.aspfile);
@@ -1232,17 +1233,16 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
         rguard01.aspurl = asp_url_before;
     } else if (!begins_with_http(as000c.aspfile)) {
         const bool from_url = !rguard01.aspurl.empty() &&
-                              as000c.aspfile == std::string(kAirspaceFolder) + after_last_slash(rguard01.aspurl);
+                              as000c.aspfile == web_copy_path(kAirspaceFolder, after_last_slash(rguard01.aspurl));
         if (!from_url) {
             if (!trimmed(as000c.aspfile).empty()) resolve_settings_path(as000c.aspfile);
             rguard01.aspurl.clear();
         }
     } else {
         rguard01.aspurl = as000c.aspfile;
-        std::string name = after_last_slash(rguard01.aspurl);
-        update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace", name,
-                       rguard00.qupdconf);
-        as000c.aspfile = std::string(kAirspaceFolder) + name;
+        as000c.aspfile = update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
+                                        after_last_slash(rguard01.aspurl), rguard00.qupdconf)
+                             .path;
     }
     console_free("ASP: " + as000c.aspfile);
     console_free("ASP: " + rguard01.aspurl);

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Folder, below the current folder, of airspace files downloaded from a web address.
+// Folder, below the downloads folder (web_copy_path of settings/update_webfile.hpp), of airspace files
+// downloaded from a web address.
 inline constexpr std::string_view kAirspaceFolder = "Airspace/";
 
 // Resolves a file name of a settings value in place, as locate_file does with its current-folder

@@ -21,7 +21,7 @@ inline constexpr std::string_view kWebConfigFile = "Rangeguard_web.cfg";
 // The value of one setting (file key as above), blank when neither the environment nor the file has it.
 std::string web_config_value(std::string_view key);
 
-// Keeps an http or https address usable inside a quoted curl configuration line: no blanks, quotes,
+// Keeps an http or https address that is taken as it is, one whole address: no blanks, quotes,
 // backslashes or control characters; a trailing '/' is dropped. False when the address is not such.
 bool clean_web_address(std::string& address);
 

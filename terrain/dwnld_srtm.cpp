@@ -18,10 +18,11 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
-#include "foundation/platform/process.hpp"
+#include "foundation/platform/web.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
 #include "settings/web_config.hpp"
 #include "shared/app_records.hpp"
@@ -102,44 +103,6 @@ void wipe(std::string& s) {
     if (!s.empty()) explicit_bzero(s.data(), s.size());
     s.clear();
 }
-
-// A folder only the user can enter, holding curl's configuration file; removed by the destructor.
-class PrivateConfig {
-public:
-    // Writes text into a new owner-only file; false when that cannot be done.
-    bool write(const std::string& text) {
-        std::error_code ec;
-        std::string tmpl = (fs::temp_directory_path(ec) / "rangeguard-XXXXXX").string();
-        if (ec) tmpl = "/tmp/rangeguard-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) return false;
-        dir_ = buf.data();
-        file_ = dir_ + "/query.cfg";
-        int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd < 0) return false;
-        std::size_t done = 0;
-        while (done < text.size()) {
-            ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ::close(fd);
-                return false;
-            }
-            done += std::size_t(w);
-        }
-        return ::close(fd) == 0;
-    }
-    const std::string& file() const { return file_; }
-    ~PrivateConfig() {
-        if (!file_.empty()) ::unlink(file_.c_str());
-        if (!dir_.empty()) ::rmdir(dir_.c_str());
-    }
-
-private:
-    std::string dir_;
-    std::string file_;
-};
 
 std::string coord_text(float v, std::string_view fmt) {
     std::string b;
@@ -289,6 +252,10 @@ bool terrain_download_configured() {
 
 std::string terrain_download_folder() { return downloads_folder() + "Maps/"; }
 
+std::string srtm_key_folder() { return settings_folder(); }
+
+std::string srtm_key_file() { return web_copy_path(srtm_key_folder(), kKeyFile); }
+
 std::string terrain_instead_text() {
     const std::string maps = slash_safe(terrain_download_folder());
     return cmndta001.qfr
@@ -321,14 +288,14 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
         return 0;
     }
 
-    // 1. The key file.
-    update_webfile(otk_url(), "", fr ? "Clé OpenTopography" : "OpenTopography key", kKeyFile,
-                   false, false);
+    // 1. The key file, kept where only the user may read it.
+    update_webfile(otk_url(), srtm_key_folder(), fr ? "Clé OpenTopography" : "OpenTopography key", kKeyFile, false,
+                   false, WebCopyAccess::owner_only);
 
     // 2 and 3. The key.
     OffsetArray<int32_t, 1, 32> raw{};
     std::string key;
-    if (read_key_file(kKeyFile, raw) != 0 || !build_srtm_key(raw, svc, kkk, key)) {
+    if (read_key_file(srtm_key_file(), raw) != 0 || !build_srtm_key(raw, svc, kkk, key)) {
         explicit_bzero(raw.data(), sizeof(int32_t) * 32);
         report_error(std::string(kKeyFile) +
                      (fr ? "/Ouverture impossible ou erreur de lecture" : "/Error opening or reading"));
@@ -349,75 +316,66 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     std::error_code ec;
     fs::create_directories(maps, ec);
     fs::remove(partfile, ec);
+    const int fd = ::open(partfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
-    // 5. The query, read by curl from a file only the user can read.
+    // 5. The query; the key goes to the service alone and is wiped from here once the request is made.
     std::string url = svc.elevation_service + kServicePath + "?demtype=SRTMGL3&south=" +
                       coord_text(min_lat, "(F13.6)") + "&north=" + coord_text(max_lat, "(F13.6)") +
                       "&west=" + coord_text(min_lon, "(F13.6)") + "&east=" + coord_text(max_lon, "(F13.6)") +
                       "&outputFormat=AAIGrid&API_Key=";
-    const std::string shown = url + std::string(32, '*');
+    console_free("GET " + url + std::string(32, '*'));
+    WebRequest req;
     // Built in place in room reserved beforehand: no temporary copy of the key is ever freed unwiped.
-    std::string cfg;
-    cfg.reserve(url.size() + key.size() + 16);
-    cfg += "url = \"";
-    cfg += url;
-    cfg += key;
-    cfg += "\"\n";
+    req.url.reserve(url.size() + key.size());
+    req.url += url;
+    req.url += key;
     wipe(key);
     wipe(url);
-    PrivateConfig config;
-    const bool written = config.write(cfg);
-    wipe(cfg);
     kkk.fill(0);
-    if (!written) {
-        report_failure(outfile, "the query could not be prepared in the temporary folder",
-                       "la requête n'a pas pu être préparée dans le dossier temporaire");
-        console_free("ISTAT,ICMD " + std::to_string(st_no_file) + " 0");
-        return 0;
-    }
-
-    ProcessRequest req;
-    req.argv = {"curl",
-                "--config", config.file(),
-                "--silent", "--show-error", "--fail-with-body",
-                "--proto", loopback_address(svc.elevation_service) ? "=http,https" : "=https",
-                "--connect-timeout", std::to_string(kConnectTimeout),
-                "--max-time", std::to_string(kTransferTimeout),
-                "--output", partfile};
-    req.out = ProcessRequest::Stream::capture;
-    req.err = ProcessRequest::Stream::capture;
-    req.timeout_s = kTransferTimeout + 15;
+    // Plain http only to this machine's loopback host; never redirected elsewhere with the key.
+    req.https_only = !loopback_address(svc.elevation_service);
+    req.follow_redirects = false;
+    req.connect_timeout_s = kConnectTimeout;
+    req.max_time_s = kTransferTimeout;
+    req.out_fd = fd;
+    req.body_on_error = true;  // the service's key error may come with an HTTP error status
 
     // 6. Run it.
-    std::string cmdline;
-    for (const std::string& a : req.argv) cmdline += (cmdline.empty() ? "" : " ") + a;
-    console_free(cmdline);
-    console_free("url = " + shown);
-    const ProcessResult res = run_process(req);
-    if (!res.err.empty()) console_free(mask_key(res.err));
-    console_free("exitstat= " + std::to_string(res.exit_status) + " cmdstat= " + std::to_string(res.started ? 0 : 1));
+    WebResult res;
+    if (fd >= 0) {
+        res = web_request(req);
+        if (::close(fd) != 0 && res.status == WebStatus::ok) {
+            res.status = WebStatus::failed;
+            res.error = "the answer could not be written to the file";
+        }
+    }
+    wipe(req.url);
+    console_free("status= " + std::to_string(res.http_code) + " code= " + std::to_string(res.library_code) + " " +
+                 mask_key(res.error));
 
     // 7. Judge the answer.
-    if (!res.started) {
+    if (fd < 0) {
         istat = st_no_file;
-        report_failure(outfile, "curl could not be started (" + res.error + ")",
-                       "curl n'a pas pu être lancé (" + res.error + ")");
-    } else if (res.exit_status == 22 && !res.timed_out && check_srtm_grid(partfile, why) == st_invalid) {
-        // The service's key error, sent with an HTTP error status (the body is kept for this).
+        report_failure(outfile, "the answer could not be written in the folder",
+                       "la réponse n'a pas pu être écrite dans le dossier");
+    } else if (res.status == WebStatus::http_error && check_srtm_grid(partfile, why) == st_invalid) {
+        // The service's key error, sent with an HTTP error status.
         istat = st_invalid;
         report_error(fr ? "Clé OpenTopography invalide/Merci de contacter le support"
                         : "Invalid OpenTopography key/Please contact support");
-    } else if (res.timed_out || res.exit_status != 0) {
+    } else if (res.status != WebStatus::ok) {
         istat = st_no_file;
-        const std::string code = std::to_string(res.exit_status);
-        const std::string detail = res.exit_status == 22 ? "the service answered with an HTTP error"
-                                   : res.exit_status == 28 || res.timed_out ? "no complete answer in time"
-                                   : res.exit_status == 6 || res.exit_status == 7 ? "the service cannot be reached"
-                                   : "curl status " + code;
-        const std::string detail_fr = res.exit_status == 22 ? "le service a répondu par une erreur HTTP"
-                                      : res.exit_status == 28 || res.timed_out ? "pas de réponse complète à temps"
-                                      : res.exit_status == 6 || res.exit_status == 7 ? "le service est injoignable"
-                                      : "curl statut " + code;
+        const int code = res.library_code;
+        const bool in_time = code == 28;  // the library's time-out
+        const bool unreachable = code == 6 || code == 7;  // no such host, no connection
+        const std::string detail = res.status == WebStatus::http_error ? "the service answered with an HTTP error"
+                                   : in_time ? "no complete answer in time"
+                                   : unreachable ? "the service cannot be reached"
+                                                 : mask_key(res.error);
+        const std::string detail_fr = res.status == WebStatus::http_error ? "le service a répondu par une erreur HTTP"
+                                      : in_time ? "pas de réponse complète à temps"
+                                      : unreachable ? "le service est injoignable"
+                                                    : mask_key(res.error);
         report_failure(outfile, detail, detail_fr);
     } else {
         // 7. Open the answer; show its first line.
@@ -449,7 +407,7 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
                            "la grille n'a pas pu être enregistrée (" + ec.message() + ")");
         }
     }
-    if (istat != 0) fs::remove(partfile, ec);
+    if (istat != 0 && fd >= 0) fs::remove(partfile, ec);
 
     // 8. Result.
     console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");

@@ -4,8 +4,9 @@
 // The service's access key is built from a key file that the maker's web server publishes; the two
 // web addresses and the three constants of the key building are settings of this installation, read
 // from the environment or from Rangeguard_web.cfg in the program folder (see srtm_service_settings).
-// The key never appears on the console, in the log, in a message or on a command line: curl reads the
-// query from a configuration file only the user can read, deleted as soon as curl has ended.
+// The key never appears on the console, in the log or in a message: the query is made in process
+// (foundation/platform/web.hpp) and its text is wiped once the request is made. The key file is kept
+// in the settings folder, readable by the user alone.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,10 @@
 
 // Downloads the box (degrees; south, north, west, east, south and west negative) into
 // Maps/OpenTopography-<box>.asc of the downloads folder (the program folder of a portable copy,
-// $XDG_DATA_HOME/rangeguard/ for an installed one: downloads_folder() of foundation/paths.hpp). Returns 1 with the file's full name in trnf_00
-// when a complete elevation grid arrived; otherwise 0 with an error message, no file left behind and
-// trnf_00 unchanged. kkk receives the reduced key-file integers while the query is built and is zero
-// again on return.
+// $XDG_DATA_HOME/rangeguard/ for an installed one: downloads_folder() of foundation/paths.hpp). Returns 1
+// with the file's full name in trnf_00 when a complete elevation grid arrived; otherwise 0 with an
+// error message, no file left behind and trnf_00 unchanged. kkk receives the reduced key-file
+// integers while the query is built and is zero again on return.
 int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_lat, float min_lon, float max_lon,
                    std::string& trnf_00);
 
@@ -29,6 +30,12 @@ bool terrain_download_configured();
 // The folder terrain downloads go to, which the terrain catalogue also lists: downloads_folder() +
 // "Maps/".
 std::string terrain_download_folder();
+// The folder of the service's key file OTK.dat: the settings folder (settings_folder() of
+// settings/settings_paths.hpp: beside a portable program, $XDG_CONFIG_HOME/rangeguard/ for an installed
+// one), never the current folder. The file and its backup have mode 0600.
+std::string srtm_key_folder();
+// The key file's full name in that folder.
+std::string srtm_key_file();
 // What a pilot can do when no terrain covers a flight and no download is configured, in the language
 // of the messages, lines separated by "/": put a terrain file that covers the flight in
 // terrain_download_folder() or the folder named by LK8000_Map_Path, or choose one with

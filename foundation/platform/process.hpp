@@ -1,4 +1,4 @@
-// Running external programs (curl, the setup programs, zenity, the document viewer).
+// Running external programs (the setup programs, zenity, the document viewer).
 // A program is always started from an argument vector: no shell ever sees a file name or a message,
 // so blanks, quotes, ";" or "$( )" in an argument reach the program as they are.
 // Every run goes through the installed ProcessRunner; tests install RecordingProcessRunner.

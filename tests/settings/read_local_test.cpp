@@ -240,9 +240,9 @@ TEST_F(ReadLocal, StartUpCompletionWithoutFile) {
     cmndta001.nauto_upd = 0;
     rd_local_ini((work() / "none.ini").string());
     EXPECT_EQ(loca00.nbcup, 1);
-    EXPECT_EQ(rguard01.cupfile(1), "guide_aires_securite.cup");
+    EXPECT_EQ(rguard01.cupfile(1), prog() + "guide_aires_securite.cup");  // the downloads folder
     EXPECT_EQ(rguard01.cupurl(1), "https://fields.example.net/guide_aires_securite.cup");
-    EXPECT_EQ(as000c.aspfile, "Airspace/france.txt");
+    EXPECT_EQ(as000c.aspfile, prog() + "Airspace/france.txt");
     EXPECT_EQ(rguard01.aspurl, "https://air.example.net/x/france.txt");
 }
 
@@ -268,7 +268,7 @@ TEST_F(ReadLocal, CupFileList) {
     read("CupFile=a.cup\nCupFile=a.cup\nCupFile=http://h/a/b/fields.cup\n");
     ASSERT_EQ(loca00.nbcup, 2);
     EXPECT_EQ(rguard01.cupfile(1), prog() + "a.cup");  // not in the current folder: the program folder
-    EXPECT_EQ(rguard01.cupfile(2), "fields.cup");
+    EXPECT_EQ(rguard01.cupfile(2), prog() + "fields.cup");
     EXPECT_EQ(rguard01.cupurl(2), "http://h/a/b/fields.cup");
 
     // A second reading of the same list (the setup exchange) keeps the web address of entry 2.

@@ -214,7 +214,7 @@ TEST_F(SettingsFile, FoldersInPlaceOfSmallFilesAreNoFiles) {
     fs::create_directories(prog() + "Rangeguard_web.cfg");
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
     EXPECT_EQ(web_config_value("Default_Cup_Url"), "");
-    fs::create_directories(work() / "guide.cup__LAST_CHECK.txt");
+    fs::create_directories(prog() + "guide.cup__LAST_CHECK.txt");  // beside the copy, in the downloads folder
     cmndta001.nauto_upd = 5;
     EXPECT_NO_THROW(update_webfile("http://127.0.0.1:9/guide.cup", " ", ".CUP file", "guide.cup", false, true));
     std::string head;

@@ -1,5 +1,7 @@
 // Web updates against a loopback HTTP server started by the test: new file, up to date, newer, error
-// page, empty answer, no date, server down, hostile addresses, the check interval.
+// page, empty answer, no date, server down, hostile addresses, the check interval, the conditional
+// download, where the copies land (beside a portable program, in the XDG data folder of an installed
+// one, never in the current folder) and links planted at their names.
 #include "settings/update_webfile.hpp"
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/read_local.hpp"
 #include "support/loopback_http.hpp"
 #include "settings_fixture.hpp"
 #include "shared/shared_state.hpp"
@@ -55,7 +58,20 @@ protected:
         r.last_modified = date;
         return r;
     }
-    std::string local(const std::string& name) const { return (work() / name).string(); }
+    // The downloads folder of this portable program (its folder, writable) holds the copies.
+    std::string local(const std::string& name) const { return prog() + name; }
+    std::string put_copy(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(local(name)).parent_path());
+        rg_test::write_file(local(name), bytes);
+        return local(name);
+    }
+    // Files left by an unfinished download in the downloads folder.
+    int partial_files() const {
+        int n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(prog()))
+            n += e.path().filename().string().find(".part") != std::string::npos;
+        return n;
+    }
     LoopbackHttp http_;
 };
 
@@ -64,18 +80,20 @@ TEST_F(WebUpdate, NewFileIsDownloadedWithoutBackup) {
     update_webfile(http_.url("/d/fields.cup"), " ", ".CUP file", "fields.cup", false);
     EXPECT_EQ(rg_test::read_file(local("fields.cup")), "FIELDS\n");
     EXPECT_FALSE(fs::exists(local("fields.cup.bak")));
-    EXPECT_FALSE(fs::exists(local("fields.cup.part")));
+    EXPECT_EQ(partial_files(), 0);
     EXPECT_FALSE(fs::exists(local("fields.cup__LAST_CHECK.txt")));  // no interval: no last-check file
-    EXPECT_NE(log_text().find(".CUP file : File fields.cup has been updated"), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find(".CUP file : File " + local("fields.cup") + " has been updated"), std::string::npos)
+        << log_text();
+    EXPECT_TRUE(fs::is_empty(work())) << "nothing lands in the current folder";
     EXPECT_EQ(cmndta001.nberr + cmndta001.nbwarn, 0);
 }
 
 TEST_F(WebUpdate, UpToDateCopyIsKept) {
     http_.set("/a.txt", reply("NEW"));
-    put("a.txt", "OLD");  // modified now, after the web date
+    put_copy("a.txt", "OLD");  // modified now, after the web date
     update_webfile(http_.url("/a.txt"), "", "Airspace", "a.txt", false);
     EXPECT_EQ(rg_test::read_file(local("a.txt")), "OLD");
-    EXPECT_NE(log_text().find("Airspace : File a.txt is up to date"), std::string::npos);
+    EXPECT_NE(log_text().find("Airspace : File " + local("a.txt") + " is up to date"), std::string::npos);
     ASSERT_EQ(http_.requests().size(), 1u);
     EXPECT_EQ(http_.requests()[0], "HEAD /a.txt");
 
@@ -87,14 +105,19 @@ TEST_F(WebUpdate, UpToDateCopyIsKept) {
 
 TEST_F(WebUpdate, NewerWebCopyReplacesTheLocalOneAndKeepsABackup) {
     http_.set("/a.txt", reply("NEW"));
-    put("a.txt", "OLD");
+    put_copy("a.txt", "OLD");
     set_mtime_utc(local("a.txt"), 2024, 6, 4, 16, 4, 59);
     update_webfile(http_.url("/a.txt"), "", "Airspace", "a.txt", false);
     EXPECT_EQ(rg_test::read_file(local("a.txt")), "NEW");
     EXPECT_EQ(rg_test::read_file(local("a.txt.bak")), "OLD");
     EXPECT_NE(log_text().find("has been updated"), std::string::npos);
-    // The logged download command is one line, slashes and all.
-    EXPECT_NE(log_text().find(http_.url("/a.txt") + " -o a.txt.part"), std::string::npos) << log_text();
+    // The logged download is one line, slashes and all.
+    EXPECT_NE(log_text().find("Download " + http_.url("/a.txt") + " to " + local("a.txt") + "\n"), std::string::npos)
+        << log_text();
+    // Asked only for a copy newer than the local one.
+    ASSERT_EQ(http_.heads().size(), 2u);
+    EXPECT_NE(http_.heads()[1].find("If-Modified-Since: Tue, 04 Jun 2024 16:04:59 GMT"), std::string::npos)
+        << http_.heads()[1];
 }
 
 TEST_F(WebUpdate, LowerCaseHeaderAndFolder) {
@@ -112,13 +135,13 @@ TEST_F(WebUpdate, ErrorPageOrEmptyAnswerNeverReplacesTheCopy) {
     http_.set("/empty.cup", reply(""));
     for (const char* name : {"broken.cup", "empty.cup"}) {
         SCOPED_TRACE(name);
-        put(name, "OLD");
+        put_copy(name, "OLD");
         set_mtime_utc(local(name), 2020, 1, 1, 0, 0, 0);
         const int errors = cmndta001.nberr;
         update_webfile(http_.url(std::string("/") + name), "", ".CUP file", name, false);
         EXPECT_EQ(rg_test::read_file(local(name)), "OLD");
         EXPECT_FALSE(fs::exists(local(std::string(name) + ".bak")));
-        EXPECT_FALSE(fs::exists(local(std::string(name) + ".part")));
+        EXPECT_EQ(partial_files(), 0) << "no partial download is left";
         EXPECT_EQ(cmndta001.nberr, errors + 1);
     }
     EXPECT_NE(log_text().find("Download failed"), std::string::npos);
@@ -147,27 +170,29 @@ TEST_F(WebUpdate, NoUsableDateIsAWarningAndNothingIsDownloaded) {
         EXPECT_EQ(cmndta001.nbwarn, ++n);
         EXPECT_FALSE(fs::exists(local("p.cup")));
     }
-    EXPECT_NE(log_text().find("Glider data : p.cup"), std::string::npos);
+    EXPECT_NE(log_text().find("Glider data : " + local("p.cup")), std::string::npos) << log_text();
     EXPECT_NE(log_text().find("Unable to retrieve modification date"), std::string::npos);
     for (const std::string& r : http_.requests()) EXPECT_EQ(r.substr(0, 5), "HEAD ") << r;
 }
 
-TEST_F(WebUpdate, MonthOutsideTheTableCountsAsOlder) {
+TEST_F(WebUpdate, MonthOutsideTheTableGivesNoUsableDate) {
     http_.set("/m.txt", reply("NEW", "Tue, 04 Foo 2024 16:05:09 GMT"));
-    put("m.txt", "OLD");
+    put_copy("m.txt", "OLD");
     set_mtime_utc(local("m.txt"), 2024, 1, 1, 0, 0, 0);
-    update_webfile(http_.url("/m.txt"), "", "Airspace", "m.txt", false);
+    EXPECT_EQ(update_webfile(http_.url("/m.txt"), "", "Airspace", "m.txt", false).outcome, WebCopyOutcome::no_date);
     EXPECT_EQ(rg_test::read_file(local("m.txt")), "OLD");
+    EXPECT_EQ(cmndta001.nbwarn, 1);
 }
 
 TEST_F(WebUpdate, HostileAddressesRunNothing) {
-    // Quotes, ";", "$( )", backquotes and blanks reach curl as one argument: nothing is run.
+    // Quotes, ";", "$( )", backquotes and blanks stay inside the one address: nothing is run.
     const std::string evil = "/x'; touch pwned1; echo '$(touch pwned2)`touch pwned3`.cup";
     update_webfile(http_.url(evil), "", ".CUP file", "x'; touch pwned1; echo '$(touch pwned2)`touch pwned3`.cup",
                    false);
     update_webfile(http_.url("/a b.cup") + " ; touch pwned4", "", ".CUP file", "a b.cup", false);
-    for (const char* f : {"pwned1", "pwned2", "pwned3", "pwned4"}) EXPECT_FALSE(fs::exists(local(f))) << f;
-    // curl's URL globbing is off: a range asks for one literal address, not a hundred.
+    for (const char* f : {"pwned1", "pwned2", "pwned3", "pwned4"})
+        EXPECT_FALSE(fs::exists(local(f)) || fs::exists(work() / f)) << f;
+    // No URL globbing: a range asks for one literal address, not a hundred.
     update_webfile(http_.url("/[1-100].cup"), "", ".CUP file", "[1-100].cup", false);
     EXPECT_LE(http_.requests().size(), 3u);
 
@@ -179,6 +204,7 @@ TEST_F(WebUpdate, HostileAddressesRunNothing) {
     EXPECT_EQ(http_.requests().size(), before);
     EXPECT_EQ(cmndta001.nberr, errors + 5);
     EXPECT_FALSE(fs::exists(dir_.path() / "escape.cup"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "x.cup"));
 }
 
 TEST_F(WebUpdate, CheckInterval) {
@@ -220,7 +246,8 @@ TEST_F(WebUpdate, QuestionsBeforeADownload) {
     ASSERT_EQ(boxes_.requests.size(), 1u);
     EXPECT_EQ(boxes_.requests[0].box_type, "yesno");
     EXPECT_EQ(boxes_.requests[0].title, "Rangeguard");
-    EXPECT_EQ(boxes_.requests[0].text, ".CUP file\nFile q.cup does not exist\nDo you want to download it ?");
+    EXPECT_EQ(boxes_.requests[0].text,
+              ".CUP file\nFile " + local("q.cup") + " does not exist\nDo you want to download it ?");
     EXPECT_FALSE(fs::exists(local("q.cup")));
     EXPECT_TRUE(log_text().empty()) << log_text();
     // Yes: downloaded.
@@ -236,7 +263,8 @@ TEST_F(WebUpdate, QuestionsBeforeADownload) {
     update_webfile(http_.url("/q.cup"), "", "Fichier .CUP", "q.cup");
     ASSERT_EQ(boxes_.requests.size(), 3u);
     EXPECT_EQ(boxes_.requests[2].text,
-              "Fichier .CUP\nUne nouvelle version du fichier q.cup est disponible\nVoulez-vous la télécharger ?");
+              "Fichier .CUP\nUne nouvelle version du fichier " + local("q.cup") +
+                  " est disponible\nVoulez-vous la télécharger ?");
     EXPECT_EQ(rg_test::read_file(local("q.cup")), "OLD");
 }
 
@@ -244,8 +272,8 @@ TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
     update_webfile(http_.url("/missing.txt"), "Airspace/", "Airspace", "a.txt", false);
     ASSERT_EQ(boxes_.requests.size(), 1u);
     EXPECT_EQ(boxes_.requests[0].icon, "warning");
-    EXPECT_EQ(boxes_.requests[0].text, "Airspace : Airspace/a.txt\nUnable to retrieve modification date");
-    EXPECT_NE(log_text().find("Airspace : Airspace/a.txt"), std::string::npos) << log_text();
+    EXPECT_EQ(boxes_.requests[0].text, "Airspace : " + local("Airspace/a.txt") + "\nUnable to retrieve modification date");
+    EXPECT_NE(log_text().find("Airspace : " + local("Airspace/a.txt")), std::string::npos) << log_text();
 
     LoopbackHttp::Reply broken = reply("x");
     broken.head_ok_get_fails = true;
@@ -253,11 +281,142 @@ TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
     update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, true);  // silent
     EXPECT_EQ(boxes_.requests.size(), 1u);
     EXPECT_EQ(cmndta001.nberr, 1);
-    EXPECT_NE(log_text().find("Glider data : b.txt"), std::string::npos);
+    EXPECT_NE(log_text().find("Glider data : " + local("b.txt")), std::string::npos) << log_text();
     update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, false);
     ASSERT_EQ(boxes_.requests.size(), 2u);
     EXPECT_EQ(boxes_.requests[1].icon, "error");
-    EXPECT_EQ(boxes_.requests[1].text, "Glider data : b.txt\nDownload failed");
+    EXPECT_EQ(boxes_.requests[1].text, "Glider data : " + local("b.txt") + "\nDownload failed");
+}
+
+}  // namespace
+
+namespace {
+
+// A server whose header answer is ahead of the file it serves: the download, conditional on the local
+// copy's date, gets 304 and the copy stays as it was.
+TEST_F(WebUpdate, ConditionalDownloadThatGets304KeepsTheCopy) {
+    LoopbackHttp::Reply r = reply("NEW", "Sat, 01 Jun 2024 12:00:00 GMT");
+    r.head_last_modified = kJune2024;
+    http_.set("/c.cup", r);
+    put_copy("c.cup", "OLD");
+    put_copy("c.cup.bak", "EARLIER");
+    set_mtime_utc(local("c.cup"), 2024, 6, 1, 12, 0, 0);
+    const WebCopyResult res = update_webfile(http_.url("/c.cup"), "", ".CUP file", "c.cup", false);
+    EXPECT_EQ(res.outcome, WebCopyOutcome::up_to_date);
+    EXPECT_EQ(res.path, local("c.cup"));
+    EXPECT_EQ(rg_test::read_file(local("c.cup")), "OLD");
+    EXPECT_EQ(rg_test::read_file(local("c.cup.bak")), "EARLIER");
+    EXPECT_EQ(partial_files(), 0);
+    EXPECT_EQ(cmndta001.nberr + cmndta001.nbwarn, 0);
+    EXPECT_NE(log_text().find(".CUP file : File " + local("c.cup") + " is up to date"), std::string::npos)
+        << log_text();
+    const std::vector<std::string> heads = http_.heads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[1].rfind("GET /c.cup ", 0), 0u) << heads[1];
+    EXPECT_NE(heads[1].find("If-Modified-Since: Sat, 01 Jun 2024 12:00:00 GMT"), std::string::npos) << heads[1];
+}
+
+// An HTTP error on the download replaces nothing: the copy and the backup of the one before stay.
+TEST_F(WebUpdate, HttpErrorKeepsTheCopyAndItsBackup) {
+    for (const int status : {403, 404, 500, 503}) {
+        SCOPED_TRACE(status);
+        LoopbackHttp::Reply r = reply("NEW");
+        r.get_status = status;
+        http_.set("/e.cup", r);
+        put_copy("e.cup", "OLD");
+        put_copy("e.cup.bak", "EARLIER");
+        set_mtime_utc(local("e.cup"), 2020, 1, 1, 0, 0, 0);
+        const int errors = cmndta001.nberr;
+        EXPECT_EQ(update_webfile(http_.url("/e.cup"), "", ".CUP file", "e.cup", false).outcome,
+                  WebCopyOutcome::failed);
+        EXPECT_EQ(rg_test::read_file(local("e.cup")), "OLD");
+        EXPECT_EQ(rg_test::read_file(local("e.cup.bak")), "EARLIER");
+        EXPECT_EQ(partial_files(), 0);
+        EXPECT_EQ(cmndta001.nberr, errors + 1);
+        ASSERT_FALSE(boxes_.requests.empty());
+        EXPECT_EQ(boxes_.requests.back().text, ".CUP file : " + local("e.cup") + "\nDownload failed");
+    }
+}
+
+// Links planted at the names the refresh writes (the copy, its backup, its last-check file) are
+// replaced; the files they point to are never written.
+TEST_F(WebUpdate, PlantedLinksAreReplacedNeverWrittenThrough) {
+    http_.set("/l.cup", reply("NEW"));
+    cmndta001.nauto_upd = 1;
+    const fs::path victims = dir_.path() / "victims";
+    fs::create_directories(victims);
+    for (const char* suffix : {"", ".bak", "__LAST_CHECK.txt"}) {
+        const fs::path victim = victims / (std::string("v") + suffix);
+        rg_test::write_file(victim, "precious");
+        set_mtime_utc(victim.string(), 2020, 1, 1, 0, 0, 0);  // older than the web copy: it is replaced
+        fs::create_symlink(victim, local(std::string("l.cup") + suffix));
+    }
+    EXPECT_EQ(update_webfile(http_.url("/l.cup"), "", ".CUP file", "l.cup", false).outcome, WebCopyOutcome::updated);
+    for (const auto& e : fs::directory_iterator(victims)) EXPECT_EQ(rg_test::read_file(e.path()), "precious") << e.path();
+    EXPECT_FALSE(fs::is_symlink(local("l.cup")));
+    EXPECT_EQ(rg_test::read_file(local("l.cup")), "NEW");
+    EXPECT_FALSE(fs::is_symlink(local("l.cup__LAST_CHECK.txt")));
+    EXPECT_EQ(rg_test::read_file(local("l.cup__LAST_CHECK.txt")), std::to_string(today()) + "\n");
+}
+
+// An installed program (its folder not writable) started from a folder it may not write either, as
+// from cron or a desktop launcher: the settings' web files are downloaded into the user's data folder,
+// the settings name them there, and nothing is written in the current folder or beside the program.
+TEST_F(WebUpdate, InstalledProgramRunFromAnUnwritableFolderDownloadsIntoTheDataFolder) {
+    http_.set("/d/fields.cup", reply("FIELDS\n"));
+    http_.set("/x/france.txt", reply("ZONES\n"));
+    const fs::path data = dir_.path() / "data";
+    fs::create_directories(data);
+    const fs::path ini = dir_.path() / "web.ini";
+    rg_test::write_file(ini, "Auto_Update_Data=1\nConfirm_Update=0\nCupFile=" + http_.url("/d/fields.cup") +
+                                 "\nAirspaceFile=" + http_.url("/x/france.txt") + "\n");
+    rg_test::write_file(dir_.path() / "test.log", "");
+    // Open to the unprivileged user: the test's folder (to pass), the data folder and the log; closed
+    // to every writer: the program folder and the current folder.
+    ::chmod(dir_.path().c_str(), 0755);
+    ::chmod(data.c_str(), 0777);
+    ::chmod((dir_.path() / "test.log").c_str(), 0666);
+    ::chmod(prog().c_str(), 0555);
+    ::chmod(work().c_str(), 0555);
+    rg_test::ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+    const std::string fields = (data / "rangeguard" / "fields.cup").string();
+    const std::string zones = (data / "rangeguard" / "Airspace" / "france.txt").string();
+    const int st = rg_test::as_unprivileged_user([&] {
+        rd_local_ini(ini.string());
+        if (loca00.nbcup != 1 || rguard01.cupfile(1) != fields) return 1;
+        if (as000c.aspfile != zones) return 2;
+        return cmndta001.nberr + cmndta001.nbwarn == 0 ? 0 : 3;
+    });
+    ::chmod(prog().c_str(), 0755);
+    ::chmod(work().c_str(), 0755);
+    EXPECT_EQ(st, 0) << log_text();
+    EXPECT_EQ(rg_test::read_file(fields), "FIELDS\n");
+    EXPECT_EQ(rg_test::read_file(zones), "ZONES\n");
+    EXPECT_EQ(rg_test::read_file(fields + "__LAST_CHECK.txt"), std::to_string(today()) + "\n");
+    EXPECT_TRUE(fs::exists(zones + "__LAST_CHECK.txt"));
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(prog()), fs::directory_iterator()), 1) << "the template alone";
+}
+
+TEST(WebCopyPath, DownloadsFolderAndItsSubFolders) {
+    rg_test::TempDir dir;
+    reset_shared_state();
+    cmndta000.app_path = dir.path().string() + "/";  // a portable program: downloads beside it
+    const std::string d = cmndta000.app_path;
+    struct Case {
+        const char* folder;
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"", "fields.cup", d + "fields.cup"},
+        {" ", "fields.cup", d + "fields.cup"},
+        {"Airspace\\", "france.txt", d + "Airspace/france.txt"},
+        {"Airspace/", "france.txt", d + "Airspace/france.txt"},
+        {"Airspace", "france.txt", d + "Airspace/france.txt"},
+        {"/keys/", "OTK.dat", "/keys/OTK.dat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(web_copy_path(c.folder, c.name), c.path) << c.folder;
+    reset_shared_state();
 }
 
 }  // namespace

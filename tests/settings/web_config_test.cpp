@@ -42,7 +42,7 @@ TEST_F(WebConfig, FileBesideTheProgramAndEnvironmentThatWins) {
     EXPECT_EQ(polars_url(), "http://127.0.0.1:8080/Cartolux/Polars_data.txt");
 }
 
-TEST_F(WebConfig, AddressesThatCannotGoIntoACurlConfigLineAreRefused) {
+TEST_F(WebConfig, AddressesThatAreNotOneWholeAddressAreRefused) {
     struct Case {
         std::string in;
         bool ok;

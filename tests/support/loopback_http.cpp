@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -38,6 +40,33 @@ void send_all(int fd, const std::string& s) {
     }
 }
 
+// An HTTP date ("Tue, 04 Jun 2024 16:05:09 GMT") in seconds since 1970; -1 when it is none.
+long long http_date(const std::string& text) {
+    std::tm tm{};
+    const char* end = ::strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S", &tm);
+    return end ? static_cast<long long>(::timegm(&tm)) : -1;
+}
+
+// The value of a header line of a request head, its name matched without regard to case; "" when absent.
+std::string header_value(const std::string& head, const std::string& name) {
+    std::size_t start = head.find("\r\n");
+    while (start != std::string::npos && start + 2 < head.size()) {
+        start += 2;
+        const std::size_t end = head.find("\r\n", start);
+        const std::string line = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.size() > name.size() && line[name.size()] == ':') {
+            bool same = true;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                same = same && std::tolower(static_cast<unsigned char>(line[i])) ==
+                                   std::tolower(static_cast<unsigned char>(name[i]));
+            const std::size_t v = line.find_first_not_of(' ', name.size() + 1);
+            if (same) return v == std::string::npos ? std::string() : line.substr(v);
+        }
+        start = end;
+    }
+    return {};
+}
+
 }  // namespace
 
 LoopbackHttp::LoopbackHttp() {
@@ -63,6 +92,11 @@ void LoopbackHttp::set(const std::string& path, const Reply& reply) {
 std::vector<std::string> LoopbackHttp::requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
+}
+
+std::vector<std::string> LoopbackHttp::heads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heads_;
 }
 
 void LoopbackHttp::serve() {
@@ -96,6 +130,7 @@ void LoopbackHttp::answer(int fd) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(method + " " + path);
+        heads_.push_back(req.substr(0, req.find("\r\n\r\n")));
         auto it = replies_.find(path);
         if (it == replies_.end()) it = replies_.find(path.substr(0, path.find('?')));  // query ignored
         if (it != replies_.end()) {
@@ -106,11 +141,19 @@ void LoopbackHttp::answer(int fd) {
     if (!found) {
         r.status = 404;
         r.body = "<html><body>Not found</body></html>";
-    } else if (r.head_ok_get_fails && method == "GET") {
-        r.status = 500;
-        r.body = "<html><body>Internal error</body></html>";
+    } else if ((r.head_ok_get_fails || r.get_status != 0) && method == "GET") {
+        r.status = r.get_status != 0 ? r.get_status : 500;
+        r.body = "<html><body>Error " + std::to_string(r.status) + "</body></html>";
     }
-    std::string head = "HTTP/1.1 " + std::to_string(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
+    if (method == "HEAD" && !r.head_last_modified.empty()) r.last_modified = r.head_last_modified;
+    const std::string since = header_value(req, "If-Modified-Since");
+    if (method == "GET" && r.status == 200 && !since.empty() && http_date(r.last_modified) >= 0 &&
+        http_date(r.last_modified) <= http_date(since)) {
+        r.status = 304;
+        r.body.clear();
+    }
+    const char* reason = r.status == 200 ? " OK" : r.status == 304 ? " Not Modified" : " Error";
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + reason + "\r\n";
     if (!r.last_modified.empty()) head += r.header_name + ": " + r.last_modified + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
     send_all(fd, method == "HEAD" ? head : head + r.body);

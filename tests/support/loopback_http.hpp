@@ -1,6 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the tests of web updates and terrain downloads: answers GET
 // and HEAD from a table of paths (a path set without a query also answers that path with any query),
-// one connection at a time, on a thread of its own.
+// one connection at a time, on a thread of its own. A GET with If-Modified-Since gets 304 and no body
+// when the path's Last-Modified date is not after the one asked for.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,9 @@ public:
         std::string last_modified;  // "Last-Modified" header text; none when empty
         std::string header_name = "Last-Modified";
         bool head_ok_get_fails = false;  // HEAD answers normally, GET with 500 and an HTML page
+        int get_status = 0;              // when set, GET answers with this status and an HTML page
+        std::string head_last_modified;  // when set, the "Last-Modified" of HEAD answers (a header answer
+                                         // ahead of the file that GET serves)
     };
 
     LoopbackHttp();
@@ -30,6 +34,8 @@ public:
     void set(const std::string& path, const Reply& reply);
     // Request lines received so far ("HEAD /a.cup").
     std::vector<std::string> requests() const;
+    // The whole head (request line and header lines) of each request received so far.
+    std::vector<std::string> heads() const;
 
 private:
     void serve();
@@ -41,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::vector<std::string> requests_;
+    std::vector<std::string> heads_;
     std::thread thread_;
 };
 

@@ -16,7 +16,7 @@ void ProgramFolder::SetUp() {
     for (const char* v : {"RANGEGUARD_DIALOGS", "DISPLAY", "LC_ALL", "LC_MESSAGES", "RANGEGUARD_MAKER_SERVER",
                           "RANGEGUARD_ELEVATION_SERVICE", "RANGEGUARD_KEY_CONSTANTS"})
         env_.push_back(std::make_unique<ScopedEnv>(v, nullptr));
-    // No program of the machine (curl, xdg-open) is found.
+    // No program of the machine (xdg-open) is found.
     env_.push_back(std::make_unique<ScopedEnv>("PATH", (dir_.path() / "nobin").c_str()));
     env_.push_back(std::make_unique<ScopedEnv>("WINEPREFIX", files_.wine_prefix.c_str()));
     env_.push_back(std::make_unique<ScopedEnv>("LANG", "C"));

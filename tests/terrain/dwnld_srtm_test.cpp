@@ -4,6 +4,7 @@
 // refused and leave nothing behind, and the key shows up nowhere but in the query the server received.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "foundation/platform/process.hpp"
 #include "shared/shared_state.hpp"
 #include "fixtures/key_file.hpp"
+#include "support/loopback_http.hpp"
 #include "support/test_support.hpp"
 #include "terrain/dwnld_srtm.hpp"
 #include "terrain/read_trn.hpp"
@@ -364,7 +366,9 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     EXPECT_EQ(rguard01.trnf_00, grid_path().string());
     EXPECT_EQ(read_file(grid_path()), kGrid);
     EXPECT_EQ(std::distance(fs::directory_iterator(grid_path().parent_path()), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::exists(work / "OTK.dat"));
+    // The key file beside this portable program, where its settings are, readable by the user alone.
+    EXPECT_EQ(fs::status(prog / "OTK.dat").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(work / "OTK.dat"));
     // The service received the query with the key built from the key file.
     const std::string served = srv.log();
     EXPECT_TRUE(contains(served, "GET /API/globaldem?demtype=SRTMGL3&south=45&north=46.5&west=5&east=7.5"
@@ -375,10 +379,10 @@ TEST_F(Download, GoodGridLandsLoadsAndTheKeyStaysSecret) {
     EXPECT_TRUE(contains(console, "API_Key=********************************")) << console;
     EXPECT_FALSE(contains(logtext(), kKey));
     EXPECT_FALSE(contains(dialogs(), kKey));
-    ASSERT_FALSE(spy.lines.empty());
-    for (const auto& l : spy.lines) EXPECT_FALSE(contains(l, kKey)) << l;
+    // No program is started: the query is made in process and never lies on a command line.
+    EXPECT_TRUE(spy.lines.empty()) << spy.lines.front();
     for (int i = 1; i <= 32; ++i) EXPECT_EQ(mapmap01.kkk32(i), 0);
-    EXPECT_TRUE(fs::is_empty(tmp)) << "curl's query file must be gone";
+    EXPECT_TRUE(fs::is_empty(tmp)) << "no query file is left";
     EXPECT_EQ(dialogs(), "");
 
     // The grid is read like any other ASCII terrain.
@@ -489,6 +493,7 @@ TEST_F(Download, NotConfiguredFetchesNothing) {
     EXPECT_EQ(rguard01.trnf_00, "previous.trn");
     EXPECT_TRUE(contains(dialogs(), "not configured")) << dialogs();
     EXPECT_FALSE(fs::exists(work / "OTK.dat"));
+    EXPECT_FALSE(fs::exists(prog / "OTK.dat"));
     EXPECT_FALSE(fs::exists(prog / "Maps"));
 }
 
@@ -548,4 +553,100 @@ TEST_F(Download, ProgramFolderWithBlanksReceivesTheGrid) {
     cmndta000.app_path = odd.string() + "/";
     ASSERT_EQ(download(), 1);
     EXPECT_EQ(read_file(odd / "Maps" / "OpenTopography-45N-46.5N-5E-7.5E.asc"), kGrid);
+}
+
+namespace {
+
+// The mode bits of a file (not of what a link points to).
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// The maker's server and the elevation service on the loopback: the key file and a good grid.
+class KeyFile : public Download {
+protected:
+    void SetUp() override {
+        Download::SetUp();
+        ASSERT_GT(srv.port(), 0);
+        LoopbackHttp::Reply key;
+        key.body = key_file(kKey);
+        key.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+        srv.set("/Rangeguard/OTK.txt", key);
+        LoopbackHttp::Reply dem;
+        dem.body = kGrid;
+        srv.set("/API/globaldem", dem);
+        set_env("RANGEGUARD_MAKER_SERVER", srv.url(""));
+        set_env("RANGEGUARD_ELEVATION_SERVICE", srv.url(""));
+        set_env("RANGEGUARD_KEY_CONSTANTS", std::to_string(kM1) + "," + std::to_string(kK) + "," + std::to_string(kM2));
+    }
+    LoopbackHttp srv;
+};
+
+}  // namespace
+
+// An installed program (its folder not writable) run from a folder it may not write: the key file is
+// kept in the user's config folder, readable by the user alone, and the grid lands in the data folder.
+TEST_F(KeyFile, InstalledProgramKeepsItPrivateInTheConfigFolder) {
+    const fs::path config = dir / "config", data = dir / "data", log = dir / "run.log";
+    fs::create_directories(config);
+    fs::create_directories(data);
+    write_file(log, "");
+    write_file(dir / "dialogs.log", "");
+    for (const fs::path& p : {config, data, tmp}) ::chmod(p.c_str(), 0777);
+    for (const fs::path& p : {log, dir / "dialogs.log"}) ::chmod(p.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(prog.c_str(), 0555);
+    ::chmod(work.c_str(), 0555);
+    set_env("XDG_CONFIG_HOME", config.string());
+    set_env("XDG_DATA_HOME", data.string());
+    set_log_file_name(log.string());
+    const int st = rg_test::as_unprivileged_user([this] { return download() == 1 ? 0 : 1; });
+    ::chmod(prog.c_str(), 0755);
+    ::chmod(work.c_str(), 0755);
+    EXPECT_EQ(st, 0) << read_file(log) << dialogs();
+    const fs::path key = config / "rangeguard" / "OTK.dat";
+    ASSERT_TRUE(fs::is_regular_file(key));
+    EXPECT_EQ(mode_of(key), 0600u);
+    EXPECT_EQ(read_file(key), key_file(kKey));
+    EXPECT_EQ(read_file(data / "rangeguard" / "Maps" / "OpenTopography-45N-46.5N-5E-7.5E.asc"), kGrid);
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_TRUE(fs::is_empty(prog));
+    EXPECT_FALSE(contains(read_file(log), kKey));
+}
+
+// A key file left readable by others (as an earlier version wrote it) is closed to them, and links
+// planted at the key file's names are replaced: the files they point to are never written or opened up.
+TEST_F(KeyFile, ReadableKeyFileIsClosedAndPlantedLinksAreReplaced) {
+    write_file(prog / "OTK.dat", key_file(kKey));  // newer than the web copy: up to date
+    write_file(prog / "OTK.dat.bak", key_file(kKey));
+    ::chmod((prog / "OTK.dat").c_str(), 0644);
+    ::chmod((prog / "OTK.dat.bak").c_str(), 0644);
+    ASSERT_EQ(download(), 1) << dialogs();
+    EXPECT_EQ(mode_of(prog / "OTK.dat"), 0600u);
+    EXPECT_EQ(mode_of(prog / "OTK.dat.bak"), 0600u);
+    EXPECT_EQ(srv.requests(), (std::vector<std::string>{"HEAD /Rangeguard/OTK.txt",
+                                                         "GET /API/globaldem?demtype=SRTMGL3&south=45&north=46.5&west=5"
+                                                         "&east=7.5&outputFormat=AAIGrid&API_Key=" + kKey}));
+
+    fs::remove(prog / "OTK.dat");
+    fs::remove(prog / "OTK.dat.bak");
+    const fs::path victim = dir / "victim", victim_bak = dir / "victim.bak";
+    for (const fs::path& v : {victim, victim_bak}) {
+        write_file(v, "precious");
+        ::chmod(v.c_str(), 0644);
+        const std::time_t old = 1577836800;  // 2020-01-01: older than the web copy, so it is replaced
+        const timespec ts[2] = {{old, 0}, {old, 0}};
+        ::utimensat(AT_FDCWD, v.c_str(), ts, 0);
+    }
+    fs::create_symlink(victim, prog / "OTK.dat");
+    fs::create_symlink(victim_bak, prog / "OTK.dat.bak");
+    ASSERT_EQ(download(), 1) << dialogs();
+    for (const fs::path& v : {victim, victim_bak}) {
+        EXPECT_EQ(read_file(v), "precious") << v;
+        EXPECT_EQ(mode_of(v), 0644u) << v;
+    }
+    EXPECT_FALSE(fs::is_symlink(prog / "OTK.dat"));
+    EXPECT_EQ(mode_of(prog / "OTK.dat"), 0600u);
+    EXPECT_EQ(read_file(prog / "OTK.dat"), key_file(kKey));
 }

@@ -1,0 +1,90 @@
+// The settings' web files as a pilot meets them: an installed rangeguard (its folder not writable),
+// started from a folder it may not write (as cron or a desktop launcher start it), checks a flight with
+// the outlanding fields and airspace that its settings name by web address, served on the loopback.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/loopback_http.hpp"
+#include "support/program_folder.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WebCopiesRun : public rg_test::ProgramFolder {};
+
+TEST_F(WebCopiesRun, InstalledProgramStartedFromAnUnwritableFolderDownloadsIntoTheDataFolder) {
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    for (const auto& [path, file] : {std::pair{"/fields/fields.cup", files_.cup}, {"/x/zones.txt", files_.airspace}}) {
+        LoopbackHttp::Reply r;
+        r.body = rg_test::read_file(file);
+        r.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+        http.set(path, r);
+    }
+    // The demo's settings with the fields and the airspace given by web address, checked every day.
+    std::string settings;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+        if (line.rfind("CupFile=", 0) == 0) settings += "CupFile=" + http.url("/fields/fields.cup") + "\n";
+        else if (line.rfind("AirspaceFile=", 0) == 0) settings += "AirspaceFile=" + http.url("/x/zones.txt") + "\n";
+        else if (line.rfind("Auto_Update_Data=", 0) == 0) settings += "Auto_Update_Data=1\nConfirm_Update=0\n";
+        else settings += line + "\n";
+    }
+    const fs::path out = dir_.path() / "out", data = dir_.path() / "data", state = dir_.path() / "state";
+    for (const fs::path& p : {out, data, state}) {
+        fs::create_directories(p);
+        ::chmod(p.c_str(), 0777);
+    }
+    rg_test::write_file(out / "web.ini", settings);
+    for (const fs::path& p : {script(), dialog_log()}) {
+        rg_test::write_file(p, "");
+        ::chmod(p.c_str(), 0666);
+    }
+    // Open to the unprivileged user: the test's folder (to pass) and the flights' folder (the summary
+    // lies beside the flight); closed to every writer: the program folder and the current folder.
+    ::chmod(dir_.path().c_str(), 0755);
+    ::chmod(files_.igc.parent_path().c_str(), 0777);
+    ::chmod(prog().c_str(), 0555);
+    ::chmod(work().c_str(), 0555);
+    rg_test::ScopedEnv xdg_data("XDG_DATA_HOME", data.c_str());
+    rg_test::ScopedEnv xdg_state("XDG_STATE_HOME", state.c_str());
+    rg_test::ScopedEnv xdg_config("XDG_CONFIG_HOME", out.c_str());
+    const fs::path report = out / "report.csv";
+    const int st = rg_test::as_unprivileged_user([&] {
+        std::string text;
+        const int s = run({"-B", "-I", (out / "web.ini").string(), files_.igc.string()}, "save " + report.string() + "\n",
+                          &text);
+        rg_test::write_file(out / "run.out", text);
+        return s;
+    });
+    ::chmod(prog().c_str(), 0755);
+    ::chmod(work().c_str(), 0755);
+    const std::string log = rg_test::read_file(state / "rangeguard" / "Rangeguard.log");
+    ASSERT_EQ(st, 0) << rg_test::read_file(out / "run.out") << log;
+
+    // Both files were fetched into the user's data folder and the flight was checked with them.
+    const fs::path copies = data / "rangeguard";
+    EXPECT_EQ(rg_test::read_file(copies / "fields.cup"), rg_test::read_file(files_.cup));
+    EXPECT_EQ(rg_test::read_file(copies / "Airspace" / "zones.txt"), rg_test::read_file(files_.airspace));
+    EXPECT_TRUE(fs::exists(copies / "fields.cup__LAST_CHECK.txt"));
+    EXPECT_NE(log.find(".CUP file : File " + (copies / "fields.cup").string() + " has been updated"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Download failed"), std::string::npos) << log;
+    const std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(report));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(files_.igc.filename().string()), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("not checked"), std::string::npos) << lines[1];
+    const std::string trailer = rg_test::read_file(report);
+    EXPECT_NE(trailer.find(http.url("/fields/fields.cup")), std::string::npos) << trailer;
+    // Nothing in the folder the run was started from, nor beside the program.
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(prog()), fs::directory_iterator()), 2) << "program and template";
+}
+
+}  // namespace
