@@ -78,7 +78,7 @@ TEST_F(CommandLineRun, WhatTheCommandLineSaysIsWhatTheRunDoes) {
          "\n1 -x.igc\n", "\nRL,'-x.igc,", 2},
         {"water colour that is not RRGGBB", {"-B", "-map:12345Z", files_.igc.string()}, save_report(), kUsageStatus,
          "-map:12345Z : the water colour must be six hexadecimal digits (-map:RRGGBB)\n", "", 0},
-        {"terrain generation without a grid", {"-trn", "-I", files_.settings.string()}, "cancel\n", 0,
+        {"terrain generation without a grid", {"-trn", "-I", files_.settings.string()}, "cancel\ncancel\ncancel\n", 0,
          "No elevation grid chosen: no terrain is made", "", 2},
     };
     for (const Row& r : rows) {
@@ -90,7 +90,7 @@ TEST_F(CommandLineRun, WhatTheCommandLineSaysIsWhatTheRunDoes) {
         EXPECT_EQ(run(r.args, r.answers, &out), r.status) << out;
         const std::string text = out + (fs::exists(work() / "Rangeguard.log") ? log() : std::string());
         EXPECT_NE(text.find(r.said), std::string::npos) << text;
-        EXPECT_EQ(text.find("Unusable terrain file"), std::string::npos) << text;
+        EXPECT_EQ((text + dialogs()).find("Unusable terrain file"), std::string::npos) << text << dialogs();
         EXPECT_EQ(rg_test::lines_of(dialogs()).size(), r.dialogs) << dialogs();
         if (r.in_report.empty()) {
             EXPECT_FALSE(fs::exists(report()));
