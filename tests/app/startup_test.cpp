@@ -242,7 +242,7 @@ TEST_F(StartupRun, OptionsOutrankTheSettingsFile) {
         {{"-AS"}, file, false, 0, true, "-AS: no airspace file in the settings, airspace is not checked"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.options.empty() ? "no option" : r.options[0] + " " + r.settings);
+        SCOPED_TRACE(::testing::Message() << "row " << (&r - rows));
         ASSERT_TRUE(start(r.options, r.settings));
         EXPECT_EQ(as0003.qcheckas, r.check_airspace);
         EXPECT_EQ(rguard00.nrelsha, r.relief_shading);
