@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/settings_text.hpp"
-#include "foundation/logfile.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
@@ -160,8 +160,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             else console_free("Language already set " + arg + " option ignored");
             ++nlang;
         } else if (arg.compare(0, 2, "-f") == 0) {
-            // The ratio is the text from the fourth character on: a number above 5.
-            // Nothing may follow the number: "-f:20,5" is no ratio of 20 (the decimal point is '.').
+            // The ratio is the text from the fourth character on: a number above 5 with nothing
+            // after it ("-f:20,5" is no ratio of 20: the decimal point is '.').
             float gr = 0.0f;
             const std::string value = arg.size() > 3 ? arg.substr(3) : std::string();
             const std::string rest = text_after_number(value);

@@ -31,11 +31,10 @@ struct CommandLine {
 // file name and the file arguments. -help (or --help) prints the usage on standard output and sets
 // end_program. A usage error sets end_program, exit_status (kUsageStatus) and error, and prints the
 // error and the usage on standard error: an argument beginning with "-" that is no option
-// (" : unrecognized option"), a glide ratio after -f that is not a number above 5 (nothing may follow
-// the number: "-f:20,5" is refused), -I without a
-// name after it (the end of the line, or an option), a water colour after -map: that is not six
-// hexadecimal digits. Every argument after "--" is a file argument. The log is not touched, so that
-// the start-up reads the command line before it starts the log.
+// (" : unrecognized option"), a glide ratio after -f that is not a number above 5 with nothing after
+// it ("-f:20,5" is refused), -I without a name after it (the end of the line, or an option), a water
+// colour after -map: that is not six hexadecimal digits. Every argument after "--" is a file argument.
+// The log is not touched, so that the start-up reads the command line before it starts the log.
 CommandLine read_command_line(int argc, const char* const* argv);
 
 // Sets again, after the settings file was read, the settings the command line gave: an option typed

@@ -254,8 +254,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
         }
     }
 
-    // The options typed for this run outrank the values the settings file carries (after the
-    // rewrite above, which keeps the file's own values).
+    // The options typed for this run outrank the values the settings file carries; set after the
+    // rewrite above, so that they do not go into the file.
     apply_command_line_settings(cl.given);
 
     // 12. The files of a terrain-generation or map-image run. A terrain generation whose elevation
