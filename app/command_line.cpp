@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "terrain/geogra.hpp"
 
@@ -22,7 +24,7 @@ struct UsageLine {
 };
 const UsageLine kUsage[] = {
     {"", "Rangeguard  [-help|--help][--version][-d|-D][-EN|-FR][-AS][-f:GR][-chk][-geojson][-B][-I file]"},
-    {"", "            [-trn][-map:RRGGBB][-RS][-IC][-list][-noopt][-s]  file ..."},
+    {"", "            [-trn][-map:RRGGBB][-RS][-IC][-list][-noopt][-s][--]  file ..."},
     {"-help", "-help       print this"},
     {"-d", "-d          debug mode"},
     {"-D", "-D          debug mode (even more verbose)"},
@@ -45,6 +47,7 @@ const UsageLine kUsage[] = {
     {"-s", "-s          accepted, no effect"},
     {"--help", "--help      the same as -help"},
     {"--version", "--version   print the version and exit"},
+    {"--", "--          end of the options: every argument after it is a file, even one beginning with -"},
     {"", "file        flight recording file to start with (.igc or .ftr)"},
 };
 
@@ -63,27 +66,26 @@ int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c == ' ') return 0;  // a blank digit counts as 0
     return -1;
 }
 
-// "-map:" followed by RRGGBB: the water colour of the map image.
-void water_colour(const std::string& text) {
+// "-map:" followed by RRGGBB: the water colour of the map image (nothing: no water colour). False,
+// and no colour set, when the text is not six hexadecimal digits.
+bool water_colour(const std::string& text) {
     int rgb[3] = {0, 0, 0};
-    bool ok = text.size() <= 6;
-    for (std::size_t i = 0; ok && i < 6; ++i) {
-        const int d = hex_digit(i < text.size() ? text[i] : ' ');
-        if (d < 0) ok = false;
-        else rgb[i / 2] = rgb[i / 2] * 16 + d;
-    }
-    if (!ok) {
-        console_free("RGB : " + text + " is not RRGGBB, no water colour");
-        rgb[0] = rgb[1] = rgb[2] = 0;
+    if (!text.empty()) {
+        if (text.size() != 6) return false;
+        for (std::size_t i = 0; i < 6; ++i) {
+            const int d = hex_digit(text[i]);
+            if (d < 0) return false;
+            rgb[i / 2] = rgb[i / 2] * 16 + d;
+        }
     }
     rguard02.iw_r = rgb[0];
     rguard02.iw_g = rgb[1];
     rguard02.iw_b = rgb[2];
     console_free("RGB : " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]));
+    return true;
 }
 
 // A usage error: the error and the usage on standard error; the program ends with kUsageStatus.
@@ -127,8 +129,9 @@ bool answered_before_start(int argc, const char* const* argv, int& status) {
             status = 0;
             return true;
         }
-        // An unknown option ends the reading here; the start-up reports it.
-        if (!arg.empty() && arg[0] == '-' && !is_option_word(arg)) return false;
+        // After "--" nothing is an option; an unknown option ends the reading here (the start-up
+        // reports it).
+        if (arg == "--" || (!arg.empty() && arg[0] == '-' && !is_option_word(arg))) return false;
     }
     return false;
 }
@@ -137,12 +140,18 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     CommandLine cl;
     int nlang = 0;
     int ini_pos = 0;
+    bool options_ended = false;  // after "--" every argument is a file
     for (int i = 1; i < argc; ++i) {
         std::string raw = argv[i] ? argv[i] : "";
         if (raw.size() > kArgMax) raw.resize(kArgMax);
         const std::string arg = trimmed(raw);
 
-        if (arg == "-help" || arg == "--help") {
+        if (options_ended) {
+            cl.file_positions.push_back(i);
+            cl.files.push_back(raw);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "-help" || arg == "--help") {
             print_usage();
             cl.end_program = true;
             return cl;
@@ -151,10 +160,14 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             else console_free("Language already set " + arg + " option ignored");
             ++nlang;
         } else if (arg.compare(0, 2, "-f") == 0) {
-            // The ratio is the text from the fourth character on: a number above 5.
+            // The ratio is the text from the fourth character on: a number above 5 with nothing
+            // after it ("-f:20,5" is no ratio of 20: the decimal point is '.').
             float gr = 0.0f;
-            if (!(arg.size() > 3 && list_read(arg.substr(3), gr) == LR_OK && std::isfinite(gr) && gr > 5.0f)) {
-                usage_error(cl, arg + " : the working glide ratio must be a number above 5 (-f:GR)");
+            const std::string value = arg.size() > 3 ? arg.substr(3) : std::string();
+            const std::string rest = text_after_number(value);
+            if (!(!value.empty() && list_read(value, gr) == LR_OK && rest.empty() && std::isfinite(gr) && gr > 5.0f)) {
+                usage_error(cl, arg + " : the working glide ratio must be a number above 5 (-f:GR)" +
+                                    (starts_decimal_comma(rest) ? ": the decimal point is written '.'" : ""));
                 return cl;
             }
             loca00.fcalc = gr;
@@ -162,12 +175,14 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             set_command_line_glide_ratio(gr);
         } else if (arg == "-RS") {
             rguard00.nrelsha = 1;
+            cl.given.relief_shading = true;
         } else if (arg == "-IC") {
             rguard00.qign_cndr = true;
         } else if (arg == "-s") {
             // accepted; the check decides the re-sorting by itself
         } else if (arg == "-noopt") {
             rguard00.qopt_sort = false;
+            cl.given.no_field_sorting = true;
         } else if (arg == "-d") {
             verdbg00.qdbg_l_0 = true;
             rd_ftr_2.qdbg = true;
@@ -190,11 +205,15 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             rguard00.qcheck_cup = true;
         } else if (arg == "-AS") {
             as0003.qcheckas = true;
+            cl.given.check_airspace = true;
         } else if (arg == "-list") {
             as0003.qexpas = true;
         } else if (arg.compare(0, 5, "-map:") == 0) {
             rguard02.qgenmap = true;
-            water_colour(arg.substr(5));
+            if (!water_colour(arg.substr(5))) {
+                usage_error(cl, arg + " : the water colour must be six hexadecimal digits (-map:RRGGBB)");
+                return cl;
+            }
         } else if (arg == "-trn") {
             rguard02.qgentrn = true;
         } else if (arg == "-geojson") {
@@ -211,4 +230,29 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         }
     }
     return cl;
+}
+
+void apply_command_line_settings(const CommandLineSettings& given) {
+    const bool fr = cmndta001.qfr;
+    auto outranked = [fr](const std::string& option, const std::string& key) {
+        log_message_f(fr ? option + " (ligne de commande) l'emporte sur " + key + " du fichier de réglages"
+                         : option + " (command line) holds over " + key + " of the settings file");
+    };
+    if (given.check_airspace) {
+        if (trimmed(as000c.aspfile).empty()) {
+            log_message_f(fr ? "-AS : aucun fichier d'espace aérien dans les réglages, l'espace aérien n'est pas contrôlé"
+                             : "-AS: no airspace file in the settings, airspace is not checked");
+        } else {
+            if (!as0003.qcheckas) outranked("-AS", "Check Airspace");
+            as0003.qcheckas = true;
+        }
+    }
+    if (given.relief_shading) {
+        if (rguard00.nrelsha != 1) outranked("-RS", "Default_Map");
+        rguard00.nrelsha = 1;
+    }
+    if (given.no_field_sorting) {
+        if (rguard00.qopt_sort) outranked("-noopt", "Optimise");
+        rguard00.qopt_sort = false;
+    }
 }

@@ -90,9 +90,9 @@ int open_map_window(const OptionVector& c_opt) {
 
 }  // namespace
 
-void prepare_generation_files() {
-    if (!rguard02.qgentrn && !rguard02.qgenmap) return;
-    get_new_filenames();
+bool prepare_generation_files() {
+    if (!rguard02.qgentrn && !rguard02.qgenmap) return true;
+    if (!get_new_filenames()) return false;
     if (verdbg00.qdbg_l_0) console_free("TRN " + trimmed(trn00c.trnfile));
     rguard01.trnf_00 = trn00c.trnfile;
     rguard01.mapf_00 = rguard01.mapfile;
@@ -105,6 +105,7 @@ void prepare_generation_files() {
         console_free("Call UpdMap : " + map);
         UpdMap(map, trn, ni, nj, trn001.x_scn_mx, trn001.y_scn_mx);
     }
+    return true;
 }
 
 int rangeguard_run(const CommandLine& cl) {

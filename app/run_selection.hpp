@@ -5,7 +5,8 @@
 #include "app/command_line.hpp"
 
 // Files of a terrain-generation or map-image run, asked for before the installation is looked for.
-void prepare_generation_files();
+// False when a terrain generation's elevation grid was not chosen (its dialog cancelled).
+bool prepare_generation_files();
 
 // Exit status of an interactive run that cannot open the map window: no display, or an unattended
 // run (dialogs switched off) without an event script to drive the window.

@@ -254,8 +254,18 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
         }
     }
 
-    // 12. The files of a terrain-generation or map-image run.
-    prepare_generation_files();
+    // The options typed for this run outrank the values the settings file carries; set after the
+    // rewrite above, so that they do not go into the file.
+    apply_command_line_settings(cl.given);
+
+    // 12. The files of a terrain-generation or map-image run. A terrain generation whose elevation
+    // grid was not chosen ends here: there is nothing to convert.
+    if (!prepare_generation_files()) {
+        log_message_f(cmndta001.qfr ? "Aucune grille d'altitude choisie : pas de terrain à fabriquer"
+                                    : "No elevation grid chosen: no terrain is made");
+        cl.exit_status = 0;
+        return false;
+    }
 
     // 13. The simulator's installation.
     if (check_condor_install(" ") != 0) {
@@ -267,7 +277,22 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     return true;
 }
 
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: fd itself, the ones below it being open.
+        const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 int rangeguard_main(int argc, const char* const* argv) {
+    // Started with a standard descriptor closed, the first file opened would take it, and the
+    // console's lines would go into the log or the report.
+    open_standard_descriptors();
     // A write past a file-size limit fails with EFBIG, and a write to a closed pipe (the console piped
     // into a program that stopped reading) with EPIPE, instead of ending the run: the report keeps
     // its whole lines and says what was not written, and the flights are checked all the same.

@@ -19,9 +19,13 @@ bool settings_file_outdated(int nvers_f, int nvers);
 // (its version and the program's `version` text).
 std::string settings_rewritten_text(const std::string& file, bool existed, const std::string& version);
 
-// Runs the start-up; returns false when the program is to end right away (usage printed). `cl`
+// Runs the start-up; returns false when the program is to end right away (usage printed, settings
+// unusable, or no elevation grid chosen for a terrain generation; cl.exit_status then says how). `cl`
 // receives the command line, `ini_file` the resolved settings file.
 bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file);
+
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null.
+void open_standard_descriptors();
 
 // The program: start-up, then the run. Returns the exit status.
 int rangeguard_main(int argc, const char* const* argv);

@@ -28,7 +28,7 @@ std::string yes_no(bool b) { return b ? "T" : "F"; }
 
 }  // namespace
 
-void get_new_filenames() {
+bool get_new_filenames() {
     const bool fr = cmndta001.qfr;
     std::string proposed_map;
     int len = 0;
@@ -44,6 +44,7 @@ void get_new_filenames() {
             trn00c.trnfile = f;
         }
         console_free("TRNFILE " + trn00c.trnfile);
+        if (trn00c.trnfile.empty()) return false;
         const std::string& t = trn00c.trnfile;
         std::size_t p = t.find(".dem");
         if (p == std::string::npos) p = t.find(".asc");
@@ -60,7 +61,7 @@ void get_new_filenames() {
     } else if (rguard02.qgenmap) {
         proposed_map = cut_and_add(trn00c.trnfile, trn00c.trnfile.rfind(".trn"), ".bmp");
     } else {
-        return;
+        return true;
     }
     std::string m = rguard01.new_mapfile;
     if (SaveFileName(m, fr ? "Rangeguard : Fichier carte à créer" : "Rangeguard: Map file to be created",
@@ -69,6 +70,7 @@ void get_new_filenames() {
         rguard01.new_mapfile = m;
     }
     console_free("NEW_MAPFILE " + rguard01.new_mapfile);
+    return true;
 }
 
 bool check_lnd() {

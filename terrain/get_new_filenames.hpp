@@ -3,12 +3,14 @@
 #pragma once
 
 // Terrain-generation run (rguard02.qgentrn): a map image always follows (qgenmap set); an open dialog
-// asks for the elevation grid to convert (trn00c.trnfile, blank when cancelled) and a save dialog for
-// the .trn to write (rguard01.new_trnfile, proposed as the grid's name up to its first ".dem", else its
-// first ".asc", followed by ".trn"). Terrain-generation or map-image run (qgenmap): a save dialog asks
-// for the map image to write (rguard01.new_mapfile, proposed as the .trn's name up to its last ".trn"
-// followed by ".bmp"). A cancelled save dialog leaves its name as it was. Neither run: nothing happens.
-void get_new_filenames();
+// asks for the elevation grid to convert (trn00c.trnfile, blank when cancelled: nothing more is asked
+// and the result is false) and a save dialog for the .trn to write (rguard01.new_trnfile, proposed as
+// the grid's name up to its first ".dem", else its first ".asc", followed by ".trn").
+// Terrain-generation or map-image run (qgenmap): a save dialog asks for the map image to write
+// (rguard01.new_mapfile, proposed as the .trn's name up to its last ".trn" followed by ".bmp"). A
+// cancelled save dialog leaves its name as it was. Neither run: nothing happens. True unless the grid
+// was not chosen.
+bool get_new_filenames();
 
 // Sets trn00c.trnfile, rguard01.mapfile and rguard01.aptfile to the landscape's .trn, .bmp and .apt
 // (lnd_path/L/L.trn, with L the plan's landscape name) and tells whether all three exist. A landscape

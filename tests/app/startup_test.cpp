@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ TEST_F(Options, GlideRatio) {
         bool set;
     } cases[] = {{"-f:12", 12.0f, true}, {"-f:4.5", 20.0f, false}, {"-f:abc", 20.0f, false},
                  {"-f:5", 20.0f, false}, {"-fx30", 30.0f, true},   {"-f", 20.0f, false},
-                 {"-f:3", 20.0f, false}, {"-f:nan", 20.0f, false}, {"-f:", 20.0f, false}};
+                 {"-f:3", 20.0f, false}, {"-f:nan", 20.0f, false}, {"-f:", 20.0f, false},
+                 {"-f:20,5", 20.0f, false}, {"-f:20 5", 20.0f, false}, {"-f: 25", 25.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);
         loca00.fcalc = 20.0f;
@@ -103,8 +105,38 @@ TEST_F(Options, MapColour) {
     EXPECT_EQ(rguard02.iw_b, 255);
     parse({"-map:"});
     EXPECT_EQ(rguard02.iw_r + rguard02.iw_g + rguard02.iw_b, 0);
-    parse({"-map:ZZ0000"});  // not hexadecimal: no water colour
-    EXPECT_EQ(rguard02.iw_r + rguard02.iw_g + rguard02.iw_b, 0);
+    // A colour that is not six hexadecimal digits is a usage error that names it; the colour before
+    // it stays and nothing after it is read.
+    for (const char* bad : {"-map:ZZ0000", "-map:1E90F", "-map:1E90FF0", "-map:1E 0FF"}) {
+        SCOPED_TRACE(bad);
+        rguard02.iw_r = 7;
+        rguard02.qbatch = false;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const CommandLine cl = parse({bad, "-B"});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        (void)::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(cl.end_program);
+        EXPECT_EQ(cl.exit_status, kUsageStatus);
+        EXPECT_EQ(err.find(std::string(bad) + " : the water colour must be six hexadecimal digits (-map:RRGGBB)\n"), 0u)
+            << err;
+        EXPECT_EQ(rguard02.iw_r, 7);
+        EXPECT_FALSE(rguard02.qbatch);
+    }
+}
+
+TEST_F(Options, DoubleDashEndsTheOptions) {
+    const CommandLine cl = parse({"-B", "a.igc", "--", "-x.igc", "-help", "--", "-I"});
+    EXPECT_FALSE(cl.end_program);
+    EXPECT_TRUE(rguard02.qbatch);
+    EXPECT_EQ(cl.files, (std::vector<std::string>{"a.igc", "-x.igc", "-help", "--", "-I"}));
+    EXPECT_EQ(cl.file_positions, (std::vector<int>{2, 4, 5, 6, 7}));
+    EXPECT_FALSE(cl.ini_given);
+    // -help after "--" is a file: nothing is answered before the start-up.
+    int status = 9;
+    std::vector<const char*> args{"rangeguard", "--", "-help"};
+    EXPECT_FALSE(answered_before_start(int(args.size()), args.data(), status));
+    EXPECT_EQ(status, 9);
 }
 
 TEST_F(Options, SettingsFileAndFileArguments) {
@@ -147,11 +179,85 @@ TEST_F(Options, HelpAndUnrecognisedOptionsEndTheProgram) {
     }
 }
 
+// The start-up itself, in this process: the command line, then the settings file named with -I.
+class StartupRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir_.path() / "wine");
+        cwd_ = std::make_unique<rg_test::ScopedCwd>(dir_.path());
+        for (const char* v : {"DISPLAY", "LC_ALL", "LC_MESSAGES", "RANGEGUARD_DEFAULT_CUP_URL",
+                              "RANGEGUARD_DEFAULT_AIRSPACE_URL", "RANGEGUARD_DIALOG_SCRIPT"})
+            env_.push_back(std::make_unique<rg_test::ScopedEnv>(v, nullptr));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("RANGEGUARD_DIALOGS", "none"));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("LANG", "C"));
+        env_.push_back(std::make_unique<rg_test::ScopedEnv>("WINEPREFIX", (dir_.path() / "wine").c_str()));
+    }
+    void TearDown() override {
+        env_.clear();
+        cwd_.reset();
+        reset_shared_state();
+    }
+    // The start-up with these options and a settings file holding `settings`; false when it ended.
+    bool start(const std::vector<std::string>& options, const std::string& settings) {
+        const fs::path ini = dir_.path() / "club.ini";
+        rg_test::write_file(ini, settings);
+        std::vector<std::string> args{"rangeguard", "-I", ini.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        reset_shared_state();
+        CommandLine cl;
+        std::string ini_file;
+        ::testing::internal::CaptureStdout();
+        const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file);
+        (void)::testing::internal::GetCapturedStdout();
+        return started;
+    }
+    std::string log() const { return rg_test::read_file(dir_.path() / "Rangeguard.log"); }
+
+    rg_test::TempDir dir_;
+    std::unique_ptr<rg_test::ScopedCwd> cwd_;
+    std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
+};
+
+// An option typed for the run outranks the line of the settings file that the file reads after it
+// (every settings file made from the template has these lines); the log says which line it replaced.
+TEST_F(StartupRun, OptionsOutrankTheSettingsFile) {
+    const std::string file = "Version_Number=4120\nAuto_Update_Data=0\nCupFile=fields.cup\n"
+                             "Check Airspace=0\nDefault_Map=0\nOptimise=1\n";
+    const std::string with_airspace = file + "AirspaceFile=zones.txt\n";
+    const struct Row {
+        std::vector<std::string> options;
+        std::string settings;
+        bool check_airspace;
+        int relief_shading;
+        bool field_sorting;
+        std::string said;  // in the log ("" nothing)
+    } rows[] = {
+        {{}, with_airspace, false, 0, true, ""},  // the file's values
+        {{"-AS"}, with_airspace, true, 0, true, "-AS (command line) holds over Check Airspace of the settings file"},
+        {{"-RS"}, with_airspace, false, 1, true, "-RS (command line) holds over Default_Map of the settings file"},
+        {{"-noopt"}, with_airspace, false, 0, false, "-noopt (command line) holds over Optimise of the settings file"},
+        // No airspace file: there is nothing to check, and the log says so.
+        {{"-AS"}, file, false, 0, true, "-AS: no airspace file in the settings, airspace is not checked"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&r - rows));
+        ASSERT_TRUE(start(r.options, r.settings));
+        EXPECT_EQ(as0003.qcheckas, r.check_airspace);
+        EXPECT_EQ(rguard00.nrelsha, r.relief_shading);
+        EXPECT_EQ(rguard00.qopt_sort, r.field_sorting);
+        const std::string text = log();
+        if (r.said.empty()) EXPECT_EQ(text.find("(command line)"), std::string::npos) << text;
+        else EXPECT_NE(text.find(r.said), std::string::npos) << text;
+    }
+}
+
 // ---- The executable -----------------------------------------------------------------------------
 
 const char* const kUsage =
     "Rangeguard  [-help|--help][--version][-d|-D][-EN|-FR][-AS][-f:GR][-chk][-geojson][-B][-I file]\n"
-    "            [-trn][-map:RRGGBB][-RS][-IC][-list][-noopt][-s]  file ...\n"
+    "            [-trn][-map:RRGGBB][-RS][-IC][-list][-noopt][-s][--]  file ...\n"
     "-help       print this\n"
     "-d          debug mode\n"
     "-D          debug mode (even more verbose)\n"
@@ -174,6 +280,7 @@ const char* const kUsage =
     "-s          accepted, no effect\n"
     "--help      the same as -help\n"
     "--version   print the version and exit\n"
+    "--          end of the options: every argument after it is a file, even one beginning with -\n"
     "file        flight recording file to start with (.igc or .ftr)\n";
 
 std::string exe_path() { return rg_test::rangeguard_exe(); }
@@ -272,7 +379,8 @@ TEST_F(Executable, HelpAndVersionAnswerBeforeAnythingElse) {
     }
     // Every option the start-up takes is in the usage.
     for (const char* o : {"-help", "-d ", "-D ", "-EN", "-FR", "-AS", "-f:GR", "-chk", "-geojson", "-B ", "-I file",
-                          "-trn", "-map:RRGGBB", "-RS", "-IC", "-list", "-noopt", "-s ", "--help", "--version"})
+                          "-trn", "-map:RRGGBB", "-RS", "-IC", "-list", "-noopt", "-s ", "--help", "--version",
+                          "-- "})
         EXPECT_NE(std::string(kUsage).find(std::string("\n") + o), std::string::npos) << o;
 }
 

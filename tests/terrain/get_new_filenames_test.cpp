@@ -103,15 +103,26 @@ TEST_F(NewNames, CancelledDialogsKeepOrBlankTheirNames) {
     trn00c.trnfile = "/old/terrain.asc";
     rguard01.new_trnfile = "/keep/k.trn";
     rguard01.new_mapfile = "/keep/k.bmp";
-    answers("cancel\ncancel\ncancel\n");
-    get_new_filenames();
-    EXPECT_EQ(trn00c.trnfile, "");  // the open dialog's name is blanked before it opens
+    answers("open /d/grid.asc\ncancel\ncancel\n");
+    EXPECT_TRUE(get_new_filenames());
+    EXPECT_EQ(trn00c.trnfile, "/d/grid.asc");
     EXPECT_EQ(rguard01.new_trnfile, "/keep/k.trn");
     EXPECT_EQ(rguard01.new_mapfile, "/keep/k.bmp");
-    const auto lines = shown();
+    auto lines = shown();
     // Each cancel brings the dialog helpers' no-file-chosen error box.
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_NE(lines[4].find("| /keep/k.bmp [*.bmp] |"), std::string::npos) << lines[4];
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[3].find("| /keep/k.bmp [*.bmp] |"), std::string::npos) << lines[3];
+
+    // The grid not chosen: its name is blank (blanked before the dialog opens) and nothing more is
+    // asked, there being nothing to convert.
+    answers("cancel\ncancel\ncancel\n");
+    EXPECT_FALSE(get_new_filenames());
+    EXPECT_EQ(trn00c.trnfile, "");
+    EXPECT_EQ(rguard01.new_trnfile, "/keep/k.trn");
+    EXPECT_EQ(rguard01.new_mapfile, "/keep/k.bmp");
+    lines = shown();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("DIALOG open | Rangeguard: Open LK8000 or OpenTopography terrain file", 0), 0u) << lines[0];
 }
 
 TEST_F(NewNames, MapImageRunAsksForTheMapOnly) {
