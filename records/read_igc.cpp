@@ -75,6 +75,8 @@ struct Ext {
     bool declared() const { return c1 > 0 && c2 > 0; }
 };
 
+constexpr float kNoSmallestInterval = 36000.0f;  // the smallest interval before any is taken
+
 // Fixes left out for one reason: their count, and the line and the time as written of the first.
 struct LeftOut {
     int32_t count = 0;
@@ -100,7 +102,7 @@ struct IgcRead {
     bool past_b = false;
     bool task_refused = false;
     bool plan_refused = false;
-    float dtmin = 36000.0f, dtmax = 0.0f;
+    float dtmin = kNoSmallestInterval, dtmax = 0.0f;  // the smallest and the largest interval, for the console
     float mean = 0.0f;  // mean interval, for the console
     // Last values read of each numeric field (a field that does not read keeps them).
     int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
@@ -112,6 +114,10 @@ struct IgcRead {
     // first day); the time of the fix stored before it, and of the first fix.
     float day_last = 0.0f;
     float t_prev = 0.0f, t_first = 0.0f;
+    float lat_last = 0.0f, lon_last = 0.0f;  // the position of the last fix stored
+    // Every fix stored so far after the one before it in time and within the positions' own error of
+    // it: the track needs no other test (the figures below are then those of the fixes kept).
+    bool plain = true;
     // Fixes left out as no position (0°N 0°E exactly) or out of the track's reach: their count and the
     // first of them (line and time as written).
     LeftOut left_out;
@@ -226,6 +232,20 @@ int32_t extension_value(std::string_view line, std::size_t len, const Ext& ext, 
     return last;
 }
 
+constexpr double kRad = 3.14159265358979323846 / 180.0;
+constexpr double kEarthRadius = 6371000.0;  // m, the mean radius
+
+constexpr double kMaxSpeed = 500.0 / 3.6;  // m/s
+constexpr double kPositionError = 500.0;   // m
+// Degrees of latitude and longitude together below which two positions are closer than the
+// positions' own error: a degree of either is no longer than one of a great circle, and the margin
+// is far above the rounding of the sum in single precision.
+constexpr float kNearDeg = float(0.99 * kPositionError / (kRad * kEarthRadius));
+
+// Degrees of latitude and of longitude between two positions, added: below kNearDeg they are closer
+// than the positions' own error.
+float step_deg(float lat0, float lon0, float lat1, float lon1) { return std::fabs(lat1 - lat0) + std::fabs(lon1 - lon0); }
+
 constexpr float kDay = 86400.0f;
 // The longest step across midnight: a logger writes its fixes seconds apart, and a step of more than
 // an hour back in the day is the clock's, not the next day's.
@@ -238,10 +258,11 @@ constexpr float kShortStep = 3600.0f;
 // the day; and no fix lies a day or more after the first.
 float time_after(float t_read, float t_last, float day_last, float t_first) {
     const float in_day = t_last - day_last;
+    if (t_read >= in_day && day_last == 0.0f) return t_read;  // on in the first day, as nearly always
     float t = day_last + t_read;
     if (t_read < in_day) {
         if (t_read + kDay - in_day <= kShortStep) t += kDay;
-    } else if (day_last > 0.0f && in_day + kDay - t_read <= kShortStep) {
+    } else if (in_day + kDay - t_read <= kShortStep) {
         t -= kDay;
     }
     if (t - t_first >= kDay) t -= kDay;
@@ -306,8 +327,11 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
             if (st.t_prev < t2 && t2 - st.t_prev <= kShortStep && !(st.t_prev <= st.t_last && st.t_last <= t2)) {
                 st.out_of_time.add(fixes.lines.back(), st.t_last - st.day_last);
                 fixes.drop_last(nrec--);
+                st.plain = false;
                 st.t_last = st.t_prev;
                 st.day_last = day_prev;
+                st.lat_last = fixes.at(1, nrec);
+                st.lon_last = fixes.at(2, nrec);
                 st.t_prev = nrec >= 2 ? fixes.time(nrec - 1) : st.t_last;
                 t = t2;
             }
@@ -320,7 +344,7 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
 
     // The same record twice is one fix. A record at the time of the one before it but elsewhere is
     // kept until the track's reach has been tested: either may be the wild one.
-    if (nrec > 0 && t == st.t_last && lat == fixes.at(1, nrec) && lon == fixes.at(2, nrec)) {
+    if (nrec > 0 && t == st.t_last && lat == st.lat_last && lon == st.lon_last) {
         ++st.skipped;
         return;
     }
@@ -340,14 +364,20 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     fixes.put(nrec, t, lat, lon, static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt),
               (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
     fixes.lines.push_back(st.line_no);
-    if (nrec == 1) st.t_first = t;
-    st.t_prev = nrec == 1 ? t : st.t_last;
+    if (nrec == 1) {
+        st.t_first = st.t_prev = t;
+    } else {
+        const float dt = t - st.t_last;
+        st.dtmin = std::min(st.dtmin, dt);
+        st.dtmax = std::max(st.dtmax, dt);
+        st.plain = st.plain && dt > 0.0f && step_deg(st.lat_last, st.lon_last, lat, lon) <= kNearDeg;
+        st.t_prev = st.t_last;
+    }
     st.t_last = t;
     st.day_last = t - t_read;
+    st.lat_last = lat;
+    st.lon_last = lon;
 }
-
-constexpr double kRad = 3.14159265358979323846 / 180.0;
-constexpr double kEarthRadius = 6371000.0;  // m, the mean radius
 
 // Distance in metres between two positions in degrees, on a sphere of the earth's mean radius.
 double distance_m(double lat1, double lon1, double lat2, double lon2) {
@@ -355,13 +385,6 @@ double distance_m(double lat1, double lon1, double lat2, double lon2) {
     const double a = s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2;
     return 2.0 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
 }
-
-constexpr double kMaxSpeed = 500.0 / 3.6;  // m/s
-constexpr double kPositionError = 500.0;   // m
-// Degrees of latitude and longitude together below which two positions are closer than the
-// positions' own error: a degree of either is no longer than one of a great circle, and the margin
-// is far above the rounding of the sum in single precision.
-constexpr float kNearDeg = float(0.99 * kPositionError / (kRad * kEarthRadius));
 
 // Whether one track can hold two fixes dt seconds apart: the second lies within what 500 km/h (far
 // above any glider's speed) covers in that time, with 500 m more for the positions' own error.
@@ -385,24 +408,31 @@ bool within_reach(float lat_a, float lon_a, float lat_b, float lon_b, double dt)
 // test, so that a good fix at the time of a wild one is kept). Then the console's interval figures
 // and the steps back in time are taken.
 void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
+    if (st.plain) return;
     const int32_t n = nrec;
     const FixStore::View v = f.view(n);
     std::vector<char> keep;  // empty while every fix is kept
+    // The interval figures are taken again over the fixes kept.
+    st.dtmin = kNoSmallestInterval;
+    st.dtmax = 0.0f;
     if (n >= 2) {
-        float since = v(0, 1);  // the time since which the position of the fix before has stood
+        // The fix before: its time, its position, and the time since which that position has stood.
+        float t0 = v(0, 1), lat0 = v(1, 1), lon0 = v(2, 1), since = t0;
         float dtmin = st.dtmin, dtmax = st.dtmax;
         bool in_order = true;  // every fix after the one before it in time
         int32_t best = 1, best_len = 1, run = 1;
-        for (int32_t i = 2; i <= n; ++i) {
-            const float t = v(0, i), dt = t - v(0, i - 1);
+        const float* fix = &v(0, 2);
+        for (int32_t i = 2; i <= n; ++i, fix += v.stride) {
+            const float t = fix[0], lat = fix[1], lon = fix[2], dt = t - t0;
             dtmin = std::min(dtmin, dt);
             dtmax = std::max(dtmax, dt);
             in_order &= dt > 0.0f;
             // Fixes closer than the positions' own error are within reach whatever their times.
-            const float step = std::fabs(v(1, i) - v(1, i - 1)) + std::fabs(v(2, i) - v(2, i - 1));
-            const bool reached = step <= kNearDeg || within_reach(v(1, i - 1), v(2, i - 1), v(1, i), v(2, i),
-                                                                  std::max(std::fabs(dt), std::fabs(t - since)));
+            const float step = step_deg(lat0, lon0, lat, lon);
+            const bool reached =
+                step <= kNearDeg || within_reach(lat0, lon0, lat, lon, std::max(std::fabs(dt), std::fabs(t - since)));
             if (step != 0.0f) since = t;
+            t0 = t, lat0 = lat, lon0 = lon;
             run = reached ? run + 1 : 1;
             if (run > best_len) {
                 best_len = run;
