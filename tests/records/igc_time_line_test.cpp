@@ -107,6 +107,15 @@ struct Case {
     std::string warning;      // the one warning ("": none)
 };
 
+// The glide of 13:30:00 to 13:30:05 with its record of 13:30:03 (line 6) written at h:m:s: that record
+// is left out as garbled.
+Case left_out_as_garbled(const char* what, int h, int m, int s) {
+    char at[16];
+    std::snprintf(at, sizeof at, "%02d:%02d:%02d", h, m, s);
+    return {what, garbled(h, m, s), {48600, 48601, 48602, 48604, 48605},
+            std::string("1") + kOutOfTime + at + " (line 6)"};
+}
+
 class IgcTimeLine : public ::testing::Test {
 protected:
     ReaderEnv env;
@@ -204,22 +213,10 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          join({glide(0, 10, 0, 2), glide(23, 50, 0, 2, 2), glide(0, 20, 0, 2, 4)}),
          {600, 601, 85800, 85801, 1200, 1201},
          std::string("The time runs back 84601 s at 00:20:00 (line 7)") + kAsTheyAre},
-        {"one record's hour garbled to 00: left out",
-         garbled(0, 30, 3),
-         {48600, 48601, 48602, 48604, 48605},
-         std::string("1") + kOutOfTime + "00:30:03 (line 6)"},
-        {"one record's hour garbled to 01: left out",
-         garbled(1, 0, 0),
-         {48600, 48601, 48602, 48604, 48605},
-         std::string("1") + kOutOfTime + "01:00:00 (line 6)"},
-        {"one record at 23:59:59 in the afternoon: left out",
-         garbled(23, 59, 59),
-         {48600, 48601, 48602, 48604, 48605},
-         std::string("1") + kOutOfTime + "23:59:59 (line 6)"},
-        {"one record a second ahead of the next: left out",
-         garbled(13, 30, 5),
-         {48600, 48601, 48602, 48604, 48605},
-         std::string("1") + kOutOfTime + "13:30:05 (line 6)"},
+        left_out_as_garbled("one record's hour garbled to 00: left out", 0, 30, 3),
+        left_out_as_garbled("one record's hour garbled to 01: left out", 1, 0, 0),
+        left_out_as_garbled("one record at 23:59:59 in the afternoon: left out", 23, 59, 59),
+        left_out_as_garbled("one record a second ahead of the next: left out", 13, 30, 5),
         {"one record at the time of the next after it: kept, the next skipped as its repeat",
          garbled(13, 30, 4),
          {48600, 48601, 48602, 48604, 48605},
