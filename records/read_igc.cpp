@@ -183,7 +183,8 @@ public:
     // False when the memory cannot be had.
     bool hand_over(int32_t nrec) {
         if (!own_) return true;
-        if (!ppp_.allocate({0, 4}, {1, std::max(nrec, 1)})) return false;
+        // Every element is written when there are fixes; the one column of none holds zeros.
+        if (!(nrec > 0 ? ppp_.allocate_for_overwrite({0, 4}, {1, nrec}) : ppp_.allocate({0, 4}, {1, 1}))) return false;
         std::copy(own_fixes_.begin(), own_fixes_.begin() + std::size_t(nrec) * 5, ppp_.data());
         std::vector<float>().swap(own_fixes_);
         return true;
