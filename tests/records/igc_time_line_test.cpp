@@ -335,6 +335,14 @@ TEST_F(IgcTimeLine, FrenchWarning) {
               "L'heure recule de 599 s à 10:30:03 (ligne 6) : les points qui suivent sont pris tels quels ; 1 point(s) "
               "écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé avant), le "
               "premier à 10:00:08 (ligne 5)");
+    // A record whose time fits neither neighbour.
+    text = "HFDTE150626\r\n";
+    for (const W& w : garbled(1, 0, 0)) text += brec(w) + "\r\n";
+    write_file(env.path("f.igc"), text);
+    read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    EXPECT_EQ(nrec, 5);
+    EXPECT_EQ(igc_time_line_warning(), "1 point(s) écarté(s), leur heure ne s'accordant ni au point d'avant ni au "
+                                       "point d'après, le premier à 01:00:00 (ligne 5)");
 }
 
 // A file whose every fix is at 0°N 0°E holds no flight: the error says why.
