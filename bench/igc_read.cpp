@@ -6,7 +6,9 @@
 // (user + system, from wait4) because the machine is shared; wall times are printed beside them. Two
 // files: the largest public sample (a one-day flight) and a generated 3 MB logger file (one fix per
 // second with extensions and FLARM L records). Each row prints the ratio against the goal (at least
-// 10 times faster). RG_BENCH_RGPROBE=path runs another build of rgprobe as ours, to compare two.
+// 10 times faster). RG_BENCH_RGPROBE=path runs another build of rgprobe as ours;
+// RG_BENCH_RGPROBE_BEFORE=path adds an earlier build of it to the same interleaved rounds and prints
+// both side by side.
 // BM_ReadIgcInProcess gives the reader's own speed in MB/s (a warm loop, no process start: not
 // comparable with gpsbabel).
 #include <algorithm>
@@ -75,6 +77,12 @@ std::string rgprobe() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return (self.parent_path().parent_path() / "tools" / "rgprobe" / "rgprobe").string();
+}
+
+// An earlier build of rgprobe to time beside ours (empty: none).
+std::string rgprobe_before() {
+    const char* before = std::getenv("RG_BENCH_RGPROBE_BEFORE");
+    return before ? before : "";
 }
 
 bool have_gpsbabel() {
@@ -152,13 +160,24 @@ void igc_vs_gpsbabel(benchmark::State& state, const fs::path& file, const std::s
     const auto theirs = [&](const fs::path& f) {
         return std::vector<std::string>{"gpsbabel", "-i", "igc", "-f", f.string(), "-o", "unicsv", "-F", "/dev/null"};
     };
-    // Runs: 0 ours on the file, 1 ours on one fix, 2 gpsbabel on the file, 3 gpsbabel on one fix.
-    const std::vector<std::string> runs[4] = {ours(file), ours(one), theirs(file), theirs(one)};
-    std::vector<double> cpu[4], wall[4];
+    // Runs: 0 ours on the file, 1 ours on one fix, 2 gpsbabel on the file, 3 gpsbabel on one fix; 4 and
+    // 5 the earlier build of ours on the file and on one fix, when there is one.
+    const std::string before = rgprobe_before();
+    if (!before.empty() && !fs::exists(before)) {
+        state.SkipWithError("RG_BENCH_RGPROBE_BEFORE names no file");
+        return;
+    }
+    std::vector<std::vector<std::string>> runs = {ours(file), ours(one), theirs(file), theirs(one)};
+    if (!before.empty()) {
+        runs.push_back({before, "igc", file.string()});
+        runs.push_back({before, "igc", one.string()});
+    }
+    const int nruns = int(runs.size());
+    std::vector<double> cpu[6], wall[6];
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r)
-            for (int k = 0; k < 4; ++k) {
-                const int which = (k + r) % 4;  // interleaved: each round starts one run later
+            for (int k = 0; k < nruns; ++k) {
+                const int which = (k + r) % nruns;  // interleaved: each round starts one run later
                 Times t;
                 if (!run_timed(runs[which], t)) {
                     state.SkipWithError(("a run failed: " + runs[which][0]).c_str());
@@ -193,6 +212,12 @@ void igc_vs_gpsbabel(benchmark::State& state, const fs::path& file, const std::s
         our_wall.median * 1e3, their_wall.min * 1e3, their_wall.median * 1e3, their_wall.min / our_wall.min,
         their_wall.median / our_wall.median, stat_of(cpu[1]).median * 1e3, stat_of(cpu[3]).median * 1e3, kGoal,
         std::min(ratio_min, ratio_median) >= kGoal ? "met" : "NOT met");
+    if (!before.empty()) {
+        const Stat was = net(cpu, 4, 5);
+        state.counters["before_ms_median"] = was.median * 1e3;
+        std::printf("  CPU ms  earlier build min %.2f median %.2f | ours / earlier: min %.2f median %.2f\n",
+                    was.min * 1e3, was.median * 1e3, our_cpu.min / was.min, our_cpu.median / was.median);
+    }
     std::fflush(stdout);
 }
 

@@ -75,6 +75,21 @@ struct Ext {
     bool declared() const { return c1 > 0 && c2 > 0; }
 };
 
+constexpr float kNoSmallestInterval = 36000.0f;  // the smallest interval before any is taken
+
+// Fixes left out for one reason: their count, and the line and the time as written of the first.
+struct LeftOut {
+    int32_t count = 0;
+    int32_t line = 0;
+    float time = 0.0f;
+    void add(int32_t line_no, float t_written) {
+        if (count++ == 0 || line_no < line) {
+            line = line_no;
+            time = t_written;
+        }
+    }
+};
+
 // The reader's state for one file.
 struct IgcRead {
     FileComplaints fc;
@@ -87,7 +102,7 @@ struct IgcRead {
     bool past_b = false;
     bool task_refused = false;
     bool plan_refused = false;
-    float dtmin = 36000.0f, dtmax = 0.0f;
+    float dtmin = kNoSmallestInterval, dtmax = 0.0f;  // the smallest and the largest interval, for the console
     float mean = 0.0f;  // mean interval, for the console
     // Last values read of each numeric field (a field that does not read keeps them).
     int32_t hh = 0, mm = 0, ss = 0, lat_d = 0, lat_m = 0, lon_d = 0, lon_m = 0, palt = 0, galt = 0, enl_v = 0,
@@ -95,12 +110,19 @@ struct IgcRead {
     int32_t c_lat_d = 0, c_lat_m = 0, c_lon_d = 0, c_lon_m = 0;
     int32_t bad_fixes = 0;    // B records skipped: cut short, unreadable or impossible
     int32_t line_no = 0;      // the line being read, from 1
-    float day = 0.0f;         // added to the B records' times: 86400 for each midnight passed
+    // The start of the day of the last fix stored (t_last: its time, from the start of the flight's
+    // first day); the time of the fix stored before it, and of the first fix.
+    float day_last = 0.0f;
+    float t_prev = 0.0f, t_first = 0.0f;
+    float lat_last = 0.0f, lon_last = 0.0f;  // the position of the last fix stored
+    // Every fix stored so far after the one before it in time and within the positions' own error of
+    // it: the track needs no other test (the figures below are then those of the fixes kept).
+    bool plain = true;
     // Fixes left out as no position (0°N 0°E exactly) or out of the track's reach: their count and the
     // first of them (line and time as written).
-    int32_t left_out = 0;
-    int32_t left_out_line = 0;
-    float left_out_time = 0.0f;
+    LeftOut left_out;
+    // Fixes left out because their time fits neither the fix before nor the one after.
+    LeftOut out_of_time;
     // Steps back in time between kept fixes: their count and the first of them (its size, and the
     // line and time as written of the fix after it).
     int32_t steps_back = 0;
@@ -139,13 +161,30 @@ public:
     }
     float time(int32_t n) const { return own_ ? own_fixes_[std::size_t(n - 1) * 5] : ppp_(0, n); }
     float& at(int32_t row, int32_t n) { return own_ ? own_fixes_[std::size_t(n - 1) * 5 + std::size_t(row)] : ppp_(row, n); }
+    // The last fix stored is taken back (n: the fixes stored).
+    void drop_last(int32_t n) {
+        if (own_) own_fixes_.resize(std::size_t(n - 1) * 5);
+        lines.pop_back();
+    }
+    // Fixes 1..n as columns of `stride` floats from `first` (valid until the next fix is stored).
+    struct View {
+        float* first;
+        std::size_t stride;
+        float& operator()(int32_t row, int32_t n) const { return first[std::size_t(n - 1) * stride + std::size_t(row)]; }
+    };
+    View view(int32_t n) {
+        if (own_) return {own_fixes_.data(), 5};
+        if (n < 1) return {nullptr, 0};
+        return {&ppp_(0, 1), std::size_t(ppp_.extent(1))};
+    }
     // The fix's line in the file.
     std::vector<int32_t> lines;
     // The caller's array given its own fixes (rows 0..4, one column per fix read, at least one).
     // False when the memory cannot be had.
     bool hand_over(int32_t nrec) {
         if (!own_) return true;
-        if (!ppp_.allocate({0, 4}, {1, std::max(nrec, 1)})) return false;
+        // Every element is written when there are fixes; the one column of none holds zeros.
+        if (!(nrec > 0 ? ppp_.allocate_for_overwrite({0, 4}, {1, nrec}) : ppp_.allocate({0, 4}, {1, 1}))) return false;
         std::copy(own_fixes_.begin(), own_fixes_.begin() + std::size_t(nrec) * 5, ppp_.data());
         std::vector<float>().swap(own_fixes_);
         return true;
@@ -164,15 +203,6 @@ void skip_fix(IgcRead& st, std::string_view line, std::string_view why) {
     if (++st.bad_fixes <= kBadFixesLogged)
         log_message_f(slash_safe(st.fc.file) + ": B record skipped (" + std::string(why) + "): " +
                       slash_safe(controls_blanked(line)));
-}
-
-// A fix left out (no position, or out of the track's reach): counted for the warning, the first one
-// kept with its line and its time as written.
-void leave_out(IgcRead& st, int32_t line_no, float t_written) {
-    if (st.left_out++ == 0 || line_no < st.left_out_line) {
-        st.left_out_line = line_no;
-        st.left_out_time = t_written;
-    }
 }
 
 // Minutes of a B record with the extra digits of a LAD or LOD extension appended: divisor 60000 for
@@ -201,6 +231,43 @@ int32_t extension_value(std::string_view line, std::size_t len, const Ext& ext, 
     if (std::size_t(ext.c2) > len) return 0;
     field_int(cols(line, std::size_t(ext.c1), std::size_t(ext.c2)), last);
     return last;
+}
+
+constexpr double kRad = 3.14159265358979323846 / 180.0;
+constexpr double kEarthRadius = 6371000.0;  // m, the mean radius
+
+constexpr double kMaxSpeed = 500.0 / 3.6;  // m/s
+constexpr double kPositionError = 500.0;   // m
+// Degrees of latitude and longitude together below which two positions are closer than the
+// positions' own error: a degree of either is no longer than one of a great circle, and the margin
+// is far above the rounding of the sum in single precision.
+constexpr float kNearDeg = float(0.99 * kPositionError / (kRad * kEarthRadius));
+
+// Degrees of latitude and of longitude between two positions, added: below kNearDeg they are closer
+// than the positions' own error.
+float step_deg(float lat0, float lon0, float lat1, float lon1) { return std::fabs(lat1 - lat0) + std::fabs(lon1 - lon0); }
+
+constexpr float kDay = 86400.0f;
+// The longest step across midnight: a logger writes its fixes seconds apart, and a step of more than
+// an hour back in the day is the clock's, not the next day's.
+constexpr float kShortStep = 3600.0f;
+
+// The time of a fix written at t_read (seconds of its UTC day) after a fix at t_last of the day that
+// starts at day_last, both counted from the start of the flight's first day (t_first: its first fix).
+// The next day only when the step forward, counted round the clock, is short; just after midnight
+// passed, a short step back to a time written before it is a step back; any other step back stays in
+// the day; and no fix lies a day or more after the first.
+float time_after(float t_read, float t_last, float day_last, float t_first) {
+    const float in_day = t_last - day_last;
+    if (t_read >= in_day && day_last == 0.0f) return t_read;  // on in the first day, as nearly always
+    float t = day_last + t_read;
+    if (t_read < in_day) {
+        if (t_read + kDay - in_day <= kShortStep) t += kDay;
+    } else if (in_day + kDay - t_read <= kShortStep) {
+        t -= kDay;
+    }
+    if (t - t_first >= kDay) t -= kDay;
+    return t;
 }
 
 void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, int32_t& nrec) {
@@ -247,20 +314,38 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         // next record's unreadable fields.
         st.hh = before[0], st.mm = before[1], st.ss = before[2];
         st.lat_d = before[3], st.lat_m = before[4], st.lon_d = before[5], st.lon_m = before[6];
-        leave_out(st, st.line_no, t_read);
+        st.left_out.add(st.line_no, t_read);
         return;
     }
-    // Times are of the UTC day: a fix more than 12 hours before the fix before it lies on the next
-    // day, and so does every fix after it.
-    float day = st.day;
-    if (t_read + day < st.t_last - 43200.0f) day += 86400.0f;
-    const float t = t_read + day;
+    float t = t_read;
+    if (nrec > 0) {
+        t = time_after(t_read, st.t_last, st.day_last, st.t_first);
+        if (nrec >= 2 && !(st.t_prev <= st.t_last && st.t_last <= t)) {
+            // The last fix stored is out of order: when the fix before it and this one agree (this one
+            // follows that one, within the hour), its time is garbled and it is taken back.
+            const float day_prev = kDay * std::floor(st.t_prev / kDay);
+            const float t2 = time_after(t_read, st.t_prev, day_prev, st.t_first);
+            if (st.t_prev < t2 && t2 - st.t_prev <= kShortStep && !(st.t_prev <= st.t_last && st.t_last <= t2)) {
+                st.out_of_time.add(fixes.lines.back(), st.t_last - st.day_last);
+                fixes.drop_last(nrec--);
+                st.plain = false;
+                st.t_last = st.t_prev;
+                st.day_last = day_prev;
+                st.lat_last = fixes.at(1, nrec);
+                st.lon_last = fixes.at(2, nrec);
+                st.t_prev = nrec >= 2 ? fixes.time(nrec - 1) : st.t_last;
+                t = t2;
+            }
+        }
+    }
     fixed_int<5>(line, 26, st.palt);
     fixed_int<5>(line, 31, st.galt);
     const int32_t enl = extension_value(line, len, st.enl, st.enl_v);
     const int32_t mop = extension_value(line, len, st.mop, st.mop_v);
 
-    if (t == st.t_last) {
+    // The same record twice is one fix. A record at the time of the one before it but elsewhere is
+    // kept until the track's reach has been tested: either may be the wild one.
+    if (nrec > 0 && t == st.t_last && lat == st.lat_last && lon == st.lon_last) {
         ++st.skipped;
         return;
     }
@@ -268,7 +353,6 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         ++st.dropped;
         return;
     }
-    st.day = day;
     ++nrec;
     if (nrec == 1 && !rdigc001.qgps_alt) {
         if (st.palt == 0 && st.galt != 0) rdigc001.qgps_alt = true;
@@ -281,75 +365,134 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     fixes.put(nrec, t, lat, lon, static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt),
               (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
     fixes.lines.push_back(st.line_no);
+    if (nrec == 1) {
+        st.t_first = st.t_prev = t;
+    } else {
+        const float dt = t - st.t_last;
+        st.dtmin = std::min(st.dtmin, dt);
+        st.dtmax = std::max(st.dtmax, dt);
+        st.plain = st.plain && dt > 0.0f && step_deg(st.lat_last, st.lon_last, lat, lon) <= kNearDeg;
+        st.t_prev = st.t_last;
+    }
     st.t_last = t;
+    st.day_last = t - t_read;
+    st.lat_last = lat;
+    st.lon_last = lon;
 }
 
 // Distance in metres between two positions in degrees, on a sphere of the earth's mean radius.
 double distance_m(double lat1, double lon1, double lat2, double lon2) {
-    constexpr double kRad = 3.14159265358979323846 / 180.0;
     const double s1 = std::sin((lat2 - lat1) * kRad / 2.0), s2 = std::sin((lon2 - lon1) * kRad / 2.0);
     const double a = s1 * s1 + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * s2 * s2;
-    return 2.0 * 6371000.0 * std::asin(std::min(1.0, std::sqrt(a)));
+    return 2.0 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
-// Whether one track can hold both fixes: the second lies within what 500 km/h (far above any
-// glider's speed) covers in the time between them, with 500 m more for the positions' own error.
-bool within_reach(FixStore& f, int32_t a, int32_t b) {
-    constexpr double kMaxSpeed = 500.0 / 3.6;  // m/s
-    constexpr double kPositionError = 500.0;   // m
-    const double dt = std::fabs(double(f.at(0, b)) - double(f.at(0, a)));
-    return distance_m(f.at(1, a), f.at(2, a), f.at(1, b), f.at(2, b)) <= kMaxSpeed * dt + kPositionError;
+// Whether one track can hold two fixes dt seconds apart: the second lies within what 500 km/h (far
+// above any glider's speed) covers in that time, with 500 m more for the positions' own error.
+bool within_reach(float lat_a, float lon_a, float lat_b, float lon_b, double dt) {
+    const double limit = kMaxSpeed * dt + kPositionError;
+    // Along the meridian, then along a parallel no longer than the equator's arc: a way between the
+    // two that is no shorter than the great circle. When even that is within reach (fixes a few metres
+    // apart, nearly always), the great circle is, with a margin far above its rounding.
+    const double dlat = std::fabs(double(lat_b) - double(lat_a)), dlon = std::fabs(double(lon_b) - double(lon_a));
+    if ((dlat + dlon) * (kRad * kEarthRadius * (1.0 + 1e-9)) <= limit) return true;
+    return distance_m(lat_a, lon_a, lat_b, lon_b) <= limit;
 }
 
-// Leaves out the fixes the track cannot have reached. The track is the longest run of fixes each
-// within reach of the one before; from its ends, outwards, a fix is kept when it lies within reach of
-// the last fix kept. A single wild fix, or a run of them, is thus left out wherever it stands, the
-// track's first fixes included. The fixes kept close up in order; a kept fix at the time of the kept
-// fix before it is skipped as a repeat. Then the console's interval figures are taken.
+// Leaves out the fixes the track cannot have reached, then the repeats. The track is the longest run
+// of fixes each within reach of the one before; from its ends, outwards, a fix is kept when it lies
+// within reach of the last fix kept. A single wild fix, or a run of them, is thus left out wherever it
+// stands, the track's first fixes included. A position repeated over several fixes (a frozen GPS, or
+// invalid fixes repeating the last position through an outage) was the glider's at the first of them:
+// the time to the next true position counts from there when that is longer. The fixes kept close up
+// in order; a kept fix at the time of the kept fix before it is skipped as a repeat (after the reach
+// test, so that a good fix at the time of a wild one is kept). Then the console's interval figures
+// and the steps back in time are taken.
 void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
+    if (st.plain) return;
     const int32_t n = nrec;
+    const FixStore::View v = f.view(n);
+    std::vector<char> keep;  // empty while every fix is kept
+    // The interval figures are taken again over the fixes kept.
+    st.dtmin = kNoSmallestInterval;
+    st.dtmax = 0.0f;
     if (n >= 2) {
+        // The fix before: its time, its position, and the time since which that position has stood.
+        float t0 = v(0, 1), lat0 = v(1, 1), lon0 = v(2, 1), since = t0;
+        float dtmin = st.dtmin, dtmax = st.dtmax;
+        bool in_order = true;  // every fix after the one before it in time
         int32_t best = 1, best_len = 1, run = 1;
-        for (int32_t i = 2; i <= n; ++i) {
-            run = within_reach(f, i - 1, i) ? run + 1 : 1;
+        const float* fix = &v(0, 2);
+        for (int32_t i = 2; i <= n; ++i, fix += v.stride) {
+            const float t = fix[0], lat = fix[1], lon = fix[2], dt = t - t0;
+            dtmin = std::min(dtmin, dt);
+            dtmax = std::max(dtmax, dt);
+            in_order &= dt > 0.0f;
+            // Fixes closer than the positions' own error are within reach whatever their times.
+            const float step = step_deg(lat0, lon0, lat, lon);
+            const bool reached =
+                step <= kNearDeg || within_reach(lat0, lon0, lat, lon, std::max(std::fabs(dt), std::fabs(t - since)));
+            if (step != 0.0f) since = t;
+            t0 = t, lat0 = lat, lon0 = lon;
+            run = reached ? run + 1 : 1;
             if (run > best_len) {
                 best_len = run;
                 best = i - run + 1;
             }
         }
-        std::vector<char> keep(std::size_t(n) + 1, 0);
-        for (int32_t i = best; i < best + best_len; ++i) keep[std::size_t(i)] = 1;
-        for (int32_t i = best + best_len, last = best + best_len - 1; i <= n; ++i)
-            if (within_reach(f, last, i)) keep[std::size_t(last = i)] = 1;
-        for (int32_t i = best - 1, last = best; i >= 1; --i)
-            if (within_reach(f, last, i)) keep[std::size_t(last = i)] = 1;
-        int32_t m = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            if (!keep[std::size_t(i)]) {
-                leave_out(st, f.lines[std::size_t(i - 1)], std::fmod(f.at(0, i), 86400.0f));
-                continue;
-            }
-            if (m > 0 && f.at(0, i) == f.at(0, m)) {
+        if (best_len == n && in_order) {
+            // Every fix kept, none a repeat, no step back: the figures are taken.
+            st.dtmin = dtmin;
+            st.dtmax = dtmax;
+            return;
+        }
+        if (best_len < n) {
+            // Each fix's time since its position has stood.
+            std::vector<float> stood(std::size_t(n) + 1);
+            stood[1] = v(0, 1);
+            for (int32_t i = 2; i <= n; ++i)
+                stood[std::size_t(i)] = v(1, i) != v(1, i - 1) || v(2, i) != v(2, i - 1) ? v(0, i) : stood[std::size_t(i - 1)];
+            const auto reach = [&](int32_t a, int32_t b) {
+                return within_reach(v(1, a), v(2, a), v(1, b), v(2, b),
+                                    std::max(std::fabs(v(0, b) - v(0, a)), std::fabs(stood[std::size_t(b)] - stood[std::size_t(a)])));
+            };
+            keep.assign(std::size_t(n) + 1, 0);
+            for (int32_t i = best; i < best + best_len; ++i) keep[std::size_t(i)] = 1;
+            for (int32_t i = best + best_len, last = best + best_len - 1; i <= n; ++i)
+                if (reach(last, i)) keep[std::size_t(last = i)] = 1;
+            for (int32_t i = best - 1, last = best; i >= 1; --i)
+                if (reach(i, last)) keep[std::size_t(last = i)] = 1;
+        }
+    }
+    int32_t m = 0;
+    float dtmin = st.dtmin, dtmax = st.dtmax;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!keep.empty() && !keep[std::size_t(i)]) {
+            st.left_out.add(f.lines[std::size_t(i - 1)], std::fmod(v(0, i), kDay));
+            continue;
+        }
+        if (m > 0) {
+            const float dt = v(0, i) - v(0, m);
+            if (dt == 0.0f) {
                 ++st.skipped;
                 continue;
             }
-            ++m;
-            if (m == i) continue;
-            for (int32_t r = 0; r <= 4; ++r) f.at(r, m) = f.at(r, i);
-            f.lines[std::size_t(m - 1)] = f.lines[std::size_t(i - 1)];
+            dtmin = std::min(dtmin, dt);
+            dtmax = std::max(dtmax, dt);
+            if (dt < 0.0f && st.steps_back++ == 0) {
+                st.back_s = -dt;
+                st.back_time = std::fmod(v(0, i), kDay);
+                st.back_line = f.lines[std::size_t(i - 1)];
+            }
         }
-        nrec = m;
+        ++m;
+        if (m == i) continue;
+        for (int32_t r = 0; r <= 4; ++r) v(r, m) = v(r, i);
+        f.lines[std::size_t(m - 1)] = f.lines[std::size_t(i - 1)];
     }
-    for (int32_t i = 2; i <= nrec; ++i) {
-        const float dt = f.at(0, i) - f.at(0, i - 1);
-        st.dtmin = std::min(st.dtmin, dt);
-        st.dtmax = std::max(st.dtmax, dt);
-        if (dt < 0.0f && st.steps_back++ == 0) {
-            st.back_s = -dt;
-            st.back_time = std::fmod(f.at(0, i), 86400.0f);
-            st.back_line = f.lines[std::size_t(i - 1)];
-        }
-    }
+    nrec = m;
+    st.dtmin = dtmin;
+    st.dtmax = dtmax;
 }
 
 // A time of the day as loggers write it, "HH:MM:SS".
@@ -377,17 +520,19 @@ std::string time_line_text(const IgcRead& st, bool fr) {
                       : "The time runs back " + std::to_string(st.steps_back) + " times, the first by " + by +
                             " at " + where + ": the fixes that follow are taken as they are";
     }
-    if (st.left_out > 0) {
+    // A clause on fixes left out for one reason.
+    const auto left_out = [&](const LeftOut& out, const char* why_fr, const char* why_en) {
+        if (out.count == 0) return;
         if (!text.empty()) text += fr ? " ; " : "; ";
-        const std::string first = clock_text(st.left_out_time) + (fr ? " (ligne " : " (line ") +
-                                  std::to_string(st.left_out_line) + ")";
-        text += fr ? std::to_string(st.left_out) +
-                         " point(s) écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis "
-                         "le point gardé avant), le premier à " + first
-                   : std::to_string(st.left_out) +
-                         " fix(es) left out, at 0°N 0°E or out of the track's reach (over 500 km/h from the fix "
-                         "kept before), the first at " + first;
-    }
+        const std::string first = clock_text(out.time) + (fr ? " (ligne " : " (line ") + std::to_string(out.line) + ")";
+        text += std::to_string(out.count) + (fr ? " point(s) écarté(s), " : " fix(es) left out, ") +
+                (fr ? why_fr : why_en) + (fr ? ", le premier à " : ", the first at ") + first;
+    };
+    left_out(st.left_out,
+             "à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé avant)",
+             "at 0°N 0°E or out of the track's reach (over 500 km/h from the fix kept before)");
+    left_out(st.out_of_time, "leur heure ne s'accordant ni au point d'avant ni au point d'après",
+             "their time fitting neither the fix before nor the fix after");
     return text;
 }
 

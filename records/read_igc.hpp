@@ -10,8 +10,10 @@
 #include "shared/farray.hpp"
 
 // Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds from the start of the flight's
-// UTC day (the header's date; a fix more than 12 hours before the fix before it lies on the next
-// day, 86400 s later, and so on), 1 latitude and
+// UTC day (the header's date; a fix lies on the next day, 86400 s later, only when the step from the
+// fix before, counted round the clock, is an hour forward at most; just after midnight, a step of at
+// most an hour back to a time written before it stays on the day before; no fix lies a day or more
+// after the first), 1 latitude and
 // 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
 // one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
 // when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. An unallocated ppp is allocated by the
@@ -32,10 +34,15 @@
 // unreadable with no fix before it, is skipped: the first ten go to the log, and one warning counts
 // them. Fixes that are no position are left out: at exactly 0°N 0°E (a logger without a position
 // yet), or out of the track's reach (farther from the last kept fix than 500 km/h and 500 m of
-// position error allow; the track being the longest run of fixes each within reach of the one
-// before). A step back in time between kept fixes is kept as it is. Both are told in one warning
-// (igc_time_line_warning), with the line and the time as written of the first of each. A file that cannot be read (missing, not a regular file, over 512 MB) or that gives no fix
-// at all is reported as an error naming the file. Header lines and names lose control characters.
+// position error allow, the time counted from the first of a run of repeated positions; the track
+// being the longest run of fixes each within reach of the one before). So is a single fix whose time
+// fits neither the fix before nor the one after when those two agree (the second up to an hour after
+// the first). A record repeating the one before it is skipped; a fix at the time of the kept fix
+// before it, after the reach test, too. Any other step back in time between kept fixes is kept as
+// it is. All are told in one warning (igc_time_line_warning), with the line and the time as written
+// of the first of each kind. A file that cannot be read (missing, not a regular file, over 512 MB) or
+// that gives no fix at all is reported as an error naming the file. Header lines and names lose
+// control characters.
 void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
               int32_t& nrec, int32_t& nhdr);
 

@@ -595,11 +595,12 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     EXPECT_EQ(trailer[1], "CUP file :," + cup.string());
     EXPECT_EQ(int(data_lines().size()), flight_check_available() ? 1 : 0);
     // The trailer names the flights in their order. One fix of the checked flight carries a time 12 s
-    // ahead of the next: its step back in time is told in the trailer, before the track not checked.
+    // ahead of the next, between two that agree: left out, and told in the trailer, before the track
+    // not checked.
     if (flight_check_available()) {
         EXPECT_EQ(trailer[2], "Warning :," + igc.string() +
-                                  ",The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are "
-                                  "taken as they are");
+                                  ",\"1 fix(es) left out, their time fitting neither the fix before nor the fix after, "
+                                  "the first at 10:56:24 (line 986)\"");
     }
     EXPECT_EQ(lines.back().rfind("Not checked :," + ftr.string() + ",", 0), 0u) << lines.back();
 }

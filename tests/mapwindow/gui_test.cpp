@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 struct FlightFiles {
     fs::path igc, grid;
     // The sample flight: one of its fixes carries a time 12 s ahead of the next, and its load shows
-    // the warning about that step back in a box (its one button takes no answer of the script)
+    // the warning about that fix left out in a box (its one button takes no answer of the script)
     // before anything else.
     bool sample = false;
 };
@@ -170,7 +170,8 @@ TEST_F(Gui, CancelKeepsTheWindowOkEndsWithStatusZero) {
     EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
     ASSERT_EQ(r.dialogs.size(), warned ? 3u : 2u) << ::testing::PrintToString(r.dialogs);
     if (warned) {
-        EXPECT_NE(r.dialogs[0].find("The time runs back 12 s"), std::string::npos) << r.dialogs[0];
+        EXPECT_NE(r.dialogs[0].find("1 fix(es) left out, their time fitting neither"), std::string::npos)
+            << r.dialogs[0];
     }
     for (std::size_t k = warned ? 1 : 0; k < r.dialogs.size(); ++k)
         EXPECT_NE(r.dialogs[k].find("Do you really want to stop ?"), std::string::npos) << r.dialogs[k];

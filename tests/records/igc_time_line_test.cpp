@@ -20,17 +20,19 @@ namespace {
 // One written fix: the time as the logger writes it and a position north-east of 45°30'N 9°30'E.
 struct W {
     int h, m, s;
-    int north = 0, east = 0;  // thousandths of a minute from 45°30'N and 9°30'E (37 m a step of 20)
+    int north = 0, east = 0;  // thousandths of a minute from 45°30'N and 9°30'E (1.853 m each; 37 m a step of 20)
     const char* lat = nullptr;  // the position as written, when given (overrides north and east)
     const char* lon = nullptr;
+    char validity = 'A';
+    int alt = 1000;  // pressure altitude, m
 };
 
 std::string brec(const W& w) {
     char lat[16], lon[16], buf[64];
     std::snprintf(lat, sizeof lat, "45%05dN", 30000 + w.north);
     std::snprintf(lon, sizeof lon, "009%05dE", 30000 + w.east);
-    std::snprintf(buf, sizeof buf, "B%02d%02d%02d%s%sA0100001010", w.h, w.m, w.s, w.lat ? w.lat : lat,
-                  w.lon ? w.lon : lon);
+    std::snprintf(buf, sizeof buf, "B%02d%02d%02d%s%s%c%05d%05d", w.h, w.m, w.s, w.lat ? w.lat : lat,
+                  w.lon ? w.lon : lon, w.validity, w.alt, w.alt + 10);
     return buf;
 }
 
@@ -44,6 +46,47 @@ std::vector<W> glide(int h, int m, int s, int n, int from = 0) {
     return v;
 }
 
+// n fixes from h:m:s on, one a second, that repeat the position `north` (a frozen GPS as the glider
+// sinks, or invalid fixes through an outage).
+std::vector<W> stale(int h, int m, int s, int n, int north, char validity) {
+    std::vector<W> v;
+    for (int k = 0; k < n; ++k) {
+        const int t = h * 3600 + m * 60 + s + k;
+        v.push_back({t / 3600 % 24, t / 60 % 60, t % 60, north, 0, nullptr, nullptr, validity, 1000 - 2 * k});
+    }
+    return v;
+}
+
+// n fixes from h:m:s on, one a second, 1000 km north of the track.
+std::vector<W> wild(int h, int m, int s, int n) {
+    std::vector<W> v;
+    for (int k = 0; k < n; ++k) {
+        const int t = h * 3600 + m * 60 + s + k;
+        v.push_back({t / 3600 % 24, t / 60 % 60, t % 60, 0, 0, "5430000N", "00930000E"});
+    }
+    return v;
+}
+
+// The glide of 13:30:00 to 13:30:05 with the record of 13:30:03 written at h:m:s.
+std::vector<W> garbled(int h, int m, int s) {
+    std::vector<W> v = glide(13, 30, 0, 6);
+    v[3].h = h, v[3].m = m, v[3].s = s;
+    return v;
+}
+
+// The times of a glide, s from the start of the header's day.
+std::vector<float> seconds(float from, int n) {
+    std::vector<float> v;
+    for (int k = 0; k < n; ++k) v.push_back(from + float(k));
+    return v;
+}
+
+std::vector<float> join(std::vector<std::vector<float>> parts) {
+    std::vector<float> v;
+    for (auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+}
+
 std::vector<W> join(std::vector<std::vector<W>> parts) {
     std::vector<W> v;
     for (auto& p : parts) v.insert(v.end(), p.begin(), p.end());
@@ -54,6 +97,8 @@ constexpr const char* kAsTheyAre = ": the fixes that follow are taken as they ar
 constexpr const char* kLeftOut =
     " fix(es) left out, at 0°N 0°E or out of the track's reach (over 500 km/h from the fix kept before), the "
     "first at ";
+constexpr const char* kOutOfTime =
+    " fix(es) left out, their time fitting neither the fix before nor the fix after, the first at ";
 
 struct Case {
     const char* what;
@@ -61,6 +106,15 @@ struct Case {
     std::vector<float> times; // the times read, s from the start of the header's day
     std::string warning;      // the one warning ("": none)
 };
+
+// The glide of 13:30:00 to 13:30:05 with its record of 13:30:03 (line 6) written at h:m:s: that record
+// is left out as garbled.
+Case left_out_as_garbled(const char* what, int h, int m, int s) {
+    char at[16];
+    std::snprintf(at, sizeof at, "%02d:%02d:%02d", h, m, s);
+    return {what, garbled(h, m, s), {48600, 48601, 48602, 48604, 48605},
+            std::string("1") + kOutOfTime + at + " (line 6)"};
+}
 
 class IgcTimeLine : public ::testing::Test {
 protected:
@@ -76,10 +130,10 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          glide(23, 59, 58, 4),
          {86398, 86399, 86400, 86401},
          ""},
-        {"more than 12 hours back is the next day",
+        {"more than 12 hours back is a step back too, not the next day",
          {{12, 0, 1}, {0, 0, 0, 20}},
-         {43201, 86400},
-         ""},
+         {43201, 0},
+         std::string("The time runs back 43201 s at 00:00:00 (line 4)") + kAsTheyAre},
         {"12 hours back exactly is a step back",
          {{12, 0, 0}, {0, 0, 0, 20}},
          {43200, 0},
@@ -138,6 +192,94 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          join({glide(10, 0, 0, 1), {{10, 0, 1, 0, 0, "5430000N", "00930000E"}}, glide(10, 0, 2, 5, 2)}),
          {36000, 36002, 36003, 36004, 36005, 36006},
          std::string("1") + kLeftOut + "10:00:01 (line 4)"},
+        // The clock and midnight.
+        {"across midnight over a gap of half an hour: the next day",
+         join({glide(23, 45, 0, 2), glide(0, 15, 0, 2, 2)}),
+         {85500, 85501, 87300, 87301},
+         ""},
+        {"a clock that restarts at 00:00 in the afternoon steps back, the flight stays in its day",
+         join({glide(14, 0, 0, 3), glide(0, 0, 0, 3, 3)}),
+         {50400, 50401, 50402, 0, 1, 2},
+         std::string("The time runs back 50402 s at 00:00:00 (line 6)") + kAsTheyAre},
+        {"more than an hour forward across midnight is a step back",
+         join({glide(23, 30, 0, 2), glide(0, 45, 0, 2, 2)}),
+         {84600, 84601, 2700, 2701},
+         std::string("The time runs back 81901 s at 00:45:00 (line 5)") + kAsTheyAre},
+        {"after midnight, the clock set back 4 s to before it: a step back of 4 s",
+         join({glide(23, 59, 58, 5), glide(23, 59, 58, 3, 5)}),
+         {86398, 86399, 86400, 86401, 86402, 86398, 86399, 86400},
+         std::string("The time runs back 4 s at 23:59:58 (line 8)") + kAsTheyAre},
+        {"a flight never lasts a day: half an hour across midnight a day after the first fix is a step back",
+         join({glide(0, 10, 0, 2), glide(23, 50, 0, 2, 2), glide(0, 20, 0, 2, 4)}),
+         {600, 601, 85800, 85801, 1200, 1201},
+         std::string("The time runs back 84601 s at 00:20:00 (line 7)") + kAsTheyAre},
+        left_out_as_garbled("one record's hour garbled to 00: left out", 0, 30, 3),
+        left_out_as_garbled("one record's hour garbled to 01: left out", 1, 0, 0),
+        left_out_as_garbled("one record at 23:59:59 in the afternoon: left out", 23, 59, 59),
+        left_out_as_garbled("one record a second ahead of the next: left out", 13, 30, 5),
+        {"one record at the time of the next after it: kept, the next skipped as its repeat",
+         garbled(13, 30, 4),
+         {48600, 48601, 48602, 48604, 48605},
+         ""},
+        {"an odd record between two at the same time is not garbled: a step back",
+         {{13, 30, 0}, {13, 30, 1, 20}, {13, 30, 9, 40}, {13, 30, 1, 60}, {13, 30, 2, 80}},
+         {48600, 48601, 48609, 48601, 48602},
+         std::string("The time runs back 8 s at 13:30:01 (line 6)") + kAsTheyAre},
+        {"two garbled records in a row are a step back",
+         join({glide(13, 30, 0, 3), {{1, 0, 0, 60}, {1, 0, 0, 80, 0}}, glide(13, 30, 5, 2, 5)}),
+         {48600, 48601, 48602, 3600, 48605, 48606},
+         std::string("The time runs back 45002 s at 01:00:00 (line 6)") + kAsTheyAre},
+        // A frozen position, and the track's reach.
+        {"a frozen GPS as the glider sinks, then the true position far on: every fix kept",
+         join({glide(10, 0, 0, 5), stale(10, 0, 5, 30, 80, 'A'), glide(10, 0, 35, 10, 35)}),
+         seconds(36000, 45),
+         ""},
+        {"invalid fixes repeating the last position through an outage: every fix after kept",
+         join({glide(10, 0, 0, 5), stale(10, 0, 5, 20, 80, 'V'), glide(10, 0, 25, 10, 25)}),
+         seconds(36000, 35),
+         ""},
+        {"a frozen GPS before a wild fix and the track's longest run: every other fix kept",
+         join({glide(10, 0, 0, 3), stale(10, 0, 3, 10, 40, 'A'), glide(10, 0, 13, 3, 33),
+               {{10, 0, 16, 0, 0, "5430000N", "00930000E"}}, glide(10, 0, 17, 30, 37)}),
+         join({seconds(36000, 16), seconds(36017, 30)}),
+         std::string("1") + kLeftOut + "10:00:16 (line 19)"},
+        {"a frozen GPS does not split the track: a longer run of wild fixes after it stays out",
+         join({glide(10, 0, 0, 5), stale(10, 0, 5, 10, 80, 'A'), glide(10, 0, 15, 12, 35), wild(10, 0, 27, 20)}),
+         seconds(36000, 27),
+         std::string("20") + kLeftOut + "10:00:27 (line 30)"},
+        {"a good record at the time of a wild one before it is kept",
+         join({glide(10, 0, 0, 5), {{10, 0, 5, 0, 0, "5430000N", "00930000E"}, {10, 0, 5, 100}},
+               glide(10, 0, 6, 3, 6)}),
+         seconds(36000, 9),
+         std::string("1") + kLeftOut + "10:00:05 (line 8)"},
+        {"the same record twice: one fix, without a word",
+         join({glide(10, 0, 0, 3), glide(10, 0, 2, 3, 2)}),
+         seconds(36000, 5),
+         ""},
+        {"8699 m in a minute stays (500 km/h and 500 m allow 8833 m)",
+         join({glide(10, 0, 0, 3), {{10, 1, 2, 40 + 4694}, {10, 1, 3, 4754}, {10, 1, 4, 4774}}}),
+         join({seconds(36000, 3), seconds(36062, 3)}),
+         ""},
+        {"8949 m in a minute is left out",
+         join({glide(10, 0, 0, 3), {{10, 1, 2, 40 + 4829}, {10, 1, 3, 60}, {10, 1, 4, 80}}}),
+         join({seconds(36000, 3), seconds(36063, 2)}),
+         std::string("1") + kLeftOut + "10:01:02 (line 6)"},
+        {"621 m in a second stays (639 m allowed)",
+         join({glide(10, 0, 0, 3), {{10, 0, 3, 40 + 335}, {10, 0, 4, 395}, {10, 0, 5, 415}}}),
+         seconds(36000, 6),
+         ""},
+        {"660 m in a second is left out",
+         join({glide(10, 0, 0, 6), {{10, 0, 6, 100 + 356}, {10, 0, 7, 120}, {10, 0, 8, 140}}}),
+         join({seconds(36000, 6), seconds(36007, 2)}),
+         std::string("1") + kLeftOut + "10:00:06 (line 9)"},
+        {"a record at the time of the one before 484 m off is its repeat",
+         join({glide(10, 0, 0, 5), {{10, 0, 4, 80 + 261}}, glide(10, 0, 5, 3, 5)}),
+         seconds(36000, 8),
+         ""},
+        {"a record at the time of the one before 521 m off is out of reach",
+         join({glide(10, 0, 0, 5), {{10, 0, 4, 80 + 281}}, glide(10, 0, 5, 3, 5)}),
+         seconds(36000, 8),
+         std::string("1") + kLeftOut + "10:00:04 (line 8)"},
         {"a step back and a wild fix: one warning tells both",
          join({glide(10, 40, 0, 3), {far}, glide(10, 30, 3, 2, 3)}),
          {38400, 38401, 38402, 37803, 37804},
@@ -193,6 +335,14 @@ TEST_F(IgcTimeLine, FrenchWarning) {
               "L'heure recule de 599 s à 10:30:03 (ligne 6) : les points qui suivent sont pris tels quels ; 1 point(s) "
               "écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé avant), le "
               "premier à 10:00:08 (ligne 5)");
+    // A record whose time fits neither neighbour.
+    text = "HFDTE150626\r\n";
+    for (const W& w : garbled(1, 0, 0)) text += brec(w) + "\r\n";
+    write_file(env.path("f.igc"), text);
+    read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    EXPECT_EQ(nrec, 5);
+    EXPECT_EQ(igc_time_line_warning(), "1 point(s) écarté(s), leur heure ne s'accordant ni au point d'avant ni au "
+                                       "point d'après, le premier à 01:00:00 (ligne 5)");
 }
 
 // A file whose every fix is at 0°N 0°E holds no flight: the error says why.

@@ -131,14 +131,15 @@ TEST_F(ReadIgc, AltitudeChoice) {
 
 TEST_F(ReadIgc, RepeatedTimesAndMidnight) {
     Read r = read_text(lines({brec(23, 59, 58), brec(23, 59, 58), brec(23, 59, 59), brec(23, 59, 58), brec(0, 0, 1)}));
-    ASSERT_EQ(r.nrec, 4);
+    ASSERT_EQ(r.nrec, 3);
     EXPECT_FLOAT_EQ(r.ppp(0, 1), 86398.0f);
     EXPECT_FLOAT_EQ(r.ppp(0, 2), 86399.0f);
-    EXPECT_FLOAT_EQ(r.ppp(0, 3), 86398.0f);
     // Past midnight UTC: the next day.
-    EXPECT_FLOAT_EQ(r.ppp(0, 4), 86401.0f);
+    EXPECT_FLOAT_EQ(r.ppp(0, 3), 86401.0f);
+    // The single record a second back between two that agree has a garbled time.
     EXPECT_EQ(igc_time_line_warning(),
-              "The time runs back 1 s at 23:59:58 (line 4): the fixes that follow are taken as they are");
+              "1 fix(es) left out, their time fitting neither the fix before nor the fix after, the first at 23:59:58 "
+              "(line 4)");
 }
 
 TEST_F(ReadIgc, EngineNoise) {
@@ -606,9 +607,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RealIgc{"27GLQKF3.igc", 1070, 14, 7, 6, "160722", "", false, false, 16, ""},
                       RealIgc{"outlanding_race_task.igc", 5702, 0, 0, 0, "210614", "XXX", false, false, 16, ""},
                       // Line 986 carries 10:56:24 between 10:56:08 and 10:56:12.
-                      RealIgc{"DEMO.IGC", 5673, 0, 3, 2, "210810", "XXX", false, false, 8,
-                              "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as "
-                              "they are"},
+                      RealIgc{"DEMO.IGC", 5672, 0, 3, 2, "210810", "XXX", false, false, 8,
+                              "1 fix(es) left out, their time fitting neither the fix before nor the fix after, the "
+                              "first at 10:56:24 (line 986)"},
                       RealIgc{"lad_lod_extensions.igc", 424, 0, 0, 0, "200223,0", "XXX", true, false, 12, ""}),
     [](const ::testing::TestParamInfo<RealIgc>& i) {
         std::string n = i.param.file;

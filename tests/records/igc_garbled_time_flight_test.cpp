@@ -1,0 +1,141 @@
+// The demo's logger flight behind the ridge, checked by the program with its logger's clock at fault:
+// one record's time garbled in an afternoon flight, and the clock set back a few seconds just after
+// midnight UTC. Neither moves the flight to the next day: the garbled record is left out and the
+// figures are those of the flight without it; the step back is told for what it is.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_folder.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The lines of an IGC text, without their line ends (CR LF).
+std::vector<std::string> igc_lines(const std::string& igc) {
+    std::vector<std::string> out = rg_test::lines_of(igc);
+    for (std::string& l : out)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    return out;
+}
+
+bool is_fix(const std::string& l) { return !l.empty() && l[0] == 'B'; }
+
+int b_time(const std::string& l) {
+    return std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2));
+}
+
+std::string hhmmss(int t) {
+    t = (t % 86400 + 86400) % 86400;
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    return b;
+}
+
+std::string text_of(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// The lines with every B record's time moved by `by` seconds, in the day (as a logger writes it).
+std::vector<std::string> shifted(std::vector<std::string> lines, int by) {
+    for (std::string& l : lines)
+        if (is_fix(l)) l.replace(1, 6, hhmmss(b_time(l) + by));
+    return lines;
+}
+
+class GarbledTimeFlight : public rg_test::ProgramFolder {
+protected:
+    std::string write(const std::string& name, const std::vector<std::string>& lines) {
+        const fs::path p = files_.igc.parent_path() / name;
+        rg_test::write_file(p, text_of(lines));
+        return p.string();
+    }
+};
+
+TEST_F(GarbledTimeFlight, OneGarbledRecordIsLeftOutAndTheFiguresStay) {
+    // The flight from 13:00 on; its middle record's time garbled three ways.
+    const std::vector<std::string> afternoon = shifted(igc_lines(rg_test::read_file(files_.igc)), 2 * 3600);
+    std::size_t middle = 0, fixes = 0, line = 0;
+    for (std::size_t k = 0; k < afternoon.size(); ++k) fixes += is_fix(afternoon[k]);
+    for (std::size_t k = 0, n = 0; k < afternoon.size() && middle == 0; ++k)
+        if (is_fix(afternoon[k]) && ++n == fixes / 2) middle = k, line = k + 1;
+    // What the program checks: the flight without that record.
+    std::vector<std::string> without = afternoon;
+    without.erase(without.begin() + std::ptrdiff_t(middle));
+    std::vector<std::string> flights = {write("afternoon.igc", without)};
+    const std::vector<std::string> garbled = {"003000", "010000", "235959"};
+    for (const std::string& hms : garbled) {
+        std::vector<std::string> v = afternoon;
+        v[middle].replace(1, 6, hms);
+        flights.push_back(write("garbled_" + hms + ".igc", v));
+    }
+
+    std::string out;
+    ASSERT_EQ(run(demo_args(flights), save_report(), &out), 0) << out;
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), flights.size()) << rg_test::read_file(report());
+    const auto plain = rg_test::csv_columns(data[0]);
+    ASSERT_EQ(plain.size(), 20u) << data[0];
+    for (std::size_t k = 0; k < garbled.size(); ++k) {
+        SCOPED_TRACE(garbled[k]);
+        auto columns = rg_test::csv_columns(data[k + 1]);
+        ASSERT_EQ(columns.size(), 20u) << data[k + 1];
+        EXPECT_EQ(columns[1], "garbled_" + garbled[k] + ".igc");
+        columns[1] = plain[1];
+        EXPECT_EQ(columns, plain);
+        const std::string at = garbled[k].substr(0, 2) + ":" + garbled[k].substr(2, 2) + ":" + garbled[k].substr(4, 2);
+        EXPECT_EQ(rg_test::count_of(rg_test::read_file(report()),
+                                    "Warning :," + flights[k + 1] +
+                                        ",\"1 fix(es) left out, their time fitting neither the fix before nor the fix "
+                                        "after, the first at " + at + " (line " + std::to_string(line) + ")\"\n"),
+                  1)
+            << rg_test::read_file(report());
+    }
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(report()), "Warning :,"), int(garbled.size()));
+}
+
+// Just after midnight UTC the logger's clock steps back 4 s, to a time written before midnight: a
+// step back of 4 s, told as one; the flight stays on its day, 8 s shorter by its clock.
+TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightIsAStepBackOfSeconds) {
+    // The flight moved so that it has a record at 00:00:02, every later one set back 8 s.
+    std::vector<std::string> lines = shifted(igc_lines(rg_test::read_file(files_.igc)), 12 * 3600 + 45 * 60 + 2);
+    bool after = false;
+    int step_line = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (!is_fix(lines[k])) continue;
+        if (after) {
+            lines[k].replace(1, 6, hhmmss(b_time(lines[k]) - 8));
+            if (step_line == 0) step_line = int(k) + 1;
+        }
+        after = after || lines[k].substr(1, 6) == "000002";
+    }
+    ASSERT_GT(step_line, 0);
+    ASSERT_EQ(lines[std::size_t(step_line - 1)].substr(1, 6), "235958");
+    const std::string flight = write("set_back_at_midnight.igc", lines);
+
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.igc.string(), flight}), save_report(), &out), 0) << out;
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 2u) << rg_test::read_file(report());
+    const auto before = rg_test::csv_columns(data[0]), late = rg_test::csv_columns(data[1]);
+    ASSERT_EQ(late.size(), 20u) << data[1];
+    EXPECT_EQ(late[2], before[2]);
+    // h:mm:ss in seconds.
+    const auto seconds = [](const std::string& hms) {
+        int h = 0, m = 0, s = 0;
+        EXPECT_EQ(std::sscanf(hms.c_str(), "%d:%d:%d", &h, &m, &s), 3) << hms;
+        return h * 3600 + m * 60 + s;
+    };
+    EXPECT_EQ(seconds(late[6]), seconds(before[6]) - 8);
+    EXPECT_EQ(report_lines().back(), "Warning :," + flight + ",The time runs back 4 s at 23:59:58 (line " +
+                                         std::to_string(step_line) + "): the fixes that follow are taken as they are");
+}
+
+}  // namespace
