@@ -2,7 +2,7 @@
 # Runs every test (CTest). With RANGEGUARD_SANITIZE=ON the tests run once more, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Ends with how many tests each run
 # skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
-# (../shared/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
+# (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -102,7 +102,7 @@ Setup& setup() {
 void BM_ReadAirspaceAus(benchmark::State& state) {
     Setup& s = setup();
     if (s.file.empty()) {
-        state.SkipWithError("public sample folder ../shared/data is absent");
+        state.SkipWithError("public sample folder tests/data is absent");
         return;
     }
     const int32_t room = int32_t(state.range(0));
@@ -120,7 +120,7 @@ BENCHMARK(BM_ReadAirspaceAus)->Arg(kRoom)->Arg(kAsMaxPts)->Unit(benchmark::kMill
 void BM_ZoneTestsFlight(benchmark::State& state) {
     Setup& s = setup();
     if (s.file.empty()) {
-        state.SkipWithError("public sample folder ../shared/data is absent");
+        state.SkipWithError("public sample folder tests/data is absent");
         return;
     }
     NoTrace no_trace;

@@ -26,7 +26,7 @@
 # only on a machine with no other work.
 #
 # Usage: bench/busy_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]
-# The rows over DEMO.DEM need the sample files (../shared/data, or RANGEGUARD_TEST_DATA).
+# The rows over DEMO.DEM need the sample files (tests/data, or RANGEGUARD_TEST_DATA).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/rows_lib.sh"

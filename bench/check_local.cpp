@@ -138,7 +138,7 @@ bool load_demo() {
 
 void BM_CheckDemo(benchmark::State& st) {
     if (!load_demo()) {
-        st.SkipWithError("sample folder ../shared/data absent or unreadable");
+        st.SkipWithError("sample folder tests/data absent or unreadable");
         return;
     }
     rguard00.num_threads = int32_t(st.range(0));

@@ -82,7 +82,7 @@ BENCHMARK(BM_GlideHarness)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_GlideDemoDem(benchmark::State& state) {
     if (!rg_fixture::load_demo_terrain()) {
-        state.SkipWithError("sample folder ../shared/data absent");
+        state.SkipWithError("sample folder tests/data absent");
         return;
     }
     const std::vector<Line> lines = lines_in_window(4096);
@@ -93,7 +93,7 @@ BENCHMARK(BM_GlideDemoDem);
 void BM_GetLzFrance(benchmark::State& state) {
     rg_test::ReaderEnv env;
     if (!rg_fixture::load_demo_terrain()) {
-        state.SkipWithError("sample folder ../shared/data absent");
+        state.SkipWithError("sample folder tests/data absent");
         return;
     }
     rd_fpl_4.tp_septhr = 1500.0f;

@@ -224,7 +224,7 @@ void igc_vs_gpsbabel(benchmark::State& state, const fs::path& file, const std::s
 void BM_IgcReadVsGpsbabel_OneDayFile(benchmark::State& state) {
     const fs::path file = largest_igc();
     if (file.empty()) {
-        state.SkipWithError("public sample folder ../shared/data/igc is absent");
+        state.SkipWithError("public sample folder tests/data/igc is absent");
         return;
     }
     igc_vs_gpsbabel(state, file, "one-day file", 201);

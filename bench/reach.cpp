@@ -80,7 +80,7 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
 void BM_ReachAlpineDemo(benchmark::State& state) {
     rg_test::ReaderEnv env;
     if (!rg_fixture::load_demo_flight()) {
-        state.SkipWithError("sample folder ../shared/data absent");
+        state.SkipWithError("sample folder tests/data absent");
         return;
     }
     int32_t best = 1;

@@ -8,7 +8,7 @@
 base=$(cd "${1:?usage: bench/$(basename "$0") BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
 new=$(cd "${2:-$here/build}" && pwd)
 rounds=${3:-5}
-data=${RANGEGUARD_TEST_DATA:-$here/../shared/data}
+data=${RANGEGUARD_TEST_DATA:-$here/tests/data}
 for b in "$base" "$new"; do
   for exe in app/rangeguard tools/rgprobe/rgprobe bench/bench_reach; do
     [ -x "$b/$exe" ] || { echo "missing $b/$exe (build it first)"; exit 2; }

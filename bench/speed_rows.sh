@@ -26,7 +26,7 @@
 # Usage: bench/speed_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]
 # BASE_BUILD, e.g. from a worktree of main: git worktree add --detach ../base main &&
 #   cmake -S ../base -B ../base/build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build ../base/build
-# The rows over DEMO.DEM need the sample files (../shared/data, or RANGEGUARD_TEST_DATA).
+# The rows over DEMO.DEM need the sample files (tests/data, or RANGEGUARD_TEST_DATA).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/rows_lib.sh"

@@ -1,6 +1,6 @@
 // fuzz_make_seeds DIR: writes small seed inputs into DIR/<target>/, made by the tests' own
 // generators (the binary formats) and from short texts of each format. The real sample files of
-// ../shared/data are not copied: fuzz/run.sh hands their folders to the harnesses as further corpora.
+// tests/data are not copied: fuzz/run.sh hands their folders to the harnesses as further corpora.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -10,8 +10,8 @@
 #
 # Each harness grows its corpus in build-fuzz/corpus/<target>/ (kept between runs), and also reads the
 # seeds of the test generators (build-fuzz/seeds/<target>/), the kept regression inputs
-# (tests/fuzz/cases/<target>/) and the matching sample files of ../shared/data (or $RANGEGUARD_TEST_DATA)
-# in place.
+# (tests/fuzz/cases/<target>/) and the matching sample files of tests/data (or $RANGEGUARD_TEST_DATA) in
+# place.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -42,11 +42,11 @@ rm -rf "$build/seeds"
 "$build/fuzz/fuzz_make_seeds" "$build/seeds" "$src" || exit 2
 mkdir -p "$build/findings" "$build/logs"
 
-# Sample files beside the project, by target.
+# The public sample files of the tests, by target.
 data_dir() {
   case $1 in
-    ftr|igc|fpl|cup|dem) echo "${RANGEGUARD_TEST_DATA:-$src/../shared/data}/$1" ;;
-    airspace) echo "${RANGEGUARD_TEST_DATA:-$src/../shared/data}/openair" ;;
+    ftr|igc|fpl|cup|dem) echo "${RANGEGUARD_TEST_DATA:-$src/tests/data}/$1" ;;
+    airspace) echo "${RANGEGUARD_TEST_DATA:-$src/tests/data}/openair" ;;
     *) echo "" ;;
   esac
 }

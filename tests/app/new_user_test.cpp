@@ -5,7 +5,7 @@
 // start must find what Save setup kept. The steps here and the numbered steps of the manual (English
 // and French) are the same list: the test reads the manual and fails when they part.
 //
-// The flight is the public sample set of ../shared/data (DEMO.IGC over DEMO.DEM, DEMO_points.cup,
+// The flight is the public sample set of tests/data (DEMO.IGC over DEMO.DEM, DEMO_points.cup,
 // DEMO.txt) when that folder is there, and always the generated demo's IGC flight with its terrain,
 // fields and airspace.
 #include <algorithm>

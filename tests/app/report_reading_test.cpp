@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_folder.hpp"
+#include "support/readme_text.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -20,27 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The lines of the README's "Batch runs" section.
-std::vector<std::string> batch_runs_section() {
-    const auto lines = rg_test::lines_of(rg_test::read_file(fs::path(RG_SOURCE_DIR) / "README.md"));
-    std::vector<std::string> section;
-    bool in = false;
-    for (const std::string& l : lines) {
-        if (l.rfind("#", 0) == 0) in = l == "### Batch runs";
-        else if (in) section.push_back(l);
-    }
-    return section;
-}
+std::vector<std::string> batch_runs_section() { return rg_test::readme_section("### Batch runs"); }
 
 // The README's Python block of the section.
 std::vector<std::string> readme_python() {
-    std::vector<std::string> block;
-    bool in = false;
-    for (const std::string& l : batch_runs_section()) {
-        if (l == "```python") in = true;
-        else if (in && l == "```") break;
-        else if (in) block.push_back(l);
-    }
-    return block;
+    const auto blocks = rg_test::code_blocks(batch_runs_section(), "python");
+    EXPECT_EQ(blocks.size(), 1u) << "Python blocks in the README's \"Batch runs\"";
+    return blocks.empty() ? std::vector<std::string>() : blocks[0];
 }
 
 // The one line of `lines` that holds `what`; "" (and a test failure) when there is not exactly one.

@@ -13,14 +13,15 @@
 namespace rg_test {
 
 // The folder of public sample files (IGC, CUP, OpenAir, plans, elevation grid), or an empty path when
-// it is absent (a fresh clone without the sample folder beside it). RANGEGUARD_TEST_DATA overrides it.
+// it is absent (a source tree whose tests/data was left out, or RANGEGUARD_TEST_DATA naming no folder).
+// RANGEGUARD_TEST_DATA overrides it.
 std::filesystem::path data_dir();
 
 // Path of a file inside the sample folder (empty when the folder is absent).
 std::filesystem::path data_file(const std::string& relative);
 
-// Where the sample folder is looked for: $RANGEGUARD_TEST_DATA when set, else ../shared/data beside
-// the source tree.
+// Where the sample folder is looked for: $RANGEGUARD_TEST_DATA when set, else tests/data of the source
+// tree.
 std::filesystem::path data_dir_looked_for();
 
 // Whether the sample folder must be there (RANGEGUARD_REQUIRE_TEST_DATA=1, as CI sets it): a test
