@@ -72,16 +72,13 @@ protected:
         rguard01.lnd_path = (files_.wine_prefix / "drive_c" / "Condor2" / "Landscapes").string();
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
-        reset_open_file_state();
         keep_settings_wind();  // calm settings
     }
-    void TearDown() override { reset_open_file_state(); }
 
+    // 1 when the flight was loaded and checked, else 0.
     int32_t load(const fs::path& file) {
-        loca_c.infile = file.string();
-        rguard00.gotfile = 1.0f;
         FlightDisplay out;
-        return open_file(out);
+        return open_file(file.string(), out, kept_).status == LoadStatus::checked ? 1 : 0;
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -141,6 +138,7 @@ protected:
 
     rg_test::ReaderEnv env_;
     rg_demo::DemoFiles files_;
+    LoadMemory kept_;  // what the road keeps from one load to the next
 };
 
 TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
@@ -429,9 +427,8 @@ TEST_F(Load, MissingFlightAndCancelledDialog) {
     EXPECT_NE(env_.log().find("absent.igc\nFlight recording cannot be found"), std::string::npos) << env_.log();
 
     // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
-    rguard00.gotfile = 0.0f;
     FlightDisplay out;
-    EXPECT_EQ(open_file(out), 0);
+    EXPECT_EQ(open_file("", out, kept_).status == LoadStatus::checked ? 1 : 0, 0);
     EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
 }
 

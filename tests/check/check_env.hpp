@@ -6,11 +6,20 @@
 #include <functional>
 #include <string>
 
+#include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
 #include "shared/landing_records.hpp"
 
 namespace rg_test {
+
+// What the check is given in these tests: the glide parameters of the settings in force, no airspace
+// read, no word from an IGC reader.
+inline CheckInputs inputs_in_force() {
+    CheckInputs in;
+    in.glide = glide_params_in_force();
+    return in;
+}
 
 class CheckEnv : public ReaderEnv {
 public:
