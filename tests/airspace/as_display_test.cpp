@@ -76,6 +76,20 @@ TEST_F(AsDisplay, AnUnreadableFileIsNotedAndTheSwitchesStay) {
     EXPECT_FALSE(airspace_unchecked(read));
 }
 
+// A failed read counts for the file it read only: once the settings name another file (or none),
+// airspace is no longer said to be unchecked because of it.
+TEST_F(AsDisplay, AFailedReadCountsForTheFileItReadOnly) {
+    QuietRun quiet;
+    as000c.aspfile = (dir / "missing.txt").string();
+    const AirspaceRead read = display.load().read;
+    ASSERT_TRUE(read.failed);
+    EXPECT_TRUE(airspace_unchecked(read));
+    as000c.aspfile = (dir / "other.txt").string();
+    EXPECT_FALSE(airspace_unchecked(read));
+    as000c.aspfile.clear();
+    EXPECT_FALSE(airspace_unchecked(read));
+}
+
 TEST(MapHookNames, KeptPerZoneAndBounded) {
     MapHooks h;
     h.add_as_name(3, "Three", "T");

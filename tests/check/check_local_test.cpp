@@ -538,6 +538,86 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     EXPECT_NE(end_of_check_message(r.outcome).find(" AS ("), std::string::npos);
 }
 
+// The check reads no airspace itself: it is given the load's read. A read of the file named that
+// failed leaves airspace unchecked, with the file and the reason in the outcome and the message;
+// checking switched off, a read of another file, or one that did not fail leave it checked.
+TEST(CheckAirspace, TheReadItIsGivenDecides) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    as000c.aspfile = env.path("air.txt").string();
+    const AirspaceRead failed{as000c.aspfile, true, "No such file or directory"};
+    const struct {
+        const char* what;
+        bool checking;
+        AirspaceRead read;
+        bool unchecked;
+    } cases[] = {
+        {"the file named could not be read", true, failed, true},
+        {"checking switched off", false, failed, false},
+        {"a read of another file", true, {env.path("old.txt").string(), true, "No such file or directory"}, false},
+        {"a read that kept no zone near the flight", true, {as000c.aspfile, false, ""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        as0003.qcheckas = c.checking;
+        rg_test::load_flight(rg_test::local_flight(615.0f));
+        CheckInputs in = rg_test::inputs_in_force();
+        in.airspace = c.read;
+        int32_t a = 0, b = 0;
+        float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+        const int before = env.hooks.count("load_airspace");
+        testing::internal::CaptureStdout();
+        const CheckResult r = check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(env.hooks.count("load_airspace"), before);
+        EXPECT_EQ(r.outcome.airspace_unread.failed, c.unchecked);
+        const std::string msg = end_of_check_message(r.outcome);
+        EXPECT_EQ(msg.find("airspace not checked (air.txt: No such file or directory)") != std::string::npos,
+                  c.unchecked)
+            << msg;
+        if (c.unchecked) {
+            EXPECT_EQ(r.outcome.airspace_unread.file, as000c.aspfile);
+        }
+    }
+}
+
+// The reports write the glide ratio and margins the check used, not those of the settings in force
+// (a re-computation's terrain reload may choose another ratio); the summary's head also carries the
+// IGC reader's word on the fixes' times, which the check is given.
+TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    loca_c.infile = env.path("used.igc").string();
+    rguard00.qwrsum = true;
+    rguard00.qigc = true;
+    CheckInputs in;
+    in.glide = glide_params(38.0f);  // the settings in force say 30
+    in.glide.sfty_h = 250.0f;
+    in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
+    int32_t a = 0, b = 0;
+    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    testing::internal::CaptureStdout();
+    const CheckResult r = check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.result, 1);
+    EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, 38.0f);
+    EXPECT_NE(end_of_check_message(r.outcome).find("(GR=38;DH=250/150 m)"), std::string::npos)
+        << end_of_check_message(r.outcome);
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("used_SUMMARY.txt")));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Working glide ratio :         38.0");
+    EXPECT_EQ(lines[1], "Safety height at arrival :     250");
+    EXPECT_EQ(lines[4], "Warning: " + in.time_line);
+    // A track gets no word from an IGC reader.
+    rguard00.qigc = false;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4).result, 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rg_test::read_file(env.path("used_SUMMARY.txt")).find("Warning"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
