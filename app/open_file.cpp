@@ -639,13 +639,13 @@ private:
     // The kind of the file from its name, and a file that is there to be read; its name framed in the
     // log.
     bool file_usable() {
-        loca_c.infile = infile_;
+        loca_c.infile = infile_;  // also a name refused here
         if (!flight_file_kind(infile_, cext_)) {
             message(s_error, slash_safe(infile_) + " : not a Condor or IGC flight track",
                     slash_safe(infile_) + " : pas un enregistrement de vol (Condor ou IGC)");
             return false;
         }
-        loca_c.infile = infile_;
+        loca_c.infile = infile_;  // with ".ftr" appended to a name that had no extension
         loca_c.cext = cext_;
         frame_in_log(infile_);
         rguard00.qigc = cext_ == "igc" || cext_ == "IGC";

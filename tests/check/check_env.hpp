@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
@@ -19,6 +21,16 @@ inline CheckInputs inputs_in_force() {
     CheckInputs in;
     in.glide = glide_params_in_force();
     return in;
+}
+
+// A first check of the loaded flight with `in`, its console trace kept off the test's output.
+inline CheckResult quiet_check(const CheckInputs& in) {
+    int32_t ntrj = 0, ndeg = 0;
+    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    testing::internal::CaptureStdout();
+    CheckResult r = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+    testing::internal::GetCapturedStdout();
+    return r;
 }
 
 class CheckEnv : public ReaderEnv {

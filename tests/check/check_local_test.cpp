@@ -563,12 +563,8 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
         rg_test::load_flight(rg_test::local_flight(615.0f));
         CheckInputs in = rg_test::inputs_in_force();
         in.airspace = c.read;
-        int32_t a = 0, b = 0;
-        float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
         const int before = env.hooks.count("load_airspace");
-        testing::internal::CaptureStdout();
-        const CheckResult r = check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4);
-        testing::internal::GetCapturedStdout();
+        const CheckResult r = rg_test::quiet_check(in);
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(env.hooks.count("load_airspace"), before);
         EXPECT_EQ(r.outcome.airspace_unread.failed, c.unchecked);
@@ -596,11 +592,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
     in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
-    testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4);
-    testing::internal::GetCapturedStdout();
+    const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, 38.0f);
     EXPECT_NE(end_of_check_message(r.outcome).find("(GR=38;DH=250/150 m)"), std::string::npos)
@@ -612,9 +604,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     EXPECT_EQ(lines[4], "Warning: " + in.time_line);
     // A track gets no word from an IGC reader.
     rguard00.qigc = false;
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4).result, 1);
-    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rg_test::quiet_check(in).result, 1);
     EXPECT_EQ(rg_test::read_file(env.path("used_SUMMARY.txt")).find("Warning"), std::string::npos);
 }
 

@@ -152,11 +152,7 @@ TEST(BatchLine, WrittenByTheDriverFromTheChecksOutcome) {
     CheckInputs in;
     in.glide = glide_params(38.0f);
     in.glide.sfty_h = 250.0f;
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
-    testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, in, a, nullptr, b, nullptr, w1, w2, w3, w4);
-    testing::internal::GetCapturedStdout();
+    const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(f.lines(), 0);
     EXPECT_TRUE(f.write_line(batch_report_line(r.outcome)));
