@@ -35,8 +35,6 @@ constexpr double kMaxRadius = 2.0e7;
 // Bearings are taken within a few turns; beyond that a text is no bearing.
 constexpr double kMaxBearing = 3600.0;
 
-AsReadInfo g_info;
-
 std::string num(double v) {
     char b[48];
     std::snprintf(b, sizeof b, "%.2f", v);
@@ -86,8 +84,9 @@ private:
 // The zone being read and the reader's working state.
 struct Reader {
     Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
-           Problems& problems_, std::FILE* list_)
-        : sp(sp_), sb(sb_), zon(zon_), pp(pp_), maxzon(maxzon_), maxpts(maxpts_), problems(problems_), list(list_) {}
+           Problems& problems_, std::FILE* list_, AsReadInfo& info_)
+        : sp(sp_), sb(sb_), zon(zon_), pp(pp_), maxzon(maxzon_), maxpts(maxpts_), problems(problems_), list(list_),
+          info(info_) {}
 
     AsPens& sp;
     AsBrushes& sb;
@@ -97,6 +96,7 @@ struct Reader {
     int32_t maxpts;
     Problems& problems;
     std::FILE* list = nullptr;
+    AsReadInfo& info;  // what the read found, counted as it goes
 
     int32_t nkept = 0;       // zones kept so far (entry of the zone in progress)
     int32_t npt = 0;         // points held
@@ -126,7 +126,7 @@ struct Reader {
     std::string max_name;
 
     void skip(const std::string& why) {
-        ++g_info.skipped_lines;
+        ++info.skipped_lines;
         problems.at_line(line_no, s_warning, why);
     }
 
@@ -148,7 +148,7 @@ struct Reader {
         width = 0.0;
         in_zone = true;
         ++nn9;
-        ++g_info.zones_in_file;
+        ++info.zones_in_file;
         if (verdbg00.qdbg_l_0) console_free("AC " + asc + " " + std::to_string(ityp), false);
     }
 
@@ -166,7 +166,7 @@ struct Reader {
                                                      ") : lecture arr\xC3\xAAt\xC3\xA9" "e"
                                                : "Too many outline points (" + std::to_string(maxpts) +
                                                      "): reading stopped");
-                g_info.point_limit = true;
+                info.point_limit = true;
             }
             full = true;
             return false;
@@ -282,7 +282,7 @@ struct Reader {
     }
 
     void bad_zone(const std::string& why) {
-        ++g_info.zones_dropped_bad;
+        ++info.zones_dropped_bad;
         problems.report(s_warning, (cmndta001.qfr ? "Zone " : "Zone ") + std::to_string(nn9) + " (" +
                                        slash_safe(trim_trailing_blanks(asn)) + ") : " + why);
         drop_points();
@@ -391,7 +391,7 @@ struct Reader {
             if (in_zone) {
                 end_zone();
                 if (held >= maxzon - 1) {
-                    g_info.zone_limit = true;
+                    info.zone_limit = true;
                     problems.report(s_warning, qfr ? "Trop de zones (" + std::to_string(maxzon - 1) +
                                                          ") : lecture arr\xC3\xAAt\xC3\xA9" "e"
                                                    : "Too many zones (" + std::to_string(maxzon - 1) +
@@ -547,8 +547,6 @@ struct Reader {
 
 }  // namespace
 
-const AsReadInfo& last_airspace_read() { return g_info; }
-
 std::string as_list_file_name(const std::string& aspfile) {
     const std::string_view a = trim_trailing_blanks(aspfile);
     const std::size_t p = a.rfind(".txt");
@@ -639,9 +637,11 @@ bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
            in_box(w.as_xmax, w.as_ymax);
 }
 
-int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                      int32_t maxzon, int32_t maxpts) {
-    g_info = AsReadInfo{};
+namespace {
+
+// The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info.
+int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
+                   int32_t maxpts, AsReadInfo& info) {
     clear_airspace_store();
     nbzon = 0;
     const bool qfr = cmndta001.qfr;
@@ -672,8 +672,8 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
     LineStream lines;
     if (lines.open(fnam) != 0) {
-        g_info.open_error = lines.status();
-        g_info.open_why = lines.why();
+        info.read.failed = true;
+        info.read.reason = lines.why();
         error_message_rgd(s_error, slash_safe(fnam) +
                                        (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
                                             : "/Airspace file : error opening (") +
@@ -687,7 +687,7 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     }
 
     Problems problems(fnam);
-    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, list.get());
+    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, list.get(), info);
     std::string_view text;
     std::string line;
     while (!rd.full && lines.next(text)) {
@@ -703,10 +703,10 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     as_debug::close();
     list.reset();
 
-    g_info.zones_kept = rd.nkept;
-    g_info.points = rd.npt;
-    if (g_info.skipped_lines > 0) {
-        const std::string msg = slash_safe(fnam) + "/" + std::to_string(g_info.skipped_lines) +
+    info.zones_kept = rd.nkept;
+    info.points = rd.npt;
+    if (info.skipped_lines > 0) {
+        const std::string msg = slash_safe(fnam) + "/" + std::to_string(info.skipped_lines) +
                                 (qfr ? " ligne(s) ignor\xC3\xA9" "e(s)" : " line(s) skipped");
         log_message_f("{W}" + msg);
     }
@@ -721,7 +721,7 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     if (rd.nkept == 0) {
         // A file without any zone (not an airspace file, or one in another encoding) is said so; zones
         // that are all away from the flight are not a fault.
-        if (g_info.zones_in_file == 0)
+        if (info.zones_in_file == 0)
             problems.report(
                 s_warning,
                 qfr ? "aucune zone (aucune ligne \"AC\") : l'espace a\xC3\xA9rien n'est pas v\xC3\xA9rifi\xC3\xA9"
@@ -731,4 +731,32 @@ int32_t read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon
     }
     copy_to_local(sp, sb, nbzon, zon, pp, maxzon, maxpts, rd.npt, rd.nkept, rd.lmax1);
     return nbzon > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+AirspaceRead airspace_not_read(const std::string& reason) {
+    return AirspaceRead{trimmed(as000c.aspfile), true, reason};
+}
+
+bool airspace_unchecked(const AirspaceRead& read) {
+    const std::string named = trimmed(as000c.aspfile);
+    return as0003.qcheckas && !named.empty() && read.failed && read.file == named;
+}
+
+AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
+                         int32_t maxzon, int32_t maxpts) {
+    AsReadInfo info;
+    info.read.file = trimmed(as000c.aspfile);
+    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info);
+    // A read that met no zone at all in the file named failed: what stopped the file's opening, else
+    // that no zone is in it. A file whose zones all lie away from the flight was read.
+    if (info.result == 1 || info.zones_in_file > 0 || info.read.file.empty()) {
+        info.read.failed = false;
+        info.read.reason.clear();
+    } else if (!info.read.failed) {
+        info.read.failed = true;
+        info.read.reason = cmndta001.qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
+    }
+    return info;
 }

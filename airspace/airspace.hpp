@@ -13,9 +13,13 @@
 #include <string>
 
 #include "airspace/airspace_store.hpp"
+#include "shared/airspace_records.hpp"
 
-// What the last read_airspace found, for traces and the developer's probe.
+// What one read_airspace found: its result, the file's failure and reason for the flight's check, and
+// counts for traces and the developer's probe.
 struct AsReadInfo {
+    int32_t result = 0;          // 1 when at least one zone was kept (nbzon zones), else 0
+    AirspaceRead read;           // the file named and, when nothing could be read from it, why
     int32_t zones_in_file = 0;   // "AC" lines met
     int32_t zones_kept = 0;
     int32_t points = 0;          // outline points kept
@@ -23,18 +27,25 @@ struct AsReadInfo {
     int32_t zones_dropped_bad = 0;  // zones dropped for a bad outline
     bool zone_limit = false;     // reading stopped at the zone table's room
     bool point_limit = false;    // reading stopped at the point list's room
-    int open_error = 0;          // the errno of an airspace file that could not be opened (0: opened)
-    std::string open_why;        // and why, in words
 };
-const AsReadInfo& last_airspace_read();
 
-// Reads the file as000c.aspfile. 1 when at least one zone was kept (nbzon zones), else 0. The map
-// window passes its arrays with room for maxzon zones and maxpts points and nbzon 0; at most
-// maxzon - 1 zones are kept. Every read first empties the computing store. nav is not used.
-// Bad records are skipped: the first problem of the file is shown in a box, the others are logged,
-// and the count of skipped records is logged once.
-int32_t read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                      int32_t maxzon, int32_t maxpts);
+// Reads the file as000c.aspfile. The map window passes its arrays with room for maxzon zones and
+// maxpts points and nbzon 0; at most maxzon - 1 zones are kept. Every read first empties the computing
+// store. nav is not used. Bad records are skipped: the first problem of the file is shown in a box, the
+// others are logged, and the count of skipped records is logged once. A read that meets no zone at all
+// in the file named (the file missing, not a regular file, too large, unreadable, or no "AC" line in
+// it) failed, with the reason in words in `read`; a file whose zones all lie away from the flight was
+// read.
+AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
+                         int32_t maxzon, int32_t maxpts);
+
+// The airspace file of the settings could not be read at all (no room for the arrays): that read's
+// value, with the reason.
+AirspaceRead airspace_not_read(const std::string& reason);
+
+// True when airspace checking is asked for (as0003.qcheckas) and a file is named, but `read`, the read
+// of that file, failed: airspace is then not checked for the flight in hand.
+bool airspace_unchecked(const AirspaceRead& read);
 
 // Appends the point (landscape metres) at index npt of pp unless it lies within the thinning
 // distance of the last point stored (qnew true, or npt 0, keeps it whatever the distance).

@@ -2,32 +2,22 @@
 
 #include <string>
 
-#include "airspace/airspace.hpp"
-#include "check/airspace_read.hpp"
 #include "foundation/text.hpp"
 #include "shared/airspace_records.hpp"
 
-namespace {
-AsDisplayArrays g_display;
-bool g_loaded = false;
-}  // namespace
-
-AsDisplayArrays& as_display() { return g_display; }
-bool as_display_loaded() { return g_loaded; }
-void as_display_unload() { g_loaded = false; }
-
-void load_airspace_display() {
-    if (g_loaded) {
+const AsReadInfo& AirspaceDisplay::load() {
+    if (loaded_) {
         console_free("load_airspace T");
-        return;
+        return info_;
     }
-    AsDisplayArrays& d = g_display;
-    init_airspace_col(d.sp, d.sb);
-    if (!d.zon.allocated() || !d.pp.allocated()) d.allocate(kAsMaxZon, kAsMaxPts);
-    d.zon.fill(0);
-    d.nbzon = 0;
-    if (read_airspace_noted(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts) == 1) {
-        g_loaded = true;
-        console_free("NB Zones " + std::to_string(d.nbzon));
+    init_airspace_col(d_.sp, d_.sb);
+    if (!d_.zon.allocated() || !d_.pp.allocated()) d_.allocate(kAsMaxZon, kAsMaxPts);
+    d_.zon.fill(0);
+    d_.nbzon = 0;
+    info_ = read_airspace(0, d_.sp, d_.sb, d_.nbzon, d_.zon, d_.pp, kAsMaxZon, kAsMaxPts);
+    if (info_.result == 1) {
+        loaded_ = true;
+        console_free("NB Zones " + std::to_string(d_.nbzon));
     }
+    return info_;
 }

@@ -1,17 +1,34 @@
-// The airspace display arrays while no map window holds them (batch runs, the probe, tests): one
-// owner, and the airspace load of such runs.
+// The airspace display arrays of a run without a map window (the developer's probe, tests): one
+// owner, its load, and map hooks that read the flight's airspace through it.
 #pragma once
 
+#include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
+#include "foundation/map_hooks.hpp"
 
-// The display arrays (room for 2000 zones and 50000 points once loaded).
-AsDisplayArrays& as_display();
-// True once a load kept at least one zone; until as_display_unload().
-bool as_display_loaded();
-// Loads the airspace unless it is loaded: default class pens, an empty zone table, then
-// read_airspace of as000c.aspfile (check/airspace_read.hpp notes a file that could not be read: the
-// check then leaves airspace out and says so; the settings' switches stay as set). Install it with
-// set_airspace_loader for runs without a window.
-void load_airspace_display();
-// Forgets the loaded airspace (another file, another landscape): the next load reads again.
-void as_display_unload();
+class AirspaceDisplay {
+public:
+    // Loads unless loaded: default class pens, an empty zone table, then read_airspace of
+    // as000c.aspfile. Gives back what that read found (the loaded one's when loaded): a file that
+    // could not be read is told in its `read`, for the check, which then leaves airspace out and says
+    // so; the settings' switches stay as set.
+    const AsReadInfo& load();
+    // True once a load kept at least one zone; until unload().
+    bool loaded() const { return loaded_; }
+    // Forgets the loaded airspace (another file, another landscape): the next load reads again.
+    void unload() { loaded_ = false; }
+    // The display arrays (room for 2000 zones and 50000 points once loaded).
+    AsDisplayArrays& arrays() { return d_; }
+
+private:
+    AsDisplayArrays d_;
+    bool loaded_ = false;
+    AsReadInfo info_;
+};
+
+// The map hooks of a run without a window whose airspace loads into a display of its own.
+class AirspaceDisplayHooks : public MapHooks {
+public:
+    AirspaceRead load_airspace() override { return display.load().read; }
+    AirspaceDisplay display;
+};

@@ -5,7 +5,6 @@
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
-#include "check/airspace_read.hpp"
 #include "check/check_local.hpp"
 #include "check/start_end.hpp"
 #include "reach/get_lz.hpp"
@@ -22,15 +21,10 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-int32_t run_flight_check(int32_t rcmp, const GlideParams& glide, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
-                         FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2) {
-    return check_local(rcmp, glide, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg,
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
+                             FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2) {
+    return check_local(rcmp, in, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg,
                        deg.allocated() ? deg.data() : nullptr, xw1, xw2, yw1, yw2);
-}
-
-int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
-                         float& xw1, float& xw2, float& yw1, float& yw2) {
-    return run_flight_check(rcmp, glide_params_in_force(), ntrj, trj, ndeg, deg, xw1, xw2, yw1, yw2);
 }
 
 bool flight_check_available() { return true; }
@@ -49,20 +43,20 @@ void wire_load_neighbours() {
     });
 }
 
-bool read_flight_airspace() {
+AsReadInfo read_flight_airspace() {
     log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
     AsDisplayArrays a;
     if (!a.allocate()) {
         log_message_f("Memory allocation error - see logfile");
-        note_airspace_unread(cmndta001.qfr ? "mémoire insuffisante" : "not enough memory");
-        return false;
+        AsReadInfo none;
+        none.read = airspace_not_read(cmndta001.qfr ? "mémoire insuffisante" : "not enough memory");
+        return none;
     }
     init_airspace_col(a.sp, a.sb);
-    const int32_t ok = read_airspace_noted(a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
-    const AsReadInfo& info = last_airspace_read();
+    const AsReadInfo info = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
     log_message_f("\"" + std::string(cmndta001.qfr ? "Zones d'espace aérien retenues : " : "Airspace zones kept: ") +
-                  std::to_string(ok == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");
-    return ok == 1;
+                  std::to_string(info.result == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");
+    return info;
 }
 
 int32_t map_area_editor() { return get_map_coord(); }

@@ -6,17 +6,16 @@
 
 #include <cstdint>
 
-#include "shared/check_records.hpp"
+#include "airspace/airspace.hpp"
+#include "check/check_local.hpp"
 #include "shared/farray.hpp"
 
-// The gliding-range check of the loaded flight with the glide parameters of its load (rcmp 0: first
-// computation). Fills the display rows through its arguments. Result 1 when results are present, 0 or
-// below when the flight is refused or not checked (with the check's own messages).
-int32_t run_flight_check(int32_t rcmp, const GlideParams& glide, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
-                         FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2);
-// The same for a re-computation: with the glide parameters of the settings in force.
-int32_t run_flight_check(int32_t rcmp, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg, FArray<float, 2>& deg,
-                         float& xw1, float& xw2, float& yw1, float& yw2);
+// The gliding-range check of the loaded flight with what it is given (rcmp 0: first computation, 1: a
+// re-computation). Fills the display rows through its arguments. Result 1 when results are present
+// (with the check's outcome), 0 when the flight is refused or not checked (with the check's own
+// messages).
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
+                             FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).
@@ -25,8 +24,9 @@ void flight_baselines();
 // reading (once, at start).
 void wire_load_neighbours();
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
-// itself in an interactive run). True when the airspace was read.
-bool read_flight_airspace();
+// itself in an interactive run). Gives back what the read found (result 1: zones kept), the file's
+// failure and why among it.
+AsReadInfo read_flight_airspace();
 // The map-area editor on the flight's box (mapmap02): 0 nothing changed, 32 a set-up problem, another
 // positive value the download box was chosen, -1 the editor was not started.
 int32_t map_area_editor();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "foundation/map_hooks.hpp"
@@ -33,10 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Kept from one load to the next for the whole run.
-std::string g_ftrpath;  // folder of the last flight picked in the open dialog
-std::string g_fplfile;  // the last flight plan picked for a tracker IGC
 
 constexpr float kLatMargin = 0.27027026f;
 
@@ -347,20 +344,18 @@ void frame_in_log(const std::string& name) {
     log_message_f("\"\"");
 }
 
-enum class Road { done, failed, restart };
-
-// Reads a track; result false ends the load with 0.
-bool read_track(std::string& trnf1) {
-    const std::string infile = trimmed(loca_c.infile);
+// Reads the track `infile`. Its terrain file (the landscape's, at most 200 characters), or nothing
+// when the load ends here.
+std::optional<std::string> read_track(const std::string& infile) {
     int32_t npts = 0;
     read_ftr_hdr(infile, npts);
-    if (npts <= 0) return false;
+    if (npts <= 0) return std::nullopt;
     const int32_t gen = inst00.condor_version;
     if (!generation_installed(gen)) {
         // No landscapes folder of that generation: nothing of the landscape can be found.
         landscape_not_installed(s_error);
         if (ftr_track_open()) read_ftr_trl();
-        return false;
+        return std::nullopt;
     }
     set_landscapes_folder(gen);
     if (gen == 3) third_generation_airspace();
@@ -372,7 +367,7 @@ bool read_track(std::string& trnf1) {
     if (!pp5.allocate({1, 5}, {1, npts})) {
         memory_problem("Allocate pp5 failed");
         if (ftr_track_open()) read_ftr_trl();
-        return false;
+        return std::nullopt;
     }
     int32_t nrec = 0;
     if (rd_fpl_0.nvcnd() <= 3039) read_ftr_fixes(pp5, nrec, npts, verdbg00.qdbg_l_1);
@@ -380,20 +375,20 @@ bool read_track(std::string& trnf1) {
     read_ftr_trl();
     if (nrec < 1) {
         no_fix(infile);
-        return false;
+        return std::nullopt;
     }
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 
-    trnf1 = landscape_file(".trn");
+    std::string trnf1 = landscape_file(".trn");
     if (trnf1.size() > 200) trnf1.resize(200);
     trn00c.trnfile = trnf1;
     rguard00.qdem = false;
     if (!file_exists(trnf1)) {
         const std::string n = slash_safe(trnf1);
         message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
-        return false;
+        return std::nullopt;
     }
-    if (tell_damaged_terrain(trnf1)) return false;
+    if (tell_damaged_terrain(trnf1)) return std::nullopt;
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -405,7 +400,7 @@ bool read_track(std::string& trnf1) {
     if (ntot_p < 1) {
         message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
                 slash_safe(infile) + "/Le dernier point précède le premier");
-        return false;
+        return std::nullopt;
     }
     // Room for every second from the first record to the last, but never more columns than records:
     // no more can be kept, and a damaged time cannot ask for gigabytes.
@@ -415,7 +410,7 @@ bool read_track(std::string& trnf1) {
     auto& pp = rangeguard_mod.ppsec;
     if (!pp.allocate({0, 4}, {1, cap})) {
         memory_problem("Allocate ppsec failed");
-        return false;
+        return std::nullopt;
     }
     int32_t kept = 0;
     int32_t last_t = 0;
@@ -435,12 +430,12 @@ bool read_track(std::string& trnf1) {
         rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
     }
     rd_ftr_2.nwp = rd_fpl_0.nb_wp;
-    return true;
+    return trnf1;
 }
 
-// Reads an IGC file and settles its landscape or terrain and its projection.
-bool read_igc_flight(std::string& trnf1) {
-    const std::string infile = trimmed(loca_c.infile);
+// Reads the IGC file `infile` and settles its landscape or terrain and its projection. Its terrain file
+// (at most 200 characters), or nothing when the load ends here.
+std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory& kept) {
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;
     pp.deallocate();  // the reader sizes it to the fixes it reads
@@ -448,24 +443,24 @@ bool read_igc_flight(std::string& trnf1) {
     loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
     if (loca02.ntot < 1) {
         no_fix(infile);
-        return false;
+        return std::nullopt;
     }
     rguard00.qigc_condor = rdigc001.qcndr;
     if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
 
     if (rdigc001.qcndrtrk) {
-        if (!rguard02.qbatch || trimmed(g_fplfile).empty()) {
-            g_fplfile.clear();
+        if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
+            kept.fplfile.clear();
             std::string file;
             int len = 0;
             const std::string title = trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un plan de vol" : " : Open flight plan");
-            if (GetFileName(file, title, g_ftrpath, "*.fpl", "FPL file (Condor)", 0, len) == 1) {
+            if (GetFileName(file, title, kept.ftrpath, "*.fpl", "FPL file (Condor)", 0, len) == 1) {
                 remove_trail_0(file);
-                g_fplfile = trimmed(file);
+                kept.fplfile = trimmed(file);
             }
         }
         int32_t nl = 0, ios = 0;
-        read_fpl_file(g_fplfile, verdbg00.qdbg_l_0, qfr(), nl, ios);
+        read_fpl_file(kept.fplfile, verdbg00.qdbg_l_0, qfr(), nl, ios);
         rguard00.qigc_condor = true;
     }
     const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
@@ -500,28 +495,28 @@ bool read_igc_flight(std::string& trnf1) {
         rguard00.qdem = is_grid_name(trn00c.trnfile);
     } else {
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        if (!foreign_terrain()) return false;
+        if (!foreign_terrain()) return std::nullopt;
     }
 
     for (;;) {
         const std::string trn = trimmed(trn00c.trnfile);
         if (trn.empty()) {
             message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné");
-            return false;
+            return std::nullopt;
         }
         if (!file_exists(trn)) {
             message(s_error, slash_safe(trn) + "/Terrain file cannot be found", slash_safe(trn) + "/Fichier de terrain introuvable");
-            if (!rguard00.qigc_condor) return false;
+            if (!rguard00.qigc_condor) return std::nullopt;
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
-            if (!foreign_terrain()) return false;
+            if (!foreign_terrain()) return std::nullopt;
             continue;
         }
         break;
     }
-    trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
+    const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
-    if (tell_damaged_terrain(trnf1)) return false;
+    if (tell_damaged_terrain(trnf1)) return std::nullopt;
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -568,7 +563,7 @@ bool read_igc_flight(std::string& trnf1) {
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
     else take_settings_wind();
-    return true;
+    return trnf1;
 }
 
 std::string hms(float secs) {
@@ -577,28 +572,276 @@ std::string hms(float secs) {
     return left_adjust(t);
 }
 
-}  // namespace
-
-void reset_open_file_state() {
-    g_ftrpath.clear();
-    g_fplfile.clear();
+// At the entry of every load: the terrain generated from the last download becomes the current one,
+// with its map image; what could not be made is not pointed at (the downloaded grid stays the
+// terrain, relief shading stands in for the image).
+void take_generated_terrain() {
+    if (rguard00.qgot_srtm && rguard02.qgentrn) {
+        if (file_exists(trimmed(rguard01.new_trnfile))) trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
+        const bool map_made = file_exists(trimmed(rguard01.new_mapfile));
+        rguard01.mapfile = rguard01.mapf_00 = map_made ? rguard01.new_mapfile : std::string();
+        rguard02.qgenmap = rguard02.qgentrn = false;
+    }
+    rguard00.qgot_srtm = false;
 }
 
-bool choose_flight_file() {
+// One load of a flight file through the road, step by step in the order of the load. A step that
+// ends the load has told why in its own message (or a routine it called has); the load's journal
+// hears it, and it becomes the reason in the result.
+class FlightLoad {
+public:
+    FlightLoad(FlightDisplay& out, LoadMemory& kept, const MessageJournal& heard)
+        : out_(out), kept_(kept), heard_(heard) {}
+
+    LoadResult run(std::string infile) {
+        infile_ = std::move(infile);
+        for (;;) {  // a load restarts here after a terrain download
+            start();
+            if (!file_usable() || !read_flight() || !duration_usable()) return stopped(LoadStatus::not_loaded);
+            outlanding_files();
+            if (!listing_and_airport_file()) return stopped(LoadStatus::not_loaded);
+            const Road road = load_terrain();
+            if (road == Road::stop) return stopped(LoadStatus::not_loaded);
+            if (road == Road::restart) continue;
+            flight_in_log();
+            hand_over_map();
+            if (!landing_fields_known()) return stopped(LoadStatus::not_checked);
+            read_flights_airspace();
+            if (!check()) return stopped(LoadStatus::not_checked);
+            outputs();
+            result_.status = LoadStatus::checked;
+            return std::move(result_);
+        }
+    }
+
+private:
+    enum class Road { go, stop, restart };
+
+    LoadResult stopped(LoadStatus status) {
+        result_.status = status;
+        result_.reason = heard_.last();
+        return std::move(result_);
+    }
+
+    // The previous flight and its terrain grid let go.
+    void start() {
+        if (!rguard02.qbatch) prg_bar(-3);
+        t_load_ = elapsed_time();
+        rguard00.gotfile = 0.0f;
+        altitude.zp.deallocate();
+        rangeguard_mod.ppsec.deallocate();
+        rangeguard_mod.ppsec_dg.deallocate();
+        loca02.ntot = 0;
+        result_.warnings.clear();
+        result_.check.time_line.clear();
+    }
+
+    // The kind of the file from its name, and a file that is there to be read; its name framed in the
+    // log.
+    bool file_usable() {
+        loca_c.infile = infile_;  // also a name refused here
+        if (!flight_file_kind(infile_, cext_)) {
+            message(s_error, slash_safe(infile_) + " : not a Condor or IGC flight track",
+                    slash_safe(infile_) + " : pas un enregistrement de vol (Condor ou IGC)");
+            return false;
+        }
+        loca_c.infile = infile_;  // with ".ftr" appended to a name that had no extension
+        loca_c.cext = cext_;
+        frame_in_log(infile_);
+        rguard00.qigc = cext_ == "igc" || cext_ == "IGC";
+        std::string why;
+        const int st = regular_file_status(infile_, why);
+        if (st == 0) return true;
+        if (st == ENOENT || st == ENOTDIR)
+            message(s_warning, slash_safe(infile_) + "/Flight recording cannot be found",
+                    slash_safe(infile_) + "/Enregistrement de vol introuvable");
+        else  // a folder, a FIFO, a device: never read as a flight
+            message(s_warning, slash_safe(infile_) + "/Flight recording cannot be read: " + why,
+                    slash_safe(infile_) + "/Enregistrement de vol illisible : " + why);
+        return false;
+    }
+
+    // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times goes with
+    // the load's warnings and to the summary.
+    bool read_flight() {
+        const std::optional<std::string> trn = rguard00.qigc ? read_igc_flight(infile_, kept_) : read_track(infile_);
+        if (rguard00.qigc && !igc_time_line_warning().empty()) {
+            result_.check.time_line = igc_time_line_warning();
+            result_.warnings.push_back(result_.check.time_line);
+        }
+        if (!trn) return false;
+        trnf1_ = *trn;
+        loca02.l_infile = int32_t(infile_.size());
+        return true;
+    }
+
+    // Fixes that run backwards in time, or a flight shorter than 120 s, are refused.
+    bool duration_usable() {
+        const auto& pp = rangeguard_mod.ppsec;
+        const float dur = pp(0, loca02.ntot) - pp(0, 1);
+        if (dur < 0.0f) {
+            const std::string first = hms(pp(0, 1)), last = hms(pp(0, loca02.ntot));
+            message(s_warning,
+                    slash_safe(infile_) + "/The fixes run backwards in time: the last (" + last +
+                        ") lies before the first (" + first + ")",
+                    slash_safe(infile_) + "/Les points remontent le temps : le dernier (" + last +
+                        ") précède le premier (" + first + ")");
+            loca02.ntot = 0;
+            return false;
+        }
+        if (120.0f > dur) {
+            const std::string d = hms(std::fabs(dur));
+            message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
+            loca02.ntot = 0;
+            return false;
+        }
+        return true;
+    }
+
+    // A foreign IGC without an outlanding-field file: said, and the add-CUP dialog; the load goes on.
+    void outlanding_files() {
+        foreign_ = rguard00.qigc && !rguard00.qigc_condor;
+        if (!foreign_ || loca00.nbcup != 0) return;
+        message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
+        add_cup_file();
+    }
+
+    // The debug listing's name; the landscape's airport file of a flight read with its landscape.
+    bool listing_and_airport_file() {
+        const std::size_t p = infile_.rfind("." + cext_);
+        rguard01.dbgfile = (p == std::string::npos ? infile_ : infile_.substr(0, p)) + "_LOCAL.txt";
+        if (foreign_) {
+            rguard01.aptfile.clear();
+            return true;
+        }
+        rguard01.aptfile = landscape_file(".apt");
+        if (file_exists(rguard01.aptfile)) return true;
+        console_free("aptfile=" + rguard01.aptfile);
+        console_free("aptfile cannot be found");
+        message(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
+                slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
+        return false;
+    }
+
+    // The terrain loader; when it asks for a download, the map-area editor and the download, then the
+    // load again.
+    Road load_terrain() {
+        console_free("Terrain loading " + hms(elapsed_time() - t_load_));
+        if (!rguard02.qbatch) prg_bar(-2);
+        const int32_t rg = geogra(result_.check.glide);
+        if (rg == 0) return Road::stop;
+        if (rg != -1) return Road::go;
+        // The download box: a track's from its fixes (landscape frame); an IGC's was taken in degrees
+        // before its fixes were projected, and rows 1 and 2 now hold x and y.
+        if (!rguard00.qigc) track_box();
+        return choose_area_and_download() ? Road::restart : Road::stop;
+    }
+
+    void flight_in_log() {
+        flight_baselines();
+        const auto& pp = rangeguard_mod.ppsec;
+        char ld[32];
+        std::snprintf(ld, sizeof ld, "%.1f", double(result_.check.glide.fcalc));
+        log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
+                      hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
+                      ", " + std::to_string(lz0000.nb_lnd) + (qfr() ? " terrains d'atterrissage" : " landing fields") +
+                      "\"");
+    }
+
+    // The terrain and map image to the window (also in batch mode).
+    void hand_over_map() {
+        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
+        std::string trn_c, map_c;
+        if (foreign_) {
+            trn_c = trimmed(trn00c.trnfile);
+            map_c = rguard00.qdem ? std::string() : trimmed(rguard01.mapfile);
+        } else {
+            trn_c = trnf1_;
+            const std::size_t q = trnf1_.find(".trn");
+            map_c = rguard00.qdem || q == std::string::npos ? std::string() : trnf1_.substr(0, q + 1) + "bmp";
+        }
+        UpdMap(map_c, trn_c, trn001.ni_scn, trn001.nj_scn, trn001.x_scn_mx, trn001.y_scn_mx);
+        t_map_ = elapsed_time();
+        if (!rguard02.qbatch) {
+            prg_bar(-1);
+            console_free("Map " + hms(t_map_ - t_load_));
+            prg_bar(0);
+        }
+    }
+
+    // A share of time out of range against no landing field at all is no answer.
+    bool landing_fields_known() {
+        if (lz0000.nb_lnd > 0) return true;
+        message(s_error,
+                slash_safe(infile_) +
+                    "/No landing field known for this flight: none from the landscape, none from the CUP files"
+                    "/The flight is not checked",
+                slash_safe(infile_) +
+                    "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
+                    "/Le vol n'est pas contrôlé");
+        return false;
+    }
+
+    // The airspace, read for the display or the check; the read goes to the check.
+    void read_flights_airspace() {
+        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas))
+            result_.check.airspace = load_airspace();
+    }
+
+    bool check() {
+        CheckResult c = run_flight_check(0, result_.check, out_.ntrj_c, out_.trj_c, out_.ndeg_c, out_.deg_c, out_.xw1,
+                                         out_.xw2, out_.yw1, out_.yw2);
+        if (c.result != 1) return false;
+        result_.outcome = std::move(c.outcome);
+        t_end_ = elapsed_time();
+        return true;
+    }
+
+    // The landing-field and terrain flags, the console summary and the working rectangle.
+    void outputs() {
+        for (int i = 0; i <= 4; ++i) out_.uza(i) = lz0000.quse(i) ? 1 : 0;
+        console_free("uza " + std::to_string(out_.uza(0)) + " " + std::to_string(out_.uza(1)) + " " +
+                     std::to_string(out_.uza(2)) + " " + std::to_string(out_.uza(3)) + " " + std::to_string(out_.uza(4)));
+        if (!foreign_)
+            console_free(std::to_string(rguard00.qigc ? 0 : loca02.ntot) + " fixes and " +
+                         std::to_string(rd_fpl_0.nb_wp) + " turn points read");
+        console_free("FINISH " + hms(elapsed_time() - t_end_));
+        console_free("Computing time : " + hms(t_end_ - t_map_) + " - total : " + hms(t_end_ - t_load_));
+        out_.nseldif = rguard00.qseldif ? 1 : 0;
+        out_.ndem = rguard00.qdem ? 1 : 0;
+        out_.xw1 = frame_flip_x(trn001.xmin_r);
+        out_.xw2 = frame_flip_x(trn001.xmax_r);
+        out_.yw1 = trn001.ymin_r;
+        out_.yw2 = trn001.ymax_r;
+        console_free("WRK RCT " + std::to_string(out_.xw1) + " " + std::to_string(out_.xw2) + " " +
+                     std::to_string(out_.yw1) + " " + std::to_string(out_.yw2));
+    }
+
+    FlightDisplay& out_;
+    LoadMemory& kept_;
+    const MessageJournal& heard_;  // what the load and the routines it calls tell
+    LoadResult result_;
+    std::string infile_, cext_;
+    std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
+    bool foreign_ = false;  // an IGC not read with its landscape
+    float t_load_ = 0.0f, t_map_ = 0.0f, t_end_ = 0.0f;
+};
+
+}  // namespace
+
+std::string choose_flight_file(LoadMemory& kept) {
     std::string file;
     int len = 0;
     const std::string title =
         trimmed(cmndta000.app_name) + (qfr() ? " : Ouvrir un enregistrement de vol" : " : Open flight track");
-    if (GetFileName(file, title, trimmed(g_ftrpath), "*.ftr,*.igc", "IGC & FTR (Condor)", 0, len) != 1) return false;
+    if (GetFileName(file, title, trimmed(kept.ftrpath), "*.ftr,*.igc", "IGC & FTR (Condor)", 0, len) != 1) return {};
     remove_trail_0(file);
     const std::string chosen = trimmed(file);
-    if (chosen.empty()) return false;
-    loca_c.infile = chosen;
+    if (chosen.empty()) return {};
     std::string folder, name;
-    extract_path_name(loca_c.infile, folder, name);
-    g_ftrpath = folder;
-    rguard00.gotfile = 1.0f;
-    return true;
+    extract_path_name(chosen, folder, name);
+    kept.ftrpath = folder;
+    return chosen;
 }
 
 bool flight_file_kind(std::string& name, std::string& ext) {
@@ -614,186 +857,19 @@ bool flight_file_kind(std::string& name, std::string& ext) {
     return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
 }
 
-int32_t open_file(FlightDisplay& out) {
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept) {
+    MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
     rguard00.qrecal_done = false;
-    if (rguard00.qgot_srtm && rguard02.qgentrn) {
-        // The terrain generated from the last download becomes the current one, with its map image;
-        // what could not be made is not pointed at (the downloaded grid stays the terrain, relief
-        // shading stands in for the image).
-        if (file_exists(trimmed(rguard01.new_trnfile))) trn00c.trnfile = rguard01.trnf_00 = rguard01.new_trnfile;
-        const bool map_made = file_exists(trimmed(rguard01.new_mapfile));
-        rguard01.mapfile = rguard01.mapf_00 = map_made ? rguard01.new_mapfile : std::string();
-        rguard02.qgenmap = rguard02.qgentrn = false;
+    take_generated_terrain();
+    std::string name = trimmed(file);
+    if (name.empty()) name = choose_flight_file(kept);
+    if (name.empty()) {
+        loca_c.infile.clear();
+        LoadResult none;
+        none.reason = heard.last();
+        return none;
     }
-    rguard00.qgot_srtm = false;
-
-    // The file.
-    if (rguard00.gotfile == 0.0f && !choose_flight_file()) loca_c.infile.clear();
-    if (trimmed(loca_c.infile).empty()) return 0;
-
-    for (;;) {  // a load restarts here after a terrain download
-        if (!rguard02.qbatch) prg_bar(-3);
-        const float t_load = elapsed_time();
-        rguard00.gotfile = 0.0f;
-        altitude.zp.deallocate();
-        rangeguard_mod.ppsec.deallocate();
-        rangeguard_mod.ppsec_dg.deallocate();
-        loca02.ntot = 0;
-
-        std::string infile = trimmed(loca_c.infile);
-        std::string cext;
-        if (!flight_file_kind(infile, cext)) {
-            message(s_error, slash_safe(infile) + " : not a Condor or IGC flight track",
-                    slash_safe(infile) + " : pas un enregistrement de vol (Condor ou IGC)");
-            return 0;
-        }
-        loca_c.infile = infile;
-        loca_c.cext = cext;
-        frame_in_log(infile);
-        rguard00.qigc = cext == "igc" || cext == "IGC";
-        if (std::string why; const int st = regular_file_status(infile, why)) {
-            if (st == ENOENT || st == ENOTDIR)
-                message(s_warning, slash_safe(infile) + "/Flight recording cannot be found",
-                        slash_safe(infile) + "/Enregistrement de vol introuvable");
-            else  // a folder, a FIFO, a device: never read as a flight
-                message(s_warning, slash_safe(infile) + "/Flight recording cannot be read: " + why,
-                        slash_safe(infile) + "/Enregistrement de vol illisible : " + why);
-            return 0;
-        }
-
-        std::string trnf1;
-        if (!rguard00.qigc) {
-            if (!read_track(trnf1)) return 0;
-        } else {
-            if (!read_igc_flight(trnf1)) return 0;
-        }
-        loca02.l_infile = int32_t(infile.size());
-
-        // Duration.
-        auto& pp = rangeguard_mod.ppsec;
-        const float dur = pp(0, loca02.ntot) - pp(0, 1);
-        if (dur < 0.0f) {
-            const std::string first = hms(pp(0, 1)), last = hms(pp(0, loca02.ntot));
-            message(s_warning,
-                    slash_safe(infile) + "/The fixes run backwards in time: the last (" + last +
-                        ") lies before the first (" + first + ")",
-                    slash_safe(infile) + "/Les points remontent le temps : le dernier (" + last +
-                        ") précède le premier (" + first + ")");
-            loca02.ntot = 0;
-            return 0;
-        }
-        if (120.0f > dur) {
-            const std::string d = hms(std::fabs(dur));
-            message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
-            loca02.ntot = 0;
-            return 0;
-        }
-
-        const bool foreign = rguard00.qigc && !rguard00.qigc_condor;
-        if (foreign && loca00.nbcup == 0) {
-            message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
-            add_cup_file();
-        }
-
-        // Debug listing and airport file.
-        const std::size_t p = infile.rfind("." + cext);
-        rguard01.dbgfile = (p == std::string::npos ? infile : infile.substr(0, p)) + "_LOCAL.txt";
-        if (!foreign) {
-            rguard01.aptfile = landscape_file(".apt");
-            if (!file_exists(rguard01.aptfile)) {
-                console_free("aptfile=" + rguard01.aptfile);
-                console_free("aptfile cannot be found");
-                message(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
-                        slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
-                return 0;
-            }
-        } else {
-            rguard01.aptfile.clear();
-        }
-
-        // Terrain.
-        console_free("Terrain loading " + hms(elapsed_time() - t_load));
-        if (!rguard02.qbatch) prg_bar(-2);
-        GlideParams glide;  // the working glide ratio of this load, the margins and the wind
-        const int32_t rg = geogra(glide);
-        if (rg == 0) return 0;
-        if (rg == -1) {
-            // The download box: a track's from its fixes (landscape frame); an IGC's was taken in
-            // degrees before its fixes were projected, and rows 1 and 2 now hold x and y.
-            if (!rguard00.qigc) track_box();
-            if (!choose_area_and_download()) return 0;
-            continue;
-        }
-
-        flight_baselines();
-        {
-            char ld[32];
-            std::snprintf(ld, sizeof ld, "%.1f", double(glide.fcalc));
-            log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
-                          hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
-                          ", " + std::to_string(lz0000.nb_lnd) +
-                          (qfr() ? " terrains d'atterrissage" : " landing fields") + "\"");
-        }
-
-        // Map hand-over.
-        rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        std::string trn_c, map_c;
-        if (foreign) {
-            trn_c = trimmed(trn00c.trnfile);
-            map_c = rguard00.qdem ? std::string() : trimmed(rguard01.mapfile);
-        } else {
-            trn_c = trnf1;
-            const std::size_t q = trnf1.find(".trn");
-            map_c = rguard00.qdem || q == std::string::npos ? std::string() : trnf1.substr(0, q + 1) + "bmp";
-        }
-        UpdMap(map_c, trn_c, trn001.ni_scn, trn001.nj_scn, trn001.x_scn_mx, trn001.y_scn_mx);
-        const float t_map = elapsed_time();
-        if (!rguard02.qbatch) {
-            prg_bar(-1);
-            console_free("Map " + hms(t_map - t_load));
-            prg_bar(0);
-        }
-
-        // A share of time out of range against no landing field at all is no answer.
-        if (lz0000.nb_lnd <= 0) {
-            message(s_error,
-                    slash_safe(infile) +
-                        "/No landing field known for this flight: none from the landscape, none from the CUP files"
-                        "/The flight is not checked",
-                    slash_safe(infile) +
-                        "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
-                        "/Le vol n'est pas contrôlé");
-            return 0;
-        }
-
-        // Airspace.
-        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas)) load_airspace();
-
-        // The check.
-        const int32_t rc = run_flight_check(0, glide, out.ntrj_c, out.trj_c, out.ndeg_c, out.deg_c, out.xw1, out.xw2,
-                                            out.yw1, out.yw2);
-        if (rc <= 0) return rc;
-        const float t_end = elapsed_time();
-
-        // Outputs.
-        for (int i = 0; i <= 4; ++i) out.uza(i) = lz0000.quse(i) ? 1 : 0;
-        console_free("uza " + std::to_string(out.uza(0)) + " " + std::to_string(out.uza(1)) + " " +
-                     std::to_string(out.uza(2)) + " " + std::to_string(out.uza(3)) + " " + std::to_string(out.uza(4)));
-        if (!foreign)
-            console_free(std::to_string(rguard00.qigc ? 0 : loca02.ntot) + " fixes and " +
-                         std::to_string(rd_fpl_0.nb_wp) + " turn points read");
-        console_free("FINISH " + hms(elapsed_time() - t_end));
-        console_free("Computing time : " + hms(t_end - t_map) + " - total : " + hms(t_end - t_load));
-        out.nseldif = rguard00.qseldif ? 1 : 0;
-        out.ndem = rguard00.qdem ? 1 : 0;
-        out.xw1 = frame_flip_x(trn001.xmin_r);
-        out.xw2 = frame_flip_x(trn001.xmax_r);
-        out.yw1 = trn001.ymin_r;
-        out.yw2 = trn001.ymax_r;
-        console_free("WRK RCT " + std::to_string(out.xw1) + " " + std::to_string(out.xw2) + " " +
-                     std::to_string(out.yw1) + " " + std::to_string(out.yw2));
-        return 1;
-    }
+    return FlightLoad(out, kept, heard).run(name);
 }

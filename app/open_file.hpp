@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "check/check_local.hpp"
 #include "shared/farray.hpp"
 
 // Where a load leaves the display outputs (scratch values in a batch run).
@@ -21,19 +23,45 @@ struct FlightDisplay {
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // working rectangle in display metres
 };
 
-// The open dialog of a flight: true with the chosen file in infile and gotfile set (the next
-// open_file reads it without asking again); false when the dialog was cancelled, with nothing changed.
-bool choose_flight_file();
+// What became of one flight put through the load road.
+enum class LoadStatus {
+    checked,           // loaded and checked: the outcome holds the check's totals
+    not_loaded,        // the load stopped before the check (file refused or unreadable, no terrain, ...)
+    not_checked,       // loaded, but not checked: no landing field known, or the check refused the flight
+    line_not_written,  // checked, but its line could not be written to the batch run's report
+};
 
-// Loads and checks one flight. The file is infile when gotfile is 1 (no dialog), else the one picked in
-// the open dialog. 1: loaded and checked; 0: nothing loaded or the load stopped; below 0: the check's
-// own result.
-int32_t open_file(FlightDisplay& out);
+// What one load gives back.
+struct LoadResult {
+    LoadStatus status = LoadStatus::not_loaded;
+    // Why it was not loaded or not checked: the last error or warning told while it ran, on one line
+    // ("" when none was, as when the open dialog was cancelled).
+    std::string reason;
+    // What the pilot must know of the flight read, its answer being whole: the IGC reader's word on the
+    // fixes' times.
+    std::vector<std::string> warnings;
+    // What the load handed the check: the glide parameters of the terrain load, the airspace read and
+    // the IGC reader's word for the summary (a re-computation of the flight starts from it).
+    CheckInputs check;
+    // The check's totals and what it used (checked).
+    CheckOutcome outcome;
+};
+
+// What the load road keeps from one load to the next for the whole run (both start blank); its
+// owner is the run (the map window's loads, a batch run).
+struct LoadMemory {
+    std::string ftrpath;  // folder of the last flight picked in the open dialog; both dialogs open there
+    std::string fplfile;  // the last flight plan picked for a tracker IGC
+};
+
+// The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
+std::string choose_flight_file(LoadMemory& kept);
+
+// Loads and checks the flight `file` (blank: the one picked in the open dialog). The file's name also
+// fills loca_c.infile, where the check and its reports find it.
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;
 // anything else is refused (false).
 bool flight_file_kind(std::string& name, std::string& ext);
-
-// Forgets the folder and flight-plan file kept from one load to the next (tests).
-void reset_open_file_state();

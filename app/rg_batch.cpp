@@ -17,7 +17,6 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
-#include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
 
@@ -27,17 +26,22 @@ namespace {
 // airspace read for the check.
 class BatchMapHooks : public MapHooks {
 public:
-    // Read once per flight, whoever asks first (the load road or the check). A file that gives no zone
-    // leaves the checking switch as it is, so that every report line keeps the header's columns: the
-    // check then finds no zone.
-    void load_airspace() override {
-        if (loaded_) return;
+    // Read once per flight. A file that gives no zone leaves the checking switch as it is, so that
+    // every report line keeps the header's columns: the check then finds no zone.
+    AirspaceRead load_airspace() override {
+        if (loaded_) return read_;
         loaded_ = true;
-        if (!read_flight_airspace())
+        const AsReadInfo info = read_flight_airspace();
+        read_ = info.read;
+        if (info.result != 1)
             log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
                                         : "No airspace zone read: the flight is checked without airspace");
+        return read_;
     }
-    void new_flight() { loaded_ = false; }
+    void new_flight() {
+        loaded_ = false;
+        read_ = {};
+    }
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float, float) override {
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
@@ -45,15 +49,14 @@ public:
 
 private:
     bool loaded_ = false;
+    AirspaceRead read_;
 };
 
-// What became of one flight of the run.
-struct FlightResult {
+// One flight of the run: its name and what became of it.
+struct BatchFlight {
     std::string name;
-    bool checked = false;      // checked and its line written
-    std::string reason;        // why not
-    std::vector<std::string> warnings;  // checked, but its answer is not whole: what is missing
-    std::string time_line;              // checked; what the pilot must know of the fixes' times and places
+    LoadResult load;
+    std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
 };
 
 // What a checked flight's answer lacks: its airspace, when the file could not be read, and each
@@ -61,52 +64,49 @@ struct FlightResult {
 std::vector<std::string> flight_warnings(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     std::vector<std::string> w;
-    if (o.airspace_not_checked)
-        w.push_back((fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + o.airspace_file +
-                    (fr ? " : " : ": ") + o.airspace_reason);
+    if (o.airspace_unread.failed)
+        w.push_back((fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + o.airspace_unread.file +
+                    (fr ? " : " : ": ") + o.airspace_unread.reason);
     for (const std::string& f : o.not_written) w.push_back((fr ? "non écrit : " : "not written: ") + f);
     return w;
 }
 
-// Load and check one flight; a flight that is not checked is named in the log with its reason.
-FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name) {
-    FlightResult res{name, false, {}, {}, {}};
+// Loads and checks one flight and writes its report line; a flight that is not checked is named in
+// the log with its reason.
+BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kept, int counter, const std::string& name) {
+    const bool fr = cmndta001.qfr;
     hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
     console_line(std::to_string(counter) + " " + name);
     console_line(stars);
-    loca_c.infile = name;
-    rguard00.gotfile = 1.0f;
     FlightDisplay scratch;
     const int unanswered = unanswered_dialog_count();
-    const int lines = report.lines();
-    forget_last_message();
-    const int32_t r = open_file(scratch);
-    if (r != 1 && unanswered_dialog_count() != unanswered)
-        error_message_rgd(s_error, cmndta001.qfr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
-                                                 : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
-    const bool fr = cmndta001.qfr;
-    if (r == 1 && report.lines() > lines) {
-        res.checked = true;
-        res.warnings = flight_warnings(last_check_outcome());
-        for (const std::string& w : res.warnings)
+    BatchFlight f{name, open_file(name, scratch, kept), {}};
+    LoadResult& r = f.load;
+    if (r.status != LoadStatus::checked && unanswered_dialog_count() != unanswered) {
+        MessageJournal heard;
+        error_message_rgd(s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
+                                      : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
+        r.reason = heard.last();
+    }
+    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome))) {
+        r.status = LoadStatus::line_not_written;
+        r.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
+                       : "checked, but its line could not be written to the report: ") +
+                   report.why();
+    }
+    if (r.status == LoadStatus::checked) {
+        f.lacking = flight_warnings(r.outcome);
+        for (const std::string& w : f.lacking)
             log_message_f("{W}" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) + " (" +
                           slash_safe(name) + (fr ? ") : " : "): ") + slash_safe(w));
-        if (rguard00.qigc) res.time_line = igc_time_line_warning();
-        return res;
+        return f;
     }
-    if (r == 1) {
-        res.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
-                         : "checked, but its line could not be written to the report: ") +
-                     report.why();
-    } else {
-        res.reason = last_message();
-        if (res.reason.empty()) res.reason = fr ? "pas chargé (voir le journal)" : "not loaded (see the log)";
-    }
+    if (r.reason.empty()) r.reason = fr ? "pas chargé (voir le journal)" : "not loaded (see the log)";
     log_message_f("\"" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) +
-                  (fr ? " non contrôlé : " : " not checked: ") + name + " (" + res.reason + ")\"");
-    return res;
+                  (fr ? " non contrôlé : " : " not checked: ") + name + " (" + r.reason + ")\"");
+    return f;
 }
 
 // The flight among `flights` that is the file `report` (the same file through any path), or "".
@@ -241,10 +241,6 @@ int rg_batch(const std::vector<std::string>& files) {
         open_failed = true;
     }
     log_message_f("\"" + std::string(fr ? "Rapport : " : "Report: ") + report.path() + "\"");
-    set_batch_report(&report);
-    struct ReportOff {
-        ~ReportOff() { set_batch_report(nullptr); }
-    } report_off;
 
     // 3. Header.
     report.write_line(report_header());
@@ -269,13 +265,16 @@ int rg_batch(const std::vector<std::string>& files) {
     }
     BatchMapHooks hooks;
     ScopedMapHooks scope(&hooks);
-    std::vector<FlightResult> results;
+    LoadMemory kept;
+    std::vector<BatchFlight> results;
     for (const std::string& f : flights) {
         if (report.failed()) {
-            results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more", {}, {}});
+            BatchFlight skipped{f, {}, {}};
+            skipped.load.reason = fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more";
+            results.push_back(std::move(skipped));
             continue;
         }
-        results.push_back(one_flight(hooks, report, int(results.size()) + 1, f));
+        results.push_back(one_flight(hooks, report, kept, int(results.size()) + 1, f));
     }
 
     // 6. Trailer: the terrain and outlanding-field files, then each flight that was not checked, with
@@ -294,18 +293,18 @@ int rg_batch(const std::vector<std::string>& files) {
     // Then, flight by flight, each one not checked, and what is missing from the answer of each one
     // checked.
     int not_checked = 0, warned = 0;
-    for (const FlightResult& r : results) {
-        if (!r.checked) {
+    for (const BatchFlight& r : results) {
+        if (r.load.status != LoadStatus::checked) {
             ++not_checked;
             report.write_line((fr ? "Non contrôlé :" : "Not checked :") + sep + report_name_field(r.name) + sep +
-                              report_name_field(r.reason));
+                              report_name_field(r.load.reason));
             continue;
         }
-        if (!r.warnings.empty()) ++warned;
+        if (!r.lacking.empty()) ++warned;
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
-        std::vector<std::string> lines = r.warnings;
-        if (!r.time_line.empty()) lines.push_back(r.time_line);
+        std::vector<std::string> lines = r.lacking;
+        lines.insert(lines.end(), r.load.warnings.begin(), r.load.warnings.end());
         for (const std::string& w : lines)
             report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(r.name) + sep +
                               report_name_field(w));
@@ -314,14 +313,14 @@ int rg_batch(const std::vector<std::string>& files) {
 
     // What failed, on standard error.
     int counter = 0;
-    for (const FlightResult& r : results) {
+    for (const BatchFlight& r : results) {
         ++counter;
-        for (const std::string& w : r.warnings)
+        for (const std::string& w : r.lacking)
             std::fprintf(stderr, "Rangeguard: flight %d: warning: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
                          to_terminal_text(w).c_str());
-        if (r.checked) continue;
+        if (r.load.status == LoadStatus::checked) continue;
         std::fprintf(stderr, "Rangeguard: flight %d not checked: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
-                     to_terminal_text(r.reason).c_str());
+                     to_terminal_text(r.load.reason).c_str());
     }
     if (!written) {
         report_failure(report);

@@ -5,6 +5,8 @@
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
+#include "foundation/map_hooks.hpp"
+#include "foundation/text.hpp"
 #include "mapwindow/map_window.hpp"
 #include "shared/shared_state.hpp"
 
@@ -12,9 +14,13 @@ namespace mw_app {
 
 namespace {
 
-// The rows the load road and the check write, held by the installed services; the window copies them.
+// What the window's loads keep, held by the installed services: the rows the load road and the check
+// write (the window copies them), what the road keeps from one load to the next, and what the last
+// load handed its check (a re-computation starts from it).
 struct LoadRows {
     FlightDisplay d;
+    LoadMemory kept;
+    CheckInputs check;
     FlightDisplay& rows() {
         if (!d.trj_c.allocated()) d.trj_c.allocate({0, 6}, {0, mw::kTrjRows - 1});
         if (!d.deg_c.allocated()) d.deg_c.allocate({0, 5}, {0, mw::kDegRows - 1});
@@ -46,13 +52,17 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
 void ReadAndCompute(mw::MapWindow& w, LoadRows& held) {
     // The flight is chosen before the open one is let go: a cancelled dialog leaves the window, its
     // flight, results, routes and view as they were.
-    if (rguard00.gotfile == 0.0f && !choose_flight_file()) return;
+    // The flight named on the command line is loaded at the start without the dialog.
+    const std::string file = rguard00.gotfile != 0.0f ? trimmed(loca_c.infile) : choose_flight_file(held.kept);
+    if (file.empty()) return;
     mw::begin_load(w);
     FlightDisplay& d = held.rows();
     d.ntrj_c = d.ndeg_c = 0;
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
-    const int32_t r = open_file(d);
+    LoadResult load = open_file(file, d, held.kept);
+    held.check = std::move(load.check);
+    const int32_t r = load.status == LoadStatus::checked ? 1 : 0;
     if (r == 1) {
         // The flight's own values (its plan's airspace, wind, profile top, ...) for the window.
         OptionVector v;
@@ -63,15 +73,20 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held) {
     mw::take_flight(w, results_of(r, d, true));
 }
 
-// Checks the loaded flight again with the current settings; the view keeps its zoom and pan.
+// Checks the loaded flight again with the current settings; the view keeps its zoom and pan. With
+// airspace checking on, the check is given the window's airspace read (the window reads the file
+// again when its last read kept no zone).
 void ReCompute(mw::MapWindow& w, LoadRows& held) {
     if (!mw::begin_recheck(w)) return;
     FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
+    CheckInputs in = held.check;
+    in.glide = glide_params_in_force();
+    if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) in.airspace = load_airspace();
     const int32_t rcmp = 1;
-    const int32_t r = run_flight_check(rcmp, d.ntrj_c, d.trj_c, d.ndeg_c, d.deg_c, d.xw1, d.xw2, d.yw1, d.yw2);
-    mw::take_flight(w, results_of(r, d, false));
+    const CheckResult r = run_flight_check(rcmp, in, d.ntrj_c, d.trj_c, d.ndeg_c, d.deg_c, d.xw1, d.xw2, d.yw1, d.yw2);
+    mw::take_flight(w, results_of(r.result, d, false));
 }
 
 }  // namespace

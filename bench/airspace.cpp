@@ -110,7 +110,7 @@ void BM_ReadAirspaceAus(benchmark::State& state) {
     NoTrace no_trace;
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.display->read(s.file, kAsMaxZon, room));
-        zones += last_airspace_read().zones_in_file;
+        zones += s.display->info.zones_in_file;
     }
     state.counters["zones_kept"] = double(as0001.nb_zon);
     state.counters["zones_read/s"] = benchmark::Counter(double(zones), benchmark::Counter::kIsRate);

@@ -81,7 +81,6 @@ void batch_state() {
     loca00.nbcup = 1;
     rguard01.cupfile(1) = batch().demo.cup.string();
     wire_load_neighbours();
-    reset_open_file_state();
 }
 
 // Runs f with standard output closed to the load road's console trace.
@@ -109,15 +108,14 @@ void BM_BatchOf20ThreeHourTracks(benchmark::State& state) {
     batch_state();
     double terrain_s = 0.0, total_s = 0.0;
     int loaded = 0;
+    LoadMemory kept;
     for (auto _ : state) {
         silently([&] {
             for (std::size_t i = 0; i < batch().tracks.size(); ++i) {
                 const fs::path& p = batch().tracks[i];
                 const float t0 = elapsed_time();
-                loca_c.infile = p.string();
-                rguard00.gotfile = 1.0f;
                 FlightDisplay out;
-                open_file(out);
+                open_file(p.string(), out, kept);
                 total_s += double(elapsed_time() - t0);
                 if (loca02.ntot == batch().fixes[i]) ++loaded;
                 // The terrain part on its own: the same load of the grid and landing zones again.

@@ -48,10 +48,13 @@ void silently(F f) {
     close(null);
 }
 
-int32_t run_check() {
-    int32_t ntrj = 0, ndeg = 0, res = 0;
+CheckResult run_check() {
+    int32_t ntrj = 0, ndeg = 0;
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
-    silently([&] { res = check_local(0, glide_params_in_force(), ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
+    CheckResult res;
+    CheckInputs in;
+    in.glide = glide_params_in_force();
+    silently([&] { res = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
     return res;
 }
 
@@ -79,11 +82,14 @@ void BM_CheckMountain3h(benchmark::State& st) {
     }
     rguard00.num_threads = int32_t(st.range(0));
     const rg_test::GenFlight flight = rg_test::mountain_flight(3.0f, 10.0f);
+    int32_t steps = 0;
     for (auto _ : st) {
         rg_test::load_flight(flight);
-        if (run_check() != 1) st.SkipWithError("check failed");
+        const CheckResult r = run_check();
+        if (r.result != 1) st.SkipWithError("check failed");
+        steps = r.outcome.steps;
     }
-    st.counters["steps"] = double(last_check_outcome().steps);
+    st.counters["steps"] = double(steps);
     st.counters["max_rss_MB"] = max_rss_mb();
 }
 BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
@@ -143,11 +149,14 @@ void BM_CheckDemo(benchmark::State& st) {
     }
     rguard00.num_threads = int32_t(st.range(0));
     FArray<float, 2> original = rangeguard_mod.ppsec;
+    int32_t steps = 0;
     for (auto _ : st) {
         rangeguard_mod.ppsec = original;
-        if (run_check() != 1) st.SkipWithError("check failed");
+        const CheckResult r = run_check();
+        if (r.result != 1) st.SkipWithError("check failed");
+        steps = r.outcome.steps;
     }
-    st.counters["steps"] = double(last_check_outcome().steps);
+    st.counters["steps"] = double(steps);
     st.counters["fields"] = double(lz0000.nb_lnd);
     st.counters["max_rss_MB"] = max_rss_mb();
 }

@@ -27,7 +27,7 @@
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "airspace/topogr_as.hpp"
-#include "check/airspace_read.hpp"
+#include "airspace/airspace.hpp"
 #include "reach/get_lz.hpp"
 #include "reach/topogr.hpp"
 #include "shared/airspace_records.hpp"
@@ -46,8 +46,6 @@
 using rg_check::trace;
 
 namespace {
-
-CheckOutcome g_outcome;
 
 // A failure met inside the check: the message to show; the check ends with result 0.
 struct CheckFault : std::exception {
@@ -103,6 +101,7 @@ struct Work {
     FArray<int32_t, 1> assec;
     std::vector<std::unique_ptr<AptWork>> workers;
     std::vector<std::vector<airport>> tables;
+    SummaryFile summary;  // with rguard00.qwrsum
 };
 
 void label_and_add_apt(int32_t nb) {
@@ -140,10 +139,11 @@ int32_t thread_count() {
 // their results applied in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const GlideParams& glide, Work& w, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
+    CheckRun(int32_t nrcmp, const CheckInputs& in, Work& w, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
              float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2)
         : nrcmp_(nrcmp),
-          glide_(glide),
+          glide_(in.glide),
+          in_(in),
           w_(w),
           ntrj_c_(ntrj_c),
           trj_c_(trj_c),
@@ -159,8 +159,8 @@ public:
         t_start_ = elapsed_time();
         trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
         if (!inputs_usable()) return 0;
-        if (rguard00.qwrsum) summary_open();
         if (nrcmp_ >= 1) reload_for_recompute();
+        if (rguard00.qwrsum) w_.summary.open(loca_c.infile, glide_, rguard00.qigc ? in_.time_line : std::string());
         ntot_ = loca02.ntot;
         nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
         name_flight();
@@ -186,7 +186,7 @@ public:
         return 1;
     }
 
-    const CheckOutcome& outcome() const { return o_; }
+    CheckOutcome outcome() && { return std::move(o_); }
 
 private:
     // What is given: a loaded flight and a check interval above 0.
@@ -254,15 +254,10 @@ private:
         const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
         rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
-        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) load_airspace();
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
-        o_.airspace_not_checked = airspace_unreadable();
-        if (o_.airspace_not_checked) {
-            o_.airspace_file = as_read.file;
-            o_.airspace_reason = as_read.reason;
-        }
-        qcheckas_ = as0003.qcheckas && !o_.airspace_not_checked;
+        if (airspace_unchecked(in_.airspace)) o_.airspace_unread = in_.airspace;
+        qcheckas_ = as0003.qcheckas && !o_.airspace_unread.failed;
     }
 
     [[noreturn]] static void fail_alloc(const char* name) {
@@ -592,8 +587,8 @@ private:
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (rguard00.qwrsum) {
-            if (qloc && (!qloc_old_ || k == 0)) summary_event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
-            else if (!qloc && qloc_old_) summary_event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            if (qloc && (!qloc_old_ || k == 0)) w_.summary.event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            else if (!qloc && qloc_old_) w_.summary.event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
         }
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
             rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
@@ -624,7 +619,7 @@ private:
         if (airspace_mod.as_dt.allocated())
             for (int32_t k = 0; k < as0001.nb_zon && k <= airspace_mod.as_dt.ubound(1); ++k)
                 if (airspace_mod.as_dt(k) > 0.0f) as_dt_tot += airspace_mod.as_dt(k);
-        if (rguard00.qwrsum) summary_airspace(as_dt_tot);
+        if (rguard00.qwrsum) w_.summary.airspace(as_dt_tot);
         return as_dt_tot;
     }
 
@@ -661,10 +656,11 @@ private:
         o_.n_rel = n_rel_;
         o_.n_circ = n_circ_;
         o_.n_fin = n_fin_;
+        o_.glide = glide_;
     }
 
-    // The GeoJSON file, the debug profile, the display rows, the batch line, the end-of-check message
-    // and the summary file's end.
+    // The GeoJSON file, the debug profile, the display rows, the end-of-check message and the summary
+    // file's end.
     void write_outputs() {
         auto& rm = rangeguard_mod;
         std::string why;
@@ -683,7 +679,6 @@ private:
             if (nrcmp_ == 0) def_wp_n();
         }
         trace("NTRJ_C, NDEG_C", ntrj_c_, ndeg_c_);
-        if (qbatch_) write_batch_line(o_);
         const std::string msg = end_of_check_message(o_);
         console_free(msg);
         if (!qbatch_) {
@@ -693,12 +688,13 @@ private:
         }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
-        if (rguard00.qwrsum && !summary_close(msg, &why)) o_.not_written.push_back(why);
+        if (rguard00.qwrsum && !w_.summary.close(msg, &why)) o_.not_written.push_back(why);
     }
 
     // Given.
     const int32_t nrcmp_;
     GlideParams glide_;  // a re-computation's terrain reload replaces them
+    const CheckInputs& in_;
     Work& w_;
     int32_t& ntrj_c_;
     float* trj_c_;
@@ -742,23 +738,22 @@ private:
 
 }  // namespace
 
-int32_t check_local(int32_t nrcmp, const GlideParams& glide, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
-                    float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2) {
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
+                        float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2) {
     Work w;
+    CheckResult r;
     try {
-        CheckRun run(nrcmp, glide, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
-        const int32_t res = run.run();
-        if (res == 1) g_outcome = run.outcome();
-        if (res == 0 && rguard00.qwrsum) summary_close(std::string());
-        return res;
+        CheckRun run(nrcmp, in, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
+        r.result = run.run();
+        if (r.result == 1) r.outcome = std::move(run).outcome();
+        if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
+        return r;
     } catch (const std::bad_alloc&) {
         error_message_rgd(1, cmndta001.qfr ? "Probl\xE8me d'allocation m\xE9moire" : "Memory allocation problem");
     } catch (const std::exception& e) {
         error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contr\xF4le : " : "Internal fault in the check: ") +
                                  e.what());
     }
-    if (rguard00.qwrsum) summary_close(std::string());
-    return 0;
+    if (rguard00.qwrsum) w.summary.close(std::string());
+    return r;
 }
-
-const CheckOutcome& last_check_outcome() { return g_outcome; }

@@ -5,20 +5,38 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "check/check_reports.hpp"
+#include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
+
+// What the check is given beside the loaded flight, its terrain and the settings.
+struct CheckInputs {
+    // The glide parameters of the check (from the flight's load, or the settings in force for a
+    // re-computation); every field evaluation and glide of the check uses them, and its reports write
+    // them.
+    GlideParams glide;
+    // The airspace read of the load (the map window's last read for a re-computation): when airspace
+    // checking is on and that read failed, airspace is not checked for the flight and the reports say
+    // why. The check reads no airspace itself.
+    AirspaceRead airspace;
+    // The IGC reader's word on the fixes' times ("": none), for the head of the summary file.
+    std::string time_line;
+};
+
+// What one check gives back.
+struct CheckResult {
+    int32_t result = 0;    // 1 done; 0 failed (no flight, flight too short, allocation failure, internal
+                           // fault), with a message
+    CheckOutcome outcome;  // its totals and what it used (result 1)
+};
 
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
-// then comes back in xw1 .. yw2, display frame, and the reload's glide parameters replace glide).
-// glide: the glide parameters of the check (from the flight load, or the settings in force for a
-// re-computation); every field evaluation and glide of the check uses them. ntrj_c, trj_c and ndeg_c, deg_c: the
-// display store's track rows and escape rows (interactive runs only; trj_c and deg_c may be null in batch runs). Result
-// 1 done; 0 failed (no flight, flight too short, allocation failure, internal fault), with a message.
-int32_t check_local(int32_t nrcmp, const GlideParams& glide, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
-                    float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2);
-
-// The totals of the last check that ran to its end.
-const CheckOutcome& last_check_outcome();
-
+// then comes back in xw1 .. yw2, display frame, and the reload's glide parameters replace those given).
+// ntrj_c, trj_c and ndeg_c, deg_c: the display store's track rows and escape rows (interactive runs
+// only; trj_c and deg_c may be null in batch runs). A batch run's report line is written by the batch
+// from the outcome.
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
+                        float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2);

@@ -61,15 +61,6 @@ std::string int_text(float v) {
     return b;
 }
 
-// The summary file is built in memory and written whole, in UTF-8, when the check ends, through the
-// safe writer, so a failed write leaves the previous file as it was.
-struct Summary {
-    bool open = false;
-    std::string name;
-    std::string text;
-};
-Summary g_sum;
-
 std::string summary_name(const std::string& infile) {
     const std::size_t dot = infile.rfind('.');
     std::string base = dot == std::string::npos ? std::string() : infile.substr(0, dot);
@@ -110,13 +101,13 @@ std::string end_of_check_message(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     std::string msg = o.flight + " : ";
     at_next(msg, hms_trim(o.dt_noloc) + (fr ? " hors local" : " outside gliding range"));
-    std::string s = std::string("(") + (fr ? "F=" : "GR=") + fmt_i(nint(loca00.fcalc), 2);
+    std::string s = std::string("(") + (fr ? "F=" : "GR=") + fmt_i(nint(o.glide.fcalc), 2);
     if (rguard00.qwind) {
         float speed = 0.0f, dir = 0.0f;
         get_wind(speed, dir);
         s += ";W=" + int_text(speed * units.fcvv) + trimmed(unitc.cunitv) + "-" + int_text(dir);
     }
-    s += ";DH=" + int_text(loca00.sfty_h * units.fcvalt) + "/" + int_text(loca00.sfty_g * units.fcvalt) + " " +
+    s += ";DH=" + int_text(o.glide.sfty_h * units.fcvalt) + "/" + int_text(o.glide.sfty_g * units.fcvalt) + " " +
          trimmed(unitc.cunitalt);
     s += rguard00.qtez ? ";TE)" : ")";
     at_next(msg, s);
@@ -128,12 +119,12 @@ std::string end_of_check_message(const CheckOutcome& o) {
         msg += " " + left_adjust(fmt_i(nint(loca00.sfty_f * units.fcvalt), 3)) + " " + trimmed(unitc.cunitalt) +
                " AGL (" + percent(o.dt_flat, o.dt_fly) + ")";
     }
-    if (o.airspace_not_checked) {
+    if (o.airspace_unread.failed) {
         // Latin-1 like the summary's other French texts: the summary is converted to UTF-8 whole.
         std::string file;
-        extract_name(o.airspace_file, file);
+        extract_name(o.airspace_unread.file, file);
         msg += (fr ? " -- espace a\xE9rien non contr\xF4l\xE9 (" : " -- airspace not checked (") + file + ": " +
-               o.airspace_reason + ")";
+               o.airspace_unread.reason + ")";
     } else if (as0003.qcheckas && o.as_dt_tot > 0.0f) {
         msg += " -- " + hms_trim(o.as_dt_tot);
         at_next(msg, fr ? " EA" : " AS");
@@ -143,24 +134,23 @@ std::string end_of_check_message(const CheckOutcome& o) {
     return trimmed(msg);
 }
 
-void summary_open() {
+void SummaryFile::open(const std::string& infile, const GlideParams& glide, const std::string& time_line) {
     const bool fr = cmndta001.qfr;
-    g_sum = Summary{};
-    g_sum.open = true;
-    g_sum.name = summary_name(loca_c.infile);
-    rg_check::trace("SUMMARY FILE", g_sum.name);
-    g_sum.text += at_column(fr ? "Finesse de travail :" : "Working glide ratio :", 30, fmt_f(loca00.fcalc, 5, 1)) + "\n";
-    g_sum.text += at_column(fr ? "Hauteur \xE0 l'arriv\xE9" "e :" : "Safety height at arrival :", 30,
-                            fmt_i(nint(loca00.sfty_h), 5)) + "\n";
-    g_sum.text += at_column(fr ? "Hauteur mini au-dessus du sol :" : "Minimal ground clearance :", 30,
-                            fmt_i(nint(loca00.sfty_g), 5)) + "\n";
-    g_sum.text += "\n";
-    if (rguard00.qigc && !igc_time_line_warning().empty())
-        g_sum.text += (fr ? "Attention : " : "Warning: ") + igc_time_line_warning() + "\n\n";
+    open_ = true;
+    name_ = summary_name(infile);
+    text_.clear();
+    rg_check::trace("SUMMARY FILE", name_);
+    text_ += at_column(fr ? "Finesse de travail :" : "Working glide ratio :", 30, fmt_f(glide.fcalc, 5, 1)) + "\n";
+    text_ += at_column(fr ? "Hauteur \xE0 l'arriv\xE9" "e :" : "Safety height at arrival :", 30,
+                       fmt_i(nint(glide.sfty_h), 5)) + "\n";
+    text_ += at_column(fr ? "Hauteur mini au-dessus du sol :" : "Minimal ground clearance :", 30,
+                       fmt_i(nint(glide.sfty_g), 5)) + "\n";
+    text_ += "\n";
+    if (!time_line.empty()) text_ += (fr ? "Attention : " : "Warning: ") + time_line + "\n\n";
 }
 
-void summary_event(bool local, float t, float x, float y, float z) {
-    if (!g_sum.open) return;
+void SummaryFile::event(bool local, float t, float x, float y, float z) {
+    if (!open_) return;
     std::string ts;
     to_hms(std::fmod(t, 86400.0f), ts, 20);  // the time of the day, as the logger wrote it
     float lat = 0.0f, lon = 0.0f;
@@ -170,12 +160,12 @@ void summary_event(bool local, float t, float x, float y, float z) {
     dms(lon, 2, clon);
     const std::string line = at_column(local ? "Local OK" : "Sortie local", 16, trimmed(ts)) + " " + trimmed(clat) +
                              " " + trimmed(clon) + fmt_i(nint(z), 5);
-    g_sum.text += line + "\n";
+    text_ += line + "\n";
 }
 
-void summary_airspace(float as_dt_tot) {
-    if (!g_sum.open) return;
-    g_sum.text += "\n\n";
+void SummaryFile::airspace(float as_dt_tot) {
+    if (!open_) return;
+    text_ += "\n\n";
     const auto& dt = airspace_mod.as_dt;
     for (int32_t k = 0; dt.allocated() && k < as0001.nb_zon && k <= dt.ubound(1); ++k) {
         if (!(dt(k) > 0.0f)) continue;
@@ -183,30 +173,28 @@ void summary_airspace(float as_dt_tot) {
             airspace_mod.as_nm.allocated() && k <= airspace_mod.as_nm.ubound(1) ? trimmed(airspace_mod.as_nm(k)) : "";
         std::string ts;
         to_hms(dt(k), ts, 20);
-        g_sum.text += at_column(trimmed(ts), 10, name) + "\n";
+        text_ += at_column(trimmed(ts), 10, name) + "\n";
         console_free(trimmed(ts) + " " + name);
     }
     std::string ts;
     to_hms(as_dt_tot, ts, 20);
-    g_sum.text += at_column(trimmed(ts), 10, "total") + "\n";
+    text_ += at_column(trimmed(ts), 10, "total") + "\n";
     console_free(trimmed(ts) + " total");
 }
 
-bool summary_close(const std::string& message, std::string* why) {
-    if (!g_sum.open) return true;
+bool SummaryFile::close(const std::string& message, std::string* why) {
+    if (!open_) return true;
     if (!message.empty()) {
         const std::size_t sep = message.find(" : ");
-        g_sum.text += "\n" + (sep == std::string::npos ? message : message.substr(sep + 3)) + "\n";
+        text_ += "\n" + (sep == std::string::npos ? message : message.substr(sep + 3)) + "\n";
     }
-    const bool written = write_text_file(g_sum.name, g_sum.text, why);
-    g_sum = Summary{};
+    const bool written = write_text_file(name_, text_, why);
+    *this = SummaryFile{};
     return written;
 }
 
 
 namespace {
-
-ReportFile* g_report = nullptr;
 
 // A name as a report field (the names keep their dots, French lines too): quoted when it holds the
 // separator, a quote or a line end; an apostrophe before a leading formula sign.
@@ -330,8 +318,6 @@ bool ReportFile::close() {
     return !failed_;
 }
 
-void set_batch_report(ReportFile* f) { g_report = f; }
-
 std::string batch_report_line(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     const std::string sep = fr ? ";" : ",";
@@ -350,9 +336,9 @@ std::string batch_report_line(const CheckOutcome& o) {
     f.push_back(fmt_i(nint(o.dh_mean * units.fcvalt), 6));
     f.push_back(fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
     f.push_back(name_field(report_glider(), fr));
-    f.push_back(fmt_i(nint(loca00.fcalc), 4));
-    f.push_back(fmt_i(nint(loca00.sfty_h * units.fcvalt), 4));
-    f.push_back(fmt_i(nint(loca00.sfty_g * units.fcvalt), 4));
+    f.push_back(fmt_i(nint(o.glide.fcalc), 4));
+    f.push_back(fmt_i(nint(o.glide.sfty_h * units.fcvalt), 4));
+    f.push_back(fmt_i(nint(o.glide.sfty_g * units.fcvalt), 4));
     if (loca00.sfty_f > 0.0f) {
         f.push_back(pct(o.dt_flat));
         f.push_back(num_field(fmt_f(o.dt_flat, 8, 1), fr));
@@ -365,7 +351,7 @@ std::string batch_report_line(const CheckOutcome& o) {
         }
         f.push_back(m);
     }
-    if (as0003.qcheckas && o.airspace_not_checked) {
+    if (as0003.qcheckas && o.airspace_unread.failed) {
         for (int k = 0; k < 3; ++k) f.push_back("=NA()");
     } else if (as0003.qcheckas) {
         f.push_back(pct(o.as_dt_tot));
@@ -383,11 +369,6 @@ std::string report_glider() {
     std::string g = trimmed(ggg001.glider);
     if (g.empty()) set_text(g, header_glider_type(loca_c.igc_hdr, loca00.nhdr), 32);
     return g;
-}
-
-bool write_batch_line(const CheckOutcome& o) {
-    if (!g_report) return false;
-    return g_report->write_line(batch_report_line(o));
 }
 
 void write_track_profile(const CheckOutcome& o) {

@@ -12,6 +12,8 @@
 
 #include "check/gnd_prf.hpp"
 #include "reach/topogr.hpp"
+#include "shared/airspace_records.hpp"
+#include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 
 // The totals of one check, as the reports write them.
@@ -29,10 +31,11 @@ struct CheckOutcome {
     int32_t n_deg = 0;           // escape records made
     int32_t n_rel = 0, n_circ = 0, n_fin = 0;
     std::vector<int32_t> step_fixes;  // the checked fixes, in order
-    // Airspace checking was asked for, but its file could not be read: the airspace parts of the
-    // reports say so, with the file and the reason.
-    bool airspace_not_checked = false;
-    std::string airspace_file, airspace_reason;
+    // The glide parameters the check used: the reports write its working glide ratio and margins.
+    GlideParams glide;
+    // Airspace checking was asked for, but its file could not be read (failed): the airspace parts of
+    // the reports say so, with the file and the reason.
+    AirspaceRead airspace_unread;
     // Outputs the user asked for that could not be written ("<file> (<reason>)"), in the order met.
     std::vector<std::string> not_written;
 };
@@ -41,22 +44,36 @@ struct CheckOutcome {
 void report_dim(int32_t n1, int32_t n2);
 
 // The end-of-check message: the flight's name, " : ", the time out of range, the settings in
-// brackets, the checked time and the share out of range, then the low-height and airspace parts
+// brackets (the glide ratio and margins the check used), the checked time and the share out of range, then the low-height and airspace parts
 // when they apply, or that airspace was not checked and why (English or French by cmndta001.qfr;
 // at most 256 characters).
 std::string end_of_check_message(const CheckOutcome& o);
 
-// Summary file (with rguard00.qwrsum): created with its header at the start of the check, one line
-// per change between within and out of gliding range, the airspace times, closed with the message.
-void summary_open();
-void summary_event(bool local, float t, float x, float y, float z);
-// Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
-void summary_airspace(float as_dt_tot);
-// Writes the file; false when it could not be written (then why holds "<file> (<reason>)").
-bool summary_close(const std::string& message, std::string* why = nullptr);
+// The summary file of one check (with rguard00.qwrsum), built in memory and written whole, in UTF-8,
+// when the check ends, through the safe writer, so a failed write leaves the previous file as it was.
+class SummaryFile {
+public:
+    // Starts the summary of the flight file `infile` (written as its name up to the last ".", then
+    // "_SUMMARY.txt") with its header: the working glide ratio and the two margins of `glide`, and the
+    // IGC reader's word on the fixes' times when there is one.
+    void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
+    // One line per change between within and out of gliding range.
+    void event(bool local, float t, float x, float y, float z);
+    // Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
+    void airspace(float as_dt_tot);
+    // Ends it with the message and writes the file; false when it could not be written (then why holds
+    // "<file> (<reason>)"). Nothing when it was not opened.
+    bool close(const std::string& message, std::string* why = nullptr);
+
+private:
+    bool open_ = false;
+    std::string name_;
+    std::string text_;
+};
 
 // The batch report line of the flight: competition id, flight file, date, share and time out of
-// range, flight time, mean and largest missing height, glider, glide ratio and the two heights; the
+// range, flight time, mean and largest missing height, glider, the glide ratio and the two heights the
+// check used; the
 // low-height part when sfty_f > 0, the airspace part with airspace checking ("=NA()" in its three
 // columns when the airspace file could not be read). French lines use ";"
 // and decimal commas (times with hundredths too); names keep their dots. Names are quoted when they
@@ -101,10 +118,6 @@ private:
     bool failed_ = false;
     std::string path_, why_;
 };
-// The report of the batch run under way (nullptr: none); write_batch_line appends the flight's line
-// to it and says whether it was written.
-void set_batch_report(ReportFile* f);
-bool write_batch_line(const CheckOutcome& o);
 // Writes bytes as the whole file `name` through the safe writer (write_file_atomic). A failure is
 // told in a message naming the file and the reason and leaves the previous file: false, failure
 // (when given) holding "<file> (<reason>)".

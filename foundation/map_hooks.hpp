@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/airspace_records.hpp"
 #include "shared/farray.hpp"
 
 // Task-point arrays handed over by update_wp_n.
@@ -42,8 +43,10 @@ public:
     virtual void add_as_name(int nn, std::string_view lnam, std::string_view snam);
     virtual std::string get_as_name(int nz);
     virtual void trig_as(int nz, int code);
-    // Without a map window: runs the airspace loader installed with set_airspace_loader, if any.
-    virtual void load_airspace();
+    // Reads the airspace of the flight for the display and the check (the window's own read, or a
+    // run's without a window) and gives back that read: the file named and, when it gave nothing, why.
+    // The null hooks read nothing.
+    virtual AirspaceRead load_airspace();
     // The terrain of the loaded flight: map image (empty: none), terrain file, columns, rows, extent (m).
     virtual void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
     // A terrain is being generated from a download: its map image is to be made with the next relief
@@ -53,11 +56,6 @@ public:
 private:
     std::vector<std::string> as_long_names_;
 };
-
-// The airspace load of runs without a map window (the application's display-store owner); nullptr
-// removes it.
-using AirspaceLoader = void (*)();
-void set_airspace_loader(AirspaceLoader loader);
 
 // The implementation in use; never null.
 MapHooks& map_hooks();
@@ -92,7 +90,7 @@ public:
     void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) override;
     void add_as_name(int nn, std::string_view lnam, std::string_view snam) override;
     void trig_as(int nz, int code) override;
-    void load_airspace() override;
+    AirspaceRead load_airspace() override;
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
     void set_genmap() override;
     // Number of recorded calls whose line starts with name followed by a blank or the end.
@@ -123,6 +121,6 @@ void add_c_msg(std::string_view msg, std::string_view flight, std::string_view f
 void add_as_name(int nn, std::string_view lnam, std::string_view snam);
 std::string get_as_name(int nz);
 void trig_as(int nz, int code);
-void load_airspace();
+AirspaceRead load_airspace();
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
 void set_genmap();

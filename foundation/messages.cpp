@@ -48,7 +48,8 @@ std::string central_title() {
     return t;
 }
 
-std::string g_last_message;
+// The innermost journal alive (nullptr: none); each one knows the one it was made inside.
+MessageJournal* g_journal = nullptr;
 
 // No window shows notices when the plain null hooks are in place.
 bool no_window() { return !map_hooks().has_window(); }
@@ -124,9 +125,10 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
     console_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
                  std::to_string(level) + " " + text);
     if (level == s_error || level == s_warning) {
-        g_last_message = message_on_one_line(text);
+        const std::string one_line = message_on_one_line(text);
+        MessageJournal::hear(one_line);
         const std::string line = to_terminal_text(std::string(level == s_error ? "Rangeguard: error: " : "Rangeguard: warning: ") +
-                                                  g_last_message) + "\n";
+                                                  one_line) + "\n";
         std::fflush(stdout);
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
@@ -210,8 +212,12 @@ std::string message_on_one_line(std::string_view text) {
     return out;
 }
 
-std::string last_message() { return g_last_message; }
-void forget_last_message() { g_last_message.clear(); }
+MessageJournal::MessageJournal() : outer_(g_journal) { g_journal = this; }
+MessageJournal::~MessageJournal() { g_journal = outer_; }
+
+void MessageJournal::hear(const std::string& line) {
+    for (MessageJournal* j = g_journal; j; j = j->outer_) j->last_ = line;
+}
 
 std::string slash_safe(std::string_view text) {
     std::string out;

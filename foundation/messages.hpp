@@ -15,7 +15,7 @@
 // The central message: level 0, 1 or 2 in msg_status. Logs the tagged text ("{I}", "{E}", "{W}"),
 // adds 1 to cmndta001.nberr (level 1) or nbwarn (level 2), hands both counters to the window's
 // upd_err_count, writes a console trace (an error or a warning also goes to standard error, on one
-// line, and is kept as the last message), then:
+// line, and to the message journals alive), then:
 //  - boxes on (verdbg00.qdis_wrn false): error_message_tit with the title loca_c.msg_tit (tit is not
 //    read); msg comes back rewritten ('/' turned into line breaks);
 //  - boxes off: no box; the first two lines of the text (split at '/' or line breaks, 127 characters
@@ -52,10 +52,27 @@ void slash_to_line_breaks(std::string& msg);
 // The text of a message on one line (standard error, report lines): each line break of the box ('/'
 // or a line feed) becomes " - " (a blank alone after a colon), "\/" a plain '/'.
 std::string message_on_one_line(std::string_view text);
-// The last error or warning of error_message_rgd since forget_last_message(), on one line (empty:
-// none): what a batch run gives as the reason a flight was not checked.
-std::string last_message();
-void forget_last_message();
+// Hears, while it lives, every error and warning of error_message_rgd, each on one line
+// (message_on_one_line): the owner of a piece of work that the routines it calls may stop with a
+// message of their own (a flight's load) keeps one, and gives the last one heard as the reason it
+// stopped. Journals nest: each one alive hears every message.
+class MessageJournal {
+public:
+    MessageJournal();
+    ~MessageJournal();
+    MessageJournal(const MessageJournal&) = delete;
+    MessageJournal& operator=(const MessageJournal&) = delete;
+    // The last error or warning heard ("": none yet).
+    const std::string& last() const { return last_; }
+
+private:
+    friend void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
+    // Hands a message to every journal alive.
+    static void hear(const std::string& line);
+
+    MessageJournal* outer_;
+    std::string last_;
+};
 
 // A text to be shown as it is inside a message (a Linux path, a name read from a file): each '/'
 // becomes "\/", so the box shows a plain '/' instead of starting a new line.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "airspace/airspace.hpp"
-#include "check/airspace_read.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -110,7 +109,10 @@ std::string WindowMapHooks::get_as_name(int nz) {
 
 void WindowMapHooks::trig_as(int nz, int code) { set_zone_state(w_.store, nz, code); }
 
-void WindowMapHooks::load_airspace() { mw::load_airspace(w_); }
+AirspaceRead WindowMapHooks::load_airspace() {
+    mw::load_airspace(w_);
+    return w_.store.as_info.read;
+}
 
 void WindowMapHooks::set_genmap() { mw::set_genmap(w_); }
 
@@ -126,12 +128,13 @@ void load_airspace(MapWindow& w) {
         }
     }
     d.nbzon = 0;
-    bool ok = false;
-    if (d.zon.allocated() && d.pp.allocated())
-        ok = read_airspace_noted(d.sp, d.sb, d.nbzon, d.zon, d.pp, kMaxZon, kMaxAsPts) == 1;
-    else
-        note_airspace_unread(w.settings.LangFR ? "mémoire insuffisante" : "not enough memory");
-    if (ok) {
+    if (d.zon.allocated() && d.pp.allocated()) {
+        w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, kMaxZon, kMaxAsPts);
+    } else {
+        w.store.as_info = AsReadInfo{};
+        w.store.as_info.read = airspace_not_read(w.settings.LangFR ? "mémoire insuffisante" : "not enough memory");
+    }
+    if (w.store.as_info.result == 1) {
         set_airspace_col(w.store);
         w.store.AS_Loaded = true;
         std::fill(w.store.AS_Act.begin(), w.store.AS_Act.end(), 1);
@@ -144,7 +147,7 @@ void load_airspace(MapWindow& w) {
         }
     } else {
         // Nothing to show for this load. The pilot's own choices (as0003.qshowas, qcheckas, which
-        // Save setup writes) stay as set: the check knows from the failed read that airspace is not
+        // Save setup writes) stay as set: the check, given the failed read, knows that airspace is not
         // checked for this flight, and says so.
         w.switches.ShoAS = 0;
         menu_check(w, kAirspace, false);

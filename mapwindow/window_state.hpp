@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/kit/kit.hpp"
@@ -145,6 +146,9 @@ struct DisplayStore {
     int32_t cur_zon = 0;
     int32_t AS_IN = 0;
     bool AS_Loaded = false;
+    // What the last read of the airspace file found: when it gave nothing, the file and why (the
+    // check of a re-computation takes it, and the result line says airspace was not checked).
+    AsReadInfo as_info;
     bool ASColInit = false;
 
     // Texts and values.

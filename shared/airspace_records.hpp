@@ -64,16 +64,17 @@ struct as000c_t {
 };
 inline as000c_t as000c;
 
-// The last read of the airspace file. A read that gets nothing from the file (missing, not a regular
-// file, too large, unreadable, no zone in it) leaves airspace unchecked for the flight in hand only:
-// the pilot's own "Check Airspace" (qcheckas) stays as it was set, and the reports say which file
-// could not be read and why.
-struct as_read_t {
-    bool failed = false;
+// The airspace read of a flight, as one value: the file as the settings name it and, when the read
+// got nothing from it (missing, not a regular file, too large, unreadable, no zone in it), why, in
+// words. Such a read leaves airspace unchecked for that flight only: the pilot's own "Check Airspace"
+// (qcheckas) stays as it was set, and the reports say which file could not be read and why. The
+// reader returns it (airspace/airspace.hpp), the load road hands it to the check, and the map window
+// keeps the one of its last read. Not a shared-state record: no instance of it lives here.
+struct AirspaceRead {
     std::string file;    // the airspace file as the settings name it
+    bool failed = false;
     std::string reason;  // why it could not be read, in words
 };
-inline as_read_t as_read;
 
 // Display copies of the zones (nz zones, npt outline points), filled after each airspace read.
 struct airspace_mod_t {

@@ -71,7 +71,6 @@ void reset_shared_state() {
     clear(as0002);
     clear(as0003);
     clear(as000c);
-    clear(as_read);
     clear(airspace_mod);
 
     clear(rch001);

@@ -1,12 +1,11 @@
-// The airspace load of runs without a map window: the display arrays' owner, the installed loader
-// behind the load_airspace hook, and the zone names kept by the hooks.
+// The airspace load of runs without a map window: the display arrays' owner, the hooks that read
+// through it behind the load_airspace hook, and the zone names kept by the hooks.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tools/generators/airspace_frame.hpp"
 #include "app/as_display.hpp"
-#include "check/airspace_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -18,36 +17,32 @@ class AsDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_shared_state();
-        as_display_unload();
         as_frame::frame_around(45.5, 6.0, 100000.0f);
         as_frame::window(0.0f, 200000.0f, 0.0f, 200000.0f);
         as0003.qshow_unreach_as = true;
         as0003.qshowas = as0003.qcheckas = true;
-        set_airspace_loader(load_airspace_display);
-    }
-    void TearDown() override {
-        set_airspace_loader(nullptr);
-        as_display_unload();
     }
     rg_test::TempDir dir;
+    AirspaceDisplayHooks hooks;  // the hooks of a run without a window
+    AirspaceDisplay& display = hooks.display;
 };
 
 TEST_F(AsDisplay, LoadsOnceThroughTheHookAndKeepsTheNames) {
     QuietRun quiet;
-    ScopedMapHooks null_hooks(nullptr);  // the hooks of a run without a window
+    ScopedMapHooks in_place(&hooks);
     const std::string file = (dir / "air.txt").string();
     rg_test::write_file(file, "AC D\nAN First\nAL SFC\nAH FL65\nV X=45:30:00 N 006:00:00 E\nDC 2\n"
                               "AC R\nAN Second\nAL 1000 ft\nAH 3000 ft\nDC 1\n");
     as000c.aspfile = file;
     load_airspace();
-    ASSERT_TRUE(as_display_loaded());
-    EXPECT_EQ(as_display().nbzon, 2);
+    ASSERT_TRUE(display.loaded());
+    EXPECT_EQ(display.arrays().nbzon, 2);
     EXPECT_EQ(as0001.nb_zon, 2);
     EXPECT_EQ(airspace_mod.as_nm(0), "First (D) : SFC - FL65");
     EXPECT_EQ(airspace_mod.as_nm(1), "Second (R) : 1000 ft - 3000 ft");
     EXPECT_EQ(get_as_name(1), "Second (R) : 1000 ft - 3000 ft");
     // Display points are in the map frame: x from the terrain's west edge.
-    EXPECT_FLOAT_EQ(as_display().pp(0, 0), trn001.x_scn_mx - airspace_mod.as_pp(0, 0));
+    EXPECT_FLOAT_EQ(display.arrays().pp(0, 0), trn001.x_scn_mx - airspace_mod.as_pp(0, 0));
     // Loaded: a second load reads nothing (the file may even be gone).
     std::filesystem::remove(file);
     load_airspace();
@@ -60,25 +55,39 @@ TEST_F(AsDisplay, LoadsOnceThroughTheHookAndKeepsTheNames) {
 TEST_F(AsDisplay, AnUnreadableFileIsNotedAndTheSwitchesStay) {
     QuietRun quiet;
     as000c.aspfile = (dir / "missing.txt").string();
-    load_airspace_display();
-    EXPECT_FALSE(as_display_loaded());
+    AirspaceRead read = display.load().read;
+    EXPECT_FALSE(display.loaded());
     EXPECT_TRUE(as0003.qcheckas);
     EXPECT_TRUE(as0003.qshowas);
     EXPECT_EQ(as0001.nb_zon, 0);
-    EXPECT_TRUE(airspace_unreadable());
-    EXPECT_EQ(as_read.file, (dir / "missing.txt").string());
-    EXPECT_EQ(as_read.reason, "No such file or directory");
+    EXPECT_TRUE(airspace_unchecked(read));
+    EXPECT_EQ(read.file, (dir / "missing.txt").string());
+    EXPECT_EQ(read.reason, "No such file or directory");
     // Checking switched off by the pilot: nothing is said to be missing.
     as0003.qcheckas = false;
-    EXPECT_FALSE(airspace_unreadable());
+    EXPECT_FALSE(airspace_unchecked(read));
     // A file whose zones all lie away from the flight was read: airspace was checked.
     as0003.qcheckas = true;
     const std::string far = (dir / "far.txt").string();
     rg_test::write_file(far, "AC D\nAN Far\nAL SFC\nAH FL65\nV X=10:00:00 N 100:00:00 E\nDC 2\n");
     as000c.aspfile = far;
-    load_airspace_display();
-    EXPECT_FALSE(as_display_loaded());
-    EXPECT_FALSE(airspace_unreadable());
+    read = display.load().read;
+    EXPECT_FALSE(display.loaded());
+    EXPECT_FALSE(airspace_unchecked(read));
+}
+
+// A failed read counts for the file it read only: once the settings name another file (or none),
+// airspace is no longer said to be unchecked because of it.
+TEST_F(AsDisplay, AFailedReadCountsForTheFileItReadOnly) {
+    QuietRun quiet;
+    as000c.aspfile = (dir / "missing.txt").string();
+    const AirspaceRead read = display.load().read;
+    ASSERT_TRUE(read.failed);
+    EXPECT_TRUE(airspace_unchecked(read));
+    as000c.aspfile = (dir / "other.txt").string();
+    EXPECT_FALSE(airspace_unchecked(read));
+    as000c.aspfile.clear();
+    EXPECT_FALSE(airspace_unchecked(read));
 }
 
 TEST(MapHookNames, KeptPerZoneAndBounded) {

@@ -79,7 +79,7 @@ TEST_F(OpenAirValues, EachValueToldOnItsLineWithWhatIsDone) {
         ASSERT_EQ(as0001.nb_zon, 1);
         EXPECT_FLOAT_EQ(as0001.as_lim(5, 0), c.floor);
         EXPECT_FLOAT_EQ(as0001.as_lim(6, 0), c.ceiling);
-        EXPECT_EQ(last_airspace_read().skipped_lines, 0);
+        EXPECT_EQ(d.info.skipped_lines, 0);
         const std::string log = quiet.log_text().substr(before.size());
         if (c.told.empty()) {
             EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
@@ -116,7 +116,7 @@ TEST_F(OpenAirValues, MinutesAndSecondsOfSixtyAreCarriedAndTold) {
         const int32_t first = airspace_mod.as_nb(1, 0);
         EXPECT_NEAR(airspace_mod.as_pp(0, first), x, 2.0f);
         EXPECT_NEAR(airspace_mod.as_pp(1, first), y, 2.0f);
-        EXPECT_EQ(last_airspace_read().skipped_lines, 0);
+        EXPECT_EQ(d.info.skipped_lines, 0);
         const std::string log = quiet.log_text().substr(before.size());
         const std::string told = "air.txt\nline 5 : minutes or seconds of 60 or more in \"" + c.point +
                                  "\": carried into the degrees (60 minutes make one degree)\n";

@@ -299,7 +299,7 @@ TEST_F(ReadAirspace, RecordRules) {
         EXPECT_EQ(airspace_mod.as_nb(0, 0), c.cls);
         EXPECT_EQ(name(0), c.long_name);
         EXPECT_EQ(points(0), 5);
-        EXPECT_EQ(last_airspace_read().skipped_lines, 0);
+        EXPECT_EQ(d.info.skipped_lines, 0);
     }
     // The zone without points leaves the one before it untouched.
     ASSERT_EQ(read(cases[7].text), 1);
@@ -340,7 +340,7 @@ TEST_F(ReadAirspace, DisabledZonesAndTheKeepTest) {
     many += zone("D", "Late", sq);
     for (int i = 0; i <= 8192; ++i) rd_fpl_5.qas_disa(i) = true;
     ASSERT_EQ(read(many), 1);
-    EXPECT_EQ(last_airspace_read().zones_in_file, 8201);
+    EXPECT_EQ(d.info.zones_in_file, 8201);
     EXPECT_EQ(name(0), "Late (D) : SFC - FL100");
 }
 
@@ -377,15 +377,15 @@ TEST_F(ReadAirspace, ZoneAndPointLimits) {
     for (int i = 0; i < 10; ++i) text += zone("D", "Z" + std::to_string(i), square(kHalf + 100.0f * i, kHalf, 5000));
     ASSERT_EQ(read(text, 5), 1);
     EXPECT_EQ(as0001.nb_zon, 4);
-    EXPECT_TRUE(last_airspace_read().zone_limit);
+    EXPECT_TRUE(d.info.zone_limit);
     EXPECT_EQ(name(3), "Z3 (D) : SFC - FL100");
     EXPECT_EQ(quiet.dialogs().size(), 1u);
 
     // 40 points of room: seven squares of 5 points, the eighth cut short and dropped.
     ASSERT_EQ(read(text, kAsMaxZon, 37), 1);
-    EXPECT_TRUE(last_airspace_read().point_limit);
+    EXPECT_TRUE(d.info.point_limit);
     EXPECT_EQ(as0001.nb_zon, 7);
-    EXPECT_EQ(last_airspace_read().points, 35);
+    EXPECT_EQ(d.info.points, 35);
 }
 
 TEST_F(ReadAirspace, TheZoneTableHolds1999Zones) {
@@ -394,7 +394,7 @@ TEST_F(ReadAirspace, TheZoneTableHolds1999Zones) {
     for (int i = 0; i < 2500; ++i) text += "AC D\n" + sq;
     ASSERT_EQ(read(text), 1);
     EXPECT_EQ(as0001.nb_zon, kAsMaxZon - 1);
-    EXPECT_EQ(last_airspace_read().zones_in_file, kAsMaxZon - 1);  // stopped at the 2000th AC line
+    EXPECT_EQ(d.info.zones_in_file, kAsMaxZon - 1);  // stopped at the 2000th AC line
 }
 
 TEST_F(ReadAirspace, BadRecordsAreSkippedOnceBoxedAndCounted) {
@@ -411,8 +411,8 @@ TEST_F(ReadAirspace, BadRecordsAreSkippedOnceBoxedAndCounted) {
     EXPECT_EQ(name(0), "Good (D) : SFC - FL100");
     EXPECT_EQ(points(0), 4);  // the bad coordinates reused nothing: three points and the closing copy
     EXPECT_EQ(name(1), "Bad numbers (D) : SFC - FL100");
-    EXPECT_EQ(last_airspace_read().skipped_lines, 7);
-    EXPECT_EQ(last_airspace_read().zones_dropped_bad, 2);
+    EXPECT_EQ(d.info.skipped_lines, 7);
+    EXPECT_EQ(d.info.zones_dropped_bad, 2);
     EXPECT_EQ(quiet.dialogs().size(), 1u);  // one box for the file
     EXPECT_NE(quiet.log_text().find("7 line(s) skipped"), std::string::npos);
     EXPECT_NE(quiet.log_text().find("fewer than three distinct points"), std::string::npos);
@@ -453,9 +453,9 @@ TEST_F(ReadAirspace, HostileFiles) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(read(c.text), 1);
         EXPECT_EQ(as0001.nb_zon, c.zones);
-        EXPECT_EQ(last_airspace_read().skipped_lines, c.skipped);
-        EXPECT_EQ(last_airspace_read().point_limit, c.point_limit);
-        EXPECT_LE(last_airspace_read().points, kAsMaxPts);
+        EXPECT_EQ(d.info.skipped_lines, c.skipped);
+        EXPECT_EQ(d.info.point_limit, c.point_limit);
+        EXPECT_LE(d.info.points, kAsMaxPts);
         EXPECT_LE(name(0).size(), 255u);
     }
 }
@@ -538,7 +538,7 @@ TEST_F(ReadAirspace, FileWithoutAnyZoneSaysSo) {
 
     as0003.qshow_unreach_as = false;
     EXPECT_EQ(read(zone("C", "Far", square(-900000, 0, 5000))), 0);
-    EXPECT_EQ(last_airspace_read().zones_in_file, 1);
+    EXPECT_EQ(d.info.zones_in_file, 1);
     EXPECT_EQ(quiet.dialogs().size(), 1u);
 }
 
@@ -585,7 +585,7 @@ TEST_F(ReadAirspace, ListFileAndDebugListing) {
     // A list file that cannot be created: nothing read.
     as000c.aspfile = (dir / "nofolder" / "air.txt").string();
     int32_t n = 0;
-    EXPECT_EQ(read_airspace(0, d.sp, d.sb, n, d.zon, d.pp, kAsMaxZon, kAsMaxPts), 0);
+    EXPECT_EQ(read_airspace(0, d.sp, d.sb, n, d.zon, d.pp, kAsMaxZon, kAsMaxPts).result, 0);
     EXPECT_NE(quiet.dialogs().back().find("Airspace list file : error opening"), std::string::npos);
 }
 

@@ -69,8 +69,8 @@ TEST_F(RealAirspace, DemoFileOverItsTerrain) {
     as_frame::Display d;
     ASSERT_EQ(d.read(air), 1);
     EXPECT_EQ(as0001.nb_zon, c.with_points);
-    EXPECT_EQ(last_airspace_read().skipped_lines, 0);
-    EXPECT_EQ(last_airspace_read().zones_dropped_bad, 0);
+    EXPECT_EQ(d.info.skipped_lines, 0);
+    EXPECT_EQ(d.info.zones_dropped_bad, 0);
     // Kept to the terrain's own extent, only the zones over it remain; each of them lies over it.
     as0003.qshow_unreach_as = false;
     as_frame::window(0.0f, xm, 0.0f, ym);
@@ -94,7 +94,7 @@ TEST_F(RealAirspace, FormatSampleFile) {
     everywhere(39.5, -119.8);
     as_frame::Display d;
     ASSERT_EQ(d.read(air), 1);
-    EXPECT_EQ(last_airspace_read().zones_in_file, c.ac);
+    EXPECT_EQ(d.info.zones_in_file, c.ac);
     EXPECT_EQ(as0001.nb_zon, c.with_points);
     // Its first zone: class C, a 5 NM circle around Reno, SFC to 8400 ft.
     EXPECT_EQ(airspace_mod.as_nb(0, 0), 2);
@@ -115,12 +115,12 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
     {
         as_frame::Display big(2000000);
         ASSERT_EQ(big.read(air, kAsMaxZon, 2000000), 1);
-        EXPECT_EQ(last_airspace_read().zones_in_file, 662);
+        EXPECT_EQ(big.info.zones_in_file, 662);
         EXPECT_EQ(c.with_points, 662);
         EXPECT_EQ(as0001.nb_zon, 661);
-        EXPECT_EQ(last_airspace_read().zones_dropped_bad, 1);
+        EXPECT_EQ(big.info.zones_dropped_bad, 1);
         EXPECT_NE(quiet.log_text().find("Zone 638 (D738) : fewer than three distinct points"), std::string::npos);
-        EXPECT_EQ(last_airspace_read().skipped_lines, 0);
+        EXPECT_EQ(big.info.skipped_lines, 0);
         // "ADELAIDE", class A, FL180 to FL245.
         EXPECT_EQ(airspace_mod.as_nb(0, 0), 0);
         EXPECT_FLOAT_EQ(as0001.as_lim(5, 0), 180 * 30.48f);
@@ -131,10 +131,10 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
     as_frame::Display d;
     const std::size_t boxes = quiet.dialogs().size();
     ASSERT_EQ(d.read(air), 1);
-    EXPECT_TRUE(last_airspace_read().point_limit);
+    EXPECT_TRUE(d.info.point_limit);
     EXPECT_GT(as0001.nb_zon, 0);
     EXPECT_LT(as0001.nb_zon, 662);
-    EXPECT_LE(last_airspace_read().points, kAsMaxPts);
+    EXPECT_LE(d.info.points, kAsMaxPts);
     EXPECT_EQ(quiet.dialogs().size(), boxes + 1);
 }
 

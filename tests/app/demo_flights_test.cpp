@@ -50,18 +50,14 @@ protected:
         rguard01.cupfile(1) = files_.cup.string();
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
         wire_load_neighbours();
-        reset_open_file_state();
         keep_settings_wind();
     }
-    void TearDown() override { reset_open_file_state(); }
 
     // Loads the flight, then for each fix from the first at or above `from_alt` to the last at or above
     // it: can some landing field of the table be reached by a straight glide?
     std::vector<bool> reachable(const fs::path& flight, float from_alt) {
-        loca_c.infile = flight.string();
-        rguard00.gotfile = 1.0f;
         FlightDisplay out;
-        open_file(out);
+        open_file(flight.string(), out, kept_);
         EXPECT_GT(lz0000.nb_lnd, 0);
         const auto& pp = rangeguard_mod.ppsec;
         int32_t first = 0, last = 0;
@@ -100,6 +96,7 @@ protected:
 
     rg_test::ReaderEnv env_;
     rg_demo::DemoFiles files_;
+    LoadMemory kept_;  // what the road keeps from one load to the next
     std::vector<float> out_x_;
 };
 

@@ -454,19 +454,16 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     rguard01.trnf_00 = (files.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string();
     loca00.nbcup = 0;
     wire_load_neighbours();
-    reset_open_file_state();
     keep_settings_wind();
     quiet_.script("open " + files.cup.string() + "\n");
-    loca_c.infile = files.igc.string();
-    rguard00.gotfile = 1.0f;
     FlightDisplay out;
-    open_file(out);
+    LoadMemory kept;
+    open_file(files.igc.string(), out, kept);
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), files.cup.string());
     EXPECT_NE(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();
     EXPECT_NE(all_dialogs().find("Add a cup file"), std::string::npos);
     EXPECT_GT(loca02.ntot, 0);  // the load went on
-    reset_open_file_state();
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/load_services.hpp"
 #include "app/startup.hpp"
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/units.hpp"
+#include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "shared/shared_state.hpp"
@@ -72,16 +75,13 @@ protected:
         rguard01.lnd_path = (files_.wine_prefix / "drive_c" / "Condor2" / "Landscapes").string();
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
-        reset_open_file_state();
         keep_settings_wind();  // calm settings
     }
-    void TearDown() override { reset_open_file_state(); }
 
+    // 1 when the flight was loaded and checked, else 0.
     int32_t load(const fs::path& file) {
-        loca_c.infile = file.string();
-        rguard00.gotfile = 1.0f;
         FlightDisplay out;
-        return open_file(out);
+        return open_file(file.string(), out, kept_).status == LoadStatus::checked ? 1 : 0;
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -141,6 +141,7 @@ protected:
 
     rg_test::ReaderEnv env_;
     rg_demo::DemoFiles files_;
+    LoadMemory kept_;  // what the road keeps from one load to the next
 };
 
 TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
@@ -429,9 +430,8 @@ TEST_F(Load, MissingFlightAndCancelledDialog) {
     EXPECT_NE(env_.log().find("absent.igc\nFlight recording cannot be found"), std::string::npos) << env_.log();
 
     // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
-    rguard00.gotfile = 0.0f;
     FlightDisplay out;
-    EXPECT_EQ(open_file(out), 0);
+    EXPECT_EQ(open_file("", out, kept_).status == LoadStatus::checked ? 1 : 0, 0);
     EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
 }
 
@@ -487,6 +487,86 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
     EXPECT_NEAR(a.lat_max, la2, 1e-4);
     EXPECT_NEAR(a.lon_min, lo1, 1e-4);
     EXPECT_NEAR(a.lon_max, lo2, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+// What became of a flight comes back in the load's result: its status, and for a flight that is not
+// loaded or not checked the message that said why, on one line.
+TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
+    wire_load_neighbours();  // the landing-zone gathering, for the flights that reach the check
+    rguard01.trnf_00 = trn().string();
+    std::vector<double> s119, s300;
+    for (int s = 0; s <= 119; ++s) s119.push_back(s);
+    for (int s = 0; s <= 300; ++s) s300.push_back(s);
+    rg_test::write_file(env_.path("notes.txt"), "not a flight\n");
+    rg_test::write_file(env_.path("empty.cup"), "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n");
+    const struct {
+        const char* what;
+        std::function<fs::path()> flight;
+        LoadStatus status;
+        std::string reason;  // "": none
+    } cases[] = {
+        {"no flight track", [&] { return env_.path("notes.txt"); }, LoadStatus::not_loaded,
+         env_.path("notes.txt").string() + " : not a Condor or IGC flight track"},
+        {"missing", [&] { return env_.path("absent.igc"); }, LoadStatus::not_loaded,
+         env_.path("absent.igc").string() + " - Flight recording cannot be found"},
+        {"too short", [&] { return track("short.ftr", s119); }, LoadStatus::not_loaded,
+         "Flight duration (0:01:59) too short"},
+        {"no landing field",
+         [&] {
+             rguard01.cupfile(1) = env_.path("empty.cup").string();
+             return files_.igc;
+         },
+         LoadStatus::not_checked,
+         files_.igc.string() + " - No landing field known for this flight: none from the landscape, none from the "
+                               "CUP files - The flight is not checked"},
+        {"checked", [&] { return track("whole.ftr", s300); }, LoadStatus::checked, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlightDisplay out;
+        const LoadResult r = open_file(c.flight().string(), out, kept_);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.reason, c.reason);
+        if (c.status == LoadStatus::checked) {
+            EXPECT_EQ(r.outcome.flight, "whole.ftr");
+            EXPECT_GT(r.outcome.steps, 0);
+            EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, loca00.fcalc);
+        }
+        rguard01.cupfile(1) = files_.cup.string();
+    }
+}
+
+// The IGC reader's word on a flight whose fixes run back in time goes with the result's warnings,
+// and to the check for the summary's head; the flight is checked over what its file holds.
+TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
+    wire_load_neighbours();
+    rguard01.trnf_00 = trn().string();
+    std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(files_.igc));
+    std::vector<std::size_t> b;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].rfind("B", 0) == 0) b.push_back(k);
+    ASSERT_GT(b.size(), 30u);
+    std::swap(lines[b[20]], lines[b[21]]);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    rg_test::write_file(env_.path("swapped.igc"), text);
+    FlightDisplay out;
+    const LoadResult r = open_file(env_.path("swapped.igc").string(), out, kept_);
+    ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
+    ASSERT_FALSE(igc_time_line_warning().empty());
+    EXPECT_EQ(r.warnings, std::vector<std::string>{igc_time_line_warning()});
+    EXPECT_EQ(r.check.time_line, igc_time_line_warning());
+    // A track has none.
+    std::vector<double> secs;
+    for (int s = 0; s <= 300; ++s) secs.push_back(s);
+    const LoadResult t = open_file(track("plain.ftr", secs).string(), out, kept_);
+    ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
+    EXPECT_TRUE(t.warnings.empty());
+    EXPECT_EQ(t.check.time_line, "");
 }
 
 }  // namespace

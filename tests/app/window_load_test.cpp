@@ -60,7 +60,6 @@ protected:
         rguard01.cupfile(1) = files_.cup.string();
         rguard01.trnf_00 = trn().string();
         wire_load_neighbours();
-        reset_open_file_state();
         keep_settings_wind();
 
         kit::set_current(&kit_);
@@ -76,7 +75,6 @@ protected:
     void TearDown() override {
         installed_.reset();
         kit::set_current(nullptr);
-        reset_open_file_state();
     }
     void load(const fs::path& flight) {
         loca_c.infile = flight.string();

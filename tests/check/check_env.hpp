@@ -6,11 +6,32 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
 #include "shared/landing_records.hpp"
 
 namespace rg_test {
+
+// What the check is given in these tests: the glide parameters of the settings in force, no airspace
+// read, no word from an IGC reader.
+inline CheckInputs inputs_in_force() {
+    CheckInputs in;
+    in.glide = glide_params_in_force();
+    return in;
+}
+
+// A first check of the loaded flight with `in`, its console trace kept off the test's output.
+inline CheckResult quiet_check(const CheckInputs& in) {
+    int32_t ntrj = 0, ndeg = 0;
+    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    testing::internal::CaptureStdout();
+    CheckResult r = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
 
 class CheckEnv : public ReaderEnv {
 public:

@@ -22,14 +22,18 @@ struct CheckRun {
     int32_t res = -1;
     std::string out;
     int32_t ntrj_c = 0, ndeg_c = 0;
+    CheckOutcome outcome;  // what the check gave back
 };
 
+// The check with the glide parameters of the settings in force.
 CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
     testing::internal::CaptureStdout();
-    r.res = check_local(nrcmp, glide_params_in_force(), r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
+    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
     r.out = testing::internal::GetCapturedStdout();
+    r.res = c.result;
+    r.outcome = std::move(c.outcome);
     return r;
 }
 
@@ -80,7 +84,7 @@ TEST(CheckLocal, LocalFlightStaysInRange) {
     rg_test::load_flight(rg_test::local_flight(1815.0f));
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1) << r.out;
-    const CheckOutcome& o = last_check_outcome();
+    const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.n_rel, 1);
     EXPECT_EQ(value(1), 0.0f) << "the release fix keeps 0";
     // Every fix up to the last step's mid-point has a margin (negative value), none out of range.
@@ -125,7 +129,7 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     EXPECT_LT(value(f.mark("out_start") - 60), 0.0f);
     EXPECT_LT(value(f.mark("out_end") + 60), 0.0f);
     // Records: OK before and after, CRASH (blocked by the ridge) inside, each at its fix's time.
-    const CheckOutcome& o = last_check_outcome();
+    const CheckOutcome& o = r.outcome;
     int32_t crash = 0, ok = 0;
     for (int32_t k = 1; k <= o.n_deg; ++k) {
         const float t = float(rangeguard_mod.deg_prm(3, k)) / 100.0f;
@@ -146,8 +150,9 @@ TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
     CheckEnv env;
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(600.0f));
-    ASSERT_EQ(check().res, 1);
-    ASSERT_GE(last_check_outcome().n_deg, 2);
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
+    ASSERT_GE(r.outcome.n_deg, 2);
     // The first record: find its fix's column, walk back over the excursion.
     const auto& dg = rangeguard_mod.ppsec_dg;
     const float t1 = float(rangeguard_mod.deg_prm(3, 1)) / 100.0f;
@@ -192,16 +197,18 @@ TEST(CheckLocal, LowHeightTime) {
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     const GenFlight f = rg_test::low_flight(300.0f);
     rg_test::load_flight(f);
-    ASSERT_EQ(check().res, 1);
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
     // Each fix (1 s apart) lower than 200 m above the flat ground at 200 m counts for 1 s.
     int32_t low = 0;
     for (int32_t n = 2; n < f.size(); ++n) low += f.fixes[size_t(n - 1)][3] - 200.0f < 200.0f;
-    EXPECT_NEAR(last_check_outcome().dt_flat, float(low), 0.01f);
-    EXPECT_NEAR(last_check_outcome().dhg_min, 150.0f, 0.01f);
+    EXPECT_NEAR(r.outcome.dt_flat, float(low), 0.01f);
+    EXPECT_NEAR(r.outcome.dhg_min, 150.0f, 0.01f);
     // Switched off with a threshold of 0.
     loca00.sfty_f = 0.0f;
-    ASSERT_EQ(check(1).res, 1);
-    EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
+    const CheckRun off = check(1);
+    ASSERT_EQ(off.res, 1);
+    EXPECT_EQ(off.outcome.dt_flat, 0.0f);
 }
 
 // The time below 200 m above the flat ground (at 200 m), worked by hand. Each low fix stands for the
@@ -252,17 +259,19 @@ TEST(CheckLocal, LowHeightTimeWorkedByHand) {
         b.fly((1500.0f - c.fixes.back().z) / 10.0f, 0.0f, 0.0f, 10.0f);
         b.fly(80.0f, 0.0f, -25.0f, 0.0f);
         rg_test::load_flight(b.flight);
-        ASSERT_EQ(check().res, 1);
-        EXPECT_FLOAT_EQ(last_check_outcome().dt_flat, c.low_s);
-        EXPECT_FLOAT_EQ(last_check_outcome().dhg_min, c.min_agl);
+        const CheckRun r = check();
+        ASSERT_EQ(r.res, 1);
+        EXPECT_FLOAT_EQ(r.outcome.dt_flat, c.low_s);
+        EXPECT_FLOAT_EQ(r.outcome.dhg_min, c.min_agl);
     }
 }
 
 TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
     CheckEnv env;
     rg_test::load_flight(rg_test::local_flight(615.0f));
-    ASSERT_EQ(check().res, 1);
-    const CheckOutcome& o = last_check_outcome();
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
+    const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.n_deg, 0);
     int32_t last_step = 1;
     for (int32_t n = 2; n <= loca02.ntot; ++n) {
@@ -334,13 +343,13 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
         std::vector<int32_t> typ, len, prm;
         float dt_noloc = 0;
     };
-    auto take = [] {
+    auto take = [](const CheckOutcome& o) {
         Snapshot s;
         const auto& rm = rangeguard_mod;
         for (int32_t n = 1; n <= loca02.ntot; ++n) s.row4.push_back(rm.ppsec(4, n));
         for (int32_t c = 1; c <= loca02.ntot_dg; ++c)
             for (int32_t r = 0; r <= 4; ++r) s.dg.push_back(rm.ppsec_dg(r, c));
-        const int32_t nd = last_check_outcome().n_deg;
+        const int32_t nd = o.n_deg;
         for (int32_t k = 1; k <= nd; ++k) {
             s.typ.push_back(rm.deg_typ(k));
             s.len.push_back(rm.deg_len(k));
@@ -358,8 +367,9 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
         for (int32_t threads : {1, 2, 8}) {
             rguard00.num_threads = threads;
             rg_test::load_flight(f);
-            ASSERT_EQ(check().res, 1);
-            runs.push_back(take());
+            const CheckRun r = check();
+            ASSERT_EQ(r.res, 1);
+            runs.push_back(take(r.outcome));
         }
     };
     // The ridge flight: routes blocked, detours tried.
@@ -399,8 +409,9 @@ TEST(CheckLocal, ThreeHoursAtTenSecondsFitsEverything) {
     CheckEnv::add_field("B", 45000, 30000, rg_test::mountain_ground(45000, 30000));
     rg_test::load_flight(rg_test::mountain_flight(3.0f, 10.0f));
     rguard00.qgeojson = true;
-    ASSERT_EQ(check().res, 1);
-    const CheckOutcome& o = last_check_outcome();
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
+    const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.steps, 3 * 3600 / 20 + 1);
     EXPECT_LE(o.n_deg, rangeguard_mod.deg_typ.ubound(1));
     EXPECT_TRUE(fixes_in_order());
@@ -415,7 +426,7 @@ TEST(EndOfCheckMessage, EnglishAndFrench) {
     o.flight = "flight.igc";
     o.dt_noloc = 760.0f;
     o.dt_fly = 7800.0f;
-    loca00.fcalc = 38.0f;
+    o.glide = glide_params(38.0f);  // the check's glide ratio, with the margins of the settings
     loca00.sfty_f = 0.0f;
     // 760 / 7800 = 9.74 %.
     EXPECT_EQ(end_of_check_message(o),
@@ -506,9 +517,10 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
     AsDisplayArrays as;
     ASSERT_TRUE(as.allocate());
-    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts), 1);
+    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts).result, 1);
     ASSERT_EQ(as0001.nb_zon, 1);
-    ASSERT_EQ(check().res, 1);
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
     // Each check step (every 20th fix from the first) whose fix lies in the zone counts 20 s; fixes
     // within 50 m of a side or the ceiling may go either way (the outline is made of 16 m steps).
     int32_t in = 0, edge = 0;
@@ -519,11 +531,81 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
         else in += dx > 1000.0f && z <= 1500.0f;
     }
     ASSERT_GT(in, 5);
-    const float as_dt = last_check_outcome().as_dt_tot;
+    const float as_dt = r.outcome.as_dt_tot;
     EXPECT_GE(as_dt, 20.0f * float(in));
     EXPECT_LE(as_dt, 20.0f * float(in + edge));
     EXPECT_FLOAT_EQ(airspace_mod.as_dt(0), as_dt);
-    EXPECT_NE(end_of_check_message(last_check_outcome()).find(" AS ("), std::string::npos);
+    EXPECT_NE(end_of_check_message(r.outcome).find(" AS ("), std::string::npos);
+}
+
+// The check reads no airspace itself: it is given the load's read. A read of the file named that
+// failed leaves airspace unchecked, with the file and the reason in the outcome and the message;
+// checking switched off, a read of another file, or one that did not fail leave it checked.
+TEST(CheckAirspace, TheReadItIsGivenDecides) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    as000c.aspfile = env.path("air.txt").string();
+    const AirspaceRead failed{as000c.aspfile, true, "No such file or directory"};
+    const struct {
+        const char* what;
+        bool checking;
+        AirspaceRead read;
+        bool unchecked;
+    } cases[] = {
+        {"the file named could not be read", true, failed, true},
+        {"checking switched off", false, failed, false},
+        {"a read of another file", true, {env.path("old.txt").string(), true, "No such file or directory"}, false},
+        {"a read that kept no zone near the flight", true, {as000c.aspfile, false, ""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        as0003.qcheckas = c.checking;
+        rg_test::load_flight(rg_test::local_flight(615.0f));
+        CheckInputs in = rg_test::inputs_in_force();
+        in.airspace = c.read;
+        const int before = env.hooks.count("load_airspace");
+        const CheckResult r = rg_test::quiet_check(in);
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(env.hooks.count("load_airspace"), before);
+        EXPECT_EQ(r.outcome.airspace_unread.failed, c.unchecked);
+        const std::string msg = end_of_check_message(r.outcome);
+        EXPECT_EQ(msg.find("airspace not checked (air.txt: No such file or directory)") != std::string::npos,
+                  c.unchecked)
+            << msg;
+        if (c.unchecked) {
+            EXPECT_EQ(r.outcome.airspace_unread.file, as000c.aspfile);
+        }
+    }
+}
+
+// The reports write the glide ratio and margins the check used, not those of the settings in force
+// (a re-computation's terrain reload may choose another ratio); the summary's head also carries the
+// IGC reader's word on the fixes' times, which the check is given.
+TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    rg_test::load_flight(rg_test::local_flight(615.0f));
+    loca_c.infile = env.path("used.igc").string();
+    rguard00.qwrsum = true;
+    rguard00.qigc = true;
+    CheckInputs in;
+    in.glide = glide_params(38.0f);  // the settings in force say 30
+    in.glide.sfty_h = 250.0f;
+    in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
+    const CheckResult r = rg_test::quiet_check(in);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, 38.0f);
+    EXPECT_NE(end_of_check_message(r.outcome).find("(GR=38;DH=250/150 m)"), std::string::npos)
+        << end_of_check_message(r.outcome);
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("used_SUMMARY.txt")));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Working glide ratio :         38.0");
+    EXPECT_EQ(lines[1], "Safety height at arrival :     250");
+    EXPECT_EQ(lines[4], "Warning: " + in.time_line);
+    // A track gets no word from an IGC reader.
+    rguard00.qigc = false;
+    ASSERT_EQ(rg_test::quiet_check(in).result, 1);
+    EXPECT_EQ(rg_test::read_file(env.path("used_SUMMARY.txt")).find("Warning"), std::string::npos);
 }
 
 }  // namespace
@@ -540,8 +622,9 @@ TEST(CheckLocal, AerotowCodesBeforeReleaseAndAfterTheLastStep) {
     rangeguard_mod.ppsec(4, 5) = 999.0f;
     rangeguard_mod.ppsec(4, mid) = 999.0f;
     rangeguard_mod.ppsec(4, f.size()) = 999.0f;
-    ASSERT_EQ(check().res, 1);
-    const CheckOutcome& o = last_check_outcome();
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
+    const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.n_circ, f.mark("circuit"));
     ASSERT_GT(o.n_rel, f.mark("release"));
     for (int32_t n = 1; n < o.n_rel; ++n) EXPECT_EQ(value(n), 998.0f) << n;
@@ -597,15 +680,16 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     int32_t ntrj = 0, ndeg = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, glide_params_in_force(), ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4), 1);
+    const CheckResult c = check_local(0, rg_test::inputs_in_force(), ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4);
     testing::internal::GetCapturedStdout();
+    ASSERT_EQ(c.result, 1);
     // Every fix (1 s apart) is a track row, its x mirrored into the display frame.
     ASSERT_EQ(ntrj, loca02.ntot);
     EXPECT_FLOAT_EQ(trj[7 * 5 + 1], trn001.x_scn_mx - rangeguard_mod.ppsec(1, 6));
     EXPECT_FLOAT_EQ(trj[7 * 5 + 5], -rangeguard_mod.ppsec(4, 6));
     // One separator and the points of each escape record.
     int32_t rows = 0;
-    for (int32_t k = 1; k <= last_check_outcome().n_deg; ++k) rows += 1 + rangeguard_mod.deg_len(k);
+    for (int32_t k = 1; k <= c.outcome.n_deg; ++k) rows += 1 + rangeguard_mod.deg_len(k);
     EXPECT_EQ(ndeg, rows);
     EXPECT_EQ(deg[0], -1001.0f);
     EXPECT_EQ(deg[6 + 5], 10101.0f);
@@ -668,12 +752,14 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
     int32_t low = 0;
     for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
     ASSERT_GT(low, 100);
-    ASSERT_EQ(check().res, 1);
-    EXPECT_NEAR(last_check_outcome().dt_flat, float(low), 0.01f);
+    const CheckRun plain = check();
+    ASSERT_EQ(plain.res, 1);
+    EXPECT_NEAR(plain.outcome.dt_flat, float(low), 0.01f);
     rguard00.qdir_fin = true;
-    ASSERT_EQ(check().res, 1);
-    EXPECT_EQ(last_check_outcome().n_fin, b.last());
-    EXPECT_EQ(last_check_outcome().dt_flat, 0.0f);
+    const CheckRun exempt = check();
+    ASSERT_EQ(exempt.res, 1);
+    EXPECT_EQ(exempt.outcome.n_fin, b.last());
+    EXPECT_EQ(exempt.outcome.dt_flat, 0.0f);
 }
 
 }  // namespace
@@ -696,8 +782,9 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     rguard01.dbgfile = env.path("ridge_LOCAL.txt").string();
     const GenFlight f = rg_test::ridge_flight(300.0f);
     rg_test::load_flight(f);
-    ASSERT_EQ(check().res, 1);
-    const CheckOutcome& o = last_check_outcome();
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1);
+    const CheckOutcome& o = r.outcome;
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("ridge_LOCAL.txt")));
     // The one field is never KO (from 600 m, 10 km away at GR 30, 66 m of energy margin are left):
     // every step writes an empty line, its own line and the field's line.

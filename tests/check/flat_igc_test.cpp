@@ -387,10 +387,10 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    const int32_t res = check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult res = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(res, 1);
-    const CheckOutcome& o = last_check_outcome();
+    ASSERT_EQ(res.result, 1);
+    const CheckOutcome& o = res.outcome;
 
     const Reading r = read_rules(s, fixes, fields, g);
     EXPECT_EQ(o.n_rel, r.ph.rel + 1);

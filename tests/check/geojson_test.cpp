@@ -52,7 +52,7 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     int32_t ntrj = 0, ndeg = 0;
     float a = 0, b = 0, c = 0, d = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, glide_params_in_force(), ntrj, nullptr, ndeg, nullptr, a, b, c, d), 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), ntrj, nullptr, ndeg, nullptr, a, b, c, d).result, 1);
     testing::internal::GetCapturedStdout();
     const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
     ASSERT_FALSE(f.empty());

@@ -91,10 +91,11 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
     testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.result, 1);
     int32_t crash = 0;
-    for (int32_t k = 1; k <= last_check_outcome().n_deg && !crash; ++k)
+    for (int32_t k = 1; k <= r.outcome.n_deg && !crash; ++k)
         if (rangeguard_mod.deg_typ(k) == 2) crash = k;
     ASSERT_GT(crash, 0);
     std::vector<float> p2deg(size_t(kProfileRows) * 2), p2gnd(size_t(kProfileRows) * 6);

@@ -156,10 +156,11 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     airspace_mod.as_dt(1) = 75.0f;
     airspace_mod.as_nm(1) = "CTR Z\xC3\xBCrich";
     testing::internal::CaptureStdout();
-    summary_open();
-    summary_event(true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
-    summary_airspace(75.0f);
-    summary_close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
+    SummaryFile summary;
+    summary.open(loca_c.infile, glide_params_in_force(), "");
+    summary.event(true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
+    summary.airspace(75.0f);
+    summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
     testing::internal::GetCapturedStdout();
     const std::string text = rg_test::read_file(env.path("vol_SUMMARY.txt"));
     EXPECT_NE(text.find("Hauteur \xC3\xA0 l'arriv\xC3\xA9" "e :"), std::string::npos) << text;
@@ -180,9 +181,10 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
     testing::internal::GetCapturedStdout();
-    const std::string msg = end_of_check_message(last_check_outcome());
+    ASSERT_EQ(r.result, 1);
+    const std::string msg = end_of_check_message(r.outcome);
     ASSERT_NE(msg.find(";W=20km/h-270;DH=300/150 m)"), std::string::npos) << msg;
     const auto lines = rg_test::lines_of(env.log());
     EXPECT_NE(std::find(lines.begin(), lines.end(), msg.substr(msg.find(" : ") + 3)), lines.end()) << env.log();

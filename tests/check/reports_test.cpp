@@ -28,7 +28,7 @@ CheckOutcome example(CheckEnv&) {
     rdigc000.cn = "ABC";
     rdigc000.fldate = "140723";
     ggg001.glider = "ASW 28";
-    loca00.fcalc = 38.0f;
+    o.glide = glide_params(38.0f);  // the check's glide ratio, with the margins of the settings
     loca00.sfty_f = 0.0f;
     return o;
 }
@@ -139,26 +139,28 @@ TEST(BatchLine, NamesCannotBreakTheLineOrRunAsFormulas) {
     EXPECT_NE(batch_report_line(o).find(";\"LS8;18\";"), std::string::npos);
 }
 
-TEST(BatchLine, WrittenByTheCheckToTheDriversReport) {
+// A batch run's check writes no line of its own: it gives its outcome back, and the driver writes the
+// line from it into its report, with the glide ratio and margins the check used (not those of the
+// settings in force afterwards).
+TEST(BatchLine, WrittenByTheDriverFromTheChecksOutcome) {
     CheckEnv env;
     CheckEnv::add_field("HOME", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
     ReportFile f;
     std::string why;
     ASSERT_EQ(f.open(env.path("report.csv").string(), why), 0) << why;
-    set_batch_report(&f);
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
-    testing::internal::GetCapturedStdout();
-    set_batch_report(nullptr);
-    EXPECT_EQ(f.lines(), 1);
+    CheckInputs in;
+    in.glide = glide_params(38.0f);
+    in.glide.sfty_h = 250.0f;
+    const CheckResult r = rg_test::quiet_check(in);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(f.lines(), 0);
+    EXPECT_TRUE(f.write_line(batch_report_line(r.outcome)));
     EXPECT_TRUE(f.close());
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("report.csv")));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], batch_report_line(last_check_outcome()));
     EXPECT_EQ(lines[0].rfind(",test.igc,", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(",  38, 250, 150, "), std::string::npos) << lines[0];
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4).result, 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
     ASSERT_EQ(lines.size(), size_t(loca02.ntot) + 1);  // the header and one line per fix
@@ -204,7 +206,7 @@ TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, glide_params_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4), 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4).result, 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("test_LOCAL.txt")));
     // An empty line and a line for each of the 31 steps.

@@ -387,3 +387,29 @@ TEST(MessagesProbe, ShowsAMessageThroughTheScriptedBackEnd) {
     EXPECT_NE(log.find("+ WARNING"), std::string::npos);
     EXPECT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "msg", "x", "y"}, &out), 2);
 }
+
+namespace {
+
+// A journal hears the errors and warnings told while it lives, each on one line, and no
+// information; journals made inside it hear them too, and what is told after a journal is gone or
+// before it was made is not its own.
+TEST_F(Messages, JournalsHearTheErrorsAndWarningsToldWhileTheyLive) {
+    verdbg00.qdis_wrn = true;  // no boxes
+    error_message_rgd(s_error, "before any journal");
+    MessageJournal outer;
+    EXPECT_EQ(outer.last(), "");
+    error_message_rgd(s_info, "an information");
+    EXPECT_EQ(outer.last(), "");
+    {
+        MessageJournal inner;
+        error_message_rgd(s_warning, "\\/a\\/flight.igc/Flight recording cannot be found");
+        EXPECT_EQ(inner.last(), "/a/flight.igc - Flight recording cannot be found");
+        EXPECT_EQ(outer.last(), inner.last());
+    }
+    error_message_rgd(s_error, "No .cup file defined");
+    EXPECT_EQ(outer.last(), "No .cup file defined");
+    MessageJournal later;
+    EXPECT_EQ(later.last(), "");
+}
+
+}  // namespace

@@ -8,7 +8,6 @@
 #include "tools/generators/airspace_frame.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
-#include "check/airspace_read.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mw_test_env.hpp"
 #include "shared/airspace_records.hpp"
@@ -225,7 +224,7 @@ TEST_F(StoreAirspace, LoadsOnceKeepsNamesAndColours) {
 }
 
 // A failed read turns the display off for this load only: the pilot's own choices (which Save setup
-// writes) stay, the check learns from the noted read that airspace is not checked, and a readable
+// writes) stay, the check learns from the kept read that airspace is not checked, and a readable
 // file afterwards brings the display back.
 TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     as000c.aspfile = (dir / "missing.txt").string();
@@ -235,8 +234,8 @@ TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     EXPECT_EQ(w.switches.AS_Chk, 1);
     EXPECT_TRUE(as0003.qshowas);
     EXPECT_TRUE(as0003.qcheckas);
-    EXPECT_TRUE(airspace_unreadable());
-    EXPECT_EQ(as_read.reason, "No such file or directory");
+    EXPECT_TRUE(airspace_unchecked(w.store.as_info.read));
+    EXPECT_EQ(w.store.as_info.read.reason, "No such file or directory");
 
     const std::string file = (dir / "air.txt").string();
     rg_test::write_file(file, "AC R\nAN Zone\nAL SFC\nAH FL65\nV X=" + coord(100000.0f, 100000.0f) + "\nDC 2\n");
@@ -244,7 +243,7 @@ TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     h.load_airspace();
     EXPECT_TRUE(w.store.AS_Loaded);
     EXPECT_EQ(w.switches.ShoAS, 1);
-    EXPECT_FALSE(airspace_unreadable());
+    EXPECT_FALSE(airspace_unchecked(w.store.as_info.read));
 }
 
 TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {
@@ -268,7 +267,7 @@ TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {
     const AsDisplayArrays& d = w.store.as;
     EXPECT_GT(d.nbzon, 20);
     EXPECT_LT(d.nbzon, zones);
-    EXPECT_TRUE(last_airspace_read().point_limit);
+    EXPECT_TRUE(w.store.as_info.point_limit);
     for (int z = 0; z < d.nbzon; ++z) {
         EXPECT_GE(d.zon(1, z), 0);
         EXPECT_LT(d.zon(2, z), mw::kMaxAsPts);

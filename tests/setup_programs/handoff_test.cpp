@@ -232,12 +232,11 @@ protected:
         rguard02.qbatch = true;
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
-        reset_open_file_state();
         keep_settings_wind();
     }
-    void TearDown() override { reset_open_file_state(); }
     rg_test::ReaderEnv env_;
     rg_demo::DemoFiles files_;
+    LoadMemory kept_;  // what the road keeps from one load to the next
 };
 
 TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
@@ -279,10 +278,8 @@ TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
         rguard01.trnf_00.clear();
         trn00c.trnfile.clear();
         const std::size_t before = srv.requests().size();
-        loca_c.infile = files_.igc.string();
-        rguard00.gotfile = 1.0f;
         FlightDisplay out;
-        EXPECT_EQ(open_file(out), 0);
+        EXPECT_EQ(open_file(files_.igc.string(), out, kept_).status == LoadStatus::checked ? 1 : 0, 0);
         std::vector<std::string> reqs = srv.requests();
         bool download = false;
         for (std::size_t k = before; k < reqs.size(); ++k)

@@ -66,12 +66,14 @@ struct Display : AsDisplayArrays {
         allocate(kAsMaxZon, maxpts);
         init_airspace_col(sp, sb);
     }
-    // read_airspace of `file` into these arrays.
+    // read_airspace of `file` into these arrays; what it found is kept in info. Its result.
     int32_t read(const std::string& file, int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts) {
         as000c.aspfile = file;
         nbzon = 0;
-        return read_airspace(0, sp, sb, nbzon, zon, pp, maxzon, maxpts);
+        info = read_airspace(0, sp, sb, nbzon, zon, pp, maxzon, maxpts);
+        return info.result;
     }
+    AsReadInfo info;  // what the last read found
 };
 
 }  // namespace as_frame

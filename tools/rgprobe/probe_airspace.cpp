@@ -85,8 +85,9 @@ int p_airspace(const ProbeArgs& a) {
         return 1;
     }
     as000c.aspfile = a[0];
-    quietly([] { load_airspace_display(); });
-    const AsReadInfo& info = last_airspace_read();
+    AirspaceDisplay display;
+    AsReadInfo info;
+    quietly([&] { info = display.load(); });
     std::printf("zones %d\nskipped %d\npoints %d\n", as0001.nb_zon, info.skipped_lines, info.points);
     for (int32_t k = 0; k < as0001.nb_zon; ++k) zone_line(k);
     return 0;
@@ -104,7 +105,8 @@ int p_in_airspace(const ProbeArgs& a) {
     // The zones within 150 km of the point (the point lies at x = y = 1000 km of the frame).
     as_frame::window(850000.0f, 1150000.0f, 850000.0f, 1150000.0f);
     as000c.aspfile = a[0];
-    quietly([] { load_airspace_display(); });
+    AirspaceDisplay display;
+    quietly([&] { display.load(); });
     // A flat terrain window of 3 x 3 cells around the point (at x = y = 1000 km in the frame).
     float x = 0.0f, y = 0.0f;
     latlontoxy(float(lat), float(lon), x, y);

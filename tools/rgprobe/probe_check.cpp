@@ -48,17 +48,14 @@ std::string hms(float t) {
 
 void lz_hook(bool qrcmp, const GlideParams& glide) { get_lz(qrcmp, glide); }
 
-// Batch runs have no map window: the airspace is read here when the check asks for it.
-struct ProbeHooks : MapHooks {
-    AsDisplayArrays as;
-    void load_airspace() override {
-        if (!as.allocate()) {
-            as0003.qcheckas = false;
-            return;
-        }
-        if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts) != 1) as0003.qcheckas = false;
+// No map window: the airspace is read here, before the check, when it is checked.
+void read_probe_airspace(AsDisplayArrays& as) {
+    if (!as.allocate()) {
+        as0003.qcheckas = false;
+        return;
     }
-};
+    if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts).result != 1) as0003.qcheckas = false;
+}
 
 bool load_igc(const std::string& file) {
     std::error_code ec;
@@ -118,20 +115,23 @@ int probe_check(const ProbeArgs& a) {
     as000c.aspfile = airspace;
     as0003.qcheckas = !airspace.empty();
 
-    ProbeHooks hooks;
+    MapHooks hooks;
     ScopedMapHooks scope(&hooks);
     set_get_lz_hook(lz_hook);
-    int32_t res = 0;
+    AsDisplayArrays as;
+    CheckResult res;
     float rxm = 0, rym = 0;
     bool loaded = false;
     quietly([&] {
         if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1])) return;
-        GlideParams glide;
-        if (geogra(glide) != 1) return;
+        CheckInputs in;
+        in.time_line = igc_time_line_warning();
+        if (geogra(in.glide) != 1) return;
         loaded = true;
+        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
         int32_t ntrj = 0, ndeg = 0;
         float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
-        res = check_local(0, glide, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+        res = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
@@ -141,9 +141,9 @@ int probe_check(const ProbeArgs& a) {
     out("fixes", int64_t(loca02.ntot));
     out("fields", int64_t(lz0000.nb_lnd));
     out("fcalc", double(loca00.fcalc));
-    out("result", int64_t(res));
-    if (res != 1) return 1;
-    const CheckOutcome& o = last_check_outcome();
+    out("result", int64_t(res.result));
+    if (res.result != 1) return 1;
+    const CheckOutcome& o = res.outcome;
     const auto& p = rangeguard_mod.ppsec;
     out("release", int64_t(o.n_rel));
     out("release_time", hms(p(0, o.n_rel)));
