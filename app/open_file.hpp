@@ -40,6 +40,9 @@ struct LoadResult {
     // What the pilot must know of the flight read, its answer being whole: the IGC reader's word on the
     // fixes' times.
     std::vector<std::string> warnings;
+    // What the answer lacks, the flight being checked all the same (its report line is written, but
+    // the run tells it and ends with the status of an answer that is not whole).
+    std::vector<std::string> lacking;
     // What the load handed the check: the glide parameters of the terrain load, the airspace read and
     // the IGC reader's word for the summary (a re-computation of the flight starts from it).
     CheckInputs check;

@@ -97,7 +97,9 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
                    report.why();
     }
     if (r.status == LoadStatus::checked) {
-        f.lacking = flight_warnings(r.outcome);
+        f.lacking = r.lacking;
+        const std::vector<std::string> from_check = flight_warnings(r.outcome);
+        f.lacking.insert(f.lacking.end(), from_check.begin(), from_check.end());
         for (const std::string& w : f.lacking)
             log_message_f("{W}" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) + " (" +
                           slash_safe(name) + (fr ? ") : " : "): ") + slash_safe(w));
