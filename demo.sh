@@ -50,7 +50,7 @@ echo "exit status $status: $meaning (console output in demo/batch/console.txt)"
 
 echo
 echo "== The run's log (demo/batch/Rangeguard.log), from the report on"
-sed -n '/^Report: /,$p' "$demo/batch/Rangeguard.log" | grep -v '^+-+-'
+sed -n '/^Report: /,$p' "$demo/batch/Rangeguard.log" | grep -v -e '^+-+-' -e '^| '
 
 echo
 echo "== The report ($(basename "$report"))"

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "app/startup.hpp"
 
@@ -10,6 +11,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 int main(int argc, char** argv) {
     try {
         return rangeguard_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The memory ran out where no routine could go on without it: the status of a memory failure.
+        std::fprintf(stderr, "Rangeguard: error: the memory ran out\n");
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rangeguard: internal error: %s\n", e.what());
     } catch (...) {

@@ -12,15 +12,24 @@ inline constexpr int kBatchDone = 0;               // every flight checked and i
 inline constexpr int kBatchFlightsNotChecked = 1;  // the report is whole; some flights were not checked, or
                                                    // a checked flight's answer is not whole (its airspace
                                                    // not checked, an output not written)
+inline constexpr int kBatchOutOfMemory = 3;        // the memory ran out: the run stopped, the flights left
+                                                   // named in the trailer
 inline constexpr int kBatchReportNotWritten = 4;   // the report could not be opened or written whole, or
-                                                   // its name could not be asked (nobody to ask)
+                                                   // its name could not be asked (nobody to ask, or the
+                                                   // dialog script has no answer for it)
 
 // Runs the batch over the file arguments (none: the flights picked in a multiple-selection dialog,
 // asked for once more after a cancel). Each flight that is not checked is named with its reason in a
 // trailer line of the report ("Not checked :"), in the log and on standard error, and so is what a
 // checked flight's answer lacks ("Warning :"); a report that cannot be written is named with the
-// reason in an error. A report name that is one of the flights is refused and asked again; without
-// any way to ask for the report's name nothing is checked. Returns the run's exit status.
+// reason in an error. A report name that is one of the files the run reads (the flights, the
+// settings file `settings_file`, the landing-field, airspace and terrain files) or writes (the
+// flights' summaries and GeoJSON files, the log) is refused and asked again; without any way to ask
+// for the report's name nothing is checked. Standard output gets one line per flight: its number of
+// the total, its name and its verdict or why it was not checked (the trace goes to the log).
+// Returns the run's exit status.
+int rg_batch(const std::vector<std::string>& files, const std::string& settings_file);
+// The same without a settings file to keep apart from the report.
 int rg_batch(const std::vector<std::string>& files);
 
 // The proposed report name for a run started at the given local date and time.

@@ -16,6 +16,7 @@
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/map_window.hpp"
+#include "settings/settings_paths.hpp"
 #include "settings/setup_files.hpp"
 #include "shared/shared_state.hpp"
 #include "terrain/geogra.hpp"
@@ -126,7 +127,7 @@ int rangeguard_run(const CommandLine& cl) {
     if (rguard02.qbatch) {
         // Foreign IGC files of a batch find their terrain in the catalogue as they do interactively.
         get_trn_list();
-        return rg_batch(cl.files);
+        return rg_batch(cl.files, settings_file_path(cl.ini_file));
     }
 
     get_trn_list();

@@ -11,6 +11,7 @@
 
 #include "app/run_selection.hpp"
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -120,6 +121,7 @@ void set_startup_values() {
     verdbg00.qdbg_l = false;
     verdbg00.qdbg_l_0 = false;
     verdbg00.qdbg_l_1 = false;
+    verdbg00.qtrace_log = false;
     loca00.fmax0 = 40.0f;
     loca00.fmax = 0.0f;
     loca00.vfmax = 25.0f;
@@ -171,14 +173,17 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     // 1. The program folder.
     rguard02.qbatch = false;
     get_inst_path(cmndta000.app_path);
-    console_free("Program folder: " + cmndta000.app_path);
+    // The trace of steps 1 and 2 is written once the command line has told where the trace goes
+    // (a batch run's goes to its log).
+    const std::string folder_line = "Program folder: " + cmndta000.app_path;
     // Anything logged before the run's log is started goes where the logs of this copy go.
     set_log_file_name(state_file("Logfile.txt"));
 
     // 2. and 3. Start-up values, language, program name.
     set_startup_values();
-    console_free("Relief shading " + std::to_string(relsh001.relsh_smin) + " " + std::to_string(relsh001.relsh_smax) +
-                 " " + std::to_string(relsh001.relsh_cntr) + " " + std::to_string(relsh001.relsh_swnd));
+    const std::string relief_line = "Relief shading " + std::to_string(relsh001.relsh_smin) + " " +
+                                    std::to_string(relsh001.relsh_smax) + " " + std::to_string(relsh001.relsh_cntr) +
+                                    " " + std::to_string(relsh001.relsh_swnd);
     cmndta000.app_name = "Rangeguard";
     loca_c.msg_tit = "Rangeguard";
 
@@ -191,11 +196,15 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     // the usage and leaves the previous run's log as it was.
     cl = read_command_line(argc, argv);
     if (cl.end_program) return false;
+    // A batch run's standard output is for its progress lines; its trace goes to its log.
+    verdbg00.qtrace_log = rguard02.qbatch;
 
     // 6. The log, started afresh in the current folder (an installed program: in its state folder).
     log_message_f("CREATE " + state_file("Rangeguard.log"));
     log_message_f("Rangeguard - Version " + version);
     console_line("Rangeguard - Version " + version);
+    console_free(folder_line);
+    console_free(relief_line);
 
     // 8. The console (nothing to hide on this platform; the steps are logged).
     const std::string arg0 = argc > 0 && argv[0] ? argv[0] : "";
@@ -298,6 +307,9 @@ int rangeguard_main(int argc, const char* const* argv) {
     // its whole lines and says what was not written, and the flights are checked all the same.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    // A run ended from outside (SIGTERM, SIGINT, SIGHUP) ends on this thread, never in the middle of
+    // writing a file: no temporary file stays beside the flights.
+    install_termination_handlers();
     int status = 0;
     if (answered_before_start(argc, argv, status)) return status;
     CommandLine cl;

@@ -61,13 +61,46 @@ std::string int_text(float v) {
     return b;
 }
 
-std::string summary_name(const std::string& infile) {
-    const std::size_t dot = infile.rfind('.');
-    std::string base = dot == std::string::npos ? std::string() : infile.substr(0, dot);
-    std::string name = base + "_SUMMARY.txt";
+// The four spellings of a flight file's extension, in the byte order that decides which of two
+// flights of one stem keeps the plain output names.
+constexpr const char* kFlightExtensions[] = {"FTR", "IGC", "ftr", "igc"};
+
+}  // namespace
+
+OutputNames output_names(const std::string& flight) {
+    OutputNames n;
+    const std::size_t slash = flight.rfind('/');
+    const std::size_t dot = flight.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        n.base = flight;
+        return n;
+    }
+    n.base = flight.substr(0, dot);
+    const std::string ext = flight.substr(dot + 1);
+    struct stat self {};
+    if (::stat(flight.c_str(), &self) != 0) return n;
+    for (const char* other : kFlightExtensions) {
+        if (ext.compare(other) <= 0) break;  // only a flight whose extension comes first takes the name
+        const std::string sibling = n.base + "." + other;
+        struct stat st {};
+        if (::stat(sibling.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_dev == self.st_dev && st.st_ino == self.st_ino) continue;  // the same file (a folder blind to case)
+        n.sibling = sibling;
+        n.base = flight;
+        return n;
+    }
+    return n;
+}
+
+std::string summary_file_name(const std::string& flight) {
+    std::string name = output_names(flight).base + "_SUMMARY.txt";
     if (name.size() > 200) name.resize(200);
     return name;
 }
+
+std::string geojson_file_name(const std::string& flight) { return output_names(flight).base + ".geojson"; }
+
+namespace {
 
 // Writes a text file whole in UTF-8 (write_output_file).
 bool write_text_file(const std::string& name, const std::string& text, std::string* failure = nullptr) {
@@ -137,7 +170,7 @@ std::string end_of_check_message(const CheckOutcome& o) {
 void SummaryFile::open(const std::string& infile, const GlideParams& glide, const std::string& time_line) {
     const bool fr = cmndta001.qfr;
     open_ = true;
-    name_ = summary_name(infile);
+    name_ = summary_file_name(infile);
     text_.clear();
     rg_check::trace("SUMMARY FILE", name_);
     text_ += at_column(fr ? "Finesse de travail :" : "Working glide ratio :", 30, fmt_f(glide.fcalc, 5, 1)) + "\n";
@@ -234,31 +267,46 @@ ReportFile::~ReportFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int ReportFile::open(const std::string& path, std::string& why) {
+int ReportFile::hold(const std::string& path, std::string& why) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_ = path;
     size_ = 0;
     lines_ = 0;
     failed_ = false;
+    made_ = false;
     why_.clear();
     auto fail = [&](int err, std::string text) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        if (made_) ::unlink(path.c_str());
+        made_ = false;
         why = std::move(text);
         return err;
     };
     // Opened without waiting (a FIFO or a device never blocks the run) and without emptying it: a
-    // report that another run is writing stays whole.
+    // report that another run is writing stays whole. A symbolic link in its place is never written
+    // through: it is replaced by the report, its target left as it is.
     struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    if (existed && S_ISLNK(before.st_mode)) {
+        if (::unlink(path.c_str()) != 0) {
+            const int err = errno;
+            return fail(err, std::strerror(err));
+        }
+    } else if (existed && !S_ISREG(before.st_mode)) {
         return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL,
                     S_ISDIR(before.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    }
+    const int excl = existed && !S_ISLNK(before.st_mode) ? 0 : O_EXCL;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | excl | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         const int err = errno;
-        return fail(err, std::strerror(err));
+        // A link planted again between the two steps, or a file made meanwhile: refused.
+        return fail(err, err == ELOOP || err == EEXIST ? std::string("the file changed while it was opened")
+                                                       : std::string(std::strerror(err)));
     }
+    made_ = excl != 0;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int err = errno;
@@ -271,12 +319,40 @@ int ReportFile::open(const std::string& path, std::string& why) {
         return fail(err, std::strerror(err));
     }
     const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd_, 0) != 0 ||
-        ::lseek(fd_, 0, SEEK_SET) != 0) {
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int err = errno;
         return fail(err, std::strerror(err));
     }
     return 0;
+}
+
+int ReportFile::start(std::string& why) {
+    if (fd_ < 0) {
+        why = std::strerror(EBADF);
+        return EBADF;
+    }
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        why = std::strerror(err);
+        return err;
+    }
+    made_ = false;
+    return 0;
+}
+
+int ReportFile::open(const std::string& path, std::string& why) {
+    const int err = hold(path, why);
+    return err != 0 ? err : start(why);
+}
+
+void ReportFile::release() {
+    if (fd_ < 0) return;
+    if (made_) ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    made_ = false;
 }
 
 bool ReportFile::write_line(std::string_view line) {

@@ -49,12 +49,27 @@ void report_dim(int32_t n1, int32_t n2);
 // at most 256 characters).
 std::string end_of_check_message(const CheckOutcome& o);
 
+// The names a flight's outputs start with. Normally the flight file's name without its extension
+// (X.igc: X_SUMMARY.txt, X.geojson). When another flight file of the same folder has that name with
+// another extension (X.ftr beside X.igc, Y.IGC beside Y.igc), only the one whose extension comes
+// first in byte order ("FTR", "IGC", "ftr", "igc") keeps it; the others' outputs start with their
+// whole file name (X.igc_SUMMARY.txt, X.igc.geojson), so that no flight's outputs replace another's.
+struct OutputNames {
+    std::string base;     // what the names start with
+    std::string sibling;  // the flight file that keeps the plain names ("": base is the plain one)
+};
+OutputNames output_names(const std::string& flight);
+// The summary file of the flight file `flight`: its output base, then "_SUMMARY.txt" (at most 200
+// bytes).
+std::string summary_file_name(const std::string& flight);
+// The GeoJSON file of the flight file `flight`: its output base, then ".geojson".
+std::string geojson_file_name(const std::string& flight);
+
 // The summary file of one check (with rguard00.qwrsum), built in memory and written whole, in UTF-8,
 // when the check ends, through the safe writer, so a failed write leaves the previous file as it was.
 class SummaryFile {
 public:
-    // Starts the summary of the flight file `infile` (written as its name up to the last ".", then
-    // "_SUMMARY.txt") with its header: the working glide ratio and the two margins of `glide`, and the
+    // Starts the summary of the flight file `infile` (summary_file_name) with its header: the working glide ratio and the two margins of `glide`, and the
     // IGC reader's word on the fixes' times when there is one.
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
@@ -98,10 +113,18 @@ public:
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
     ~ReportFile();
-    // Opens path for writing: a regular file (made when missing) that no other run holds, emptied.
-    // Returns 0, or an errno value with its reason in words in why (EWOULDBLOCK: another run is
-    // writing it; EINVAL: not a regular file).
+    // Opens path for writing: a regular file (made when missing) that no other run holds, emptied
+    // (hold, then start). Returns 0, or an errno value with its reason in words in why (EWOULDBLOCK:
+    // another run is writing it; EINVAL: not a regular file).
     int open(const std::string& path, std::string& why);
+    // The first half of open: the file made or opened and locked, but not emptied yet, so that the run
+    // may still refuse it (it is one of its flights) without having destroyed it. A symbolic link at
+    // path is replaced by a new file, never written through.
+    int hold(const std::string& path, std::string& why);
+    // The second half: the held file emptied; the report begins. 0, or an errno value (then closed).
+    int start(std::string& why);
+    // Lets a held file go without writing into it; a file the hold made is removed again.
+    void release();
     // Appends the line and a line feed. False when it was not written (then or at an earlier line).
     bool write_line(std::string_view line);
     // Puts the report on the disk and closes it. False when that or an earlier write failed.
@@ -113,6 +136,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool made_ = false;  // made by hold (removed again by release)
     long long size_ = 0;
     int lines_ = 0;
     bool failed_ = false;
@@ -135,7 +159,8 @@ bool write_geojson(const std::string& fnam, const std::string& tnam, const FArra
                    const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
                    const FArray<std::string, 1>& deg_nam, std::string* why = nullptr);
 // The GeoJSON file's name: the debug-file name (rguard01.dbgfile) up to its last "_LOCAL", then
-// ".geojson"; without a debug-file name, the flight file's name without its extension.
+// ".geojson"; without a debug-file name, or when the debug-file name is the flight file's (loca_c.infile)
+// without its extension, the flight's geojson_file_name.
 std::string geojson_name();
 // Display copies for the map window (interactive runs).
 // Track rows, 7 values each (time, x, y, altitude, ground, minus the check value, airspace code),

@@ -65,14 +65,18 @@ struct Writer {
 }  // namespace
 
 std::string geojson_name() {
+    const std::string in = trimmed(loca_c.infile);
     const std::string dbg = trimmed(rguard01.dbgfile);
     const std::size_t p = dbg.rfind("_LOCAL");
-    if (!dbg.empty() && p != std::string::npos) return dbg.substr(0, p) + ".geojson";
-    const std::string in = trimmed(loca_c.infile);
-    const std::size_t slash = in.rfind('/');
-    const std::size_t dot = in.rfind('.');
-    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot) : in;
-    return base + ".geojson";
+    if (!dbg.empty() && p != std::string::npos) {
+        const std::string base = dbg.substr(0, p);
+        const std::size_t slash = in.rfind('/');
+        const std::size_t dot = in.rfind('.');
+        const bool flights_own = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                                 in.compare(0, dot, base) == 0 && base.size() == dot;
+        if (!flights_own) return base + ".geojson";
+    }
+    return geojson_file_name(in);
 }
 
 bool write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,

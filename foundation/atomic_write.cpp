@@ -7,7 +7,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -82,7 +85,66 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The signals that end a run from outside.
+sigset_t termination_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// Holds the termination signals back in this thread for its lifetime; a signal that came meanwhile
+// takes effect when it ends.
+class TerminationDeferred {
+public:
+    TerminationDeferred() {
+        const sigset_t set = termination_signals();
+        held_ = ::pthread_sigmask(SIG_BLOCK, &set, &before_) == 0;
+    }
+    ~TerminationDeferred() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    TerminationDeferred(const TerminationDeferred&) = delete;
+    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+
+private:
+    sigset_t before_{};
+    bool held_ = false;
+};
+
+// On the main thread (whose thread id is the process id): the signal's usual effect, once this
+// handler returns. On any other thread: handed on to the main thread, which may be holding it back.
+extern "C" void on_termination_signal(int sig) {
+    const int saved = errno;
+    const pid_t pid = ::getpid();
+    if (static_cast<pid_t>(::syscall(SYS_gettid)) != pid) {
+        ::syscall(SYS_tgkill, pid, pid, sig);
+    } else {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        ::syscall(SYS_tgkill, pid, pid, sig);
+    }
+    errno = saved;
+}
+
 }  // namespace
+
+void install_termination_handlers() {
+    struct sigaction sa {};
+    sa.sa_handler = on_termination_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
 
 int write_file_atomic(const std::string& path_in, std::string_view bytes, std::string& why, LinkPolicy links) {
     why.clear();
@@ -125,6 +187,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     const std::size_t s = path.find_last_of('/');
     const std::string name = s == std::string::npos ? path : path.substr(s + 1);
     std::string tmpl = dir + "/." + name + ".XXXXXX";
+    const TerminationDeferred deferred;  // until the temporary file is renamed or removed
     std::vector<char> tmp(tmpl.begin(), tmpl.end());
     tmp.push_back('\0');
     const int fd = ::mkstemp(tmp.data());

@@ -21,8 +21,17 @@ enum class LinkPolicy {
 //  - A read-only target (no write permission bit, or not writable by this process) is refused and
 //    left untouched; so is a target that is not a regular file (a folder, a device, a FIFO).
 //  - The temporary file is made with mkstemp beside the target, written fully, flushed with fsync,
-//    and removed again when anything fails.
+//    and removed again when anything fails. While it exists, the termination signals (SIGTERM,
+//    SIGINT, SIGHUP) wait in the writing thread: a run ended from outside leaves no temporary file
+//    behind, the signal taking effect as soon as the file is in place (see install_termination_handlers).
 // Returns 0 when written; otherwise an errno value (EACCES for a read-only target) and `why` holds a
 // short English reason for the log. Never throws; the caller shows its own error message.
 int write_file_atomic(const std::string& path, std::string_view bytes, std::string& why,
                       LinkPolicy links = LinkPolicy::replace);
+
+// Sees that the termination signals (SIGTERM, SIGINT, SIGHUP) end the process on its main thread
+// only, with their usual effect: one that reaches another thread (a worker of the check, a library's
+// thread) is handed on to the main thread. So a signal that arrives while the main thread writes a
+// file through write_file_atomic ends the program once that file is in place, never in the middle.
+// Called once at the start of the program, on its main thread.
+void install_termination_handlers();

@@ -15,6 +15,7 @@
 
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
+#include "shared/app_records.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct HeldLog {
     std::string name;
     dev_t dev = 0;
     ino_t ino = 0;
+    std::string last;  // the last text written into it (a trace line that repeats it is not written)
 };
 HeldLog held;
 
@@ -61,6 +63,42 @@ std::FILE* open_log(const std::string& name, int flags, const char* mode) {
         errno = e;
     }
     return f;
+}
+
+// A line on standard output, as a terminal may show it.
+void stdout_line(std::string_view text, bool flush) {
+    std::string line = to_terminal_text(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (flush) std::fflush(stdout);
+}
+
+// The log's own echo on the console (never into the log, which holds the text already). Called with
+// log_mutex held, like every routine below that writes.
+void echo(std::string_view text, bool flush = true) {
+    if (console_shows_trace()) stdout_line(text, flush);
+}
+void echo_free(std::string_view text) { echo(" " + std::string(text)); }
+
+std::FILE* log_file();
+
+// A trace line: to the log in a batch run, to the console when it shows the trace.
+void trace_locked(std::string_view text, bool flush) {
+    if (verdbg00.qtrace_log) {
+        std::FILE* f = log_file();
+        std::string line = f ? to_display_utf8(text) : std::string();
+        // A text the log has just been given, shown on the console too, is in the log once.
+        if (f && trimmed(line) != held.last) {
+            for (char& c : line)
+                if (c != '\t' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) c = ' ';
+            line.insert(0, kLogTraceMark);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), f);
+            held.last.clear();
+            if (flush && std::fflush(f) != 0) close_held();
+        }
+    }
+    echo(text, flush);
 }
 
 // The current log open for appending, or null (errno set) when it cannot be opened.
@@ -127,7 +165,7 @@ void create_log(std::string_view msg, std::string* send_name) {
     } else {
         status = errno ? errno : 1;
     }
-    console_free("CREATE " + name + " " + std::to_string(status));
+    echo_free("CREATE " + name + " " + std::to_string(status));
     if (send_name) *send_name = name;
     current_name = name;
     failed_name.clear();
@@ -186,8 +224,15 @@ void append_log(std::string_view msg) {
     if (!f && failed_name != current_name) {
         int err = errno;
         failed_name = current_name;
-        console_free("*** log file " + current_name + " cannot be opened: " + std::strerror(err) +
-                     " (the log goes to the console only)");
+        const std::string text = "*** log file " + current_name + " cannot be opened: " + std::strerror(err);
+        if (console_shows_trace()) {
+            echo_free(text + " (the log goes to the console only)");
+        } else {
+            // A batch run's console shows no log: said where it is seen.
+            const std::string line = to_terminal_text("Rangeguard: warning: " + text) + "\n";
+            std::fflush(stdout);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
     }
     for (const std::string& line : lines) {
         if (f) {
@@ -195,8 +240,9 @@ void append_log(std::string_view msg) {
             const std::string text = to_display_utf8(line);
             std::fwrite(text.data(), 1, text.size(), f);
             std::fputc('\n', f);
+            if (held.f == f) held.last = trimmed(text);
         }
-        console_line(line, false);
+        echo(line, false);
     }
     // Each text is on disk and on screen as soon as it is logged.
     if (f && std::fflush(f) != 0) close_held();
@@ -205,12 +251,24 @@ void append_log(std::string_view msg) {
 
 void log_text(std::string_view msg, std::string* send_name) {
     std::lock_guard<std::mutex> lock(log_mutex);
-    console_free(">>> " + trimmed(msg));
+    echo_free(">>> " + trimmed(msg));
     if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
     else append_log(msg);
 }
 
 }  // namespace
+
+bool console_shows_trace() { return !verdbg00.qtrace_log || verdbg00.qdbg_l_0; }
+
+void trace_line(std::string_view text, bool flush) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    trace_locked(text, flush);
+}
+
+void console_echo_free(std::string_view text) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    echo_free(text);
+}
 
 void log_message_f(std::string_view msg) { log_text(msg, nullptr); }
 

@@ -2,6 +2,12 @@
 // opened again when its name changes or no longer designates the file held), and every text is
 // echoed on the console. A text beginning with "CREATE" starts a new log. The log is written in UTF-8
 // (texts in Windows Latin-1 are converted, to_display_utf8).
+//
+// The console trace (console_line, console_free) goes through here too. A batch run of the program
+// (verdbg00.qtrace_log) keeps its standard output for one progress line per flight: its trace goes to
+// the log instead, each line after "| ", and neither the trace nor the log's echo reach the console
+// unless -d or -D asked for them (verdbg00.qdbg_l_0). Every other run shows them on the console as
+// before, and its log holds no trace.
 #pragma once
 
 #include <string>
@@ -15,6 +21,18 @@ void log_message_f(std::string_view msg);
 void log_message_f(std::string& msg);
 // The window side's entry: a NUL-terminated text, at most 1024 bytes of it taken.
 void log_message(const char* string);
+
+// Whether the console shows the trace and the echo of the log (see above).
+bool console_shows_trace();
+// One line of the console trace: on standard output (as to_terminal_text) when console_shows_trace(),
+// and in a batch run in the log after "| ". flush false: a reader writing many lines flushes once when
+// it is done.
+void trace_line(std::string_view text, bool flush = true);
+// A free-format console line (one blank, then the text) that repeats what the log has just been
+// given: shown when console_shows_trace(), never written into the log a second time.
+void console_echo_free(std::string_view text);
+// The mark of a trace line in the log.
+inline constexpr std::string_view kLogTraceMark = "| ";
 
 // The current log file name ("Logfile.txt" until a CREATE names another).
 std::string log_file_name();

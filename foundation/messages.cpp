@@ -122,8 +122,8 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
     if (level == s_warning) ++cmndta001.nbwarn;
     upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
 
-    console_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
-                 std::to_string(level) + " " + text);
+    console_echo_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
+                      std::to_string(level) + " " + text);
     if (level == s_error || level == s_warning) {
         const std::string one_line = message_on_one_line(text);
         MessageJournal::hear(one_line);

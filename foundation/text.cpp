@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 
+#include "foundation/logfile.hpp"
 #include "foundation/numtext.hpp"
 
 namespace {
@@ -127,12 +128,7 @@ std::string controls_blanked(std::string_view text) {
     return out;
 }
 
-void console_line(std::string_view text, bool flush) {
-    std::string line = to_terminal_text(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    if (flush) std::fflush(stdout);
-}
+void console_line(std::string_view text, bool flush) { trace_line(text, flush); }
 
 void console_free(std::string_view text, bool flush) {
     std::string line(" ");

@@ -32,8 +32,9 @@ std::string controls_blanked(std::string_view text);
 // converted once, here, so that every file the program writes holds it in UTF-8.
 std::string utf8_name(std::string_view raw);
 
-// Writes one line on the console (standard output), shown as to_terminal_text, and flushes it
-// (unless flush is false: a reader writing many trace lines flushes once when it is done).
+// Writes one line of the console trace, shown as to_terminal_text, and flushes it (unless flush is
+// false: a reader writing many trace lines flushes once when it is done). It goes to standard output,
+// except in a batch run, whose trace goes to the log (trace_line, foundation/logfile.hpp).
 void console_line(std::string_view text, bool flush = true);
 // A free-format console line: one blank, then the text.
 void console_free(std::string_view text, bool flush = true);

@@ -30,5 +30,7 @@ struct verdbg00_t {
     bool qdbg_l_1 = false;   // verbose debug output (-D)
     bool qverb = false;
     bool qdis_wrn = false;   // no message boxes ("Disable_Warnings")
+    bool qtrace_log = false; // the console trace goes to the log (a batch run of the program: its
+                             // standard output holds one line per flight, and the trace too with -d/-D)
 };
 inline verdbg00_t verdbg00;

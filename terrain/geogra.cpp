@@ -90,10 +90,12 @@ void call_get_lz(const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
 }
 
-// Running out of memory for a grid ends the program.
+// Running out of memory for a grid ends the program; a batch run is given it back as std::bad_alloc,
+// so that it names the flights it could not check before it ends.
 [[noreturn]] void memory_failure(const char* what) {
     log_message_f(what);
     error_message_rgd(1, cmndta001.qfr ? "Problème d'allocation mémoire" : "Memory allocation problem");
+    if (rguard02.qbatch) throw std::bad_alloc();
     std::exit(3);
 }
 
@@ -354,7 +356,7 @@ struct Progress {
         last = p / 5;
         if (to_window) {
             prg_bar(p);
-        } else {
+        } else if (console_shows_trace()) {
             std::printf("Topographie : %3d%%\r", p);
             std::fflush(stdout);
         }
@@ -481,7 +483,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
                     for (int32_t u = 0; u < kTile; ++u) tile[v * kTile + u] = rs.at(row, xk[u]);
                 }
             });
-            if (!to_window) std::printf("\n");
+            if (!to_window && console_shows_trace()) std::printf("\n");
             for (std::size_t m = 0; m < missing.size(); ++m) c.tiles[std::size_t(missing[m])] = std::move(fresh[m]);
         } else {
             console_free("Grid kept in memory, 90 m cells too");
@@ -508,7 +510,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
             float* out = z + std::size_t(j) * ni;
             for (std::size_t i = 0; i < ni; ++i) out[i] = rs.at(row, xk[i]);
         });
-        if (!to_window) std::printf("\n");
+        if (!to_window && console_shows_trace()) std::printf("\n");
     }
     const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
     const double ncell = double(t.ni_00) * double(t.nj_00);

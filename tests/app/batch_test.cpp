@@ -2,6 +2,9 @@
 // fake Wine prefix, dialogs answered by a script, and what the run leaves behind (report, log, dialog
 // log, exit status).
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -105,9 +108,19 @@ TEST_F(Batch, DemoFlightsGiveHeaderAndTrailer) {
     ASSERT_NE(p2, std::string::npos);
     EXPECT_LT(p1, p2);
     EXPECT_EQ(rg_test::count_of(text, "Terrain " + trn().string() + " (1536 x 1536 cells), map image "), 2) << text;
-    EXPECT_NE(out.find(std::string(45, '*') + "\n1 " + files_.track.string() + "\n" + std::string(45, '*')),
-              std::string::npos);
-    EXPECT_NE(out.find("\n2 " + files_.igc.string() + "\n"), std::string::npos);
+    const std::string stars = "| " + std::string(45, '*') + "\n";
+    EXPECT_NE(text.find(stars + "| 1 " + files_.track.string() + "\n" + stars), std::string::npos) << text;
+    EXPECT_NE(text.find("\n| 2 " + files_.igc.string() + "\n"), std::string::npos);
+    // The console: one line per flight, its number of the total, its name and its verdict; the trace
+    // is in the log.
+    const auto console = rg_test::lines_of(out);
+    ASSERT_EQ(console.size(), 2u) << out;
+    EXPECT_EQ(console[0].rfind("1/2 " + files_.track.string() + ": ", 0), 0u) << out;
+    EXPECT_EQ(console[1].rfind("2/2 " + files_.igc.string() + ": ", 0), 0u) << out;
+    if (flight_check_available()) {
+        EXPECT_NE(console[0].find("0:00:00 outside gliding range"), std::string::npos) << out;
+        EXPECT_NE(console[1].find("0:16:40 outside gliding range"), std::string::npos) << out;
+    }
     // The track's own fixes (one per second) and the IGC's (one every 4 s) reached the terrain stage.
     EXPECT_NE(text.find(std::to_string(rg_demo::flight_in_range().size()) + " fixes, duration "), std::string::npos);
     EXPECT_NE(text.find(std::to_string((rg_demo::flight_behind_ridge().back().t / 4) + 1) + " fixes, duration "),
@@ -294,7 +307,7 @@ TEST_F(Batch, MissingAirportFileFailsTheFlight) {
     fs::remove(files_.landscape_dir / "RGDemo.apt");
     std::string out;
     ASSERT_EQ(run(demo_args({files_.track.string()}), save_report(), &out), 1);
-    EXPECT_NE(out.find("aptfile cannot be found"), std::string::npos) << out;
+    EXPECT_NE(log().find("aptfile cannot be found"), std::string::npos) << log();  // the trace
     EXPECT_NE(log().find("Airport file cannot be found: the flight is not loaded"), std::string::npos) << log();
     EXPECT_EQ(log().find("Terrain " + trn().string()), std::string::npos);  // no terrain handed over
 }
@@ -425,6 +438,40 @@ TEST_F(Batch, TwoRunsNeverWriteIntoOneReport) {
         EXPECT_TRUE(s1 == 0 || s2 == 0) << e1 << e2;
         EXPECT_EQ(rg_test::read_file(report()), whole);
     }
+}
+
+// Runs ended from outside (SIGTERM, SIGINT, SIGHUP) at any moment leave no temporary file beside the
+// flights or the report: each output is in place whole, or not written.
+TEST_F(Batch, RunsEndedFromOutsideLeaveNoTemporaryFile) {
+    std::vector<std::string> argv{(prog() / "rangeguard").string(), "-B", "-geojson", "-I", files_.settings.string()};
+    for (int i = 0; i < 3; ++i) argv.insert(argv.end(), {files_.track.string(), files_.igc.string()});
+    rg_test::write_file(script(), save_report());
+    // How long a whole run takes here: the moments are drawn across it.
+    const auto t0 = std::chrono::steady_clock::now();
+    Child whole = start(argv);
+    ASSERT_EQ(finish(whole, nullptr, nullptr), 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    std::mt19937 draw(20260615);
+    std::uniform_int_distribution<long long> moment(0, span.count());
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    const auto hidden = [](const fs::path& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().front() == '.') found.push_back(e.path().string());
+        return found;
+    };
+    int ended = 0;
+    for (int round = 0; round < 30; ++round) {
+        Child r = start(argv);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(draw)));
+        ::kill(r.pid, signals[round % 3]);
+        const int status = finish(r, nullptr, nullptr);
+        if (status != 0) ++ended;
+        for (const fs::path& folder : {files_.igc.parent_path(), files_.track.parent_path(), work()})
+            EXPECT_EQ(hidden(folder), std::vector<std::string>{}) << "round " << round << ", status " << status;
+    }
+    // Most runs were ended by their signal, not finished.
+    EXPECT_GT(ended, 10);
 }
 
 // What other tools read: the report in pandas (numeric heights and seconds, "=NA()" a missing value),

@@ -75,7 +75,7 @@ TEST_F(CommandLineRun, WhatTheCommandLineSaysIsWhatTheRunDoes) {
          "-f:20,5 : the working glide ratio must be a number above 5 (-f:GR): the decimal point is written '.'\n", "",
          0},
         {"flight named like an option after --", {"-B", "-I", files_.settings.string(), "--", "-x.igc"}, save_report(), 0,
-         "\n1 -x.igc\n", "\nRL,'-x.igc,", 2},
+         "1/1 -x.igc: ", "\nRL,'-x.igc,", 2},
         {"water colour that is not RRGGBB", {"-B", "-map:12345Z", files_.igc.string()}, save_report(), kUsageStatus,
          "-map:12345Z : the water colour must be six hexadecimal digits (-map:RRGGBB)\n", "", 0},
         {"terrain generation without a grid", {"-trn", "-I", files_.settings.string()}, "cancel\ncancel\ncancel\n", 0,
@@ -112,7 +112,7 @@ TEST_F(CommandLineRun, ClosedStandardDescriptorsKeepTheConsoleOutOfTheFiles) {
     const std::string report_text = rg_test::read_file(report());
     const std::size_t log_lines = rg_test::lines_of(log()).size();
     ASSERT_GT(rg_test::lines_of(report_text).size(), 3u);
-    ASSERT_NE(out.find(" Program folder: "), std::string::npos) << out;  // a console line
+    ASSERT_NE(out.find("1/1 " + files_.igc.string() + ": "), std::string::npos) << out;  // a console line
 
     const struct Row {
         const char* what;
@@ -132,7 +132,7 @@ TEST_F(CommandLineRun, ClosedStandardDescriptorsKeepTheConsoleOutOfTheFiles) {
         EXPECT_EQ(rg_test::read_file(report()), report_text);
         if (r.log_possible) {
             const std::string text = log();
-            EXPECT_EQ(text.find("Program folder: "), std::string::npos) << text;
+            EXPECT_EQ(text.find("\n1/1 "), std::string::npos) << text;
             EXPECT_EQ(rg_test::lines_of(text).size(), log_lines) << text;
         }
     }

@@ -209,6 +209,40 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
     const std::string area = degrees(la1, 'N') + " - " + degrees(la2, 'N') + ", " + degrees(lo1, 'E') + " - " +
                              degrees(lo2, 'E');
 
+    // The report named as `file` (made by `make` in a folder of the row's own, with the run's
+    // arguments), then as report(): the first refused with `words`, `file` left as it was or never made
+    // by the report.
+    const auto report_clash_row = [&](const std::string& what, const std::string& words,
+                                      std::function<std::pair<fs::path, std::vector<std::string>>(const fs::path&)> make) {
+        auto named = std::make_shared<fs::path>();
+        auto before = std::make_shared<std::string>();
+        const std::string dir_name = "clash_" + std::to_string(std::hash<std::string>{}(what) % 100000);
+        return Row{"report named as " + what,
+                   [=, this] {
+                       auto [file, args] = make(row_dir(dir_name));
+                       *named = file;
+                       *before = fs::exists(file) ? rg_test::read_file(file) : std::string();
+                       return Launch{args, "save " + file.string() + "\n" + save_report()};
+                   },
+                   0,
+                   {},
+                   {words},
+                   true,
+                   [=, this](const Outcome&) {
+                       EXPECT_NE(dialogs().find("The report " + named->string() + " " + words), std::string::npos)
+                           << dialogs();
+                       EXPECT_EQ(data_lines().size(), 1u);
+                       // Not the report: the input as it was (its first line at least, a settings
+                       // file being brought up to date), or the output the run wrote there.
+                       ASSERT_TRUE(fs::is_regular_file(*named));
+                       const std::string now = rg_test::read_file(*named);
+                       EXPECT_FALSE(now.empty());
+                       EXPECT_NE(now.rfind("CN,", 0), 0u) << now;
+                       if (!before->empty()) {
+                           EXPECT_NE(now.find(rg_test::lines_of(*before).front()), std::string::npos) << now;
+                       }
+                   }};
+    };
     std::vector<Row> rows = {
         // 1. An airspace file that cannot be read: the flight's airspace is not checked, and said.
         airspace_row("missing", [&] { return dir_.path() / "missing.txt"; }, "No such file or directory"),
@@ -488,6 +522,124 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                        std::string::npos)
                  << dialogs();
              EXPECT_EQ(data_lines().size(), 1u);
+         }},
+        // 13. The report named as a file the run reads, or one it will write: refused before anything is
+        // written into it, asked again. Each row names the file the report would have destroyed.
+        report_clash_row("the settings file", "is the settings file of the run",
+                         [&](const fs::path&) {
+                             const fs::path ini = settings_with("own.ini", {});
+                             return std::make_pair(ini, batch(ini, {igc}));
+                         }),
+        report_clash_row("the CUP file", "is a CUP file of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(files_.cup, d / "fields.cup");
+                             return std::make_pair(d / "fields.cup",
+                                                   batch(settings_with("cup_named.ini", {{"CupFile", (d / "fields.cup").string()}}),
+                                                         {igc}));
+                         }),
+        report_clash_row("the airspace file", "is the airspace file of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(files_.airspace, d / "zones.txt");
+                             return std::make_pair(d / "zones.txt",
+                                                   batch(settings_with("as_named.ini", {{"AirspaceFile", (d / "zones.txt").string()}}),
+                                                         {igc}));
+                         }),
+        report_clash_row("the summary a flight will have", "is the summary of a flight of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(igc, d / "mine.igc");
+                             return std::make_pair(d / "mine_SUMMARY.txt", batch(files_.settings, {d / "mine.igc"}));
+                         }),
+        report_clash_row("the GeoJSON file a flight will have", "is the GeoJSON file of a flight of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(igc, d / "mine.igc");
+                             return std::make_pair(d / "mine.geojson",
+                                                   batch(files_.settings, {d / "mine.igc"}, {"-geojson"}));
+                         }),
+        {"report named as a flight picked in the dialog",
+         [&] {
+             const fs::path d = row_dir("picked");
+             fs::copy_file(igc, d / "mine.igc");
+             // The report's name first, then the flights: the one picked is the file named.
+             return Launch{batch(files_.settings, {}),
+                           "save " + (d / "mine.igc").string() + "\nopen " + (d / "mine.igc").string() + "\n" +
+                               save_report()};
+         },
+         0,
+         {},
+         {"is one of the flights to check"},
+         true,
+         [&](const Outcome&) {
+             EXPECT_EQ(rg_test::read_file(dir_.path() / "rows" / "picked" / "mine.igc"), rg_test::read_file(igc))
+                 << "the flight was overwritten";
+             const auto data = data_lines();
+             ASSERT_EQ(data.size(), 1u);
+             EXPECT_EQ(data[0].rfind("RL,mine.igc,", 0), 0u) << data[0];
+         }},
+        // 14. A link planted where the report goes: replaced, its target untouched.
+        {"a link planted at the report",
+         [&] {
+             const fs::path d = row_dir("report_link");
+             rg_test::write_file(d / "victim.txt", "another member's file\n");
+             fs::create_symlink(d / "victim.txt", report());
+             return Launch{batch(files_.settings, {igc}), save_report()};
+         },
+         0,
+         {},
+         {},
+         true,
+         [&](const Outcome&) {
+             EXPECT_EQ(rg_test::read_file(dir_.path() / "rows" / "report_link" / "victim.txt"), "another member's file\n");
+             EXPECT_FALSE(fs::is_symlink(report()));
+             EXPECT_EQ(data_lines().size(), 1u);
+         }},
+        // 15. A dialog script with no line for the report: as any other question it does not answer.
+        {"an empty dialog script",
+         [&] { return Launch{batch(files_.settings, {igc}), ""}; },
+         4,
+         {},
+         {"RANGEGUARD_DIALOG_SCRIPT=" + script().string() + " has no answer for it"},
+         false,
+         [&](const Outcome& o) { EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err; }},
+        {"a dialog script of blank and comment lines",
+         [&] { return Launch{batch(files_.settings, {igc}), "\n   \n# the report\n\n"}; },
+         4,
+         {},
+         {"RANGEGUARD_DIALOG_SCRIPT=" + script().string() + " has no answer for it"},
+         false},
+        // 16. Two flights of one name but for the extension (a Condor track and its IGC export, or a
+        // name in two cases): each its own outputs, the one renamed said in the trailer, the answer
+        // whole.
+        {"two flights of one stem",
+         [&] {
+             const fs::path d = row_dir("stems");
+             fs::copy_file(ftr, d / "X.ftr");
+             fs::copy_file(igc, d / "X.igc");
+             fs::copy_file(igc, d / "Y.igc");
+             fs::copy_file(igc, d / "Y.IGC");
+             return Launch{batch(files_.settings, {d / "X.ftr", d / "X.igc", d / "Y.igc", d / "Y.IGC"}, {"-geojson"}),
+                           save_report()};
+         },
+         0,
+         {"Warning :," + dir_.path().string() + "/rows/stems/X.igc,\"outputs named after the flight's whole file name "
+                                                "(X.igc_SUMMARY.txt, X.igc.geojson), X.ftr having the same name but for "
+                                                "its extension\"\n",
+          "Warning :," + dir_.path().string() + "/rows/stems/Y.igc,\"outputs named after the flight's whole file name "
+                                                "(Y.igc_SUMMARY.txt, Y.igc.geojson), Y.IGC having the same name but for "
+                                                "its extension\"\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             const fs::path d = dir_.path() / "rows" / "stems";
+             EXPECT_EQ(data_lines().size(), 4u);
+             // Each flight's summary is its own: the track stays in range, the logger flight does not.
+             EXPECT_NE(rg_test::read_file(d / "X_SUMMARY.txt").find("0:00:00 outside gliding range"), std::string::npos)
+                 << rg_test::read_file(d / "X_SUMMARY.txt");
+             for (const char* s : {"X.igc_SUMMARY.txt", "Y_SUMMARY.txt", "Y.igc_SUMMARY.txt"})
+                 EXPECT_NE(rg_test::read_file(d / s).find("0:16:40 outside gliding range"), std::string::npos) << s;
+             for (const char* g : {"X.geojson", "X.igc.geojson", "Y.geojson", "Y.igc.geojson"})
+                 EXPECT_TRUE(fs::is_regular_file(d / g)) << g;
+             // Only the renamed ones are said.
+             EXPECT_EQ(rg_test::count_of(trailer(), "Warning :"), 2) << trailer();
          }},
         // No terrain for the flight: the message names the area its fixes span.
         {"no terrain covers the flight",

@@ -74,7 +74,9 @@ protected:
         std::string console;
         const Outcome batch = run(settings, names, &console);
         EXPECT_EQ(int(batch.lines.size()), int(names.size())) << console;
-        EXPECT_GE(rg_test::count_of(console, kept), int(names.size()) / 2) << console;
+        // The trace of a batch run is in its log.
+        const std::string trace = rg_test::read_file(work() / "Rangeguard.log");
+        EXPECT_GE(rg_test::count_of(trace, kept), int(names.size()) / 2) << trace;
         for (std::size_t k = 0; k < names.size(); ++k) {
             const Outcome one = run(settings, {names[k]});
             ASSERT_EQ(one.lines.size(), 1u) << names[k];
