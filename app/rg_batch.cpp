@@ -455,8 +455,13 @@ int rg_batch(const std::vector<std::string>& files, const std::string& settings_
     std::vector<BatchFlight> results;
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it
     // is given back so that the flights left can still be named and the report ended.
-    std::vector<char> reserve(std::size_t(1) << 20);
+    std::vector<char> reserve;
     bool out_of_memory = false;
+    try {
+        reserve.resize(std::size_t(1) << 20);
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;  // not even that room: no flight can be checked
+    }
     for (const std::string& f : flights) {
         const int counter = int(results.size()) + 1;
         if (out_of_memory || report.failed()) {

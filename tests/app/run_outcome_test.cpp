@@ -37,6 +37,7 @@ struct Launch {
     std::vector<std::string> args;
     std::string answers;                 // the dialog script
     rlim_t file_size = RLIM_INFINITY;    // a limit on the size of the files the run writes
+    rlim_t address_space = RLIM_INFINITY;  // a limit on the memory the run may map
     bool stdout_closed = false;          // standard output is a pipe that nobody reads
     bool no_dialog_script = false;       // nothing answers the dialogs (a scheduled job)
     bool unprivileged = false;           // run as a user who is not root
@@ -73,6 +74,10 @@ Outcome launch(const fs::path& exe, const Launch& r) {
         if (r.file_size != RLIM_INFINITY) {
             const rlimit rl{r.file_size, r.file_size};
             if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(251);
+        }
+        if (r.address_space != RLIM_INFINITY) {
+            const rlimit rl{r.address_space, r.address_space};
+            if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(251);
         }
         if (r.unprivileged && ::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -675,6 +680,41 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
         for (const std::string& w : row.err) EXPECT_NE(o.err.find(w), std::string::npos) << w << "\n" << o.err;
         if (row.more) row.more(o);
     }
+}
+
+// The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole
+// report whose trailer names each flight it did not check, with the reason; or it finishes every
+// flight. The limits tried span the run from its start to its whole need.
+TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
+    const std::vector<fs::path> flights = {files_.track, files_.igc, files_.track, files_.igc};
+    {
+        // A build whose sanitizers reserve terabytes of address space cannot run under any such limit.
+        Launch probe{batch(files_.settings, flights), save_report()};
+        probe.address_space = rlim_t(2) << 30;
+        rg_test::write_file(script(), probe.answers);
+        if (launch(prog() / "rangeguard", probe).status != 0)
+            GTEST_SKIP() << "the program does not run under a 2 GB address-space limit (a sanitizer build)";
+    }
+    int stopped = 0;
+    for (rlim_t mb = 30; mb <= 120; mb += 5) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        std::error_code ec;
+        fs::remove(report(), ec);
+        Launch r{batch(files_.settings, flights), save_report()};
+        r.address_space = mb << 20;
+        rg_test::write_file(script(), r.answers);
+        const Outcome o = launch(prog() / "rangeguard", r);
+        if (o.status == 127 || !fs::exists(report())) continue;  // not started, or stopped before the report
+        ASSERT_TRUE(o.status == 0 || o.status == 3) << o.status << "\n" << o.err;
+        if (o.status == 0) continue;
+        ++stopped;
+        const int lost = rg_test::count_of(trailer(), "Not checked :,");
+        EXPECT_EQ(data_lines().size() + std::size_t(lost), flights.size()) << rg_test::read_file(report());
+        EXPECT_EQ(rg_test::count_of(trailer(), ",the memory ran out: the run stopped\n"), lost) << trailer();
+        EXPECT_NE(trailer().find("CUP file :,"), std::string::npos) << trailer();
+        EXPECT_NE(o.err.find("not checked: "), std::string::npos) << o.err;
+    }
+    EXPECT_GT(stopped, 0);
 }
 
 // The usage's first lines show every option the command line takes.
