@@ -61,6 +61,21 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+// rangeguard on the demo (the flight given, none when empty) driven by `events`, its boxes answered
+// by `answers`: a run that started, ended by itself with status 0 and never fell out of step with
+// its answers. The boxes it showed come back in `boxes`.
+rg_test::WindowProgramRun run_demo(const fs::path& folder, const rg_demo::DemoFiles& demo, const fs::path& flight,
+                                   const std::string& events, const std::string& answers, std::string& boxes) {
+    rg_test::WindowProgramRun run = rg_test::run_window_program(
+        rg_test::rangeguard_exe(), rg_test::demo_program(folder, demo, flight), events, answers);
+    boxes = joined(run.dialogs);
+    EXPECT_TRUE(run.result.started) << run.result.error;
+    EXPECT_FALSE(run.result.timed_out) << boxes;
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
+    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+    return run;
+}
+
 TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
@@ -85,13 +100,9 @@ TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
         "close\n";
     // Four choosers cancelled, then the stop question: OK.
     const std::string answers = "cancel\ncancel\ncancel\ncancel\nbutton 1\n";
-    const rg_test::WindowProgramRun run = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), rg_test::demo_program(dir.path() / "run", demo, demo.igc), events, answers);
-    const std::string boxes = joined(run.dialogs);
-    ASSERT_TRUE(run.result.started) << run.result.error;
-    ASSERT_FALSE(run.result.timed_out) << boxes;
-    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
-    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+    std::string boxes;
+    const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, demo.igc, events, answers, boxes);
+    ASSERT_TRUE(run.result.started && !run.result.timed_out);
 
     const kit::Image before = run.image("before.png"), after_open = run.image("after_open.png"),
                      after_setup = run.image("after_setup.png"), after_f5 = run.image("after_f5.png");
@@ -128,13 +139,9 @@ TEST(CancelKeeps, CancelledSetupAndListLoadsKeepTheResultsUntilAFileIsRead) {
         "close\n";
     // Load setup and the list cancelled, then the list read; the stop question: OK.
     const std::string answers = "cancel\ncancel\nopen " + list.string() + "\nbutton 1\n";
-    const rg_test::WindowProgramRun run = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), rg_test::demo_program(dir.path() / "run", demo, demo.igc), events, answers);
-    const std::string boxes = joined(run.dialogs);
-    ASSERT_TRUE(run.result.started) << run.result.error;
-    ASSERT_FALSE(run.result.timed_out) << boxes;
-    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
-    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+    std::string boxes;
+    const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, demo.igc, events, answers, boxes);
+    ASSERT_TRUE(run.result.started && !run.result.timed_out);
     EXPECT_EQ(count_lines(run.dialogs, "DIALOG open |"), 3) << boxes;
 
     const kit::Image before = run.image("before.png"), after_cancel = run.image("after_cancel.png"),
@@ -169,13 +176,9 @@ TEST(CancelKeeps, MapChoiceFitsTheTerrainInUse) {
         "close\n";
     const std::string answers =
         "open " + demo.igc.string() + "\nopen " + map.string() + "\nsave " + saved.string() + "\nbutton 1\n";
-    const rg_test::WindowProgramRun run = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), rg_test::demo_program(dir.path() / "run", demo), events, answers);
-    const std::string boxes = joined(run.dialogs);
-    ASSERT_TRUE(run.result.started) << run.result.error;
-    ASSERT_FALSE(run.result.timed_out) << boxes;
-    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
-    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+    std::string boxes;
+    const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, {}, events, answers, boxes);
+    ASSERT_TRUE(run.result.started && !run.result.timed_out);
     EXPECT_EQ(boxes.find("cannot be read"), std::string::npos) << boxes;
     EXPECT_EQ(boxes.find("Size of map"), std::string::npos) << boxes;
     // Before the flight: one box naming the way to choose a terrain, and no chooser.
