@@ -449,13 +449,16 @@ ProfileLayout profile_layout(const MapWindow& w,
         // What the plot draws under the text: the terrain, its clearance line, and the route as far
         // as the cross.
         std::vector<std::vector<std::array<float, 2>>> lines(3);
-        for (int i = 0; i < ground_samples(p); ++i) lines[0].push_back({p.p2gnd[std::size_t(i)][0], p.p2gnd[std::size_t(i)][1]});
+        for (int i = 0; i < ground_samples(p); ++i)
+            lines[0].push_back({p.p2gnd[std::size_t(i)][0], p.p2gnd[std::size_t(i)][1]});
         lines[1] = clearance_line(w, w.settings.SftyG, w.settings.SftyH);
-        for (int i = 0; i < route_points(p) && p.p2deg[std::size_t(i)][0] < L.contact->d; ++i) lines[2].push_back(p.p2deg[std::size_t(i)]);
+        for (int i = 0; i < route_points(p) && p.p2deg[std::size_t(i)][0] < L.contact->d; ++i)
+            lines[2].push_back(p.p2deg[std::size_t(i)]);
         lines[2].push_back({L.contact->d, L.contact->z});
         // The highest pixel of those lines between panel x xa and xb.
         auto highest = [&](float xa, float xb) {
-            const float da = v.xwDmin + xa / L.W * (v.xwDmax - v.xwDmin), db = v.xwDmin + xb / L.W * (v.xwDmax - v.xwDmin);
+            const float da = v.xwDmin + xa / L.W * (v.xwDmax - v.xwDmin),
+                        db = v.xwDmin + xb / L.W * (v.xwDmax - v.xwDmin);
             float top = -1e30f;
             for (const auto& line : lines)
                 if (const std::optional<float> z = highest_between(line, da, db)) top = std::max(top, py(*z));

@@ -293,7 +293,8 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
         SCOPED_TRACE(testing::Message() << c.id << " answered " << c.answer << " with results " << c.computed);
         answer = c.answer;
         dialogs_.answers.clear();
-        if (c.answer == 1 && (c.id == 508 || c.id == 506)) dialogs_.answers.push_back({true, c.id == 508 ? list : setup, 0});
+        if (c.answer == 1 && (c.id == 508 || c.id == 506))
+            dialogs_.answers.push_back({true, c.id == 508 ? list : setup, 0});
         w.run.PrmChng = 0;
         w.run.Computed = c.computed;
         w.store.AS_Loaded = true;

@@ -61,11 +61,16 @@ double dist(const Pt& a, const Pt& b) { return std::hypot(a.x - b.x, a.y - b.y);
 std::pair<Pt, Pt> ends(const std::vector<Pt>& pts) {
     const Pt c = centre(pts);
     double sxx = 0, syy = 0, sxy = 0;
-    for (const Pt& p : pts) sxx += (p.x - c.x) * (p.x - c.x), syy += (p.y - c.y) * (p.y - c.y), sxy += (p.x - c.x) * (p.y - c.y);
+    for (const Pt& p : pts) {
+        sxx += (p.x - c.x) * (p.x - c.x);
+        syy += (p.y - c.y) * (p.y - c.y);
+        sxy += (p.x - c.x) * (p.y - c.y);
+    }
     const double a = 0.5 * std::atan2(2 * sxy, sxx - syy);
     const double ux = std::cos(a), uy = std::sin(a);
     auto along = [&](const Pt& p) { return (p.x - c.x) * ux + (p.y - c.y) * uy; };
-    const auto [lo, hi] = std::minmax_element(pts.begin(), pts.end(), [&](const Pt& p, const Pt& q) { return along(p) < along(q); });
+    const auto [lo, hi] =
+        std::minmax_element(pts.begin(), pts.end(), [&](const Pt& p, const Pt& q) { return along(p) < along(q); });
     return {*lo, *hi};
 }
 

@@ -127,7 +127,8 @@ TEST(ProfileTexts, SpreadAboutTheirOwnPlaces) {
     for (const Case& c : cases) {
         const std::vector<float> got = mw::spread_texts(c.ys, 16, c.weights);
         ASSERT_EQ(got.size(), c.want.size());
-        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 0.5f) << i << " of case " << c.ys[0];
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.want[i], 0.5f) << i << " of case " << c.ys[0];
     }
 }
 
