@@ -64,12 +64,12 @@ void write_conf(int mode) {
     console_free(file + " " + (failed ? "T" : "F"));
 }
 
-void read_conf() {
+bool read_conf() {
     std::string file;
     int len = 0;
     const std::string title =
         cmndta000.app_name + (cmndta001.qfr ? " : Charger la configuration)" : ": Load configuration");
-    if (GetFileName(file, title, cmndta000.app_path, "*.ini", "", 0, len) == 0) return;
+    if (GetFileName(file, title, cmndta000.app_path, "*.ini", "", 0, len) == 0) return false;
     loca00.nbcup = 0;
     rguard01.listfile.clear();
     rd_local_ini(file);
@@ -79,6 +79,7 @@ void read_conf() {
         a.sel = lz0000.quse(std::clamp(a.dif, 0, 4));
     }
     if (refresh_hook()) refresh_hook()();
+    return true;
 }
 
 void set_read_conf_refresh(std::function<void()> refresh) { refresh_hook() = std::move(refresh); }

@@ -19,8 +19,9 @@ std::string setup_file_name(std::string_view chosen);
 // Loads a settings file chosen in an open dialog: the outlanding-field files and the landing-area
 // list are emptied first, so that the file's own "CupFile" and "LA_select" lines decide them; then
 // every field of the landing-zone table takes the use flag of its class. Then the refresh installed
-// with set_read_conf_refresh runs. A cancelled dialog loads nothing and refreshes nothing.
-void read_conf();
+// with set_read_conf_refresh runs. A cancelled dialog loads nothing and refreshes nothing. True when
+// a file was loaded.
+bool read_conf();
 
 // What read_conf calls after a file was loaded (the fields have their use flags by then): the map
 // window rebuilds its option vector and takes it (param_list, take_options). Nothing while none is

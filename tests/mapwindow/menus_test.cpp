@@ -226,15 +226,19 @@ TEST_F(Menus, EntriesReachTheApplicationServices) {
     s.read_and_compute = [&](mw::MapWindow&) { calls.push_back("read_and_compute"); };
     s.re_compute = [&](mw::MapWindow&, int id) { calls.push_back("re_compute " + std::to_string(id)); };
     s.new_trn = [&] { calls.push_back("new_trn"); return 1; };
-    s.new_map = [&] { calls.push_back("new_map"); return 1; };
+    s.new_map = [&](const std::string& terrain) {
+        calls.push_back("new_map " + terrain);
+        return 1;
+    };
     s.add_cup = [&] { calls.push_back("add_cup"); return 1; };
     s.change_asp = [&] { calls.push_back("change_asp"); return 1; };
     s.run_settings_program = [&] { calls.push_back("settings"); return 32; };
     struct Case {
         int id;
         const char* service;
-    } cases[] = {{101, "read_and_compute"}, {105, "re_compute 1"}, {501, "new_trn"}, {502, "new_map"},
+    } cases[] = {{101, "read_and_compute"}, {105, "re_compute 1"}, {501, "new_trn"}, {502, "new_map /maps/Alps.trn"},
                  {503, "add_cup"}, {507, "change_asp"}, {215, "settings"}};
+    w.store.TrnFile = "/maps/Alps.trn";   // the terrain of the flight shown, which the map must fit
     for (const auto& c : cases) {
         calls.clear();
         pick(c.id);
@@ -250,7 +254,8 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
     open_with_menus();
     auto& s = w.services;
     int answer = 1;  // what every file choice answers: 1 a file taken, 0 cancelled (or refused)
-    s.new_trn = s.new_map = s.add_cup = s.change_asp = [&answer] { return answer; };
+    s.new_trn = s.add_cup = s.change_asp = [&answer] { return answer; };
+    s.new_map = [&answer](const std::string&) { return answer; };
     struct Case {
         int id;
         int answer;
@@ -265,7 +270,9 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
         {503, 1, 1, 1, false},
         {503, 1, 0, 1, false},  // CUP file: always stale
         {508, 1, 0, 1, false},  // field list loaded
+        {508, 1, 1, 1, false},
         {506, 1, 0, 1, false},  // setup loaded
+        {506, 1, 1, 1, false},
         {507, 1, 0, 0, true},   // airspace file without results: not read
         // A cancelled file choice changes nothing: the results stay fresh, the airspace stays loaded.
         {501, 0, 1, 0, false},
@@ -274,10 +281,20 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
         {503, 0, 0, 0, false},
         {507, 0, 1, 0, false},
         {507, 0, 0, 0, false},
+        {508, 0, 1, 0, false},  // nothing loaded: F5 would give the same figures
+        {506, 0, 1, 0, false},
     };
+    // The list and the setup are read from files the open dialog names (cancelled: no answer).
+    rg_test::TempDir dir;
+    const std::string list = (dir / "fields.txt").string(), setup = (dir / "setup.ini").string();
+    rg_test::write_file(list, "Field North\n");
+    rg_test::write_file(setup, "Working_L/D=25\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " answered " << c.answer << " with results " << c.computed);
         answer = c.answer;
+        dialogs_.answers.clear();
+        if (c.answer == 1 && (c.id == 508 || c.id == 506))
+            dialogs_.answers.push_back({true, c.id == 508 ? list : setup, 0});
         w.run.PrmChng = 0;
         w.run.Computed = c.computed;
         w.store.AS_Loaded = true;
