@@ -137,6 +137,37 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
               std::string::npos);
 }
 
+// A question whose default is No: Return, pressed through the X server, answers No (the settings
+// editor's "Discard the changes?", the map window's "delete that point?").
+TEST(FltkDialogs, ReturnKeyAnswersNoWhenNoIsTheDefault) {
+    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    rg_test::xdo::NothingHeld nothing_held;
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
+    rg_test::TempDir dir;
+    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
+    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
+    for (const char* deflt : {"0", "1"}) {
+        SCOPED_TRACE(std::string("default ") + deflt);
+        bool pressed = false;
+        std::thread presser([&pressed] {
+            const unsigned long box = rg_test::xdo::find_window("^Rangeguard default$");
+            pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
+        });
+        ProcessRequest box;
+        box.argv = {rg_test::rgprobe_path(), "dialog", "question", "yesno", deflt, "Rangeguard default", "Discard the changes?"};
+        box.out = ProcessRequest::Stream::capture;
+        box.timeout_s = 40;
+        box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
+        const ProcessResult r = run_process(box);
+        presser.join();
+        EXPECT_TRUE(pressed);
+        ASSERT_TRUE(r.started);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, std::string(deflt) + "\n");
+    }
+}
+
 // The check behind every test that drives the X server: a key and a button held down are found by
 // their names, and let go.
 TEST(XServerInput, HeldKeyAndButtonAreFoundAndLetGo) {
