@@ -606,8 +606,10 @@ int h_as_info(Reader& r, const std::string& v) {
     console_free("AS_near_lis_dist " + num(d));
     return 0;
 }
-// Classes switched on: "ALL", or names separated by commas (a name without a comma is not read); a
-// name that is no class, or names after an empty item, are told.
+// The classes the check tests: "ALL" the fourteen named classes; a list of names separated by commas
+// exactly the named classes it lists, the others off (the selection saved from the map window's
+// legend comes back as it was). A name without a comma is not read; a name that is no class, or names
+// after an empty item, are told.
 int h_as_classes(Reader& r, const std::string& v) {
     std::string u = v;
     majusc(u);
@@ -620,6 +622,7 @@ int h_as_classes(Reader& r, const std::string& v) {
                     "ALL, ou des classes séparées par des virgules (C, pour C seule)");
         return 0;
     }
+    for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = false;
     std::string rest = u, unknown;
     for (;;) {
         std::string item;

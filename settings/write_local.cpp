@@ -240,8 +240,9 @@ const WrittenKey kWritten[] = {
              s += (s.empty() ? "" : ",") + trimmed(as000c.typ0(i));
              ++n;
          }
-         // A single class takes a comma after it: the reader reads a name without one as nothing.
-         return all ? std::string("ALL") : n == 1 ? s + "," : s;
+         // A single class takes a comma after it: the reader reads a name without one as nothing. No
+         // class at all is a list of none (",": an empty value would leave every class on).
+         return all ? std::string("ALL") : n <= 1 ? s + "," : s;
      }},
     W("Condor user folder", rguard00.qdocreg ? std::string("AUTO") : trimmed(rguard01.condor_user_path)),
     W("AirspaceFile", trimmed(!trimmed(rguard01.aspurl).empty() ? rguard01.aspurl : as000c.aspfile)),

@@ -213,7 +213,8 @@ std::string key_hint(std::string_view key, bool fr) {
     if (key == "Display_map") return "1, 2, 3";
     if (key == "Show Airspace") return fr ? "0 non, 1 oui, 2 actifs" : "0 no, 1 yes, 2 active";
     if (key == "LA_select") return fr ? "1,1,1,1,1 ou fichier de liste" : "1,1,1,1,1 or a list file";
-    if (key == "Active Airspace Classes") return fr ? "ALL ou A,B,C,..." : "ALL or A,B,C,...";
+    if (key == "Active Airspace Classes")
+        return fr ? "ALL, ou les classes contrôlées : C,D (C, pour C seule)" : "ALL, or the classes checked: C,D (C, for C alone)";
     if (key == "Window Size") return fr ? "FULL ou 1024x768" : "FULL or 1024x768";
     if (key == "Window Position") return fr ? "AUTO ou x,y" : "AUTO or x,y";
     if (key == "Condor user folder") return fr ? "AUTO ou dossier" : "AUTO or a folder";

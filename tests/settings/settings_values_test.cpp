@@ -38,6 +38,13 @@ protected:
     int nlog_ = 0;
 };
 
+// The classes 0..13 selected are exactly `on`.
+bool only_classes(const std::set<int>& on) {
+    for (int i = 0; i <= 13; ++i)
+        if (as0001.qseltyp(i) != (on.count(i) == 1)) return false;
+    return true;
+}
+
 struct ValueCase {
     const char* line;            // the settings line (line 2 of the file)
     std::function<bool()> used;  // the value the program then uses
@@ -82,6 +89,13 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"Task_line_color=Red", [] { return rguard00.coltsk == 0xFF0000; }, ""},
         {"Transition_Speed=90 KPH", [] { return std::fabs(loca00.vtrans - 25.0f) < 1e-4f; }, ""},
         {"Units=Imperial", [] { return units.nunit == 1; }, ""},
+        // A list of airspace classes selects exactly the classes it names; one name without a comma
+        // is no list and changes nothing.
+        {"Active Airspace Classes=C,D", [] { return only_classes({2, 3}); }, ""},
+        {"Active Airspace Classes=ctr,", [] { return only_classes({12}); }, ""},
+        {"Active Airspace Classes=,", [] { return only_classes({}); }, ""},
+        {"Active Airspace Classes=C", [] { return only_classes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); },
+         "used as (nothing changes) (ALL, or classes separated by commas (C, for C alone))"},
         // A direction out of 0..360 is the same direction: taken within the circle, no warning.
         {"Wind_Dir=-90",
          [] { return std::fabs(settings_wind().wnd_x - 10.0f) < 1e-4f && std::fabs(settings_wind().wnd_y) < 1e-4f; },

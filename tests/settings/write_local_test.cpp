@@ -313,8 +313,8 @@ TEST_F(WriteLocal, WrittenForms) {
     EXPECT_EQ(value("Active Airspace Classes"), "C,D");
     for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = i == 12;  // CTR alone: read back as written
     EXPECT_EQ(value("Active Airspace Classes"), "CTR,");
-    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = false;
-    EXPECT_EQ(value("Active Airspace Classes"), "");
+    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = false;  // a list of none: read back as written
+    EXPECT_EQ(value("Active Airspace Classes"), ",");
     EXPECT_EQ(value("Window Position"), "AUTO");
     EXPECT_EQ(value("Window Size"), "1024x768");
     rguard02.wsize_x = rguard02.wsize_y = -1;

@@ -107,7 +107,12 @@ TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
         {"Units", "Imperial", "", "", [] { return units.nunit == 1; }},
         {"Task_line_color", "Magenta", "", "", [] { return rguard00.coltsk == 0xFF00FF; }},
         {"Optimise", "0", "", "", [] { return !rguard00.qopt_sort; }},
-        {"Active Airspace Classes", "c,d", "", "", [] { return as0001.qseltyp(2) && as0001.qseltyp(3); }},
+        {"Active Airspace Classes", "c,d", "", "",
+         [] {
+             for (int i = 0; i <= 13; ++i)
+                 if (as0001.qseltyp(i) != (i == 2 || i == 3)) return false;
+             return true;
+         }},
         // An emptied number would leave the running program's value as it is: refused. A file name
         // may be emptied.
         {"Time_step", "", "a value is needed", "", nullptr},
