@@ -1,6 +1,6 @@
 #include "app/get_map_coord.hpp"
 
-#include <fstream>
+#include "foundation/atomic_write.hpp"
 
 #include "app/setup_exchange.hpp"
 #include "foundation/logfile.hpp"
@@ -51,10 +51,8 @@ int32_t get_map_coord() {
     box.terrain = rguard02.qgentrn ? trimmed(rguard01.new_trnfile) : std::string();
     box.delete_grid = rguard02.qdelasc;
     {
-        std::ofstream out(x.file, std::ios::binary | std::ios::trunc);
-        out << setup::format_map_area(box);
-        out.close();
-        if (!out) {
+        std::string why;
+        if (write_file_atomic(x.file, setup::format_map_area(box), why) != 0) {
             error_box(slash_safe(x.file) + (fr ? " Ecriture impossible" : " Error writing"));
             remove_setup_exchange(x);
             return 0;

@@ -125,6 +125,10 @@ struct SettingsValueCheck {
 // keeps its value", in the language of the messages.
 std::string settings_value_note(const SettingsValueCheck& c);
 
+// What a pilot is told when the transition speed (km/h) is not above the wind speed (km/h): the check
+// would then take a glide into the wind as costing no height. "" when it is above.
+std::string transition_speed_note(float vtrans_kmh, float wind_kmh, bool fr);
+
 // Applies one key and value as a line of a settings file would be applied (to the settings records,
 // in the unit system in force), and says how the value was taken (status 0 when applied or ignored,
 // non-zero when the value cannot be read). The settings editor checks the values it is about to save

@@ -391,7 +391,9 @@ bool wr_local_ini(const std::string& file) {
                 ::umask(mask);
                 ::chmod(backup.c_str(), 0666 & ~mask);
             }
-            err = write_file_atomic(backup, old, why, LinkPolicy::follow);
+            // A link planted in the backup's place (a shared settings folder) is replaced, never
+            // written through.
+            err = write_file_atomic(backup, old, why, LinkPolicy::replace);
         }
         console_free("COPY : " + target + " -> " + backup);
         console_free("COPY : " + std::to_string(err) + " " + why);

@@ -1,15 +1,18 @@
 #include "setup_programs/setup_run.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "settings/settings_file.hpp"
 #include "foundation/logfile.hpp"
@@ -47,14 +50,35 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
-SetupLog::SetupLog(const std::string& name) : name_(name), out_(name, std::ios::binary | std::ios::trunc) {}
+SetupLog::SetupLog(const std::string& name) : name_(name) {
+    // Started afresh without following a symbolic link: a link planted in its place is replaced by
+    // the new log, its target untouched.
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno == ELOOP) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) == 0)
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+}
+
+SetupLog::~SetupLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 void SetupLog::line(const std::string& text) {
-    if (out_) {
-        out_ << text << "\n";
-        out_.flush();
+    const std::string l = text + "\n";
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < l.size()) {
+        const ssize_t n = ::write(fd_, l.data() + done, l.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd_);
+            fd_ = -1;
+            break;
+        }
+        done += std::size_t(n);
     }
-    if (!out_) std::cerr << name_ << ": " << text << "\n";
+    if (fd_ < 0) std::cerr << name_ << ": " << text << "\n";
 }
 
 bool read_answers(const std::string& path, std::vector<Answer>& answers, std::string& error) {
@@ -191,12 +215,13 @@ SetResult set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) 
     const std::string old = f.value;
     f.value = value;
     std::string why = doc.problem(f, fr);
-    if (!why.empty()) {
-        f.value = old;
-        return {f.label() + "=" + value + " : " + why, ""};
-    }
-    const std::string n = doc.note(f, fr);
-    return {"", n.empty() ? n : f.label() + "=" + value + " : " + n};
+    f.value = old;
+    if (!why.empty()) return {f.label() + "=" + value + " : " + why, ""};
+    const std::vector<std::string> told = doc.set_value(i, value, fr);
+    std::string n = doc.note(f, fr);
+    if (!n.empty()) n = f.label() + "=" + value + " : " + n;
+    for (const std::string& t : told) n += (n.empty() ? "" : "\n") + t;
+    return {"", n};
 }
 
 void list_settings(const SettingsDoc& doc, bool fr) {
@@ -206,7 +231,8 @@ void list_settings(const SettingsDoc& doc, bool fr) {
             g = f.group;
             std::cerr << "\n[" << to_display_utf8(group_title(f.group, fr)) << "]\n";
         }
-        std::cerr << "  " << to_display_utf8(f.label()) << "=" << to_display_utf8(f.value) << "\n";
+        std::cerr << "  " << to_display_utf8(f.label()) << "=" << to_display_utf8(f.value)
+                  << (f.in_file() || f.value.empty() ? "" : fr ? "  (pas dans le fichier)" : "  (not in the file)") << "\n";
     }
 }
 
@@ -422,25 +448,9 @@ std::string set_area(MapArea& a, const std::string& assignment, const std::strin
 }
 
 std::string write_area(const MapArea& a, const std::string& path) {
-    const std::string temp = path + ".tmp";
-    std::error_code ec;
     if (!make_terrain_folder(a)) return a.terrain + ": its folder cannot be made";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return temp + ": cannot be written";
-        out << format_map_area(a);
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return temp + ": cannot be written";
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return path + ": cannot be replaced";
-    }
+    std::string why;
+    if (write_file_atomic(path, format_map_area(a), why) != 0) return path + ": cannot be replaced (" + why + ")";
     return {};
 }
 
@@ -636,6 +646,8 @@ int settings_setup_main(int argc, char** argv) {
     std::string err;
     if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
     SettingsDoc doc;
+    // A key the file lacks shows the value the program uses for it (its start-up value).
+    doc.set_program_values(program_value_texts());
     if (!doc.load(path, err)) {
         std::error_code ec;
         if (o.file.empty() && !fs::exists(path, ec))
