@@ -246,6 +246,30 @@ TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
     EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
 }
 
+// The editors' logs and the settings editor's backup are started afresh, never written through a link
+// planted in their place.
+TEST_F(RealEditorTest, PlantedLinksAreReplacedNotWrittenThrough) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::string victim = (dir_.path() / "victim.txt").string();
+    rg_test::write_file(victim, "mine\n");
+    for (const char* name : {"Setup_Logfile.txt", "Map_Setup_Logfile.txt"}) fs::create_symlink(victim, work() / name);
+    const std::string ini = (work() / "s.ini").string();
+    rg_test::write_file(ini, "Time_step=10\n");
+    fs::create_symlink(victim, ini + ".bak");
+    rg_test::write_file(work() / "a.txt", "set Time_step=30\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+              1 | 2);
+    rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
+    EXPECT_EQ(rg_test::read_file(victim), "mine\n");
+    for (const std::string name : {"Setup_Logfile.txt", "Map_Setup_Logfile.txt", "s.ini.bak"})
+        EXPECT_FALSE(fs::is_symlink(work() / name)) << name;
+    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("saved"), std::string::npos);
+    EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
+    EXPECT_EQ(rg_test::read_file(ini + ".bak"), "Time_step=10\n");
+    EXPECT_EQ(rg_test::read_file(ini), "Time_step=30\n");
+}
+
 TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
     const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
     const std::string ini = (work() / "s.ini").string();
