@@ -48,7 +48,12 @@ int32_t set_prm() {
     const SetupRun run = run_setup_program("rangeguard-setup", x.file,
                                            {{std::string(setup::kShownSettingsFile), source},
                                             {std::string(setup::kSaveSettingsFile), setup_file_default()}});
-    if (run.cmd_status == 0 && run.exit_code == 32) {
+    if (run.launch != SetupLaunch::ran) {
+        // Said, and nothing changes: the window does not take it for changed settings.
+        std::string msg = setup_not_run_text(run, true);
+        int32_t st = s_error;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    } else if (run.cmd_status == 0 && run.exit_code == 32) {
         const std::string log = slash_safe(state_file("Setup_Logfile.txt"));
         std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : " + log
                                         : "Setup problem/See file: " + log;

@@ -6,7 +6,8 @@
 #include <functional>
 
 // Runs the settings editor on the current settings and applies what it returns. Result: -1 when the
-// editor could not be run; 0 when nothing changed (also when the settings could not be written for it);
+// editor could not be run (missing or not executable: an error message names it, and nothing changes);
+// 0 when nothing changed (also when the settings could not be written for it);
 // otherwise its exit code: 32 setup problem (told in a box naming Setup_Logfile.txt), or 1 plus the
 // bits 2 (the check's results are stale) and 4 (a shown reach area must be computed again). A code
 // below 0 (the editor ended by a signal) changes nothing. Test "result > 0" before the bits.

@@ -10,6 +10,7 @@
 
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
 #include "foundation/text.hpp"
@@ -91,7 +92,15 @@ SetupRun run_setup_program(std::string_view program, const std::string& file,
     for (const std::string& a : req.argv) line += (line.empty() ? "" : " ") + a;
     log_message_f("\"" + line + "\"");
     console_free(line);
-    if (cmndta000.app_path.empty() || ::access(path.c_str(), X_OK) != 0) {
+    r.program = path;
+    std::error_code ec;
+    if (cmndta000.app_path.empty() || !fs::exists(path, ec)) {
+        log_message_f("\"" + path + " is missing\"");
+        console_free("CMD -1 1");
+        return r;
+    }
+    r.launch = SetupLaunch::not_runnable;
+    if (::access(path.c_str(), X_OK) != 0) {
         log_message_f("\"" + path + " cannot be run\"");
         console_free("CMD -1 1");
         return r;
@@ -100,13 +109,36 @@ SetupRun run_setup_program(std::string_view program, const std::string& file,
     if (!res.started || res.exit_status == 126 || res.exit_status == 127) {
         r.cmd_status = 1;
         r.exit_code = res.exit_status;
+        log_message_f("\"" + path + " cannot be run\"");
     } else {
         r.cmd_status = 0;
+        r.launch = SetupLaunch::ran;
         // The runner gives 128 + the signal number for a program ended by a signal.
         r.exit_code = res.exit_status >= 128 ? -(res.exit_status - 128) : res.exit_status;
     }
     console_free("CMD " + std::to_string(r.exit_code) + " " + std::to_string(r.cmd_status));
     return r;
+}
+
+std::string setup_not_run_text(const SetupRun& run, bool settings_editor) {
+    const bool fr = cmndta001.qfr;
+    const std::string path = slash_safe(run.program.empty() ? std::string("?") : run.program);
+    switch (run.launch) {
+        case SetupLaunch::ran: return {};
+        case SetupLaunch::missing:
+            if (settings_editor)
+                return fr ? "L'éditeur de réglages est introuvable :/" + path + "/Rien n'est changé."
+                          : "The settings editor is missing:/" + path + "/Nothing is changed.";
+            return fr ? "L'éditeur de zone est introuvable :/" + path + "/Rien n'est téléchargé."
+                      : "The map-area editor is missing:/" + path + "/Nothing is downloaded.";
+        case SetupLaunch::not_runnable:
+            if (settings_editor)
+                return fr ? "L'éditeur de réglages ne peut pas être lancé :/" + path + "/Rien n'est changé."
+                          : "The settings editor cannot be run:/" + path + "/Nothing is changed.";
+            return fr ? "L'éditeur de zone ne peut pas être lancé :/" + path + "/Rien n'est téléchargé."
+                      : "The map-area editor cannot be run:/" + path + "/Nothing is downloaded.";
+    }
+    return {};
 }
 
 void remove_setup_exchange(const SetupExchange& x) {

@@ -615,9 +615,20 @@ int map_answers_headless(MapArea& area, const MapArea& box, const std::string& p
     return 0;
 }
 
-int problem_exit(SetupLog& log, const std::string& text) {
+// A setup problem ends the editor with 32: told in its log and on standard error and, for a pilot who
+// started it from the desktop, in a box. Started by rangeguard (its exchange file) it shows none:
+// rangeguard names the log itself. On a terminal, or with nobody to answer, standard error says it.
+int problem_exit(SetupLog& log, const Options& o, const std::string& title, const std::string& text) {
     log.line("SETUP PROBLEM: " + text);
     std::cerr << log.name() << ": " << text << "\n";
+    const std::string name = fs::path(o.file).filename().string();
+    const bool exchange = name.rfind("Rangeguard_TMP_", 0) == 0 || name.rfind("Rangeguard_Map_TMP_", 0) == 0;
+    const std::string backend = dialog_backend_name();
+    if (!exchange && backend != "console" && backend != "none") {
+        std::error_code ec;
+        const fs::path shown = fs::absolute(log.name(), ec);
+        error_box(title, text + (o.fr ? "\n\nVoir le fichier : " : "\n\nSee file: ") + (ec ? log.name() : shown.string()));
+    }
     return kSetupProblem;
 }
 
@@ -628,7 +639,7 @@ int settings_setup_main(int argc, char** argv) {
     SetupLog log(state_file("Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
     log.line("rangeguard-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
-    if (!o.error.empty()) return problem_exit(log, o.error);
+    if (!o.error.empty()) return problem_exit(log, o, settings_title(o.fr), o.error);
 
     // The reader's checks resolve file names against the program folder, as the program does.
     reset_shared_state();
@@ -644,7 +655,7 @@ int settings_setup_main(int argc, char** argv) {
     log.line(settings_file_text(path, o.fr));
     std::vector<Answer> answers;
     std::string err;
-    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
+    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, o, settings_title(o.fr), err);
     SettingsDoc doc;
     // A key the file lacks shows the value the program uses for it (its start-up value).
     doc.set_program_values(program_value_texts());
@@ -653,7 +664,7 @@ int settings_setup_main(int argc, char** argv) {
         if (o.file.empty() && !fs::exists(path, ec))
             err += o.fr ? " (rangeguard le crée de son modèle à son premier démarrage)"
                         : " (rangeguard makes it from its template when it first starts)";
-        return problem_exit(log, err);
+        return problem_exit(log, o, settings_title(o.fr), err);
     }
     for (int i : doc.flagged_at_load()) {
         const Field& f = doc.fields()[i];
@@ -680,8 +691,8 @@ int map_setup_main(int argc, char** argv) {
     SetupLog log(state_file("Map_Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
     log.line("rangeguard-map-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
-    if (!o.error.empty()) return problem_exit(log, o.error);
-    if (o.file.empty()) return problem_exit(log, "no map-area file given (-F:FILE)");
+    if (!o.error.empty()) return problem_exit(log, o, map_title(o.fr), o.error);
+    if (o.file.empty()) return problem_exit(log, o, map_title(o.fr), "no map-area file given (-F:FILE)");
     // Terrains are proposed where the program puts its downloads (beside a portable copy, in the
     // user's data folder for an installed one).
     cmndta000.app_path = program_folder();
@@ -689,12 +700,12 @@ int map_setup_main(int argc, char** argv) {
 
     std::vector<Answer> answers;
     std::string err;
-    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
+    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, o, map_title(o.fr), err);
     std::string text, why;
     if (read_regular_file(o.file, text, settings_file_max_bytes, why) != 0)
-        return problem_exit(log, o.file + ": cannot be opened: " + why);
+        return problem_exit(log, o, map_title(o.fr), o.file + ": cannot be opened: " + why);
     MapArea box;
-    if (!parse_map_area(text, box, err)) return problem_exit(log, o.file + ": " + err);
+    if (!parse_map_area(text, box, err)) return problem_exit(log, o, map_title(o.fr), o.file + ": " + err);
     MapArea area = widened_area(box);
     log.line("flight box " + limits_text(box) + ", proposed " + limits_text(area));
 

@@ -465,8 +465,8 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
         int prm, autocalc, computed;
         int stale, rechecks;
     } cases[] = {
-        {-1, 1, 1, 1, 1},   // not run: acts as both flags
-        {-1, 0, 1, 1, 0},
+        {-1, 1, 1, 0, 0},   // not run (the settings road said why): nothing changed
+        {-1, 0, 1, 0, 0},
         {32, 1, 1, 0, 0},   // nothing that matters changed
         {2, 1, 1, 1, 1},
         {2, 1, 0, 1, 0},    // nothing to re-check
@@ -492,15 +492,15 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
     }
 }
 
-TEST_F(Menus, ParametersActionWithoutASettingsProgramActsAsNotRun) {
+TEST_F(Menus, ParametersActionWithoutASettingsProgramChangesNothing) {
     open_with_menus();
     int rechecks = 0;
     w.services.re_compute = [&](mw::MapWindow&, int) { ++rechecks; };
     w.settings.AutoCalc = 1;
     w.run.Computed = 1;
     mw::do_params(w, w.layout.ThisWin);
-    EXPECT_EQ(w.run.PrmChng, 1);
-    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(w.run.PrmChng, 0);
+    EXPECT_EQ(rechecks, 0);
 }
 
 TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
@@ -509,7 +509,7 @@ TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
     mw::alloc_Rch(w);
     struct Case {
         int prm, shown, frames;
-    } cases[] = {{4, 1, 1}, {-1, 1, 1}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
+    } cases[] = {{4, 1, 1}, {-1, 1, 0}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prm);
         w.services.run_settings_program = [&] { return c.prm; };

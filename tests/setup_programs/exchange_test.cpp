@@ -38,16 +38,16 @@ TEST_F(ExchangeTest, SetPrmExitCodes) {
         const char* append;
         int result;
         bool read_back;
-        bool box;
+        const char* box;  // the start of the box shown (nullptr: none)
     };
     const Case cases[] = {
-        {"0", "Time_step=45", 0, false, false},   // nothing changed: nothing read back
-        {"32", "Time_step=45", 32, false, true},  // setup problem
-        {"3", "Time_step=45", 3, true, false},
-        {"1", "", 1, false, false},               // a positive code but the file untouched
-        {"126", "Time_step=45", -1, false, false},
-        {"127", "Time_step=45", -1, false, false},
-        {"kill", "Time_step=45", -15, false, false},  // ended by a signal
+        {"0", "Time_step=45", 0, false, nullptr},   // nothing changed: nothing read back
+        {"32", "Time_step=45", 32, false, "Setup problem\nSee file: Setup_Logfile.txt"},  // setup problem
+        {"3", "Time_step=45", 3, true, nullptr},
+        {"1", "", 1, false, nullptr},               // a positive code but the file untouched
+        {"126", "Time_step=45", -1, false, "The settings editor cannot be run:"},  // not started: said
+        {"127", "Time_step=45", -1, false, "The settings editor cannot be run:"},
+        {"kill", "Time_step=45", -15, false, nullptr},  // ended by a signal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -61,16 +61,20 @@ TEST_F(ExchangeTest, SetPrmExitCodes) {
         EXPECT_EQ(refreshed_, c.read_back ? 1 : 0);
         ASSERT_EQ(box_count(), c.box ? 1 : 0);
         if (c.box) {
-            EXPECT_EQ(boxes_.requests[0].text, "Setup problem\nSee file: Setup_Logfile.txt");
+            EXPECT_EQ(boxes_.requests[0].text.rfind(c.box, 0), 0u) << boxes_.requests[0].text;
         }
         expect_exchange_removed(".ini");
     }
 }
 
 TEST_F(ExchangeTest, SetPrmMissingProgramOrSettingsNotWritable) {
-    EXPECT_EQ(set_prm(), -1);  // no program beside us
-    EXPECT_EQ(box_count(), 0);
+    EXPECT_EQ(set_prm(), -1);  // no program beside us: said in a box naming it
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "The settings editor is missing:\n" + (prog() / "rangeguard-setup").string() +
+                                           "\nNothing is changed.");
+    EXPECT_EQ(refreshed_, 0);
     EXPECT_TRUE(fs::is_empty(work()));
+    boxes_.requests.clear();
 
     // Without the template the settings cannot be written: the editor is not started.
     stub("rangeguard-setup");
@@ -149,8 +153,18 @@ TEST_F(ExchangeTest, GetMapCoordFileAndReadBack) {
 }
 
 TEST_F(ExchangeTest, GetMapCoordProblems) {
-    EXPECT_EQ(get_map_coord(), -1);  // no program
-    EXPECT_EQ(box_count(), 0);
+    // No program: a distinct outcome; the window says so in a box, a batch run only logs it.
+    MapAreaRun run = run_map_area_editor();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.launch, SetupLaunch::missing);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "The map-area editor is missing:\n" + (prog() / "rangeguard-map-setup").string() +
+                                           "\nNothing is downloaded.");
+    rguard02.qbatch = true;
+    EXPECT_EQ(run_map_area_editor().launch, SetupLaunch::missing);
+    EXPECT_EQ(box_count(), 1);
+    rguard02.qbatch = false;
+    boxes_.requests.clear();
 
     stub("rangeguard-map-setup");
     mapmap02.min_lat_map = -1.0f;
@@ -171,7 +185,12 @@ TEST_F(ExchangeTest, GetMapCoordProblems) {
         expect_exchange_removed(".txt");
     }
     env("STUB_CODE", "127");
-    EXPECT_EQ(get_map_coord(), -1);
+    boxes_.requests.clear();
+    run = run_map_area_editor();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.launch, SetupLaunch::not_runnable);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text.rfind("The map-area editor cannot be run:", 0), 0u) << boxes_.requests[0].text;
 }
 
 // ---- The real editors, driven by scripted dialog answers ------------------------------------------
@@ -244,6 +263,30 @@ TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
     rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
     EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
+}
+
+// A setup problem of an editor started from the desktop is shown in a box naming the log; started by
+// rangeguard (its exchange file), the editor leaves the box to rangeguard.
+TEST_F(RealEditorTest, SetupProblemsOfAnEditorStartedAloneAreShownInABox) {
+    rg_test::write_file(dir_ / "script.txt", "");
+    const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").c_str());
+    const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").c_str());
+    const std::string missing = (work() / "none.ini").string();
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + missing}), 32);
+    rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + (work() / "m.txt").string()}), 32);
+    std::vector<std::string> boxes = rg_test::lines_of(dialog_log());
+    ASSERT_EQ(boxes.size(), 2u) << dialog_log();
+    EXPECT_EQ(boxes[0].rfind("DIALOG message ok error | Rangeguard - Settings | " + missing + ": cannot be read", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("See file: " + (work() / "Setup_Logfile.txt").string()), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1].rfind("DIALOG message ok error | Rangeguard - Area to download | ", 0), 0u) << boxes[1];
+    // The exchange files of rangeguard: no box of the editor's own.
+    fs::remove(dir_ / "dialogs.log");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + (work() / "Rangeguard_TMP_0123456789ABCDEFGHIJ.ini").string()}), 32);
+    rg_test::write_file(work() / "Rangeguard_Map_TMP_0123456789ABCDEFGHIJ.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + (work() / "Rangeguard_Map_TMP_0123456789ABCDEFGHIJ.txt").string()}), 32);
+    EXPECT_EQ(dialog_log(), "");
 }
 
 // The editors' logs and the settings editor's backup are started afresh, never written through a link
