@@ -634,7 +634,57 @@ int problem_exit(SetupLog& log, const Options& o, const std::string& title, cons
 
 }  // namespace
 
+// --help (or -help) among the arguments: the usage goes to standard output, nothing else is done.
+bool help_asked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-help") return true;
+    return false;
+}
+
+void print_usage(bool settings_editor, bool fr) {
+    std::string t;
+    if (settings_editor) {
+        t = fr ? "Usage : rangeguard-setup [-keep] [-FR | -EN] [-F:FICHIER] [--answers FICHIER]\n"
+                 "Modifie un fichier de réglages de rangeguard (sans -F: celui que rangeguard lit).\n"
+               : "Usage: rangeguard-setup [-keep] [-FR | -EN] [-F:FILE] [--answers FILE]\n"
+                 "Edits a settings file of rangeguard (without -F: the one rangeguard reads).\n";
+    } else {
+        t = fr ? "Usage : rangeguard-map-setup [-keep] [-FR | -EN] -F:FICHIER [--answers FICHIER]\n"
+                 "Choisit la zone d'un téléchargement de terrain (fichier de zone de rangeguard).\n"
+               : "Usage: rangeguard-map-setup [-keep] [-FR | -EN] -F:FILE [--answers FILE]\n"
+                 "Chooses the area of a terrain download (rangeguard's map-area file).\n";
+    }
+    t += fr ? "  -F:FICHIER         le fichier modifié\n"
+              "  -FR, -EN           textes en français ou en anglais (par défaut : la langue de l'utilisateur)\n"
+              "  -keep              accepté (l'éditeur n'efface jamais le fichier qu'il modifie)\n"
+              "  --answers FICHIER  réponses écrites d'avance (set, expect, save, cancel, screenshot)\n"
+              "  --help             ce texte\n"
+            : "  -F:FILE          the file to edit\n"
+              "  -FR, -EN         French or English texts (default: the user's language)\n"
+              "  -keep            accepted (the editor never deletes the file it edits)\n"
+              "  --answers FILE   scripted answers (set, expect, save, cancel, screenshot)\n"
+              "  --help           this text\n";
+    const std::string log = settings_editor ? "Setup_Logfile.txt" : "Map_Setup_Logfile.txt";
+    if (settings_editor)
+        t += fr ? "Codes de sortie : 0 rien n'a changé ; 32 problème de configuration (voir " + log +
+                      ") ;\nautre : le fichier a changé (1, plus 2 si les résultats du contrôle sont périmés, plus 4 si une\n"
+                      "zone atteignable affichée est à recalculer).\n"
+                : "Exit codes: 0 nothing changed; 32 setup problem (see " + log +
+                      ");\nany other: the file was changed (1, plus 2 when the check's results are stale, plus 4 when a\n"
+                      "shown reach area must be computed again).\n";
+    else
+        t += fr ? "Codes de sortie : 0 aucune zone choisie ; 32 problème de configuration (voir " + log +
+                      ") ;\n1 : une zone a été choisie et écrite dans le fichier.\n"
+                : "Exit codes: 0 no area chosen; 32 setup problem (see " + log + ");\n1: an area was chosen and written to the file.\n";
+    std::fputs(to_display_utf8(t).c_str(), stdout);
+    std::fflush(stdout);
+}
+
 int settings_setup_main(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        print_usage(true, parse_options(argc, argv).fr);
+        return 0;
+    }
     quiet_console();
     SetupLog log(state_file("Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
@@ -687,6 +737,10 @@ int settings_setup_main(int argc, char** argv) {
 }
 
 int map_setup_main(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        print_usage(false, parse_options(argc, argv).fr);
+        return 0;
+    }
     quiet_console();
     SetupLog log(state_file("Map_Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);

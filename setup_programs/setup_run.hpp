@@ -1,7 +1,7 @@
 // The two setup programs: rangeguard-setup (the settings editor) and rangeguard-map-setup (the
 // map-area editor).
 //
-// Command line (both):  [-keep] [-FR | -EN] -F:FILE [--answers FILE]
+// Command line (both):  [-keep] [-FR | -EN] -F:FILE [--answers FILE]   (--help: the usage, exit 0)
 //   -F:FILE    the file to edit (without it the settings editor edits the settings file rangeguard
 //              reads: Rangeguard.ini beside a portable copy, in the user's settings folder for an
 //              installed one)

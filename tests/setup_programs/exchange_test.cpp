@@ -265,6 +265,21 @@ TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
     EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
 }
 
+// --help: the usage on standard output with the exit codes, and nothing else done (no log started).
+TEST_F(RealEditorTest, HelpPrintsTheUsageAndExitsZero) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    for (const char* prog : {"rangeguard-setup", "rangeguard-map-setup"}) {
+        SCOPED_TRACE(prog);
+        std::string out;
+        EXPECT_EQ(rg_test::run_program({exe(prog), "-EN", "--help"}, &out), 0);
+        EXPECT_EQ(out.rfind(std::string("Usage: ") + prog + " [-keep] [-FR | -EN] ", 0), 0u) << out;
+        EXPECT_NE(out.find("Exit codes: 0 "), std::string::npos) << out;
+        EXPECT_NE(out.find("32 setup problem"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(work() / "Setup_Logfile.txt"));
+    EXPECT_FALSE(fs::exists(work() / "Map_Setup_Logfile.txt"));
+}
+
 // A setup problem of an editor started from the desktop is shown in a box naming the log; started by
 // rangeguard (its exchange file), the editor leaves the box to rangeguard.
 TEST_F(RealEditorTest, SetupProblemsOfAnEditorStartedAloneAreShownInABox) {
