@@ -121,8 +121,7 @@ bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n);
 void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
 
 // The wind of the settings in force when the flight loads (settings/read_local.hpp).
-void take_settings_wind() {
-    const SettingsWind& w = settings_wind();
+void take_settings_wind(const SettingsWind& w) {
     loca00.wnd_x = w.wnd_x;
     loca00.wnd_y = w.wnd_y;
     rguard00.qwind = w.qwind;
@@ -439,7 +438,7 @@ bool read_track(std::string& trnf1) {
 }
 
 // Reads an IGC file and settles its landscape or terrain and its projection.
-bool read_igc_flight(std::string& trnf1) {
+bool read_igc_flight(std::string& trnf1, const SettingsWind& settings_wind) {
     const std::string infile = trimmed(loca_c.infile);
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;
@@ -567,7 +566,7 @@ bool read_igc_flight(std::string& trnf1) {
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
-    else take_settings_wind();
+    else take_settings_wind(settings_wind);
     return true;
 }
 
@@ -614,7 +613,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
     return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
 }
 
-int32_t open_file(FlightDisplay& out) {
+int32_t open_file(FlightDisplay& out, const SettingsWind& settings_wind) {
     rguard00.icnv = 1;
     rguard00.qlocal = true;
     rguard00.qrecal_done = false;
@@ -667,7 +666,7 @@ int32_t open_file(FlightDisplay& out) {
         if (!rguard00.qigc) {
             if (!read_track(trnf1)) return 0;
         } else {
-            if (!read_igc_flight(trnf1)) return 0;
+            if (!read_igc_flight(trnf1, settings_wind)) return 0;
         }
         loca02.l_infile = int32_t(infile.size());
 

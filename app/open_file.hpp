@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/read_local.hpp"
 #include "shared/farray.hpp"
 
 // Where a load leaves the display outputs (scratch values in a batch run).
@@ -26,9 +27,10 @@ struct FlightDisplay {
 bool choose_flight_file();
 
 // Loads and checks one flight. The file is infile when gotfile is 1 (no dialog), else the one picked in
-// the open dialog. 1: loaded and checked; 0: nothing loaded or the load stopped; below 0: the check's
-// own result.
-int32_t open_file(FlightDisplay& out);
+// the open dialog. A flight without a wind of its own (a foreign IGC without a plan) is checked with
+// the wind of the settings in use. 1: loaded and checked; 0: nothing loaded or the load stopped; below
+// 0: the check's own result.
+int32_t open_file(FlightDisplay& out, const SettingsWind& settings_wind);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;

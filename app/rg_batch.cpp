@@ -69,7 +69,8 @@ std::vector<std::string> flight_warnings(const CheckOutcome& o) {
 }
 
 // Load and check one flight; a flight that is not checked is named in the log with its reason.
-FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name) {
+FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, const std::string& name,
+                        const SettingsWind& settings_wind) {
     FlightResult res{name, false, {}, {}, {}};
     hooks.new_flight();
     const std::string stars(45, '*');
@@ -82,7 +83,7 @@ FlightResult one_flight(BatchMapHooks& hooks, ReportFile& report, int counter, c
     const int unanswered = unanswered_dialog_count();
     const int lines = report.lines();
     forget_last_message();
-    const int32_t r = open_file(scratch);
+    const int32_t r = open_file(scratch, settings_wind);
     if (r != 1 && unanswered_dialog_count() != unanswered)
         error_message_rgd(s_error, cmndta001.qfr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
                                                  : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
@@ -172,7 +173,7 @@ std::vector<std::string> split_selection(const std::string& list) {
     return out;
 }
 
-int rg_batch(const std::vector<std::string>& files) {
+int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -275,7 +276,7 @@ int rg_batch(const std::vector<std::string>& files) {
             results.push_back({f, false, fr ? "le rapport ne peut plus être écrit" : "the report cannot be written any more", {}, {}});
             continue;
         }
-        results.push_back(one_flight(hooks, report, int(results.size()) + 1, f));
+        results.push_back(one_flight(hooks, report, int(results.size()) + 1, f, settings_wind));
     }
 
     // 6. Trailer: the terrain and outlanding-field files, then each flight that was not checked, with

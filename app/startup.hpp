@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.hpp"
+#include "settings/read_local.hpp"
 
 // The start-up values of the shared records: the settings (init_local_settings) and the run state.
 void set_startup_values();
@@ -20,8 +21,10 @@ bool settings_file_outdated(int nvers_f, int nvers);
 std::string settings_rewritten_text(const std::string& file, bool existed, const std::string& version);
 
 // Runs the start-up; returns false when the program is to end right away (usage printed). `cl`
-// receives the command line, `ini_file` the resolved settings file.
-bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file);
+// receives the command line, `ini_file` the resolved settings file, `in_use` the settings file read
+// and its wind.
+bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file,
+                        SettingsInUse& in_use);
 
 // The program: start-up, then the run. Returns the exit status.
 int rangeguard_main(int argc, const char* const* argv);

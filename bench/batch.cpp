@@ -117,7 +117,7 @@ void BM_BatchOf20ThreeHourTracks(benchmark::State& state) {
                 loca_c.infile = p.string();
                 rguard00.gotfile = 1.0f;
                 FlightDisplay out;
-                open_file(out);
+                open_file(out, SettingsWind{});  // tracks carry the wind of their own plan
                 total_s += double(elapsed_time() - t0);
                 if (loca02.ntot == batch().fixes[i]) ++loaded;
                 // The terrain part on its own: the same load of the grid and landing zones again.

@@ -974,8 +974,6 @@ std::string text_after_number(std::string_view value, const std::vector<std::str
 }
 
 namespace {
-SettingsWind g_settings_wind;
-std::string g_source_file;
 
 // The start-up values of the keys whose value may be emptied, one setter per key.
 struct ClearableKey {
@@ -1050,8 +1048,6 @@ std::vector<std::pair<std::string, std::string>> key_values(const std::string& t
 }
 }  // namespace
 
-const std::string& settings_source_file() { return g_source_file; }
-
 bool settings_key_clearable(std::string_view key) {
     for (const ClearableKey& c : kClearable)
         if (c.key == key) return true;
@@ -1081,17 +1077,10 @@ std::vector<std::string> settings_keys_to_reset(const std::string& before, const
     return reset;
 }
 
-int32_t rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
-    const std::string source = g_source_file;
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
     for (const std::string& key : reset) startup_value(key);
-    const int32_t result = rd_local_ini(file);
-    g_source_file = source;
-    return result;
+    return read_settings(file);
 }
-
-const SettingsWind& settings_wind() { return g_settings_wind; }
-
-void keep_settings_wind() { g_settings_wind = SettingsWind{loca00.wnd_x, loca00.wnd_y, rguard00.qwind}; }
 
 void init_local_settings() {
     // Check of a flight.
@@ -1109,7 +1098,6 @@ void init_local_settings() {
     loca00.wnd_x = 0.0f;
     loca00.wnd_y = 0.0f;
     rguard00.qwind = false;
-    g_settings_wind = SettingsWind{};
     rguard00.qopt_sort = true;
     rguard00.qdir_fin = false;
     rguard00.qrecal = false;
@@ -1121,7 +1109,6 @@ void init_local_settings() {
     verdbg00.qdis_wrn = false;
     // Landing places and terrain files, and the other keys whose value may be emptied.
     for (const ClearableKey& c : kClearable) c.startup();
-    g_source_file.clear();
     // Reach grid.
     rguard00.nrcdim0 = 1121;
     rguard00.k_gri = 1;
@@ -1192,12 +1179,14 @@ void init_local_settings() {
     rguard00.keyshoprf = 0;
 }
 
-int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
+int32_t rd_local_ini(const std::string& file) { return read_settings(file).result; }
+
+SettingsRead read_settings(const std::string& file) {
     console_free("rd_local_ini " + file);
-    g_source_file = file;
     Reader r;
     r.file = file;
-    SettingsReadInfo got;
+    SettingsRead got;
+    got.file = file;
     const std::string asp_before = as000c.aspfile;
     const std::string asp_url_before = rguard01.aspurl;
 
@@ -1321,7 +1310,7 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
 
     // The file's wind (calm when the file has none) becomes the wind vector.
     set_wind(r.wind_speed, r.wind_dir);
-    keep_settings_wind();
+    got.wind = SettingsWind{loca00.wnd_x, loca00.wnd_y, rguard00.qwind};
     console_free(num(r.wind_dir) + " " + num(r.wind_dir + 90.0f) + " " + num(r.wind_speed) + " " +
                  num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
 
@@ -1351,13 +1340,13 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
 
     const int32_t result = all_read ? 1 : (npairs > 0 ? 2 : 0);
     got.nkeys = r.nkeys;
-    if (info) *info = got;
+    got.result = result;
     console_free("rd_local_ini " + std::to_string(result) + " " + last_line);
     console_free("qcheckas_trj " + std::to_string(as0003.qcheckas_trj));
     console_free("TRN " + trn00c.trnfile);
     console_free("MAP " + rguard01.mapfile);
     console_free("qdis_wrn " + std::to_string(verdbg00.qdis_wrn));
-    return result;
+    return got;
 }
 
 void set_wind(float speed, float direction) {

@@ -51,7 +51,6 @@ protected:
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
         wire_load_neighbours();
         reset_open_file_state();
-        keep_settings_wind();
     }
     void TearDown() override { reset_open_file_state(); }
 
@@ -61,7 +60,7 @@ protected:
         loca_c.infile = flight.string();
         rguard00.gotfile = 1.0f;
         FlightDisplay out;
-        open_file(out);
+        open_file(out, SettingsWind{});  // calm settings
         EXPECT_GT(lz0000.nb_lnd, 0);
         const auto& pp = rangeguard_mod.ppsec;
         int32_t first = 0, last = 0;

@@ -455,12 +455,11 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     loca00.nbcup = 0;
     wire_load_neighbours();
     reset_open_file_state();
-    keep_settings_wind();
     quiet_.script("open " + files.cup.string() + "\n");
     loca_c.infile = files.igc.string();
     rguard00.gotfile = 1.0f;
     FlightDisplay out;
-    open_file(out);
+    open_file(out, SettingsWind{});
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), files.cup.string());
     EXPECT_NE(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();

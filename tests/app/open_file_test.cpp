@@ -73,15 +73,16 @@ protected:
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
         reset_open_file_state();
-        keep_settings_wind();  // calm settings
     }
     void TearDown() override { reset_open_file_state(); }
+
+    SettingsInUse in_use_;  // calm settings until a test reads some
 
     int32_t load(const fs::path& file) {
         loca_c.infile = file.string();
         rguard00.gotfile = 1.0f;
         FlightDisplay out;
-        return open_file(out);
+        return open_file(out, in_use_.wind);
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -221,7 +222,7 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
 
     const fs::path windy = env_.path("windy.ini");
     rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
-    rd_local_ini(windy.string());
+    in_use_.take(read_settings(windy.string()));
     std::vector<double> secs;
     for (int s = 0; s <= 200; ++s) secs.push_back(s);
     load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
@@ -234,7 +235,7 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
     // A later settings file without wind: calm again.
     const fs::path calm = env_.path("calm.ini");
     rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
-    rd_local_ini(calm.string());
+    in_use_.take(read_settings(calm.string()));
     load(files_.igc);
     EXPECT_FALSE(rguard00.qwind);
     EXPECT_EQ(loca00.wnd_x, 0.0f);
@@ -431,7 +432,7 @@ TEST_F(Load, MissingFlightAndCancelledDialog) {
     // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
     rguard00.gotfile = 0.0f;
     FlightDisplay out;
-    EXPECT_EQ(open_file(out), 0);
+    EXPECT_EQ(open_file(out, SettingsWind{}), 0);
     EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
 }
 

@@ -617,7 +617,7 @@ TEST_F(Menus, LoadSetupRefreshesTheWindowLikeTheSettingsEditor) {
     rg_test::write_file(file, "Display_map=2\nUnits=Imperial\nLat_Lon_Grid=1\n");
     dialogs_.answers.push_back({true, file, 0});
     // The application's refresh: the option vector of the settings just read, taken by the window.
-    set_read_conf_refresh([&] {
+    set_read_conf_refresh([&](const SettingsRead&) {
         OptionVector v;
         int32_t last = 0;
         param_list(v, last);

@@ -106,9 +106,7 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
          "Transition_Speed (36 km/h) is not above Wind_Speed (36 km/h): a glide into the wind would cost no height"},
         {"Transition_Speed=37 km/h", [] { return std::fabs(loca00.vtrans - 37.0f / 3.6f) < 1e-4f; }, ""},
         // A direction out of 0..360 is the same direction: taken within the circle, no warning.
-        {"Wind_Dir=-90",
-         [] { return std::fabs(settings_wind().wnd_x - 10.0f) < 1e-4f && std::fabs(settings_wind().wnd_y) < 1e-4f; },
-         ""},
+        {"Wind_Dir=-90", [] { return std::fabs(loca00.wnd_x - 10.0f) < 1e-4f && std::fabs(loca00.wnd_y) < 1e-4f; }, ""},
         {"Wind_Dir=400",
          [] {
              float s = 0, d = 0;
@@ -263,15 +261,18 @@ TEST_F(ExchangeReadBack, AnEmptiedValueIsEmptyInTheRunningProgram) {
         "CupFile=a.cup\nCupFile=\nAirspaceFile=\nCheck Airspace=1\nTime_step=35\nLK8000_Map_Path=\n";
     const std::vector<std::string> reset = settings_keys_to_reset(before, after);
     EXPECT_EQ(reset, (std::vector<std::string>{"CupFile", "LK8000_Map_Path", "AirspaceFile"}));
-    rd_setup_exchange(put("Rangeguard_TMP_X.ini", after), reset);
+    const SettingsRead back = rd_setup_exchange(put("Rangeguard_TMP_X.ini", after), reset);
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), "a.cup");
     EXPECT_EQ(trimmed(as000c.aspfile), "");
     EXPECT_FALSE(as0003.qcheckas);  // no airspace file: not checked
     EXPECT_EQ(rguard01.lk8000_map_path, "");
     EXPECT_FLOAT_EQ(loca00.dt_chk, 35.0f);
-    // The values still come from the settings file, not from the exchange copy.
-    EXPECT_EQ(settings_source_file(), (work() / "settings.ini").string());
+    // What the read-back found: the exchange copy and its wind (the owner of the settings in use keeps
+    // the file they came from).
+    EXPECT_EQ(back.file, (work() / "Rangeguard_TMP_X.ini").string());
+    EXPECT_EQ(back.result, 1);
+    EXPECT_FALSE(back.wind.qwind);
     // Read back the plain way, the emptied values would have stayed.
     rd_local_ini(put("settings.ini", before));
     rd_local_ini(put("Rangeguard_TMP_Y.ini", after));

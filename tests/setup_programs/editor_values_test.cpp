@@ -266,7 +266,7 @@ TEST_F(EditorValues, ChangingUnitsKeepsTheMeaningOfBareNumbers) {
     EXPECT_FLOAT_EQ(loca00.sfty_h, 300.0f);
     EXPECT_FLOAT_EQ(loca00.sfty_g, 150.0f);
     EXPECT_EQ(rguard00.maxtaskmargin, 30);
-    EXPECT_EQ(settings_wind().qwind, true);
+    EXPECT_TRUE(rguard00.qwind);
     float speed = 0, dir = 0;
     get_wind(speed, dir);
     EXPECT_NEAR(speed, 20.0f, 1e-3f);

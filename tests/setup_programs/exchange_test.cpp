@@ -10,7 +10,7 @@ TEST_F(ExchangeTest, SetPrmCommandLineAndExchangeFile) {
     stub("rangeguard-setup");
     env("STUB_CODE", "0");
     loca00.dt_chk = 33.0f;
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     std::vector<std::string> a = args();
     ASSERT_GE(a.size(), 4u);
     EXPECT_EQ(a[0], "-keep");
@@ -24,7 +24,7 @@ TEST_F(ExchangeTest, SetPrmCommandLineAndExchangeFile) {
     cmndta001.qfr = true;
     const std::string first = a[2];
     env("STUB_CODE", "32");
-    EXPECT_EQ(set_prm(), 32);
+    EXPECT_EQ(set_prm(in_use_), 32);
     EXPECT_EQ(args()[1], "-FR");
     EXPECT_NE(args()[2], first);
     ASSERT_EQ(box_count(), 1);
@@ -56,7 +56,7 @@ TEST_F(ExchangeTest, SetPrmExitCodes) {
         boxes_.requests.clear();
         env("STUB_CODE", c.code);
         env("STUB_APPEND", c.append);
-        EXPECT_EQ(set_prm(), c.result);
+        EXPECT_EQ(set_prm(in_use_), c.result);
         EXPECT_FLOAT_EQ(loca00.dt_chk, c.read_back ? 45.0f : 20.0f);
         EXPECT_EQ(refreshed_, c.read_back ? 1 : 0);
         ASSERT_EQ(box_count(), c.box ? 1 : 0);
@@ -67,8 +67,22 @@ TEST_F(ExchangeTest, SetPrmExitCodes) {
     }
 }
 
+// The wind of the settings read back goes to the settings in use (a logger's flight without a plan
+// takes it from the next load on); they still come from the file they were read from.
+TEST_F(ExchangeTest, SetPrmGivesTheWindReadBackToTheSettingsInUse) {
+    stub("rangeguard-setup");
+    in_use_.source_file = (work() / "pilot.ini").string();
+    env("STUB_CODE", "3");
+    env("STUB_APPEND", "Wind_Speed=30 kph\r\nWind_Dir=270");
+    EXPECT_EQ(set_prm(in_use_), 3);
+    EXPECT_TRUE(in_use_.wind.qwind);
+    EXPECT_NEAR(in_use_.wind.wnd_x, 8.333f, 1e-3f);
+    EXPECT_NEAR(in_use_.wind.wnd_y, 0.0f, 1e-4f);
+    EXPECT_EQ(in_use_.source_file, (work() / "pilot.ini").string());
+}
+
 TEST_F(ExchangeTest, SetPrmMissingProgramOrSettingsNotWritable) {
-    EXPECT_EQ(set_prm(), -1);  // no program beside us: said in a box naming it
+    EXPECT_EQ(set_prm(in_use_), -1);  // no program beside us: said in a box naming it
     ASSERT_EQ(box_count(), 1);
     EXPECT_EQ(boxes_.requests[0].text, "The settings editor is missing:\n" + (prog() / "rangeguard-setup").string() +
                                            "\nNothing is changed.");
@@ -80,7 +94,7 @@ TEST_F(ExchangeTest, SetPrmMissingProgramOrSettingsNotWritable) {
     stub("rangeguard-setup");
     env("STUB_CODE", "3");
     fs::remove(prog() / "Rangeguard_default.ini");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     EXPECT_TRUE(args().empty());
     EXPECT_EQ(box_count(), 1);  // the writer's own message
 }
@@ -106,7 +120,7 @@ TEST_F(ExchangeTest, SetPrmGlideRatioAndFinishAltitude) {
         rguard00.qfc_chg = !c.qfc_chg;
         hooks_.calls.clear();
         env("STUB_APPEND", c.append);
-        EXPECT_EQ(set_prm(), 3);
+        EXPECT_EQ(set_prm(in_use_), 3);
         EXPECT_EQ(rguard00.qfc_chg, c.qfc_chg);
         EXPECT_EQ(hooks_.count("update_wp_n"), c.sectors);
     }
@@ -200,7 +214,7 @@ TEST_F(RealEditorTest, SettingsEditorChangesAKey) {
     real("rangeguard-setup");
     // A refused value is told and asked again; an empty answer ends; the changes are saved.
     script("input Time_step=abc\ninput Time_step=45\ninput Show_paths=1\ninput\nbutton 1\n");
-    EXPECT_EQ(set_prm(), 3);
+    EXPECT_EQ(set_prm(in_use_), 3);
     EXPECT_FLOAT_EQ(loca00.dt_chk, 45.0f);
     EXPECT_TRUE(rguard00.qshodeg);
     EXPECT_EQ(refreshed_, 1);
@@ -220,12 +234,12 @@ TEST_F(RealEditorTest, SettingsEditorCancelled) {
     real("rangeguard-setup");
     // A change, then "no" to the save question: nothing changes here.
     script("input Time_step=45\ncancel\nbutton 0\n");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     EXPECT_FLOAT_EQ(loca00.dt_chk, 20.0f);
     EXPECT_EQ(refreshed_, 0);
     script("cancel\n");
     reset_dialog_script();
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
 }
 
 TEST_F(RealEditorTest, MapEditorChoosesAnArea) {
