@@ -121,24 +121,16 @@ SetupRun run_setup_program(std::string_view program, const std::string& file,
 }
 
 std::string setup_not_run_text(const SetupRun& run, bool settings_editor) {
+    if (run.launch == SetupLaunch::ran) return {};
     const bool fr = cmndta001.qfr;
-    const std::string path = slash_safe(run.program.empty() ? std::string("?") : run.program);
-    switch (run.launch) {
-        case SetupLaunch::ran: return {};
-        case SetupLaunch::missing:
-            if (settings_editor)
-                return fr ? "L'éditeur de réglages est introuvable :/" + path + "/Rien n'est changé."
-                          : "The settings editor is missing:/" + path + "/Nothing is changed.";
-            return fr ? "L'éditeur de zone est introuvable :/" + path + "/Rien n'est téléchargé."
-                      : "The map-area editor is missing:/" + path + "/Nothing is downloaded.";
-        case SetupLaunch::not_runnable:
-            if (settings_editor)
-                return fr ? "L'éditeur de réglages ne peut pas être lancé :/" + path + "/Rien n'est changé."
-                          : "The settings editor cannot be run:/" + path + "/Nothing is changed.";
-            return fr ? "L'éditeur de zone ne peut pas être lancé :/" + path + "/Rien n'est téléchargé."
-                      : "The map-area editor cannot be run:/" + path + "/Nothing is downloaded.";
-    }
-    return {};
+    const bool missing = run.launch == SetupLaunch::missing;
+    const std::string who = settings_editor ? (fr ? "L'éditeur de réglages" : "The settings editor")
+                                            : (fr ? "L'éditeur de zone" : "The map-area editor");
+    const std::string why = fr ? (missing ? " est introuvable :/" : " ne peut pas être lancé :/")
+                               : (missing ? " is missing:/" : " cannot be run:/");
+    const std::string after = settings_editor ? (fr ? "/Rien n'est changé." : "/Nothing is changed.")
+                                              : (fr ? "/Rien n'est téléchargé." : "/Nothing is downloaded.");
+    return who + why + slash_safe(run.program.empty() ? std::string("?") : run.program) + after;
 }
 
 void remove_setup_exchange(const SetupExchange& x) {

@@ -395,23 +395,34 @@ TEST(DialogConsole, ChosenWhenThereIsATerminalButNoDisplay) {
     EXPECT_EQ(name, "console");
 }
 
+// A fake zenity first on PATH for a scope, zenity chosen as the back-end: it writes its arguments to
+// args.txt, one a line and "----" after each call, then runs `answer` (shell lines).
+struct FakeZenity {
+    TempDir dir;
+    ScopedEnv path;
+    ScopedEnv script{"RANGEGUARD_DIALOG_SCRIPT", nullptr};
+    ScopedEnv forced{"RANGEGUARD_DIALOGS", "zenity"};
+    ScopedEnv lang{"LC_ALL", "C"};
+    ScopedEnv args;
+    bool made = false;
+    explicit FakeZenity(const std::string& answer)
+        : path("PATH", (dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str()),
+          args("ZENITY_ARGS", (dir / "args.txt").c_str()) {
+        rg_test::write_file(dir / "zenity",
+                            "#!/bin/sh\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ZENITY_ARGS\"\n"
+                            "echo ---- >> \"$ZENITY_ARGS\"\n" +
+                                answer);
+        made = ::chmod((dir / "zenity").c_str(), 0755) == 0;
+    }
+    std::string calls() const { return rg_test::read_file(dir / "args.txt"); }
+};
+
 // zenity is started with an argument vector: a fake zenity on PATH records what it was given.
 TEST(DialogZenity, TextsReachZenityLiterallyAndAnswersAreMapped) {
-    TempDir dir;
-    const auto fake = dir / "zenity";
-    rg_test::write_file(fake,
-                        "#!/bin/sh\n"
-                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ZENITY_ARGS\"\n"
-                        "echo ---- >> \"$ZENITY_ARGS\"\n"
-                        "printf '%s\\n' \"$ZENITY_OUT\"\n"
-                        "exit \"$ZENITY_STATUS\"\n");
-    ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
-    const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    ScopedEnv p("PATH", path.c_str());
-    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
-    ScopedEnv forced("RANGEGUARD_DIALOGS", "zenity");
-    ScopedEnv lang("LC_ALL", "C");
-    ScopedEnv args("ZENITY_ARGS", (dir / "args.txt").c_str());
+    FakeZenity fake("printf '%s\\n' \"$ZENITY_OUT\"\nexit \"$ZENITY_STATUS\"\n");
+    ASSERT_TRUE(fake.made);
+    const TempDir& dir = fake.dir;
     {
         ScopedEnv out("ZENITY_OUT", "No");
         ScopedEnv status("ZENITY_STATUS", "1");
@@ -536,26 +547,13 @@ TEST(DialogDefault, NoneAnswersNo) {
 // A fake zenity that does what the real one does with the Return key: it presses the OK button, or the
 // Cancel button when it was given --default-cancel.
 TEST(DialogDefault, ZenityIsToldTheDefaultButton) {
-    TempDir dir;
-    const auto fake = dir / "zenity";
-    rg_test::write_file(fake,
-                        "#!/bin/sh\n"
-                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ZENITY_ARGS\"\n"
-                        "echo ---- >> \"$ZENITY_ARGS\"\n"
-                        "for a in \"$@\"; do [ \"$a\" = --default-cancel ] && exit 1; done\n"
-                        "exit 0\n");
-    ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
-    const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    ScopedEnv p("PATH", path.c_str());
-    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
-    ScopedEnv forced("RANGEGUARD_DIALOGS", "zenity");
-    ScopedEnv lang("LC_ALL", "C");
-    ScopedEnv args("ZENITY_ARGS", (dir / "args.txt").c_str());
+    FakeZenity fake("for a in \"$@\"; do [ \"$a\" = --default-cancel ] && exit 1; done\nexit 0\n");
+    ASSERT_TRUE(fake.made);
     EXPECT_EQ(tinyfd_messageBox("Q", "Discard the changes?", "yesno", "question", 0), 0);
     EXPECT_EQ(tinyfd_messageBox("Q", "Save?", "yesno", "question", 1), 1);
     EXPECT_EQ(tinyfd_messageBox("Q", "Keep it?", "yesnocancel", "question", 2), 2);
     EXPECT_EQ(tinyfd_messageBox("Q", "Go on?", "okcancel", "question", 0), 0);
-    const auto calls = rg_test::read_file(dir / "args.txt");
+    const auto calls = fake.calls();
     EXPECT_NE(calls.find("--text=Discard the changes?\n--no-markup\n----\n"), std::string::npos) << calls;
     EXPECT_NE(calls.find("--ok-label=No\n--cancel-label=Cancel\n--extra-button=Yes\n"), std::string::npos) << calls;
 }

@@ -75,6 +75,26 @@ void watchdog_cb(void*) {
     while (Fl_Window* w = Fl::first_window()) w->hide();
 }
 
+// rgprobe with `args` shows a box in a process of its own; xdotool presses Return in the window named
+// by `title_regex` (`pressed` tells whether it could). The process's result.
+ProcessResult box_answered_with_return(const rg_test::TempDir& dir, const std::string& title_regex,
+                                       const std::vector<std::string>& args, bool& pressed) {
+    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
+    std::thread presser([&pressed, title_regex] {
+        const unsigned long box = rg_test::xdo::find_window(title_regex);
+        pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
+    });
+    ProcessRequest box;
+    box.argv = {rg_test::rgprobe_path()};
+    box.argv.insert(box.argv.end(), args.begin(), args.end());
+    box.out = ProcessRequest::Stream::capture;
+    box.timeout_s = 40;
+    box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
+    ProcessResult r = run_process(box);
+    presser.join();
+    return r;
+}
+
 }  // namespace
 
 // A key held down on the X server would answer both boxes at once with the default button: the check
@@ -115,19 +135,9 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
     ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
-    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
     bool pressed = false;
-    std::thread presser([&pressed] {
-        const unsigned long box = rg_test::xdo::find_window("^Rangeguard smoke$");
-        pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
-    });
-    ProcessRequest box;
-    box.argv = {rg_test::rgprobe_path(), "dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"};
-    box.out = ProcessRequest::Stream::capture;
-    box.timeout_s = 40;
-    box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
-    const ProcessResult r = run_process(box);
-    presser.join();
+    const ProcessResult r = box_answered_with_return(
+        dir, "^Rangeguard smoke$", {"dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"}, pressed);
     EXPECT_TRUE(pressed);
     ASSERT_TRUE(r.started);
     EXPECT_FALSE(r.timed_out);
@@ -146,21 +156,12 @@ TEST(FltkDialogs, ReturnKeyAnswersNoWhenNoIsTheDefault) {
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
     ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
-    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
     for (const char* deflt : {"0", "1"}) {
         SCOPED_TRACE(std::string("default ") + deflt);
         bool pressed = false;
-        std::thread presser([&pressed] {
-            const unsigned long box = rg_test::xdo::find_window("^Rangeguard default$");
-            pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
-        });
-        ProcessRequest box;
-        box.argv = {rg_test::rgprobe_path(), "dialog", "question", "yesno", deflt, "Rangeguard default", "Discard the changes?"};
-        box.out = ProcessRequest::Stream::capture;
-        box.timeout_s = 40;
-        box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
-        const ProcessResult r = run_process(box);
-        presser.join();
+        const ProcessResult r = box_answered_with_return(
+            dir, "^Rangeguard default$",
+            {"dialog", "question", "yesno", deflt, "Rangeguard default", "Discard the changes?"}, pressed);
         EXPECT_TRUE(pressed);
         ASSERT_TRUE(r.started);
         EXPECT_FALSE(r.timed_out);
