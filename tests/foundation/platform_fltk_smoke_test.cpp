@@ -128,6 +128,8 @@ TEST(FltkDialogs, MessageBoxIsShownAndAnswered) {
 
 // Through the X server: a separate program shows the box, xdotool presses Return in it. The press
 // closes the box; the release must still reach the server, or Return stays down for every later test.
+// Return answers the caller's default button: No for a question whose default is No (the settings
+// editor's "Discard the changes?", the map window's "delete that point?").
 TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
     rg_test::xdo::NothingHeld nothing_held;
@@ -135,37 +137,26 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
     ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
-    bool pressed = false;
-    const ProcessResult r = box_answered_with_return(
-        dir, "^Rangeguard smoke$", {"dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"}, pressed);
-    EXPECT_TRUE(pressed);
-    ASSERT_TRUE(r.started);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "1\n");
-    EXPECT_NE(rg_test::read_file(dir / "d.log").find("| Rangeguard smoke | Recalibrate the altitudes? | -> button 1"),
-              std::string::npos);
-}
-
-// A question whose default is No: Return, pressed through the X server, answers No (the settings
-// editor's "Discard the changes?", the map window's "delete that point?").
-TEST(FltkDialogs, ReturnKeyAnswersNoWhenNoIsTheDefault) {
-    if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
-    rg_test::xdo::NothingHeld nothing_held;
-    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
-    ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
-    rg_test::TempDir dir;
-    ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
-    for (const char* deflt : {"0", "1"}) {
-        SCOPED_TRACE(std::string("default ") + deflt);
+    struct Case {
+        std::vector<std::string> args;  // rgprobe's
+        const char* answer;
+    };
+    const Case cases[] = {
+        {{"dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"}, "1"},
+        {{"dialog", "question", "yesno", "0", "Rangeguard smoke", "Discard the changes?"}, "0"},
+        {{"dialog", "question", "yesno", "1", "Rangeguard smoke", "Save the changes?"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
         bool pressed = false;
-        const ProcessResult r = box_answered_with_return(
-            dir, "^Rangeguard default$",
-            {"dialog", "question", "yesno", deflt, "Rangeguard default", "Discard the changes?"}, pressed);
+        const ProcessResult r = box_answered_with_return(dir, "^Rangeguard smoke$", c.args, pressed);
         EXPECT_TRUE(pressed);
         ASSERT_TRUE(r.started);
         EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.out, std::string(deflt) + "\n");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out, std::string(c.answer) + "\n");
+        EXPECT_NE(rg_test::read_file(dir / "d.log").find("| Rangeguard smoke | " + c.args.back() + " | -> button " + c.answer),
+                  std::string::npos);
     }
 }
 
