@@ -370,7 +370,8 @@ void settings_taken(MapWindow& w, int winid, int panels_before) {
 void do_params(MapWindow& w, int winid) {
     WindowServices& s = w.services;
     const int panels = w.layout.DisplayMap;
-    int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    const int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    if (prm < 0) return;  // the editor did not run (said by the settings road): nothing changed
     settings_taken(w, winid, panels);
     if (prm & 2) {
         w.run.PrmChng = 1;

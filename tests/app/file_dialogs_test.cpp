@@ -487,11 +487,10 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     rguard01.trnf_00 = (files.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string();
     loca00.nbcup = 0;
     wire_load_neighbours();
-    keep_settings_wind();
     quiet_.script("open " + files.cup.string() + "\n");
     FlightDisplay out;
     LoadMemory kept;
-    open_file(files.igc.string(), out, kept);
+    open_file(files.igc.string(), out, kept, SettingsWind{});
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), files.cup.string());
     EXPECT_NE(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();

@@ -482,8 +482,8 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
         int prm, autocalc, computed;
         int stale, rechecks;
     } cases[] = {
-        {-1, 1, 1, 1, 1},   // not run: acts as both flags
-        {-1, 0, 1, 1, 0},
+        {-1, 1, 1, 0, 0},   // not run (the settings road said why): nothing changed
+        {-1, 0, 1, 0, 0},
         {32, 1, 1, 0, 0},   // nothing that matters changed
         {2, 1, 1, 1, 1},
         {2, 1, 0, 1, 0},    // nothing to re-check
@@ -509,15 +509,15 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
     }
 }
 
-TEST_F(Menus, ParametersActionWithoutASettingsProgramActsAsNotRun) {
+TEST_F(Menus, ParametersActionWithoutASettingsProgramChangesNothing) {
     open_with_menus();
     int rechecks = 0;
     w.services.re_compute = [&](mw::MapWindow&, int) { ++rechecks; };
     w.settings.AutoCalc = 1;
     w.run.Computed = 1;
     mw::do_params(w, w.layout.ThisWin);
-    EXPECT_EQ(w.run.PrmChng, 1);
-    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(w.run.PrmChng, 0);
+    EXPECT_EQ(rechecks, 0);
 }
 
 TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
@@ -526,7 +526,7 @@ TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
     mw::alloc_Rch(w);
     struct Case {
         int prm, shown, frames;
-    } cases[] = {{4, 1, 1}, {-1, 1, 1}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
+    } cases[] = {{4, 1, 1}, {-1, 1, 0}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prm);
         w.services.run_settings_program = [&] { return c.prm; };
@@ -634,7 +634,7 @@ TEST_F(Menus, LoadSetupRefreshesTheWindowLikeTheSettingsEditor) {
     rg_test::write_file(file, "Display_map=2\nUnits=Imperial\nLat_Lon_Grid=1\n");
     dialogs_.answers.push_back({true, file, 0});
     // The application's refresh: the option vector of the settings just read, taken by the window.
-    set_read_conf_refresh([&] {
+    set_read_conf_refresh([&](const SettingsRead&) {
         OptionVector v;
         int32_t last = 0;
         param_list(v, last);
