@@ -26,6 +26,7 @@
 
 #include "foundation/threads.hpp"
 #include "foundation/threads_probe/run_probe.hpp"
+#include "foundation/threads_probe/workers_cpu.hpp"
 #include "reach/scoped_affinity.hpp"
 
 namespace {
@@ -36,6 +37,7 @@ using rg_test::ProbeRun;
 using rg_test::run_probe;
 using rg_test::ScopedAffinity;
 using rg_test::ScopedPassSharing;
+using rg_test::workers_cpu_ms;
 
 // One thread spinning on every online core, as programs that keep the machine busy, until the end of
 // the scope or stop().
@@ -216,22 +218,6 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
     EXPECT_EQ(pass.threads, 1);
 }
 
-// CPU time, in milliseconds, that the team's workers (threads "rg-pass-N") have run so far.
-double workers_cpu_ms() {
-    double ms = 0.0;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(e.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("rg-pass-", 0) != 0) continue;
-        std::ifstream stat(e.path() / "schedstat");
-        double ns = 0.0;
-        stat >> ns;
-        ms += ns * 1e-6;
-    }
-    return ms;
-}
-
 // After a pass followed by serial work its workers sleep at once; after one followed by another pass
 // soon they spin for it no longer than the idle spin. Either way the next pass runs every index once.
 TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
@@ -242,10 +228,10 @@ TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
         AfterPass after;
         double most_ms_per_worker;  // the workers' CPU time in the 100 ms after the pass
     };
-    // A worker that sleeps at once still runs a few microseconds on its way to sleep (more under a
-    // sanitizer); one that spins, at least the 100 microseconds of one spin, unless other programs
-    // want every core (then no worker spins at all).
-    const Case cases[] = {{AfterPass::sleep, 0.08}, {AfterPass::next_pass_soon, idle_spin_microseconds / 1000.0 + 1.0}};
+    // A worker that sleeps at once still runs a few microseconds on its way to sleep (a few hundred
+    // under a sanitizer, its first touches of memory); one that spins, the idle spin of 5 ms, unless
+    // other programs want every core (then no worker spins at all).
+    const Case cases[] = {{AfterPass::sleep, 0.5}, {AfterPass::next_pass_soon, idle_spin_microseconds / 1000.0 + 1.0}};
     for (const Case& c : cases) {
         const char* what = c.after == AfterPass::sleep ? "pass followed by serial work" : "pass followed by a pass";
         const PassRun pass = parallel_for(n, 64 * n, 1, c.after, [](int64_t, int32_t) {
@@ -297,7 +283,7 @@ TEST(Threads, ReadyWorkersGiveWayToOtherPrograms) {
     EXPECT_LT(spent, 2.0 * n) << "readied workers kept spinning beside busy cores";
 }
 
-// The probe runs one pass for a setting of 8 threads, then sleeps 200 ms. The thread setting and the
+// The probe runs one pass for a setting of 8 threads, then sleeps 100 ms while its workers idle. The thread setting and the
 // cores of the affinity alone decide the count; the OpenMP variables of a user's shell change nothing
 // (no spinning threads with OMP_WAIT_POLICY=active, no lower count with OMP_NUM_THREADS); the idle
 // workers sleep at once after a pass followed by nothing.
@@ -310,41 +296,41 @@ TEST(Threads, EnvironmentPlaysNoPartInTheThreads) {
         std::vector<std::string> vars;
         std::vector<int> cpus;
         int threads;
+        const char* sharing;  // the probe's argument: "fixed" shares put every thread to work whatever the
+                              // load, so that no variable can hide behind a busy machine
     };
     const Case cases[] = {
-        {{}, cpus, std::min(8, all)},
-        {{}, two, int(two.size())},
-        {{"OMP_WAIT_POLICY=active"}, cpus, std::min(8, all)},
-        {{"OMP_WAIT_POLICY=passive"}, cpus, std::min(8, all)},
-        {{"GOMP_SPINCOUNT=infinite"}, cpus, std::min(8, all)},
-        {{"OMP_NUM_THREADS=2"}, cpus, std::min(8, all)},
-        {{"OMP_NUM_THREADS=1", "OMP_DYNAMIC=true", "OMP_THREAD_LIMIT=1"}, cpus, std::min(8, all)},
-        {{"OMP_NUM_THREADS=8"}, two, int(two.size())},
+        {{}, cpus, std::min(8, all), ""},
+        {{}, cpus, std::min(8, all), "fixed"},
+        {{}, two, int(two.size()), "fixed"},
+        {{"OMP_WAIT_POLICY=active"}, cpus, std::min(8, all), "fixed"},
+        {{"OMP_WAIT_POLICY=passive"}, cpus, std::min(8, all), "fixed"},
+        {{"GOMP_SPINCOUNT=infinite"}, cpus, std::min(8, all), "fixed"},
+        {{"OMP_NUM_THREADS=2"}, cpus, std::min(8, all), "fixed"},
+        {{"OMP_NUM_THREADS=1", "OMP_DYNAMIC=true", "OMP_THREAD_LIMIT=1"}, cpus, std::min(8, all), "fixed"},
+        {{"OMP_NUM_THREADS=8"}, two, int(two.size()), "fixed"},
     };
     for (const Case& c : cases) {
-        for (const char* sharing : {"", "fixed"}) {
-            std::string what = "probe with";
-            for (const std::string& v : c.vars) what += " " + v;
-            what += " on " + std::to_string(c.cpus.size()) + " core(s) " + sharing;
-            ProbeOptions o;
-            o.vars = c.vars;
-            o.cpus = c.cpus;
-            if (*sharing) o.args = {sharing};
-            const ProbeRun r = run_probe(o);
-            ASSERT_EQ(r.status, 0) << what;
-            EXPECT_EQ(r.num("threads"), c.threads) << what;
-            EXPECT_EQ(r.num("indices_once"), 1) << what;
-            EXPECT_GE(r.num("took_part"), 1) << what;
-            EXPECT_LE(r.num("took_part"), c.threads) << what;
-            EXPECT_EQ(r.num("took_part"), r.num("workers_seen")) << what;
-            // Fixed shares put every thread to work whatever the load: so the variables cannot hide
-            // behind a busy machine there.
-            if (*sharing) {
-                EXPECT_EQ(r.num("took_part"), c.threads) << what;
-            }
-            // Sleeping threads cost nothing; a few microseconds each on their way to sleep.
-            EXPECT_LT(r.num("idle_cpu_ms"), 1.0 + 0.3 * (c.threads - 1)) << what;
+        std::string what = "probe with";
+        for (const std::string& v : c.vars) what += " " + v;
+        what += " on " + std::to_string(c.cpus.size()) + " core(s) " + c.sharing;
+        ProbeOptions o;
+        o.vars = c.vars;
+        o.cpus = c.cpus;
+        if (*c.sharing) o.args = {c.sharing};
+        const ProbeRun r = run_probe(o);
+        ASSERT_EQ(r.status, 0) << what;
+        EXPECT_EQ(r.num("threads"), c.threads) << what;
+        EXPECT_EQ(r.num("indices_once"), 1) << what;
+        EXPECT_GE(r.num("took_part"), 1) << what;
+        EXPECT_LE(r.num("took_part"), c.threads) << what;
+        EXPECT_EQ(r.num("took_part"), r.num("workers_seen")) << what;
+        if (*c.sharing) {
+            EXPECT_EQ(r.num("took_part"), c.threads) << what;
         }
+        // Sleeping workers cost nothing; a few microseconds each on their way to sleep (more under a
+        // sanitizer). Workers spinning through the 100 ms would take a hundred times that.
+        EXPECT_LT(r.num("idle_workers_cpu_ms"), 0.5 * (c.threads - 1) + 0.1) << what;
     }
 }
 

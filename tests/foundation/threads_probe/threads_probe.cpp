@@ -1,10 +1,8 @@
 // A small program for the thread tests, started with the environment, CPU affinity and limits a test
 // chose: it runs one pass for a thread setting of 8 and prints the thread count, how many threads took
-// part (as the pass says and as the bodies saw), whether every index ran once, the CPU time the process
-// spent in the 200 ms after the pass, while its threads had nothing to do, and whether one more thread
-// could be started after it. With the argument "fixed" the pass gives every thread a fixed share.
-#include <time.h>
-
+// part (as the pass says and as the bodies saw), whether every index ran once, the CPU time its workers
+// spent in the 100 ms after the pass, while they had nothing to do, and whether one more thread could
+// be started after it. With the argument "fixed" the pass gives every thread a fixed share.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,20 +12,15 @@
 #include <vector>
 
 #include "foundation/threads.hpp"
-
-namespace {
-
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return 1e3 * double(ts.tv_sec) + 1e-6 * double(ts.tv_nsec);
-}
-
-}  // namespace
+#include "foundation/threads_probe/workers_cpu.hpp"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "fixed") == 0) set_pass_sharing(PassSharing::fixed_shares);
     const int32_t n = thread_count(8);
+    // The workers are started first (as many as the system gives), so that none starts in the time
+    // measured.
+    set_pass_sharing(PassSharing::fixed_shares);
+    parallel_for(n, n, 1, AfterPass::sleep, [](int64_t, int32_t) {});
+    set_pass_sharing(argc > 1 && std::strcmp(argv[1], "fixed") == 0 ? PassSharing::fixed_shares : PassSharing::idle_cores);
     constexpr int64_t kIndices = 2000;
     std::vector<std::atomic<int>> took(64);
     std::vector<std::atomic<int>> runs(kIndices);
@@ -44,16 +37,16 @@ int main(int argc, char** argv) {
     int workers_seen = 0, once = 0;
     for (const auto& t : took) workers_seen += t.load();
     for (const auto& r : runs) once += r.load() == 1 ? 1 : 0;
-    const double c0 = cpu_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double c1 = cpu_ms();
+    const double c0 = rg_test::workers_cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double c1 = rg_test::workers_cpu_ms();
     const char* spare = "started";
     try {
         std::thread([] {}).join();
     } catch (const std::system_error&) {
         spare = "refused";
     }
-    std::printf("threads %d\ntook_part %d\nworkers_seen %d\nindices_once %d\nidle_cpu_ms %.3f\nspare_thread %s\n", n,
+    std::printf("threads %d\ntook_part %d\nworkers_seen %d\nindices_once %d\nidle_workers_cpu_ms %.3f\nspare_thread %s\n", n,
                 pass.threads, workers_seen, once == kIndices ? 1 : 0, c1 - c0, spare);
     return 0;
 }
