@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,16 +58,10 @@ protected:
         fs::remove(report());
         std::vector<std::string> args{(prog() / "rangeguard").string(), "-B", "-I", ini.string(),
                                       files_.track.string(), files_.igc.string()};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "OMP_", 4) != 0 && std::strncmp(*e, "GOMP_", 5) != 0) env.emplace_back(*e);
-        if (refused) env.emplace_back("OMP_WAIT_POLICY=passive");
-        std::vector<char*> envp;
-        for (std::string& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> env =
+            rg_test::environment_without_openmp(refused ? std::vector<std::string>{"OMP_WAIT_POLICY=passive"}
+                                                        : std::vector<std::string>{});
+        const std::vector<char*> argv = rg_test::exec_vector(args), envp = rg_test::exec_vector(env);
         int fd[2];
         if (::pipe(fd) != 0) return -1;
         const pid_t pid = ::fork();
@@ -76,9 +69,7 @@ protected:
             ::dup2(fd[1], 1);
             ::dup2(fd[1], 2);
             ::close(fd[0]);
-            if (refused ? !rg_test::refuse_new_threads()
-                        : ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(126);
+            if (!(refused ? rg_test::refuse_new_threads() : rg_test::leave_root())) ::_exit(126);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }

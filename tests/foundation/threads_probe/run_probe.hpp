@@ -36,13 +36,35 @@ struct ProbeRun {
     }
 };
 
+// In a child process of root: becomes the user nobody (uid and gid 65534). False when that cannot be
+// done.
+inline bool leave_root() {
+    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 // In a child process before it runs a program: the system refuses it any further thread or process
 // (RLIMIT_NPROC of 1). Root is exempt from that limit, so a child of root first becomes the user
-// nobody (uid and gid 65534). False when that cannot be done.
+// nobody. False when that cannot be done.
 inline bool refuse_new_threads() {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
     const rlimit one{1, 1};
-    return ::setrlimit(RLIMIT_NPROC, &one) == 0;
+    return leave_root() && ::setrlimit(RLIMIT_NPROC, &one) == 0;
+}
+
+// The test's environment less its OMP_ and GOMP_ variables, plus `vars`.
+inline std::vector<std::string> environment_without_openmp(const std::vector<std::string>& vars) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "OMP_", 4) != 0 && std::strncmp(*e, "GOMP_", 5) != 0) env.emplace_back(*e);
+    env.insert(env.end(), vars.begin(), vars.end());
+    return env;
+}
+
+// The strings as an argument or environment vector for execve (valid while `v` lives).
+inline std::vector<char*> exec_vector(std::vector<std::string>& v) {
+    std::vector<char*> p;
+    for (std::string& s : v) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
 }
 
 struct ProbeOptions {
@@ -54,18 +76,10 @@ struct ProbeOptions {
 
 // Runs the probe with the test's environment less its OMP_ and GOMP_ variables, plus the options'.
 inline ProbeRun run_probe(const ProbeOptions& o) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_", 4) != 0 && std::strncmp(*e, "GOMP_", 5) != 0) env.emplace_back(*e);
-    env.insert(env.end(), o.vars.begin(), o.vars.end());
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = environment_without_openmp(o.vars);
     std::vector<std::string> args{RG_THREADS_PROBE};
     args.insert(args.end(), o.args.begin(), o.args.end());
-    std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> envp = exec_vector(env), argv = exec_vector(args);
     const cpu_set_t set = cpu_set_of(o.cpus);
     int fd[2];
     ProbeRun r;
