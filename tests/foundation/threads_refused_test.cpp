@@ -61,6 +61,7 @@ protected:
         std::vector<std::string> env =
             rg_test::environment_without_openmp(refused ? std::vector<std::string>{"OMP_WAIT_POLICY=passive"}
                                                         : std::vector<std::string>{});
+        if (refused) rg_test::without_leak_check(env);
         const std::vector<char*> argv = rg_test::exec_vector(args), envp = rg_test::exec_vector(env);
         int fd[2];
         if (::pipe(fd) != 0) return -1;

@@ -59,6 +59,17 @@ inline std::vector<std::string> environment_without_openmp(const std::vector<std
     return env;
 }
 
+// The environment `env` for a process that is refused new threads: the leak checker of a sanitizer
+// build, which starts a thread of its own at the exit, is turned off (other builds ignore it).
+inline void without_leak_check(std::vector<std::string>& env) {
+    for (std::string& e : env)
+        if (e.rfind("ASAN_OPTIONS=", 0) == 0) {
+            e += ":detect_leaks=0";
+            return;
+        }
+    env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+}
+
 // The strings as an argument or environment vector for execve (valid while `v` lives).
 inline std::vector<char*> exec_vector(std::vector<std::string>& v) {
     std::vector<char*> p;
@@ -77,6 +88,7 @@ struct ProbeOptions {
 // Runs the probe with the test's environment less its OMP_ and GOMP_ variables, plus the options'.
 inline ProbeRun run_probe(const ProbeOptions& o) {
     std::vector<std::string> env = environment_without_openmp(o.vars);
+    if (o.refuse_threads) without_leak_check(env);
     std::vector<std::string> args{RG_THREADS_PROBE};
     args.insert(args.end(), o.args.begin(), o.args.end());
     const std::vector<char*> envp = exec_vector(env), argv = exec_vector(args);
