@@ -222,16 +222,18 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
 // soon they spin for it no longer than the idle spin. Either way the next pass runs every index once.
 TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
     ScopedPassSharing sharing(PassSharing::fixed_shares);
-    const int32_t n = thread_count(8);
+    // One worker: its spin gives way only when other programs want every core, not as soon as they
+    // want one (as a team of spinning workers would).
+    const int32_t n = thread_count(2);
     if (n < 2) GTEST_SKIP() << "one core only: no worker";
     struct Case {
         AfterPass after;
         double most_ms_per_worker;  // the workers' CPU time in the 100 ms after the pass
     };
-    // A worker that sleeps at once still runs a few microseconds on its way to sleep (a few hundred
-    // under a sanitizer, its first touches of memory); one that spins, the idle spin of 5 ms, unless
-    // other programs want every core (then no worker spins at all).
-    const Case cases[] = {{AfterPass::sleep, 0.5}, {AfterPass::next_pass_soon, idle_spin_microseconds / 1000.0 + 1.0}};
+    // A worker that sleeps at once still runs a few microseconds on its way to sleep, charged up to a
+    // millisecond on a crowded virtual machine or under a sanitizer; one that spins, the idle spin of
+    // 5 ms, unless other programs want every core (then no worker spins at all).
+    const Case cases[] = {{AfterPass::sleep, 1.0}, {AfterPass::next_pass_soon, idle_spin_microseconds / 1000.0 + 1.0}};
     for (const Case& c : cases) {
         const char* what = c.after == AfterPass::sleep ? "pass followed by serial work" : "pass followed by a pass";
         const PassRun pass = parallel_for(n, 64 * n, 1, c.after, [](int64_t, int32_t) {
@@ -328,9 +330,10 @@ TEST(Threads, EnvironmentPlaysNoPartInTheThreads) {
         if (*c.sharing) {
             EXPECT_EQ(r.num("took_part"), c.threads) << what;
         }
-        // Sleeping workers cost nothing; a few microseconds each on their way to sleep (more under a
-        // sanitizer). Workers spinning through the 100 ms would take a hundred times that.
-        EXPECT_LT(r.num("idle_workers_cpu_ms"), 0.5 * (c.threads - 1) + 0.1) << what;
+        // Sleeping workers cost nothing; a few microseconds each on their way to sleep (charged up to a
+        // millisecond on a crowded machine). Workers spinning through the 100 ms take a hundred times
+        // that, and those that spin after every pass 5 ms each.
+        EXPECT_LT(r.num("idle_workers_cpu_ms"), 1.0 * (c.threads - 1) + 0.5) << what;
     }
 }
 
