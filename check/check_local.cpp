@@ -454,7 +454,8 @@ private:
         bool fault = false;
         std::string fault_what;
         std::mutex fault_mutex;
-        parallel_for(nthreads_, b1 - b0, 4, [&](int64_t m, int32_t worker) {
+        const AfterPass after = size_t(b1) < steps_.size() ? AfterPass::next_pass_soon : AfterPass::sleep;
+        parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
                 apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], zp_, steps_[size_t(k)].res);

@@ -9,6 +9,7 @@
 #include "check/store_ppp.hpp"
 #include "check_env.hpp"
 #include "foundation/numtext.hpp"
+#include "reach/scoped_affinity.hpp"
 #include "shared/flight_records.hpp"
 
 namespace {
@@ -362,6 +363,7 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
     };
     CheckEnv env;
     std::vector<Snapshot> runs;
+    rg_test::EveryThreadTakesPart every_thread;  // the thread counts compared for real, however busy the machine
     auto run_all = [&](const GenFlight& f) {
         runs.clear();
         for (int32_t threads : {1, 2, 8}) {
