@@ -550,7 +550,11 @@ std::string joined_text(const IgcRead& st, FixStore& f, int32_t nrec, bool fr) {
     };
     std::vector<Start> starts;
     const auto line_of = [&](int32_t i) { return f.lines[std::size_t(i - 1)]; };
-    int32_t date_before = st.header_date;
+    // The times of a recording whose date is known, from the start of the header's day: its fixes'
+    // times plus `shift` (the header's recording: none). A recording that crosses midnight keeps the
+    // day the reader gave its later fixes.
+    bool dated = st.header_date != 0;
+    float shift = 0.0f;
     for (std::size_t k = 0; k < st.new_recordings.size();) {
         // The first fix kept after the line; the lines up to it begin one recording.
         const int32_t line = st.new_recordings[k].line;
@@ -559,14 +563,20 @@ std::string joined_text(const IgcRead& st, FixStore& f, int32_t nrec, bool fr) {
         const int32_t fix = int32_t(first - f.lines.begin()) + 1;
         for (; k < st.new_recordings.size() && (fix > nrec || st.new_recordings[k].line < line_of(fix)); ++k)
             if (st.new_recordings[k].date != 0) date = st.new_recordings[k].date;
-        if (fix >= 2 && fix <= nrec) {
+        if (fix > nrec) break;
+        // The new recording's first fix lies on its date.
+        const float next_shift = float(date - st.header_date) * kDay - std::floor(f.time(fix) / kDay) * kDay;
+        if (fix >= 2) {
             // The time since the fix before, by the dates when both are known, else within a day.
-            const float before = std::fmod(f.time(fix - 1), kDay), after = std::fmod(f.time(fix), kDay);
-            float gap = after - before + (date_before != 0 && date != 0 ? float(date - date_before) * kDay : 0.0f);
-            if (gap < 0.0f) gap = std::fmod(after - before + kDay, kDay);
+            float gap = dated && date != 0 ? f.time(fix) + next_shift - (f.time(fix - 1) + shift) : -1.0f;
+            if (gap < 0.0f) {
+                gap = std::fmod(f.time(fix), kDay) - std::fmod(f.time(fix - 1), kDay);
+                if (gap < 0.0f) gap += kDay;
+            }
             starts.push_back({fix, line, gap});
         }
-        if (date != 0) date_before = date;
+        dated = dated && date != 0;
+        shift = next_shift;
     }
     // A gap counts from the latest time before it: the clock that passes again where it was before a
     // step back begins no recording.
