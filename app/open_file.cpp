@@ -118,8 +118,7 @@ bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n);
 void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
 
 // The wind of the settings in force when the flight loads (settings/read_local.hpp).
-void take_settings_wind() {
-    const SettingsWind& w = settings_wind();
+void take_settings_wind(const SettingsWind& w) {
     loca00.wnd_x = w.wnd_x;
     loca00.wnd_y = w.wnd_y;
     rguard00.qwind = w.qwind;
@@ -433,13 +432,15 @@ std::optional<std::string> read_track(const std::string& infile) {
     return trnf1;
 }
 
-// Reads the IGC file `infile` and settles its landscape or terrain and its projection. Its terrain file
-// (at most 200 characters), or nothing when the load ends here.
-std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory& kept) {
+// Reads the IGC file `infile` and settles its landscape or terrain and its projection; a flight without
+// a wind of its own takes `settings_wind`. Its terrain file (at most 200 characters), or nothing when
+// the load ends here; the reader's word in `word`.
+std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory& kept,
+                                           const SettingsWind& settings_wind, IgcReadResult& word) {
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;
     pp.deallocate();  // the reader sizes it to the fixes it reads
-    read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    word = read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
     loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
     if (loca02.ntot < 1) {
         no_fix(infile);
@@ -562,7 +563,7 @@ std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
-    else take_settings_wind();
+    else take_settings_wind(settings_wind);
     return trnf1;
 }
 
@@ -590,8 +591,8 @@ void take_generated_terrain() {
 // hears it, and it becomes the reason in the result.
 class FlightLoad {
 public:
-    FlightLoad(FlightDisplay& out, LoadMemory& kept, const MessageJournal& heard)
-        : out_(out), kept_(kept), heard_(heard) {}
+    FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard)
+        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
@@ -661,14 +662,14 @@ private:
         return false;
     }
 
-    // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times goes with
-    // the load's warnings and to the summary.
+    // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times and its
+    // recordings goes with the load's warnings and to the summary.
     bool read_flight() {
-        const std::optional<std::string> trn = rguard00.qigc ? read_igc_flight(infile_, kept_) : read_track(infile_);
-        if (rguard00.qigc && !igc_time_line_warning().empty()) {
-            result_.check.time_line = igc_time_line_warning();
-            result_.warnings.push_back(result_.check.time_line);
-        }
+        IgcReadResult igc;
+        const std::optional<std::string> trn =
+            rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_, igc) : read_track(infile_);
+        result_.check.time_line = igc.on_one_line();
+        result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!trn) return false;
         trnf1_ = *trn;
         loca02.l_infile = int32_t(infile_.size());
@@ -793,6 +794,7 @@ private:
                                          out_.xw2, out_.yw1, out_.yw2);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
+        result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
         t_end_ = elapsed_time();
         return true;
     }
@@ -819,6 +821,7 @@ private:
 
     FlightDisplay& out_;
     LoadMemory& kept_;
+    const SettingsWind& settings_wind_;
     const MessageJournal& heard_;  // what the load and the routines it calls tell
     LoadResult result_;
     std::string infile_, cext_;
@@ -857,7 +860,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
     return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
 }
 
-LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept) {
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
@@ -871,5 +874,5 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         none.reason = heard.last();
         return none;
     }
-    return FlightLoad(out, kept, heard).run(name);
+    return FlightLoad(out, kept, settings_wind, heard).run(name);
 }

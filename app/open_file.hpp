@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_local.hpp"
+#include "settings/read_local.hpp"
 #include "shared/farray.hpp"
 
 // Where a load leaves the display outputs (scratch values in a batch run).
@@ -61,8 +62,9 @@ struct LoadMemory {
 std::string choose_flight_file(LoadMemory& kept);
 
 // Loads and checks the flight `file` (blank: the one picked in the open dialog). The file's name also
-// fills loca_c.infile, where the check and its reports find it.
-LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept);
+// fills loca_c.infile, where the check and its reports find it. A flight without a wind of its own (a
+// foreign IGC without a plan) is checked with the wind of the settings in use.
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;

@@ -142,7 +142,8 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 
 // Loads and checks one flight and writes its report line; a flight that is not checked is named in
 // the log with its reason.
-BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kept, int counter, const std::string& name) {
+BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
+                        const SettingsWind& settings_wind) {
     const bool fr = cmndta001.qfr;
     hooks.new_flight();
     const std::string stars(45, '*');
@@ -151,7 +152,7 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
     console_line(stars);
     FlightDisplay scratch;
     const int unanswered = unanswered_dialog_count();
-    BatchFlight f{name, open_file(name, scratch, kept), {}};
+    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && unanswered_dialog_count() != unanswered) {
         MessageJournal heard;
@@ -198,6 +199,8 @@ std::vector<RunFile> run_files(const std::string& settings_file) {
         if (!p.empty()) v.push_back({p, en, fr, {}, false});
     };
     add(settings_file, "the settings file", "le fichier de réglages");
+    if (!trimmed(settings_file).empty())
+        add(trimmed(settings_file) + ".bak", "the settings file's backup", "la sauvegarde du fichier de réglages");
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) add(rguard01.cupfile(i), "a CUP file", "un fichier CUP");
     add(as000c.aspfile, "the airspace file", "le fichier d'espace aérien");
     add(rguard01.trnf_00, "the terrain file", "le fichier de terrain");
@@ -340,7 +343,8 @@ std::vector<std::string> split_selection(const std::string& list) {
     return out;
 }
 
-int rg_batch(const std::vector<std::string>& files, const std::string& settings_file) {
+int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
+             const std::string& settings_file) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -472,7 +476,7 @@ int rg_batch(const std::vector<std::string>& files, const std::string& settings_
             results.push_back(std::move(skipped));
         } else {
             try {
-                results.push_back(one_flight(hooks, report, kept, counter, f));
+                results.push_back(one_flight(hooks, report, kept, counter, f, settings_wind));
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
@@ -544,4 +548,3 @@ int rg_batch(const std::vector<std::string>& files, const std::string& settings_
     return not_checked > 0 || warned > 0 ? kBatchFlightsNotChecked : kBatchDone;
 }
 
-int rg_batch(const std::vector<std::string>& files) { return rg_batch(files, std::string()); }
