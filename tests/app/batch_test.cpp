@@ -446,7 +446,10 @@ TEST_F(Batch, RunsEndedFromOutsideLeaveNoTemporaryFile) {
     std::vector<std::string> argv{(prog() / "rangeguard").string(), "-B", "-geojson", "-I", files_.settings.string()};
     for (int i = 0; i < 3; ++i) argv.insert(argv.end(), {files_.track.string(), files_.igc.string()});
     rg_test::write_file(script(), save_report());
-    // How long a whole run takes here: the moments are drawn across it.
+    // How long a whole run takes here, once the first run has made what later runs keep (the terrain
+    // beside the landscape): the moments are drawn across it.
+    Child first = start(argv);
+    ASSERT_EQ(finish(first, nullptr, nullptr), 0);
     const auto t0 = std::chrono::steady_clock::now();
     Child whole = start(argv);
     ASSERT_EQ(finish(whole, nullptr, nullptr), 0);

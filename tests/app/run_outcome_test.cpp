@@ -710,7 +710,10 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
         ++stopped;
         const int lost = rg_test::count_of(trailer(), "Not checked :,");
         EXPECT_EQ(data_lines().size() + std::size_t(lost), flights.size()) << rg_test::read_file(report());
-        EXPECT_EQ(rg_test::count_of(trailer(), ",the memory ran out: the run stopped\n"), lost) << trailer();
+        // The flights after the one the memory failed in are named for it (that one may have been
+        // refused by a reader that ran short, with that reader's reason).
+        EXPECT_GE(rg_test::count_of(trailer(), ",the memory ran out: the run stopped\n"), lost - 1) << trailer();
+        EXPECT_GE(lost, 1) << trailer();
         EXPECT_NE(trailer().find("CUP file :,"), std::string::npos) << trailer();
         EXPECT_NE(o.err.find("not checked: "), std::string::npos) << o.err;
     }
