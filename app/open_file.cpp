@@ -344,7 +344,9 @@ StepOutcome download_road_1() {
         error_message_rgd(s_warning,
                           (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
                               terrain_instead_text() + "/" + flight_area_text());
-        return stopped_by({});  // the message says it all
+        return stopped_by(no_terrain(qfr() ? "le téléchargement de terrain n'est pas configuré sur cet ordinateur"
+                                           : "terrain download is not configured on this computer",
+                                     flight_area_text()));
     }
     const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?\n" +
                                          flight_area_text()

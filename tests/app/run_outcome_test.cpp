@@ -620,7 +620,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              return r;
          },
          1,
-         {"Not checked :," + igc_name + ",", "No terrain file found for this flight"},
+         {"Not checked :," + igc_name + ",\"No terrain covers this flight: terrain download is not configured on this "
+          "computer (The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare)\"\n"},
          {"The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare"}},
     };
 
