@@ -217,6 +217,26 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                                                                 {"WINEPREFIX", row_dir(prefix).string()}};
     };
 
+    // No landscape covers the flight, the download is offered (answered `answer`), and no terrain
+    // comes: the reason says why. With `editor`, the map-area editor is installed beside the program.
+    const auto no_terrain_row = [&](const std::string& name, const std::string& answer, bool editor,
+                                    const std::string& why) {
+        return Row{"no terrain, " + name,
+                   [=, this] {
+                       if (editor)
+                           fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / "rangeguard-map-setup",
+                                         prog() / "rangeguard-map-setup", fs::copy_options::overwrite_existing);
+                       else
+                           fs::remove(prog() / "rangeguard-map-setup");
+                       Launch r{batch(files_.settings, {igc}), save_report() + answer + "\n"};
+                       r.env = download_env("prefix_" + answer.substr(answer.size() - 1) + (editor ? "_editor" : ""));
+                       return r;
+                   },
+                   1,
+                   {"Not checked :," + igc_name + ",No terrain covers this flight: " + why + "\n"},
+                   {}};
+    };
+
     std::vector<Row> rows = {
         // 1. An airspace file that cannot be read: the flight's airspace is not checked, and said.
         airspace_row("missing", [&] { return dir_.path() / "missing.txt"; }, "No such file or directory"),
@@ -475,35 +495,9 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              EXPECT_EQ(trailer().find("see the log"), std::string::npos) << trailer();
          }},
         // No terrain covers the flight, and none came: why.
-        {"no terrain, the download declined",
-         [&] {
-             Launch r{batch(files_.settings, {igc}), save_report() + "button 2\n"};
-             r.env = download_env("declined");
-             return r;
-         },
-         1,
-         {"Not checked :," + igc_name + ",No terrain covers this flight: the download was declined\n"},
-         {}},
-        {"no terrain, the map-area editor not installed",
-         [&] {
-             Launch r{batch(files_.settings, {igc}), save_report() + "button 1\n"};
-             r.env = download_env("no_editor");
-             return r;
-         },
-         1,
-         {"Not checked :," + igc_name + ",No terrain covers this flight: the map-area editor could not be run"},
-         {}},
-        {"no terrain, the map-area editor gave no area",
-         [&] {
-             fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / "rangeguard-map-setup",
-                           prog() / "rangeguard-map-setup", fs::copy_options::overwrite_existing);
-             Launch r{batch(files_.settings, {igc}), save_report() + "button 1\n"};
-             r.env = download_env("no_area");
-             return r;
-         },
-         1,
-         {"Not checked :," + igc_name + ",No terrain covers this flight: the map-area editor gave no area\n"},
-         {}},
+        no_terrain_row("the download declined", "button 2", false, "the download was declined"),
+        no_terrain_row("the map-area editor not installed", "button 1", false, "the map-area editor could not be run"),
+        no_terrain_row("the map-area editor gave no area", "button 1", true, "the map-area editor gave no area"),
         // 7. A file-size limit: the report keeps whole lines and the run says it was not written.
         {"file-size limit",
          [&] {
