@@ -1,6 +1,6 @@
 #include "app/get_map_coord.hpp"
 
-#include <fstream>
+#include "foundation/atomic_write.hpp"
 
 #include "app/setup_exchange.hpp"
 #include "foundation/logfile.hpp"
@@ -26,7 +26,9 @@ int g_areas_chosen = 0;
 
 }  // namespace
 
-int32_t get_map_coord() {
+int32_t get_map_coord() { return run_map_area_editor().result; }
+
+MapAreaRun run_map_area_editor() {
     const bool fr = cmndta001.qfr;
     const bool again = rguard00.qgot_srtm;
     if (!again) g_areas_chosen = 0;
@@ -39,7 +41,7 @@ int32_t get_map_coord() {
                      : "The terrain downloaded still does not cover this flight: nothing more is downloaded./"
                        "Choose an area that holds the flight and 30 km around it, or a terrain with Setup > Terrain (IGC).",
                   s_warning);
-        return 0;
+        return {0, SetupLaunch::ran, {}};
     }
     const SetupExchange x = make_setup_exchange("Rangeguard_Map_TMP_", ".txt");
 
@@ -51,20 +53,21 @@ int32_t get_map_coord() {
     box.terrain = rguard02.qgentrn ? trimmed(rguard01.new_trnfile) : std::string();
     box.delete_grid = rguard02.qdelasc;
     {
-        std::ofstream out(x.file, std::ios::binary | std::ios::trunc);
-        out << setup::format_map_area(box);
-        out.close();
-        if (!out) {
+        std::string why;
+        if (write_file_atomic(x.file, setup::format_map_area(box), why) != 0) {
             error_box(slash_safe(x.file) + (fr ? " Ecriture impossible" : " Error writing"));
             remove_setup_exchange(x);
-            return 0;
+            return {0, SetupLaunch::ran, {}};
         }
     }
     const SetupFileStamp before = setup_file_stamp(x.file);
 
     const SetupRun run = run_setup_program("rangeguard-map-setup", x.file);
     int32_t result = run.cmd_status != 0 ? -1 : run.exit_code;
-    if (run.cmd_status == 0 && run.exit_code == 32) {
+    if (run.launch != SetupLaunch::ran) {
+        // Nothing is downloaded; the window says why (a batch run gives its own reason).
+        if (!rguard02.qbatch) error_box(setup_not_run_text(run, false));
+    } else if (run.cmd_status == 0 && run.exit_code == 32) {
         const std::string log = slash_safe(state_file("Map_Setup_Logfile.txt"));
         error_box(fr ? "Problème de configuration/Voir le fichier : " + log : "Setup problem/See file: " + log);
     } else if (run.cmd_status == 0 && run.exit_code > 0) {
@@ -109,5 +112,5 @@ int32_t get_map_coord() {
         }
     }
     remove_setup_exchange(x);
-    return result;
+    return {result, run.launch, run.program};
 }

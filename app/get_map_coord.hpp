@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "app/setup_exchange.hpp"
 
 // Runs the map-area editor on the flight's box (mapmap02 min_lat .. max_lon), the terrain to
 // generate (new_trnfile when qgentrn) and qdelasc. Result: -1 when the editor could not be run;
@@ -15,3 +18,13 @@
 // editor runs once more; that second area must hold the flight and its margin, else 0 with a message;
 // a third round gives 0 with a message at once.
 int32_t get_map_coord();
+
+// The same, with whether the editor ran: a caller that must tell "the map-area editor is missing"
+// from "nothing was chosen" reads `launch`. In an interactive run an editor that did not run is
+// named in an error message; a batch run only logs it.
+struct MapAreaRun {
+    int32_t result = -1;  // as get_map_coord
+    SetupLaunch launch = SetupLaunch::missing;
+    std::string program;  // the editor's full path, when it was looked for
+};
+MapAreaRun run_map_area_editor();

@@ -59,6 +59,6 @@ AsReadInfo read_flight_airspace() {
     return info;
 }
 
-int32_t map_area_editor() { return get_map_coord(); }
+MapAreaRun map_area_editor() { return run_map_area_editor(); }
 
 void add_cup_file() { add_cup(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "foundation/messages.hpp"
@@ -111,10 +112,15 @@ bool same_file_path(std::string_view chosen, std::string_view stored) {
     return na == nb;
 }
 
-int new_map() {
-    const std::string trn = trimmed(rguard01.trnf_00);
+int new_map(std::string_view terrain) {
+    const std::string trn = trimmed(terrain.empty() ? std::string_view(rguard01.trnf_00) : terrain);
+    if (trn.empty()) {
+        message(s_warning, "No terrain is in use: choose one with Setup > Terrain (IGC)",
+                "Aucun terrain n'est utilisé : en choisir un avec Config. > Terrain (IGC)");
+        return 0;
+    }
     int32_t ni = 0, nj = 0;
-    if (trn.empty() || get_trn_size(trn, ni, nj) != 0 || ni <= 0 || nj <= 0) {
+    if (get_trn_size(trn, ni, nj) != 0 || ni <= 0 || nj <= 0) {
         message(s_error, slash_safe(trn) + "/The terrain cannot be read: no map can be matched to it",
                 slash_safe(trn) + "/Le terrain est illisible : aucune carte ne peut lui correspondre");
         return 0;
@@ -122,7 +128,7 @@ int new_map() {
     const std::string dlg = title(": Change map (.bmp)", " : Changer de carte (.bmp)");
     for (;;) {
         std::string chosen;
-        if (!pick(dlg, folder_of(rguard01.trnf_00), "*.bmp", "Map images", "Images de carte", chosen)) {
+        if (!pick(dlg, folder_of(trn), "*.bmp", "Map images", "Images de carte", chosen)) {
             // Cancelled: the current map stays; it is only checked against the terrain. There is no
             // asking again: a user without a fitting map must be able to leave the dialog.
             const std::string cur = trimmed(rguard01.mapf_00);
@@ -209,7 +215,7 @@ int change_asp() {
 
 void install_file_dialogs(mw::WindowServices& s) {
     s.new_trn = [] { return new_trn(); };
-    s.new_map = [] { return new_map(); };
+    s.new_map = [](const std::string& terrain) { return new_map(terrain); };
     s.add_cup = [] { return add_cup(); };
     s.change_asp = [] { return change_asp(); };
 }

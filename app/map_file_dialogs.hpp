@@ -13,9 +13,11 @@
 // it exists, else the map dialog); an elevation grid (.DEM, .asc) needs no map image. 1 when a
 // terrain was chosen and stored, 0 when not.
 int new_trn();
-// The landscape map image mapf_00: only an image whose pixel size is the terrain's grid size is
-// taken. 1 when a map was chosen and stored, 0 when not.
-int new_map();
+// The landscape map image mapf_00 for the terrain in use: `terrain`, the terrain of the flight the
+// window shows, or when it is empty the terrain setting trnf_00. Only an image whose pixel size is
+// that terrain's grid size is taken. With no terrain at all, a message says to choose one with
+// Setup > Terrain (IGC) and no dialog opens. 1 when a map was chosen and stored, 0 when not.
+int new_map(std::string_view terrain = {});
 // One more outlanding-field file cupfile(nbcup + 1). 1 when added, 0 when not (cancelled, the list
 // full, the file already in it, or no CUP file).
 int add_cup();

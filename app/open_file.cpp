@@ -122,8 +122,7 @@ bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n);
 void plan_wind() { set_wind(rd_fpl_wz1.windspeed(0) * 3.6f, rd_fpl_wz1.winddir(0)); }
 
 // The wind of the settings in force when the flight loads (settings/read_local.hpp).
-void take_settings_wind() {
-    const SettingsWind& w = settings_wind();
+void take_settings_wind(const SettingsWind& w) {
     loca00.wnd_x = w.wnd_x;
     loca00.wnd_y = w.wnd_y;
     rguard00.qwind = w.qwind;
@@ -293,15 +292,23 @@ std::string no_terrain(const std::string& why, const std::string& said = {}) {
 // with why no terrain came.
 StepOutcome choose_area_and_download() {
     if (!rguard02.qbatch) prg_bar(-5);
-    int32_t r = 0;
+    MapAreaRun editor;
     std::string said;  // the editor's own word, when it said why
     {
-        const MessageJournal editor;
-        r = map_area_editor();
-        said = editor.last();
+        const MessageJournal heard;
+        editor = map_area_editor();
+        said = heard.last();
     }
-    if (r == -1)
-        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone n'a pas pu être lancé" : "the map-area editor could not be run", said));
+    const int32_t r = editor.result;
+    const std::string program = editor.program.empty() ? std::string("rangeguard-map-setup") : editor.program;
+    if (editor.launch == SetupLaunch::missing)
+        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone " + program + " n'est pas installé"
+                                           : "the map-area editor " + program + " is not installed",
+                                     said));
+    if (editor.launch == SetupLaunch::not_runnable)
+        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone " + program + " ne peut pas être lancé"
+                                           : "the map-area editor " + program + " cannot be run",
+                                     said));
     if (r == 32)
         return stopped_by(no_terrain(qfr() ? "l'éditeur de zone a rencontré un problème de configuration"
                                            : "the map-area editor met a setup problem",
@@ -525,9 +532,10 @@ StepOutcome read_track(const std::string& infile) {
     return on;
 }
 
-// Reads the IGC file `infile` and settles its landscape or terrain and its projection. On with its
-// terrain file (at most 200 characters), or stopped when the load ends here.
-StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept) {
+// Reads the IGC file `infile` and settles its landscape or terrain and its projection; a flight without
+// a wind of its own takes `settings_wind`. On with its terrain file (at most 200 characters), or
+// stopped when the load ends here.
+StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const SettingsWind& settings_wind) {
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;
     pp.deallocate();  // the reader sizes it to the fixes it reads
@@ -659,7 +667,7 @@ StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept) {
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
-    else take_settings_wind();
+    else take_settings_wind(settings_wind);
     StepOutcome on;
     on.ok = true;
     on.terrain = trnf1;
@@ -692,8 +700,8 @@ void take_generated_terrain() {
 // message told later, or none, would point the wrong way).
 class FlightLoad {
 public:
-    FlightLoad(FlightDisplay& out, LoadMemory& kept, const MessageJournal& heard)
-        : out_(out), kept_(kept), heard_(heard) {}
+    FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard)
+        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
@@ -779,7 +787,7 @@ private:
     // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times goes with
     // the load's warnings and to the summary.
     bool read_flight() {
-        StepOutcome read = rguard00.qigc ? read_igc_flight(infile_, kept_) : read_track(infile_);
+        StepOutcome read = rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_) : read_track(infile_);
         if (rguard00.qigc && !igc_time_line_warning().empty()) {
             result_.check.time_line = igc_time_line_warning();
             result_.warnings.push_back(result_.check.time_line);
@@ -978,6 +986,7 @@ private:
 
     FlightDisplay& out_;
     LoadMemory& kept_;
+    const SettingsWind& settings_wind_;
     const MessageJournal& heard_;  // what the load and the routines it calls tell
     LoadResult result_;
     std::string why_;                             // the cause a step that stopped the load gave ("": none)
@@ -1038,7 +1047,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
     return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
 }
 
-LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept) {
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
@@ -1052,5 +1061,5 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         none.reason = heard.last();
         return none;
     }
-    return FlightLoad(out, kept, heard).run(name);
+    return FlightLoad(out, kept, settings_wind, heard).run(name);
 }

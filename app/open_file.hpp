@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_local.hpp"
+#include "settings/read_local.hpp"
 #include "shared/farray.hpp"
 
 // Where a load leaves the display outputs (scratch values in a batch run).
@@ -71,8 +72,9 @@ struct LoadMemory {
 std::string choose_flight_file(LoadMemory& kept);
 
 // Loads and checks the flight `file` (blank: the one picked in the open dialog). The file's name also
-// fills loca_c.infile, where the check and its reports find it.
-LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept);
+// fills loca_c.infile, where the check and its reports find it. A flight without a wind of its own (a
+// foreign IGC without a plan) is checked with the wind of the settings in use.
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
 
 // The time the fixes first..last of the loaded flight (ppsec, landscape metres) spend more than
 // `depth` metres below the terrain loaded (zp), each fix counting half the time to each neighbour

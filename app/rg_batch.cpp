@@ -73,7 +73,8 @@ std::vector<std::string> flight_warnings(const CheckOutcome& o) {
 
 // Loads and checks one flight and writes its report line; a flight that is not checked is named in
 // the log with its reason.
-BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kept, int counter, const std::string& name) {
+BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
+                        const SettingsWind& settings_wind) {
     const bool fr = cmndta001.qfr;
     hooks.new_flight();
     const std::string stars(45, '*');
@@ -82,7 +83,7 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
     console_line(stars);
     FlightDisplay scratch;
     const int unanswered = unanswered_dialog_count();
-    BatchFlight f{name, open_file(name, scratch, kept), {}};
+    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && r.stopped_at_question && unanswered_dialog_count() != unanswered) {
         MessageJournal heard;
@@ -174,7 +175,7 @@ std::vector<std::string> split_selection(const std::string& list) {
     return out;
 }
 
-int rg_batch(const std::vector<std::string>& files) {
+int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -276,7 +277,7 @@ int rg_batch(const std::vector<std::string>& files) {
             results.push_back(std::move(skipped));
             continue;
         }
-        results.push_back(one_flight(hooks, report, kept, int(results.size()) + 1, f));
+        results.push_back(one_flight(hooks, report, kept, int(results.size()) + 1, f, settings_wind));
     }
 
     // 6. Trailer: the terrain and outlanding-field files, then each flight that was not checked, with

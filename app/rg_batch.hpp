@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/read_local.hpp"
+
 // The exit statuses of a batch run.
 inline constexpr int kBatchDone = 0;               // every flight checked and its line written (also: no
                                                    // report asked for, or no flight chosen)
@@ -20,8 +22,9 @@ inline constexpr int kBatchReportNotWritten = 4;   // the report could not be op
 // trailer line of the report ("Not checked :"), in the log and on standard error, and so is what a
 // checked flight's answer lacks ("Warning :"); a report that cannot be written is named with the
 // reason in an error. A report name that is one of the flights is refused and asked again; without
-// any way to ask for the report's name nothing is checked. Returns the run's exit status.
-int rg_batch(const std::vector<std::string>& files);
+// any way to ask for the report's name nothing is checked. A flight without a wind of its own is
+// checked with `settings_wind`, the wind of the settings read at start-up. Returns the run's exit status.
+int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind);
 
 // The proposed report name for a run started at the given local date and time.
 std::string report_name(int year, int month, int day, int hour, int minute, int second);

@@ -65,14 +65,14 @@ int unattended() {
 }
 
 // Version text and program folder as the window takes them, then the window until it ends.
-int open_map_window(const OptionVector& c_opt) {
+int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
     std::string cvers;
     int32_t lv = 0;
     numver_to_char(rguard00.nvers, cvers, lv);
     mw::MapWindow window;
-    mw_app::install_window_load(window.services);
+    mw_app::install_window_load(window.services, in_use);
     install_file_dialogs(window.services);
-    window.services.run_settings_program = [] { return int(set_prm()); };
+    window.services.run_settings_program = [&in_use] { return int(set_prm(in_use)); };
     // After the settings editor or "Load setup" the window takes the settings anew.
     auto refresh = [&window] {
         OptionVector v{};
@@ -81,7 +81,10 @@ int open_map_window(const OptionVector& c_opt) {
         mw::take_options(window, v);
     };
     set_prm_refresh(refresh);
-    set_read_conf_refresh(refresh);
+    set_read_conf_refresh([&in_use, refresh](const SettingsRead& read) {
+        in_use.take(read);
+        refresh();
+    });
     const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
     set_prm_refresh(nullptr);
     set_read_conf_refresh(nullptr);
@@ -108,7 +111,7 @@ bool prepare_generation_files() {
     return true;
 }
 
-int rangeguard_run(const CommandLine& cl) {
+int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     wire_load_neighbours();
 
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
@@ -119,14 +122,14 @@ int rangeguard_run(const CommandLine& cl) {
             OptionVector c_opt{};
             int32_t last = 0;
             param_list(c_opt, last);
-            return open_map_window(c_opt);
+            return open_map_window(c_opt, in_use);
         }
         return 0;
     }
     if (rguard02.qbatch) {
         // Foreign IGC files of a batch find their terrain in the catalogue as they do interactively.
         get_trn_list();
-        return rg_batch(cl.files);
+        return rg_batch(cl.files, in_use.wind);
     }
 
     get_trn_list();
@@ -149,5 +152,5 @@ int rangeguard_run(const CommandLine& cl) {
         if (!display_available()) return no_display();
         if (unattended_without_script()) return unattended();
     }
-    return open_map_window(c_opt);
+    return open_map_window(c_opt, in_use);
 }

@@ -29,7 +29,7 @@ std::string num(float x) { return trim_decimals(fmt_f(x, 16, 4)); }
 
 void set_prm_refresh(std::function<void()> refresh) { refresh_hook() = std::move(refresh); }
 
-int32_t set_prm() {
+int32_t set_prm(SettingsInUse& in_use) {
     const SetupExchange x = make_setup_exchange("Rangeguard_TMP_", ".ini");
     const float fcalc_before = loca00.fcalc;
     const float finish_before = rd_fpl_4.finishminalt;
@@ -44,11 +44,16 @@ int32_t set_prm() {
 
     // The editor names the settings file these settings came from, not the exchange copy, and the
     // file Save setup writes them to when that is another one.
-    const std::string source = settings_source_file().empty() ? setup_file_default() : settings_source_file();
+    const std::string source = in_use.source_file.empty() ? setup_file_default() : in_use.source_file;
     const SetupRun run = run_setup_program("rangeguard-setup", x.file,
                                            {{std::string(setup::kShownSettingsFile), source},
                                             {std::string(setup::kSaveSettingsFile), setup_file_default()}});
-    if (run.cmd_status == 0 && run.exit_code == 32) {
+    if (run.launch != SetupLaunch::ran) {
+        // Said, and nothing changes: the window does not take it for changed settings.
+        std::string msg = setup_not_run_text(run, true);
+        int32_t st = s_error;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    } else if (run.cmd_status == 0 && run.exit_code == 32) {
         const std::string log = slash_safe(state_file("Setup_Logfile.txt"));
         std::string msg = cmndta001.qfr ? "Problème de configuration/Voir le fichier : " + log
                                         : "Setup problem/See file: " + log;
@@ -60,8 +65,10 @@ int32_t set_prm() {
             // A value emptied in the editor is empty in the running program too, as at the next start.
             const std::vector<std::string> reset = settings_keys_to_reset(before.bytes, after.bytes);
             for (const std::string& k : reset) console_free("setup: " + k + " emptied");
-            const int32_t rd = rd_setup_exchange(x.file, reset);
-            console_free("rd_local_ini " + std::to_string(rd));
+            // The settings keep the file they came from; the wind is the one just read.
+            const SettingsRead rd = rd_setup_exchange(x.file, reset);
+            in_use.wind = rd.wind;
+            console_free("rd_local_ini " + std::to_string(rd.result));
             if (refresh_hook()) refresh_hook()();
             rguard00.qfc_chg = std::fabs(loca00.fcalc - fcalc_before) > 0.01f;
             console_free("fcalc " + num(fcalc_before) + " " + num(loca00.fcalc) + " " +

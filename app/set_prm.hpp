@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "settings/read_local.hpp"
+
 // Runs the settings editor on the current settings and applies what it returns. Result: -1 when the
-// editor could not be run; 0 when nothing changed (also when the settings could not be written for it);
+// editor could not be run (missing or not executable: an error message names it, and nothing changes);
+// 0 when nothing changed (also when the settings could not be written for it);
 // otherwise its exit code: 32 setup problem (told in a box naming Setup_Logfile.txt), or 1 plus the
 // bits 2 (the check's results are stale) and 4 (a shown reach area must be computed again). A code
 // below 0 (the editor ended by a signal) changes nothing. Test "result > 0" before the bits.
@@ -16,7 +19,9 @@
 // (set_prm_refresh), qfc_chg tells whether the
 // working glide ratio moved by more than 0.01, and the task's sectors are rebuilt when the finish
 // minimum altitude moved by more than 0.1 m.
-int32_t set_prm();
+// `in_use` names the settings file the editor shows as the source of these settings, and takes the
+// wind of the settings read back.
+int32_t set_prm(SettingsInUse& in_use);
 
 // What set_prm calls after reading the settings back: the map window rebuilds its option vector
 // and takes it (param_list, take_options). Nothing is called while none is installed.

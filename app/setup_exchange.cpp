@@ -10,6 +10,7 @@
 
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/process.hpp"
 #include "foundation/text.hpp"
@@ -91,7 +92,15 @@ SetupRun run_setup_program(std::string_view program, const std::string& file,
     for (const std::string& a : req.argv) line += (line.empty() ? "" : " ") + a;
     log_message_f("\"" + line + "\"");
     console_free(line);
-    if (cmndta000.app_path.empty() || ::access(path.c_str(), X_OK) != 0) {
+    r.program = path;
+    std::error_code ec;
+    if (cmndta000.app_path.empty() || !fs::exists(path, ec)) {
+        log_message_f("\"" + path + " is missing\"");
+        console_free("CMD -1 1");
+        return r;
+    }
+    r.launch = SetupLaunch::not_runnable;
+    if (::access(path.c_str(), X_OK) != 0) {
         log_message_f("\"" + path + " cannot be run\"");
         console_free("CMD -1 1");
         return r;
@@ -100,13 +109,28 @@ SetupRun run_setup_program(std::string_view program, const std::string& file,
     if (!res.started || res.exit_status == 126 || res.exit_status == 127) {
         r.cmd_status = 1;
         r.exit_code = res.exit_status;
+        log_message_f("\"" + path + " cannot be run\"");
     } else {
         r.cmd_status = 0;
+        r.launch = SetupLaunch::ran;
         // The runner gives 128 + the signal number for a program ended by a signal.
         r.exit_code = res.exit_status >= 128 ? -(res.exit_status - 128) : res.exit_status;
     }
     console_free("CMD " + std::to_string(r.exit_code) + " " + std::to_string(r.cmd_status));
     return r;
+}
+
+std::string setup_not_run_text(const SetupRun& run, bool settings_editor) {
+    if (run.launch == SetupLaunch::ran) return {};
+    const bool fr = cmndta001.qfr;
+    const bool missing = run.launch == SetupLaunch::missing;
+    const std::string who = settings_editor ? (fr ? "L'éditeur de réglages" : "The settings editor")
+                                            : (fr ? "L'éditeur de zone" : "The map-area editor");
+    const std::string why = fr ? (missing ? " est introuvable :/" : " ne peut pas être lancé :/")
+                               : (missing ? " is missing:/" : " cannot be run:/");
+    const std::string after = settings_editor ? (fr ? "/Rien n'est changé." : "/Nothing is changed.")
+                                              : (fr ? "/Rien n'est téléchargé." : "/Nothing is downloaded.");
+    return who + why + slash_safe(run.program.empty() ? std::string("?") : run.program) + after;
 }
 
 void remove_setup_exchange(const SetupExchange& x) {

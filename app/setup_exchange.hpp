@@ -39,13 +39,22 @@ bool setup_file_changed(const SetupFileStamp& before, const SetupFileStamp& afte
 std::vector<std::pair<std::string, std::string>> child_dialog_environment();
 
 // Runs program (a bare name, taken from the program folder) with "-keep", "-FR" or "-EN" and
-// "-F:" + file, the dialog environment above and `env` added to its environment, and waits. cmd_status 0 when it ran, 1 when it could not be run (missing, not
-// executable, or the exit status 126 or 127). exit_code: the program's exit code; an end by a signal
-// gives minus the signal number. The argument vector goes to the log and the console.
+// "-F:" + file, the dialog environment above and `env` added to its environment, and waits.
+// cmd_status 0 when it ran, 1 when it could not be run; `launch` says why not: the program is not
+// beside rangeguard (missing), or it is there but could not be started (not executable, or the exit
+// status 126 or 127). exit_code: the program's exit code; an end by a signal gives minus the signal
+// number. The argument vector goes to the log and the console.
+enum class SetupLaunch { ran, missing, not_runnable };
 struct SetupRun {
     int cmd_status = 1;
     int exit_code = -1;
+    SetupLaunch launch = SetupLaunch::missing;
+    std::string program;  // the program's full path
 };
+
+// The message of a setup program that did not run ("" when it ran): which editor (the settings
+// editor, or the map-area editor), its path and why, in the language of the messages.
+std::string setup_not_run_text(const SetupRun& run, bool settings_editor);
 SetupRun run_setup_program(std::string_view program, const std::string& file,
                            const std::vector<std::pair<std::string, std::string>>& env = {});
 

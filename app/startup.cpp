@@ -167,7 +167,8 @@ void set_startup_values() {
 
 bool settings_file_outdated(int nvers_f, int nvers) { return nvers_f == 0 || nvers_f / 100 < nvers / 100; }
 
-bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file) {
+bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file,
+                        SettingsInUse& in_use) {
     // 1. The program folder.
     rguard02.qbatch = false;
     get_inst_path(cmndta000.app_path);
@@ -221,8 +222,8 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
             return false;
         }
     }
-    SettingsReadInfo read_info;
-    rd_local_ini(ini_file, &read_info);
+    const SettingsRead read_info = read_settings(ini_file);
+    in_use.take(read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
     if (named && read_info.exists && (read_info.error != 0 || read_info.nkeys == 0)) {
         settings_unusable(ini_file, read_info.error != 0 ? file_error_reason(read_info.error)
@@ -302,6 +303,7 @@ int rangeguard_main(int argc, const char* const* argv) {
     if (answered_before_start(argc, argv, status)) return status;
     CommandLine cl;
     std::string ini_file;
-    if (!rangeguard_startup(argc, argv, cl, ini_file)) return cl.exit_status;
-    return rangeguard_run(cl);
+    SettingsInUse in_use;  // the settings in use, for the whole run
+    if (!rangeguard_startup(argc, argv, cl, ini_file, in_use)) return cl.exit_status;
+    return rangeguard_run(cl, in_use);
 }

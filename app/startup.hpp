@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.hpp"
+#include "settings/read_local.hpp"
 
 // The start-up values of the shared records: the settings (init_local_settings) and the run state.
 void set_startup_values();
@@ -21,8 +22,10 @@ std::string settings_rewritten_text(const std::string& file, bool existed, const
 
 // Runs the start-up; returns false when the program is to end right away (usage printed, settings
 // unusable, or no elevation grid chosen for a terrain generation; cl.exit_status then says how). `cl`
-// receives the command line, `ini_file` the resolved settings file.
-bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file);
+// receives the command line, `ini_file` the resolved settings file, `in_use` the settings file read
+// and its wind.
+bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std::string& ini_file,
+                        SettingsInUse& in_use);
 
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null.
 void open_standard_descriptors();

@@ -49,7 +49,7 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
 // Loads a flight through the load road and checks it; the window takes the flight's settings and
 // results, frames the view and lays the background. Without a flight named beforehand the open
 // dialog comes first; its cancel changes nothing.
-void ReadAndCompute(mw::MapWindow& w, LoadRows& held) {
+void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settings_wind) {
     // The flight is chosen before the open one is let go: a cancelled dialog leaves the window, its
     // flight, results, routes and view as they were.
     // The flight named on the command line is loaded at the start without the dialog.
@@ -60,7 +60,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held) {
     d.ntrj_c = d.ndeg_c = 0;
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
-    LoadResult load = open_file(file, d, held.kept);
+    LoadResult load = open_file(file, d, held.kept, settings_wind);
     held.check = std::move(load.check);
     const int32_t r = load.status == LoadStatus::checked ? 1 : 0;
     if (r == 1) {
@@ -91,9 +91,9 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
 
 }  // namespace
 
-void install_window_load(mw::WindowServices& s) {
+void install_window_load(mw::WindowServices& s, const SettingsInUse& in_use) {
     const auto held = std::make_shared<LoadRows>();
-    s.read_and_compute = [held](mw::MapWindow& w) { ReadAndCompute(w, *held); };
+    s.read_and_compute = [held, &in_use](mw::MapWindow& w) { ReadAndCompute(w, *held, in_use.wind); };
     s.re_compute = [held](mw::MapWindow& w, int) { ReCompute(w, *held); };
 }
 

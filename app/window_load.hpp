@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mapwindow/window_state.hpp"
+#include "settings/read_local.hpp"
 
 namespace mw_app {
 
@@ -12,6 +13,8 @@ namespace mw_app {
 // checks it (the window takes the flight's settings and results, frames the view and lays the
 // background); re_compute checks the loaded flight again with the current settings (the view keeps
 // its zoom and pan). The rows they fill are held by the services.
-void install_window_load(mw::WindowServices& s);
+// A flight without a wind of its own is loaded with the wind of `in_use` as it stands then (the
+// settings in use, owned by the caller for as long as the window runs).
+void install_window_load(mw::WindowServices& s, const SettingsInUse& in_use);
 
 }  // namespace mw_app

@@ -115,7 +115,7 @@ void BM_BatchOf20ThreeHourTracks(benchmark::State& state) {
                 const fs::path& p = batch().tracks[i];
                 const float t0 = elapsed_time();
                 FlightDisplay out;
-                open_file(p.string(), out, kept);
+                open_file(p.string(), out, kept, SettingsWind{});  // tracks carry the wind of their own plan
                 total_s += double(elapsed_time() - t0);
                 if (loca02.ntot == batch().fixes[i]) ++loaded;
                 // The terrain part on its own: the same load of the grid and landing zones again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "airspace/airspace_store.hpp"
@@ -373,8 +374,12 @@ void right_click(MapWindow& w, const InputEvent& e) {
     prof.np_deg = std::clamp(int(nd), 0, kProfilePts);
     prof.np_gnd = std::clamp(int(ng), 0, kProfilePts);
     prof.ty_deg = nt;
-    in.XPla = px;
-    in.YPla = py;
+    // The glider mark goes where the profile puts its cross: where the route meets the ground, or
+    // its end on a route that stays clear of it (the clicked point when the route has no points).
+    const std::optional<float> mark_d = profile_mark_distance(w);
+    const std::optional<std::array<float, 2>> mark = mark_d ? escape_route_point(w, best_track, *mark_d) : std::nullopt;
+    in.XPla = mark ? (*mark)[0] : px;
+    in.YPla = mark ? (*mark)[1] : py;
     deg_minmax(prof, profile_caps_now(w));
     view_and_redraw(w);
 }

@@ -8,8 +8,9 @@ namespace mw {
 // Asks for a file name and writes the list of the selected fields.
 void write_list();
 // nfil not 0: the user picks a list; its selections go to apt_s1 (one per field) and uza (5 categories).
-// nfil 0: the list named in the settings is applied while the landing zones are gathered.
-void read_za_list(int nfil, int* apt_s1, int* uza);
+// nfil 0: the list named in the settings is applied while the landing zones are gathered. True when
+// a list file was read.
+bool read_za_list(int nfil, int* apt_s1, int* uza);
 // Category i (0..4) on or off (itmp not 0), with every field of that category.
 void set_use(int i, int itmp);
 // The field selections (field 1 first) and the five category flags, as 0/1.

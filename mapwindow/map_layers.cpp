@@ -57,6 +57,7 @@ const char* layer_name(Layer l) {
         case Layer::Airspace: return "airspace";
         case Layer::GridLines: return "grid lines";
         case Layer::Trajectory: return "trajectory";
+        case Layer::SelectedEscape: return "selected escape route";
         case Layer::ReachOutline: return "basic reach outline";
         case Layer::ReachArea: return "reach area";
         case Layer::GliderCross: return "glider cross";
@@ -87,6 +88,7 @@ std::vector<Layer> layers_drawn(const LayerSwitches& s) {
     if (s.DrawGrid && s.Computed) out.push_back(Layer::GridLines);
     if (s.ntrj > 0) {
         out.push_back(Layer::Trajectory);
+        if (s.ShoDeg && s.ndeg_sel >= 1) out.push_back(Layer::SelectedEscape);
         if (s.ShoGGR && s.XPla > 0) out.push_back(Layer::ReachOutline);
         if (s.ShoRch && s.XPla > 0) out.push_back(Layer::ReachArea);
         if (s.na_deg >= 0) {
@@ -129,6 +131,7 @@ LayerSwitches layer_switches(const MapWindow& w) {
     s.ManDeg = w.input.ManDeg;
     s.nman = w.input.nman;
     s.na_deg = w.profile.na_deg;
+    s.ndeg_sel = w.input.ndeg_sel;
     s.xbaro = w.input.xbaro;
     s.SelDif = w.store.SelDif;
     s.N_ArrHei = w.settings.N_ArrHei;
@@ -225,34 +228,40 @@ std::vector<Stroke> task_strokes(const MapWindow& w) {
     return out;
 }
 
-std::vector<Stroke> escape_strokes(const MapWindow& w) {
-    std::vector<Stroke> out;
+EscapeStrokes escape_strokes_apart(const MapWindow& w) {
+    EscapeStrokes out;
     const int n = std::clamp(w.store.ndeg, 0, kDegRows);
     int route = -1;   // routes counted from 0 in the order of their headers
-    int selected = -1;  // the selected route's stroke
+    std::vector<Stroke>* into = nullptr;
     for (int i = 0; i < n; ++i) {
         const DegRow& r = w.store.ppdeg[std::size_t(i)];
         if (r[0] == r[5] && r[0] <= -1000.0f && r[0] >= -1002.0f) {   // header: the route code six times
             ++route;
             const bool is_selected = w.input.ndeg_sel >= 1 && route == w.input.ndeg_sel - 1;
-            if (is_selected) selected = int(out.size());
+            into = is_selected ? &out.selected : &out.others;
             const LineStyle st = escape_route_style(int(r[0]), w.run.PrmChng != 0, is_selected);
             Stroke s;
             s.width = st.width;
             s.stipple = 0x0F0F;
             s.v.push_back({0, 0, st.color});   // colour holder, dropped below
-            out.push_back(std::move(s));
+            into->push_back(std::move(s));
             continue;
         }
-        if (out.empty()) continue;   // points before any header belong to no route
-        Stroke& s = out.back();
+        if (!into) continue;   // points before any header belong to no route
+        Stroke& s = into->back();
         s.v.push_back({r[1], r[2], s.v.front().color});
     }
-    for (Stroke& s : out) s.v.erase(s.v.begin());
-    // The selected route last, on top of the others.
-    if (selected >= 0) std::rotate(out.begin() + selected, out.begin() + selected + 1, out.end());
-    std::erase_if(out, [](const Stroke& s) { return s.v.size() < 2; });
+    for (std::vector<Stroke>* v : {&out.others, &out.selected}) {
+        for (Stroke& s : *v) s.v.erase(s.v.begin());
+        std::erase_if(*v, [](const Stroke& s) { return s.v.size() < 2; });
+    }
     return out;
+}
+
+std::vector<Stroke> escape_strokes(const MapWindow& w) {
+    EscapeStrokes e = escape_strokes_apart(w);
+    e.others.insert(e.others.end(), e.selected.begin(), e.selected.end());
+    return e.others;
 }
 
 std::vector<Stroke> airspace_strokes(const MapWindow& w) {
@@ -592,7 +601,12 @@ void draw_task(const MapWindow& w) {
 
 void draw_escape(const MapWindow& w) {
     set2DMatrix(w, Frame::Map);
-    draw_cached(w.cache.escape, escape_key(w), [&w] { return escape_strokes(w); });
+    draw_cached(w.cache.escape, escape_key(w), [&w] { return escape_strokes_apart(w).others; });
+}
+
+void draw_selected_escape(const MapWindow& w) {
+    set2DMatrix(w, Frame::Map);
+    draw_strokes(escape_strokes_apart(w).selected);
 }
 
 void draw_airspace(const MapWindow& w) {
@@ -676,6 +690,7 @@ void draw_layer(const MapWindow& w, Layer l) {
             draw_grid_lines(w);
             break;
         case Layer::Trajectory: draw_traj(w); break;
+        case Layer::SelectedEscape: draw_selected_escape(w); break;
         case Layer::ReachOutline:
             set2DMatrix(w, Frame::Map);
             draw_reach_outline(w);
@@ -758,7 +773,8 @@ bool static_layer(Layer l) {
         case Layer::Escape:
         case Layer::Airspace:
         case Layer::GridLines:
-        case Layer::Trajectory: return true;
+        case Layer::Trajectory:
+        case Layer::SelectedEscape: return true;
         default: return false;
     }
 }

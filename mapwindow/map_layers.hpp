@@ -20,7 +20,7 @@ namespace mw {
 
 enum class Layer {
     TerrainImage, Border, Fields, Task, Escape, Airspace, GridLines,
-    Trajectory, ReachOutline, ReachArea, GliderCross, Silhouette, WindArrow,
+    Trajectory, SelectedEscape, ReachOutline, ReachArea, GliderCross, Silhouette, WindArrow,
     MeasureLine, ManualRoute, ScaleBar, GridLabels, MarkerLabels, CursorLabels, ClassBox, AsLegend,
     GgrLabels, ArrivalLabels, MeasureTexts, ReachLegend
 };
@@ -31,6 +31,7 @@ struct LayerSwitches {
     int nb_apt = 0, nb_wp = 0, ntrj = 0, nb_mkr = 0, as_nbzon = 0;
     int ShoCIR = 0, ShoDeg = 0, ShoAS = 0, DrawGrid = 0, ShoGGR = 0, ShoRch = 0, Computed = 0;
     int Measure = 0, ManDeg = 0, nman = -1, na_deg = -1, xbaro = 0, SelDif = 0;
+    int ndeg_sel = -1;           // the escape route picked on the map (from 1), -1 none
     int N_ArrHei = 0, DispReach = 0, ReachDone = 0;
     float XPla = 0, WindSpeed = 0;
     float measure_dt = 0;        // cursor fix's time minus the measure's start time
@@ -48,8 +49,15 @@ std::vector<Stroke> border_strokes(const MapWindow& w);
 std::vector<Stroke> field_strokes(const MapWindow& w, float res);
 // The task line through points 1 .. nb_wp - 1, then each point's sector outline.
 std::vector<Stroke> task_strokes(const MapWindow& w);
-// The escape routes, one line each, coloured by their header code.
+// The escape routes, one line each, coloured by their header code; the selected route last.
 std::vector<Stroke> escape_strokes(const MapWindow& w);
+// The same routes apart: the selected one (none or one stroke), drawn over the track so that it
+// stays whole where it runs along the flight, and the others, drawn under it.
+struct EscapeStrokes {
+    std::vector<Stroke> others;
+    std::vector<Stroke> selected;
+};
+EscapeStrokes escape_strokes_apart(const MapWindow& w);
 // The airspace outlines by zone state, class selection, activity and class pen.
 std::vector<Stroke> airspace_strokes(const MapWindow& w);
 // The zones under the mouse cursor, drawn again on top.
@@ -111,6 +119,7 @@ void draw_border(const MapWindow& w);
 void draw_apt(const MapWindow& w);
 void draw_task(const MapWindow& w);
 void draw_escape(const MapWindow& w);
+void draw_selected_escape(const MapWindow& w);
 void draw_airspace(const MapWindow& w);
 void draw_traj(const MapWindow& w);
 void draw_wind_arrow(const MapWindow& w, float speed, float dir);

@@ -157,17 +157,19 @@ void choose_panels(MapWindow& w, int winid, int entryid) {
 
 // The landing fields' selection flags and the five class switches from the computing side. The
 // buffer holds every field of the computing side's table; the window keeps the first of them that
-// its store has room for.
-void take_field_selection(MapWindow& w, int nfil) {
+// its store has room for. nfil 1 (the user picks a list file): false, with nothing changed, when no
+// list was read.
+bool take_field_selection(MapWindow& w, int nfil) {
     std::size_t n = std::size_t(std::max<int32_t>(kMaxApt, lz0000.nb_lnd)) + 1;
     std::vector<int> apt(n, 0);
     std::array<int, 5> uza{};
     for (std::size_t i = 0; i < std::size_t(kMaxApt); ++i) apt[i] = w.store.apt_sel[i];
     for (std::size_t i = 0; i < 5; ++i) uza[i] = w.store.UseZA[i];
     if (nfil < 0) get_use(apt.data(), uza.data());
-    else read_za_list(nfil, apt.data(), uza.data());
+    else if (!read_za_list(nfil, apt.data(), uza.data())) return false;
     for (std::size_t i = 0; i < std::size_t(kMaxApt); ++i) w.store.apt_sel[i] = apt[i];
     for (std::size_t i = 0; i < 5; ++i) w.store.UseZA[i] = uza[i];
+    return true;
 }
 
 void about_box(const MapWindow& w) {
@@ -246,7 +248,8 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         redisplay(winid);
         break;
     case kMap:
-        if (chosen(s.new_map)) stale_when_computed(w);
+        // The map is matched to the terrain of the flight shown.
+        if (s.new_map && s.new_map(w.store.TrnFile) == 1) stale_when_computed(w);
         redisplay(winid);
         break;
     case kAddCup:
@@ -268,9 +271,9 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
     case kSaveList:
         write_list();
         break;
+    // A list or a setup read makes the results stale; a cancelled (or unreadable) choice does not.
     case kLoadList:
-        take_field_selection(w, 1);
-        w.run.PrmChng = 1;
+        if (take_field_selection(w, 1)) w.run.PrmChng = 1;
         redisplay(winid);
         break;
     case kSaveSetup:
@@ -281,10 +284,11 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         break;
     case kLoadSetup: {
         const int panels = w.layout.DisplayMap;
-        read_conf();
-        settings_taken(w, winid, panels);
-        take_field_selection(w, -1);
-        w.run.PrmChng = 1;
+        if (read_conf()) {
+            settings_taken(w, winid, panels);
+            take_field_selection(w, -1);
+            w.run.PrmChng = 1;
+        }
         redisplay(winid);
         break;
     }
@@ -366,7 +370,8 @@ void settings_taken(MapWindow& w, int winid, int panels_before) {
 void do_params(MapWindow& w, int winid) {
     WindowServices& s = w.services;
     const int panels = w.layout.DisplayMap;
-    int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    const int prm = s.run_settings_program ? s.run_settings_program() : -1;
+    if (prm < 0) return;  // the editor did not run (said by the settings road): nothing changed
     settings_taken(w, winid, panels);
     if (prm & 2) {
         w.run.PrmChng = 1;

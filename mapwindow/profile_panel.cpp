@@ -14,6 +14,9 @@
 namespace mw {
 
 namespace {
+// The room above the highest terrain, as a share of its height above the profile's bottom.
+constexpr float kTerrainRoom = 0.4f;
+
 int route_points(const Profile& p) { return std::clamp(p.np_deg, 0, kProfilePts); }
 int ground_samples(const Profile& p) { return std::clamp(p.np_gnd, 0, kProfilePts); }
 
@@ -32,6 +35,23 @@ float route_altitude_at(const Profile& p, float d) {
     }
     return p.p2deg[std::size_t(n - 1)][1];
 }
+
+// The highest altitude of a line of (distance, altitude) points between the distances da and db
+// (its points there and where it crosses da and db); nothing when the line does not reach there.
+std::optional<float> highest_between(const std::vector<std::array<float, 2>>& line, float da, float db) {
+    std::optional<float> top;
+    auto take = [&top](float z) { top = top ? std::max(*top, z) : z; };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto& q = line[i];
+        if (q[0] >= da && q[0] <= db) take(q[1]);
+        if (i == 0) continue;
+        const auto& a = line[i - 1];
+        for (const float d : {da, db})
+            if (a[0] < d && q[0] > d) take(a[1] + (q[1] - a[1]) * (d - a[0]) / (q[0] - a[0]));
+    }
+    return top;
+}
+
 }  // namespace
 
 void deg_minmax(Profile& p, const ProfileCaps& caps) {
@@ -55,6 +75,9 @@ void deg_minmax(Profile& p, const ProfileCaps& caps) {
         default: break;
     }
     if (p.zdmin < 500.0f) p.zdmin = 0;
+    // The terrain's highest point stays inside the plot, with room above it for the text beside
+    // the ground contact.
+    if (g > 0) p.zdmax = std::max(p.zdmax, gmax + std::max(250.0f, kTerrainRoom * (gmax - p.zdmin)));
     p.ddmin = 0;
     p.ddmax = 0;
     if (n > 0) p.ddmax = p.p2deg[std::size_t(n - 1)][0];
@@ -154,14 +177,37 @@ std::string profile_title_now(const MapWindow& w) {
     return profile_title(w, in);
 }
 
-std::vector<float> spread_texts(std::vector<float> ys, float h) {
+std::vector<float> spread_texts(std::vector<float> ys, float h, const std::vector<float>& weights) {
     std::vector<std::size_t> order(ys.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ys[a] < ys[b]; });
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const float below = ys[order[k - 1]];
-        if (ys[order[k]] < below + h) ys[order[k]] = below + h;
+    // Groups of texts set one above the other, bottom up: the first text's place `start`, its
+    // members order[first .. first + count), and the sums that give the best start: sum of w and
+    // of w x (y - k h) over its members, k counted from 0 in the group.
+    struct Group {
+        std::size_t first, count;
+        double wsum, wpos, start;
+    };
+    std::vector<Group> groups;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const double wt = i < weights.size() && weights[i] > 0 ? double(weights[i]) : 1.0;
+        groups.push_back({k, 1, wt, wt * double(ys[i]), double(ys[i])});
+        // A group that reaches into the next one takes it in; the joined group may then reach the
+        // one below it.
+        while (groups.size() > 1) {
+            Group& a = groups[groups.size() - 2];
+            const Group& b = groups.back();
+            if (a.start + double(a.count) * double(h) <= b.start + 1e-4) break;
+            a.wpos += b.wpos - b.wsum * double(a.count) * double(h);
+            a.wsum += b.wsum;
+            a.count += b.count;
+            a.start = a.wpos / a.wsum;
+            groups.pop_back();
+        }
     }
+    for (const Group& gr : groups)
+        for (std::size_t k = 0; k < gr.count; ++k) ys[order[gr.first + k]] = float(gr.start + double(k) * double(h));
     return ys;
 }
 
@@ -223,6 +269,38 @@ std::string ground_contact_text(const MapWindow& w, const GroundContact& c) {
     std::snprintf(buf, sizeof buf, w.settings.LangFR ? "il manque %d %s" : "%d %s missing", std::max(v, 0),
                   w.units.CUnitAlt.c_str());
     return buf;
+}
+
+std::optional<float> profile_mark_distance(const MapWindow& w) {
+    const int n = route_points(w.profile);
+    if (n < 2) return std::nullopt;
+    if (const auto c = ground_contact(w, w.settings.SftyG, w.settings.SftyH)) return c->d;
+    return w.profile.p2deg[std::size_t(n - 1)][0];
+}
+
+std::optional<std::array<float, 2>> escape_route_point(const MapWindow& w, int track, float d) {
+    const std::vector<DegRow>& deg = w.store.ppdeg;
+    const int n = std::clamp(w.store.ndeg, 0, kDegRows);
+    // The route's rows: its first point carries the code 10000 + 100 x track + 1, the next ones
+    // follow it up to the next header.
+    const float first = float(10000 + 100 * track + 1);
+    for (int i = 0; i < n; ++i) {
+        if (deg[std::size_t(i)][5] != first) continue;
+        std::array<float, 2> at{deg[std::size_t(i)][1], deg[std::size_t(i)][2]};
+        float walked = 0;
+        for (int j = i + 1; j < n && deg[std::size_t(j)][5] > 9999.0f; ++j) {
+            const DegRow& b = deg[std::size_t(j)];
+            const float len = std::hypot(b[1] - at[0], b[2] - at[1]);
+            if (walked + len >= d && len > 0) {
+                const float f = std::clamp((d - walked) / len, 0.0f, 1.0f);
+                return std::array<float, 2>{at[0] + (b[1] - at[0]) * f, at[1] + (b[2] - at[1]) * f};
+            }
+            walked += len;
+            at = {b[1], b[2]};
+        }
+        return at;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -349,24 +427,59 @@ ProfileLayout profile_layout(const MapWindow& w,
         L.mark_y.push_back(y);
         ys.push_back(y - float(th) / 3);
     }
-    ys = spread_texts(ys, float(th));
+    // The route's own arrival mark (the third) keeps its text beside it; the safety marks' texts
+    // make way.
+    std::vector<float> weights(L.marks.size(), 1.0f);
+    if (weights.size() > 2) weights[2] = 100.0f;
+    ys = spread_texts(ys, float(th), weights);
     for (std::size_t i = 0; i < L.marks.size(); ++i) {
         const float tw = float(measure(12, L.marks[i].text).width);
-        text(L.x1 + 10, under_title(L.x1 + 10, std::min(ys[i], L.H - float(th)), tw, float(th)), 12, L.marks[i].text,
-             black);
+        text(L.x1 + 10, under_title(L.x1 + 10, std::clamp(ys[i], 0.0f, L.H - float(th)), tw, float(th)), 12,
+             L.marks[i].text, black);
     }
-    // Where the route meets the ground: a cross there, and the height it lacks beside it (right of
-    // the cross when there is room, else left of it), inside the plot.
+    // Where the route meets the ground: a cross there, and the height it lacks beside it, inside the
+    // plot: right of the cross, else left of it, above what the plot draws there (the terrain, its
+    // clearance line, the route coming down to the cross), so that its box hides none of them.
     if (L.contact) {
         L.cross_x = std::clamp(px(L.contact->d), L.x0, L.x1);
         L.cross_y = std::clamp(py(L.contact->z), L.y0, L.y1);
         const std::string t = ground_contact_text(w, *L.contact);
         const kit::TextBox b = measure(12, t);
-        float x = L.cross_x + 10;
-        if (x + float(b.width) + 2 > L.x1) x = L.cross_x - 10 - float(b.width);
-        x = std::clamp(x, L.x0 + 2, std::max(L.x0 + 2, L.x1 - float(b.width) - 2));
-        const float y = std::clamp(L.cross_y + 8, L.y0 + 2, std::max(L.y0 + 2, L.y1 - float(b.height) - 2));
-        text(x, y, 12, t, Rgba{0.8f, 0, 0}, true);
+        const float bw = float(b.width), bh = float(b.height);
+        // What the plot draws under the text: the terrain, its clearance line, and the route as far
+        // as the cross.
+        std::vector<std::vector<std::array<float, 2>>> lines(3);
+        for (int i = 0; i < ground_samples(p); ++i)
+            lines[0].push_back({p.p2gnd[std::size_t(i)][0], p.p2gnd[std::size_t(i)][1]});
+        lines[1] = clearance_line(w, w.settings.SftyG, w.settings.SftyH);
+        for (int i = 0; i < route_points(p) && p.p2deg[std::size_t(i)][0] < L.contact->d; ++i)
+            lines[2].push_back(p.p2deg[std::size_t(i)]);
+        lines[2].push_back({L.contact->d, L.contact->z});
+        // The highest pixel of those lines between panel x xa and xb.
+        auto highest = [&](float xa, float xb) {
+            const float da = v.xwDmin + xa / L.W * (v.xwDmax - v.xwDmin),
+                        db = v.xwDmin + xb / L.W * (v.xwDmax - v.xwDmin);
+            float top = -1e30f;
+            for (const auto& line : lines)
+                if (const std::optional<float> z = highest_between(line, da, db)) top = std::max(top, py(*z));
+            return top;
+        };
+        std::optional<std::array<float, 2>> at;
+        for (const float x : {L.cross_x + 10, L.cross_x - 10 - bw}) {
+            if (x < L.x0 + 2 || x + bw + 2 > L.x1) continue;
+            const float y = std::max(L.cross_y + 8, highest(x - 2, x + bw + 2) + 3);
+            if (y + bh + 2 > L.y1) continue;
+            at = std::array<float, 2>{x, y};
+            break;
+        }
+        if (!at) {
+            // No clear place: right of the cross (left of it at the right edge), just above it.
+            float x = L.cross_x + 10;
+            if (x + bw + 2 > L.x1) x = L.cross_x - 10 - bw;
+            x = std::clamp(x, L.x0 + 2, std::max(L.x0 + 2, L.x1 - bw - 2));
+            at = std::array<float, 2>{x, std::clamp(L.cross_y + 8, L.y0 + 2, std::max(L.y0 + 2, L.y1 - bh - 2))};
+        }
+        text((*at)[0], (*at)[1], 12, t, Rgba{0.8f, 0, 0}, true);
     }
     return L;
 }

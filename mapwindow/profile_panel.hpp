@@ -21,7 +21,10 @@ struct ProfileCaps {
     float height = 0;       // EPrf_Height
     float z0 = 0;           // EPrf_Z0
 };
-// The profile's extents (ddmin, ddmax, zdmin, zdmax) from the route and the terrain samples.
+// The profile's extents (ddmin, ddmax, zdmin, zdmax) from the route and the terrain samples. The
+// top leaves 250 m above the route; the caps may lower it, but never below the highest terrain
+// plus the room the panel needs above it for a line of text (two fifths of its height above zdmin,
+// 250 m at least), so that the terrain's highest point is drawn whole.
 void deg_minmax(Profile& p, const ProfileCaps& caps);
 
 struct Viewport {
@@ -60,9 +63,11 @@ std::vector<std::array<float, 2>> clearance_line(const MapWindow& w, int sfty_g,
 // The title of the route shown, in the window's language: the escape route's time is the one the
 // profile routine stored after the route's points, its target the field na_deg.
 std::string profile_title_now(const MapWindow& w);
-// Text positions (bottom y) moved apart so that two are never closer than h, keeping their order
-// and moving the upper ones up.
-std::vector<float> spread_texts(std::vector<float> ys, float h);
+// Text positions (bottom y) moved apart so that two are never closer than h, keeping their order,
+// each as near its own place as the others let it be: texts that would overlap are set one above
+// the other as a group, placed where the weighted sum of the squared moves is least. Every weight is
+// 1 unless `weights` gives one (a heavy text all but keeps its place and the others make way).
+std::vector<float> spread_texts(std::vector<float> ys, float h, const std::vector<float>& weights = {});
 // Where the route shown meets the ground: the first point where its line comes down to the
 // terrain, or else the end of an escape route that was cut where it met the ground. `lack` is the
 // height it lacks: how much higher the route would have to run to stay above the clearance line all
@@ -76,6 +81,14 @@ std::optional<GroundContact> ground_contact(const MapWindow& w, int sfty_g, int 
 // The text beside that point: "%d %s missing" ("il manque %d %s"), the lack in display units,
 // rounded up.
 std::string ground_contact_text(const MapWindow& w, const GroundContact& c);
+
+// Where the profile of the route shown puts its cross, as a distance along the route (m): where it
+// meets the ground, or its last point when it stays clear of it. Nothing without a route.
+std::optional<float> profile_mark_distance(const MapWindow& w);
+// The map point `d` metres along the drawn line of escape route `track` (numbered from 1, as a right
+// click picks it) from its first point; its last point for a d beyond its end. Nothing when the
+// store holds no points of that route.
+std::optional<std::array<float, 2>> escape_route_point(const MapWindow& w, int track, float d);
 
 // The safety marks at the right edge: altitude, colour and text ("%d %s AGL"): the target's terrain
 // plus sfty_g, plus sfty_h, and the route's arrival height, which a route that meets the ground does

@@ -322,7 +322,8 @@ struct WindowServices {
     std::function<int()> run_settings_program;               // its result, -1 not run
     // Each returns 1 when a file was chosen and stored, else 0.
     std::function<int()> new_trn;                            // terrain for IGC flights
-    std::function<int()> new_map;                            // map image for IGC flights
+    std::function<int(const std::string& terrain)> new_map;  // map image for IGC flights, fit to
+                                                             // the terrain shown (empty: none)
     std::function<int()> add_cup;                            // one more outlanding-field file
     std::function<int()> change_asp;                         // the airspace file
     std::function<void(int status)> exit_process;           // std::exit when empty

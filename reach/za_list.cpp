@@ -106,20 +106,21 @@ void write_list() {
     if (write_file_atomic(name, za_list_text(), why) != 0) console_free("write_list " + name + ": " + why);
 }
 
-void read_za_list(int nfil, int* apt_s1, int* uza) {
+bool read_za_list(int nfil, int* apt_s1, int* uza) {
     if (nfil != 0) {
         std::string file;
         int len = 0;
         if (GetFileName(file, list_title(": Load LA list", " : Charger liste ZA"), cmndta000.app_path, "*.txt", "",
                         0, len) == 0)
-            return;
+            return false;
         rguard01.listfile = file;
     }
     std::string listfile = trimmed(rguard01.listfile);
     if (listfile.compare(0, 7, "%INST%\\") == 0 || listfile.compare(0, 7, "%INST%/") == 0)
         listfile = cmndta000.app_path + listfile.substr(7);
-    if (!listfile.empty()) apply_za_list(linux_path(listfile));
+    const bool applied = !listfile.empty() && apply_za_list(linux_path(listfile));
     if (nfil != 0) get_use(apt_s1, uza);
+    return applied;
 }
 
 void set_use(int i, int itmp) {

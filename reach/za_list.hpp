@@ -42,7 +42,8 @@ void write_list();
 // five class flags to uza, as 0/1 (either pointer may be null). A cancelled dialog changes nothing.
 // nfil 0: the list named in the settings is applied (nothing when none is set); apt_s1 and uza are
 // not written. The settings' name may be in Windows form or begin with "%INST%\" (the program folder).
-void read_za_list(int nfil, int* apt_s1 = nullptr, int* uza = nullptr);
+// True when a list file was read and applied.
+bool read_za_list(int nfil, int* apt_s1 = nullptr, int* uza = nullptr);
 
 // Class i (0..4) in use or not (itmp not 0), with the selection of every field of that class.
 // Another class number changes nothing.

@@ -40,6 +40,22 @@ struct Reader {
     int nkeys = 0;               // lines whose key the reader knows
     SettingsValueCheck check;    // how the value of the line being applied was taken
     bool told = false;           // the line's handler has told the log of it already
+    bool unknown = false;        // the line's key is no setting of this program nor of the other mode
+    int vtrans_line = 0;         // line numbers of the last "Transition_Speed" and "Wind_Speed" lines
+    int wind_line = 0;           // (0: not in the file)
+    float vtrans_kmh = -1.0f;    // the transition speed the file gave, km/h (-1: none)
+    bool units_selected = false; // a "Units" line selected a unit system
+};
+
+// The keys of the moving-map mode, which this program never runs: read by nobody, written from the
+// template, and passed over without a word.
+constexpr std::string_view kOtherModeKeys[] = {
+    "Port", "Forward Port", "Forward Address", "COM port", "Wait", "Arm_Start", "Font Size", "Maximum_retries",
+    "Profile_Opacity", "Profile_max_alt", "Preset_View", "Centered_View_Size", "Profile_Position", "Show_Profile",
+    "StopWait", "KbdHook_Auto_Restart", "Cunimb", "Cunimb_Max_Points", "Hide_Cunimb_in_Thermals",
+    "Cunimb_transparent_labels", "Center_Thermal", "Thermal_Dots", "Real_Time_Wind", "Show_WX", "Cunimb_exclude",
+    "Cunimb_favourites", "Use_Menus", "Use_Toolbar", "Commands", "Auto Thermal Mode", "Auto Thermal Turn Rate",
+    "Auto Thermal Time Constant", "Map_Suffixes", "Default_Map", "Auto_Update_Wind_Shading",
 };
 
 // ---- The bounds of the numbers -----------------------------------------------------------------------
@@ -290,7 +306,10 @@ int h_ld_factor(Reader& r, const std::string& v) {
 int h_vtrans(Reader& r, const std::string& v) {
     float x = 0.0f;
     if (rd_speed(r, v, x)) return 1;
-    if (bounded(r, "Transition_Speed", x)) loca00.vtrans = x / 3.6f;
+    if (bounded(r, "Transition_Speed", x)) {
+        loca00.vtrans = x / 3.6f;
+        r.vtrans_kmh = x;
+    }
     console_free("vtrans " + num(loca00.vtrans));
     return 0;
 }
@@ -499,6 +518,7 @@ int h_disp_reach(Reader& r, const std::string& v) {
 // unit system keeps the one in force, which is told.
 int h_units(Reader& r, const std::string& v) {
     const std::string_view head = std::string_view(v).substr(0, 3);
+    r.units_selected = r.units_selected || head == "Met" || head == "Imp" || head == "Aus";
     if (head != "Met" && head != "Imp" && head != "Aus")
         misread(r, units.nunit == 1 ? "Imperial" : units.nunit == 2 ? "Australian" : "Metric",
                 "not Metric, Imperial or Australian: the units in force stay",
@@ -606,8 +626,10 @@ int h_as_info(Reader& r, const std::string& v) {
     console_free("AS_near_lis_dist " + num(d));
     return 0;
 }
-// Classes switched on: "ALL", or names separated by commas (a name without a comma is not read); a
-// name that is no class, or names after an empty item, are told.
+// The classes the check tests: "ALL" the fourteen named classes; a list of names separated by commas
+// exactly the named classes it lists, the others off (the selection saved from the map window's
+// legend comes back as it was). A name without a comma is not read; a name that is no class, or names
+// after an empty item, are told.
 int h_as_classes(Reader& r, const std::string& v) {
     std::string u = v;
     majusc(u);
@@ -620,6 +642,7 @@ int h_as_classes(Reader& r, const std::string& v) {
                     "ALL, ou des classes séparées par des virgules (C, pour C seule)");
         return 0;
     }
+    for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = false;
     std::string rest = u, unknown;
     for (;;) {
         std::string item;
@@ -774,6 +797,7 @@ int apply_line(Reader& r, const std::string& key, const std::string& value);
 int apply(Reader& r, const std::string& key, const std::string& value) {
     r.check = SettingsValueCheck{};
     r.told = false;
+    r.unknown = false;
     r.check.status = apply_line(r, key, value);
     if (r.check.status != 0) {
         const int32_t st = r.check.status;
@@ -798,9 +822,10 @@ int apply_line(Reader& r, const std::string& key, const std::string& value) {
                 ++r.nkeys;
                 rguard00.*kb.member = code;
                 if (static_cast<int>(r.tmpkey.size()) < kKeyTableMax) r.tmpkey.push_back(code);
-                break;
+                return 0;
             }
         }
+        r.unknown = true;
         return 0;
     }
     for (const KeyEntry& e : kKeys) {
@@ -810,7 +835,9 @@ int apply_line(Reader& r, const std::string& key, const std::string& value) {
         if (value.empty() && key != "Condor user folder") return 0;
         return e.handler(r, value);
     }
-    return 0;  // unknown key, or a key of the moving-map mode
+    // A key of the moving-map mode is passed over; any other is no setting (a misspelt key).
+    r.unknown = std::find(std::begin(kOtherModeKeys), std::end(kOtherModeKeys), key) == std::end(kOtherModeKeys);
+    return 0;
 }
 
 // The local name a web address gives (its last part) can serve as a file name.
@@ -841,6 +868,14 @@ void taken_line_warning(const std::string& file, int nline, const std::string& l
     log_message_f("{W}\"" + text + "\"");
 }
 
+void unknown_key_warning(const std::string& file, int nline, const std::string& line) {
+    const std::string text = cmndta001.qfr
+        ? file + " ligne " + std::to_string(nline) + " : " + line + " : réglage inconnu, ligne ignorée"
+        : file + " line " + std::to_string(nline) + ": " + line + ": unknown setting, line ignored";
+    console_free(text);
+    log_message_f("{W}\"" + text + "\"");
+}
+
 void skipped_line_warning(const std::string& file, int nline, const std::string& line) {
     std::string text = cmndta001.qfr
         ? file + " ligne " + std::to_string(nline) + " : valeur illisible, ligne ignorée : " + line
@@ -863,6 +898,15 @@ SettingsValueCheck check_settings_line(const std::string& key, const std::string
     r.file = "-";
     apply(r, key, value);
     return r.check;
+}
+
+std::string transition_speed_note(float vtrans_kmh, float wind_kmh, bool fr) {
+    if (vtrans_kmh > wind_kmh) return {};
+    const std::string v = settings_number_text(vtrans_kmh, "km/h"), w = settings_number_text(wind_kmh, "km/h");
+    return fr ? "Transition_Speed (" + v + ") n'est pas au-dessus de Wind_Speed (" + w +
+                    ") : un glissé face au vent ne coûterait aucune hauteur"
+              : "Transition_Speed (" + v + ") is not above Wind_Speed (" + w +
+                    "): a glide into the wind would cost no height";
 }
 
 std::string settings_value_note(const SettingsValueCheck& c) {
@@ -930,8 +974,6 @@ std::string text_after_number(std::string_view value, const std::vector<std::str
 }
 
 namespace {
-SettingsWind g_settings_wind;
-std::string g_source_file;
 
 // The start-up values of the keys whose value may be emptied, one setter per key.
 struct ClearableKey {
@@ -1006,8 +1048,6 @@ std::vector<std::pair<std::string, std::string>> key_values(const std::string& t
 }
 }  // namespace
 
-const std::string& settings_source_file() { return g_source_file; }
-
 bool settings_key_clearable(std::string_view key) {
     for (const ClearableKey& c : kClearable)
         if (c.key == key) return true;
@@ -1037,17 +1077,10 @@ std::vector<std::string> settings_keys_to_reset(const std::string& before, const
     return reset;
 }
 
-int32_t rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
-    const std::string source = g_source_file;
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
     for (const std::string& key : reset) startup_value(key);
-    const int32_t result = rd_local_ini(file);
-    g_source_file = source;
-    return result;
+    return read_settings(file);
 }
-
-const SettingsWind& settings_wind() { return g_settings_wind; }
-
-void keep_settings_wind() { g_settings_wind = SettingsWind{loca00.wnd_x, loca00.wnd_y, rguard00.qwind}; }
 
 void init_local_settings() {
     // Check of a flight.
@@ -1065,7 +1098,6 @@ void init_local_settings() {
     loca00.wnd_x = 0.0f;
     loca00.wnd_y = 0.0f;
     rguard00.qwind = false;
-    g_settings_wind = SettingsWind{};
     rguard00.qopt_sort = true;
     rguard00.qdir_fin = false;
     rguard00.qrecal = false;
@@ -1077,7 +1109,6 @@ void init_local_settings() {
     verdbg00.qdis_wrn = false;
     // Landing places and terrain files, and the other keys whose value may be emptied.
     for (const ClearableKey& c : kClearable) c.startup();
-    g_source_file.clear();
     // Reach grid.
     rguard00.nrcdim0 = 1121;
     rguard00.k_gri = 1;
@@ -1148,14 +1179,23 @@ void init_local_settings() {
     rguard00.keyshoprf = 0;
 }
 
-int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
+int32_t rd_local_ini(const std::string& file) { return read_settings(file).result; }
+
+SettingsRead read_settings(const std::string& file) {
     console_free("rd_local_ini " + file);
-    g_source_file = file;
     Reader r;
     r.file = file;
-    SettingsReadInfo got;
+    SettingsRead got;
+    got.file = file;
     const std::string asp_before = as000c.aspfile;
     const std::string asp_url_before = rguard01.aspurl;
+
+    // Bare numbers above the file's first "Units" line are read in metric units, as at start-up, so
+    // that a file reads the same whenever it is read; a file that selects no unit system leaves the
+    // units in force as they were.
+    int32_t nunit_before = units.nunit, ua = 0, ud = 0, uv = 0, uz = 0;
+    int32_t metric = 0;
+    set_units_c(metric, ua, ud, uv, uz);
 
     bool all_read = true;
     std::string last_line;
@@ -1185,13 +1225,34 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
                 console_free(line);
                 console_free(key + "->" + value);
             }
+            if (key == "Transition_Speed" && !value.empty()) r.vtrans_line = nline;
+            if (key == "Wind_Speed" && !value.empty()) r.wind_line = nline;
             if (apply(r, key, value) != 0) {
                 all_read = false;
                 skipped_line_warning(file, nline, line);
+            } else if (r.unknown && line[0] != '*') {  // "*" starts a note of the template
+                unknown_key_warning(file, nline, line);
             } else if (!r.told && (r.check.use == ValueUse::clamped || r.check.use == ValueUse::ignored ||
                                    r.check.use == ValueUse::misread)) {
                 taken_line_warning(file, nline, line, r.check);
             }
+        }
+    }
+
+    if (!r.units_selected) set_units_c(nunit_before, ua, ud, uv, uz);
+
+    // A transition speed not above the file's wind makes a glide into the wind cost nothing: told at
+    // the later of the two lines.
+    {
+        const float vtrans_kmh = r.vtrans_kmh >= 0.0f ? r.vtrans_kmh : std::round(loca00.vtrans * 360.0f) / 100.0f;
+        const std::string why = transition_speed_note(vtrans_kmh, r.wind_speed, cmndta001.qfr);
+        const int n = std::max(r.vtrans_line, r.wind_line);
+        if (n > 0 && !why.empty()) {
+            const std::string text = file + (cmndta001.qfr ? " ligne " : " line ") + std::to_string(n) +
+                                     (cmndta001.qfr ? " : " : ": ") + lines[std::size_t(n - 1)] +
+                                     (cmndta001.qfr ? " : " : ": ") + why;
+            console_free(text);
+            log_message_f("{W}\"" + text + "\"");
         }
     }
 
@@ -1249,7 +1310,7 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
 
     // The file's wind (calm when the file has none) becomes the wind vector.
     set_wind(r.wind_speed, r.wind_dir);
-    keep_settings_wind();
+    got.wind = SettingsWind{loca00.wnd_x, loca00.wnd_y, rguard00.qwind};
     console_free(num(r.wind_dir) + " " + num(r.wind_dir + 90.0f) + " " + num(r.wind_speed) + " " +
                  num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
 
@@ -1279,13 +1340,13 @@ int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info) {
 
     const int32_t result = all_read ? 1 : (npairs > 0 ? 2 : 0);
     got.nkeys = r.nkeys;
-    if (info) *info = got;
+    got.result = result;
     console_free("rd_local_ini " + std::to_string(result) + " " + last_line);
     console_free("qcheckas_trj " + std::to_string(as0003.qcheckas_trj));
     console_free("TRN " + trn00c.trnfile);
     console_free("MAP " + rguard01.mapfile);
     console_free("qdis_wrn " + std::to_string(verdbg00.qdis_wrn));
-    return result;
+    return got;
 }
 
 void set_wind(float speed, float direction) {

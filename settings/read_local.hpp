@@ -20,12 +20,6 @@ inline constexpr std::size_t settings_line_max = 4096;
 // cell index within 32 bits. A larger size is cut to it with a warning in the log.
 inline constexpr int32_t reach_half_side_max = 4000;
 
-// What one reading found, for the caller that decides whether the file may be rewritten.
-struct SettingsReadInfo {
-    bool exists = false;  // a file of that name is there (readable or not)
-    int error = 0;        // 0, or the errno of a file that could not be read (reported in a box)
-    int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
-};
 
 // Gives every member that a settings key fills its start-up value, with the installation's default
 // outlanding-field address, when one is configured, as the only CUP file and its default airspace
@@ -33,48 +27,66 @@ struct SettingsReadInfo {
 // units are left alone (init_units sets them).
 void init_local_settings();
 
+// The wind vector a settings file gives (calm when it has no Wind_Speed).
+struct SettingsWind {
+    float wnd_x = 0.0f;  // m/s, landscape frame
+    float wnd_y = 0.0f;
+    bool qwind = false;
+};
+
+// What one reading of a settings file found.
+struct SettingsRead {
+    int32_t result = 1;   // as rd_local_ini returns it
+    std::string file;     // the file read, as given
+    bool exists = false;  // a file of that name is there (readable or not)
+    int error = 0;        // 0, or the errno of a file that could not be read (reported in a box)
+    int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
+    SettingsWind wind;    // the wind the file gave, as the wind vector
+};
+
 // Reads one settings file into the settings records, then completes the settings: CUP and airspace
 // files given as web addresses are refreshed (update_webfile) and replaced by their local names, the
 // file's wind becomes the wind vector, a map image is derived from the terrain file when none is set,
 // and the airspace switches are tidied. `file` is opened as given. A line whose value cannot be read
 // is skipped with a warning in the log naming the file and the line; the other lines still apply.
+// A key that is no setting (a misspelt one) gets such a warning too; the keys of the moving-map mode
+// are passed over without one. Bare numbers above the file's first "Units" line are read in metric
+// units (as at start-up); a file that selects no unit system leaves the units in force as they were.
 // Lines may end in LF, CRLF or CR alone; UTF-8 (with or without its mark) and UTF-16 with its
 // byte-order mark are read. Only a regular file of sane size is opened: a folder, a FIFO or an
 // unreadable file brings an error box naming it and reads nothing.
 // Result: 1 when every line was applied; otherwise 2 when two key-binding lines carried the same
 // non-zero code, else 0. A missing file reads nothing (result 1) and still runs the completion.
-// `info`, when given, receives what the reading found.
-int32_t rd_local_ini(const std::string& file, SettingsReadInfo* info = nullptr);
+SettingsRead read_settings(const std::string& file);
+// The same, with its result alone.
+int32_t rd_local_ini(const std::string& file);
 
-// The settings file the settings in use were read from: the file rd_local_ini read last ("" before
-// any). The settings editor's read-back (rd_setup_exchange) leaves it as it was.
-const std::string& settings_source_file();
+// The settings in use: the file they came from and the wind it gave. The run that read them at
+// start-up owns it; "Load setup" takes a new file and its wind (take), the settings editor's
+// read-back a new wind only. A flight without a wind of its own (a foreign IGC without a plan) is
+// checked with this wind, so a wind set in the settings editor or by "Load setup" counts from the
+// next load on.
+struct SettingsInUse {
+    std::string source_file;  // "" before any reading
+    SettingsWind wind;
+    void take(const SettingsRead& r) {
+        source_file = r.file;
+        wind = r.wind;
+    }
+};
 
 // Reads back the settings the settings editor returned: `file` is a whole settings file written from
-// the settings in use, then edited. As rd_local_ini, except that each key of `reset` first takes its
+// the settings in use, then edited. As read_settings, except that each key of `reset` first takes its
 // start-up value, so that a value emptied in the editor is empty (or the installation's default) in
 // the running program as it is at the next start: for "CupFile" the list of CUP files is made again
 // from the file's CupFile lines alone. Only keys the editor may empty are reset (settings_key_clearable).
-int32_t rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset);
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset);
 // The keys whose value the editor may empty: file names, lists and the window's place.
 bool settings_key_clearable(std::string_view key);
 // The keys rd_setup_exchange must reset after an edit from settings text `before` to `after`:
 // "CupFile" when the CupFile lines' values changed, and each other clearable key whose value in force
 // was not empty before and is empty after.
 std::vector<std::string> settings_keys_to_reset(const std::string& before, const std::string& after);
-
-// The wind of the settings: the wind vector the last settings file read gave (rd_local_ini records it
-// each time; calm from the start-up values on). A flight without a wind of its own (a foreign IGC
-// without a plan) is checked with it, so a wind set later in the settings editor or by "Load setup"
-// counts from the next load on.
-struct SettingsWind {
-    float wnd_x = 0.0f;  // m/s, landscape frame
-    float wnd_y = 0.0f;
-    bool qwind = false;
-};
-const SettingsWind& settings_wind();
-// Records the current wind vector (wnd_x, wnd_y, qwind) as the settings' wind.
-void keep_settings_wind();
 
 // Wind of the settings (speed km/h, direction the wind comes from, degrees) to the wind vector
 // wnd_x, wnd_y (m/s, landscape frame) and qwind; speeds of 200 km/h and more are capped.
@@ -124,6 +136,10 @@ struct SettingsValueCheck {
 // written or cannot be read): "will be used as 600 (above 600)", "ignored (0 or below): the setting
 // keeps its value", in the language of the messages.
 std::string settings_value_note(const SettingsValueCheck& c);
+
+// What a pilot is told when the transition speed (km/h) is not above the wind speed (km/h): the check
+// would then take a glide into the wind as costing no height. "" when it is above.
+std::string transition_speed_note(float vtrans_kmh, float wind_kmh, bool fr);
 
 // Applies one key and value as a line of a settings file would be applied (to the settings records,
 // in the unit system in force), and says how the value was taken (status 0 when applied or ignored,

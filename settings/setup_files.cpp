@@ -17,8 +17,8 @@
 
 namespace {
 
-std::function<void()>& refresh_hook() {
-    static std::function<void()> hook;
+std::function<void(const SettingsRead&)>& refresh_hook() {
+    static std::function<void(const SettingsRead&)> hook;
     return hook;
 }
 
@@ -64,24 +64,25 @@ void write_conf(int mode) {
     console_free(file + " " + (failed ? "T" : "F"));
 }
 
-void read_conf() {
+bool read_conf() {
     std::string file;
     int len = 0;
     const std::string title =
         cmndta000.app_name + (cmndta001.qfr ? " : Charger la configuration)" : ": Load configuration");
-    if (GetFileName(file, title, cmndta000.app_path, "*.ini", "", 0, len) == 0) return;
+    if (GetFileName(file, title, cmndta000.app_path, "*.ini", "", 0, len) == 0) return false;
     loca00.nbcup = 0;
     rguard01.listfile.clear();
-    rd_local_ini(file);
+    const SettingsRead read = read_settings(file);
     const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
     for (int32_t i = 1; i <= n; ++i) {
         airport& a = lz0000.apt(i);
         a.sel = lz0000.quse(std::clamp(a.dif, 0, 4));
     }
-    if (refresh_hook()) refresh_hook()();
+    if (refresh_hook()) refresh_hook()(read);
+    return true;
 }
 
-void set_read_conf_refresh(std::function<void()> refresh) { refresh_hook() = std::move(refresh); }
+void set_read_conf_refresh(std::function<void(const SettingsRead&)> refresh) { refresh_hook() = std::move(refresh); }
 
 std::string manual_file() {
     const std::string name = std::string("Manual/") + (cmndta001.qfr ? "Rangeguard_FR.html" : "Rangeguard_EN.html");

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/read_local.hpp"
+
 // Saves the current settings (wr_local_ini). mode 1 asks for the file in a save dialog (".ini" is
 // appended unless the name ends with it); any other mode writes the program's settings file,
 // "<program name>.ini" in the settings folder (the program folder when it is writable). A successful
@@ -19,13 +21,15 @@ std::string setup_file_name(std::string_view chosen);
 // Loads a settings file chosen in an open dialog: the outlanding-field files and the landing-area
 // list are emptied first, so that the file's own "CupFile" and "LA_select" lines decide them; then
 // every field of the landing-zone table takes the use flag of its class. Then the refresh installed
-// with set_read_conf_refresh runs. A cancelled dialog loads nothing and refreshes nothing.
-void read_conf();
+// with set_read_conf_refresh runs with what the reading found (the owner of the settings in use takes
+// the file and its wind). A cancelled dialog loads nothing and refreshes nothing. True when a file was
+// loaded.
+bool read_conf();
 
-// What read_conf calls after a file was loaded (the fields have their use flags by then): the map
-// window rebuilds its option vector and takes it (param_list, take_options). Nothing while none is
-// installed.
-void set_read_conf_refresh(std::function<void()> refresh);
+// What read_conf calls after a file was loaded (the fields have their use flags by then): the settings
+// in use take the reading, and the map window rebuilds its option vector and takes it (param_list,
+// take_options). Nothing while none is installed.
+void set_read_conf_refresh(std::function<void(const SettingsRead&)> refresh);
 
 // Opens the user manual in the language of the messages (Manual/Rangeguard_FR.html with French
 // messages, Manual/Rangeguard_EN.html otherwise) with the desktop's viewer (xdg-open, not waited

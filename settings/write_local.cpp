@@ -240,8 +240,9 @@ const WrittenKey kWritten[] = {
              s += (s.empty() ? "" : ",") + trimmed(as000c.typ0(i));
              ++n;
          }
-         // A single class takes a comma after it: the reader reads a name without one as nothing.
-         return all ? std::string("ALL") : n == 1 ? s + "," : s;
+         // A single class takes a comma after it: the reader reads a name without one as nothing. No
+         // class at all is a list of none (",": an empty value would leave every class on).
+         return all ? std::string("ALL") : n <= 1 ? s + "," : s;
      }},
     W("Condor user folder", rguard00.qdocreg ? std::string("AUTO") : trimmed(rguard01.condor_user_path)),
     W("AirspaceFile", trimmed(!trimmed(rguard01.aspurl).empty() ? rguard01.aspurl : as000c.aspfile)),
@@ -390,7 +391,9 @@ bool wr_local_ini(const std::string& file) {
                 ::umask(mask);
                 ::chmod(backup.c_str(), 0666 & ~mask);
             }
-            err = write_file_atomic(backup, old, why, LinkPolicy::follow);
+            // A link planted in the backup's place (a shared settings folder) is replaced, never
+            // written through.
+            err = write_file_atomic(backup, old, why, LinkPolicy::replace);
         }
         console_free("COPY : " + target + " -> " + backup);
         console_free("COPY : " + std::to_string(err) + " " + why);

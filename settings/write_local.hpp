@@ -10,8 +10,9 @@
 // Linux path exactly as given). The whole text is made first; values are written whole (a line that
 // no reader could take back, longer than settings_line_max, fails the run). An existing target is
 // then saved to the same name followed by ".bak", and the new text replaces the target; both are
-// written like write_file_atomic writes (a complete file or none, a link written through to its
-// target, the mode kept, a read-only target refused and left as it is). A backup left read-only by
+// written like write_file_atomic writes (a complete file or none, the mode kept, a read-only target
+// refused and left as it is). A link at the target (the user's own) is written through to its
+// target; a link in the backup's place is replaced by the backup, never written through. A backup left read-only by
 // an older run is given the user's normal mode first, so that it never blocks a save.
 // Returns true when the run FAILED (each failure is reported), false when the file was written.
 bool wr_local_ini(const std::string& file);

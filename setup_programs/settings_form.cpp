@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
+#include "foundation/numtext.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/write_local.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "foundation/units.hpp"
@@ -134,6 +138,30 @@ int unit_system(std::string_view units) {
     return 0;
 }
 
+// The unit a bare number of a unit form is read in under a unit system ("" for other forms).
+std::string bare_unit(Form f, int system) {
+    switch (f) {
+        case Form::altitude: return system == 0 ? "m" : "ft";
+        case Form::distance: return system == 1 ? "nm" : "m";
+        case Form::speed: return system == 0 ? "km/h" : "kt";
+        default: return {};
+    }
+}
+
+// A value that is one number and nothing else.
+bool bare_number(const std::string& v) {
+    float x = 0.0f;
+    return !v.empty() && text_after_number(v).empty() && list_read(v, x) == LR_OK;
+}
+
+// A speed field's value in km/h as the reader takes it (within its bounds); `empty` when it holds none.
+float speed_kmh(const std::string& value, std::string_view units, float empty) {
+    if (value.empty()) return empty;
+    float kmh = empty;
+    if (decode_speed(value, unit_system(units) == 0 ? 0 : 1, kmh) != 0) return empty;
+    return std::clamp(kmh, 0.0f, 200.0f);
+}
+
 std::string strip_line_end(std::string s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
     return s;
@@ -213,7 +241,8 @@ std::string key_hint(std::string_view key, bool fr) {
     if (key == "Display_map") return "1, 2, 3";
     if (key == "Show Airspace") return fr ? "0 non, 1 oui, 2 actifs" : "0 no, 1 yes, 2 active";
     if (key == "LA_select") return fr ? "1,1,1,1,1 ou fichier de liste" : "1,1,1,1,1 or a list file";
-    if (key == "Active Airspace Classes") return fr ? "ALL ou A,B,C,..." : "ALL or A,B,C,...";
+    if (key == "Active Airspace Classes")
+        return fr ? "ALL, ou les classes contrôlées : C,D (C, pour C seule)" : "ALL, or the classes checked: C,D (C, for C alone)";
     if (key == "Window Size") return fr ? "FULL ou 1024x768" : "FULL or 1024x768";
     if (key == "Window Position") return fr ? "AUTO ou x,y" : "AUTO or x,y";
     if (key == "Condor user folder") return fr ? "AUTO ou dossier" : "AUTO or a folder";
@@ -235,6 +264,21 @@ std::string field_hint(std::string_view key, Form f, std::string_view units, boo
         range = (b->ignored_at ? (fr ? "plus de " : "above ") : (fr ? "au moins " : "at least ")) +
                 settings_number_text(b->ignored_below, b->unit);
     return range.empty() ? h : h + (h.empty() ? "" : ", ") + range;
+}
+
+std::vector<std::pair<std::string, std::string>> program_value_texts() {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (std::string_view key : settings_read_keys()) {
+        std::string text;
+        if (key == "CupFile") {
+            if (loca00.nbcup >= 1)
+                text = !trimmed(rguard01.cupurl(1)).empty() ? trimmed(rguard01.cupurl(1)) : trimmed(rguard01.cupfile(1));
+        } else if (key != "Version_Number") {  // written by the program itself
+            written_value(key, false, text);
+        }
+        v.emplace_back(std::string(key), trimmed(text));
+    }
+    return v;
 }
 
 std::string Field::label() const {
@@ -295,8 +339,11 @@ std::string SettingsDoc::note_above(int line) const {
 void SettingsDoc::build_fields() {
     fields_.clear();
     flagged_.clear();
-    // Key and value of each line, as the reader splits it (the reader reads at most 256 characters).
-    std::vector<std::string> keys(lines_.size()), values(lines_.size());
+    // Key and value of each line, as the reader splits it (the reader reads at most kLineMax bytes).
+    line_keys_.assign(lines_.size(), std::string());
+    line_values_.assign(lines_.size(), std::string());
+    std::vector<std::string>& keys = line_keys_;
+    std::vector<std::string>& values = line_values_;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::string t = lines_[i].text.substr(0, kLineMax);
         if (trimmed(t).empty() || t[0] == '#') continue;
@@ -305,6 +352,12 @@ void SettingsDoc::build_fields() {
         keys[i] = trimmed(k);
         values[i] = trimmed(v);
     }
+    // What the program uses for a key the file lacks.
+    auto program_value = [this](std::string_view key) {
+        for (const auto& [k, v] : program_values_)
+            if (k == key) return v;
+        return std::string();
+    };
     for (std::string_view key : settings_read_keys()) {
         const KeyInfo* info = key_info(key);
         Field base;
@@ -327,9 +380,12 @@ void SettingsDoc::build_fields() {
                 f.note = note_above(f.line);
                 fields_.push_back(f);
             }
+            const bool none = slot == 0;
             while (slot < kMaxCup) {
                 Field f = base;
                 f.slot = ++slot;
+                // Without any CupFile line the program uses its own first entry.
+                if (none && slot == 1) f.value = f.original = program_value(key);
                 fields_.push_back(f);
             }
             continue;
@@ -337,7 +393,7 @@ void SettingsDoc::build_fields() {
         Field f = base;
         for (std::size_t i = 0; i < lines_.size(); ++i)
             if (keys[i] == key) f.line = static_cast<int>(i);  // the last line of a key is the one in force
-        if (f.line >= 0) f.value = f.original = values[f.line];
+        f.value = f.original = f.line >= 0 ? values[f.line] : program_value(key);
         f.note = note_above(f.line);
         fields_.push_back(f);
     }
@@ -400,7 +456,10 @@ ValueView value_view(const Field& f, const std::string& units, bool fr) {
         if (c < 0x20 && c != '\t')
             return {fr ? "caractère de contrôle dans la valeur" : "control character in the value", {}};
     if (f.key.size() + 1 + v.size() > kLineMax)
-        return {fr ? "ligne de plus de 256 caractères" : "line longer than 256 characters", {}};
+        return {fr ? "ligne de plus de " + std::to_string(kLineMax) + " caractères"
+                   : "line longer than " + std::to_string(kLineMax) + " characters",
+                {}};
+    if (v.empty() && !f.in_file()) return {};  // nothing is written: the program keeps its own value
     if (v.empty()) {
         // The reader skips an empty value: the running program would keep the value it has. Only a
         // file name, a list or the window's place may be emptied (it then takes its start-up value).
@@ -420,9 +479,18 @@ ValueView value_view(const Field& f, const std::string& units, bool fr) {
 
 }  // namespace
 
-std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_view(f, units(), fr).problem; }
+std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_view(f, units_for(f), fr).problem; }
 
-std::string SettingsDoc::note(const Field& f, bool fr) const { return value_view(f, units(), fr).note; }
+std::string SettingsDoc::note(const Field& f, bool fr) const {
+    const ValueView v = value_view(f, units_for(f), fr);
+    if (!v.problem.empty() || f.key != "Transition_Speed") return v.note;
+    // A transition speed not above the wind's: a glide into the wind would cost no height.
+    const int w = find("Wind_Speed");
+    const float wind = w < 0 ? 0.0f : speed_kmh(fields_[w].value, units_for(fields_[w]), 0.0f);
+    const std::string slow = transition_speed_note(speed_kmh(f.value, units_for(f), 90.0f), wind, fr);
+    if (slow.empty()) return v.note;
+    return v.note.empty() ? slow : v.note + "; " + slow;
+}
 
 std::vector<int> SettingsDoc::invalid(bool fr) const {
     std::vector<int> bad;
@@ -439,14 +507,66 @@ bool SettingsDoc::changed() const {
 
 int SettingsDoc::exit_code() const {
     int code = 0;
-    for (const Field& f : fields_)
-        if (f.edited()) code |= kChanged | f.effect;
+    for (const Field& f : fields_) {
+        if (!f.edited()) continue;
+        code |= kChanged;
+        // A bare number given the unit it was read in means what it meant.
+        const std::string kept = with_unit_read_in(f);
+        if (kept.empty() || f.value != kept) code |= f.effect;
+    }
     return code;
 }
 
-std::string SettingsDoc::units() const {
-    int i = find("Units");
-    return i >= 0 ? fields_[i].value : std::string();
+std::string SettingsDoc::units() const { return units_at(-1); }
+
+std::string SettingsDoc::units_at(int line) const { return units_in_force(line, true); }
+
+std::string SettingsDoc::units_in_force(int line, bool edited) const {
+    auto selects = [](const std::string& v) {
+        const std::string head = v.substr(0, 3);
+        return head == "Met" || head == "Imp" || head == "Aus";
+    };
+    const int uf = find("Units");
+    const Field* units_field = uf >= 0 ? &fields_[uf] : nullptr;
+    std::string u = "Metric";
+    const int end = line < 0 ? static_cast<int>(lines_.size()) : std::min(line, static_cast<int>(lines_.size()));
+    for (int j = 0; j < end; ++j) {
+        if (line_keys_[j] != "Units") continue;
+        const std::string& v = edited && units_field && units_field->line == j ? units_field->value : line_values_[j];
+        if (selects(v)) u = v;
+    }
+    // A Units line the file lacked goes first among the lines added at its end.
+    if (line < 0 && edited && units_field && !units_field->in_file() && units_field->edited() && selects(units_field->value))
+        u = units_field->value;
+    return u;
+}
+
+std::string SettingsDoc::with_unit_read_in(const Field& f) const {
+    if (!f.in_file() || !bare_number(f.original)) return {};
+    const std::string unit = bare_unit(f.form, unit_system(units_in_force(f.line, false)));
+    if (unit.empty()) return {};
+    return f.original + (f.form == Form::altitude ? "" : " ") + unit;
+}
+
+std::vector<std::string> SettingsDoc::set_value(int i, const std::string& value, bool fr) {
+    fields_[i].value = value;
+    std::vector<std::string> told;
+    if (fields_[i].key != "Units") return told;
+    for (Field& f : fields_) {
+        const std::string kept = with_unit_read_in(f);
+        if (kept.empty() || (f.value != f.original && f.value != kept)) continue;  // none, or typed by the user
+        const bool changes = bare_unit(f.form, unit_system(units_for(f))) != bare_unit(f.form, unit_system(units_in_force(f.line, false)));
+        const std::string want = changes ? kept : f.original;
+        if (f.value == want) continue;
+        f.value = want;
+        told.push_back(changes ? f.label() + "=" + f.original + (fr ? " devient " : " becomes ") + kept +
+                                     (fr ? " : un nombre sans unité se lit dans les unités en cours à sa ligne, que le "
+                                           "nouveau réglage Units changerait"
+                                         : ": a bare number is read in the units in force at its line, which the new "
+                                           "Units would change")
+                               : f.label() + "=" + f.original + (fr ? " : de nouveau sans unité" : ": bare again"));
+    }
+    return told;
 }
 
 std::string SettingsDoc::text() const {
@@ -464,6 +584,7 @@ std::string SettingsDoc::text() const {
         }
         Line l{line, crlf_default_};
         if (f.key == "CupFile" && last_cup >= 0) after[last_cup].push_back(l);
+        else if (f.key == "Units") after[out.size()].insert(after[out.size()].begin(), l);  // before the numbers it governs
         else after[out.size()].push_back(l);
     }
     std::string s = bom_ ? "\xEF\xBB\xBF" : "";
@@ -482,37 +603,24 @@ std::string SettingsDoc::text() const {
 }
 
 bool SettingsDoc::save(const std::string& path, std::string& error) const {
-    const std::string temp = path + ".tmp";
-    const std::string bak = path + ".bak";
+    // The previous file is kept as the backup. A link planted in the backup's place is replaced, never
+    // written through; the file itself may be a link of the user's own, whose target is written.
     std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = temp + ": cannot be written";
-            return false;
-        }
-        out << text();
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            error = temp + ": cannot be written";
-            return false;
-        }
-    }
     if (fs::exists(path, ec)) {
-        fs::copy_file(path, bak, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            fs::remove(temp, ec);
-            error = bak + ": cannot be written";
+        std::string old, why;
+        if (read_regular_file(path, old, settings_file_max_bytes, why) != 0) {
+            error = path + ": cannot be read: " + why;
+            return false;
+        }
+        const std::string bak = path + ".bak";
+        if (write_file_atomic(bak, old, why, LinkPolicy::replace) != 0) {
+            error = bak + ": cannot be written (" + why + ")";
             return false;
         }
     }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ec2;
-        fs::remove(temp, ec2);
-        error = path + ": cannot be replaced (" + ec.message() + ")";
+    std::string why;
+    if (write_file_atomic(path, text(), why, LinkPolicy::follow) != 0) {
+        error = path + ": cannot be written (" + why + ")";
         return false;
     }
     return true;

@@ -7,7 +7,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "settings/read_local.hpp"
 
 namespace setup {
 
@@ -59,26 +62,38 @@ std::string field_hint(std::string_view key, Form f, std::string_view units, boo
 
 // Most "CupFile" lines the reader takes.
 inline constexpr int kMaxCup = 10;
-// Longest line the reader reads whole.
-inline constexpr std::size_t kLineMax = 256;
+// Longest line the reader reads whole (the reader's own limit).
+inline constexpr std::size_t kLineMax = settings_line_max;
 
 struct Field {
     std::string key;
     int slot = 1;             // "CupFile": 1..10; 1 for every other key
     int line = -1;            // index of its line in the file, -1 when the file has none
     std::string value;        // current value (trimmed)
-    std::string original;     // value as read
+    std::string original;     // value as read; for a key the file lacks, the value the program uses
     Group group = g_check;
     Form form = Form::text;
     int effect = kStale | kReach;
     std::string note;         // the file's comment lines right above its line
-    bool edited() const { return value != original; }
+    // The file has a line for it. Without one the field shows the value the program uses, and
+    // writes nothing unless it is changed (emptied, it is left out as it was).
+    bool in_file() const { return line >= 0; }
+    bool edited() const { return value != original && (in_file() || !value.empty()); }
     // The field's label: the key, with the slot number for "CupFile".
     std::string label() const;
 };
 
+// The value the program uses for each key of the reader's table, as the writer writes it, from the
+// settings records as they are (the editor takes them at their start-up values): what the editor
+// shows for a key its file lacks. "CupFile" gives the first configured CUP entry.
+std::vector<std::pair<std::string, std::string>> program_value_texts();
+
 class SettingsDoc {
 public:
+    // The values the fields of keys the file lacks show (program_value_texts); set before load. Without
+    // them such fields are empty.
+    void set_program_values(std::vector<std::pair<std::string, std::string>> values) { program_values_ = std::move(values); }
+
     // Reads a settings file (LF or CRLF, a leading byte-order mark). False with `error` set when it
     // cannot be read.
     bool load(const std::string& path, std::string& error);
@@ -105,10 +120,23 @@ public:
     // Fields whose value, as the file holds it, the reader refuses (shown flagged when the form opens).
     std::vector<int> flagged_at_load() const { return flagged_; }
 
+    // Puts `value` into field i as the user typed it. When the field is "Units", every bare number of
+    // a unit form (altitude, distance, speed) that the user has not touched and whose meaning the
+    // new unit system would change is given the unit it was read in (300 read in metres becomes
+    // 300m), and back to its bare form when the units return; the result names each value so
+    // changed, one line each, in the language chosen.
+    std::vector<std::string> set_value(int i, const std::string& value, bool fr);
+    // The value of "Units" in force at line `line` of the file, with the edited values ("Metric" above
+    // the first Units line, as the program reads a file); -1: after the file's last line, where the
+    // lines of keys the file lacked are added.
+    std::string units_at(int line) const;
+    // The units a field's bare number is read in.
+    std::string units_for(const Field& f) const { return units_at(f.line); }
+
     bool changed() const;
     // 0 when nothing changed, else kChanged with the effect bits of the edited fields.
     int exit_code() const;
-    // The value of the "Units" setting in force (the edited one).
+    // The value of the "Units" setting in force at the end of the file (the edited one).
     std::string units() const;
 
     // The file's text with the edited values.
@@ -123,6 +151,8 @@ private:
         bool crlf = false;
     };
     std::vector<Line> lines_;
+    std::vector<std::string> line_keys_, line_values_;  // each line's key and value, as the reader splits it
+    std::vector<std::pair<std::string, std::string>> program_values_;
     bool bom_ = false;
     bool final_newline_ = true;
     bool crlf_default_ = true;
@@ -130,6 +160,11 @@ private:
     std::vector<int> flagged_;
     void build_fields();
     std::string note_above(int line) const;
+    // units_at on the file as read (edited = false) or with the edited values.
+    std::string units_in_force(int line, bool edited) const;
+    // The unit a bare number of the field was read in, appended ("300" -> "300m"); "" when the field
+    // holds no bare number of a unit form.
+    std::string with_unit_read_in(const Field& f) const;
 };
 
 }  // namespace setup

@@ -127,23 +127,51 @@ struct SettingsForm {
         status->redraw();
     }
 
+    // The hint beside field j: its values, with the unit a bare number is read in at its line; for a
+    // key the file lacks, that the value shown is the program's own.
+    std::string hint_text(int j) const {
+        const Field& f = doc->fields()[j];
+        const std::string h = field_hint(f.key, f.form, doc->units_for(f), fr);
+        if (f.in_file() || f.value.empty() || f.edited()) return h;
+        return (fr ? "(pas dans le fichier) " : "(not in the file) ") + h;
+    }
+
     void value_changed(int i) {
         Field& f = doc->fields()[i];
+        std::string v;
         if (f.form == Form::logical) {
             // Back to the very text of the file when the box is back to the file's state.
             const bool on = static_cast<Fl_Check_Button*>(widget[i])->value() != 0;
-            f.value = !f.original.empty() && is_true(f.original) == on ? f.original : (on ? "1" : "0");
+            v = !f.original.empty() && is_true(f.original) == on ? f.original : (on ? "1" : "0");
         } else {
-            f.value = trimmed(left_adjust(static_cast<Fl_Input*>(widget[i])->value()));
+            v = trimmed(left_adjust(static_cast<Fl_Input*>(widget[i])->value()));
         }
+        const std::vector<std::string> told = doc->set_value(i, v, fr);
         refresh_field(i);
-        // The unit hints follow the unit system.
-        if (f.key == "Units")
-            for (std::size_t j = 0; j < widget.size(); ++j)
-                if (hint[j] && doc->fields()[j].form != Form::colour && doc->fields()[j].form != Form::file &&
-                    key_hint(doc->fields()[j].key, fr).empty())
-                    hint[j]->copy_label(u8(field_hint(doc->fields()[j].key, doc->fields()[j].form, doc->units(), fr)).c_str());
+        if (hint[i] && f.form != Form::colour && f.form != Form::file) hint[i]->copy_label(u8(hint_text(i)).c_str());
+        if (f.key == "Units") {
+            // The numbers given their unit show it, and the unit hints follow the unit system.
+            for (std::size_t j = 0; j < widget.size(); ++j) {
+                const Field& g = doc->fields()[j];
+                if (g.form != Form::logical && g.form != Form::fixed && g.value != static_cast<Fl_Input*>(widget[j])->value()) {
+                    static_cast<Fl_Input*>(widget[j])->value(u8(g.value).c_str());
+                    refresh_field(static_cast<int>(j));
+                }
+                if (hint[j] && g.form != Form::colour && g.form != Form::file) hint[j]->copy_label(u8(hint_text(static_cast<int>(j))).c_str());
+            }
+        }
         refresh_status();
+        for (const std::string& t : told) {
+            log->line("units: " + t);
+            status_text = t;
+        }
+        if (!told.empty()) {
+            status->copy_label(u8(told.size() == 1 ? told[0]
+                                                   : told[0] + (fr ? " (+" + std::to_string(told.size() - 1) + " autres)"
+                                                                   : " (+" + std::to_string(told.size() - 1) + " more)"))
+                                  .c_str());
+            status->redraw();
+        }
     }
 
     // The open dialog for a file-name field; the chosen name goes into the field as if typed.
@@ -238,6 +266,13 @@ struct SettingsForm {
                 label->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
                 label->labelsize(13);
                 if (!f.note.empty()) label->copy_tooltip(u8(f.note).c_str());
+                if (!f.in_file() && !f.value.empty()) {
+                    // A key the file lacks: the value shown is the program's own.
+                    label->labelfont(FL_HELVETICA_ITALIC);
+                    label->copy_tooltip(u8(fr ? "Pas dans le fichier : la valeur que le programme utilise"
+                                              : "Not in the file: the value the program uses")
+                                            .c_str());
+                }
                 Fl_Widget* w = nullptr;
                 if (f.form == Form::logical) {
                     auto* cb = new Fl_Check_Button(274, y, 28, 24);
@@ -272,7 +307,7 @@ struct SettingsForm {
                     h->box(FL_FLAT_BOX);
                     h->size(40, 24);
                 } else {
-                    h->copy_label(u8(field_hint(f.key, f.form, doc->units(), fr)).c_str());
+                    h->copy_label(u8(hint_text(i)).c_str());
                     h->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
                     h->labelsize(11);
                     h->labelcolor(fl_rgb_color(90, 90, 90));

@@ -1,15 +1,18 @@
 #include "setup_programs/setup_run.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "settings/settings_file.hpp"
 #include "foundation/logfile.hpp"
@@ -47,14 +50,35 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
-SetupLog::SetupLog(const std::string& name) : name_(name), out_(name, std::ios::binary | std::ios::trunc) {}
+SetupLog::SetupLog(const std::string& name) : name_(name) {
+    // Started afresh without following a symbolic link: a link planted in its place is replaced by
+    // the new log, its target untouched.
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno == ELOOP) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) == 0)
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+}
+
+SetupLog::~SetupLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 void SetupLog::line(const std::string& text) {
-    if (out_) {
-        out_ << text << "\n";
-        out_.flush();
+    const std::string l = text + "\n";
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < l.size()) {
+        const ssize_t n = ::write(fd_, l.data() + done, l.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd_);
+            fd_ = -1;
+            break;
+        }
+        done += std::size_t(n);
     }
-    if (!out_) std::cerr << name_ << ": " << text << "\n";
+    if (fd_ < 0) std::cerr << name_ << ": " << text << "\n";
 }
 
 bool read_answers(const std::string& path, std::vector<Answer>& answers, std::string& error) {
@@ -191,12 +215,13 @@ SetResult set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) 
     const std::string old = f.value;
     f.value = value;
     std::string why = doc.problem(f, fr);
-    if (!why.empty()) {
-        f.value = old;
-        return {f.label() + "=" + value + " : " + why, ""};
-    }
-    const std::string n = doc.note(f, fr);
-    return {"", n.empty() ? n : f.label() + "=" + value + " : " + n};
+    f.value = old;
+    if (!why.empty()) return {f.label() + "=" + value + " : " + why, ""};
+    const std::vector<std::string> told = doc.set_value(i, value, fr);
+    std::string n = doc.note(f, fr);
+    if (!n.empty()) n = f.label() + "=" + value + " : " + n;
+    for (const std::string& t : told) n += (n.empty() ? "" : "\n") + t;
+    return {"", n};
 }
 
 void list_settings(const SettingsDoc& doc, bool fr) {
@@ -206,7 +231,8 @@ void list_settings(const SettingsDoc& doc, bool fr) {
             g = f.group;
             std::cerr << "\n[" << to_display_utf8(group_title(f.group, fr)) << "]\n";
         }
-        std::cerr << "  " << to_display_utf8(f.label()) << "=" << to_display_utf8(f.value) << "\n";
+        std::cerr << "  " << to_display_utf8(f.label()) << "=" << to_display_utf8(f.value)
+                  << (f.in_file() || f.value.empty() ? "" : fr ? "  (pas dans le fichier)" : "  (not in the file)") << "\n";
     }
 }
 
@@ -422,25 +448,9 @@ std::string set_area(MapArea& a, const std::string& assignment, const std::strin
 }
 
 std::string write_area(const MapArea& a, const std::string& path) {
-    const std::string temp = path + ".tmp";
-    std::error_code ec;
     if (!make_terrain_folder(a)) return a.terrain + ": its folder cannot be made";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return temp + ": cannot be written";
-        out << format_map_area(a);
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return temp + ": cannot be written";
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return path + ": cannot be replaced";
-    }
+    std::string why;
+    if (write_file_atomic(path, format_map_area(a), why) != 0) return path + ": cannot be replaced (" + why + ")";
     return {};
 }
 
@@ -605,20 +615,81 @@ int map_answers_headless(MapArea& area, const MapArea& box, const std::string& p
     return 0;
 }
 
-int problem_exit(SetupLog& log, const std::string& text) {
+// A setup problem ends the editor with 32: told in its log and on standard error and, for a pilot who
+// started it from the desktop, in a box. Started by rangeguard (its exchange file) it shows none:
+// rangeguard names the log itself. On a terminal, or with nobody to answer, standard error says it.
+int problem_exit(SetupLog& log, const Options& o, const std::string& title, const std::string& text) {
     log.line("SETUP PROBLEM: " + text);
     std::cerr << log.name() << ": " << text << "\n";
+    const std::string name = fs::path(o.file).filename().string();
+    const bool exchange = name.rfind("Rangeguard_TMP_", 0) == 0 || name.rfind("Rangeguard_Map_TMP_", 0) == 0;
+    const std::string backend = dialog_backend_name();
+    if (!exchange && backend != "console" && backend != "none") {
+        std::error_code ec;
+        const fs::path shown = fs::absolute(log.name(), ec);
+        error_box(title, text + (o.fr ? "\n\nVoir le fichier : " : "\n\nSee file: ") + (ec ? log.name() : shown.string()));
+    }
     return kSetupProblem;
 }
 
 }  // namespace
 
+// --help (or -help) among the arguments: the usage goes to standard output, nothing else is done.
+bool help_asked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-help") return true;
+    return false;
+}
+
+void print_usage(bool settings_editor, bool fr) {
+    std::string t;
+    if (settings_editor) {
+        t = fr ? "Usage : rangeguard-setup [-keep] [-FR | -EN] [-F:FICHIER] [--answers FICHIER]\n"
+                 "Modifie un fichier de réglages de rangeguard (sans -F: celui que rangeguard lit).\n"
+               : "Usage: rangeguard-setup [-keep] [-FR | -EN] [-F:FILE] [--answers FILE]\n"
+                 "Edits a settings file of rangeguard (without -F: the one rangeguard reads).\n";
+    } else {
+        t = fr ? "Usage : rangeguard-map-setup [-keep] [-FR | -EN] -F:FICHIER [--answers FICHIER]\n"
+                 "Choisit la zone d'un téléchargement de terrain (fichier de zone de rangeguard).\n"
+               : "Usage: rangeguard-map-setup [-keep] [-FR | -EN] -F:FILE [--answers FILE]\n"
+                 "Chooses the area of a terrain download (rangeguard's map-area file).\n";
+    }
+    t += fr ? "  -F:FICHIER         le fichier modifié\n"
+              "  -FR, -EN           textes en français ou en anglais (par défaut : la langue de l'utilisateur)\n"
+              "  -keep              accepté (l'éditeur n'efface jamais le fichier qu'il modifie)\n"
+              "  --answers FICHIER  réponses écrites d'avance (set, expect, save, cancel, screenshot)\n"
+              "  --help             ce texte\n"
+            : "  -F:FILE          the file to edit\n"
+              "  -FR, -EN         French or English texts (default: the user's language)\n"
+              "  -keep            accepted (the editor never deletes the file it edits)\n"
+              "  --answers FILE   scripted answers (set, expect, save, cancel, screenshot)\n"
+              "  --help           this text\n";
+    const std::string log = settings_editor ? "Setup_Logfile.txt" : "Map_Setup_Logfile.txt";
+    if (settings_editor)
+        t += fr ? "Codes de sortie : 0 rien n'a changé ; 32 problème de configuration (voir " + log +
+                      ") ;\nautre : le fichier a changé (1, plus 2 si les résultats du contrôle sont périmés, plus 4 si une\n"
+                      "zone atteignable affichée est à recalculer).\n"
+                : "Exit codes: 0 nothing changed; 32 setup problem (see " + log +
+                      ");\nany other: the file was changed (1, plus 2 when the check's results are stale, plus 4 when a\n"
+                      "shown reach area must be computed again).\n";
+    else
+        t += fr ? "Codes de sortie : 0 aucune zone choisie ; 32 problème de configuration (voir " + log +
+                      ") ;\n1 : une zone a été choisie et écrite dans le fichier.\n"
+                : "Exit codes: 0 no area chosen; 32 setup problem (see " + log + ");\n1: an area was chosen and written to the file.\n";
+    std::fputs(to_display_utf8(t).c_str(), stdout);
+    std::fflush(stdout);
+}
+
 int settings_setup_main(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        print_usage(true, parse_options(argc, argv).fr);
+        return 0;
+    }
     quiet_console();
     SetupLog log(state_file("Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
     log.line("rangeguard-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
-    if (!o.error.empty()) return problem_exit(log, o.error);
+    if (!o.error.empty()) return problem_exit(log, o, settings_title(o.fr), o.error);
 
     // The reader's checks resolve file names against the program folder, as the program does.
     reset_shared_state();
@@ -634,14 +705,16 @@ int settings_setup_main(int argc, char** argv) {
     log.line(settings_file_text(path, o.fr));
     std::vector<Answer> answers;
     std::string err;
-    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
+    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, o, settings_title(o.fr), err);
     SettingsDoc doc;
+    // A key the file lacks shows the value the program uses for it (its start-up value).
+    doc.set_program_values(program_value_texts());
     if (!doc.load(path, err)) {
         std::error_code ec;
         if (o.file.empty() && !fs::exists(path, ec))
             err += o.fr ? " (rangeguard le crée de son modèle à son premier démarrage)"
                         : " (rangeguard makes it from its template when it first starts)";
-        return problem_exit(log, err);
+        return problem_exit(log, o, settings_title(o.fr), err);
     }
     for (int i : doc.flagged_at_load()) {
         const Field& f = doc.fields()[i];
@@ -664,12 +737,16 @@ int settings_setup_main(int argc, char** argv) {
 }
 
 int map_setup_main(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        print_usage(false, parse_options(argc, argv).fr);
+        return 0;
+    }
     quiet_console();
     SetupLog log(state_file("Map_Setup_Logfile.txt"));
     const Options o = parse_options(argc, argv);
     log.line("rangeguard-map-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
-    if (!o.error.empty()) return problem_exit(log, o.error);
-    if (o.file.empty()) return problem_exit(log, "no map-area file given (-F:FILE)");
+    if (!o.error.empty()) return problem_exit(log, o, map_title(o.fr), o.error);
+    if (o.file.empty()) return problem_exit(log, o, map_title(o.fr), "no map-area file given (-F:FILE)");
     // Terrains are proposed where the program puts its downloads (beside a portable copy, in the
     // user's data folder for an installed one).
     cmndta000.app_path = program_folder();
@@ -677,12 +754,12 @@ int map_setup_main(int argc, char** argv) {
 
     std::vector<Answer> answers;
     std::string err;
-    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, err);
+    if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, o, map_title(o.fr), err);
     std::string text, why;
     if (read_regular_file(o.file, text, settings_file_max_bytes, why) != 0)
-        return problem_exit(log, o.file + ": cannot be opened: " + why);
+        return problem_exit(log, o, map_title(o.fr), o.file + ": cannot be opened: " + why);
     MapArea box;
-    if (!parse_map_area(text, box, err)) return problem_exit(log, o.file + ": " + err);
+    if (!parse_map_area(text, box, err)) return problem_exit(log, o, map_title(o.fr), o.file + ": " + err);
     MapArea area = widened_area(box);
     log.line("flight box " + limits_text(box) + ", proposed " + limits_text(area));
 

@@ -1,7 +1,7 @@
 // The two setup programs: rangeguard-setup (the settings editor) and rangeguard-map-setup (the
 // map-area editor).
 //
-// Command line (both):  [-keep] [-FR | -EN] -F:FILE [--answers FILE]
+// Command line (both):  [-keep] [-FR | -EN] -F:FILE [--answers FILE]   (--help: the usage, exit 0)
 //   -F:FILE    the file to edit (without it the settings editor edits the settings file rangeguard
 //              reads: Rangeguard.ini beside a portable copy, in the user's settings folder for an
 //              installed one)
@@ -40,7 +40,6 @@
 // stays open for the user (without a window: nothing is saved).
 #pragma once
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,16 +55,19 @@ struct Options {
 
 Options parse_options(int argc, char** argv);
 
-// The editor's log file in the current folder, started afresh; lines also go to standard error when
-// it cannot be written.
+// The editor's log file, started afresh; a symbolic link in its place is replaced, never written
+// through. Lines go to standard error when it cannot be written.
 class SetupLog {
 public:
     explicit SetupLog(const std::string& name);
+    ~SetupLog();
+    SetupLog(const SetupLog&) = delete;
+    SetupLog& operator=(const SetupLog&) = delete;
     void line(const std::string& text);
     const std::string& name() const { return name_; }
 private:
     std::string name_;
-    std::ofstream out_;
+    int fd_ = -1;
 };
 
 struct Answer {

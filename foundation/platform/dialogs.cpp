@@ -183,6 +183,10 @@ public:
             a.text = line.arg;
             return a;
         case DialogKind::message: {
+            if (line.verb == "return" && line.arg.empty()) {  // the Return key: the box's default button
+                a.button = req.default_button;
+                return a;
+            }
             if (line.verb != "button") wrong();
             char* end = nullptr;
             const long b = std::strtol(line.arg.c_str(), &end, 10);
@@ -587,6 +591,16 @@ std::string dialog_answer_text(const DialogRequest& req, const DialogAnswer& a) 
         return "button " + std::to_string(a.button);
     }
     return "cancel";
+}
+
+FltkChoice fltk_choice_layout(bool yes_no_cancel, int default_button) {
+    if (!yes_no_cancel) {
+        if (default_button == 0) return {{0, 0, 1}, {false, true, true}};
+        return {{0, 1, 0}, {true, true, false}};
+    }
+    if (default_button == 2) return {{0, 2, 1}, {true, true, true}};
+    if (default_button == 0) return {{2, 0, 1}, {true, true, true}};
+    return {{0, 1, 2}, {true, true, true}};
 }
 
 DialogBackend* set_dialog_backend(DialogBackend* backend) {

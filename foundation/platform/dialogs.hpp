@@ -2,7 +2,8 @@
 // file-dialog library (tinyfd_*). Each call goes to one back-end, chosen at the moment a dialog is shown:
 //
 //   script   RANGEGUARD_DIALOG_SCRIPT=<file> (or RANGEGUARD_DIALOGS=script): the answers, in order, one per
-//            line: "open P[|P...]", "save P", "folder P", "input TEXT", "button N" or "cancel". Blank lines
+//            line: "open P[|P...]", "save P", "folder P", "input TEXT", "button N", "return" (a box's
+//            default button, as the Return key presses it) or "cancel". Blank lines
 //            and lines starting with '#' are skipped. A box with the single button "ok" takes no line (its
 //            only answer is 1). A dialog the script does not answer, or a line of the wrong kind for it,
 //            is an error that names the dialog: it is written to standard error and to the dialog log, and
@@ -143,6 +144,17 @@ std::string fltk_chooser_filter(const DialogRequest& req);
 std::string dialog_kind_text(const DialogRequest& req);
 // The answer as a script line ("open /a|/b", "button 1", "cancel", ...).
 std::string dialog_answer_text(const DialogRequest& req, const DialogAnswer& a);
+
+// How the FLTK back-end lays out a question box: fl_choice shows up to three buttons, takes its
+// second one (index 1) as the default that Return presses, and gives 0 for Escape and the close box.
+// answer[i] is the answer of the button at index i (and answer[0] that of Escape); shown[i] whether
+// that button is shown. The caller's default button is put at index 1; Escape answers no or cancel,
+// except in a yes/no/cancel box whose default is cancel, where the three buttons leave Escape "no".
+struct FltkChoice {
+    int answer[3];
+    bool shown[3];
+};
+FltkChoice fltk_choice_layout(bool yes_no_cancel, int default_button);
 
 // Back-ends made by their own files.
 DialogBackend& fltk_dialog_backend();

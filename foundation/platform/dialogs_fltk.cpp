@@ -37,20 +37,29 @@ private:
         const char* ok = "OK";
         fl_message_title(req.title.c_str());
         const char* text = req.text.c_str();
-        // fl_choice: button 1 is the default (Return), button 0 is taken by Escape or the close box.
+        // fl_choice: its second button (1) is the default, taken by Return; Escape or the close box
+        // give 0, whichever buttons are shown. The buttons are laid out so that the caller's default
+        // button is that second one, and the answer is mapped back.
         if (req.box_type == "ok") {
             if (req.icon == "error" || req.icon == "warning")
                 fl_alert("%s", text);
             else
                 fl_message("%s", text);
             a.button = 1;
-        } else if (req.box_type == "okcancel") {
-            a.button = fl_choice("%s", cancel, ok, nullptr, text);
-        } else if (req.box_type == "yesno") {
-            a.button = fl_choice("%s", no, yes, nullptr, text);
-        } else {
-            a.button = fl_choice("%s", cancel, yes, no, text);
+            return a;
         }
+        const bool three = req.box_type == "yesnocancel";
+        const char* accept = req.box_type == "okcancel" ? ok : yes;   // answer 1
+        const char* refuse = req.box_type == "okcancel" ? cancel : no;  // answer 0 (2 in yes/no/cancel)
+        const FltkChoice c = fltk_choice_layout(three, req.default_button);
+        const char* label[3] = {nullptr, nullptr, nullptr};
+        for (int i = 0; i < 3; ++i) {
+            if (!c.shown[i]) continue;
+            const int ans = c.answer[i];
+            label[i] = ans == 1 ? accept : ans == 2 ? no : three ? cancel : refuse;
+        }
+        const int pressed = fl_choice("%s", label[0], label[1], label[2], text);
+        a.button = pressed >= 0 && pressed <= 2 ? c.answer[pressed] : 0;
         return a;
     }
 

@@ -22,6 +22,7 @@ public:
 
     DialogAnswer show(const DialogRequest& req) override {
         const bool fr = IsLanguageFrench() == 1;
+        const bool no_first = req.kind == DialogKind::message && req.box_type == "yesnocancel" && req.default_button == 2;
         std::vector<std::string> argv{"zenity"};
         switch (req.kind) {
         case DialogKind::message: {
@@ -36,11 +37,18 @@ public:
                 } else if (t == "yesno") {
                     argv.push_back(fr ? "--ok-label=Oui" : "--ok-label=Yes");
                     argv.push_back(fr ? "--cancel-label=Non" : "--cancel-label=No");
+                } else if (no_first) {
+                    // No as the default: it takes zenity's OK place (Return), Yes the extra button.
+                    argv.push_back(fr ? "--ok-label=Non" : "--ok-label=No");
+                    argv.push_back(fr ? "--cancel-label=Annuler" : "--cancel-label=Cancel");
+                    argv.push_back(fr ? "--extra-button=Oui" : "--extra-button=Yes");
                 } else {
                     argv.push_back(fr ? "--ok-label=Oui" : "--ok-label=Yes");
                     argv.push_back(fr ? "--cancel-label=Annuler" : "--cancel-label=Cancel");
                     argv.push_back(fr ? "--extra-button=Non" : "--extra-button=No");
                 }
+                // Return presses the caller's default button: Cancel (or No) when it is 0.
+                if (req.default_button == 0) argv.push_back("--default-cancel");
             }
             argv.push_back("--title=" + req.title);
             argv.push_back("--text=" + req.text);
@@ -103,9 +111,11 @@ public:
             if (req.box_type == "ok")
                 a.button = 1;
             else if (r.exit_status == 0)
-                a.button = 1;
+                a.button = no_first ? 2 : 1;
             else if (req.box_type == "yesnocancel" && r.exit_status == 1 && out == (fr ? "Non" : "No"))
                 a.button = 2;
+            else if (no_first && r.exit_status == 1 && out == (fr ? "Oui" : "Yes"))
+                a.button = 1;
             else
                 a.button = 0;
             return a;

@@ -50,14 +50,13 @@ protected:
         rguard01.cupfile(1) = files_.cup.string();
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
         wire_load_neighbours();
-        keep_settings_wind();
     }
 
     // Loads the flight, then for each fix from the first at or above `from_alt` to the last at or above
     // it: can some landing field of the table be reached by a straight glide?
     std::vector<bool> reachable(const fs::path& flight, float from_alt) {
         FlightDisplay out;
-        open_file(flight.string(), out, kept_);
+        open_file(flight.string(), out, kept_, SettingsWind{});
         EXPECT_GT(lz0000.nb_lnd, 0);
         const auto& pp = rangeguard_mod.ppsec;
         int32_t first = 0, last = 0;

@@ -241,6 +241,39 @@ TEST_F(FileDialogs, NewMapCancelledKeepsTheCurrentMapAndChecksIt) {
     EXPECT_NE(all_dialogs().find("Size of map " + cur.string() + "\\n(20x9)"), std::string::npos) << all_dialogs();
 }
 
+// The map is fitted to the terrain in use: the flight's terrain the window names, else the terrain
+// setting; with neither, the message says how to choose one, and no dialog opens.
+TEST_F(FileDialogs, NewMapFitsTheTerrainInUse) {
+    const fs::path shown = dir() / "Shown.asc", setting = dir() / "Setting.asc";
+    write_asc(shown, 12, 9);
+    write_asc(setting, 20, 9);
+    const fs::path fits = dir() / "fits.bmp";
+    write_bmp(fits, 12, 9);
+    rguard01.trnf_00 = setting.string();
+    rguard01.mapf_00 = "";
+    quiet_.script("open " + fits.string() + "\n");
+    EXPECT_EQ(new_map(shown.string()), 1);
+    EXPECT_EQ(rguard01.mapf_00, fits.string());
+    EXPECT_EQ(all_dialogs().find("Size of map"), std::string::npos) << all_dialogs();
+
+    rguard01.trnf_00 = "";
+    rguard01.mapf_00 = "kept.bmp";
+    for (int fr : {0, 1}) {
+        cmndta001.qfr = fr != 0;
+        EXPECT_EQ(new_map(""), 0);
+        EXPECT_EQ(rguard01.mapf_00, "kept.bmp");
+        const auto d = dialogs();
+        ASSERT_FALSE(d.empty());
+        EXPECT_EQ(d.back().rfind("DIALOG message", 0), 0u) << d.back();
+        EXPECT_NE(d.back().find(fr ? "Aucun terrain n'est utilisé : en choisir un avec Config. > Terrain (IGC)"
+                                   : "No terrain is in use: choose one with Setup > Terrain (IGC)"),
+                  std::string::npos)
+            << d.back();
+    }
+    cmndta001.qfr = false;
+    EXPECT_EQ(all_dialogs().find("DIALOG open"), all_dialogs().rfind("DIALOG open")) << "one chooser only";
+}
+
 TEST_F(FileDialogs, NewMapWithoutAReadableTerrainOpensNoDialog) {
     rguard01.trnf_00 = (dir() / "missing.trn").string();
     rguard01.mapf_00 = "kept.bmp";
@@ -454,11 +487,10 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     rguard01.trnf_00 = (files.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn")).string();
     loca00.nbcup = 0;
     wire_load_neighbours();
-    keep_settings_wind();
     quiet_.script("open " + files.cup.string() + "\n");
     FlightDisplay out;
     LoadMemory kept;
-    open_file(files.igc.string(), out, kept);
+    open_file(files.igc.string(), out, kept, SettingsWind{});
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), files.cup.string());
     EXPECT_NE(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();

@@ -75,13 +75,14 @@ protected:
         rguard01.lnd_path = (files_.wine_prefix / "drive_c" / "Condor2" / "Landscapes").string();
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
-        keep_settings_wind();  // calm settings
     }
+
+    SettingsInUse in_use_;  // calm settings until a test reads some
 
     // 1 when the flight was loaded and checked, else 0.
     int32_t load(const fs::path& file) {
         FlightDisplay out;
-        return open_file(file.string(), out, kept_).status == LoadStatus::checked ? 1 : 0;
+        return open_file(file.string(), out, kept_, in_use_.wind).status == LoadStatus::checked ? 1 : 0;
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -222,7 +223,7 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
 
     const fs::path windy = env_.path("windy.ini");
     rg_test::write_file(windy, "Auto_Update_Data=0\nWind_Speed=30 kph\nWind_Dir=270\n");
-    rd_local_ini(windy.string());
+    in_use_.take(read_settings(windy.string()));
     std::vector<double> secs;
     for (int s = 0; s <= 200; ++s) secs.push_back(s);
     load(track("calm.ftr", secs, 0.0f, 0.0f));  // a plan of its own, calm: the flight's wind
@@ -235,7 +236,7 @@ TEST_F(Load, ForeignIgcTakesTheWindOfTheSettingsInForceWhenItLoads) {
     // A later settings file without wind: calm again.
     const fs::path calm = env_.path("calm.ini");
     rg_test::write_file(calm, "Auto_Update_Data=0\nTime_step=20\n");
-    rd_local_ini(calm.string());
+    in_use_.take(read_settings(calm.string()));
     load(files_.igc);
     EXPECT_FALSE(rguard00.qwind);
     EXPECT_EQ(loca00.wnd_x, 0.0f);
@@ -431,7 +432,7 @@ TEST_F(Load, MissingFlightAndCancelledDialog) {
 
     // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
     FlightDisplay out;
-    EXPECT_EQ(open_file("", out, kept_).status == LoadStatus::checked ? 1 : 0, 0);
+    EXPECT_EQ(open_file("", out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
     EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
 }
 
@@ -528,7 +529,7 @@ TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FlightDisplay out;
-        const LoadResult r = open_file(c.flight().string(), out, kept_);
+        const LoadResult r = open_file(c.flight().string(), out, kept_, SettingsWind{});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.reason, c.reason);
         if (c.status == LoadStatus::checked) {
@@ -555,7 +556,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     for (const std::string& l : lines) text += l + "\r\n";
     rg_test::write_file(env_.path("swapped.igc"), text);
     FlightDisplay out;
-    const LoadResult r = open_file(env_.path("swapped.igc").string(), out, kept_);
+    const LoadResult r = open_file(env_.path("swapped.igc").string(), out, kept_, SettingsWind{});
     ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
     ASSERT_FALSE(igc_time_line_warning().empty());
     EXPECT_EQ(r.warnings, std::vector<std::string>{igc_time_line_warning()});
@@ -563,7 +564,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     // A track has none.
     std::vector<double> secs;
     for (int s = 0; s <= 300; ++s) secs.push_back(s);
-    const LoadResult t = open_file(track("plain.ftr", secs).string(), out, kept_);
+    const LoadResult t = open_file(track("plain.ftr", secs).string(), out, kept_, SettingsWind{});
     ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
     EXPECT_TRUE(t.warnings.empty());
     EXPECT_EQ(t.check.time_line, "");

@@ -218,18 +218,21 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
     };
 
     // No landscape covers the flight, the download is offered (answered `answer`), and no terrain
-    // comes: the reason says why. With `editor`, the map-area editor is installed beside the program.
-    const auto no_terrain_row = [&](const std::string& name, const std::string& answer, bool editor,
+    // comes: the reason says why. The map-area editor beside the program: absent, a copy that cannot
+    // be run, or the program itself.
+    enum class Editor { absent, not_runnable, installed };
+    const fs::path editor_path = prog() / "rangeguard-map-setup";
+    const auto no_terrain_row = [&](const std::string& name, const std::string& answer, Editor editor,
                                     const std::string& why) {
         return Row{"no terrain, " + name,
                    [=, this] {
-                       if (editor)
+                       fs::remove(editor_path);
+                       if (editor != Editor::absent)
                            fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / "rangeguard-map-setup",
-                                         prog() / "rangeguard-map-setup", fs::copy_options::overwrite_existing);
-                       else
-                           fs::remove(prog() / "rangeguard-map-setup");
+                                         editor_path);
+                       if (editor == Editor::not_runnable) fs::permissions(editor_path, fs::perms::owner_read);
                        Launch r{batch(files_.settings, {igc}), save_report() + answer + "\n"};
-                       r.env = download_env("prefix_" + answer.substr(answer.size() - 1) + (editor ? "_editor" : ""));
+                       r.env = download_env("prefix of " + name);
                        return r;
                    },
                    1,
@@ -495,9 +498,12 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              EXPECT_EQ(trailer().find("see the log"), std::string::npos) << trailer();
          }},
         // No terrain covers the flight, and none came: why.
-        no_terrain_row("the download declined", "button 2", false, "the download was declined"),
-        no_terrain_row("the map-area editor not installed", "button 1", false, "the map-area editor could not be run"),
-        no_terrain_row("the map-area editor gave no area", "button 1", true, "the map-area editor gave no area"),
+        no_terrain_row("the download declined", "button 2", Editor::installed, "the download was declined"),
+        no_terrain_row("the map-area editor not installed", "button 1", Editor::absent,
+                       "the map-area editor " + editor_path.string() + " is not installed"),
+        no_terrain_row("the map-area editor that cannot be run", "button 1", Editor::not_runnable,
+                       "the map-area editor " + editor_path.string() + " cannot be run"),
+        no_terrain_row("the map-area editor gave no area", "button 1", Editor::installed, "the map-area editor gave no area"),
         // 7. A file-size limit: the report keeps whole lines and the run says it was not written.
         {"file-size limit",
          [&] {

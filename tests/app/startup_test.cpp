@@ -209,7 +209,8 @@ protected:
         CommandLine cl;
         std::string ini_file;
         ::testing::internal::CaptureStdout();
-        const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file);
+        SettingsInUse in_use;
+        const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, in_use);
         (void)::testing::internal::GetCapturedStdout();
         return started;
     }

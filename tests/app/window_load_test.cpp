@@ -60,11 +60,10 @@ protected:
         rguard01.cupfile(1) = files_.cup.string();
         rguard01.trnf_00 = trn().string();
         wire_load_neighbours();
-        keep_settings_wind();
 
         kit::set_current(&kit_);
         w.services.exit_process = [&](int status) { throw ProcessEnded{status}; };
-        mw_app::install_window_load(w.services);
+        mw_app::install_window_load(w.services, in_use_);  // calm settings
         kit_.cb.reshape = [this](int id, int wd, int ht) { mw::reshape(w, id, wd, ht); };
         kit_.cb.window = [this](int id, int flag) { mw::window(w, id, flag); };
         w.layout.ThisWin = kit_.create_window("Rangeguard", 0, 0, 1000, 700);
@@ -86,6 +85,7 @@ protected:
     rg_test::TempDir dir_;
     rg_demo::DemoFiles files_;
     QuietRun quiet_;
+    SettingsInUse in_use_;  // the settings in use (before the window, which holds a reference)
     kit::RecordingKit kit_{1280, 1024};
     mw::MapWindow w;
     mw::WindowMapHooks hooks_{w};

@@ -1,5 +1,6 @@
 // The dialog layer: scripted answers and their log, the back-ends that never wait, the console
 // back-end driven through a pipe, and the program's dialog routines on top of it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -394,23 +395,34 @@ TEST(DialogConsole, ChosenWhenThereIsATerminalButNoDisplay) {
     EXPECT_EQ(name, "console");
 }
 
+// A fake zenity first on PATH for a scope, zenity chosen as the back-end: it writes its arguments to
+// args.txt, one a line and "----" after each call, then runs `answer` (shell lines).
+struct FakeZenity {
+    TempDir dir;
+    ScopedEnv path;
+    ScopedEnv script{"RANGEGUARD_DIALOG_SCRIPT", nullptr};
+    ScopedEnv forced{"RANGEGUARD_DIALOGS", "zenity"};
+    ScopedEnv lang{"LC_ALL", "C"};
+    ScopedEnv args;
+    bool made = false;
+    explicit FakeZenity(const std::string& answer)
+        : path("PATH", (dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str()),
+          args("ZENITY_ARGS", (dir / "args.txt").c_str()) {
+        rg_test::write_file(dir / "zenity",
+                            "#!/bin/sh\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ZENITY_ARGS\"\n"
+                            "echo ---- >> \"$ZENITY_ARGS\"\n" +
+                                answer);
+        made = ::chmod((dir / "zenity").c_str(), 0755) == 0;
+    }
+    std::string calls() const { return rg_test::read_file(dir / "args.txt"); }
+};
+
 // zenity is started with an argument vector: a fake zenity on PATH records what it was given.
 TEST(DialogZenity, TextsReachZenityLiterallyAndAnswersAreMapped) {
-    TempDir dir;
-    const auto fake = dir / "zenity";
-    rg_test::write_file(fake,
-                        "#!/bin/sh\n"
-                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$ZENITY_ARGS\"\n"
-                        "echo ---- >> \"$ZENITY_ARGS\"\n"
-                        "printf '%s\\n' \"$ZENITY_OUT\"\n"
-                        "exit \"$ZENITY_STATUS\"\n");
-    ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
-    const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    ScopedEnv p("PATH", path.c_str());
-    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
-    ScopedEnv forced("RANGEGUARD_DIALOGS", "zenity");
-    ScopedEnv lang("LC_ALL", "C");
-    ScopedEnv args("ZENITY_ARGS", (dir / "args.txt").c_str());
+    FakeZenity fake("printf '%s\\n' \"$ZENITY_OUT\"\nexit \"$ZENITY_STATUS\"\n");
+    ASSERT_TRUE(fake.made);
+    const TempDir& dir = fake.dir;
     {
         ScopedEnv out("ZENITY_OUT", "No");
         ScopedEnv status("ZENITY_STATUS", "1");
@@ -496,4 +508,78 @@ TEST(DialogFilterLabel, WordsFirstAndNoToolkitSyntax) {
     r.description = "Terrain files";
     EXPECT_EQ(fltk_chooser_filter(r),
               "Terrain files: .trn .asc\t{*.[tT][rR][nN],*.[aA][sS][cC]}\n*.trn\t*.[tT][rR][nN]\n*.asc\t*.[aA][sS][cC]");
+}
+
+// ---- The caller's default button ----------------------------------------------------------------------
+//
+// A question whose default is No ("Discard the changes?", "Download it all the same?") answered with the
+// Return key gives No, in every back-end; a default Yes gives Yes, so that the answer comes from the
+// default and not from the back-end.
+
+TEST(DialogDefault, ScriptReturnLineAnswersTheDefaultButton) {
+    ScriptSession s("return\nreturn\nreturn\n");
+    EXPECT_EQ(tinyfd_messageBox("Q", "Discard the changes?", "yesno", "question", 0), 0);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Save?", "yesno", "question", 1), 1);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Replace it?", "yesnocancel", "question", 2), 2);
+    EXPECT_EQ(s.log_lines(), (std::vector<std::string>{
+                                 "DIALOG message yesno question | Q | Discard the changes? | -> button 0",
+                                 "DIALOG message yesno question | Q | Save? | -> button 1",
+                                 "DIALOG message yesnocancel question | Q | Replace it? | -> button 2"}));
+}
+
+TEST(DialogDefault, ConsoleEmptyLineAnswersTheDefaultButton) {
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv forced("RANGEGUARD_DIALOGS", "console");
+    ScopedEnv lang("LC_ALL", "C");
+    ConsoleInput in("\n\n");
+    EXPECT_EQ(tinyfd_messageBox("Q", "Discard the changes?", "yesno", "question", 0), 0);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Save?", "yesno", "question", 1), 1);
+}
+
+// Nobody can press Return: a question is answered no whatever its default.
+TEST(DialogDefault, NoneAnswersNo) {
+    ScopedEnv script("RANGEGUARD_DIALOG_SCRIPT", nullptr);
+    ScopedEnv forced("RANGEGUARD_DIALOGS", "none");
+    EXPECT_EQ(tinyfd_messageBox("Q", "Discard the changes?", "yesno", "question", 0), 0);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Save?", "yesno", "question", 1), 0);
+}
+
+// A fake zenity that does what the real one does with the Return key: it presses the OK button, or the
+// Cancel button when it was given --default-cancel.
+TEST(DialogDefault, ZenityIsToldTheDefaultButton) {
+    FakeZenity fake("for a in \"$@\"; do [ \"$a\" = --default-cancel ] && exit 1; done\nexit 0\n");
+    ASSERT_TRUE(fake.made);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Discard the changes?", "yesno", "question", 0), 0);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Save?", "yesno", "question", 1), 1);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Keep it?", "yesnocancel", "question", 2), 2);
+    EXPECT_EQ(tinyfd_messageBox("Q", "Go on?", "okcancel", "question", 0), 0);
+    const auto calls = fake.calls();
+    EXPECT_NE(calls.find("--text=Discard the changes?\n--no-markup\n----\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("--ok-label=No\n--cancel-label=Cancel\n--extra-button=Yes\n"), std::string::npos) << calls;
+}
+
+// The FLTK box puts the default button where fl_choice takes Return, and maps the answer back.
+TEST(DialogDefault, FltkLayoutPutsTheDefaultWhereReturnPresses) {
+    struct Case {
+        bool three;
+        int deflt;
+        int on_return;  // the answer of the button at index 1
+        int on_escape;  // the answer of index 0 (Escape, the close box)
+    };
+    const Case cases[] = {
+        {false, 1, 1, 0}, {false, 0, 0, 0}, {true, 1, 1, 0}, {true, 2, 2, 0}, {true, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.three) + " " + std::to_string(c.deflt));
+        const FltkChoice l = fltk_choice_layout(c.three, c.deflt);
+        EXPECT_TRUE(l.shown[1]);
+        EXPECT_EQ(l.answer[1], c.on_return);
+        EXPECT_EQ(l.answer[0], c.on_escape);
+        // Every answer of the box has one button, and no button is shown twice.
+        std::vector<int> answers;
+        for (int i = 0; i < 3; ++i)
+            if (l.shown[i]) answers.push_back(l.answer[i]);
+        std::sort(answers.begin(), answers.end());
+        EXPECT_EQ(answers, c.three ? std::vector<int>({0, 1, 2}) : std::vector<int>({0, 1}));
+    }
 }

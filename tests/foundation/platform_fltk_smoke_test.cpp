@@ -75,6 +75,26 @@ void watchdog_cb(void*) {
     while (Fl_Window* w = Fl::first_window()) w->hide();
 }
 
+// rgprobe with `args` shows a box in a process of its own; xdotool presses Return in the window named
+// by `title_regex` (`pressed` tells whether it could). The process's result.
+ProcessResult box_answered_with_return(const rg_test::TempDir& dir, const std::string& title_regex,
+                                       const std::vector<std::string>& args, bool& pressed) {
+    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
+    std::thread presser([&pressed, title_regex] {
+        const unsigned long box = rg_test::xdo::find_window(title_regex);
+        pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
+    });
+    ProcessRequest box;
+    box.argv = {rg_test::rgprobe_path()};
+    box.argv.insert(box.argv.end(), args.begin(), args.end());
+    box.out = ProcessRequest::Stream::capture;
+    box.timeout_s = 40;
+    box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
+    ProcessResult r = run_process(box);
+    presser.join();
+    return r;
+}
+
 }  // namespace
 
 // A key held down on the X server would answer both boxes at once with the default button: the check
@@ -108,6 +128,8 @@ TEST(FltkDialogs, MessageBoxIsShownAndAnswered) {
 
 // Through the X server: a separate program shows the box, xdotool presses Return in it. The press
 // closes the box; the release must still reach the server, or Return stays down for every later test.
+// Return answers the caller's default button: No for a question whose default is No (the settings
+// editor's "Discard the changes?", the map window's "delete that point?").
 TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;
     rg_test::xdo::NothingHeld nothing_held;
@@ -115,26 +137,27 @@ TEST(FltkDialogs, ReturnKeyAnswersTheDefaultButton) {
     ScopedEnv forced("RANGEGUARD_DIALOGS", "fltk");
     rg_test::TempDir dir;
     ScopedEnv log("RANGEGUARD_DIALOG_LOG", (dir / "d.log").c_str());
-    rg_test::write_file(dir / "lsan.supp", kFontCacheLeaks);
-    bool pressed = false;
-    std::thread presser([&pressed] {
-        const unsigned long box = rg_test::xdo::find_window("^Rangeguard smoke$");
-        pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
-    });
-    ProcessRequest box;
-    box.argv = {rg_test::rgprobe_path(), "dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"};
-    box.out = ProcessRequest::Stream::capture;
-    box.timeout_s = 40;
-    box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};
-    const ProcessResult r = run_process(box);
-    presser.join();
-    EXPECT_TRUE(pressed);
-    ASSERT_TRUE(r.started);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "1\n");
-    EXPECT_NE(rg_test::read_file(dir / "d.log").find("| Rangeguard smoke | Recalibrate the altitudes? | -> button 1"),
-              std::string::npos);
+    struct Case {
+        std::vector<std::string> args;  // rgprobe's
+        const char* answer;
+    };
+    const Case cases[] = {
+        {{"dialog", "box", "3", "Rangeguard smoke", "Recalibrate the altitudes?"}, "1"},
+        {{"dialog", "question", "yesno", "0", "Rangeguard smoke", "Discard the changes?"}, "0"},
+        {{"dialog", "question", "yesno", "1", "Rangeguard smoke", "Save the changes?"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        bool pressed = false;
+        const ProcessResult r = box_answered_with_return(dir, "^Rangeguard smoke$", c.args, pressed);
+        EXPECT_TRUE(pressed);
+        ASSERT_TRUE(r.started);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out, std::string(c.answer) + "\n");
+        EXPECT_NE(rg_test::read_file(dir / "d.log").find("| Rangeguard smoke | " + c.args.back() + " | -> button " + c.answer),
+                  std::string::npos);
+    }
 }
 
 // The check behind every test that drives the X server: a key and a button held down are found by

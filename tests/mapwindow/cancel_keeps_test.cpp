@@ -1,7 +1,9 @@
 // A cancelled file choice changes nothing in the window: rangeguard on the demo's flight behind the
 // ridge, with escape routes, the glider behind the ridge, its reach area and a zoom; then File > Open,
 // Setup > Terrain (IGC), Add CUP file and Airspace File, each cancelled. The window must look as it
-// did before (screenshots compared), and F5 must check the flight again rather than find none.
+// did before (screenshots compared), and F5 must check the flight again rather than find none. The
+// same for Setup > Load setup and Load sel. LA list: the results stay as they are until a file is
+// read. And Setup > Map (IGC) fits the map to the terrain in use, the one the flight was checked on.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "foundation/text.hpp"
 
 #include "mapwindow/kit/image.hpp"
 #include "support/test_support.hpp"
@@ -57,6 +61,21 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+// rangeguard on the demo (the flight given, none when empty) driven by `events`, its boxes answered
+// by `answers`: a run that started, ended by itself with status 0 and never fell out of step with
+// its answers. The boxes it showed come back in `boxes`.
+rg_test::WindowProgramRun run_demo(const fs::path& folder, const rg_demo::DemoFiles& demo, const fs::path& flight,
+                                   const std::string& events, const std::string& answers, std::string& boxes) {
+    rg_test::WindowProgramRun run = rg_test::run_window_program(
+        rg_test::rangeguard_exe(), rg_test::demo_program(folder, demo, flight), events, answers);
+    boxes = joined(run.dialogs);
+    EXPECT_TRUE(run.result.started) << run.result.error;
+    EXPECT_FALSE(run.result.timed_out) << boxes;
+    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
+    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+    return run;
+}
+
 TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
@@ -81,13 +100,9 @@ TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
         "close\n";
     // Four choosers cancelled, then the stop question: OK.
     const std::string answers = "cancel\ncancel\ncancel\ncancel\nbutton 1\n";
-    const rg_test::WindowProgramRun run = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), rg_test::demo_program(dir.path() / "run", demo, demo.igc), events, answers);
-    const std::string boxes = joined(run.dialogs);
-    ASSERT_TRUE(run.result.started) << run.result.error;
-    ASSERT_FALSE(run.result.timed_out) << boxes;
-    EXPECT_EQ(run.result.exit_status, 0) << run.result.err << boxes;
-    EXPECT_EQ(boxes.find("SCRIPT ERROR"), std::string::npos) << boxes;
+    std::string boxes;
+    const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, demo.igc, events, answers, boxes);
+    ASSERT_TRUE(run.result.started && !run.result.timed_out);
 
     const kit::Image before = run.image("before.png"), after_open = run.image("after_open.png"),
                      after_setup = run.image("after_setup.png"), after_f5 = run.image("after_f5.png");
@@ -105,6 +120,78 @@ TEST(CancelKeeps, CancelledFileChoicesLeaveTheWindowAsItWas) {
     EXPECT_EQ(boxes.find("No file opened"), std::string::npos) << boxes;
     EXPECT_EQ(count_lines(rg_test::lines_of(run.result.out), "Recompute AS_Loaded"), 1) << run.result.out;
     EXPECT_GT(track_pixels(after_f5), 300);
+}
+
+TEST(CancelKeeps, CancelledSetupAndListLoadsKeepTheResultsUntilAFileIsRead) {
+    if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
+    rg_test::TempDir dir;
+    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const fs::path list = dir.path() / "fields.txt";
+    rg_test::write_file(list, rg_demo::airports()[0].name + "\n");
+    const std::string events =
+        "wait-idle\nsleep 300\nwait-idle\n"
+        "screenshot before.png\n"
+        "menu 506\nwait-idle\nmenu 508\nwait-idle\n"
+        "screenshot after_cancel.png\n"
+        "menu 508\nwait-idle\n"
+        "screenshot after_list.png\n"
+        "close\n";
+    // Load setup and the list cancelled, then the list read; the stop question: OK.
+    const std::string answers = "cancel\ncancel\nopen " + list.string() + "\nbutton 1\n";
+    std::string boxes;
+    const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, demo.igc, events, answers, boxes);
+    ASSERT_TRUE(run.result.started && !run.result.timed_out);
+    EXPECT_EQ(count_lines(run.dialogs, "DIALOG open |"), 3) << boxes;
+
+    const kit::Image before = run.image("before.png"), after_cancel = run.image("after_cancel.png"),
+                     after_list = run.image("after_list.png");
+    ASSERT_GT(before.width, 0);
+    EXPECT_GT(track_pixels(before), 300);
+    // Nothing was read: the results as they were, not greyed as stale.
+    EXPECT_LT(changed(before, after_cancel), 0.002) << "cancelled loads greyed the results";
+    EXPECT_GT(track_pixels(after_cancel), 300);
+    // A list read: the field selection changed, the results are stale (grey) until F5.
+    EXPECT_LT(track_pixels(after_list), track_pixels(before) / 5) << "a list read left the results as fresh";
+}
+
+TEST(CancelKeeps, MapChoiceFitsTheTerrainInUse) {
+    if (!rg_test::have_display()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
+    ASSERT_TRUE(fs::exists(rg_test::rangeguard_exe())) << rg_test::rangeguard_exe();
+    rg_test::TempDir dir;
+    // The pilot set up as the manual says: no terrain file in the settings (the flight's terrain is
+    // found among the landscapes).
+    const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
+    const fs::path map = demo.landscape_dir / (std::string(rg_demo::kLandscape) + ".bmp");
+    const fs::path saved = dir.path() / "saved.ini";
+    ASSERT_TRUE(fs::exists(map));
+    // No flight yet: Map (IGC) has no terrain to fit a map to. Then the flight is opened, and Map
+    // (IGC) takes the landscape's own map, which is saved with the setup.
+    const std::string events =
+        "wait-idle\nsleep 300\nwait-idle\n"
+        "menu 502\nwait-idle\n"
+        "menu 101\nwait-idle\nsleep 300\nwait-idle\n"
+        "menu 502\nwait-idle\n"
+        "menu 505\nwait-idle\n"
+        "close\n";
+    const std::string answers =
+        "open " + demo.igc.string() + "\nopen " + map.string() + "\nsave " + saved.string() + "\nbutton 1\n";
+    std::string boxes;
+    const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, {}, events, answers, boxes);
+    ASSERT_TRUE(run.result.started && !run.result.timed_out);
+    EXPECT_EQ(boxes.find("cannot be read"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("Size of map"), std::string::npos) << boxes;
+    // Before the flight: one box naming the way to choose a terrain, and no chooser.
+    ASSERT_GE(run.dialogs.size(), 2u) << boxes;
+    EXPECT_NE(run.dialogs[0].find("DIALOG message"), std::string::npos) << boxes;
+    EXPECT_NE(run.dialogs[0].find("choose one with Setup > Terrain (IGC)"), std::string::npos) << boxes;
+    EXPECT_EQ(count_lines(run.dialogs, "Change map (.bmp)"), 1) << boxes;
+    // The chooser opens beside the terrain in use, and the map it gives is the setup's.
+    EXPECT_EQ(count_lines(run.dialogs, "Change map (.bmp) | " + demo.landscape_dir.string() + "/"), 1) << boxes;
+    std::string map_line;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(saved)))
+        if (l.rfind("MapFile=", 0) == 0) map_line = trimmed(l.substr(0, l.find('\r')));
+    EXPECT_EQ(map_line, "MapFile=" + map.string()) << boxes;
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(Profile, ExtentsAndCaps) {
     mw::deg_minmax(w.profile, {2, 300, 0});
     EXPECT_EQ(w.profile.zdmax, 1100);   // 800 + 300
     mw::deg_minmax(w.profile, {3, 300, 100});
-    EXPECT_EQ(w.profile.zdmax, 800);    // 100 + 300 + 400
+    EXPECT_EQ(w.profile.zdmax, 1050);   // 100 + 300 + 400 would cut the terrain: 800 + 250 above it
     mw::deg_minmax(w.profile, {4, 100, 0});
     EXPECT_EQ(w.profile.zdmax, 1600);
     mw::deg_minmax(w.profile, {1, 3000, 0});
@@ -228,7 +228,9 @@ TEST_F(Profile, ExtentsAndCaps) {
     ground({{0, 400}, {21000, 2500}});   // low terrain floor goes to 0; high terrain raises the top
     mw::deg_minmax(w.profile, {});
     EXPECT_EQ(w.profile.zdmin, 0);
-    EXPECT_EQ(w.profile.zdmax, 2500);
+    EXPECT_EQ(w.profile.zdmax, 3500);   // 2500 and two fifths of it above, for the text over the ridge
+    mw::deg_minmax(w.profile, {1, 2000, 0});
+    EXPECT_EQ(w.profile.zdmax, 3500);   // no cap cuts the terrain
 }
 
 TEST_F(Profile, PanelPlaces) {

@@ -226,15 +226,19 @@ TEST_F(Menus, EntriesReachTheApplicationServices) {
     s.read_and_compute = [&](mw::MapWindow&) { calls.push_back("read_and_compute"); };
     s.re_compute = [&](mw::MapWindow&, int id) { calls.push_back("re_compute " + std::to_string(id)); };
     s.new_trn = [&] { calls.push_back("new_trn"); return 1; };
-    s.new_map = [&] { calls.push_back("new_map"); return 1; };
+    s.new_map = [&](const std::string& terrain) {
+        calls.push_back("new_map " + terrain);
+        return 1;
+    };
     s.add_cup = [&] { calls.push_back("add_cup"); return 1; };
     s.change_asp = [&] { calls.push_back("change_asp"); return 1; };
     s.run_settings_program = [&] { calls.push_back("settings"); return 32; };
     struct Case {
         int id;
         const char* service;
-    } cases[] = {{101, "read_and_compute"}, {105, "re_compute 1"}, {501, "new_trn"}, {502, "new_map"},
+    } cases[] = {{101, "read_and_compute"}, {105, "re_compute 1"}, {501, "new_trn"}, {502, "new_map /maps/Alps.trn"},
                  {503, "add_cup"}, {507, "change_asp"}, {215, "settings"}};
+    w.store.TrnFile = "/maps/Alps.trn";   // the terrain of the flight shown, which the map must fit
     for (const auto& c : cases) {
         calls.clear();
         pick(c.id);
@@ -250,7 +254,8 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
     open_with_menus();
     auto& s = w.services;
     int answer = 1;  // what every file choice answers: 1 a file taken, 0 cancelled (or refused)
-    s.new_trn = s.new_map = s.add_cup = s.change_asp = [&answer] { return answer; };
+    s.new_trn = s.add_cup = s.change_asp = [&answer] { return answer; };
+    s.new_map = [&answer](const std::string&) { return answer; };
     struct Case {
         int id;
         int answer;
@@ -265,7 +270,9 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
         {503, 1, 1, 1, false},
         {503, 1, 0, 1, false},  // CUP file: always stale
         {508, 1, 0, 1, false},  // field list loaded
+        {508, 1, 1, 1, false},
         {506, 1, 0, 1, false},  // setup loaded
+        {506, 1, 1, 1, false},
         {507, 1, 0, 0, true},   // airspace file without results: not read
         // A cancelled file choice changes nothing: the results stay fresh, the airspace stays loaded.
         {501, 0, 1, 0, false},
@@ -274,10 +281,20 @@ TEST_F(Menus, SetupEntriesMarkTheResultsStale) {
         {503, 0, 0, 0, false},
         {507, 0, 1, 0, false},
         {507, 0, 0, 0, false},
+        {508, 0, 1, 0, false},  // nothing loaded: F5 would give the same figures
+        {506, 0, 1, 0, false},
     };
+    // The list and the setup are read from files the open dialog names (cancelled: no answer).
+    rg_test::TempDir dir;
+    const std::string list = (dir / "fields.txt").string(), setup = (dir / "setup.ini").string();
+    rg_test::write_file(list, "Field North\n");
+    rg_test::write_file(setup, "Working_L/D=25\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " answered " << c.answer << " with results " << c.computed);
         answer = c.answer;
+        dialogs_.answers.clear();
+        if (c.answer == 1 && (c.id == 508 || c.id == 506))
+            dialogs_.answers.push_back({true, c.id == 508 ? list : setup, 0});
         w.run.PrmChng = 0;
         w.run.Computed = c.computed;
         w.store.AS_Loaded = true;
@@ -465,8 +482,8 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
         int prm, autocalc, computed;
         int stale, rechecks;
     } cases[] = {
-        {-1, 1, 1, 1, 1},   // not run: acts as both flags
-        {-1, 0, 1, 1, 0},
+        {-1, 1, 1, 0, 0},   // not run (the settings road said why): nothing changed
+        {-1, 0, 1, 0, 0},
         {32, 1, 1, 0, 0},   // nothing that matters changed
         {2, 1, 1, 1, 1},
         {2, 1, 0, 1, 0},    // nothing to re-check
@@ -492,15 +509,15 @@ TEST_F(Menus, ParametersActionFollowsTheResultBits) {
     }
 }
 
-TEST_F(Menus, ParametersActionWithoutASettingsProgramActsAsNotRun) {
+TEST_F(Menus, ParametersActionWithoutASettingsProgramChangesNothing) {
     open_with_menus();
     int rechecks = 0;
     w.services.re_compute = [&](mw::MapWindow&, int) { ++rechecks; };
     w.settings.AutoCalc = 1;
     w.run.Computed = 1;
     mw::do_params(w, w.layout.ThisWin);
-    EXPECT_EQ(w.run.PrmChng, 1);
-    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(w.run.PrmChng, 0);
+    EXPECT_EQ(rechecks, 0);
 }
 
 TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
@@ -509,7 +526,7 @@ TEST_F(Menus, ParametersActionRedrawsAShownReachAreaOnTheReachBit) {
     mw::alloc_Rch(w);
     struct Case {
         int prm, shown, frames;
-    } cases[] = {{4, 1, 1}, {-1, 1, 1}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
+    } cases[] = {{4, 1, 1}, {-1, 1, 0}, {4, 0, 0}, {2, 1, 0}, {32, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prm);
         w.services.run_settings_program = [&] { return c.prm; };
@@ -617,7 +634,7 @@ TEST_F(Menus, LoadSetupRefreshesTheWindowLikeTheSettingsEditor) {
     rg_test::write_file(file, "Display_map=2\nUnits=Imperial\nLat_Lon_Grid=1\n");
     dialogs_.answers.push_back({true, file, 0});
     // The application's refresh: the option vector of the settings just read, taken by the window.
-    set_read_conf_refresh([&] {
+    set_read_conf_refresh([&](const SettingsRead&) {
         OptionVector v;
         int32_t last = 0;
         param_list(v, last);

@@ -223,6 +223,98 @@ TEST_F(ProfileContact, PanelKeepsItsTextsAndPlotInPlace) {
     }
 }
 
+// The plot holds the terrain's highest point (below the plot's top, not cut flat by it), and the
+// text beside the ground contact hides none of what the plot draws: its box lies above the
+// terrain, the clearance line and the route wherever it spans them.
+TEST_F(ProfileContact, TerrainDrawnWholeAndTheContactTextClearOfIt) {
+    open_window(1000, 800);
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        int cap_mode;
+        int cap_height;
+    } cases[] = {
+        {"route through a ridge higher than its start", [this] { through_the_ridge(); }, 0, 0},
+        {"escape route cut at the ridge", [this] { cut_at_the_ridge(); }, 0, 0},
+        {"the same under a top capped below the ridge", [this] { cut_at_the_ridge(); }, 1, 1800},
+        // Low behind a ridge that rises 1400 m above the route's start.
+        {"low route into a high ridge",
+         [this] {
+             ground({{0, 500}, {3000, 700}, {6000, 2900}, {9000, 700}, {23000, 450}});
+             route({{0, 1500}, {3500, 1300}});
+             escape(0);
+         },
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.settings.EPrf_Max = c.cap_mode;
+        w.settings.EPrf_Height = c.cap_height;
+        c.setup();
+        const mw::ProfileLayout L = layout();
+        ASSERT_TRUE(L.contact);
+        const mw::View& v = w.view;
+        auto px = [&](float d) { return (d - v.xwDmin) / (v.xwDmax - v.xwDmin) * L.W; };
+        auto py = [&](float z) { return (z - v.ywDmin) / (v.ywDmax - v.ywDmin) * L.H; };
+        float top = 0;
+        for (int i = 0; i < w.profile.np_gnd; ++i) top = std::max(top, w.profile.p2gnd[std::size_t(i)][1]);
+        EXPECT_LE(py(top), L.y1 - 3) << "the terrain's top reaches the plot's top";
+        // The contact text's box (as drawn: 2 pixels around the text, 1 above it).
+        const auto text = std::find_if(L.texts.begin(), L.texts.end(),
+                                       [](const mw::PanelText& t) { return t.boxed; });
+        ASSERT_NE(text, L.texts.end());
+        const float bx0 = text->x - 2, bx1 = text->x + float(text->width) + 2, by0 = text->y - 2;
+        EXPECT_LE(text->y + float(text->height) + 1, L.y1);
+        for (int i = 0; i < w.profile.np_gnd; ++i) {
+            const auto& q = w.profile.p2gnd[std::size_t(i)];
+            if (px(q[0]) >= bx0 && px(q[0]) <= bx1) {
+                EXPECT_LT(py(q[1]), by0) << "terrain under the text at " << q[0];
+            }
+        }
+        for (const auto& q : mw::clearance_line(w, w.settings.SftyG, w.settings.SftyH))
+            if (px(q[0]) >= bx0 && px(q[0]) <= bx1) {
+                EXPECT_LT(py(q[1]), by0) << "clearance line under the text at " << q[0];
+            }
+        // Nor does it cover the cross.
+        EXPECT_TRUE(bx0 > L.cross_x + 6 || bx1 < L.cross_x - 6 || by0 > L.cross_y + 6);
+    }
+}
+
+// The route's arrival height, close to the two safety heights, keeps its text beside its mark; the
+// safety heights' texts make way, and no two texts overlap.
+TEST_F(ProfileContact, ArrivalTextBesideItsMark) {
+    open_window(1000, 800);
+    struct Case {
+        const char* name;
+        float arrival;   // above the field's ground, m
+    } cases[] = {{"between the two safety heights", 170}, {"just above both", 215}, {"just below both", 140}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A hand-built way over flat ground to a field at 450 m: marks at 650 and 600 m and the
+        // arrival, in a plot 2000 m high (a text line is some 300 m there).
+        ground({{0, 500}, {10000, 450}});
+        route({{0, 1900}, {10000, 450 + c.arrival}});
+        manual();
+        const mw::ProfileLayout L = layout();
+        ASSERT_EQ(L.marks.size(), 3u);
+        std::vector<float> ys;
+        const mw::PanelText* arrival = nullptr;
+        for (const mw::PanelText& t : L.texts)
+            if (t.text.find("AGL") != std::string::npos) {
+                ys.push_back(t.y);
+                if (t.text == L.marks[2].text) arrival = &t;
+            }
+        ASSERT_EQ(ys.size(), 3u);
+        ASSERT_TRUE(arrival);
+        // The text is set th/3 under its mark (its middle level with it); beside it within a third
+        // of a line.
+        const float th = float(arrival->height);
+        EXPECT_NEAR(arrival->y, L.mark_y[2] - th / 3, th / 3) << "the arrival text is not beside its mark";
+        std::sort(ys.begin(), ys.end());
+        for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], th - 0.01f);
+    }
+}
+
 TEST_F(ProfileContact, DrawWritesTheContactAndNoArrivalHeight) {
     open_window(1000, 800);
     through_the_ridge();

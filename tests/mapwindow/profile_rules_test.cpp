@@ -107,10 +107,29 @@ TEST_F(ProfilePanel, SafetyMarksAndTheirTexts) {
     m = mw::safety_marks(w, 200, 150);
     EXPECT_EQ(m[0].text, "656 ft AGL");
     EXPECT_EQ(m[2].text, "1050 ft AGL");
-    // Texts closer than a line are spread upward, in order; far apart ones stay.
-    EXPECT_EQ(mw::spread_texts({100, 90, 150}, 16), (std::vector<float>{106, 90, 150}));
-    EXPECT_EQ(mw::spread_texts({100, 100, 100}, 16), (std::vector<float>{100, 116, 132}));
-    EXPECT_EQ(mw::spread_texts({10, 50, 90}, 16), (std::vector<float>{10, 50, 90}));
+}
+
+TEST(ProfileTexts, SpreadAboutTheirOwnPlaces) {
+    // Texts closer than a line are set one above the other, in order, the group centred on their
+    // own places (weights: how strongly a text keeps its place); far apart ones stay.
+    struct Case {
+        std::vector<float> ys, weights, want;
+    } cases[] = {
+        {{100, 90, 150}, {}, {103, 87, 150}},
+        {{100, 100, 100}, {}, {84, 100, 116}},
+        {{10, 50, 90}, {}, {10, 50, 90}},
+        {{10, 20, 60}, {}, {7, 23, 60}},           // a pair, far from the third
+        {{10, 20, 36}, {}, {6, 22, 38}},           // the pair then reaches the third: one group
+        // The arrival height between the two safety heights keeps its place, they make way.
+        {{72, 84, 79}, {1, 1, 100}, {63, 95, 79}},
+        {{72, 84, 90}, {1, 1, 100}, {58, 74, 90}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> got = mw::spread_texts(c.ys, 16, c.weights);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.want[i], 0.5f) << i << " of case " << c.ys[0];
+    }
 }
 
 TEST_F(ProfilePanel, TitleOfTheRouteShownInBothLanguages) {

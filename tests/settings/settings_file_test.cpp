@@ -36,9 +36,7 @@ std::string utf16(const std::string& latin1, bool big_endian) {
 
 class SettingsFile : public SettingsTest {
 protected:
-    int32_t read(const std::string& text, SettingsReadInfo* info = nullptr) {
-        return rd_local_ini(put("t.ini", text), info);
-    }
+    SettingsRead read(const std::string& text) { return read_settings(put("t.ini", text)); }
 };
 
 TEST_F(SettingsFile, EncodingsAndLineEndsOfWindowsEditors) {
@@ -66,8 +64,8 @@ TEST_F(SettingsFile, EncodingsAndLineEndsOfWindowsEditors) {
         init_local_settings();
         init_units();
         cmndta001.nauto_upd = 0;
-        SettingsReadInfo info;
-        EXPECT_EQ(read(c.bytes, &info), 1);
+        const SettingsRead info = read(c.bytes);
+        EXPECT_EQ(info.result, 1);
         EXPECT_EQ(info.nkeys, 4);
         EXPECT_EQ(rguard00.nvers_f, 4120);
         EXPECT_FLOAT_EQ(loca00.dt_chk, 35.0f);
@@ -98,8 +96,8 @@ TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         boxes_.requests.clear();
-        SettingsReadInfo info;
-        EXPECT_EQ(rd_local_ini(c.path, &info), 0);
+        const SettingsRead info = read_settings(c.path);
+        EXPECT_EQ(info.result, 0);
         EXPECT_TRUE(info.exists);
         EXPECT_EQ(info.error, c.err);
         EXPECT_EQ(info.nkeys, 0);
@@ -116,8 +114,8 @@ TEST_F(SettingsFile, NothingButRegularFilesIsRead) {
     EXPECT_TRUE(bytes.empty());
     // A missing file is no error: nothing read, no box.
     boxes_.requests.clear();
-    SettingsReadInfo info;
-    EXPECT_EQ(rd_local_ini((work() / "none.ini").string(), &info), 1);
+    const SettingsRead info = read_settings((work() / "none.ini").string());
+    EXPECT_EQ(info.result, 1);
     EXPECT_FALSE(info.exists);
     EXPECT_TRUE(boxes_.requests.empty());
 }
@@ -127,8 +125,8 @@ TEST_F(SettingsFile, FileWithoutReadPermissionGetsAnErrorBox) {
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     // The reading runs as a user who may not read the file (also when the tests run as root).
     const int r = rg_test::as_unprivileged_user([&] {
-        SettingsReadInfo info;
-        const int32_t res = rd_local_ini(path, &info);
+        const SettingsRead info = read_settings(path);
+        const int32_t res = info.result;
         if (res != 0 || info.error != EACCES || !info.exists) return 1;
         if (boxes_.requests.size() != 1 || boxes_.requests[0].icon != "error") return 2;
         if (boxes_.requests[0].text.find("Error opening: permission denied") == std::string::npos) return 3;
@@ -149,7 +147,7 @@ TEST_F(SettingsFile, UnitWordsInAnyCaseAndUnreadableUnits) {
     EXPECT_NEAR(loca00.vtrans, 50 * 1.852f / 3.6f, 1e-4f);
     // A unit that cannot be read skips its line with the log line, like any unreadable value.
     init_local_settings();
-    EXPECT_EQ(read("Airspace_info_distance=80 miles\nGround_clearance=500 yards\nTime_step=35\n"), 0);
+    EXPECT_EQ(read("Airspace_info_distance=80 miles\nGround_clearance=500 yards\nTime_step=35\n").result, 0);
     EXPECT_FLOAT_EQ(as0002.as_near_lis_dist, 10000.0f);
     EXPECT_FLOAT_EQ(loca00.sfty_g, 150.0f);
     EXPECT_FLOAT_EQ(loca00.dt_chk, 35.0f);
@@ -202,11 +200,8 @@ TEST_F(SettingsFile, WebAddressWithoutAFileNameIsIgnored) {
 }
 
 TEST_F(SettingsFile, RecognisedKeysAreCounted) {
-    SettingsReadInfo info;
-    read("\x89PNG\r\n\x1A\n binary junk = 1\nnot a key=2\n# Time_step=3\n", &info);
-    EXPECT_EQ(info.nkeys, 0);
-    read("Key Help=\nTime_step=\nWhatever=1\n", &info);
-    EXPECT_EQ(info.nkeys, 2);  // known keys count even with an empty value
+    EXPECT_EQ(read("\x89PNG\r\n\x1A\n binary junk = 1\nnot a key=2\n# Time_step=3\n").nkeys, 0);
+    EXPECT_EQ(read("Key Help=\nTime_step=\nWhatever=1\n").nkeys, 2);  // known keys count even with an empty value
 }
 
 TEST_F(SettingsFile, FoldersInPlaceOfSmallFilesAreNoFiles) {

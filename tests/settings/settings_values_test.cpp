@@ -38,6 +38,13 @@ protected:
     int nlog_ = 0;
 };
 
+// The classes 0..13 selected are exactly `on`.
+bool only_classes(const std::set<int>& on) {
+    for (int i = 0; i <= 13; ++i)
+        if (as0001.qseltyp(i) != (on.count(i) == 1)) return false;
+    return true;
+}
+
 struct ValueCase {
     const char* line;            // the settings line (line 2 of the file)
     std::function<bool()> used;  // the value the program then uses
@@ -82,10 +89,24 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"Task_line_color=Red", [] { return rguard00.coltsk == 0xFF0000; }, ""},
         {"Transition_Speed=90 KPH", [] { return std::fabs(loca00.vtrans - 25.0f) < 1e-4f; }, ""},
         {"Units=Imperial", [] { return units.nunit == 1; }, ""},
+        // A list of airspace classes selects exactly the classes it names; one name without a comma
+        // is no list and changes nothing.
+        {"Active Airspace Classes=C,D", [] { return only_classes({2, 3}); }, ""},
+        {"Active Airspace Classes=ctr,", [] { return only_classes({12}); }, ""},
+        {"Active Airspace Classes=,", [] { return only_classes({}); }, ""},
+        {"Active Airspace Classes=C", [] { return only_classes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); },
+         "used as (nothing changes) (ALL, or classes separated by commas (C, for C alone))"},
+        // A misspelt key is no setting: told, and the setting keeps its value.
+        {"Safty_height=250m", [] { return loca00.sfty_h == 300.0f; }, "unknown setting, line ignored"},
+        {"Key Zom In=\"5\"", [] { return rguard00.keyzoomin == 53; }, "unknown setting, line ignored"},
+        // A transition speed not above the wind (36 km/h above) is told: glides into the wind would be free.
+        {"Transition_Speed=30 km/h", [] { return std::fabs(loca00.vtrans - 30.0f / 3.6f) < 1e-4f; },
+         "Transition_Speed (30 km/h) is not above Wind_Speed (36 km/h): a glide into the wind would cost no height"},
+        {"Transition_Speed=36 km/h", [] { return std::fabs(loca00.vtrans - 10.0f) < 1e-4f; },
+         "Transition_Speed (36 km/h) is not above Wind_Speed (36 km/h): a glide into the wind would cost no height"},
+        {"Transition_Speed=37 km/h", [] { return std::fabs(loca00.vtrans - 37.0f / 3.6f) < 1e-4f; }, ""},
         // A direction out of 0..360 is the same direction: taken within the circle, no warning.
-        {"Wind_Dir=-90",
-         [] { return std::fabs(settings_wind().wnd_x - 10.0f) < 1e-4f && std::fabs(settings_wind().wnd_y) < 1e-4f; },
-         ""},
+        {"Wind_Dir=-90", [] { return std::fabs(loca00.wnd_x - 10.0f) < 1e-4f && std::fabs(loca00.wnd_y) < 1e-4f; }, ""},
         {"Wind_Dir=400",
          [] {
              float s = 0, d = 0;
@@ -97,7 +118,8 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.line);
         // A wind of 36 km/h, so that its direction shows in the wind vector.
-        const std::string log = read_logged(std::string("Wind_Speed=36\n") + c.line + "\nTime_step_unknown=1\n");
+        // A key of the moving-map mode after it: passed over without a word.
+        const std::string log = read_logged(std::string("Wind_Speed=36\n") + c.line + "\nPort=55278\n");
         EXPECT_TRUE(c.used()) << "the value the program uses";
         const int warnings = rg_test::count_of(log, std::string(kLogBannerWarning));
         if (*c.warning) {
@@ -107,6 +129,36 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
             EXPECT_EQ(warnings, 0) << log;
         }
     }
+}
+
+// The wind and the transition speed may stand on lines far apart: the warning names the later one.
+TEST_F(SettingsValues, SlowTransitionIsToldAtTheLaterOfItsLines) {
+    std::string log = read_logged("Transition_Speed=30\nTime_step=20\nWind_Speed=40\n");
+    EXPECT_NE(log.find("t.ini line 3: Wind_Speed=40: Transition_Speed (30 km/h) is not above Wind_Speed (40 km/h)"),
+              std::string::npos)
+        << log;
+    // The start-up transition speed (90 km/h) under a strong wind of the file.
+    log = read_logged("Wind_Speed=100\n");
+    EXPECT_NE(log.find("t.ini line 1: Wind_Speed=100: Transition_Speed (90 km/h) is not above Wind_Speed (100 km/h)"),
+              std::string::npos)
+        << log;
+    // Without a wind in the file the wind is calm.
+    EXPECT_EQ(read_logged("Transition_Speed=20\n").find(std::string(kLogBannerWarning)), std::string::npos);
+}
+
+// Bare numbers above the file's first Units line are read in metric units whatever units an earlier
+// reading left (the settings editor's file read back, "Load setup"), as at the next start; a file
+// without a Units line leaves the units as they were.
+TEST_F(SettingsValues, BareNumbersAboveTheUnitsLineAreMetricAtEveryReading) {
+    read_logged("Units=Imperial\n");
+    ASSERT_EQ(units.nunit, 1);
+    rd_local_ini(put("t.ini", "Safety_height=300\nUnits=Imperial\nGround_clearance=500\n"));
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 300.0f);
+    EXPECT_NEAR(loca00.sfty_g, 152.4f, 1e-3f);
+    EXPECT_EQ(units.nunit, 1);
+    rd_local_ini(put("t.ini", "Safety_height=250\n"));
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 250.0f);
+    EXPECT_EQ(units.nunit, 1);
 }
 
 TEST_F(SettingsValues, WarningsAreFrenchWithFrenchMessages) {
@@ -209,15 +261,18 @@ TEST_F(ExchangeReadBack, AnEmptiedValueIsEmptyInTheRunningProgram) {
         "CupFile=a.cup\nCupFile=\nAirspaceFile=\nCheck Airspace=1\nTime_step=35\nLK8000_Map_Path=\n";
     const std::vector<std::string> reset = settings_keys_to_reset(before, after);
     EXPECT_EQ(reset, (std::vector<std::string>{"CupFile", "LK8000_Map_Path", "AirspaceFile"}));
-    rd_setup_exchange(put("Rangeguard_TMP_X.ini", after), reset);
+    const SettingsRead back = rd_setup_exchange(put("Rangeguard_TMP_X.ini", after), reset);
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), "a.cup");
     EXPECT_EQ(trimmed(as000c.aspfile), "");
     EXPECT_FALSE(as0003.qcheckas);  // no airspace file: not checked
     EXPECT_EQ(rguard01.lk8000_map_path, "");
     EXPECT_FLOAT_EQ(loca00.dt_chk, 35.0f);
-    // The values still come from the settings file, not from the exchange copy.
-    EXPECT_EQ(settings_source_file(), (work() / "settings.ini").string());
+    // What the read-back found: the exchange copy and its wind (the owner of the settings in use keeps
+    // the file they came from).
+    EXPECT_EQ(back.file, (work() / "Rangeguard_TMP_X.ini").string());
+    EXPECT_EQ(back.result, 1);
+    EXPECT_FALSE(back.wind.qwind);
     // Read back the plain way, the emptied values would have stayed.
     rd_local_ini(put("settings.ini", before));
     rd_local_ini(put("Rangeguard_TMP_Y.ini", after));

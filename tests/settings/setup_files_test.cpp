@@ -105,7 +105,11 @@ TEST_F(SetupFiles, LoadSetupReplacesListsAndAppliesClassFlags) {
         lz0000.apt(i).sel = true;
     }
     int refreshed = 0;
-    set_read_conf_refresh([&] { ++refreshed; });
+    SettingsInUse in_use;
+    set_read_conf_refresh([&](const SettingsRead& r) {
+        ++refreshed;
+        in_use.take(r);
+    });
 
     const std::string a = put("a.cup", ""), b = put("b.cup", "");
     const std::string ini = put("other.ini", "CupFile=" + a + "\nCupFile=" + b + "\nLA_select=1,1,0,1,1\n");
@@ -123,6 +127,7 @@ TEST_F(SetupFiles, LoadSetupReplacesListsAndAppliesClassFlags) {
     EXPECT_TRUE(lz0000.apt(3).sel);
     EXPECT_FALSE(lz0000.apt(4).sel);
     EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(in_use.source_file, ini);  // the settings in use now come from the file loaded
 
     // A file naming a list keeps that list, and with no CupFile line leaves no outlanding-field file;
     // a cancelled dialog changes and refreshes nothing.

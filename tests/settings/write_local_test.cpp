@@ -193,6 +193,20 @@ TEST_F(WriteLocal, LinkAndModeOfTheTargetAreKept) {
     EXPECT_EQ(std::distance(fs::directory_iterator(work() / "real"), fs::directory_iterator()), 1);
 }
 
+// A link planted in the backup's place (a settings file shared in a club folder) never sends the old
+// settings into the file it points to: the backup replaces the link.
+TEST_F(WriteLocal, PlantedLinkInTheBackupsPlaceIsReplaced) {
+    set_template("Time_step=1\n");
+    const std::string target = put("club.ini", "Time_step=30\n");
+    const std::string victim = put("home/.bashrc", "alias ll='ls -l'\n");
+    fs::create_symlink(victim, target + ".bak");
+    ASSERT_FALSE(wr_local_ini(target));
+    EXPECT_EQ(rg_test::read_file(victim), "alias ll='ls -l'\n");
+    EXPECT_FALSE(fs::is_symlink(target + ".bak"));
+    EXPECT_EQ(rg_test::read_file(target + ".bak"), "Time_step=30\n");
+    EXPECT_EQ(rg_test::read_file(target), "Time_step=20\r\n");
+}
+
 TEST_F(WriteLocal, LongValuesAreWrittenWholeAndReadBack) {
     set_template("CupFile=\nTrnFile=\n");
     // Paths of 230 to 300 bytes (a "CupFile=" line of 241 to 248 bytes once lost its ".cup").
@@ -313,8 +327,8 @@ TEST_F(WriteLocal, WrittenForms) {
     EXPECT_EQ(value("Active Airspace Classes"), "C,D");
     for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = i == 12;  // CTR alone: read back as written
     EXPECT_EQ(value("Active Airspace Classes"), "CTR,");
-    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = false;
-    EXPECT_EQ(value("Active Airspace Classes"), "");
+    for (int i = 0; i <= 13; ++i) as0001.qseltyp(i) = false;  // a list of none: read back as written
+    EXPECT_EQ(value("Active Airspace Classes"), ",");
     EXPECT_EQ(value("Window Position"), "AUTO");
     EXPECT_EQ(value("Window Size"), "1024x768");
     rguard02.wsize_x = rguard02.wsize_y = -1;

@@ -54,11 +54,17 @@ protected:
 
 struct EditCase {
     const char* label;           // the field
-    const char* typed;           // what the user types
+    std::string typed;           // what the user types
     const char* refused;         // a part of the reason it is refused ("" when it is taken)
     const char* note;            // what the form says the program will do ("" for nothing)
     std::function<bool()> used;  // what the program uses after reading the saved file (taken values)
+    const char* file = nullptr;  // the file edited (the template with a wind and an airspace file when none)
 };
+
+// A pilot's file whose bare numbers stand above its Units line: they are read in metres.
+constexpr const char* kUnitsBelow = "# pilot's file\nSafety_height=300\nGround_clearance=150\nUnits=Imperial\n";
+// A path longer than 256 characters (the reader takes lines of settings_line_max).
+const std::string kLongPath = "/" + std::string(150, 'd') + "/" + std::string(150, 'e') + "/alps.trn";
 
 TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
     const EditCase cases[] = {
@@ -107,11 +113,27 @@ TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
         {"Units", "Imperial", "", "", [] { return units.nunit == 1; }},
         {"Task_line_color", "Magenta", "", "", [] { return rguard00.coltsk == 0xFF00FF; }},
         {"Optimise", "0", "", "", [] { return !rguard00.qopt_sort; }},
-        {"Active Airspace Classes", "c,d", "", "", [] { return as0001.qseltyp(2) && as0001.qseltyp(3); }},
+        {"Active Airspace Classes", "c,d", "", "",
+         [] {
+             for (int i = 0; i <= 13; ++i)
+                 if (as0001.qseltyp(i) != (i == 2 || i == 3)) return false;
+             return true;
+         }},
         // An emptied number would leave the running program's value as it is: refused. A file name
         // may be emptied.
         {"Time_step", "", "a value is needed", "", nullptr},
         {"AirspaceFile", "", "", "", [] { return trimmed(as000c.aspfile).empty(); }},
+        // A bare number is checked in the units in force at its own line: above "Units=Imperial" it
+        // is in metres.
+        {"Safety_height", "1200", "", "will be used as 1000 m (above 1000 m)", [] { return loca00.sfty_h == 1000.0f; },
+         kUnitsBelow},
+        {"Ground_clearance", "20", "", "", [] { return loca00.sfty_g == 20.0f; }, kUnitsBelow},
+        // A transition speed not above the wind (36 km/h): glides into the wind would cost no height.
+        {"Transition_Speed", "30", "", "Transition_Speed (30 km/h) is not above Wind_Speed (36 km/h)",
+         [] { return std::fabs(loca00.vtrans - 30.0f / 3.6f) < 1e-4f; }},
+        {"Transition_Speed", "37", "", "", [] { return std::fabs(loca00.vtrans - 37.0f / 3.6f) < 1e-4f; }},
+        // A path of more than 256 characters is kept whole.
+        {"TrnFile", kLongPath, "", "", [] { return trn00c.trnfile == kLongPath; }},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(std::string(c.label) + "=" + c.typed);
@@ -120,7 +142,7 @@ TEST_F(EditorValues, WhatIsShownWhatIsSavedWhatIsUsed) {
         init_local_settings();
         SettingsDoc doc;
         // A wind, so that its direction shows in the wind the program uses.
-        doc.load_text(template_text() + "AirspaceFile=zones.txt\nWind_Speed=36\n");
+        doc.load_text(c.file ? std::string(c.file) : template_text() + "AirspaceFile=zones.txt\nWind_Speed=36\n");
         const int i = doc.find_label(c.label);
         ASSERT_GE(i, 0);
         doc.fields()[i].value = c.typed;
@@ -201,6 +223,85 @@ TEST_F(EditorValues, HintsGiveTheReadersRange) {
     EXPECT_EQ(setup::field_hint("ENL_Threshold", Form::real, "Metric", false), "number, above 0");
     EXPECT_EQ(setup::field_hint("Show_paths", Form::logical, "Metric", false), "1 yes, 0 no");
     EXPECT_EQ(setup::field_hint("Units", Form::text, "Metric", false), "Metric, Imperial, Australian");
+}
+
+// Each field is hinted in the units in force at its own line.
+TEST_F(EditorValues, HintsFollowTheUnitsAtTheFieldsLine) {
+    SettingsDoc doc;
+    doc.load_text(kUnitsBelow + std::string("Min_AGL_height=200\n"));
+    const auto hint = [&doc](const char* key) {
+        const auto& f = doc.fields()[doc.find(key)];
+        return setup::field_hint(f.key, f.form, doc.units_for(f), false);
+    };
+    EXPECT_NE(hint("Safety_height").find("bare: m)"), std::string::npos) << hint("Safety_height");
+    EXPECT_NE(hint("Min_AGL_height").find("bare: ft)"), std::string::npos) << hint("Min_AGL_height");
+    // A key the file lacks goes at its end, under the last Units line.
+    EXPECT_NE(hint("Finish_Min_Alt").find("bare: ft)"), std::string::npos) << hint("Finish_Min_Alt");
+}
+
+// Changing Units in the editor changes the meaning of no value: the bare numbers below the Units line
+// are given the unit they were read in, and the pilot is told which.
+TEST_F(EditorValues, ChangingUnitsKeepsTheMeaningOfBareNumbers) {
+    SettingsDoc doc;
+    doc.load_text("Safety_height=300\nUnits=Metric\nGround_clearance=150\nAirspace_Margin=30000\nWind_Speed=20\n"
+                  "Transition_Speed=90 km/h\nTime_step=30\nMin_AGL_height=250\n");
+    auto value = [&doc](const char* key) { return doc.fields()[doc.find(key)].value; };
+    doc.fields()[doc.find("Min_AGL_height")].value = "900";  // typed by the pilot: in the new units
+    const std::vector<std::string> told = doc.set_value(doc.find("Units"), "Imperial", false);
+    EXPECT_EQ(value("Safety_height"), "300");           // above the Units line: unchanged
+    EXPECT_EQ(value("Ground_clearance"), "150m");
+    EXPECT_EQ(value("Airspace_Margin"), "30000 m");
+    EXPECT_EQ(value("Wind_Speed"), "20 km/h");
+    EXPECT_EQ(value("Transition_Speed"), "90 km/h");    // had its unit
+    EXPECT_EQ(value("Time_step"), "30");                // no unit form
+    EXPECT_EQ(value("Min_AGL_height"), "900");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], "Ground_clearance=150 becomes 150m: a bare number is read in the units in force at its line, "
+                       "which the new Units would change");
+    // Only the units change what the program does on the map: no re-check for the units alone.
+    doc.fields()[doc.find("Min_AGL_height")].value = "250";
+    EXPECT_EQ(doc.exit_code(), setup::kChanged);
+    program_reads(doc.text());
+    EXPECT_EQ(units.nunit, 1);
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 300.0f);
+    EXPECT_FLOAT_EQ(loca00.sfty_g, 150.0f);
+    EXPECT_EQ(rguard00.maxtaskmargin, 30);
+    EXPECT_TRUE(rguard00.qwind);
+    float speed = 0, dir = 0;
+    get_wind(speed, dir);
+    EXPECT_NEAR(speed, 20.0f, 1e-3f);
+    // Back to the units they were read in: bare again.
+    EXPECT_EQ(doc.set_value(doc.find("Units"), "Metric", false).size(), 3u);
+    EXPECT_EQ(value("Ground_clearance"), "150");
+    EXPECT_FALSE(doc.changed());
+}
+
+// A key the file lacks shows the value the program uses, and writes nothing unless it is changed.
+TEST_F(EditorValues, AbsentKeysShowTheProgramsValue) {
+    SettingsDoc doc;
+    doc.set_program_values(setup::program_value_texts());
+    const std::string text = "Units=Metric\nTime_step=30\n";
+    doc.load_text(text);
+    auto field = [&doc](const char* key) -> setup::Field& { return doc.fields()[doc.find(key)]; };
+    EXPECT_EQ(field("Optimise").value, "1");
+    EXPECT_EQ(field("Safety_height").value, "300m");
+    EXPECT_EQ(field("Ground_clearance").value, "150m");
+    EXPECT_EQ(field("Paths_frequency").value, "2");
+    EXPECT_EQ(field("Wind_Speed").value, "0 kph");
+    EXPECT_FALSE(field("Safety_height").in_file());
+    EXPECT_TRUE(field("Time_step").in_file());
+    EXPECT_TRUE(doc.invalid(false).empty());
+    EXPECT_FALSE(doc.changed());
+    EXPECT_EQ(doc.text(), text);
+    // Emptied, it is left out as it was; changed, it is written.
+    field("Optimise").value = "";
+    EXPECT_EQ(doc.problem(field("Optimise"), false), "");
+    EXPECT_FALSE(doc.changed());
+    field("Safety_height").value = "250m";
+    EXPECT_EQ(doc.text(), text + "Safety_height=250m\n");
+    program_reads(doc.text());
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 250.0f);
+    EXPECT_TRUE(rguard00.qopt_sort);
 }
 
 // ---- The map-area editor's numbers and areas -------------------------------------------------------

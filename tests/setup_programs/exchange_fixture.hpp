@@ -132,6 +132,7 @@ protected:
     std::unique_ptr<ScopedMapHooks> hooks_scope_;
     std::vector<std::unique_ptr<rg_test::ScopedEnv>> env_;
     int refreshed_ = 0;
+    SettingsInUse in_use_;  // the settings in use, as the run owns them
 };
 
 class RealEditorTest : public ExchangeTest {

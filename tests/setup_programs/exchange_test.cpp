@@ -10,7 +10,7 @@ TEST_F(ExchangeTest, SetPrmCommandLineAndExchangeFile) {
     stub("rangeguard-setup");
     env("STUB_CODE", "0");
     loca00.dt_chk = 33.0f;
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     std::vector<std::string> a = args();
     ASSERT_GE(a.size(), 4u);
     EXPECT_EQ(a[0], "-keep");
@@ -24,7 +24,7 @@ TEST_F(ExchangeTest, SetPrmCommandLineAndExchangeFile) {
     cmndta001.qfr = true;
     const std::string first = a[2];
     env("STUB_CODE", "32");
-    EXPECT_EQ(set_prm(), 32);
+    EXPECT_EQ(set_prm(in_use_), 32);
     EXPECT_EQ(args()[1], "-FR");
     EXPECT_NE(args()[2], first);
     ASSERT_EQ(box_count(), 1);
@@ -38,16 +38,16 @@ TEST_F(ExchangeTest, SetPrmExitCodes) {
         const char* append;
         int result;
         bool read_back;
-        bool box;
+        const char* box;  // the start of the box shown (nullptr: none)
     };
     const Case cases[] = {
-        {"0", "Time_step=45", 0, false, false},   // nothing changed: nothing read back
-        {"32", "Time_step=45", 32, false, true},  // setup problem
-        {"3", "Time_step=45", 3, true, false},
-        {"1", "", 1, false, false},               // a positive code but the file untouched
-        {"126", "Time_step=45", -1, false, false},
-        {"127", "Time_step=45", -1, false, false},
-        {"kill", "Time_step=45", -15, false, false},  // ended by a signal
+        {"0", "Time_step=45", 0, false, nullptr},   // nothing changed: nothing read back
+        {"32", "Time_step=45", 32, false, "Setup problem\nSee file: Setup_Logfile.txt"},  // setup problem
+        {"3", "Time_step=45", 3, true, nullptr},
+        {"1", "", 1, false, nullptr},               // a positive code but the file untouched
+        {"126", "Time_step=45", -1, false, "The settings editor cannot be run:"},  // not started: said
+        {"127", "Time_step=45", -1, false, "The settings editor cannot be run:"},
+        {"kill", "Time_step=45", -15, false, nullptr},  // ended by a signal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -56,27 +56,45 @@ TEST_F(ExchangeTest, SetPrmExitCodes) {
         boxes_.requests.clear();
         env("STUB_CODE", c.code);
         env("STUB_APPEND", c.append);
-        EXPECT_EQ(set_prm(), c.result);
+        EXPECT_EQ(set_prm(in_use_), c.result);
         EXPECT_FLOAT_EQ(loca00.dt_chk, c.read_back ? 45.0f : 20.0f);
         EXPECT_EQ(refreshed_, c.read_back ? 1 : 0);
         ASSERT_EQ(box_count(), c.box ? 1 : 0);
         if (c.box) {
-            EXPECT_EQ(boxes_.requests[0].text, "Setup problem\nSee file: Setup_Logfile.txt");
+            EXPECT_EQ(boxes_.requests[0].text.rfind(c.box, 0), 0u) << boxes_.requests[0].text;
         }
         expect_exchange_removed(".ini");
     }
 }
 
+// The wind of the settings read back goes to the settings in use (a logger's flight without a plan
+// takes it from the next load on); they still come from the file they were read from.
+TEST_F(ExchangeTest, SetPrmGivesTheWindReadBackToTheSettingsInUse) {
+    stub("rangeguard-setup");
+    in_use_.source_file = (work() / "pilot.ini").string();
+    env("STUB_CODE", "3");
+    env("STUB_APPEND", "Wind_Speed=30 kph\r\nWind_Dir=270");
+    EXPECT_EQ(set_prm(in_use_), 3);
+    EXPECT_TRUE(in_use_.wind.qwind);
+    EXPECT_NEAR(in_use_.wind.wnd_x, 8.333f, 1e-3f);
+    EXPECT_NEAR(in_use_.wind.wnd_y, 0.0f, 1e-4f);
+    EXPECT_EQ(in_use_.source_file, (work() / "pilot.ini").string());
+}
+
 TEST_F(ExchangeTest, SetPrmMissingProgramOrSettingsNotWritable) {
-    EXPECT_EQ(set_prm(), -1);  // no program beside us
-    EXPECT_EQ(box_count(), 0);
+    EXPECT_EQ(set_prm(in_use_), -1);  // no program beside us: said in a box naming it
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "The settings editor is missing:\n" + (prog() / "rangeguard-setup").string() +
+                                           "\nNothing is changed.");
+    EXPECT_EQ(refreshed_, 0);
     EXPECT_TRUE(fs::is_empty(work()));
+    boxes_.requests.clear();
 
     // Without the template the settings cannot be written: the editor is not started.
     stub("rangeguard-setup");
     env("STUB_CODE", "3");
     fs::remove(prog() / "Rangeguard_default.ini");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     EXPECT_TRUE(args().empty());
     EXPECT_EQ(box_count(), 1);  // the writer's own message
 }
@@ -102,7 +120,7 @@ TEST_F(ExchangeTest, SetPrmGlideRatioAndFinishAltitude) {
         rguard00.qfc_chg = !c.qfc_chg;
         hooks_.calls.clear();
         env("STUB_APPEND", c.append);
-        EXPECT_EQ(set_prm(), 3);
+        EXPECT_EQ(set_prm(in_use_), 3);
         EXPECT_EQ(rguard00.qfc_chg, c.qfc_chg);
         EXPECT_EQ(hooks_.count("update_wp_n"), c.sectors);
     }
@@ -149,8 +167,18 @@ TEST_F(ExchangeTest, GetMapCoordFileAndReadBack) {
 }
 
 TEST_F(ExchangeTest, GetMapCoordProblems) {
-    EXPECT_EQ(get_map_coord(), -1);  // no program
-    EXPECT_EQ(box_count(), 0);
+    // No program: a distinct outcome; the window says so in a box, a batch run only logs it.
+    MapAreaRun run = run_map_area_editor();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.launch, SetupLaunch::missing);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text, "The map-area editor is missing:\n" + (prog() / "rangeguard-map-setup").string() +
+                                           "\nNothing is downloaded.");
+    rguard02.qbatch = true;
+    EXPECT_EQ(run_map_area_editor().launch, SetupLaunch::missing);
+    EXPECT_EQ(box_count(), 1);
+    rguard02.qbatch = false;
+    boxes_.requests.clear();
 
     stub("rangeguard-map-setup");
     mapmap02.min_lat_map = -1.0f;
@@ -171,7 +199,12 @@ TEST_F(ExchangeTest, GetMapCoordProblems) {
         expect_exchange_removed(".txt");
     }
     env("STUB_CODE", "127");
-    EXPECT_EQ(get_map_coord(), -1);
+    boxes_.requests.clear();
+    run = run_map_area_editor();
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.launch, SetupLaunch::not_runnable);
+    ASSERT_EQ(box_count(), 1);
+    EXPECT_EQ(boxes_.requests[0].text.rfind("The map-area editor cannot be run:", 0), 0u) << boxes_.requests[0].text;
 }
 
 // ---- The real editors, driven by scripted dialog answers ------------------------------------------
@@ -181,7 +214,7 @@ TEST_F(RealEditorTest, SettingsEditorChangesAKey) {
     real("rangeguard-setup");
     // A refused value is told and asked again; an empty answer ends; the changes are saved.
     script("input Time_step=abc\ninput Time_step=45\ninput Show_paths=1\ninput\nbutton 1\n");
-    EXPECT_EQ(set_prm(), 3);
+    EXPECT_EQ(set_prm(in_use_), 3);
     EXPECT_FLOAT_EQ(loca00.dt_chk, 45.0f);
     EXPECT_TRUE(rguard00.qshodeg);
     EXPECT_EQ(refreshed_, 1);
@@ -201,12 +234,12 @@ TEST_F(RealEditorTest, SettingsEditorCancelled) {
     real("rangeguard-setup");
     // A change, then "no" to the save question: nothing changes here.
     script("input Time_step=45\ncancel\nbutton 0\n");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     EXPECT_FLOAT_EQ(loca00.dt_chk, 20.0f);
     EXPECT_EQ(refreshed_, 0);
     script("cancel\n");
     reset_dialog_script();
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
 }
 
 TEST_F(RealEditorTest, MapEditorChoosesAnArea) {
@@ -244,6 +277,69 @@ TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
     rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
     EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
+}
+
+// --help: the usage on standard output with the exit codes, and nothing else done (no log started).
+TEST_F(RealEditorTest, HelpPrintsTheUsageAndExitsZero) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    for (const char* prog : {"rangeguard-setup", "rangeguard-map-setup"}) {
+        SCOPED_TRACE(prog);
+        std::string out;
+        EXPECT_EQ(rg_test::run_program({exe(prog), "-EN", "--help"}, &out), 0);
+        EXPECT_EQ(out.rfind(std::string("Usage: ") + prog + " [-keep] [-FR | -EN] ", 0), 0u) << out;
+        EXPECT_NE(out.find("Exit codes: 0 "), std::string::npos) << out;
+        EXPECT_NE(out.find("32 setup problem"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(work() / "Setup_Logfile.txt"));
+    EXPECT_FALSE(fs::exists(work() / "Map_Setup_Logfile.txt"));
+}
+
+// A setup problem of an editor started from the desktop is shown in a box naming the log; started by
+// rangeguard (its exchange file), the editor leaves the box to rangeguard.
+TEST_F(RealEditorTest, SetupProblemsOfAnEditorStartedAloneAreShownInABox) {
+    rg_test::write_file(dir_ / "script.txt", "");
+    const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").c_str());
+    const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").c_str());
+    const std::string missing = (work() / "none.ini").string();
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + missing}), 32);
+    rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + (work() / "m.txt").string()}), 32);
+    std::vector<std::string> boxes = rg_test::lines_of(dialog_log());
+    ASSERT_EQ(boxes.size(), 2u) << dialog_log();
+    EXPECT_EQ(boxes[0].rfind("DIALOG message ok error | Rangeguard - Settings | " + missing + ": cannot be read", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("See file: " + (work() / "Setup_Logfile.txt").string()), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1].rfind("DIALOG message ok error | Rangeguard - Area to download | ", 0), 0u) << boxes[1];
+    // The exchange files of rangeguard: no box of the editor's own.
+    fs::remove(dir_ / "dialogs.log");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + (work() / "Rangeguard_TMP_0123456789ABCDEFGHIJ.ini").string()}), 32);
+    rg_test::write_file(work() / "Rangeguard_Map_TMP_0123456789ABCDEFGHIJ.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + (work() / "Rangeguard_Map_TMP_0123456789ABCDEFGHIJ.txt").string()}), 32);
+    EXPECT_EQ(dialog_log(), "");
+}
+
+// The editors' logs and the settings editor's backup are started afresh, never written through a link
+// planted in their place.
+TEST_F(RealEditorTest, PlantedLinksAreReplacedNotWrittenThrough) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::string victim = (dir_.path() / "victim.txt").string();
+    rg_test::write_file(victim, "mine\n");
+    for (const char* name : {"Setup_Logfile.txt", "Map_Setup_Logfile.txt"}) fs::create_symlink(victim, work() / name);
+    const std::string ini = (work() / "s.ini").string();
+    rg_test::write_file(ini, "Time_step=10\n");
+    fs::create_symlink(victim, ini + ".bak");
+    rg_test::write_file(work() / "a.txt", "set Time_step=30\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+              1 | 2);
+    rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
+    EXPECT_EQ(rg_test::read_file(victim), "mine\n");
+    for (const std::string name : {"Setup_Logfile.txt", "Map_Setup_Logfile.txt", "s.ini.bak"})
+        EXPECT_FALSE(fs::is_symlink(work() / name)) << name;
+    EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("saved"), std::string::npos);
+    EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);
+    EXPECT_EQ(rg_test::read_file(ini + ".bak"), "Time_step=10\n");
+    EXPECT_EQ(rg_test::read_file(ini), "Time_step=30\n");
 }
 
 TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {

@@ -64,7 +64,7 @@ TEST_F(Handoff, TheEditorGetsNoDialogScriptOfTheProgramThatStartsIt) {
         if (!*c.script) ::unsetenv("RANGEGUARD_DIALOG_SCRIPT");
         for (int which = 0; which < 2; ++which) {
             fs::remove(dir_ / "env.txt");
-            EXPECT_EQ(which == 0 ? set_prm() : get_map_coord(), 0);
+            EXPECT_EQ(which == 0 ? set_prm(in_use_) : get_map_coord(), 0);
             EXPECT_NE(seen().find(c.child_script), std::string::npos) << seen();
             EXPECT_NE(seen().find(c.child_dialogs), std::string::npos) << seen();
         }
@@ -77,8 +77,8 @@ TEST_F(Handoff, SettingsEditorNamesWhereTheValuesCameFromAndWhereTheyAreSaved) {
     env_stub("rangeguard-setup");
     const std::string other = (work() / "other.ini").string();
     rg_test::write_file(other, "Time_step=33\n");
-    rd_local_ini(other);
-    EXPECT_EQ(set_prm(), 0);
+    in_use_.take(read_settings(other));
+    EXPECT_EQ(set_prm(in_use_), 0);
     const std::string saved = (prog() / "Rangeguard.ini").string();
     EXPECT_NE(seen().find("RANGEGUARD_SETTINGS_FILE=" + other + "\n"), std::string::npos) << seen();
     EXPECT_NE(seen().find("RANGEGUARD_SETTINGS_SAVE_FILE=" + saved + "\n"), std::string::npos) << seen();
@@ -87,14 +87,14 @@ TEST_F(Handoff, SettingsEditorNamesWhereTheValuesCameFromAndWhereTheyAreSaved) {
     fs::remove(prog() / "rangeguard-setup");
     real("rangeguard-setup");
     answers("cancel\n");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
     EXPECT_NE(
         log.find("\nFile: " + other + " (the settings in use; Setup > Save setup writes them to " + saved + ")\n"),
         std::string::npos)
         << log;
     cmndta001.qfr = true;
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     log = rg_test::read_file(work() / "Setup_Logfile.txt");
     EXPECT_NE(log.find("\nFichier : " + other +
                        " (les réglages en cours ; Config. > Enregistrer la config. les écrit dans " + saved + ")\n"),
@@ -103,13 +103,13 @@ TEST_F(Handoff, SettingsEditorNamesWhereTheValuesCameFromAndWhereTheyAreSaved) {
     // The settings read back from the editor still came from other.ini.
     cmndta001.qfr = false;
     answers("set Time_step=44\nsave\n");
-    EXPECT_EQ(set_prm(), 1 | 2);
+    EXPECT_EQ(set_prm(in_use_), 1 | 2);
     EXPECT_FLOAT_EQ(loca00.dt_chk, 44.0f);
-    EXPECT_EQ(settings_source_file(), other);
+    EXPECT_EQ(in_use_.source_file, other);
     // When the values came from the file Save setup writes, the header names it once.
-    rd_local_ini(saved);
+    in_use_.take(read_settings(saved));
     answers("cancel\n");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     log = rg_test::read_file(work() / "Setup_Logfile.txt");
     EXPECT_NE(log.find("\nFile: " + saved + " (the settings in use: Setup > Save setup writes them there)\n"),
               std::string::npos)
@@ -131,7 +131,7 @@ TEST_F(Handoff, AValueEmptiedInTheEditorIsEmptyInTheRunningProgram) {
     ASSERT_EQ(loca00.nbcup, 2);
     ASSERT_TRUE(as0003.qcheckas);
     answers("expect CupFile 2=" + (work() / "b.cup").string() + "\nset CupFile 2=\nset AirspaceFile=\nsave\n");
-    EXPECT_EQ(set_prm(), 1 | 2 | 4);
+    EXPECT_EQ(set_prm(in_use_), 1 | 2 | 4);
     EXPECT_EQ(rg_test::read_file(work() / "Setup_Logfile.txt").find("EXPECT FAILED"), std::string::npos);
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), (work() / "a.cup").string());
@@ -142,7 +142,7 @@ TEST_F(Handoff, AValueEmptiedInTheEditorIsEmptyInTheRunningProgram) {
     fs::remove(prog() / "rangeguard-setup");
     stub("rangeguard-setup");
     env("STUB_CODE", "0");
-    EXPECT_EQ(set_prm(), 0);
+    EXPECT_EQ(set_prm(in_use_), 0);
     const std::string got = rg_test::read_file(dir_ / "got.txt");
     EXPECT_EQ(got.find("b.cup"), std::string::npos) << got;
     EXPECT_EQ(got.find("air.txt"), std::string::npos) << got;
@@ -232,7 +232,6 @@ protected:
         rguard02.qbatch = true;
         loca00.nbcup = 1;
         rguard01.cupfile(1) = files_.cup.string();
-        keep_settings_wind();
     }
     rg_test::ReaderEnv env_;
     rg_demo::DemoFiles files_;
@@ -279,7 +278,7 @@ TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
         trn00c.trnfile.clear();
         const std::size_t before = srv.requests().size();
         FlightDisplay out;
-        EXPECT_EQ(open_file(files_.igc.string(), out, kept_).status == LoadStatus::checked ? 1 : 0, 0);
+        EXPECT_EQ(open_file(files_.igc.string(), out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
         std::vector<std::string> reqs = srv.requests();
         bool download = false;
         for (std::size_t k = before; k < reqs.size(); ++k)

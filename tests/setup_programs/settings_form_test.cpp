@@ -97,7 +97,8 @@ TEST_F(SettingsFormTest, ValuesAreCheckedAsTheReaderChecksThem) {
         {"Key Help", "CTRL+\"h\"", true},
         {"Time_step", "", false},             // the running program would keep its value: refused
         {"AirspaceFile", "", true},           // a file name may be emptied
-        {"TrnFile", std::string(250, 'a'), false},  // the line would pass 256 characters
+        {"TrnFile", std::string(250, 'a'), true},   // a long path: the reader takes lines of settings_line_max
+        {"TrnFile", std::string(settings_line_max, 'a'), false},  // the line would pass the reader's limit
         {"TrnFile", "/maps/alps.trn", true},
     };
     for (const Case& c : cases) {

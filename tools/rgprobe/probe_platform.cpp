@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kDialogUsage =
     "dialog open TITLE DEFAULT FILTER [MULTI] | save TITLE DEFAULT FILTER | folder TITLE DEFAULT | "
-    "box STATUS TITLE TEXT | input TITLE PROMPT DEFAULT | backend";
+    "box STATUS TITLE TEXT | question TYPE DEFAULT TITLE TEXT | input TITLE PROMPT DEFAULT | backend";
 
 // Prints the routine's result, then the returned text (and its length) on lines of their own.
 int probe_dialog(const ProbeArgs& a) {
@@ -50,6 +50,10 @@ int probe_dialog(const ProbeArgs& a) {
         int status = std::atoi(a[1].c_str());
         DisplayMessage(a[2], a[3], status);
         std::printf("%d\n", status);
+        return 0;
+    }
+    if (what == "question" && a.size() == 5) {  // a box of TYPE (yesno, ...) with its default button
+        std::printf("%d\n", tinyfd_messageBox(a[3], a[4], a[1], "question", std::atoi(a[2].c_str())));
         return 0;
     }
     if (what == "input" && a.size() == 4) {

@@ -53,4 +53,31 @@ TEST_F(FormValues, FormWindowsSayWhatTheProgramWillDoWithAValue) {
     EXPECT_NE(log.find("warning: The area leaves out part of the flight"), std::string::npos) << log;
 }
 
+// The pilot's short file: the keys it lacks show the program's values (untouched, they are not
+// written), and a change of Units writes the bare numbers below it with the unit they were read in.
+// Played into the form window, and without a display.
+TEST_F(FormValues, AbsentKeysAndAUnitsChangeInTheForm) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    ignore_font_cache_leaks();
+    const std::string ini = (work() / "short.ini").string();
+    const std::string log_file = (work() / "Setup_Logfile.txt").string();
+    rg_test::write_file(work() / "a.txt",
+                        "expect Optimise=1\nexpect Safety_height=300m\nexpect Paths_frequency=2\n"
+                        "set Units=Imperial\nexpect Ground_clearance=150m\nsave\n");
+    for (const char* shown : {display, ""}) {
+        SCOPED_TRACE(*shown ? "form window" : "no display");
+        rg_test::ScopedEnv d("DISPLAY", *shown ? shown : nullptr);
+        rg_test::write_file(ini, "# pilot\nUnits=Metric\nGround_clearance=150\n");
+        EXPECT_EQ(
+            rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+            1);
+        EXPECT_EQ(rg_test::read_file(ini), "# pilot\nUnits=Imperial\nGround_clearance=150m\n");
+        const std::string log = rg_test::read_file(log_file);
+        EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
+        EXPECT_EQ(rg_test::count_of(log, "expect "), 4) << log;
+        EXPECT_NE(log.find("Ground_clearance=150 becomes 150m"), std::string::npos) << log;
+    }
+}
+
 }  // namespace
