@@ -108,6 +108,7 @@ struct Reader {
 
     // Zone in progress.
     std::string asn, ast, asl, ash, asc;
+    int32_t ac_line = 0;                 // the line of its "AC" record
     int32_t asl_line = 0, ash_line = 0;  // the lines of its floor and ceiling (0: none)
     int32_t ityp = 0;
     int32_t npt_00 = -1;     // first point index; -1 before the first point record
@@ -136,6 +137,7 @@ struct Reader {
         asl.clear();
         ash.clear();
         asl_line = ash_line = 0;
+        ac_line = line_no;
         asc = std::string(class_text);
         ityp = get_typ(asc);
         zon(0, nkept) = ityp;
@@ -303,6 +305,25 @@ struct Reader {
                                              "): the zone is never entered");
     }
 
+    // The start of a warning about the zone in progress: its name.
+    std::string zone_named() const {
+        return "zone \"" + slash_safe(trim_trailing_blanks(asn)) + (cmndta001.qfr ? "\" : " : "\": ");
+    }
+
+    // A zone without a floor or a ceiling line before its outline: told at its "AC" line, with what
+    // that makes of it.
+    void check_limits_given() const {
+        const bool qfr = cmndta001.qfr;
+        if (asl_line == 0)
+            problems.at_line(ac_line, s_warning,
+                             zone_named() + (qfr ? "pas de plancher (AL) avant son contour : la zone n'est jamais atteinte"
+                                         : "no floor (AL) before its outline: the zone is never entered"));
+        if (ash_line == 0)
+            problems.at_line(ac_line, s_warning,
+                             zone_named() + (qfr ? "pas de plafond (AH) avant son contour : la zone n'a pas de plafond"
+                                         : "no ceiling (AH) before its outline: the zone has no ceiling"));
+    }
+
     // Ends the zone in progress: airway band, closing, keep test, names and limits.
     void end_zone() {
         if (!in_zone) return;
@@ -311,8 +332,12 @@ struct Reader {
         const int32_t k = nkept;
         if (npt_00 < 0 || npt == npt_00) {
             console_free(std::to_string(k) + " " + asn + " 0", false);
+            problems.at_line(ac_line, s_warning,
+                             zone_named() + (cmndta001.qfr ? "pas de contour (DP, DA, DB, DC ou DY) : ignorée"
+                                                           : "no outline (DP, DA, DB, DC or DY): ignored"));
             return;
         }
+        check_limits_given();
         if (q_axe && !airway()) {
             bad_zone(cmndta001.qfr ? "voie a\xC3\xA9rienne sans largeur ou sans deux points distincts : ignor\xC3\xA9" "e"
                                    : "airway without a width or two distinct points: ignored");

@@ -9,7 +9,6 @@
 #include "foundation/text.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/app_records.hpp"
-#include "shared/check_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/terrain_records.hpp"
 #include "terrain/topogr.hpp"
@@ -60,7 +59,7 @@ int32_t store_zones() {
 
 }  // namespace
 
-bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_t& k_typ) {
+bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_t& k_typ, float dt) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
     if (!altitude.zp.allocated() || !rechxy_i(xx, yy, ii, jj, tx, ty)) return true;
@@ -107,7 +106,7 @@ bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_
             console_free("trig_as " + std::to_string(k) + " " + std::to_string(m.as_nb(0, k)) + " " +
                          std::to_string(k_typ));
         if (!qnav) trig_as(k, 1);
-        m.as_dt(k) += loca00.dt_chk;
+        m.as_dt(k) += dt;
     }
     return false;
 }

@@ -11,8 +11,8 @@ inline constexpr int32_t kAsNoZone = -999;
 // under the fix). True when the fix is clear: outside the terrain window (k_typ unchanged), in no
 // zone, or in some zone of class G or GSEC. Otherwise false, k_typ the zone's index when one zone
 // holds the fix or -n for n zones; each zone holding it gets the highlight code 1 (unless qnav) and
-// the check interval loca00.dt_chk added to its time inside. qfast is not used.
-bool check_as_wn(float xx, float yy, float zz, bool qfast, bool qnav, int32_t& k_typ);
+// dt, the time the fix stands for in the check (s), added to its time inside. qfast is not used.
+bool check_as_wn(float xx, float yy, float zz, bool qfast, bool qnav, int32_t& k_typ, float dt);
 
 // Reports (trig_as(k, 100)) every zone whose outline holds the map point (xx, yy): map frame, x
 // measured from the terrain's west edge. Classes, activity and limits play no part.

@@ -534,12 +534,13 @@ StepOutcome read_track(const std::string& infile) {
 
 // Reads the IGC file `infile` and settles its landscape or terrain and its projection; a flight without
 // a wind of its own takes `settings_wind`. On with its terrain file (at most 200 characters), or
-// stopped when the load ends here.
-StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const SettingsWind& settings_wind) {
+// stopped when the load ends here; the reader's word in `word`.
+StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const SettingsWind& settings_wind,
+                            IgcReadResult& word) {
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;
     pp.deallocate();  // the reader sizes it to the fixes it reads
-    read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    word = read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
     loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
     if (loca02.ntot < 1) {
         no_fix(infile);
@@ -784,14 +785,13 @@ private:
         return false;
     }
 
-    // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times goes with
-    // the load's warnings and to the summary.
+    // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times and its
+    // recordings goes with the load's warnings and to the summary.
     bool read_flight() {
-        StepOutcome read = rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_) : read_track(infile_);
-        if (rguard00.qigc && !igc_time_line_warning().empty()) {
-            result_.check.time_line = igc_time_line_warning();
-            result_.warnings.push_back(result_.check.time_line);
-        }
+        IgcReadResult igc;
+        StepOutcome read = rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_, igc) : read_track(infile_);
+        result_.check.time_line = igc.on_one_line();
+        result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
         instead_ = std::move(read.instead);
@@ -927,6 +927,7 @@ private:
                                          out_.xw2, out_.yw1, out_.yw2);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
+        result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
         t_end_ = elapsed_time();
         return true;
     }

@@ -129,7 +129,7 @@ void BM_ZoneTestsFlight(benchmark::State& state) {
     for (auto _ : state) {
         for (int k = 0; k < kFixes; ++k) {
             int32_t k_typ = kAsNoZone;
-            hits += check_as_wn(s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false, k_typ) ? 0 : 1;
+            hits += check_as_wn(s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false, k_typ, 1.0f) ? 0 : 1;
         }
         tests += kFixes;
     }

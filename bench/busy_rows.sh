@@ -14,6 +14,9 @@
 #   batch of 10 flights over DEMO.DEM, 8 vs 1   rangeguard -B with Number_of_threads=8 against =1, whole
 #                                               processes (start-up subtracted from the wall time), CPU
 #                                               time of the process
+#   batch of 20 demo flights, 8 vs 1            the same over the demo landscape (10 copies of each of
+#                                               the demo's two flights): short passes, one a flight,
+#                                               with serial work between them
 #   goals, busy: NEW 8 threads >= 1.0x the speed of 1 thread, and its CPU time <= 1.5x one thread's;
 #   goals, quiet: NEW on 8 threads no more than 10 % slower than BASE on 8 threads (BASE's 8-vs-1
 #   ratios are printed beside NEW's)
@@ -53,7 +56,8 @@ start_busy() {
 }
 cd "$work"  # the programs' own files (logs, timing file) go there
 export LANG=C LC_ALL=C
-# OMP_ variables of the caller would choose the OpenMP runtime's threads: the rows measure the default.
+# OMP_ variables of the caller put a BASE build from before the one thread team on the OpenMP runtime's
+# threads: the rows measure the default.
 for v in $(env | sed -n 's/^\(G\{0,1\}OMP_[A-Za-z_]*\)=.*/\1/p'); do unset "$v"; done
 
 # Wall and CPU seconds of a command (its output discarded): "wall cpu".
@@ -80,6 +84,15 @@ for K in 1 2 4; do
   done
   for p in $(seq 1 $K); do printf 'save %s\n' "$work/demo/k$K/p$p/report.csv" >"$work/demo/k$K/p$p/answers.txt"; done
 done
+# 20 demo flights, with the demo's settings on 1 and on 8 threads.
+mkdir -p "$work/demo/b20"
+for k in $(seq 1 10); do
+  cp "$work/demo/flights/local_flight.ftr" "$work/demo/b20/f${k}_local.ftr"
+  cp "$work/demo/flights/behind_the_ridge.igc" "$work/demo/b20/f${k}_ridge.igc"
+done
+for th in 1 8; do
+  { cat "$work/demo/Rangeguard.ini"; echo "Number_of_threads=$th"; } >"$work/demo/Rangeguard-$th.ini"
+done
 sleep 2.5  # files older than two seconds: the loader keeps only grids that were not being written
 
 # One batch run over DEMO.DEM: BUILD THREADS; prints "wall cpu".
@@ -88,6 +101,13 @@ batch10() {
   printf 'save %s\n' "$d/report-$th.csv" >"$d/answers-$th.txt"
   rm -f "$d/report-$th.csv" "$d"/b10/*_SUMMARY.txt
   timed batch_run "$b" "$d/wine" "$d/answers-$th.txt" "$d/Rangeguard-$th.ini" "$d"/b10/d*.igc
+}
+# One batch run over the 20 demo flights: BUILD THREADS; prints "wall cpu".
+batch20() {
+  local b=$1 th=$2 d=$work/demo
+  printf 'save %s\n' "$d/report20-$th.csv" >"$d/answers20-$th.txt"
+  rm -f "$d/report20-$th.csv" "$d"/b20/*_SUMMARY.txt
+  timed batch_run "$b" "$d/wine" "$d/answers20-$th.txt" "$d/Rangeguard-$th.ini" "$d"/b20/*
 }
 # K batch runs at once over the 50 demo flights; prints the wall seconds of the whole.
 batch_k() {
@@ -136,6 +156,7 @@ for r in $(seq 1 "$rounds"); do
         keep "$work/t/$mode-$who-reach-$th" "$(reach "$b" "$th")"
         keep "$work/t/$mode-$who-grid-$th" "$(grid_load "$b" "$th")"
         keep "$work/t/$mode-$who-batch-$th" "$(batch10 "$b" "$th")"
+        keep "$work/t/$mode-$who-demo20-$th" "$(batch20 "$b" "$th")"
       done
       startup "$b" >>"$work/t/$mode-$who-start"
     done
@@ -156,6 +177,13 @@ if [ "$same" = same ] && ! cmp -s "$work/dem/report-1.csv" "$work/dem/report-8.c
   same="DIFFERENT (first: $(diff "$work/dem/report-1.csv" "$work/dem/report-8.csv" | grep -m2 '^[<>]' | tr '\n' ' ' | cut -c1-160))"
 fi
 echo "   NEW batch report over DEMO.DEM, 1 and 8 threads (the last round's): $same"
+same=same
+if [ ! -f "$work/demo/report20-1.csv" ] || [ ! -f "$work/demo/report20-8.csv" ]; then
+  same="DIFFERENT (a report is missing)"
+elif ! cmp -s "$work/demo/report20-1.csv" "$work/demo/report20-8.csv"; then
+  same="DIFFERENT (first: $(diff "$work/demo/report20-1.csv" "$work/demo/report20-8.csv" | grep -m2 '^[<>]' | tr '\n' ' ' | cut -c1-160))"
+fi
+echo "   NEW batch report of the 20 demo flights, 1 and 8 threads (the last round's): $same"
 # The flight lines of the split runs' reports, sorted, against those of the single run.
 flight_lines() { cat "$@" 2>/dev/null | grep -e '\.ftr,' -e '\.igc,' | sort; }
 flight_lines "$work/demo/k1/p1/report.csv" >"$work/split-1.txt"
@@ -203,8 +231,10 @@ for mode in quiet busy; do
   for who in base new; do
     s=$(mn "$work/t/$mode-$who-start")
     for th in 1 8; do
-      awk -v s="$s" '{printf "%.4f\n", $1 - s}' "$work/t/$mode-$who-batch-$th-1" >"$work/t/$mode-$who-batchnet-$th-1"
-      cp "$work/t/$mode-$who-batch-$th-2" "$work/t/$mode-$who-batchnet-$th-2"
+      for what in batch demo20; do
+        awk -v s="$s" '{printf "%.4f\n", $1 - s}' "$work/t/$mode-$who-$what-$th-1" >"$work/t/$mode-$who-${what}net-$th-1"
+        cp "$work/t/$mode-$who-$what-$th-2" "$work/t/$mode-$who-${what}net-$th-2"
+      done
     done
   done
 done
@@ -220,6 +250,7 @@ for mode in quiet busy; do
   row "$mode" reach "whole reach computation" ms
   row "$mode" grid "DEM grid load" s
   row "$mode" batchnet "batch of 10 flights over DEMO.DEM" s
+  row "$mode" demo20net "batch of 20 demo flights" s
 done
 s1=$(mn "$work/t/quiet-new-start")
 f1=""

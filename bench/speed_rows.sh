@@ -15,8 +15,9 @@
 #                                         and 1200 m over flat ground), time on 1 thread / on N
 #                                         threads, goal >= 5 for 8; the table for 1, 2, 4, 8 threads
 #
-# The 8-thread figures are also taken with OMP_WAIT_POLICY=passive ("8p"): an OMP_ variable puts the
-# passes on the OpenMP runtime's threads, here sleeping as soon as they wait.
+# The 8-thread figures are also taken with OMP_WAIT_POLICY=passive ("8p"): in a BASE build from before
+# the one thread team an OMP_ variable put the passes on the OpenMP runtime's threads; in NEW it
+# changes nothing.
 #
 # It also checks that nothing changed: the reach arrays and check results of NEW are byte for byte the
 # same for 1, 2 and 8 threads; and it compares BASE with NEW (batch reports, summaries, reach arrays,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -88,6 +89,11 @@ struct Step {
     int32_t n = 0;          // checked fix
     int32_t n_mid = 0;      // last fix that takes this step's result (0: none)
     float t_mid = 0.0f;
+    // The time the step stands for: from the middle between it and the step before (the release for
+    // the first step) to its own middle, ended at the circuit entry (the last step's half-interval
+    // beyond it is no flight time). The time out of range and the time in airspace add it, so that
+    // neither depends on the check interval beyond the rounding to the fixes.
+    float span = 0.0f;
     int32_t table = 0;      // landing-zone table order in force (index into the snapshots)
     bool record = false;    // the escape-record time condition is met
     AptInput in;
@@ -181,12 +187,14 @@ public:
         const float as_dt_tot = airspace_total();
         if (rguard00.qgeojson) add_landing_areas();
         fill_totals(as_dt_tot);
+        tell_unchecked();
         write_outputs();
         trace("CHECK_LOCAL ", elapsed_time() - t_start_);
         return 1;
     }
 
     CheckOutcome outcome() && { return std::move(o_); }
+    const std::vector<std::string>& lacking() const { return lacking_; }
 
 private:
     // What is given: a loaded flight and a check interval above 0.
@@ -378,7 +386,11 @@ private:
         }
         if (!exempt && n > 1 && n < ntot_) {
             dhg_min_ = std::min(dhg_min_, dhg);
-            dt_flat_ += (ppsec_(0, n + 1) - ppsec_(0, n - 1)) / 2.0f;
+            // Half of each interval forward in time to a neighbour: a step back of the clock adds no
+            // time, and takes none away.
+            const float before = std::max(0.0f, ppsec_(0, n) - ppsec_(0, n - 1));
+            const float after = std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n));
+            dt_flat_ += (before + after) / 2.0f;
         }
     }
 
@@ -389,6 +401,8 @@ private:
         s.n = n;
         t_chk_ = ppsec_(0, n) + loca00.dt_chk;
         s.t_mid = (ppsec_(0, n) + t_chk_) / 2.0f;
+        s.span = std::max(0.0f, std::min(s.t_mid, ppsec_(0, n_circ_)) - t_mid_walk_);
+        t_mid_walk_ = s.t_mid;
         s.n_mid = 0;
         for (int32_t k = n; k <= ntot_ - 1; ++k)
             if (ppsec_(0, k + 1) > s.t_mid) {
@@ -399,7 +413,7 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(x, y, z, false, rguard00.qnav, k_typ)) {
+            if (!check_as_wn(x, y, z, false, rguard00.qnav, k_typ, s.span)) {
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
@@ -439,6 +453,7 @@ private:
     void prepare_steps() {
         t_chk_ = ppsec_(0, n_rel_) - 0.01f * loca00.dt_chk;
         t_wri_ = ppsec_(0, n_rel_);
+        t_mid_walk_ = ppsec_(0, n_rel_);
         w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, ppsec_, n);
@@ -448,13 +463,71 @@ private:
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
     }
 
+    // After a step back of the logger's clock the walk tests no fix until the clock passes the last
+    // step again (never when it does not). What that leaves untested: the fixes farther than one check
+    // interval of flight time from every step, and that flight time. Flight time runs on with the
+    // clock and stands still across a step back; a stretch between two steps (or after the last one)
+    // without a step back in it leaves nothing untested.
+    void tell_unchecked() {
+        if (n_circ_ <= n_rel_ || steps_.empty()) return;
+        const float dt = loca00.dt_chk;
+        std::vector<float> flown(std::size_t(n_circ_ - n_rel_) + 1);
+        const auto at = [&](int32_t n) -> float& { return flown[std::size_t(n - n_rel_)]; };
+        at(n_rel_) = 0.0f;
+        for (int32_t n = n_rel_ + 1; n <= n_circ_; ++n)
+            at(n) = at(n - 1) + std::max(0.0f, ppsec_(0, n) - ppsec_(0, n - 1));
+        int32_t fixes = 0, backs = 0, first_back = 0;
+        float time = 0.0f;
+        for (std::size_t k = 0; k < steps_.size(); ++k) {
+            const int32_t a = steps_[k].n;
+            const bool last = k + 1 == steps_.size();
+            const int32_t b = last ? n_circ_ : steps_[k + 1].n;
+            int32_t back = 0;
+            for (int32_t n = a + 1; n <= b && back == 0; ++n)
+                if (ppsec_(0, n) < ppsec_(0, n - 1)) back = n;
+            if (back == 0) continue;
+            int32_t here = 0;
+            for (int32_t n = a + 1; n <= (last ? b : b - 1); ++n)
+                if (at(n) - at(a) > dt && (last || at(b) - at(n) > dt)) ++here;
+            if (here == 0) continue;
+            fixes += here;
+            time += std::max(0.0f, at(b) - at(a) - (last ? dt : 2.0f * dt));
+            if (backs++ == 0) first_back = back;
+        }
+        if (fixes == 0) return;
+        const float by = ppsec_(0, first_back - 1) - ppsec_(0, first_back);
+        // The time of the day as the logger wrote it.
+        const int32_t day_s = std::clamp(trunc_int(std::fmod(ppsec_(0, first_back), 86400.0f)), 0, 86399);
+        char when[16];
+        std::snprintf(when, sizeof when, "%02d:%02d:%02d", int(day_s / 3600), int(day_s / 60 % 60), int(day_s % 60));
+        std::string flight;
+        to_hms(time, flight, 12);
+        flight = left_adjust(flight);
+        const std::string s = std::to_string(nint(by)) + " s", n = std::to_string(fixes);
+        std::string text;
+        if (backs == 1)
+            text = fr_ ? "L'heure recule de " + s + " à " + when + " : " + n + " point(s) après ce recul (" + flight +
+                             " de vol) n'ont pas pu être contrôlés"
+                       : "The time runs back " + s + " at " + when + ": " + n + " fix(es) after it (" + flight +
+                             " of flight) could not be checked";
+        else
+            text = fr_ ? "L'heure recule " + std::to_string(backs) + " fois, la première de " + s + " à " + when +
+                             " : " + n + " point(s) après ces reculs (" + flight +
+                             " de vol) n'ont pas pu être contrôlés"
+                       : "The time runs back " + std::to_string(backs) + " times, the first by " + s + " at " + when +
+                             ": " + n + " fix(es) after these steps back (" + flight + " of flight) could not be checked";
+        lacking_.push_back(text);
+        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
+    }
+
     // The field evaluations of steps b0 .. b1 - 1, in parallel when threads are allowed: each depends
     // only on its own step.
     void evaluate_steps(int32_t b0, int32_t b1) {
         bool fault = false;
         std::string fault_what;
         std::mutex fault_mutex;
-        parallel_for(nthreads_, b1 - b0, 4, [&](int64_t m, int32_t worker) {
+        const AfterPass after = size_t(b1) < steps_.size() ? AfterPass::next_pass_soon : AfterPass::sleep;
+        parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
                 apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], zp_, steps_[size_t(k)].res);
@@ -474,7 +547,6 @@ private:
     // report progress between blocks; batch runs take the steps in one block.
     void run_steps() {
         n_chk_0_ = n_mid_0_ = n_rel_;
-        t_mid_0_ = ppsec_(0, n_rel_);
         n_dt_last_ = n_rel_ - 1;
         const int32_t nsteps = int32_t(steps_.size());
         const int32_t block = qbatch_ ? std::max(nsteps, 1) : std::max(ncomp_, 1);
@@ -505,14 +577,12 @@ private:
 
     // The step's result on the fixes from the last step's middle to its own: out of range, the time,
     // the missing height and its largest value; within range, the margin over the chosen field. The
-    // time counted ends at the circuit entry: the last step's half-interval beyond it is no flight
-    // time, and counting it would give more time out of range than the flight lasted.
+    // time counted is the time the step stands for.
     void mark_step_fixes(const Step& s, bool qloc) {
         const AptResult& r = s.res;
         if (!qloc) {
-            const float span = std::max(0.0f, std::min(s.t_mid, ppsec_(0, n_circ_)) - t_mid_0_);
-            loca00.dt_noloc += span;
-            dh_integral_ += r.dhmismin * span;
+            loca00.dt_noloc += s.span;
+            dh_integral_ += r.dhmismin * s.span;
             dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
             for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
                 w_.trk_col(j) = 2;
@@ -596,7 +666,6 @@ private:
         n_chk_0_ = n;
         n_dt_last_ = n;
         n_mid_0_ = s.n_mid;
-        t_mid_0_ = s.t_mid;
         qloc_old_ = qloc;
     }
 
@@ -723,17 +792,18 @@ private:
     int32_t ncomp_ = 1, n_tim_ = 0;
     // The walk along the fixes.
     float t_chk_ = 0.0f, t_wri_ = 0.0f;
+    float t_mid_walk_ = 0.0f;  // the middle after the last step prepared
     float xc00_ = -1e6f, yc00_ = -1e6f;
     int32_t ns00_ = 0;
     std::vector<Step> steps_;
     // Applying the steps in order.
     int32_t n_dg_ = 0, n_deg_ = 0, n_chk_0_ = 0, n_mid_0_ = 0, n_dt_last_ = 0;
-    float t_mid_0_ = 0.0f;
     bool qloc_old_ = false;
     std::vector<bool> qapt_hit_ = std::vector<bool>(15000, false);
     // Totals.
     float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
     CheckOutcome o_;
+    std::vector<std::string> lacking_;
 };
 
 }  // namespace
@@ -745,7 +815,10 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, f
     try {
         CheckRun run(nrcmp, in, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
         r.result = run.run();
-        if (r.result == 1) r.outcome = std::move(run).outcome();
+        if (r.result == 1) {
+            r.lacking = run.lacking();
+            r.outcome = std::move(run).outcome();
+        }
         if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
         return r;
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "check/check_reports.hpp"
 #include "shared/airspace_records.hpp"
@@ -30,6 +31,9 @@ struct CheckResult {
     int32_t result = 0;    // 1 done; 0 failed (no flight, flight too short, allocation failure, internal
                            // fault), with a message
     CheckOutcome outcome;  // its totals and what it used (result 1)
+    // What the answer lacks, the flight being checked all the same (result 1), on one line each: the
+    // fixes after a step back of the logger's clock that could not be checked.
+    std::vector<std::string> lacking;
 };
 
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is

@@ -1,7 +1,6 @@
 #include "foundation/threads.hpp"
 
 #include <fcntl.h>
-#include <omp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -10,17 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "shared/constants.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -34,16 +29,9 @@ inline void cpu_relax() {
 #endif
 }
 
-// Whether the environment names an OpenMP setting.
-bool openmp_variable_set() {
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "OMP_", 4) == 0 || std::strncmp(*e, "GOMP_", 5) == 0) return true;
-    return false;
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
-
-// The team chosen from the environment the process started with.
-std::atomic<int> g_team{int(openmp_variable_set() ? ThreadTeam::openmp : ThreadTeam::own)};
-std::atomic<bool> g_idle_cores{true};
 
 // The tasks of the whole machine that are running or ready to run at this instant (the fourth field
 // of /proc/loadavg, "running/total"); -1 when it cannot be read.
@@ -81,27 +69,50 @@ struct Pass {
     int64_t grain;
     std::atomic<int64_t> next{0};
     std::atomic<bool> failed{false};
+    std::atomic<int32_t> came{0};       // workers that joined it
+    std::atomic<int32_t> took_part{0};  // workers that ran an index of it
     std::mutex error_mutex;
     std::exception_ptr error;
 
     Pass(PassBody b, int64_t count, int64_t g) : body(b), n(count), grain(g) {}
 
-    // Takes indices until none is left (or a body threw) and runs them.
-    void share(int32_t worker) {
-        PassFlag flag;
+    // Runs the grains k0 = first, first + stride, ... as worker w; false when a body threw.
+    bool run_grain(int64_t k0, int32_t w) {
         try {
-            for (;;) {
-                if (failed.load(std::memory_order_relaxed)) return;
-                const int64_t k0 = next.fetch_add(grain, std::memory_order_relaxed);
-                if (k0 >= n) return;
-                const int64_t k1 = std::min(n, k0 + grain);
-                for (int64_t k = k0; k < k1; ++k) body(k, worker);
-            }
+            const int64_t k1 = std::min(n, k0 + grain);
+            for (int64_t k = k0; k < k1; ++k) body(k, w);
+            return true;
         } catch (...) {
             std::lock_guard<std::mutex> lock(error_mutex);
             if (!error) error = std::current_exception();
             failed.store(true, std::memory_order_relaxed);
+            return false;
         }
+    }
+
+    // Takes grains until none is left (or a body threw) and runs them; whether it ran any index.
+    bool share(int32_t worker) {
+        PassFlag flag;
+        bool ran = false;
+        while (!failed.load(std::memory_order_relaxed)) {
+            const int64_t k0 = next.fetch_add(grain, std::memory_order_relaxed);
+            if (k0 >= n) break;
+            ran = true;
+            if (!run_grain(k0, worker)) break;
+        }
+        return ran;
+    }
+
+    // Runs the fixed share `s` of `shares`: grains s, s + shares, ...; whether it ran any index.
+    bool fixed_share(int32_t s, int32_t shares) {
+        PassFlag flag;
+        bool ran = false;
+        for (int64_t k0 = int64_t(s) * grain; k0 < n && !failed.load(std::memory_order_relaxed);
+             k0 += int64_t(shares) * grain) {
+            ran = true;
+            if (!run_grain(k0, s)) break;
+        }
+        return ran;
     }
 };
 
@@ -134,22 +145,34 @@ T wait_for_change(const std::atomic<T>& a, T old) {
 // is asked to help with; the caller of a pass is worker 0. A worker joins a pass only while the pass is
 // open: once the caller has run out of indices it closes the pass and waits only for the workers that
 // joined (they finish the indices they took). A worker that wakes late, on a machine busy with other
-// programs, finds the pass closed and holds nobody up.
+// programs, finds the pass closed and holds nobody up. With fixed shares the pass stays open until
+// every worker asked has come.
 class Team {
 public:
     // Runs the pass on the caller and up to threads - 1 workers; false when no worker can take part (the
     // team is busy with a pass of another thread, or no core is idle): the caller then runs the pass
-    // alone.
-    bool run(Pass& pass, int32_t threads) {
+    // alone. `ran` is set when the caller ran an index.
+    bool run(Pass& pass, int32_t threads, AfterPass after, bool& ran) {
         std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
         if (!lock.owns_lock()) return false;
-        const int32_t helpers = grow(for_free_cores(threads) - 1);
-        if (helpers == 0) return false;
+        const PassSharing how = sharing();
+        const bool fixed = how == PassSharing::fixed_shares;
+        const int32_t helpers = grow((how == PassSharing::idle_cores ? for_free_cores(threads) : threads) - 1);
+        if (helpers == 0 && !fixed) return false;
         ++number_;
         pass_ = &pass;
+        fixed_shares_ = fixed ? threads : 0;
+        spin_after_.store(after == AfterPass::next_pass_soon, std::memory_order_relaxed);
         gate_.store(uint64_t(number_) << 32, std::memory_order_release);
         wake(helpers);
-        pass.share(0);
+        if (fixed) {
+            // The caller's share, then those of the workers that could not be started.
+            ran = pass.fixed_share(0, threads);
+            for (int32_t s = helpers + 1; s < threads; ++s) ran = pass.fixed_share(s, threads) || ran;
+            for (int32_t c = pass.came.load(std::memory_order_acquire); c < helpers;) c = wait_for_change(pass.came, c);
+        } else {
+            ran = pass.share(0);
+        }
         for (uint64_t g = gate_.fetch_or(closed, std::memory_order_acq_rel) | closed; (g & joined_mask) != 0;)
             g = wait_for_change(gate_, g);
         return true;
@@ -167,11 +190,10 @@ public:
         wake(helpers);
     }
 
-private:
-    static int64_t now_us() {
-        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-    }
+    PassSharing sharing() const { return PassSharing(sharing_.load(std::memory_order_relaxed)); }
+    void set_sharing(PassSharing s) { sharing_.store(int(s), std::memory_order_relaxed); }
 
+private:
     struct alignas(64) Slot {
         std::atomic<uint32_t> pass{0};
         std::atomic<bool> sleeping{false};  // asleep and not yet woken
@@ -192,7 +214,8 @@ private:
         }
     }
 
-    // Starts workers up to `wanted` (as many as can be had); returns how many there are.
+    // Starts workers up to `wanted` (as many as can be had: the system may refuse new threads); returns
+    // how many there are.
     int32_t grow(int32_t wanted) {
         wanted = std::min(wanted, mxthrds - 1);
         while (started_ < wanted) {
@@ -204,7 +227,7 @@ private:
             }
             started_ = w;
         }
-        return std::min(wanted, started_);
+        return std::max(0, std::min(wanted, started_));
     }
 
     // At most `threads`, and no more than the caller and one thread for each core that other programs
@@ -213,7 +236,6 @@ private:
     // that a task that runs for an instant (a kernel thread) does not count, while a program that
     // keeps its cores busy is seen at every count.
     int32_t for_free_cores(int32_t threads) {
-        if (!g_idle_cores.load(std::memory_order_relaxed)) return threads;
         const int32_t running = runnable_now();
         if (running < 0) return threads;
         const int32_t awake = started_ - asleep_.load(std::memory_order_relaxed);
@@ -255,18 +277,16 @@ private:
         }
     }
 
-    // Worker w waits for a pass other than `seen`: spins, then sleeps. It counts as asleep from the
-    // moment it sleeps until it is woken (by the caller of a pass, or by itself when it finds a new
-    // pass without having been woken), not until it runs again: a worker woken but not yet running
-    // is no other program's task.
+    // Worker w waits for a pass other than `seen`. It spins while a pass is expected soon (the last
+    // pass said another follows, or the workers were readied for one) and every task that wants a core
+    // has one; else it sleeps at once. It counts as asleep from the moment it sleeps until it is woken
+    // (by the caller of a pass, or by itself when it finds a new pass without having been woken), not
+    // until it runs again: a worker woken but not yet running is no other program's task.
     uint32_t await_pass(int32_t w, uint32_t seen) {
         Slot& slot = slots_[w];
         uint32_t v = seen;
-        if (spin_for_change(slot.pass, seen, v)) return v;
-        // Then on for the rest of the idle spin, or until the time the workers were readied for,
-        // a short spin at a time, while every task that wants a core has one.
-        const int64_t until = std::max(now_us() + idle_spin_microseconds - pass_spin_microseconds,
-                                       ready_until_.load(std::memory_order_relaxed));
+        int64_t until = ready_until_.load(std::memory_order_relaxed);
+        if (spin_after_.load(std::memory_order_relaxed)) until = std::max(until, now_us() + idle_spin_microseconds);
         while (now_us() < until && !cores_wanted())
             if (spin_for_change(slot.pass, seen, v)) return v;
         asleep_.fetch_add(1, std::memory_order_relaxed);
@@ -286,7 +306,14 @@ private:
         for (;;) {
             seen = await_pass(w, seen);
             if (!join(seen)) continue;
-            pass_->share(w);
+            Pass& pass = *pass_;
+            const int32_t shares = fixed_shares_;
+            if (shares > 0) {
+                pass.came.fetch_add(1, std::memory_order_acq_rel);
+                pass.came.notify_one();
+            }
+            if (shares > 0 ? pass.fixed_share(w, shares) : pass.share(w))
+                pass.took_part.fetch_add(1, std::memory_order_relaxed);
             const uint64_t g = gate_.fetch_sub(1, std::memory_order_acq_rel) - 1;
             if ((g & closed) != 0 && (g & joined_mask) == 0) gate_.notify_all();
         }
@@ -296,13 +323,17 @@ private:
     Slot slots_[mxthrds];
     int32_t started_ = 0;
     uint32_t number_ = 0;
+    // The pass under way and its fixed shares (0: dealt on demand); written before the gate opens.
     Pass* pass_ = nullptr;
+    int32_t fixed_shares_ = 0;
     std::atomic<uint64_t> gate_{0};
     std::atomic<int32_t> asleep_{0};  // workers sleeping and not yet woken
     std::atomic<int64_t> ready_until_{0};  // microseconds of the clock: workers readied until then
+    std::atomic<bool> spin_after_{false};  // the last pass is followed by another soon
     std::atomic<int64_t> wanted_due_{0};  // when cores_wanted counts again
     std::atomic<bool> wanted_{false};
     std::atomic<bool> over_before_{false};  // the count before the last found more tasks than cores
+    std::atomic<int> sharing_{int(PassSharing::idle_cores)};
     // The last counts of other programs' tasks (under busy_).
     struct Count {
         int64_t at_us = -1000000000;
@@ -313,7 +344,7 @@ private:
     int next_count_ = 0;
 };
 
-// The team lives as long as the process: its workers sleep at the exit like the OpenMP runtime's.
+// The team lives as long as the process: its workers sleep at the exit.
 Team& own_team() {
     static Team* team = new Team;
     return *team;
@@ -328,41 +359,30 @@ int32_t usable_cores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-ThreadTeam thread_team() { return ThreadTeam(g_team.load(std::memory_order_acquire)); }
+PassSharing pass_sharing() { return own_team().sharing(); }
 
-void set_thread_team(ThreadTeam team) { g_team.store(int(team), std::memory_order_release); }
+void set_pass_sharing(PassSharing sharing) { own_team().set_sharing(sharing); }
 
-void keep_to_idle_cores(bool on) { g_idle_cores.store(on, std::memory_order_relaxed); }
-
-int32_t thread_count(int32_t wanted) {
-    int32_t limit = std::min(usable_cores(), mxthrds);
-    if (thread_team() == ThreadTeam::openmp) limit = std::min(limit, std::max(1, omp_get_max_threads()));
-    return std::clamp(wanted, 1, limit);
-}
+int32_t thread_count(int32_t wanted) { return std::clamp(wanted, 1, std::min(usable_cores(), mxthrds)); }
 
 bool in_parallel_pass() { return t_in_pass; }
 
 void ready_threads(int32_t threads, int32_t within_us) {
-    if (threads <= 1 || t_in_pass || thread_team() != ThreadTeam::own) return;
+    if (threads <= 1 || t_in_pass) return;
     own_team().ready(threads, within_us);
 }
 
-void parallel_for(int32_t threads, int64_t n, int64_t grain, PassBody body) {
-    if (n <= 0) return;
+PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, PassBody body) {
+    if (n <= 0) return PassRun{};
     grain = std::max<int64_t>(1, grain);
     const int64_t chunks = (n + grain - 1) / grain;
-    threads = int32_t(std::min<int64_t>(std::max(1, threads), chunks));
-    if (threads <= 1 || t_in_pass) {
-        for (int64_t k = 0; k < n; ++k) body(k, 0);
-        return;
-    }
+    threads = int32_t(std::min<int64_t>(std::clamp(threads, 1, mxthrds), chunks));
     Pass pass(body, n, grain);
-    if (thread_team() == ThreadTeam::openmp) {
-#pragma omp parallel num_threads(threads)
-        pass.share(int32_t(omp_get_thread_num()));
-    } else if (!own_team().run(pass, threads)) {
+    bool ran = false;
+    if (threads <= 1 || t_in_pass || !own_team().run(pass, threads, after, ran)) {
         for (int64_t k = 0; k < n; ++k) body(k, 0);
-        return;
+        return PassRun{1};
     }
     if (pass.error) std::rethrow_exception(pass.error);
+    return PassRun{pass.took_part.load(std::memory_order_relaxed) + (ran ? 1 : 0)};
 }

@@ -41,6 +41,7 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0
         run.passes.push_back(ReachPass{kind, g, count, s.seconds, s.queries});
         if (kind[0] == 's') run.candidate_seconds = s.candidate_seconds;
         run.threads = std::max(run.threads, s.threads);
+        run.took_part = std::max(run.took_part, s.took_part);
     };
     if (fine_only || gmax >= gmin) {
         for (;;) {

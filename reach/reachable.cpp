@@ -163,7 +163,8 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
     };
     const int32_t nth = eng.nthreads;
     std::vector<Range> ranges(std::size_t(nth), Range{n1, 1, n2, 1});
-    parallel_for(nth, n2, 8, [&](int64_t row, int32_t w) {
+    // The direct-glide pass follows at once: the workers spin for it.
+    const PassRun run = parallel_for(nth, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         Range& rg = ranges[std::size_t(w)];
         const int32_t j = int32_t(row) + 1;
         // Every cell starts out of range, without arrival and without link.
@@ -191,6 +192,7 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
             }
         }
     });
+    eng.last.took_part = std::max(eng.last.took_part, run.threads);
     int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
     for (const Range& rg : ranges) {
         imin = std::min(imin, rg.imin);
@@ -331,7 +333,8 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
         int64_t queries = 0;
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
-    parallel_for(nth, nrows, 1, [&](int64_t r, int32_t w) {
+    // Serial work follows (the neighbour passes, the refinement, which readies the workers again).
+    const PassRun run = parallel_for(nth, nrows, 1, AfterPass::sleep, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
         const int32_t j = jmin + int32_t(r) * ngri;
         for (int32_t i = imin; i <= imax; i += ngri) {
@@ -356,6 +359,7 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
     eng.nreached = nex;
     eng.last.queries += q;
     eng.last.threads = nth;
+    eng.last.took_part = std::max(eng.last.took_part, run.threads);
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 

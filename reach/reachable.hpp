@@ -130,6 +130,7 @@ struct ReachCallStats {
     double seconds = 0.0;        // wall time of the call
     int64_t queries = 0;         // terrain height queries made by its glides
     int32_t threads = 1;         // threads of the direct-glide pass
+    int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
     double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass

@@ -13,6 +13,7 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
+#include "foundation/timers.hpp"
 #include "records/read_ftr.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
@@ -128,6 +129,16 @@ struct IgcRead {
     int32_t steps_back = 0;
     int32_t back_line = 0;
     float back_s = 0.0f, back_time = 0.0f;
+    // The date of the header's HFDTE line (a Julian day, 0 when none), and the lines after the first
+    // fix that begin a new recording (an A record, an HFDTE line) with the date they give (0: none).
+    int32_t header_date = 0;
+    struct NewRecording {
+        int32_t line = 0;
+        int32_t date = 0;
+    };
+    std::vector<NewRecording> new_recordings;
+    // The warning about recordings joined in the file ("": none).
+    std::string joined;
 };
 
 constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this column
@@ -503,6 +514,90 @@ std::string clock_text(float t) {
     return b;
 }
 
+// A duration of any length as "H:MM:SS".
+std::string duration_text(float t) {
+    const int32_t s = std::max(0, nint(t));
+    char b[32];
+    std::snprintf(b, sizeof b, "%d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    return b;
+}
+
+// The date of an HFDTE line ("HFDTE150626", "HFDTEDATE:150626,01") as a Julian day; 0 when it gives
+// none.
+int32_t hfdte_date(std::string_view line) {
+    std::string key, val;
+    extract_key_val(line, key, val);
+    const std::string_view d = key == "HFDTEDATE" ? std::string_view(val).substr(0, 6) : cols(line, 6, 11);
+    if (d.size() != 6 || !std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+    const auto two = [&](std::size_t i) { return int32_t(d[i] - '0') * 10 + int32_t(d[i + 1] - '0'); };
+    const int32_t day = two(0), month = two(2), yy = two(4);
+    if (day < 1 || day > 31 || month < 1 || month > 12) return 0;
+    return jd(yy < 80 ? 2000 + yy : 1900 + yy, month, day);
+}
+
+// More time than this between two fixes kept is no flight's: the file joins two recordings.
+constexpr float kJoinedGap = 3.0f * 3600.0f;
+
+// What the pilot is told about recordings joined in the file, from the fixes kept (1..nrec, their
+// lines in f.lines) and the lines that begin a new recording; "" when the file holds one recording.
+// A recording begins at the first fix kept after such a line, or at a fix kept more than kJoinedGap
+// after every fix before it.
+std::string joined_text(const IgcRead& st, FixStore& f, int32_t nrec, bool fr) {
+    struct Start {
+        int32_t fix = 0;   // the recording's first fix kept
+        int32_t line = 0;  // the line it begins at
+        float gap = 0.0f;  // the time since the fix before
+    };
+    std::vector<Start> starts;
+    const auto line_of = [&](int32_t i) { return f.lines[std::size_t(i - 1)]; };
+    // The times of a recording whose date is known, from the start of the header's day: its fixes'
+    // times plus `shift` (the header's recording: none). A recording that crosses midnight keeps the
+    // day the reader gave its later fixes.
+    bool dated = st.header_date != 0;
+    float shift = 0.0f;
+    for (std::size_t k = 0; k < st.new_recordings.size();) {
+        // The first fix kept after the line; the lines up to it begin one recording.
+        const int32_t line = st.new_recordings[k].line;
+        int32_t date = 0;
+        const auto first = std::upper_bound(f.lines.begin(), f.lines.begin() + nrec, line);
+        const int32_t fix = int32_t(first - f.lines.begin()) + 1;
+        for (; k < st.new_recordings.size() && (fix > nrec || st.new_recordings[k].line < line_of(fix)); ++k)
+            if (st.new_recordings[k].date != 0) date = st.new_recordings[k].date;
+        if (fix > nrec) break;
+        // The new recording's first fix lies on its date.
+        const float next_shift = float(date - st.header_date) * kDay - std::floor(f.time(fix) / kDay) * kDay;
+        if (fix >= 2) {
+            // The time since the fix before, by the dates when both are known, else within a day.
+            float gap = dated && date != 0 ? f.time(fix) + next_shift - (f.time(fix - 1) + shift) : -1.0f;
+            if (gap < 0.0f) {
+                gap = std::fmod(f.time(fix), kDay) - std::fmod(f.time(fix - 1), kDay);
+                if (gap < 0.0f) gap += kDay;
+            }
+            starts.push_back({fix, line, gap});
+        }
+        dated = dated && date != 0;
+        shift = next_shift;
+    }
+    // A gap counts from the latest time before it: the clock that passes again where it was before a
+    // step back begins no recording.
+    float latest = nrec > 0 ? f.time(1) : 0.0f;
+    for (int32_t i = 2; i <= nrec; ++i) {
+        const float gap = f.time(i) - latest;
+        latest = std::max(latest, f.time(i));
+        if (gap > kJoinedGap && std::none_of(starts.begin(), starts.end(), [&](const Start& s) { return s.fix == i; }))
+            starts.push_back({i, line_of(i), gap});
+    }
+    if (starts.empty()) return {};
+    const Start& second = *std::min_element(
+        starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.fix < b.fix; });
+    const std::string n = std::to_string(starts.size() + 1), line = std::to_string(second.line);
+    const std::string gap = duration_text(second.gap);
+    return fr ? "Le fichier joint " + n + " enregistrements : le deuxième commence à la ligne " + line + ", " + gap +
+                    " après le point d'avant ; ils sont contrôlés comme un seul vol"
+              : "The file joins " + n + " recordings: the second begins at line " + line + ", " + gap +
+                    " after the fix before; they are checked as one flight";
+}
+
 // What the pilot is told about the flight's time line and the fixes left out, on one line (empty:
 // nothing to tell).
 std::string time_line_text(const IgcRead& st, bool fr) {
@@ -535,8 +630,6 @@ std::string time_line_text(const IgcRead& st, bool fr) {
              "their time fitting neither the fix before nor the fix after");
     return text;
 }
-
-std::string g_time_line_warning;  // of the last read
 
 void c_record(IgcRead& st, std::string_view line) {
     ++st.ncrec;
@@ -617,6 +710,7 @@ void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1,
     } else if (starts_with(line, "HFDTE")) {
         set_text(rdigc000.fldate, cols(line, 6, 13), 8);
     }
+    if (starts_with(line, "HFDTE")) st.header_date = hfdte_date(line);
 }
 
 // A real of an embedded plan line into v: a value that is not finite (or beyond `limit`) is skipped
@@ -706,8 +800,8 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
 
 }  // namespace
 
-void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
-              int32_t& nrec, int32_t& nhdr) {
+IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp,
+                       OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr) {
     // The file is sized and refused (not a regular file, too large) before anything is allocated.
     LineStream lines;
     const std::string name = trimmed(infile);
@@ -719,7 +813,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     const std::string open_why = lines.why();
 
     // Reset: nothing of an earlier flight stays.
-    g_time_line_warning.clear();
+    IgcReadResult result;
     clear_flight_identity();
     nrec = 0;
     nhdr = 0;
@@ -749,6 +843,9 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                 b_record(st, line, qgpsa, fixes, nrec);
             } else if (!st.past_b) {
                 header_line(st, line, hdr, nhdr, key, val);
+            } else if (c == 'A' || starts_with(line, "HFDTE")) {
+                // Another recording joined after the fixes of the first.
+                st.new_recordings.push_back({st.line_no, c == 'A' ? 0 : hfdte_date(line)});
             } else if (starts_with(line, "LCONFPL")) {
                 split(line, key, val);
                 if (key == "LCONFPL[Version]") {
@@ -776,6 +873,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
             }
         }
         keep_reachable_fixes(st, fixes, nrec);
+        st.joined = joined_text(st, fixes, nrec, fr);
         st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
         if (!fixes.hand_over(nrec)) no_memory = true;
     } catch (const std::bad_alloc&) { no_memory = true; }
@@ -811,9 +909,9 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                                                "(see the log file)"));
     }
     if (nrec > 0 && !no_memory) {
-        const std::string text = time_line_text(st, fr);
-        if (!text.empty()) {
-            g_time_line_warning = text;
+        for (const std::string& text : {time_line_text(st, fr), st.joined}) {
+            if (text.empty()) continue;
+            result.warnings.push_back(text);
             error_message_rgd(s_warning, st.fc.file + "/" + slash_safe(text));
         }
     }
@@ -825,7 +923,7 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
     if (st.plan_refused) {
         nrec = 0;
         rd_fpl_0.nb_wp = 0;
-        return;
+        return result;
     }
     rd_fpl_0_t& f0 = rd_fpl_0;
     if (f0.nb_wp == 0 && rdigc001.nb_igcwp > 0) f0.nb_wp = rdigc001.nb_igcwp - 1;
@@ -836,9 +934,14 @@ void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, Offs
                      std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
                      rd_fpl_2.tpnam(n));
     console_free("");
+    return result;
 }
 
-const std::string& igc_time_line_warning() { return g_time_line_warning; }
+std::string IgcReadResult::on_one_line() const {
+    std::string line;
+    for (const std::string& w : warnings) line += (line.empty() ? "" : cmndta001.qfr ? " ; " : "; ") + w;
+    return line;
+}
 
 std::string header_glider_type(const OffsetArray<std::string, 1, maxhdr>& hdr, int32_t nhdr) {
     for (int32_t k = 1; k <= std::min(nhdr, maxhdr); ++k) {

@@ -5,9 +5,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+
+// What read_igc tells beside what it stores: its warnings about the flight's time line and the fixes
+// it left out, and about recordings joined in one file; each on one line, without the file's name, in
+// the order told (empty when there was nothing to tell). What the summary and a batch report's trailer
+// repeat.
+struct IgcReadResult {
+    std::vector<std::string> warnings;
+    // The warnings on one line, as the head of the summary file gives them ("" when none).
+    std::string on_one_line() const;
+};
 
 // Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds from the start of the flight's
 // UTC day (the header's date; a fix lies on the next day, 86400 s later, only when the step from the
@@ -39,16 +50,16 @@
 // fits neither the fix before nor the one after when those two agree (the second up to an hour after
 // the first). A record repeating the one before it is skipped; a fix at the time of the kept fix
 // before it, after the reach test, too. Any other step back in time between kept fixes is kept as
-// it is. All are told in one warning (igc_time_line_warning), with the line and the time as written
-// of the first of each kind. A file that cannot be read (missing, not a regular file, over 512 MB) or
-// that gives no fix at all is reported as an error naming the file. Header lines and names lose
-// control characters.
-void read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp, OffsetArray<std::string, 1, maxhdr>& hdr,
-              int32_t& nrec, int32_t& nhdr);
-
-// The warning of the last read_igc about its time line and the fixes it left out, on one line
-// (empty when there was nothing to tell): what the summary and a batch report's trailer repeat.
-const std::string& igc_time_line_warning();
+// it is. All are told in one warning, with the line and the time as written of the first of each
+// kind. A file that joins several recordings (an A record or an HFDTE line after the first fix, or a
+// fix kept more than three hours after every fix before it) is read as one flight and told in a
+// warning of its own: the count of recordings, the line where the second begins and the time since
+// the fix before (from the two HFDTE dates when both are given, else within a day). A file that
+// cannot be read (missing, not a regular file, over 512 MB) or that gives no fix at all is reported
+// as an error naming the file. Header lines and names lose control characters.
+// The warnings go to the log and the screen as they are told, and come back in the result.
+IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp,
+                       OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr);
 
 // The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
 // "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a

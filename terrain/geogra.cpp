@@ -363,14 +363,16 @@ struct Progress {
     }
 };
 
-// Runs work(k) for k = 0 .. n - 1 on nth threads, in about 20 slices with progress between.
+// Runs work(k) for k = 0 .. n - 1 on nth threads, in about 20 slices with progress between (the
+// workers spin for the next slice).
 template <class Work>
 void parallel_slices(int32_t nth, int64_t n, Progress& prog, Work work) {
     const int64_t slice = std::max<int64_t>(1, (n + 19) / 20);
     prog.report(0, n);
     for (int64_t k0 = 0; k0 < n; k0 += slice) {
         const int64_t k1 = std::min(n, k0 + slice);
-        parallel_for(nth, k1 - k0, 1, [&](int64_t k, int32_t) { work(k0 + k); });
+        parallel_for(nth, k1 - k0, 1, k1 < n ? AfterPass::next_pass_soon : AfterPass::sleep,
+                     [&](int64_t k, int32_t) { work(k0 + k); });
         prog.report(k1, n);
     }
 }

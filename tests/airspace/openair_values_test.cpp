@@ -9,6 +9,7 @@
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_text.hpp"
+#include "airspace/topogr_as.hpp"
 #include "foundation/utm.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -144,6 +145,58 @@ TEST_F(OpenAirValues, OneBoxForTheFileOneLinePerValue) {
                              "line 21 : minutes or seconds of 60 or more"})
         EXPECT_EQ(rg_test::count_of(log, told), 1) << told << "\n" << log;
     EXPECT_EQ(cmndta001.nbwarn, 4);
+}
+
+// A zone given no floor or no ceiling line before its outline, or no outline at all: told once each at
+// its "AC" line, with what is done about it. Without a floor the zone is never entered; without a
+// ceiling it has none; without an outline it is dropped.
+TEST_F(OpenAirValues, ZonesWithoutALimitOrAnOutlineAreToldAtTheirClassLine) {
+    const std::string no_floor = "line 1 : zone \"Z\": no floor (AL) before its outline: the zone is never entered";
+    const std::string no_ceiling = "line 1 : zone \"Z\": no ceiling (AH) before its outline: the zone has no ceiling";
+    const std::string no_outline = "line 1 : zone \"Z\": no outline (DP, DA, DB, DC or DY): ignored";
+    const std::string other = "AC D\nAN Y\nAL SFC\nAH FL100\n" + kSquare;
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t zones;                  // kept
+        bool entered_low, entered_high;  // a fix inside the outline at 1000 m, at 15000 m
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"both limits", "AC D\nAN Z\nAL SFC\nAH FL100\n" + kSquare, 1, true, false, {}},
+        {"no floor", "AC D\nAN Z\nAH FL100\n" + kSquare, 1, false, false, {no_floor}},
+        {"no ceiling", "AC D\nAN Z\nAL SFC\n" + kSquare, 1, true, true, {no_ceiling}},
+        {"neither", "AC D\nAN Z\n" + kSquare, 1, false, false, {no_floor, no_ceiling}},
+        {"a floor after the outline is no floor", "AC D\nAN Z\nAH FL100\n" + kSquare + "AL SFC\n", 1, false, false,
+         {no_floor}},
+        {"no outline, then a zone", "AC D\nAN Z\nAL SFC\nAH FL100\n" + other, 1, true, false, {no_outline}},
+        {"no outline, the file's last zone", "AC D\nAN Z\nAL SFC\nAH FL100\n", 0, false, false, {no_outline}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = quiet.log_text();
+        const int32_t warnings = cmndta001.nbwarn;
+        EXPECT_EQ(read(c.text), c.zones > 0 ? 1 : 0);
+        EXPECT_EQ(as0001.nb_zon, c.zones);
+        EXPECT_FALSE(d.info.read.failed);
+        const std::string log = quiet.log_text().substr(before.size());
+        for (const std::string& told : c.told) EXPECT_EQ(rg_test::count_of(log, "air.txt\n" + told + "\n"), 1) << log;
+        EXPECT_EQ(cmndta001.nbwarn - warnings, int32_t(c.told.size())) << log;
+        // What the check finds in the middle of the square, over ground at sea level.
+        as_frame::flat_ground(2300, 2300, 0.0f);
+        int32_t k = 0;
+        EXPECT_EQ(!check_as_wn(100000.0f, 100000.0f, 1000.0f, false, false, k, 20.0f), c.entered_low);
+        EXPECT_EQ(!check_as_wn(100000.0f, 100000.0f, 15000.0f, false, false, k, 20.0f), c.entered_high);
+    }
+    // In French.
+    cmndta001.qfr = true;
+    const std::string before = quiet.log_text();
+    read("AC D\nAN Z\n" + kSquare + "AC D\nAN Y\nAL SFC\nAH FL100\n" + other);
+    const std::string log = quiet.log_text().substr(before.size());
+    for (const char* told : {"ligne 1 : zone \"Z\" : pas de plancher (AL) avant son contour : la zone n'est jamais atteinte",
+                             "ligne 1 : zone \"Z\" : pas de plafond (AH) avant son contour : la zone n'a pas de plafond",
+                             "ligne 7 : zone \"Y\" : pas de contour (DP, DA, DB, DC ou DY) : ignorée"})
+        EXPECT_EQ(rg_test::count_of(log, told), 1) << told << "\n" << log;
 }
 
 // The values in French.

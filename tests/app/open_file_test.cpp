@@ -548,8 +548,10 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     rguard01.trnf_00 = trn().string();
     std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(files_.igc));
     std::vector<std::size_t> b;
-    for (std::size_t k = 0; k < lines.size(); ++k)
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (!lines[k].empty() && lines[k].back() == '\r') lines[k].pop_back();
         if (lines[k].rfind("B", 0) == 0) b.push_back(k);
+    }
     ASSERT_GT(b.size(), 30u);
     std::swap(lines[b[20]], lines[b[21]]);
     std::string text;
@@ -558,9 +560,11 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     FlightDisplay out;
     const LoadResult r = open_file(env_.path("swapped.igc").string(), out, kept_, SettingsWind{});
     ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
-    ASSERT_FALSE(igc_time_line_warning().empty());
-    EXPECT_EQ(r.warnings, std::vector<std::string>{igc_time_line_warning()});
-    EXPECT_EQ(r.check.time_line, igc_time_line_warning());
+    // The record out of its place (the later one, written first) is left out, told with its line.
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("(line " + std::to_string(b[20] + 1) + ")"), std::string::npos) << r.warnings[0];
+    EXPECT_EQ(r.check.time_line, r.warnings[0]);
+    EXPECT_TRUE(r.lacking.empty());
     // A track has none.
     std::vector<double> secs;
     for (int s = 0; s <= 300; ++s) secs.push_back(s);

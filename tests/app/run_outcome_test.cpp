@@ -772,4 +772,40 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
     EXPECT_NE(saved.find("AirspaceFile=" + files.airspace.string()), std::string::npos) << saved;
 }
 
+// An airspace file that cannot be opened (here a folder) is told once per load, although both the map
+// and the check read it; the result line still says airspace was not checked and why.
+TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
+    if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
+    rg_test::TempDir dir;
+    const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
+    const fs::path folder = dir.path() / "zones.txt";
+    fs::create_directories(folder);
+    const fs::path ini = dir.path() / "pilot.ini";
+    std::string text;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files.settings)))
+        if (line.rfind("AirspaceFile=", 0) != 0 && !line.empty()) text += line + "\n";
+    text += "AirspaceFile=" + folder.string() + "\n";
+    rg_test::write_file(ini, text);
+    rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, files.igc);
+    s.settings_file = ini;
+    // Answers for more boxes than one: a second box would be answered, and counted, not end the run.
+    const rg_test::WindowProgramRun r = rg_test::run_window_program(
+        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nclose\n", "button 1\nbutton 1\nbutton 1\n");
+    ASSERT_TRUE(r.result.started) << r.result.error;
+    ASSERT_FALSE(r.result.timed_out);
+    EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
+    int told = 0;
+    for (const std::string& d : r.dialogs) told += d.find("zones.txt") != std::string::npos ? 1 : 0;
+    std::size_t said = 0;
+    for (std::size_t at = r.result.err.find("zones.txt"); at != std::string::npos;
+         at = r.result.err.find("zones.txt", at + 1))
+        ++said;
+    EXPECT_LE(told, 1) << ::testing::PrintToString(r.dialogs);
+    EXPECT_EQ(said, 1U) << r.result.err;
+    const std::size_t line = r.result.out.find("behind_the_ridge.igc : ");
+    ASSERT_NE(line, std::string::npos) << r.result.out;
+    const std::string result_line = r.result.out.substr(line, r.result.out.find('\n', line) - line);
+    EXPECT_NE(result_line.find("-- airspace not checked (zones.txt: "), std::string::npos) << result_line;
+}
+
 }  // namespace

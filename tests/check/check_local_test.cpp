@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "check/check_local.hpp"
 #include "check/store_ppp.hpp"
 #include "check_env.hpp"
 #include "foundation/numtext.hpp"
+#include "reach/scoped_affinity.hpp"
 #include "shared/flight_records.hpp"
 
 namespace {
@@ -23,6 +27,7 @@ struct CheckRun {
     std::string out;
     int32_t ntrj_c = 0, ndeg_c = 0;
     CheckOutcome outcome;  // what the check gave back
+    std::vector<std::string> lacking;
 };
 
 // The check with the glide parameters of the settings in force.
@@ -34,7 +39,23 @@ CheckRun check(int32_t nrcmp = 0) {
     r.out = testing::internal::GetCapturedStdout();
     r.res = c.result;
     r.outcome = std::move(c.outcome);
+    r.lacking = std::move(c.lacking);
     return r;
+}
+
+// A time of the day as "HH:MM:SS".
+std::string clock(float t) {
+    const int s = int(t) % 86400;
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return b;
+}
+
+// The logger's clock steps back `by` seconds at fix n: from there on every fix's time is that much
+// earlier than the fix before it says.
+void step_back(int32_t n, float by) {
+    const float shift = rangeguard_mod.ppsec(0, n) - rangeguard_mod.ppsec(0, n - 1) + by;
+    for (int32_t k = n; k <= loca02.ntot; ++k) rangeguard_mod.ppsec(0, k) -= shift;
 }
 
 float t_of(int32_t n) { return rangeguard_mod.ppsec(0, n); }
@@ -144,6 +165,90 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     EXPECT_GE(ok, 5);
     EXPECT_TRUE(fixes_in_order());
     EXPECT_EQ(loca02.ntot_dg, loca02.ntot + spliced_columns(o.n_deg));
+}
+
+// After a step back of the logger's clock the check tests no fix until the clock passes its last
+// check step again. Over a flight logged every second, with the check interval dt and a step back of
+// s seconds, the next step comes dt + s seconds of flight after the last one: the fixes farther than dt
+// from both, s - dt - 1 of them over s - dt seconds, were not checked, and the answer says so. A step
+// back of a few seconds leaves nothing untested.
+TEST(CheckLocal, FixesAfterAStepBackThatCouldNotBeChecked) {
+    struct Case {
+        float dt_chk, by;
+        int32_t fixes;  // not checked
+        const char* time;
+    } const cases[] = {
+        {20, 0, 0, ""},      {20, 4, 0, ""},       {20, 21, 0, ""},          {20, 22, 1, "0:00:02"},
+        {20, 600, 579, "0:09:40"}, {5, 4, 0, ""}, {5, 7, 1, "0:00:02"}, {5, 600, 594, "0:09:55"},
+        {1, 4, 2, "0:00:03"},
+    };
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dt_chk) + " s steps, " + std::to_string(c.by) + " s back");
+        loca00.dt_chk = c.dt_chk;
+        rg_test::load_flight(rg_test::local_flight(1815.0f));
+        if (c.by > 0) step_back(901, c.by);
+        const CheckRun r = check();
+        ASSERT_EQ(r.res, 1) << r.out;
+        ASSERT_EQ(r.outcome.n_rel, 1);
+        ASSERT_EQ(r.outcome.n_circ, loca02.ntot);
+        if (c.fixes == 0) {
+            EXPECT_TRUE(r.lacking.empty()) << r.lacking.front();
+            continue;
+        }
+        EXPECT_EQ(r.lacking, std::vector<std::string>{"The time runs back " + std::to_string(int(c.by)) + " s at " + clock(t_of(901)) +
+                                                      ": " + std::to_string(c.fixes) + " fix(es) after it (" + c.time +
+                                                      " of flight) could not be checked"});
+    }
+    // A clock that never passes the last step again: every fix after the step back farther than the
+    // check interval from that step, up to the circuit entry.
+    loca00.dt_chk = 20.0f;
+    rg_test::load_flight(rg_test::local_flight(1815.0f));
+    step_back(901, 2000.0f);
+    const CheckRun r = check();
+    ASSERT_EQ(r.res, 1) << r.out;
+    ASSERT_EQ(r.outcome.n_circ, loca02.ntot);
+    // The last step at fix 881 (36880 s), fix 900 19 s after it, then the step back.
+    ASSERT_EQ(r.outcome.step_fixes.back(), 881);
+    // From fix 903 on (21 s of flight after it) to the last fix, one second each.
+    const int32_t fixes = loca02.ntot - 902;
+    EXPECT_EQ(r.lacking, std::vector<std::string>{"The time runs back 2000 s at " + clock(t_of(901)) + ": " +
+                                                  std::to_string(fixes) + " fix(es) after it (" + clock(float(fixes)).substr(1) +
+                                                  " of flight) could not be checked"});
+    // French, and two steps back told as such.
+    cmndta001.qfr = true;
+    rg_test::load_flight(rg_test::local_flight(1815.0f));
+    step_back(401, 100.0f);
+    step_back(1201, 50.0f);
+    const CheckRun fr = check();
+    ASSERT_EQ(fr.res, 1) << fr.out;
+    EXPECT_EQ(fr.lacking, std::vector<std::string>{"L'heure recule 2 fois, la première de 100 s à 10:04:59 : " +
+                                                   std::to_string(79 + 29) + " point(s) après ces reculs (0:01:50 de "
+                                                   "vol) n'ont pas pu être contrôlés"});
+}
+
+// The time below the minimum height counts half of each interval forward in time around a low fix:
+// a step back of the clock inside the low stretch takes out the second between the two fixes around
+// it, not the size of the step.
+TEST(CheckLocal, LowHeightTimeAcrossAStepBack) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::low_flight(300.0f);
+    rg_test::load_flight(f);
+    const CheckRun plain = check();
+    ASSERT_EQ(plain.res, 1) << plain.out;
+    ASSERT_GT(plain.outcome.dt_flat, 250.0f);
+    for (const float by : {4.0f, 120.0f}) {
+        SCOPED_TRACE(by);
+        rg_test::load_flight(f);
+        step_back((f.mark("low_start") + f.mark("low_end")) / 2, by);
+        const CheckRun r = check();
+        ASSERT_EQ(r.res, 1) << r.out;
+        ASSERT_EQ(r.outcome.n_rel, plain.outcome.n_rel);
+        ASSERT_EQ(r.outcome.n_circ, plain.outcome.n_circ);
+        EXPECT_FLOAT_EQ(r.outcome.dt_flat, plain.outcome.dt_flat - 1.0f);
+    }
 }
 
 TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
@@ -362,6 +467,7 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
     };
     CheckEnv env;
     std::vector<Snapshot> runs;
+    rg_test::EveryThreadTakesPart every_thread;  // the thread counts compared for real, however busy the machine
     auto run_all = [&](const GenFlight& f) {
         runs.clear();
         for (int32_t threads : {1, 2, 8}) {

@@ -22,6 +22,7 @@
 #include "mw_test_env.hpp"
 #include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
+#include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
 
 using namespace rg_fixture;
@@ -129,6 +130,7 @@ TEST_F(ReachArea, FinestOnlyModeRunsTheFinestStepAlone) {
 
 TEST_F(ReachArea, IdenticalForOneAndFourThreads) {
     setup(alpine(301), 201, 150, 150, 2600.0f);
+    rg_test::EveryThreadTakesPart every_thread;
     std::vector<float> c1;
     std::vector<int32_t> s1;
     for (int nth : {1, 4}) {

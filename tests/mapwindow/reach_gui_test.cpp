@@ -197,7 +197,6 @@ TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
     req.err = ProcessRequest::Stream::capture;
     req.timeout_s = 120;
     req.env = {{"RG_REACH_SCENE", "1"},
-               {"OMP_NUM_THREADS", "2"},
                {"RANGEGUARD_KIT_SCRIPT", (dir / "events.txt").string()},
                {"RANGEGUARD_DIALOGS", "script"},
                {"RANGEGUARD_DIALOG_SCRIPT", (dir / "answers.txt").string()},

@@ -58,7 +58,6 @@ TEST_F(ReachRun, TheKeyComputesTheAreaFromTheScrubbedFixAndHidesIt) {
     // The pointer in the barogram band (the window's top 150 pixels at least) puts the cursor on a fix.
     rg_test::WindowProgramSettings settings = rg_test::demo_program(dir_.path(), files_, files_.track);
     settings.settings_file = dir_ / "reach.ini";
-    settings.env.push_back({"OMP_NUM_THREADS", "2"});
     settings.timeout_s = 180;
     const rg_test::WindowProgramRun run =
         rg_test::run_window_program(rg_test::rangeguard_exe(), settings,

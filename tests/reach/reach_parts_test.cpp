@@ -2,6 +2,7 @@
 // decoding and its fault, ring order, the self-check's fault report, refinement, heights and timing
 // line, the outline, the height query, window placement (decentring, relocation, equal fix times) and
 // the link array's size.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "fixtures/reader_env.hpp"
 #include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
+#include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 
@@ -64,9 +66,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }  // namespace
 
 // The direct-glide pass visits every lattice row of the candidate range once, whatever the number of
-// threads the rows are dealt to: over flat ground from high above, every lattice cell but the
-// origin's own is reached directly, and no other cell.
+// threads the rows are dealt to (each taking part): over flat ground from high above, every lattice
+// cell but the origin's own is reached directly, and no other cell.
 TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
+    rg_test::EveryThreadTakesPart every_thread;
     rguard00.max_gri = 8;
     rguard00.qdecentr = false;
     loca02.ntot = 0;
@@ -92,6 +95,7 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
         EXPECT_EQ(direct, 5 * 5 - 1) << nth;  // lattice rows and columns 1, 9, 17, 25, 33; (17, 17) is the origin
         EXPECT_EQ(off_lattice, 0) << nth;
         EXPECT_EQ(nex, direct) << nth;
+        EXPECT_EQ(reach_last_call().took_part, std::min({nth, usable_cores(), 5})) << nth;  // a thread a row at most
     }
 }
 

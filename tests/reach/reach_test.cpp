@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include "fixtures/demo_terrain.hpp"
 #include "fixtures/glide_terrain.hpp"
@@ -187,8 +186,10 @@ TEST_F(Reach, BehindARidgeThroughNeighbours) {
     EXPECT_EQ(nman, 0);
 }
 
-// The three arrays are byte for byte the same whatever the number of threads of the direct pass.
+// The three arrays are byte for byte the same whatever the number of threads of the candidate and
+// direct passes, every thread taking part with its share of the rows (however busy the machine).
 TEST_F(Reach, SameResultForAnyThreadCount) {
+    rg_test::EveryThreadTakesPart every_thread;
     struct Terrain {
         const char* name;
         GlideTerrain t;
@@ -218,7 +219,8 @@ TEST_F(Reach, SameResultForAnyThreadCount) {
                 cells0 = cells, states0 = states, links0 = links;
                 continue;
             }
-            EXPECT_EQ(r.threads, std::min(nth, omp_get_max_threads()));
+            EXPECT_EQ(r.threads, std::min(nth, usable_cores()));
+            EXPECT_EQ(r.took_part, r.threads) << tt.name << " " << nth;
             EXPECT_EQ(std::memcmp(cells.data(), cells0.data(), cells.size() * sizeof(float)), 0) << tt.name << nth;
             EXPECT_EQ(states, states0) << tt.name << " " << nth;
             EXPECT_EQ(links, links0) << tt.name << " " << nth;
@@ -229,6 +231,7 @@ TEST_F(Reach, SameResultForAnyThreadCount) {
 // The same on the real grid DEMO.DEM, from above the middle of the demo flight's box.
 TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     RG_REQUIRE_DATA();
+    rg_test::EveryThreadTakesPart every_thread;
     ASSERT_TRUE(load_demo_terrain());
     rguard00.nrcdim0 = 601;
     rguard00.max_gri = 8;
@@ -258,6 +261,7 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
             check_link_chains(g, 2);
             continue;
         }
+        EXPECT_EQ(r.took_part, std::min(nth, usable_cores())) << nth;
         EXPECT_EQ(std::memcmp(cells.data(), cells0.data(), cells.size() * sizeof(float)), 0) << nth;
         EXPECT_EQ(states, states0) << nth;
         EXPECT_EQ(links, links0) << nth;
@@ -267,14 +271,14 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
 // The thread count of the direct-glide pass is fixed at the first call of the process: the setting
 // is written back limited to what the machine offers, and a later change of it is not followed.
 TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
-    if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only on this machine";
+    if (usable_cores() < 2) GTEST_SKIP() << "one core only on this machine";
     setup(flat_plane(100.0f, 201), 101, 101, 101, 600.0f);
     reach_forget_thread_setup();
     rguard00.num_threads = 1000;
     ReachGrid g;
     ReachRun r;
     ASSERT_TRUE(run(g, r));
-    const int32_t fixed = std::min(omp_get_max_threads(), mxthrds);
+    const int32_t fixed = std::min(usable_cores(), mxthrds);
     EXPECT_EQ(r.threads, fixed);
     EXPECT_EQ(rguard00.num_threads, fixed);
     rguard00.num_threads = 1;  // the setting changes: the next computations keep their thread count
@@ -301,12 +305,14 @@ TEST_F(Reach, NoMoreThreadsThanTheCoresTheProcessMayRunOn) {
     ASSERT_EQ(r1.threads, 1);
     const std::vector<int> two = rg_test::first_cpus(2);
     rg_test::ScopedAffinity affinity(two);
+    rg_test::EveryThreadTakesPart every_thread;
     rguard00.num_threads = 8;
     reach_forget_thread_setup();
     ReachGrid g;
     ReachRun r;
     ASSERT_TRUE(run(g, r));
     EXPECT_EQ(r.threads, int32_t(two.size()));
+    EXPECT_EQ(r.took_part, int32_t(two.size()));
     EXPECT_EQ(rguard00.num_threads, int32_t(two.size()));  // the setting in force, as the machine allows
     ASSERT_EQ(g.ppp_rch.size(), g1.ppp_rch.size());
     EXPECT_EQ(std::memcmp(g.ppp_rch.data(), g1.ppp_rch.data(), g.ppp_rch.size() * sizeof(float)), 0);

@@ -1,5 +1,6 @@
-// CPU affinity for the thread tests: the CPUs the calling thread may run on, and a scope in which it
-// runs on fewer of them (as a program started under `taskset` on a smaller machine).
+// Scopes for the thread tests: the CPUs the calling thread may run on, a scope in which it runs on
+// fewer of them (as a program started under `taskset` on a smaller machine), and one in which every
+// thread a pass is given takes part with a fixed share, however busy the machine.
 #pragma once
 
 #include <sched.h>
@@ -37,13 +38,35 @@ inline std::vector<int> first_cpus(std::size_t n) {
     return c;
 }
 
+// The passes share their indices as `how` says until the end of the scope.
+class ScopedPassSharing {
+public:
+    explicit ScopedPassSharing(PassSharing how) : before_(pass_sharing()) { set_pass_sharing(how); }
+    ~ScopedPassSharing() { set_pass_sharing(before_); }
+    ScopedPassSharing(const ScopedPassSharing&) = delete;
+    ScopedPassSharing& operator=(const ScopedPassSharing&) = delete;
+
+private:
+    PassSharing before_;
+};
+
+// Every thread a pass is given takes part with a fixed share until the end of the scope, whatever else
+// the machine runs: a test that compares thread counts then compares them for real.
+class EveryThreadTakesPart : public ScopedPassSharing {
+public:
+    EveryThreadTakesPart() : ScopedPassSharing(PassSharing::fixed_shares) {}
+};
+
 // The calling thread runs on `cpus` until the end of the scope. The program's own pass workers are
 // started first on every CPU, so that none inherits the narrower affinity.
 class ScopedAffinity {
 public:
     explicit ScopedAffinity(const std::vector<int>& cpus) {
-        const int32_t all = thread_count(32);
-        parallel_for(all, all, 1, [](int64_t, int32_t) {});
+        {
+            EveryThreadTakesPart every;
+            const int32_t all = thread_count(32);
+            parallel_for(all, all, 1, AfterPass::sleep, [](int64_t, int32_t) {});
+        }
         CPU_ZERO(&saved_);
         sched_getaffinity(0, sizeof saved_, &saved_);
         const cpu_set_t s = cpu_set_of(cpus);

@@ -138,4 +138,70 @@ TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightIsAStepBackOfSeconds) {
                                          std::to_string(step_line) + "): the fixes that follow are taken as they are");
 }
 
+// The demo's logger flight written as two recordings: an A record and the next day's date before its
+// middle fix. It is checked as one flight, with the figures of the flight it is, and told in one
+// warning naming the line and the gap: in the log, on standard error, in the summary and in the
+// report's trailer. The answer is whole.
+TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
+    std::vector<std::string> lines = igc_lines(rg_test::read_file(files_.igc));
+    ASSERT_EQ(lines[1], "HFDTE150626");
+    std::vector<std::size_t> fixes;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (is_fix(lines[k])) fixes.push_back(k);
+    const std::size_t middle = fixes[fixes.size() / 2];
+    lines.insert(lines.begin() + std::ptrdiff_t(middle), {"AXRGDEMO02", "HFDTE160626"});
+    const std::string flight = write("joined.igc", lines);
+    const std::string told = "The file joins 2 recordings: the second begins at line " + std::to_string(middle + 1) +
+                             ", 24:00:04 after the fix before; they are checked as one flight";
+
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.igc.string(), flight}), save_report(), &out), 0) << out;
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 2u) << rg_test::read_file(report());
+    auto joined = rg_test::csv_columns(data[1]);
+    const auto plain = rg_test::csv_columns(data[0]);
+    ASSERT_EQ(joined.size(), 20u) << data[1];
+    EXPECT_EQ(joined[1], "joined.igc");
+    joined[1] = plain[1];
+    EXPECT_EQ(joined, plain);
+    EXPECT_EQ(report_lines().back(), "Warning :," + flight + ",\"" + told + "\"");
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(report()), "Warning :,"), 1);
+    EXPECT_EQ(rg_test::count_of(out, "Rangeguard: warning: joined.igc - " + told + "\n"), 1) << out;
+    EXPECT_EQ(rg_test::count_of(log(), told), 1) << log();
+    const auto summary = rg_test::lines_of(rg_test::read_file(fs::path(flight).parent_path() / "joined_SUMMARY.txt"));
+    ASSERT_GE(summary.size(), 5u);
+    EXPECT_EQ(summary[4], "Warning: " + told);
+}
+
+// The demo's logger flight with its clock set back ten minutes in the middle: the check tests no fix
+// until the clock passes its last check step again. Its answer is not whole: the run tells how much of
+// the flight after the step back could not be checked, on standard error and in the trailer, and ends
+// with the status of an answer that is not whole. A step back of 4 s leaves nothing unchecked (above).
+TEST_F(GarbledTimeFlight, FixesAfterAStepBackThatCouldNotBeCheckedAreTold) {
+    std::vector<std::string> lines = igc_lines(rg_test::read_file(files_.igc));
+    std::vector<std::size_t> fixes;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (is_fix(lines[k])) fixes.push_back(k);
+    const std::size_t middle = fixes[fixes.size() / 2];
+    for (std::size_t k = middle; k < lines.size(); ++k)
+        if (is_fix(lines[k])) lines[k].replace(1, 6, hhmmss(b_time(lines[k]) - 604));
+    const std::string at = lines[middle].substr(1, 2) + ":" + lines[middle].substr(3, 2) + ":" + lines[middle].substr(5, 2);
+    const std::string flight = write("set_back.igc", lines);
+
+    std::string out;
+    ASSERT_EQ(run(demo_args({flight}), save_report(), &out), 1) << out;
+    ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
+    // Fixes every 4 s, a check every 20 s: the next check comes 620 s of flight after the last one,
+    // and the fixes more than 20 s from both, 144 of them over 580 s, were not checked.
+    const std::string unchecked =
+        "The time runs back 600 s at " + at + ": 144 fix(es) after it (0:09:40 of flight) could not be checked";
+    const std::string step = "The time runs back 600 s at " + at + " (line " + std::to_string(middle + 1) +
+                             "): the fixes that follow are taken as they are";
+    const auto report = report_lines();
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[report.size() - 2], "Warning :," + flight + "," + unchecked);
+    EXPECT_EQ(report.back(), "Warning :," + flight + "," + step);
+    EXPECT_EQ(rg_test::count_of(out, "Rangeguard: flight 1: warning: " + flight + ": " + unchecked + "\n"), 1) << out;
+}
+
 }  // namespace

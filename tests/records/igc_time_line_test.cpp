@@ -104,7 +104,8 @@ struct Case {
     const char* what;
     std::vector<W> fixes;     // written after the header (lines 1 and 2)
     std::vector<float> times; // the times read, s from the start of the header's day
-    std::string warning;      // the one warning ("": none)
+    std::string warning;      // the warning on the time line ("": none)
+    std::string joined = "";  // the warning on recordings joined in the file ("": none)
 };
 
 // The glide of 13:30:00 to 13:30:05 with its record of 13:30:03 (line 6) written at h:m:s: that record
@@ -212,7 +213,9 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         {"a flight never lasts a day: half an hour across midnight a day after the first fix is a step back",
          join({glide(0, 10, 0, 2), glide(23, 50, 0, 2, 2), glide(0, 20, 0, 2, 4)}),
          {600, 601, 85800, 85801, 1200, 1201},
-         std::string("The time runs back 84601 s at 00:20:00 (line 7)") + kAsTheyAre},
+         std::string("The time runs back 84601 s at 00:20:00 (line 7)") + kAsTheyAre,
+         "The file joins 2 recordings: the second begins at line 5, 23:39:59 after the fix before; they are "
+         "checked as one flight"},
         left_out_as_garbled("one record's hour garbled to 00: left out", 0, 30, 3),
         left_out_as_garbled("one record's hour garbled to 01: left out", 1, 0, 0),
         left_out_as_garbled("one record at 23:59:59 in the afternoon: left out", 23, 59, 59),
@@ -296,7 +299,7 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         FArray<float, 2> ppp;
         ASSERT_TRUE(ppp.allocate({0, 4}, {1, 100}));
         int32_t nrec = 0, nhdr = 0;
-        read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+        const IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
         EXPECT_EQ(nrec, int32_t(c.times.size()));
         for (int32_t i = 1; i <= std::min(nrec, int32_t(c.times.size())); ++i)
             EXPECT_FLOAT_EQ(ppp(0, i), c.times[std::size_t(i - 1)]) << i;
@@ -307,16 +310,103 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         }
         // The flight's date stays the header's.
         EXPECT_EQ(rdigc000.fldate, "150626");
-        EXPECT_EQ(igc_time_line_warning(), c.warning);
-        if (c.warning.empty()) {
-            EXPECT_EQ(env.notices().size(), shown);
-            EXPECT_EQ(cmndta001.nbwarn, warnings);
-        } else {
-            // One warning, naming the file, in the log and on the screen.
-            EXPECT_EQ(env.notices().size(), shown + 1);
-            EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
-            EXPECT_NE(env.log().find("WARNING +-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-\nf.igc\n" + c.warning + "\n"), std::string::npos) << env.log();
-        }
+        std::vector<std::string> told;
+        for (const std::string& w : {c.warning, c.joined})
+            if (!w.empty()) told.push_back(w);
+        EXPECT_EQ(word.warnings, told);
+        // Each warning, naming the file, in the log and on the screen.
+        EXPECT_EQ(env.notices().size(), shown + told.size());
+        EXPECT_EQ(cmndta001.nbwarn, warnings + int32_t(told.size()));
+        for (const std::string& w : told)
+            EXPECT_NE(env.log().find("WARNING +-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-\nf.igc\n" + w + "\n"), std::string::npos) << env.log();
+    }
+}
+
+// A file that joins recordings: lines of the file after the header (its lines 1 and 2) and the
+// warnings the reader gives back. Its fixes are read as one flight, as the file holds them.
+struct Joined {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<float> times;
+    std::vector<std::string> warnings;
+};
+
+std::vector<std::string> records(const std::vector<W>& fixes) {
+    std::vector<std::string> v;
+    for (const W& w : fixes) v.push_back(brec(w));
+    return v;
+}
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> v;
+    for (auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+}
+
+std::string joins(int recordings, int line, const char* gap) {
+    return "The file joins " + std::to_string(recordings) + " recordings: the second begins at line " +
+           std::to_string(line) + ", " + gap + " after the fix before; they are checked as one flight";
+}
+
+TEST_F(IgcTimeLine, JoinedRecordingsAreToldWithTheLineAndTheGap) {
+    // A recording of 28/06 from 10:00:00 (lines 3 to 5), then one of the next day.
+    const std::vector<std::string> first = records(glide(10, 0, 0, 3));
+    const std::vector<std::string> next = records(glide(11, 3, 10, 3));
+    const std::vector<float> one_day = {36000, 36001, 36002, 39790, 39791, 39792};
+    const std::vector<Joined> cases = {
+        {"one recording", first, {36000, 36001, 36002}, {}},
+        {"an A record and the next day's date begin a recording",
+         join({first, {"AXXX002", "HFDTE290626"}, next}),
+         one_day,
+         {joins(2, 6, "25:03:08")}},
+        {"the date alone begins one", join({first, {"HFDTE290626"}, next}), one_day, {joins(2, 6, "25:03:08")}},
+        {"the date in its long form", join({first, {"HFDTEDATE:290626,02"}, next}), one_day,
+         {joins(2, 6, "25:03:08")}},
+        {"an A record alone: the gap within the day", join({first, {"AXXX002"}, next}), one_day,
+         {joins(2, 6, "1:03:08")}},
+        {"the next day earlier in the day: a step back, and the gap from the dates",
+         join({first, {"AXXX002", "HFDTE290626"}, records(glide(9, 0, 0, 3, 3))}),
+         {36000, 36001, 36002, 32400, 32401, 32402},
+         {std::string("The time runs back 3602 s at 09:00:00 (line 8)") + kAsTheyAre, joins(2, 6, "22:59:58")}},
+        {"a first recording across midnight: the gap from the day its last fix lies on",
+         join({records(glide(23, 59, 58, 3)), {"AXXX002", "HFDTE290626"}, records(glide(0, 30, 0, 2, 3))}),
+         {86398, 86399, 86400, 88200, 88201},
+         {joins(2, 6, "0:30:00")}},
+        {"three recordings", join({first, {"AXXX002", "HFDTE290626"}, next, {"AXXX003", "HFDTE300626"},
+                                   records(glide(12, 0, 0, 2, 6))}),
+         {36000, 36001, 36002, 39790, 39791, 39792, 43200, 43201},
+         {joins(3, 6, "25:03:08")}},
+        {"more than three hours between two fixes", join({first, records(glide(13, 0, 3, 2, 3))}),
+         {36000, 36001, 36002, 46803, 46804},
+         {joins(2, 6, "3:00:01")}},
+        {"three hours exactly is one recording", join({first, records(glide(13, 0, 2, 2, 3))}),
+         {36000, 36001, 36002, 46802, 46803},
+         {}},
+        {"an A record after the last fix begins nothing", join({first, {"AXXX002", "HFDTE290626"}}),
+         {36000, 36001, 36002},
+         {}},
+        {"the next fix kept after the lines begins the recording",
+         join({first, {"AXXX002", "HFDTE290626", brec({11, 3, 10, 0, 0, "0000000N", "00000000E"})}, next}),
+         one_day,
+         {std::string("1") + kLeftOut + "11:03:10 (line 8)", joins(2, 6, "25:03:08")}},
+    };
+    for (const Joined& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "AXXX001\r\nHFDTE280626\r\n";
+        for (const std::string& l : c.lines) text += l + "\r\n";
+        write_file(env.path("f.igc"), text);
+        const std::size_t shown = env.notices().size();
+        FArray<float, 2> ppp;
+        int32_t nrec = 0, nhdr = 0;
+        const IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+        ASSERT_EQ(nrec, int32_t(c.times.size()));
+        for (int32_t i = 1; i <= nrec; ++i) EXPECT_FLOAT_EQ(ppp(0, i), c.times[std::size_t(i - 1)]) << i;
+        EXPECT_EQ(word.warnings, c.warnings);
+        EXPECT_EQ(env.notices().size(), shown + c.warnings.size());
+        for (const std::string& w : c.warnings) EXPECT_NE(env.log().find("f.igc\n" + w + "\n"), std::string::npos) << env.log();
+        // The flight's date and its header are the first recording's.
+        EXPECT_EQ(rdigc000.fldate, "280626");
+        EXPECT_EQ(nhdr, 2);
     }
 }
 
@@ -329,9 +419,10 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     write_file(env.path("f.igc"), text);
     FArray<float, 2> ppp;
     int32_t nrec = 0, nhdr = 0;
-    read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 5);
-    EXPECT_EQ(igc_time_line_warning(),
+    ASSERT_EQ(word.warnings.size(), 1u);
+    EXPECT_EQ(word.warnings[0],
               "L'heure recule de 599 s à 10:30:03 (ligne 6) : les points qui suivent sont pris tels quels ; 1 point(s) "
               "écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé avant), le "
               "premier à 10:00:08 (ligne 5)");
@@ -339,10 +430,23 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     text = "HFDTE150626\r\n";
     for (const W& w : garbled(1, 0, 0)) text += brec(w) + "\r\n";
     write_file(env.path("f.igc"), text);
-    read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 5);
-    EXPECT_EQ(igc_time_line_warning(), "1 point(s) écarté(s), leur heure ne s'accordant ni au point d'avant ni au "
-                                       "point d'après, le premier à 01:00:00 (ligne 5)");
+    EXPECT_EQ(word.warnings, std::vector<std::string>{"1 point(s) écarté(s), leur heure ne s'accordant ni au point "
+                                                      "d'avant ni au point d'après, le premier à 01:00:00 (ligne 5)"});
+    // Recordings joined in the file.
+    text = "HFDTE280626\r\n";
+    for (const W& w : glide(10, 0, 0, 3)) text += brec(w) + "\r\n";
+    text += "AXXX002\r\nHFDTE290626\r\n";
+    for (const W& w : glide(11, 3, 10, 3)) text += brec(w) + "\r\n";
+    write_file(env.path("f.igc"), text);
+    FArray<float, 2> joined;
+    word = read_igc(env.path("f.igc").string(), false, joined, loca_c.igc_hdr, nrec, nhdr);
+    EXPECT_EQ(nrec, 6);
+    EXPECT_EQ(word.warnings, std::vector<std::string>{"Le fichier joint 2 enregistrements : le deuxième commence à la "
+                                                      "ligne 5, 25:03:08 après le point d'avant ; ils sont contrôlés "
+                                                      "comme un seul vol"});
+    EXPECT_EQ(word.on_one_line(), word.warnings[0]);
 }
 
 // A file whose every fix is at 0°N 0°E holds no flight: the error says why.
@@ -351,9 +455,9 @@ TEST_F(IgcTimeLine, OnlyFixesWithoutAPositionIsNoFlight) {
                                       brec({10, 0, 1, 0, 0, "0000000N", "00000000E"}) + "\r\n");
     FArray<float, 2> ppp;
     int32_t nrec = -1, nhdr = 0;
-    read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    const IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 0);
-    EXPECT_EQ(igc_time_line_warning(), "");
+    EXPECT_TRUE(word.warnings.empty());
     EXPECT_NE(env.log().find("it holds no fix (B record)\n2" + std::string(kLeftOut) + "10:00:00 (line 2)"),
               std::string::npos)
         << env.log();

@@ -105,7 +105,8 @@ TEST_F(MidnightFlight, CheckedAsTheSameFlightBeforeMidnight) {
 }
 
 // The same flight with the logger's clock set back ten minutes half-way: the figures cannot be
-// mended, but the pilot is told, once, wherever the flight's results go.
+// mended, but the pilot is told, once, wherever the flight's results go, and what the check could not
+// test after the step back makes the answer one that is not whole.
 TEST_F(MidnightFlight, StepBackInTimeIsToldWithTheResults) {
     const fs::path stepped = files_.igc.parent_path() / "clock_set_back.igc";
     const auto lines = igc_lines(rg_test::read_file(files_.igc));
@@ -128,10 +129,19 @@ TEST_F(MidnightFlight, StepBackInTimeIsToldWithTheResults) {
     const std::string warning = "The time runs back 596 s at " + at + " (line " + std::to_string(step_line) +
                                 "): the fixes that follow are taken as they are";
 
+    // The check tests no fix until the clock passes its last step again: the answer is not whole, and
+    // says what it could not check.
     std::string out;
-    ASSERT_EQ(run(demo_args({stepped.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(run(demo_args({stepped.string()}), save_report(), &out), 1) << out;
     ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
     const auto report = report_lines();
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report[report.size() - 2].rfind("Warning :," + stepped.string() + ",The time runs back 596 s at " + at +
+                                                  ": ",
+                                              0),
+              0u)
+        << report[report.size() - 2];
+    EXPECT_NE(report[report.size() - 2].find(" could not be checked"), std::string::npos) << report[report.size() - 2];
     EXPECT_EQ(report.back(), "Warning :," + stepped.string() + "," + warning);
     EXPECT_EQ(rg_test::count_of(out, "Rangeguard: warning: clock_set_back.igc - " + warning + "\n"), 1) << out;
     EXPECT_EQ(rg_test::count_of(log(), warning), 1) << log();

@@ -36,12 +36,13 @@ struct Read {
     FArray<float, 2> ppp;
     int32_t nrec = -1;
     int32_t nhdr = -1;
+    IgcReadResult word;
 };
 
 Read read(const std::filesystem::path& p, bool gps = false, int32_t columns = 1000) {
     Read r;
     EXPECT_TRUE(r.ppp.allocate({0, 4}, {1, columns}));
-    read_igc(p.string(), gps, r.ppp, loca_c.igc_hdr, r.nrec, r.nhdr);
+    r.word = read_igc(p.string(), gps, r.ppp, loca_c.igc_hdr, r.nrec, r.nhdr);
     return r;
 }
 
@@ -74,7 +75,7 @@ TEST_F(ReadIgc, FixesHeaderAndDate) {
     EXPECT_FALSE(rdigc001.qgps_alt);
     EXPECT_FALSE(rdigc001.qcndr);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
-    EXPECT_EQ(igc_time_line_warning(), "");
+    EXPECT_TRUE(r.word.warnings.empty());
     // South and east.
     r = read_text(lines({"HFDTE210810", brec(10, 0, 1, "4545000S", "01000000E", 1200, 1210)}));
     ASSERT_EQ(r.nrec, 1);
@@ -137,9 +138,9 @@ TEST_F(ReadIgc, RepeatedTimesAndMidnight) {
     // Past midnight UTC: the next day.
     EXPECT_FLOAT_EQ(r.ppp(0, 3), 86401.0f);
     // The single record a second back between two that agree has a garbled time.
-    EXPECT_EQ(igc_time_line_warning(),
-              "1 fix(es) left out, their time fitting neither the fix before nor the fix after, the first at 23:59:58 "
-              "(line 4)");
+    EXPECT_EQ(r.word.warnings,
+              std::vector<std::string>{"1 fix(es) left out, their time fitting neither the fix before nor the fix "
+                                       "after, the first at 23:59:58 (line 4)"});
 }
 
 TEST_F(ReadIgc, EngineNoise) {
@@ -589,7 +590,7 @@ TEST_P(RealIgcFiles, Read) {
     EXPECT_EQ(rdigc001.qcndr, c.condor);
     EXPECT_FALSE(rdigc001.qcndrtrk);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
-    EXPECT_EQ(igc_time_line_warning(), c.warning);
+    EXPECT_EQ(r.word.warnings, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
     EXPECT_EQ(env.notices().size(), *c.warning ? 1u : 0u);
     // Every fix lies on the globe, no two consecutive fixes share a time.
     for (int32_t i = 2; i <= r.nrec; ++i) ASSERT_NE(r.ppp(0, i), r.ppp(0, i - 1)) << i;

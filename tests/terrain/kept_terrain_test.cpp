@@ -227,6 +227,7 @@ TEST_F(KeptTerrain, GridCellsAreTheCellByCellCells) {
     ASSERT_EQ(read_dem_grid(dem, h, raw), 0);
 
     rguard02.qgenmap = true;  // the whole terrain
+    rg_test::EveryThreadTakesPart every_thread;
     for (int threads : {1, 3, 8}) {
         rguard00.num_threads = threads;
         trn00c.trnfile = dem;
@@ -286,6 +287,7 @@ TEST_F(KeptTerrain, DemoGridCellsAreTheCellByCellCells) {
     std::vector<int16_t> raw;
     ASSERT_EQ(read_dem_grid(dem, h, raw), 0);
     rguard02.qgenmap = true;
+    rg_test::EveryThreadTakesPart every_thread;
     for (int threads : {1, 8}) {
         rguard00.num_threads = threads;
         trn00c.trnfile = dem;

@@ -57,7 +57,7 @@ void read_probe_airspace(AsDisplayArrays& as) {
     if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts).result != 1) as0003.qcheckas = false;
 }
 
-bool load_igc(const std::string& file) {
+bool load_igc(const std::string& file, IgcReadResult& word) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) return false;
@@ -66,7 +66,7 @@ bool load_igc(const std::string& file) {
     if (!pp.allocate({0, 4}, {1, nlin})) return false;
     loca02.nvar = 4;
     loca00.nb_trj = nlin;
-    read_igc(file, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
+    word = read_igc(file, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
     if (loca02.ntot < 1) return false;
     for (int32_t k = 1; k <= loca02.ntot; ++k) {
         float x = 0.0f, y = 0.0f;
@@ -123,9 +123,10 @@ int probe_check(const ProbeArgs& a) {
     float rxm = 0, rym = 0;
     bool loaded = false;
     quietly([&] {
-        if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1])) return;
+        IgcReadResult word;
+        if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1], word)) return;
         CheckInputs in;
-        in.time_line = igc_time_line_warning();
+        in.time_line = word.on_one_line();
         if (geogra(in.glide) != 1) return;
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
@@ -165,6 +166,7 @@ int probe_check(const ProbeArgs& a) {
     out("escape_records", int64_t(o.n_deg));
     out("track_with_escapes", int64_t(loca02.ntot_dg));
     out("message", end_of_check_message(o));
+    for (const std::string& l : res.lacking) out("lacking", l);
     return 0;
 }
 

@@ -1,45 +1,52 @@
-// A small program for the thread tests, started with the environment and CPU affinity a test chose:
-// it runs one pass for a thread setting of 8 and prints the team the process chose, the thread count,
-// how many threads took part, and the CPU time the process spent in the 200 ms after the pass, while
-// its threads had nothing to do.
-#include <time.h>
-
+// A small program for the thread tests, started with the environment, CPU affinity and limits a test
+// chose: it runs one pass for a thread setting of 8 and prints the thread count, how many threads took
+// part (as the pass says and as the bodies saw), whether every index ran once, the CPU time its workers
+// spent in the 100 ms after the pass, while they had nothing to do, and whether one more thread could
+// be started after it. With the argument "fixed" the pass gives every thread a fixed share.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "foundation/threads.hpp"
+#include "foundation/threads_probe/workers_cpu.hpp"
 
-namespace {
-
-double cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return 1e3 * double(ts.tv_sec) + 1e-6 * double(ts.tv_nsec);
-}
-
-}  // namespace
-
-int main() {
+int main(int argc, char** argv) {
     const int32_t n = thread_count(8);
+    // The workers are started first (as many as the system gives), so that none starts in the time
+    // measured.
+    set_pass_sharing(PassSharing::fixed_shares);
+    parallel_for(n, n, 1, AfterPass::sleep, [](int64_t, int32_t) {});
+    set_pass_sharing(argc > 1 && std::strcmp(argv[1], "fixed") == 0 ? PassSharing::fixed_shares : PassSharing::idle_cores);
+    constexpr int64_t kIndices = 2000;
     std::vector<std::atomic<int>> took(64);
+    std::vector<std::atomic<int>> runs(kIndices);
     std::atomic<double> sink{0.0};
     // Indices of about 50 microseconds each: every thread asked finds work.
-    parallel_for(n, 2000, 1, [&](int64_t k, int32_t w) {
+    const PassRun pass = parallel_for(n, kIndices, 1, AfterPass::sleep, [&](int64_t k, int32_t w) {
         took[std::size_t(w)].store(1);
+        runs[std::size_t(k)].fetch_add(1);
         double s = 0.0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
         for (int64_t i = k; std::chrono::steady_clock::now() < until; ++i) s += 1e-9 * double(i);
         sink.store(s, std::memory_order_relaxed);
     });
-    int took_part = 0;
-    for (const auto& t : took) took_part += t.load();
-    const double c0 = cpu_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double c1 = cpu_ms();
-    std::printf("team %s\nthreads %d\ntook_part %d\nidle_cpu_ms %.3f\n",
-                thread_team() == ThreadTeam::own ? "own" : "openmp", n, took_part, c1 - c0);
+    int workers_seen = 0, once = 0;
+    for (const auto& t : took) workers_seen += t.load();
+    for (const auto& r : runs) once += r.load() == 1 ? 1 : 0;
+    const double c0 = rg_test::workers_cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double c1 = rg_test::workers_cpu_ms();
+    const char* spare = "started";
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        spare = "refused";
+    }
+    std::printf("threads %d\ntook_part %d\nworkers_seen %d\nindices_once %d\nidle_workers_cpu_ms %.3f\nspare_thread %s\n", n,
+                pass.threads, workers_seen, once == kIndices ? 1 : 0, c1 - c0, spare);
     return 0;
 }
