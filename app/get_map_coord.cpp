@@ -41,7 +41,7 @@ MapAreaRun run_map_area_editor() {
                      : "The terrain downloaded still does not cover this flight: nothing more is downloaded./"
                        "Choose an area that holds the flight and 30 km around it, or a terrain with Setup > Terrain (IGC).",
                   s_warning);
-        return {0, SetupLaunch::ran};
+        return {0, SetupLaunch::ran, {}};
     }
     const SetupExchange x = make_setup_exchange("Rangeguard_Map_TMP_", ".txt");
 
@@ -57,7 +57,7 @@ MapAreaRun run_map_area_editor() {
         if (write_file_atomic(x.file, setup::format_map_area(box), why) != 0) {
             error_box(slash_safe(x.file) + (fr ? " Ecriture impossible" : " Error writing"));
             remove_setup_exchange(x);
-            return {0, SetupLaunch::ran};
+            return {0, SetupLaunch::ran, {}};
         }
     }
     const SetupFileStamp before = setup_file_stamp(x.file);
@@ -112,5 +112,5 @@ MapAreaRun run_map_area_editor() {
         }
     }
     remove_setup_exchange(x);
-    return {result, run.launch};
+    return {result, run.launch, run.program};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/setup_exchange.hpp"
 
@@ -24,5 +25,6 @@ int32_t get_map_coord();
 struct MapAreaRun {
     int32_t result = -1;  // as get_map_coord
     SetupLaunch launch = SetupLaunch::missing;
+    std::string program;  // the editor's full path, when it was looked for
 };
 MapAreaRun run_map_area_editor();

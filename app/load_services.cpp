@@ -32,7 +32,7 @@ bool flight_check_available() { return true; }
 void flight_baselines() { baselines(rangeguard_mod.ppsec, altitude.zp); }
 
 void wire_load_neighbours() {
-    set_get_lz_hook([](bool qrcmp, const GlideParams& glide) { get_lz(qrcmp, glide); });
+    set_get_lz_hook([](bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); });
     set_polar_refresh_hook([] {
         update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
                        rguard00.qupdconf, verdbg00.qdis_wrn);
@@ -59,6 +59,6 @@ AsReadInfo read_flight_airspace() {
     return info;
 }
 
-int32_t map_area_editor() { return get_map_coord(); }
+MapAreaRun map_area_editor() { return run_map_area_editor(); }
 
 void add_cup_file() { add_cup(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "airspace/airspace.hpp"
+#include "app/get_map_coord.hpp"
 #include "check/check_local.hpp"
 #include "shared/farray.hpp"
 
@@ -27,8 +28,8 @@ void wire_load_neighbours();
 // itself in an interactive run). Gives back what the read found (result 1: zones kept), the file's
 // failure and why among it.
 AsReadInfo read_flight_airspace();
-// The map-area editor on the flight's box (mapmap02): 0 nothing changed, 32 a set-up problem, another
-// positive value the download box was chosen, -1 the editor was not started.
-int32_t map_area_editor();
+// The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
+// another positive value the download box was chosen, -1 the editor was not started (launch says why).
+MapAreaRun map_area_editor();
 // Lets the user add an outlanding-field file (the add-CUP dialog).
 void add_cup_file();

@@ -30,12 +30,17 @@
 #include "terrain/geogra.hpp"
 #include "terrain/get_new_filenames.hpp"
 #include "terrain/read_trn.hpp"
+#include "terrain/topogr.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr float kLatMargin = 0.27027026f;
+// A flight checked for more than this time this far below its terrain is told: its terrain may not be
+// the flight's.
+constexpr float kFarBelowTerrain = 300.0f;  // m
+constexpr float kFarBelowTime = 60.0f;      // s
 
 bool qfr() { return cmndta001.qfr; }
 
@@ -86,20 +91,19 @@ void third_generation_airspace() {
 }
 
 // The landscape's files are missing; when the flight's simulator generation is not installed at all,
-// the message says so (rather than showing the landscape below an empty folder).
-void landscape_not_installed(int32_t level) {
+// the message says so (rather than showing the landscape below an empty folder). The text said, on
+// one line.
+std::string landscape_not_installed(int32_t level) {
     const std::string l = slash_safe(landscape_name());
     const int32_t gen = inst00.condor_version;
+    std::string en = "Landscape " + l + "/is not correctly installed", fr = "La scène " + l + "/n'est pas correctement installée";
     if (!generation_installed(gen)) {
         const std::string g = std::to_string(gen);
-        message(level,
-                "Landscape " + l + "/is not correctly installed:/this flight was flown in Condor " + g +
-                    ", which is not installed on this computer",
-                "La scène " + l + "/n'est pas correctement installée :/ce vol a été fait avec Condor " + g +
-                    ", qui n'est pas installé sur cet ordinateur");
-        return;
+        en += ":/this flight was flown in Condor " + g + ", which is not installed on this computer";
+        fr += " :/ce vol a été fait avec Condor " + g + ", qui n'est pas installé sur cet ordinateur";
     }
-    message(level, "Landscape " + l + "/is not correctly installed", "La scène " + l + "/n'est pas correctement installée");
+    message(level, en, fr);
+    return message_on_one_line(qfr() ? fr : en);
 }
 
 void memory_problem(const char* what) {
@@ -206,16 +210,30 @@ bool tell_damaged_terrain(const std::string& name) {
     return true;
 }
 
-// A terrain named that is there but is no file to read (a folder, a FIFO, a device, a path through a
-// file) is named, with the reason, before anything else is asked. True when it was. A name that is
-// not there at all is left to the search that follows.
-bool tell_unreadable_terrain(const std::string& name) {
+// Whether a terrain file can serve a flight, and why not.
+enum class TerrainFileState { usable, missing, unusable };
+struct TerrainFileCheck {
+    TerrainFileState state = TerrainFileState::usable;
+    std::string why;  // (missing, unusable) why, in words
+};
+
+// The current terrain of a foreign IGC, before anything else is asked: one that is there but is no
+// file to read (a folder, a FIFO, a device, a path through a file) or whose header does not read is
+// named with the reason ("Unusable terrain file"); one that is not there at all is named when the
+// settings name it ("Terrain file cannot be found"), else left to the search that follows.
+TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings) {
     std::string why;
     const int st = regular_file_status(name, why);
-    if (st == 0 || st == ENOENT) return false;
+    if (st == ENOENT) {
+        if (named_by_settings)
+            message(s_error, slash_safe(name) + "/Terrain file cannot be found", slash_safe(name) + "/Fichier de terrain introuvable");
+        return {TerrainFileState::missing, qfr() ? "fichier introuvable" : "the file cannot be found"};
+    }
+    if (st == 0) why = terrain_file_problem(name);
+    if (why.empty()) return {};
     message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
             "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
-    return true;
+    return {TerrainFileState::unusable, why};
 }
 
 // The map image of a catalogue .trn: its name up to the first ".trn", then ".bmp".
@@ -240,17 +258,72 @@ void take_download() {
     rguard00.qdem = false;
 }
 
+// How a step of the load went: on (ok), or stopped with its cause.
+struct StepOutcome {
+    bool ok = false;
+    // Stopped: the cause, on one line, where the step knows it better than the last message told ("":
+    // that message is the cause).
+    std::string why;
+    // Stopped at the answer to a question (a terrain download declined, or left without an answer).
+    bool at_question = false;
+    // On: the terrain the settings name could not serve the flight, checked over another one (which was
+    // named, which is used, why), on one line; "" otherwise.
+    std::string instead;
+    // On, for the reading of the flight: its terrain file (at most 200 characters).
+    std::string terrain;
+};
+
+StepOutcome stopped_by(std::string why, bool at_question = false) {
+    StepOutcome s;
+    s.why = std::move(why);
+    s.at_question = at_question;
+    return s;
+}
+
+// "No terrain covers this flight", then why (and what the routine that failed said, in brackets).
+std::string no_terrain(const std::string& why, const std::string& said = {}) {
+    std::string t = (qfr() ? "Aucun terrain ne couvre ce vol : " : "No terrain covers this flight: ") + why;
+    if (!said.empty() && said != why) t += " (" + said + ")";
+    return t;
+}
+
 // The map-area editor, then the download of the chosen area. The download runs only when the editor
-// answered a change (a positive result other than 32). True when a grid was downloaded.
-bool choose_area_and_download() {
+// answered a change (a positive result other than 32). On when a grid was downloaded; else stopped
+// with why no terrain came.
+StepOutcome choose_area_and_download() {
     if (!rguard02.qbatch) prg_bar(-5);
-    const int32_t r = map_area_editor();
-    if (r <= 0 || r == 32) return false;
+    MapAreaRun editor;
+    std::string said;  // the editor's own word, when it said why
+    {
+        const MessageJournal heard;
+        editor = map_area_editor();
+        said = heard.last();
+    }
+    const int32_t r = editor.result;
+    const std::string program = editor.program.empty() ? std::string("rangeguard-map-setup") : editor.program;
+    if (editor.launch == SetupLaunch::missing)
+        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone " + program + " n'est pas installé"
+                                           : "the map-area editor " + program + " is not installed",
+                                     said));
+    if (editor.launch == SetupLaunch::not_runnable)
+        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone " + program + " ne peut pas être lancé"
+                                           : "the map-area editor " + program + " cannot be run",
+                                     said));
+    if (r == 32)
+        return stopped_by(no_terrain(qfr() ? "l'éditeur de zone a rencontré un problème de configuration"
+                                           : "the map-area editor met a setup problem",
+                                     said));
+    if (r <= 0) return stopped_by(no_terrain(qfr() ? "l'éditeur de zone n'a rendu aucune zone" : "the map-area editor gave no area", said));
     const mapmap02_t& m = mapmap02;
-    if (dwnld_srtm(mapmap01.kkk32, m.min_lat_map, m.max_lat_map, m.min_lon_map, m.max_lon_map, rguard01.trnf_00) != 1)
-        return false;
+    {
+        const MessageJournal download;
+        if (dwnld_srtm(mapmap01.kkk32, m.min_lat_map, m.max_lat_map, m.min_lon_map, m.max_lon_map, rguard01.trnf_00) != 1)
+            return stopped_by(no_terrain(qfr() ? "le téléchargement a échoué" : "the download failed", download.last()));
+    }
     take_download();
-    return true;
+    StepOutcome on;
+    on.ok = true;
+    return on;
 }
 
 // One bound of the flight's area: degrees with two decimals and the hemisphere letter.
@@ -271,14 +344,16 @@ std::string flight_area_text() {
 }
 
 // No terrain covers the flight: the download question, or, when this installation has no download,
-// where to put a terrain instead. True when a grid was downloaded.
-bool download_road_1() {
+// where to put a terrain instead. On when a grid was downloaded.
+StepOutcome download_road_1() {
     if (!terrain_download_configured()) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
         error_message_rgd(s_warning,
                           (qfr() ? "Aucun fichier de terrain trouvé pour ce vol/" : "No terrain file found for this flight/") +
                               terrain_instead_text() + "/" + flight_area_text());
-        return false;
+        return stopped_by(no_terrain(qfr() ? "le téléchargement de terrain n'est pas configuré sur cet ordinateur"
+                                           : "terrain download is not configured on this computer",
+                                     flight_area_text()));
     }
     const std::string text = qfr() ? "Aucun fichier de terrain trouvé pour ce vol\nVoulez-vous télécharger la topographie pour ce circuit ?\n" +
                                          flight_area_text()
@@ -287,28 +362,34 @@ bool download_road_1() {
     const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
     if (answer != 1) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
-        return false;
+        return stopped_by(no_terrain(qfr() ? "le téléchargement a été refusé" : "the download was declined"), true);
     }
     rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
     return choose_area_and_download();
 }
 
 // The terrain of a foreign IGC from the flight's box on: the current terrain (unless blank), else the
-// first catalogue terrain that covers the flight, else download road 1. True when a terrain is set.
-bool foreign_terrain() {
+// first catalogue terrain that covers the flight, else download road 1. On when a terrain is set; when
+// the terrain the settings name is missing or cannot be read, the outcome says which one is used
+// instead, or adds it to why no terrain serves.
+StepOutcome foreign_terrain() {
     flight_box();
     const std::string cur = trimmed(trn00c.trnfile);
-    // A damaged current terrain, or one that is no file to read (a folder, a FIFO, a device), is named
-    // with its reason, then passed over (before any question).
-    const bool damaged = !cur.empty() && (tell_unreadable_terrain(cur) || (file_exists(cur) && tell_damaged_terrain(cur)));
-    if (!cur.empty() && !damaged) {
+    const bool named_by_settings = !cur.empty() && cur == trimmed(rguard01.trnf_00);
+    // A current terrain that is missing, damaged or no file to read is named with its reason, then
+    // passed over (before any question).
+    const TerrainFileCheck file = cur.empty() ? TerrainFileCheck{} : tell_current_terrain(cur, named_by_settings);
+    const bool passed_over = named_by_settings && file.state != TerrainFileState::usable;
+    StepOutcome on;
+    on.ok = true;
+    if (!cur.empty() && file.state == TerrainFileState::usable) {
         float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
-        if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return true;
+        if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return on;
         const auto& list = rangeguard_mod.trn_list;
         const auto& box = rangeguard_mod.trn_coord;
         for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
             if (!case_blind_compare(trimmed(list(k)), cur)) continue;
-            if (covers(box(2, k), box(4, k), box(1, k), box(3, k))) return true;
+            if (covers(box(2, k), box(4, k), box(1, k), box(3, k))) return on;
             break;
         }
     }
@@ -329,9 +410,20 @@ bool foreign_terrain() {
                           slash_safe(name);
         if (msg.size() > 256) msg.resize(256);
         error_message_rgd(s_info, msg);
-        return true;
+        if (passed_over)
+            on.instead = qfr() ? "contrôlé sur le terrain " + name + ", et non sur " + cur + " nommé dans les réglages : " + file.why
+                               : "checked over the terrain " + name + ", not over " + cur + " named in the settings: " + file.why;
+        return on;
     }
-    return download_road_1();
+    const MessageJournal road;
+    StepOutcome r = download_road_1();
+    if (!r.ok && passed_over) {
+        // Why no terrain serves the flight, then what is wrong with the one the settings name.
+        const std::string said = r.why.empty() ? road.last() : r.why;
+        r.why = said + (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why
+                              : "; the terrain of the settings " + cur + " cannot serve: " + file.why);
+    }
+    return r;
 }
 
 // The console frame of a flight in the log.
@@ -343,30 +435,35 @@ void frame_in_log(const std::string& name) {
     log_message_f("\"\"");
 }
 
-// Reads the track `infile`. Its terrain file (the landscape's, at most 200 characters), or nothing
-// when the load ends here.
-std::optional<std::string> read_track(const std::string& infile) {
-    int32_t npts = 0;
-    read_ftr_hdr(infile, npts);
-    if (npts <= 0) return std::nullopt;
+// Reads the track `infile`. On with its terrain file (the landscape's, at most 200 characters), or
+// stopped when the load ends here.
+StepOutcome read_track(const std::string& infile) {
+    const FtrHeader header = read_ftr_header(infile);
+    const int32_t npts = header.npts;
+    if (npts <= 0) {
+        if (header.why.empty()) no_fix(infile);  // a header that announces no fix
+        return stopped_by(header.why);
+    }
     const int32_t gen = inst00.condor_version;
     if (!generation_installed(gen)) {
-        // No landscapes folder of that generation: nothing of the landscape can be found.
-        landscape_not_installed(s_error);
-        if (ftr_track_open()) read_ftr_trl();
-        return std::nullopt;
+        // No landscapes folder of that generation: nothing of the landscape can be found. The track is
+        // let go before its fixes: nothing after the header is read.
+        const std::string why = landscape_not_installed(s_error);
+        close_ftr_track();
+        return stopped_by(why);
     }
     set_landscapes_folder(gen);
     if (gen == 3) third_generation_airspace();
-    if (!check_lnd()) landscape_not_installed(s_error);
+    // The landscape's files are missing: the cause of the load's end when its terrain is missing.
+    const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
     plan_wind();
 
     rdigc001.qgps_alt = true;
     FArray<float, 2> pp5;
     if (!pp5.allocate({1, 5}, {1, npts})) {
         memory_problem("Allocate pp5 failed");
-        if (ftr_track_open()) read_ftr_trl();
-        return std::nullopt;
+        close_ftr_track();
+        return stopped_by({});
     }
     int32_t nrec = 0;
     if (rd_fpl_0.nvcnd() <= 3039) read_ftr_fixes(pp5, nrec, npts, verdbg00.qdbg_l_1);
@@ -374,7 +471,7 @@ std::optional<std::string> read_track(const std::string& infile) {
     read_ftr_trl();
     if (nrec < 1) {
         no_fix(infile);
-        return std::nullopt;
+        return stopped_by({});
     }
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 
@@ -385,9 +482,9 @@ std::optional<std::string> read_track(const std::string& infile) {
     if (!file_exists(trnf1)) {
         const std::string n = slash_safe(trnf1);
         message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
-        return std::nullopt;
+        return stopped_by(landscape_missing);
     }
-    if (tell_damaged_terrain(trnf1)) return std::nullopt;
+    if (tell_damaged_terrain(trnf1)) return stopped_by({});
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -399,7 +496,7 @@ std::optional<std::string> read_track(const std::string& infile) {
     if (ntot_p < 1) {
         message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
                 slash_safe(infile) + "/Le dernier point précède le premier");
-        return std::nullopt;
+        return stopped_by({});
     }
     // Room for every second from the first record to the last, but never more columns than records:
     // no more can be kept, and a damaged time cannot ask for gigabytes.
@@ -409,7 +506,7 @@ std::optional<std::string> read_track(const std::string& infile) {
     auto& pp = rangeguard_mod.ppsec;
     if (!pp.allocate({0, 4}, {1, cap})) {
         memory_problem("Allocate ppsec failed");
-        return std::nullopt;
+        return stopped_by({});
     }
     int32_t kept = 0;
     int32_t last_t = 0;
@@ -429,14 +526,17 @@ std::optional<std::string> read_track(const std::string& infile) {
         rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
     }
     rd_ftr_2.nwp = rd_fpl_0.nb_wp;
-    return trnf1;
+    StepOutcome on;
+    on.ok = true;
+    on.terrain = trnf1;
+    return on;
 }
 
 // Reads the IGC file `infile` and settles its landscape or terrain and its projection; a flight without
-// a wind of its own takes `settings_wind`. Its terrain file (at most 200 characters), or nothing when
-// the load ends here; the reader's word in `word`.
-std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory& kept,
-                                           const SettingsWind& settings_wind, IgcReadResult& word) {
+// a wind of its own takes `settings_wind`. On with its terrain file (at most 200 characters), or
+// stopped when the load ends here; the reader's word in `word`.
+StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const SettingsWind& settings_wind,
+                            IgcReadResult& word) {
     loca02.nvar = 4;
     auto& pp = rangeguard_mod.ppsec;
     pp.deallocate();  // the reader sizes it to the fixes it reads
@@ -444,7 +544,7 @@ std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory
     loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
     if (loca02.ntot < 1) {
         no_fix(infile);
-        return std::nullopt;
+        return stopped_by({});
     }
     rguard00.qigc_condor = rdigc001.qcndr;
     if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
@@ -465,6 +565,7 @@ std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory
         rguard00.qigc_condor = true;
     }
     const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
+    std::string instead;  // the terrain of the settings could not serve: the one used instead
 
     // With its landscape, or as a foreign IGC.
     if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
@@ -496,28 +597,32 @@ std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory
         rguard00.qdem = is_grid_name(trn00c.trnfile);
     } else {
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        if (!foreign_terrain()) return std::nullopt;
+        StepOutcome t = foreign_terrain();
+        if (!t.ok) return t;
+        instead = std::move(t.instead);
     }
 
     for (;;) {
         const std::string trn = trimmed(trn00c.trnfile);
         if (trn.empty()) {
             message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné");
-            return std::nullopt;
+            return stopped_by({});
         }
         if (!file_exists(trn)) {
             message(s_error, slash_safe(trn) + "/Terrain file cannot be found", slash_safe(trn) + "/Fichier de terrain introuvable");
-            if (!rguard00.qigc_condor) return std::nullopt;
+            if (!rguard00.qigc_condor) return stopped_by({});
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
-            if (!foreign_terrain()) return std::nullopt;
+            StepOutcome t = foreign_terrain();
+            if (!t.ok) return t;
+            instead = std::move(t.instead);
             continue;
         }
         break;
     }
     const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
-    if (tell_damaged_terrain(trnf1)) return std::nullopt;
+    if (tell_damaged_terrain(trnf1)) return stopped_by({});
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -564,7 +669,11 @@ std::optional<std::string> read_igc_flight(const std::string& infile, LoadMemory
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
     else take_settings_wind(settings_wind);
-    return trnf1;
+    StepOutcome on;
+    on.ok = true;
+    on.terrain = trnf1;
+    on.instead = std::move(instead);
+    return on;
 }
 
 std::string hms(float secs) {
@@ -588,7 +697,8 @@ void take_generated_terrain() {
 
 // One load of a flight file through the road, step by step in the order of the load. A step that
 // ends the load has told why in its own message (or a routine it called has); the load's journal
-// hears it, and it becomes the reason in the result.
+// hears it, and it becomes the reason in the result, unless the step gives the cause itself (a
+// message told later, or none, would point the wrong way).
 class FlightLoad {
 public:
     FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard)
@@ -610,6 +720,7 @@ public:
             read_flights_airspace();
             if (!check()) return stopped(LoadStatus::not_checked);
             outputs();
+            answer_notes();
             result_.status = LoadStatus::checked;
             return std::move(result_);
         }
@@ -620,8 +731,15 @@ private:
 
     LoadResult stopped(LoadStatus status) {
         result_.status = status;
-        result_.reason = heard_.last();
+        result_.reason = why_.empty() ? heard_.last() : why_;
         return std::move(result_);
+    }
+
+    // A step stopped the load: its cause, when it gives one.
+    bool stop_at(const StepOutcome& step) {
+        why_ = step.why;
+        result_.stopped_at_question = step.at_question;
+        return false;
     }
 
     // The previous flight and its terrain grid let go.
@@ -634,7 +752,12 @@ private:
         rangeguard_mod.ppsec_dg.deallocate();
         loca02.ntot = 0;
         result_.warnings.clear();
+        result_.lacking.clear();
+        result_.stopped_at_question = false;
         result_.check.time_line.clear();
+        why_.clear();
+        instead_.clear();
+        fields_unread_.clear();
     }
 
     // The kind of the file from its name, and a file that is there to be read; its name framed in the
@@ -666,12 +789,12 @@ private:
     // recordings goes with the load's warnings and to the summary.
     bool read_flight() {
         IgcReadResult igc;
-        const std::optional<std::string> trn =
-            rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_, igc) : read_track(infile_);
+        StepOutcome read = rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_, igc) : read_track(infile_);
         result_.check.time_line = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
-        if (!trn) return false;
-        trnf1_ = *trn;
+        if (!read.ok) return stop_at(read);
+        trnf1_ = std::move(read.terrain);
+        instead_ = std::move(read.instead);
         loca02.l_infile = int32_t(infile_.size());
         return true;
     }
@@ -729,13 +852,23 @@ private:
     Road load_terrain() {
         console_free("Terrain loading " + hms(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
-        const int32_t rg = geogra(result_.check.glide);
-        if (rg == 0) return Road::stop;
-        if (rg != -1) return Road::go;
+        TerrainLoad load = geogra_flight();
+        result_.check.glide = load.glide;
+        fields_unread_ = std::move(load.fields.unread);
+        if (load.result == 0) {
+            // Declined, the download leaves the flight without a terrain; other ends are told by the
+            // loader's own messages.
+            if (!load.why.empty()) stop_at(stopped_by(no_terrain(load.why), true));
+            return Road::stop;
+        }
+        if (load.result != -1) return Road::go;
         // The download box: a track's from its fixes (landscape frame); an IGC's was taken in degrees
         // before its fixes were projected, and rows 1 and 2 now hold x and y.
         if (!rguard00.qigc) track_box();
-        return choose_area_and_download() ? Road::restart : Road::stop;
+        const StepOutcome got = choose_area_and_download();
+        if (got.ok) return Road::restart;
+        stop_at(got);
+        return Road::stop;
     }
 
     void flight_in_log() {
@@ -799,6 +932,39 @@ private:
         return true;
     }
 
+    // What the answer lacks: the terrain the settings name passed over, the field files that could not
+    // be read, and a flight that runs far below its terrain (a pressure altitude may be some 200 m off
+    // on the ground, a terrain of another place or frame gives far more). Then the terrain it was
+    // checked over when it differs from the one of the flight checked before (the answer is whole; the
+    // note names that one too, so that the flights before are known by it).
+    void answer_notes() {
+        const bool fr = qfr();
+        const std::string terrain = trimmed(trn00c.trnfile);
+        if (!instead_.empty()) result_.lacking.push_back(instead_);
+        for (const FieldFileUnread& f : fields_unread_)
+            result_.lacking.push_back((fr ? "terrains d'atterrissage non lus : " : "landing fields not read: ") + f.file +
+                                      (fr ? " : " : ": ") + f.reason);
+        const BelowTerrain below = time_below_terrain(result_.outcome.n_rel, result_.outcome.n_circ, kFarBelowTerrain);
+        if (below.seconds > kFarBelowTime) {
+            const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
+            const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
+                                   " m below its terrain for " + t + " of its checked time (down to " + deep +
+                                   " m below): " + terrain + " may not be the flight's terrain";
+            const std::string frt = "le vol passe plus de " + std::to_string(nint(kFarBelowTerrain)) +
+                                    " m sous son terrain pendant " + t + " de son temps contrôlé (jusqu'à " + deep +
+                                    " m dessous) : " + terrain + " n'est peut-être pas le terrain du vol";
+            // A batch run tells what the answer lacks in its trailer and on standard error.
+            if (!rguard02.qbatch)
+                message(s_warning, slash_safe(infile_) + "/" + slash_safe(en), slash_safe(infile_) + "/" + slash_safe(frt));
+            result_.lacking.push_back(fr ? frt : en);
+        }
+        if (!kept_.terrain.empty() && terrain != kept_.terrain)
+            result_.warnings.push_back(fr ? "contrôlé sur le terrain " + terrain + ", le vol contrôlé avant sur " + kept_.terrain
+                                          : "checked over the terrain " + terrain + ", the flight checked before over " +
+                                                kept_.terrain);
+        kept_.terrain = terrain;
+    }
+
     // The landing-field and terrain flags, the console summary and the working rectangle.
     void outputs() {
         for (int i = 0; i <= 4; ++i) out_.uza(i) = lz0000.quse(i) ? 1 : 0;
@@ -824,6 +990,9 @@ private:
     const SettingsWind& settings_wind_;
     const MessageJournal& heard_;  // what the load and the routines it calls tell
     LoadResult result_;
+    std::string why_;                             // the cause a step that stopped the load gave ("": none)
+    std::string instead_;                         // the terrain the settings name, passed over (lacking)
+    std::vector<FieldFileUnread> fields_unread_;  // field files the landing-zone gathering could not read
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
     bool foreign_ = false;  // an IGC not read with its landscape
@@ -831,6 +1000,25 @@ private:
 };
 
 }  // namespace
+
+BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth) {
+    BelowTerrain b;
+    const auto& pp = rangeguard_mod.ppsec;
+    const auto& zp = altitude.zp;
+    if (!pp.allocated() || !zp.allocated() || pp.lbound(1) > 0 || pp.ubound(1) < 3) return b;
+    first = std::max({first, 1, pp.lbound(2)});
+    last = std::min({last, loca02.ntot, pp.ubound(2)});
+    for (int32_t n = first; n <= last; ++n) {
+        const float ground = z_ground_p(pp(1, n), pp(2, n), zp);
+        if (ground <= -999999.0f) continue;  // off the terrain loaded
+        const float under = ground - pp(3, n);
+        if (!(under > depth)) continue;
+        // Half the time to each neighbour within the span.
+        b.seconds += (pp(0, std::min(n + 1, last)) - pp(0, std::max(n - 1, first))) / 2.0f;
+        b.deepest = std::max(b.deepest, under);
+    }
+    return b;
+}
 
 std::string choose_flight_file(LoadMemory& kept) {
     std::string file;

@@ -35,15 +35,24 @@ enum class LoadStatus {
 // What one load gives back.
 struct LoadResult {
     LoadStatus status = LoadStatus::not_loaded;
-    // Why it was not loaded or not checked: the last error or warning told while it ran, on one line
-    // ("" when none was, as when the open dialog was cancelled).
+    // Why it was not loaded or not checked, on one line: the cause given by the step that stopped the
+    // load, else the last error or warning told while it ran ("" when none was, as when the open
+    // dialog was cancelled). When no terrain serves the flight, "No terrain covers this flight: " and
+    // why (the download declined, the map-area editor gave no area or could not be run, the download
+    // failed).
     std::string reason;
     // What the pilot must know of the flight read, its answer being whole: the IGC reader's word on the
-    // fixes' times.
+    // fixes' times; the terrain the flight was checked over when it differs from the one of the flight
+    // checked before it (that one named too).
     std::vector<std::string> warnings;
     // What the answer lacks, the flight being checked all the same (its report line is written, but
-    // the run tells it and ends with the status of an answer that is not whole).
+    // the run tells it and ends with the status of an answer that is not whole): the terrain the
+    // settings name could not be used and another one served, a landing-field file could not be read,
+    // the flight runs far below its terrain.
     std::vector<std::string> lacking;
+    // Not loaded at the answer to a question (a terrain download declined): a batch run tells one that
+    // its dialog script left without an answer as such.
+    bool stopped_at_question = false;
     // What the load handed the check: the glide parameters of the terrain load, the airspace read and
     // the IGC reader's word for the summary (a re-computation of the flight starts from it).
     CheckInputs check;
@@ -56,6 +65,7 @@ struct LoadResult {
 struct LoadMemory {
     std::string ftrpath;  // folder of the last flight picked in the open dialog; both dialogs open there
     std::string fplfile;  // the last flight plan picked for a tracker IGC
+    std::string terrain;  // the terrain the last flight checked was checked over
 };
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
@@ -65,6 +75,15 @@ std::string choose_flight_file(LoadMemory& kept);
 // fills loca_c.infile, where the check and its reports find it. A flight without a wind of its own (a
 // foreign IGC without a plan) is checked with the wind of the settings in use.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
+
+// The time the fixes first..last of the loaded flight (ppsec, landscape metres) spend more than
+// `depth` metres below the terrain loaded (zp), each fix counting half the time to each neighbour
+// within the span (fixes off the terrain are not counted), and the deepest such fix's depth.
+struct BelowTerrain {
+    float seconds = 0.0f;
+    float deepest = 0.0f;  // m below the terrain
+};
+BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;

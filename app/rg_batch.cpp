@@ -154,7 +154,7 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
     const int unanswered = unanswered_dialog_count();
     BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
     LoadResult& r = f.load;
-    if (r.status != LoadStatus::checked && unanswered_dialog_count() != unanswered) {
+    if (r.status != LoadStatus::checked && r.stopped_at_question && unanswered_dialog_count() != unanswered) {
         MessageJournal heard;
         error_message_rgd(s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
                                       : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");

@@ -94,7 +94,7 @@ void BM_CheckMountain3h(benchmark::State& st) {
 }
 BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void lz_hook(bool q, const GlideParams& glide) { get_lz(q, glide); }
+LandingFieldsRead lz_hook(bool q, const GlideParams& glide) { return get_lz(q, glide); }
 
 bool load_demo() {
     const std::filesystem::path data(RG_DATA_DIR);

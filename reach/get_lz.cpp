@@ -218,7 +218,7 @@ std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
     return trimmed(line);
 }
 
-void get_lz(bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
@@ -240,8 +240,9 @@ void get_lz(bool qrcmp, const GlideParams& glide) {
     }
 
     // 2. Working lists.
+    LandingFieldsRead read;
     WorkLists w;
-    if (!w.create()) return;
+    if (!w.create()) return read;
 
     int32_t n = 0;
     bool full_reported = false;
@@ -293,6 +294,7 @@ void get_lz(bool qrcmp, const GlideParams& glide) {
             LineStream probe;
             const std::string why = probe.open(cup) != 0 ? probe.why() : std::string(std::strerror(ios > 0 ? ios : EIO));
             error_message_rgd(s_warning, slash_safe(cup) + (cmndta001.qfr ? "/Erreur : " : "/Error: ") + slash_safe(why));
+            read.unread.push_back({cup, why});
             continue;
         }
         upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
@@ -385,6 +387,7 @@ void get_lz(bool qrcmp, const GlideParams& glide) {
     // 8. Straight-glide range from the flight's highest altitude.
     console_free("DistMax " + fnum("%.1f", trn001.zmax * glide.fcalc / 1000.0f));
     w.release();
+    return read;
 }
 
 void sort_lz(float xc, float yc) {

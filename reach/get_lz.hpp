@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shared/check_records.hpp"
+#include "terrain/geogra.hpp"
 
 // Builds the table afresh (qrcmp false: every flight load) or again keeping the fields whose
 // selection the user set against their class flag (qrcmp true). Fills lz0000.apt(1..nb_lnd), the
@@ -13,8 +14,9 @@
 // CUP file gets its altitude-check CSV (see chk_csv_name) listing the fields whose stored elevation
 // differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
 // records: further fields are left out with one warning. glide: the glide parameters of the load (its
-// working glide ratio gives the console's straight-glide distance).
-void get_lz(bool qrcmp, const GlideParams& glide);
+// working glide ratio gives the console's straight-glide distance). A CUP file that cannot be read is
+// said in a warning with its reason, and given back with it.
+LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide);
 
 // Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
 // same distance keep their order.

@@ -42,6 +42,7 @@ struct Track {
     std::string name;         // as given (trimmed)
     bool open = false;
     int32_t announced = 0;    // fixes the header announces
+    bool fixes_read = false;  // the fix readers have passed the fixes: the trailer follows
 };
 Track g_track;
 
@@ -95,6 +96,7 @@ void close_track() {
     g_track.data.shrink_to_fit();
     g_track.pos = 0;
     g_track.open = false;
+    g_track.fixes_read = false;
 }
 
 std::string tf(bool b) { return b ? "T" : "F"; }
@@ -128,6 +130,15 @@ int32_t turnpoint_count(FileComplaints& fc, int32_t n) {
     return report_cut(fc, "turnpoint count", "nombre de points de virage", n, 0, kSlots);
 }
 
+// The reason of a header shorter than its generation's layout.
+std::string incomplete_header(const std::string& name) {
+    return name + (cmndta001.qfr ? " : en-tête de trace incomplet" : ": Incomplete flight track header");
+}
+
+// The two header readers on the open track: the fixes announced, or 0 with why.
+FtrHeader header_c2();
+FtrHeader header_c3();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -153,8 +164,12 @@ void clear_flight_identity() {
 
 bool ftr_track_open() { return g_track.open; }
 
-void read_ftr_hdr(const std::string& fich, int32_t& npts) {
-    npts = 0;
+void close_ftr_track() { close_track(); }
+
+FtrHeader read_ftr_header(const std::string& fich) {
+    const bool fr = cmndta001.qfr;
+    FtrHeader r;
+    MessageJournal heard;  // the refusals the header readers tell
     close_track();
     init_wp();
     clear_flight_identity();
@@ -162,13 +177,15 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     const std::string name = trimmed(fich);
     g_track.name = name;
     g_track.announced = 0;
+    g_track.fixes_read = false;
     console_free(name);
 
     // A regular file of a real track's size at most: never a FIFO or a device.
     std::string bytes, why;
     if (read_regular_file(name, bytes, kMaxTrackBytes, why) != 0) {
         log_message_f(slash_safe(name) + ": Error opening (" + why + ")");
-        return;
+        r.why = name + (fr ? " : ouverture impossible (" : ": Error opening (") + why + ")";
+        return r;
     }
     g_track.data.assign(bytes.begin(), bytes.end());
     g_track.open = true;
@@ -177,54 +194,71 @@ void read_ftr_hdr(const std::string& fich, int32_t& npts) {
     if (d.size() < 7 || std::memcmp(d.data(), "FTR", 3) != 0) {
         console_free(std::string(reinterpret_cast<const char*>(d.data()), std::min<std::size_t>(d.size(), 3)));
         log_message_f(slash_safe(name) + ": Not a Condor FTR file");
+        r.why = name + (fr ? " : pas une trace Condor (FTR)" : ": Not a Condor FTR file");
         close_track();
-        return;
+        return r;
     }
     const int32_t version = i32(d.data() + 3);
     console_free("FTR " + std::to_string(version));
     inst00.condor_version = version / 1000;
     if (inst00.condor_version == 2) {
-        read_ftr_hdr_c2(npts);
+        r = header_c2();
     } else if (inst00.condor_version == 3) {
-        read_ftr_hdr_c3(npts);
+        r = header_c3();
     } else {
         log_message_f(slash_safe(name) + ": Unrecognised Condor version #");
+        // The reason names the version, so that a track of another generation is known for one.
+        const std::string v = std::to_string(version);
+        r.why = name + (fr ? " : version de Condor non reconnue (" + v + ") : seules les traces de Condor 2 et 3 sont lues"
+                           : ": Unrecognised Condor version #" + v + ": only tracks of Condor 2 and 3 are read");
         close_track();
-        return;
+        return r;
     }
     if (!g_track.open) {
-        npts = 0;
-        return;
+        r.npts = 0;
+        if (r.why.empty()) r.why = heard.last();
+        return r;
     }
     // The fixes the rest of the file can hold.
-    g_track.announced = npts;
+    g_track.announced = r.npts;
     const std::size_t fix_size = rd_fpl_0.fpl_vers > 3039 ? kFix64 : kFix40;
     const std::size_t room = (d.size() - g_track.pos) / fix_size;
     FileComplaints fc{file_display_name(name), 0};
-    if (npts < 0) {
-        report_refused(fc, "fix count", "nombre de points de trace", npts, 0, int64_t(room));
-        npts = 0;
+    if (r.npts < 0) {
+        report_refused(fc, "fix count", "nombre de points de trace", r.npts, 0, int64_t(room));
+        r.why = heard.last();
+        r.npts = 0;
         g_track.announced = 0;
         close_track();
-    } else if (std::size_t(npts) > room) {
+    } else if (std::size_t(r.npts) > room) {
         std::string msg = fc.file + (cmndta001.qfr ? "/La trace annonce " : "/The track announces ") +
-                          std::to_string(npts) + (cmndta001.qfr ? " points, le fichier n'en contient que "
-                                                                : " fixes, the file holds only ") +
+                          std::to_string(r.npts) + (cmndta001.qfr ? " points, le fichier n'en contient que "
+                                                                  : " fixes, the file holds only ") +
                           std::to_string(room);
         error_message_rgd(s_warning, msg);
-        npts = static_cast<int32_t>(room);
+        r.npts = static_cast<int32_t>(room);
     }
+    return r;
 }
 
-void read_ftr_hdr_c2(int32_t& npts) {
-    npts = 0;
+void read_ftr_hdr(const std::string& fich, int32_t& npts) { npts = read_ftr_header(fich).npts; }
+
+void read_ftr_hdr_c2(int32_t& npts) { npts = header_c2().npts; }
+
+void read_ftr_hdr_c3(int32_t& npts) { npts = header_c3().npts; }
+
+namespace {
+
+FtrHeader header_c2() {
+    FtrHeader r;
     init_wp();
     const auto& d = g_track.data;
     FileComplaints fc{file_display_name(g_track.name), 0};
     if (d.size() < kHdr2) {
         log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
+        r.why = incomplete_header(g_track.name);
         close_track();
-        return;
+        return r;
     }
     const unsigned char* h = d.data();
     rd_ftr_h.hdr.assign(reinterpret_cast<const char*>(h), kHdr2);
@@ -242,7 +276,7 @@ void read_ftr_hdr_c2(int32_t& npts) {
     if (!landscape_name_is_safe(landscape)) {
         report_unsafe_landscape(fc);
         close_track();
-        return;
+        return r;
     }
     rd_fpl_2.landscape = landscape;
 
@@ -288,18 +322,20 @@ void read_ftr_hdr_c2(int32_t& npts) {
     }
     g_track.pos = kHdr2;
     compute_dist();
-    npts = nfix;
+    r.npts = nfix;
+    return r;
 }
 
-void read_ftr_hdr_c3(int32_t& npts) {
-    npts = 0;
+FtrHeader header_c3() {
+    FtrHeader r;
     init_wp();
     const auto& d = g_track.data;
     FileComplaints fc{file_display_name(g_track.name), 0};
     if (d.size() < kHdr3) {
         log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
+        r.why = incomplete_header(g_track.name);
         close_track();
-        return;
+        return r;
     }
     const unsigned char* h = d.data();
     rd_fpl_0.fpl_vers = i32(h + 3);
@@ -351,7 +387,7 @@ void read_ftr_hdr_c3(int32_t& npts) {
     if (!landscape_name_is_safe(landscape)) {
         report_unsafe_landscape(fc);
         close_track();
-        return;
+        return r;
     }
     rd_fpl_2.landscape = landscape;
 
@@ -501,8 +537,11 @@ void read_ftr_hdr_c3(int32_t& npts) {
                  " " + num(gggmas.fmass));
 
     g_track.pos = kHdr3;
-    npts = i32(h + 21675);
+    r.npts = i32(h + 21675);
+    return r;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Fixes
@@ -558,6 +597,7 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
         const std::size_t skip = std::size_t(g_track.announced - nrec) * fs;
         g_track.pos = std::min(d.size(), g_track.pos + skip);
     }
+    g_track.fixes_read = g_track.open;
     if (nrec != g_track.announced)
         console_free("Number of fixes read does not match : " + std::to_string(nrec) + " " +
                      std::to_string(g_track.announced));
@@ -605,6 +645,12 @@ void read_ftr_trl() {
     rd_ftr_h.trl.clear();
     rd_ftr_2.d_fl = rd_ftr_2.av_s = 0.0f;
     if (!g_track.open) return;
+    if (!g_track.fixes_read) {
+        // The trailer lies after the fixes: before they are read, no byte of the file is the trailer.
+        console_free("Trailer not read: the fixes were not read");
+        close_track();
+        return;
+    }
     const auto& d = g_track.data;
     const std::size_t words = (d.size() - std::min(d.size(), g_track.pos)) / 4;
     const std::size_t kept = std::min(words * 4, kTrlMax);

@@ -24,6 +24,14 @@
 // warning naming the file, and a disabled-airspace index outside it is skipped: the flight is kept.
 // Names lose their control characters (each becomes a blank).
 void read_ftr_hdr(const std::string& fich, int32_t& npts);
+// The same, with the reason when the track cannot be read: npts 0 and why, on one line in the language
+// of the messages (the file's name, then what is wrong with it: it cannot be opened, is no track, is
+// of a generation not read (its version named), ends inside its header, or holds a refused value).
+struct FtrHeader {
+    int32_t npts = 0;
+    std::string why;
+};
+FtrHeader read_ftr_header(const std::string& fich);
 // The two header readers on the open track (called by read_ftr_hdr).
 void read_ftr_hdr_c2(int32_t& npts);
 void read_ftr_hdr_c3(int32_t& npts);
@@ -36,7 +44,8 @@ void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qve
 void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb);
 
 // Reads the rest of the track into the trailer buffer trl (whole 4-byte words, at most 8192 bytes),
-// closes the track and sets d_fl and av_s. A player status outside 1..10 keeps the trailer, with a
+// closes the track and sets d_fl and av_s. Called before the fixes were read, it reads nothing (the
+// trailer follows the fixes), leaves trl empty and closes the track. A player status outside 1..10 keeps the trailer, with a
 // warning naming the file; the IGC writer then shows the status as unknown.
 void read_ftr_trl();
 
@@ -55,3 +64,5 @@ void clear_flight_identity();
 
 // Whether a track is open (between read_ftr_hdr and read_ftr_trl).
 bool ftr_track_open();
+// Closes the open track without reading further (a load that ends before the fixes).
+void close_ftr_track();

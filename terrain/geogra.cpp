@@ -84,10 +84,12 @@ std::string num(double v) {
     return b;
 }
 
-void call_get_lz(const GlideParams& glide) {
+LandingFieldsRead call_get_lz(const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
-    if (get_lz_hook) get_lz_hook(false, glide);
+    LandingFieldsRead read;
+    if (get_lz_hook) read = get_lz_hook(false, glide);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
+    return read;
 }
 
 // Running out of memory for a grid ends the program; a batch run is given it back as std::bad_alloc,
@@ -618,12 +620,21 @@ void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f &
 
 std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des planeurs" : "Glider data"; }
 
-int32_t geogra() {
-    GlideParams glide;
-    return geogra(glide);
-}
+int32_t geogra() { return geogra_flight().result; }
 
 int32_t geogra(GlideParams& glide) {
+    TerrainLoad load = geogra_flight();
+    glide = load.glide;
+    return load.result;
+}
+
+TerrainLoad geogra_flight() {
+    TerrainLoad out;
+    const auto ended = [&out](int32_t result) {
+        out.result = result;
+        return std::move(out);
+    };
+    GlideParams& glide = out.glide;
     trn001_t& t = trn001;
     const float t0 = elapsed_time();
     altitude.zp.deallocate();
@@ -674,21 +685,21 @@ int32_t geogra(GlideParams& glide) {
         rguard00.qasc = true;
     } else {
         error_unusable(trnfile, cmndta001.qfr ? "type de fichier inconnu" : "unknown file type");
-        return 0;
+        return ended(0);
     }
     if (st == trn_bad_header || st == asc_missing_keys || st == trn_read_end) {
         if (st == asc_missing_keys) why = "ncols, nrows, xllcorner, yllcorner, cellsize";
         if (st == trn_read_end) why = cmndta001.qfr ? "en-tête incomplet" : "header incomplete";
         error_unusable(trnfile, why);
-        return 0;
+        return ended(0);
     }
     if (st != 0) {
         error_open(trnfile);
-        return 0;
+        return ended(0);
     }
     if (utm_ok != 1) {
         error_unusable(trnfile, cmndta001.qfr ? "projection impossible" : "no projection for its box");
-        return 0;
+        return ended(0);
     }
     if (kind == Kind::trn) {
         t.ni_trn = t.ni_scn = th.lng;
@@ -730,7 +741,7 @@ int32_t geogra(GlideParams& glide) {
                      num(rym) + " " + std::to_string(t.nj_scn));
         if (int64_t(t.ni_scn) * int64_t(t.nj_scn) > max_resampled_cells) {
             error_unusable(trnfile, std::to_string(t.ni_scn) + " x " + std::to_string(t.nj_scn) + " cells of 90 m");
-            return 0;
+            return ended(0);
         }
     }
     t.dxy = std::min(t.rew, t.rns);
@@ -755,8 +766,14 @@ int32_t geogra(GlideParams& glide) {
         t.nj_00 = t.nj_scn;
     } else {
         console_free("CALL map_overlap");
-        const int32_t r = map_overlap();
-        if (r <= 0) return r;
+        const OverlapResult r = map_overlap_result();
+        if (r.result <= 0) {
+            // Declined, the download leaves the flight without a terrain that covers it.
+            if (r.download_declined)
+                out.why = cmndta001.qfr ? "le vol sort du terrain " + trnfile + " et le téléchargement a été refusé"
+                                        : "the flight leaves the terrain " + trnfile + " and the download was declined";
+            return ended(r.result);
+        }
     }
     console_free("ni_trn,nj_trn " + std::to_string(t.ni_trn) + " " + std::to_string(t.nj_trn));
     console_free("ni_00,nj_00 " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00));
@@ -772,10 +789,10 @@ int32_t geogra(GlideParams& glide) {
         if (st != 0) {
             altitude.zp.deallocate();
             error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
-            return 0;
+            return ended(0);
         }
-        call_get_lz(glide);
-        if (rguard00.qcheck_cup) return 1;
+        out.fields = call_get_lz(glide);
+        if (rguard00.qcheck_cup) return ended(1);
     } else {
         const bool dem = kind == Kind::dem;
         const bool at_nodes = dem && dh.at_nodes;
@@ -799,7 +816,7 @@ int32_t geogra(GlideParams& glide) {
                 else
                     what = (cmndta001.qfr ? "fichier trop court, " : "file too short, ") + why;
                 error_unusable(trnfile, what);
-                return 0;
+                return ended(0);
             }
             grid = keep_grid(stamp, dem, dh, ah, g) ? &g_grid_cache.grid : &g;
         }
@@ -818,7 +835,7 @@ int32_t geogra(GlideParams& glide) {
             utm_init(trnfile, x, y);
         }
     }
-    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) call_get_lz(glide);
+    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) out.fields = call_get_lz(glide);
 
     std::string hms;
     to_hms(elapsed_time() - t0, hms, 12);
@@ -827,5 +844,5 @@ int32_t geogra(GlideParams& glide) {
     if (kind == Kind::asc && rguard02.qdelasc && trn_written && rguard00.qgot_srtm &&
         trnfile == trim_trailing_blanks(rguard01.trnf_00))
         delete_converted_download(trnfile);
-    return 1;
+    return ended(1);
 }

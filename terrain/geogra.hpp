@@ -11,14 +11,40 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/check_records.hpp"
 
-// Loads the terrain named in trnfile for the flight in ppsec. 1 the terrain is loaded; 0 failed
-// (with its own messages) or the flight leaves the terrain and the user declined a terrain download;
-// -1 the user asked for a download. glide receives the glide parameters of the load: the working glide
-// ratio chosen here (also written to loca00.fcalc), the margins and the wind in force; the landing-zone
-// gathering gets them, and the load road hands them on to the check.
+// A landing-field file that the landing-zone gathering could not read, and why.
+struct FieldFileUnread {
+    std::string file;
+    std::string reason;
+};
+// What the landing-zone gathering gives back beside the table: the field files it could not read, in
+// the order of the settings.
+struct LandingFieldsRead {
+    std::vector<FieldFileUnread> unread;
+};
+
+// What one terrain load gives back.
+struct TerrainLoad {
+    // 1 the terrain is loaded; 0 failed (with its own messages) or the flight leaves the terrain and
+    // the user declined a terrain download; -1 the user asked for a download.
+    int32_t result = 0;
+    // Result 0 with no message of its own: why ("" otherwise). The flight leaves the terrain and the
+    // download was declined.
+    std::string why;
+    // The glide parameters of the load: the working glide ratio chosen here (also written to
+    // loca00.fcalc), the margins and the wind in force; the landing-zone gathering gets them, and the
+    // load road hands them on to the check.
+    GlideParams glide;
+    // What the landing-zone gathering could not read (result 1).
+    LandingFieldsRead fields;
+};
+
+// Loads the terrain named in trnfile for the flight in ppsec.
+TerrainLoad geogra_flight();
+// The same, giving its result and glide parameters alone.
 int32_t geogra(GlideParams& glide);
 // The same for the runs that need no glide parameters (terrain runs, tests).
 int32_t geogra();
@@ -27,8 +53,9 @@ int32_t geogra();
 // (wire_load_neighbours); tests install their own.
 
 // Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz) with the
-// load's glide parameters. Without it no table is gathered.
-using get_lz_fn = void (*)(bool qrcmp, const GlideParams& glide);
+// load's glide parameters, and tells which field files it could not read. Without it no table is
+// gathered.
+using get_lz_fn = LandingFieldsRead (*)(bool qrcmp, const GlideParams& glide);
 // Installs f (nullptr removes it); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 

@@ -136,7 +136,9 @@ bool is_in_rect(int32_t i, int32_t j) {
     return trn002.qrect(i, j);
 }
 
-int32_t map_overlap() {
+int32_t map_overlap() { return map_overlap_result().result; }
+
+OverlapResult map_overlap_result() {
     trn001_t& t = trn001;
     const int32_t n = nfix();
     const auto& pp = rangeguard_mod.ppsec;
@@ -154,7 +156,7 @@ int32_t map_overlap() {
             t.zmax = std::max(t.zmax, pp(3, k));
         }
         rects_and_cells();
-        return 1;
+        return OverlapResult{1, false};
     }
 
     // Flight box.
@@ -191,14 +193,14 @@ int32_t map_overlap() {
             for (char& c : msg)
                 if (c == '\n') c = '/';
             error_message_rgd(s_warning, msg + "/" + terrain_instead_text());
-            return 0;
+            return OverlapResult{0, false};
         }
         text += "\n\n";
         text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
                     : "Do you want to download topographic data for this task ?";
         const std::string title = program_title();
         const int answer = tinyfd_messageBox(title, text, "yesno", "question", 1);
-        return answer == 1 ? -1 : 0;
+        return answer == 1 ? OverlapResult{-1, false} : OverlapResult{0, true};
     }
 
     // Everything within a straight glide of some fix.
@@ -255,5 +257,5 @@ int32_t map_overlap() {
                  num(as.as_ymax));
 
     rects_and_cells();
-    return 1;
+    return OverlapResult{1, false};
 }

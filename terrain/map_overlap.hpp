@@ -10,6 +10,13 @@
 // download; -1 the flight leaves the terrain and the user asked for one. On 0 and -1 only the
 // flight box is new.
 int32_t map_overlap();
+// The same, telling whether the flight left the terrain and the download question was answered no
+// (download_declined with result 0).
+struct OverlapResult {
+    int32_t result = 0;
+    bool download_declined = false;
+};
+OverlapResult map_overlap_result();
 
 // Which sides of a terrain of xmx by ymx metres the box (xx1, yy1) .. (xx2, yy2) crosses.
 void crop(float xx1, float xx2, float yy1, float yy2, float xmx, float ymx, bool& qcrop_e, bool& qcrop_w,

@@ -248,6 +248,38 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                        }
                    }};
     };
+
+    // The installation offers terrain downloads, and no landscape covers the flight.
+    const auto download_env = [&](const std::string& prefix) {
+        return std::vector<std::pair<std::string, std::string>>{{"RANGEGUARD_MAKER_SERVER", "https://maker.example"},
+                                                                {"RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"},
+                                                                {"RANGEGUARD_KEY_CONSTANTS", "11,3,5"},
+                                                                {"WINEPREFIX", row_dir(prefix).string()}};
+    };
+
+    // No landscape covers the flight, the download is offered (answered `answer`), and no terrain
+    // comes: the reason says why. The map-area editor beside the program: absent, a copy that cannot
+    // be run, or the program itself.
+    enum class Editor { absent, not_runnable, installed };
+    const fs::path editor_path = prog() / "rangeguard-map-setup";
+    const auto no_terrain_row = [&](const std::string& name, const std::string& answer, Editor editor,
+                                    const std::string& why) {
+        return Row{"no terrain, " + name,
+                   [=, this] {
+                       fs::remove(editor_path);
+                       if (editor != Editor::absent)
+                           fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / "rangeguard-map-setup",
+                                         editor_path);
+                       if (editor == Editor::not_runnable) fs::permissions(editor_path, fs::perms::owner_read);
+                       Launch r{batch(files_.settings, {igc}), save_report() + answer + "\n"};
+                       r.env = download_env("prefix of " + name);
+                       return r;
+                   },
+                   1,
+                   {"Not checked :," + igc_name + ",No terrain covers this flight: " + why + "\n"},
+                   {}};
+    };
+
     std::vector<Row> rows = {
         // 1. An airspace file that cannot be read: the flight's airspace is not checked, and said.
         airspace_row("missing", [&] { return dir_.path() / "missing.txt"; }, "No such file or directory"),
@@ -323,6 +355,26 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          1,
          {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
          {"No landing field known for this flight"}},
+        {"no CUP file at all, nobody to answer the prompt",
+         [&] { return Launch{batch(settings_with("nocup.ini", {{"CupFile", ""}}), {igc}), save_report()}; },
+         1,
+         {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
+         {"No landing field known for this flight"},
+         true,
+         [&](const Outcome& o) { EXPECT_EQ(o.err.find("A question of the load had no answer"), std::string::npos) << o.err; }},
+        // The landscape's airports stand in for a CUP file that cannot be read: fewer fields than asked.
+        {"CUP file that is a FIFO, the landscape's airports known",
+         [&] {
+             const fs::path p = row_dir("cup_fifo") / "fields.cup";
+             ::mkfifo(p.c_str(), 0644);
+             return Launch{batch(settings_with("cup.ini", {{"CupFile", p.string()}}), {ftr}, {"-f:8"}), save_report()};
+         },
+         1,
+         {"Warning :," + ftr.string() + ",landing fields not read: " + dir_.path().string() +
+          "/rows/cup_fifo/fields.cup: not a regular file\n"},
+         {dir_.path().string() + "/rows/cup_fifo/fields.cup - Error: not a regular file"},
+         true,
+         [&](const Outcome&) { EXPECT_EQ(data_lines().size(), 1u); }},
         // 3. A settings file named with -I that cannot be used ends the run before any check.
         {"-I in a folder that does not exist",
          [&] { return Launch{{"-B", "-I", "/nonexistent/x.ini", igc_name}, save_report()}; },
@@ -410,8 +462,11 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              ::mkfifo(p.c_str(), 0644);
              return Launch{batch(settings_with("trn.ini", {{"TrnFile", p.string()}}), {igc}), save_report()};
          },
-         0,
-         {"Terrain file :," + trn().string()},
+         // Checked over another terrain than the one named: the answer is not the one asked for.
+         1,
+         {"Terrain file :," + trn().string(),
+          "Warning :," + igc_name + ",\"checked over the terrain " + trn().string() + ", not over " + dir_.path().string() +
+              "/rows/trn_fifo/area.trn named in the settings: not a regular file (a FIFO)\"\n"},
          {"Unusable terrain file: " + dir_.path().string() + "/rows/trn_fifo/area.trn - not a regular file (a FIFO)"},
          true,
          [&](const Outcome&) {
@@ -419,7 +474,76 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              const std::size_t said = d.find("Unusable terrain file: "), other = d.find("Terrain : new file selected");
              ASSERT_NE(said, std::string::npos) << d;
              EXPECT_LT(said, other) << d;
+             EXPECT_EQ(data_lines().size(), 1u);
          }},
+        {"terrain named that does not exist",
+         [&] {
+             const fs::path p = row_dir("trn_none") / "area.trn";
+             return Launch{batch(settings_with("trn.ini", {{"TrnFile", p.string()}}), {igc}), save_report()};
+         },
+         1,
+         {"Warning :," + igc_name + ",\"checked over the terrain " + trn().string() + ", not over " + dir_.path().string() +
+          "/rows/trn_none/area.trn named in the settings: the file cannot be found\"\n"},
+         {dir_.path().string() + "/rows/trn_none/area.trn - Terrain file cannot be found"}},
+        {"terrain named that ends inside its header",
+         [&] {
+             const fs::path p = row_dir("trn_cut") / "area.trn";
+             rg_test::write_file(p, rg_test::read_file(trn()).substr(0, 10));
+             return Launch{batch(settings_with("trn.ini", {{"TrnFile", p.string()}}), {igc}), save_report()};
+         },
+         1,
+         {"Warning :," + igc_name + ",\"checked over the terrain " + trn().string() + ", not over " + dir_.path().string() +
+          "/rows/trn_cut/area.trn named in the settings: the file ends inside its header\"\n"},
+         {"Unusable terrain file: " + dir_.path().string() + "/rows/trn_cut/area.trn - the file ends inside its header"}},
+        // The terrain each flight is checked over, when it is not the one of the flight before.
+        {"terrain other than the flight's before",
+         [&] {
+             const fs::path p = row_dir("trn_copy") / "copy.trn";
+             fs::copy_file(trn(), p);
+             return Launch{batch(settings_with("trn.ini", {{"TrnFile", p.string()}}), {ftr, igc}), save_report()};
+         },
+         0,
+         {"Terrain file :," + dir_.path().string() + "/rows/trn_copy/copy.trn\n",
+          "Warning :," + igc_name + ",\"checked over the terrain " + dir_.path().string() +
+              "/rows/trn_copy/copy.trn, the flight checked before over " + trn().string() + "\"\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             EXPECT_EQ(data_lines().size(), 2u);
+             EXPECT_EQ(trailer().find("Warning :," + ftr.string()), std::string::npos) << trailer();
+         }},
+        // A Condor track whose landscape is not installed, and a track of a generation not read: the
+        // reason is the cause, not what a read past the header gave.
+        {"track of a Condor not installed, and of a generation not read",
+         [&] {
+             const fs::path old = row_dir("gen1") / "old.ftr";
+             std::string bytes = "FTR";
+             for (int shift : {0, 8, 16, 24}) bytes += char((1150 >> shift) & 0xff);
+             bytes += std::string(400, '\0');
+             rg_test::write_file(old, bytes);
+             Launch r{batch(files_.settings, {ftr, old}), save_report()};
+             r.env = {{"WINEPREFIX", row_dir("no_condor").string()}};
+             return r;
+         },
+         1,
+         {"Not checked :," + ftr.string() +
+              ",\"Landscape RGDemo - is not correctly installed: this flight was flown in Condor 2, which is not "
+              "installed on this computer\"\n",
+          "Not checked :," + dir_.path().string() + "/rows/gen1/old.ftr," + dir_.path().string() +
+              "/rows/gen1/old.ftr: Unrecognised Condor version #1150: only tracks of Condor 2 and 3 are read\n"},
+         {},
+         true,
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.err.find("Player status"), std::string::npos) << o.err;
+             EXPECT_EQ(trailer().find("see the log"), std::string::npos) << trailer();
+         }},
+        // No terrain covers the flight, and none came: why.
+        no_terrain_row("the download declined", "button 2", Editor::installed, "the download was declined"),
+        no_terrain_row("the map-area editor not installed", "button 1", Editor::absent,
+                       "the map-area editor " + editor_path.string() + " is not installed"),
+        no_terrain_row("the map-area editor that cannot be run", "button 1", Editor::not_runnable,
+                       "the map-area editor " + editor_path.string() + " cannot be run"),
+        no_terrain_row("the map-area editor gave no area", "button 1", Editor::installed, "the map-area editor gave no area"),
         // 7. A file-size limit: the report keeps whole lines and the run says it was not written.
         {"file-size limit",
          [&] {
@@ -654,7 +778,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              return r;
          },
          1,
-         {"Not checked :," + igc_name + ",", "No terrain file found for this flight"},
+         {"Not checked :," + igc_name + ",\"No terrain covers this flight: terrain download is not configured on this "
+          "computer (The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare)\"\n"},
          {"The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare"}},
     };
 
@@ -718,6 +843,54 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
         EXPECT_NE(o.err.find("not checked: "), std::string::npos) << o.err;
     }
     EXPECT_GT(stopped, 0);
+}
+
+// The sample logger flight over its own grid, and over another terrain that covers its box when the
+// grid the settings name is missing: there it runs hundreds of metres below the ground, and the run
+// says so, with the terrain it used, and ends with the status of an answer that is not whole.
+TEST_F(RunOutcome, AFlightFarBelowItsTerrainIsTold) {
+    RG_REQUIRE_DATA();
+    const fs::path igc = work() / "DEMO.IGC";
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), igc);
+    const fs::path missing = work() / "absent" / "DEMO.DEM";
+    struct Case {
+        std::string name;
+        fs::path terrain;
+        int status;
+        std::string share;  // the share of the time out of range, in the flight's line
+        bool far_below;
+    };
+    const std::vector<Case> cases = {
+        {"its own grid", rg_test::data_file("dem/DEMO.DEM"), 0, "  3.6%", false},
+        {"the grid named missing", missing, 1, " 14.3%", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path ini = settings_with("sample.ini", {{"CupFile", rg_test::data_file("cup/DEMO_points.cup").string()},
+                                                          {"TrnFile", c.terrain.string()},
+                                                          {"AirspaceFile", ""}});
+        std::error_code ec;
+        fs::remove(report(), ec);
+        rg_test::write_file(script(), save_report());
+        const Outcome o = launch(prog() / "rangeguard", Launch{batch(ini, {igc}), save_report()});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        const auto data = data_lines();
+        ASSERT_EQ(data.size(), 1u) << rg_test::read_file(report());
+        EXPECT_NE(data[0].find("DEMO.IGC,21/08/2010," + c.share + ","), std::string::npos) << data[0];
+        const std::string t = trailer();
+        const std::string below = "Warning :," + igc.string() + ",the flight runs more than 300 m below its terrain for ";
+        EXPECT_EQ(t.find(below) != std::string::npos, c.far_below) << t;
+        if (!c.far_below) continue;
+        EXPECT_NE(t.find(": " + trn().string() + " may not be the flight's terrain\n"), std::string::npos) << t;
+        EXPECT_NE(t.find("checked over the terrain " + trn().string() + ", not over " + missing.string() +
+                         " named in the settings: the file cannot be found"),
+                  std::string::npos)
+            << t;
+        // Said once on standard error, by the run's account of what each answer lacks.
+        const std::size_t first = o.err.find("more than 300 m below its terrain");
+        ASSERT_NE(first, std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("more than 300 m below its terrain", first + 1), std::string::npos) << o.err;
+    }
 }
 
 // The usage's first lines show every option the command line takes.

@@ -324,20 +324,21 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
         std::function<void(const std::filesystem::path&)> make;
         const char* log_text;
         int32_t generation;  // condor_version afterwards (-1: not looked at)
+        const char* why;     // the reason given back, after the file's name
     };
     std::vector<Case> cases = {
-        {"missing", [](const auto&) {}, ": Error opening", -1},
+        {"missing", [](const auto&) {}, ": Error opening", -1, ": Error opening (No such file or directory)"},
         {"magic", [](const auto& p) { FtrTrack t = sample_track(2050); t.magic = "FTX"; write_ftr(p, t); },
-         ": Not a Condor FTR file", -1},
-        {"tiny", [](const auto& p) { write_file(p, "FT"); }, ": Not a Condor FTR file", -1},
+         ": Not a Condor FTR file", -1, ": Not a Condor FTR file"},
+        {"tiny", [](const auto& p) { write_file(p, "FT"); }, ": Not a Condor FTR file", -1, ": Not a Condor FTR file"},
         {"gen1", [](const auto& p) { FtrTrack t = sample_track(1500); write_ftr(p, t); },
-         ": Unrecognised Condor version #", 1},
+         ": Unrecognised Condor version #", 1, ": Unrecognised Condor version #1500: only tracks of Condor 2 and 3 are read"},
         {"gen4", [](const auto& p) { FtrTrack t = sample_track(4000); write_ftr(p, t); },
-         ": Unrecognised Condor version #", 4},
+         ": Unrecognised Condor version #", 4, ": Unrecognised Condor version #4000: only tracks of Condor 2 and 3 are read"},
         {"short2", [](const auto& p) { write_file(p, ftr_bytes(sample_track(2050)).substr(0, 1000)); },
-         ": Incomplete flight track header", 2},
+         ": Incomplete flight track header", 2, ": Incomplete flight track header"},
         {"short3", [](const auto& p) { write_file(p, ftr_bytes(sample_track(3040)).substr(0, 20000)); },
-         ": Incomplete flight track header", 3},
+         ": Incomplete flight track header", 3, ": Incomplete flight track header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -351,8 +352,31 @@ TEST_F(ReadFtr, RefusedFilesGiveNoFixAndALogLine) {
         if (c.generation >= 0) {
             EXPECT_EQ(inst00.condor_version, c.generation);
         }
+        // The reader that gives the reason: the same refusal, named with its cause.
+        const FtrHeader h = read_ftr_header(p.string());
+        EXPECT_EQ(h.npts, 0);
+        EXPECT_EQ(h.why, p.string() + c.why);
+        EXPECT_FALSE(ftr_track_open());
     }
     EXPECT_TRUE(env.notices().empty());  // these go to the log only
+}
+
+// A load that ends after the header (the track's landscape is not installed) reads no trailer: the
+// bytes after the header are fixes, not the trailer, and no player status is read from them.
+TEST_F(ReadFtr, NoTrailerIsReadBeforeTheFixes) {
+    write_ftr(env.path("p.ftr"), sample_track(2050));
+    const FtrHeader h = read_ftr_header(env.path("p.ftr").string());
+    ASSERT_EQ(h.npts, 5);
+    EXPECT_TRUE(h.why.empty());
+    const int32_t warnings = cmndta001.nbwarn;
+    read_ftr_trl();
+    EXPECT_TRUE(rd_ftr_h.trl.empty());
+    EXPECT_FLOAT_EQ(rd_ftr_2.d_fl, 0.0f);
+    EXPECT_EQ(cmndta001.nbwarn, warnings);
+    EXPECT_FALSE(ftr_track_open());
+    // The whole load still reads the track's own trailer.
+    EXPECT_EQ(load(env.path("p.ftr")).nrec, 5);
+    EXPECT_EQ(rd_ftr_h.trl.size(), 40u);
 }
 
 TEST_F(ReadFtr, UnsafeNamesAndNegativeFixCountsAreRefusedWithAMessageNamingTheFile) {

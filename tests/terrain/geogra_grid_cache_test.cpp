@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void no_lz(bool, const GlideParams&) {}
+LandingFieldsRead no_lz(bool, const GlideParams&) { return {}; }
 
 class GridCache : public ::testing::Test {
 protected:

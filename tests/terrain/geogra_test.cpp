@@ -34,10 +34,11 @@ namespace {
 int lz_calls = 0;
 bool lz_qrcmp = true;
 GlideParams lz_glide;
-void count_lz(bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead count_lz(bool qrcmp, const GlideParams& glide) {
     ++lz_calls;
     lz_qrcmp = qrcmp;
     lz_glide = glide;
+    return {};
 }
 
 int refresh_calls = 0;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void no_lz(bool, const GlideParams&) {}
+LandingFieldsRead no_lz(bool, const GlideParams&) { return {}; }
 
 uint64_t checksum(const float* p, std::size_t n) {
     uint64_t h = 1469598103934665603ull;

@@ -46,7 +46,7 @@ std::string hms(float t) {
     return left_adjust(s);
 }
 
-void lz_hook(bool qrcmp, const GlideParams& glide) { get_lz(qrcmp, glide); }
+LandingFieldsRead lz_hook(bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); }
 
 // No map window: the airspace is read here, before the check, when it is checked.
 void read_probe_airspace(AsDisplayArrays& as) {
