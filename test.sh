@@ -42,15 +42,27 @@ if [ ! -d build ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build build -j "$jobs"
+# With the sanitizers, their build runs at a lower priority beside the first test run, most of whose
+# time is spent in window tests that run one at a time; the tests wait for it only after that run.
+asan_build=
+if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF
+  nice -n 10 cmake --build build-asan -j "$jobs" >build-asan/build.log 2>&1 &
+  asan_build=$!
+fi
 run_ctest build || status=$?
 if [ "$status" -ne 0 ]; then
+  [ -n "$asan_build" ] && { kill "$asan_build" 2>/dev/null; wait "$asan_build" 2>/dev/null || true; }
   report_skips
   exit "$status"
 fi
 
-if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF
-  cmake --build build-asan -j "$jobs"
+if [ -n "$asan_build" ]; then
+  if ! wait "$asan_build"; then
+    tail -50 build-asan/build.log
+    echo "test.sh: the sanitizer build failed (build-asan/build.log)" >&2
+    exit 1
+  fi
   # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 takes a dynamic TLS block of a loaded
   # library that happens to start 16 bytes into a page for one with the header of glibc 2.19, reads a
   # range such as 0x1632-0x1800002734 from before it, and the leak checker dies scanning it at exit
