@@ -59,10 +59,7 @@ TEST(AirspaceClasses, LegendChoiceIsSavedAndCheckedAtTheNextStart) {
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
     // A copy of the program with its data files: Save setup writes the settings beside it.
     const fs::path prog = dir.path() / "prog";
-    fs::create_directories(prog);
-    for (const char* f : {"rangeguard", "Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp",
-                          "Splash_FR.bmp", "Rangeguard_icon.png"})
-        fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / f, prog / f);
+    rg_test::copy_window_program(prog);
     // The demo's settings with the map panel alone, so that the legend starts at the window's top.
     std::string text;
     for (const std::string& line : rg_test::lines_of(rg_test::read_file(files.settings)))

@@ -932,10 +932,7 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
     // A copy of the program with its data files, in a folder of its own: Save setup writes the
     // settings beside it (a portable copy).
     const fs::path prog = dir.path() / "prog";
-    fs::create_directories(prog);
-    for (const char* f : {"rangeguard", "Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp",
-                          "Splash_FR.bmp", "Rangeguard_icon.png"})
-        fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / f, prog / f);
+    rg_test::copy_window_program(prog);
     rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, files.igc);
     s.settings_file = ini;
     const rg_test::WindowProgramRun r = rg_test::run_window_program(

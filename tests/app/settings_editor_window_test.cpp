@@ -19,10 +19,7 @@ TEST(SettingsEditorWindow, MissingEditorIsNamedAndNothingIsCheckedAgain) {
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
     // A copy of the program with its data files, without the settings editor.
     const fs::path prog = dir.path() / "prog";
-    fs::create_directories(prog);
-    for (const char* f : {"rangeguard", "Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp",
-                          "Splash_FR.bmp", "Rangeguard_icon.png"})
-        fs::copy_file(fs::path(rg_test::rangeguard_exe()).parent_path() / f, prog / f);
+    rg_test::copy_window_program(prog);
     const rg_test::WindowProgramRun r = rg_test::run_window_program(
         (prog / "rangeguard").string(), rg_test::demo_program(dir.path(), files, files.igc),
         "wait-idle\nsleep 300\nwait-idle\nsyskey F2\nwait-idle\nclose\n", "button 1\n");

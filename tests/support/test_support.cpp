@@ -200,6 +200,15 @@ std::string rangeguard_exe() {
     return e && *e ? e : std::string(RG_BINARY_DIR) + "/app/rangeguard";
 }
 
+std::filesystem::path copy_window_program(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path from = std::filesystem::path(rangeguard_exe()).parent_path();
+    for (const char* f : {"rangeguard", "Rangeguard_default.ini", "AltCol.txt", "silhouette.txt", "Splash_EN.bmp",
+                          "Splash_FR.bmp", "Rangeguard_icon.png"})
+        std::filesystem::copy_file(from / f, folder / f);
+    return folder / "rangeguard";
+}
+
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;
     if (what.empty()) return 0;

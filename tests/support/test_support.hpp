@@ -94,6 +94,10 @@ int as_unprivileged_user(const std::function<int()>& body);
 
 // Path of the rangeguard executable (RANGEGUARD_EXE, set by CTest, or the build's).
 std::string rangeguard_exe();
+// A copy of the window program with its data files (settings template, colours, glider silhouette,
+// splash screens, icon) in `folder`, which it makes: a portable copy, whose Save setup writes beside
+// it; the settings editor is not among them. Returns the program's path.
+std::filesystem::path copy_window_program(const std::filesystem::path& folder);
 // How many times `what` stands in `text` (not overlapping).
 int count_of(const std::string& text, const std::string& what);
 // The columns of a report line split at `sep`, leading blanks dropped.
