@@ -39,24 +39,36 @@ int read_file_head(const std::string& path, std::size_t max_bytes, std::string& 
 }
 
 std::vector<std::string> text_lines(std::string bytes, std::size_t max_line) {
-    LineReader reader;
-    reader.open_text(std::move(bytes));
     std::vector<std::string> lines;
-    std::string_view line;
-    while (reader.next(line)) lines.emplace_back(line.substr(0, max_line));
+    for (SettingsTextLine& l : split_settings_text(bytes).lines) {
+        if (l.text.size() > max_line) l.text.resize(max_line);
+        lines.push_back(std::move(l.text));
+    }
     return lines;
 }
 
-int read_settings_lines(const std::string& path, std::size_t max_line, std::vector<std::string>& lines) {
-    lines.clear();
+int read_settings_text(const std::string& path, SettingsText& text) {
+    text = SettingsText{};
     std::string bytes;
     const int err = read_regular_file(path, settings_file_max_bytes, bytes);
     if (err != 0) return err;
     try {
-        lines = text_lines(std::move(bytes), max_line);
+        text = split_settings_text(bytes);
     } catch (...) {
-        lines.clear();
+        text = SettingsText{};
         return ENOMEM;
+    }
+    return 0;
+}
+
+int read_settings_lines(const std::string& path, std::size_t max_line, std::vector<std::string>& lines) {
+    lines.clear();
+    SettingsText text;
+    const int err = read_settings_text(path, text);
+    if (err != 0) return err;
+    for (SettingsTextLine& l : text.lines) {
+        if (l.text.size() > max_line) l.text.resize(max_line);
+        lines.push_back(std::move(l.text));
     }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/settings_text.hpp"
+
 // Largest settings file that is read: a real one holds a few kilobytes.
 inline constexpr std::uintmax_t settings_file_max_bytes = std::uintmax_t(16) << 20;
 
@@ -19,12 +21,15 @@ int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::st
 // 0 or an errno (ENOENT, EISDIR, EINVAL for a file that is not regular, the open or read error).
 int read_file_head(const std::string& path, std::size_t max_bytes, std::string& bytes);
 
-// Splits text into lines: LF, CRLF and CR alone all end a line; a leading UTF-8 byte-order mark is
-// dropped; UTF-16 text becomes UTF-8 first (see utf16_to_utf8 in foundation/file_read.hpp).
+// Splits text into lines as split_settings_text does (foundation/settings_text.hpp): LF, CRLF and CR
+// alone all end a line; a leading UTF-8 byte-order mark is dropped; UTF-16 text is read as UTF-8.
 // Each line is cut at max_line bytes.
 std::vector<std::string> text_lines(std::string bytes, std::size_t max_line);
 
-// read_regular_file with settings_file_max_bytes, then text_lines. 0 or the errno of the failure.
+// read_regular_file with settings_file_max_bytes, then split_settings_text: the lines whole, each
+// with its own bytes. 0 or the errno of the failure (the text is then empty).
+int read_settings_text(const std::string& path, SettingsText& text);
+// read_settings_text, then each line's text cut at max_line bytes. 0 or the errno of the failure.
 int read_settings_lines(const std::string& path, std::size_t max_line, std::vector<std::string>& lines);
 
 // Why a file could not be read or written, in words (French with French messages): "it is a folder,
