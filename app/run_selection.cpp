@@ -84,6 +84,7 @@ int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
     set_prm_refresh(refresh);
     set_read_conf_refresh([&in_use, refresh](const SettingsRead& read) {
         in_use.take(read);
+        in_use.tell(read);
         refresh();
     });
     const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path));

@@ -233,6 +233,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     }
     const SettingsRead read_info = read_settings(ini_file);
     in_use.take(read_info);
+    in_use.tell(read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
     if (named && read_info.exists && (read_info.error != 0 || read_info.nkeys == 0)) {
         settings_unusable(ini_file, read_info.error != 0 ? file_error_reason(read_info.error)

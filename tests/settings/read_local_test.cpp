@@ -198,13 +198,14 @@ TEST_F(ReadLocal, ResultsAndDuplicateKeyCodes) {
 
 TEST_F(ReadLocal, LineSyntax) {
     // CRLF, a byte-order mark, a 300-character line read whole (long Linux paths), a tab that is no
-    // blank; a line beyond settings_line_max (4096) is cut there.
+    // blank; a line beyond settings_line_max (4096) is not read (never read cut: its value would be
+    // another), and the setting keeps its value.
     std::string long_line = "LK8000_Map_Path=" + std::string(284, 'a');
     read("\xEF\xBB\xBFTime_step=30\r\n" + long_line + "\r\nWorking_L/D\t=30\r\nPaths_frequency = 5\r\n");
     EXPECT_FLOAT_EQ(loca00.dt_chk, 30.0f);
     EXPECT_EQ(rguard01.lk8000_map_path.size(), 284u);
     read("LK8000_Map_Path=" + std::string(5000, 'b') + "\n");
-    EXPECT_EQ(rguard01.lk8000_map_path.size(), 4096u - 16u);
+    EXPECT_EQ(rguard01.lk8000_map_path, std::string(284, 'a'));
     EXPECT_FLOAT_EQ(loca00.fcalc_igc, 20.0f);
     EXPECT_EQ(loca00.ngra, 5);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "foundation/text.hpp"
 
@@ -32,10 +33,11 @@ protected:
         init_local_settings();
         init_units();
         cmndta001.nauto_upd = 0;
-        rd_local_ini(put("t.ini", text));
+        last_ = read_settings(put("t.ini", text));
         return fs::exists(log) ? rg_test::read_file(log) : std::string();
     }
     int nlog_ = 0;
+    SettingsRead last_;  // what the last reading found
 };
 
 // The classes 0..13 selected are exactly `on`.
@@ -94,6 +96,10 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"Active Airspace Classes=C,D", [] { return only_classes({2, 3}); }, ""},
         {"Active Airspace Classes=ctr,", [] { return only_classes({12}); }, ""},
         {"Active Airspace Classes=,", [] { return only_classes({}); }, ""},
+        {"Active Airspace Classes=C,,D", [] { return only_classes({2, 3}); }, ""},
+        {"Active Airspace Classes=,C, ,D,", [] { return only_classes({2, 3}); }, ""},
+        {"Active Airspace Classes=C,,X,D", [] { return only_classes({2, 3}); },
+         "used as (these names are not read) (not read: X (classes: A,B,C,D,E,F,G,P,Q,R,GSEC,GP,CTR,UNC))"},
         {"Active Airspace Classes=C", [] { return only_classes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); },
          "used as (nothing changes) (ALL, or classes separated by commas (C, for C alone))"},
         // A misspelt key is no setting: told, and the setting keeps its value.
@@ -127,6 +133,20 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
             EXPECT_NE(log.find("t.ini line 2: " + std::string(c.line) + ": " + c.warning), std::string::npos) << log;
         } else {
             EXPECT_EQ(warnings, 0) << log;
+        }
+        // Each value not taken as written comes back in the reading, with the log's own words; the
+        // warning on a slow transition speed is of the pair of values, each used as written.
+        const bool told = *c.warning && std::string(c.warning).rfind("Transition_Speed (", 0) != 0;
+        ASSERT_EQ(last_.notes.size(), told ? 1u : 0u);
+        if (told) {
+            const SettingsNote& n = last_.notes[0];
+            EXPECT_EQ(n.line, 2);
+            EXPECT_EQ(n.file, work() / "t.ini");
+            EXPECT_EQ(n.key + "=" + n.written, c.line);
+            EXPECT_EQ(n.text, (work() / "t.ini").string() + " line 2: " + c.line + ": " + c.warning);
+            EXPECT_EQ(n.kind, std::string(c.warning) == "unknown setting, line ignored" ? SettingsNoteKind::unknown_key
+                              : std::string(c.warning).rfind("ignored", 0) == 0   ? SettingsNoteKind::ignored
+                                                                                   : SettingsNoteKind::taken_otherwise);
         }
     }
 }
@@ -195,6 +215,89 @@ TEST_F(SettingsValues, OneLinePerValueAndNoBox) {
     EXPECT_NE(log.find("t.ini line 4: value cannot be read, line ignored: Wind_Speed=NaN"), std::string::npos) << log;
     EXPECT_EQ(rg_test::count_of(log, std::string(kLogBannerWarning)), 4) << log;
     EXPECT_TRUE(boxes_.requests.empty());
+}
+
+// The values a pilot finds checked otherwise than he wrote them come back in the reading, each with
+// its file, line, key, what was written, what is used and why, and as the run's shortfalls.
+TEST_F(SettingsValues, ValuesNotTakenAsWrittenAreTheReadingsShortfalls) {
+    struct Case {
+        const char* line;
+        SettingsNoteKind kind;
+        const char* used;           // what the note says is used ("" the setting keeps its value)
+        std::function<bool()> now;  // the value in use
+    };
+    const Case cases[] = {
+        {"Safety_height=30,5", SettingsNoteKind::taken_otherwise, "30 m", [] { return loca00.sfty_h == 30.0f; }},
+        {"Check Airspace=2", SettingsNoteKind::taken_otherwise, "0", [] { return !as0003.qcheckas; }},
+        {"Safety_height=abc", SettingsNoteKind::unreadable, "", [] { return loca00.sfty_h == 300.0f; }},
+        {"Safety_height=-100", SettingsNoteKind::taken_otherwise, "0 m", [] { return loca00.sfty_h == 0.0f; }},
+        {"Safty_height=250m", SettingsNoteKind::unknown_key, "", [] { return loca00.sfty_h == 300.0f; }},
+        {"ENL_Threshold=0", SettingsNoteKind::ignored, "", [] { return rdigc001.enl_thr == 500.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string log = read_logged(std::string("AirspaceFile=/x/air.txt\n") + c.line + "\nTime_step=25\n");
+        EXPECT_TRUE(c.now());
+        EXPECT_FLOAT_EQ(loca00.dt_chk, 25.0f);  // the lines after it are read
+        ASSERT_EQ(last_.notes.size(), 1u) << log;
+        const SettingsNote& n = last_.notes[0];
+        const std::string line(c.line);
+        EXPECT_EQ(n.kind, c.kind);
+        EXPECT_EQ(n.line, 2);
+        EXPECT_EQ(n.key, line.substr(0, line.find('=')));
+        EXPECT_EQ(n.written, line.substr(line.find('=') + 1));
+        EXPECT_EQ(n.used, c.used);
+        EXPECT_FALSE(n.why.empty());
+        EXPECT_NE(log.find(n.text), std::string::npos) << log;
+        const std::vector<Shortfall> s = last_.shortfalls();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].file, (work() / "t.ini").string());
+        EXPECT_EQ(s[0].what.rfind("line 2: ", 0), 0u) << s[0].what;
+        EXPECT_EQ(s[0].file + " " + s[0].what, n.text);
+    }
+    // A right file has none.
+    read_logged("Safety_height=30.5\nCheck Airspace=0\nSafety_height=1000m\nActive Airspace Classes=C,D\n");
+    EXPECT_TRUE(last_.notes.empty());
+}
+
+// A line longer than the reader takes is not read cut: it is told with its number, and the setting
+// keeps its value; a comment that long is nothing to tell.
+TEST_F(SettingsValues, ALineLongerThanTheLimitIsToldWithItsNumber) {
+    const std::string path(settings_line_max, 'p');
+    const std::string log = read_logged("# " + std::string(settings_line_max, '-') + "\nTime_step=30\nLK8000_Map_Path=/" +
+                                        path + "\nSafety_height=400\n");
+    EXPECT_EQ(rguard01.lk8000_map_path, "");
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 400.0f);
+    ASSERT_EQ(last_.notes.size(), 1u) << log;
+    const SettingsNote& n = last_.notes[0];
+    EXPECT_EQ(n.kind, SettingsNoteKind::too_long);
+    EXPECT_EQ(n.line, 3);
+    EXPECT_EQ(n.key, "LK8000_Map_Path");
+    EXPECT_NE(n.text.find("t.ini line 3: line longer than 4096 characters (4113), not read: LK8000_Map_Path=/ppp"),
+              std::string::npos)
+        << n.text;
+    EXPECT_NE(log.find(n.text), std::string::npos) << log;
+    // A line of the limit exactly is read.
+    read_logged("LK8000_Map_Path=" + std::string(settings_line_max - 16, 'q') + "\n");
+    EXPECT_EQ(rguard01.lk8000_map_path.size(), settings_line_max - 16);
+    EXPECT_TRUE(last_.notes.empty());
+}
+
+// The run says each note on standard error, once however often the file is read again.
+TEST_F(SettingsValues, NotesAreSaidOnStandardErrorOncePerRun) {
+    read_logged("Safety_height=30,5\nSafty_height=250m\n");
+    SettingsInUse in_use;
+    ::testing::internal::CaptureStderr();
+    in_use.tell(last_);
+    in_use.tell(last_);
+    read_logged("Safety_height=30,5\nSafty_height=250m\nCheck Airspace=2\n");
+    in_use.tell(last_);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string t = (work() / "t.ini").string();
+    EXPECT_EQ(err, "rangeguard: " + t + " line 1: Safety_height=30,5: used as 30 m (\",5\" after the number is not read "
+                   "(the decimal point is written '.'))\n" +
+                   "rangeguard: " + t + " line 2: Safty_height=250m: unknown setting, line ignored\n" +
+                   "rangeguard: " + t + " line 3: Check Airspace=2: used as 0 (read as 0, no (yes is 1 or Y, no is 0 or N))\n");
 }
 
 TEST(SettingsBounds, OneTableForTheReaderAndTheEditor) {
