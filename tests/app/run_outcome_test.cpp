@@ -966,8 +966,9 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
 }
 
 // An airspace file that cannot be opened (here a folder) is told once per load, although both the map
-// and the check read it; the result line still says airspace was not checked and why.
-TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
+// and the check read it, and once per re-check (F5); the result line still says airspace was not
+// checked and why.
+TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
@@ -981,9 +982,11 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
     rg_test::write_file(ini, text);
     rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, files.igc);
     s.settings_file = ini;
-    // Answers for more boxes than one: a second box would be answered, and counted, not end the run.
+    // Answers for more boxes than one each time: a second box would be answered, and counted, not end
+    // the run.
     const rg_test::WindowProgramRun r = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nclose\n", "button 1\nbutton 1\nbutton 1\n");
+        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nsyskey F5\nsleep 300\nwait-idle\nclose\n",
+        "button 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\n");
     ASSERT_TRUE(r.result.started) << r.result.error;
     ASSERT_FALSE(r.result.timed_out);
     EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
@@ -993,8 +996,9 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
     for (std::size_t at = r.result.err.find("zones.txt"); at != std::string::npos;
          at = r.result.err.find("zones.txt", at + 1))
         ++said;
-    EXPECT_LE(told, 1) << ::testing::PrintToString(r.dialogs);
-    EXPECT_EQ(said, 1U) << r.result.err;
+    EXPECT_LE(told, 2) << ::testing::PrintToString(r.dialogs);
+    EXPECT_EQ(said, 2U) << r.result.err;
+    EXPECT_NE(r.result.out.find("Recompute AS_Loaded"), std::string::npos) << r.result.out;
     const std::size_t line = r.result.out.find("behind_the_ridge.igc : ");
     ASSERT_NE(line, std::string::npos) << r.result.out;
     const std::string result_line = r.result.out.substr(line, r.result.out.find('\n', line) - line);
