@@ -78,17 +78,15 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
 // again when its last read kept no zone): the file is read once per re-check, and a file that cannot
 // be read is told once.
 void ReCompute(mw::MapWindow& w, LoadRows& held) {
-    // begin_recheck reads the file into the window when its display or check is on (a failed read
-    // then turns the display off).
-    const bool read_by_window = w.switches.ShoAS || w.switches.AS_Chk;
-    if (!mw::begin_recheck(w)) return;
+    const mw::RecheckStart start = mw::begin_recheck(w);
+    if (!start.begun) return;
     FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
     CheckInputs in = held.check;
     in.glide = glide_params_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
-        in.airspace = read_by_window ? w.store.as_info.read : load_airspace();
+        in.airspace = start.airspace ? *start.airspace : load_airspace();
     const int32_t rcmp = 1;
     const CheckResult r = run_flight_check(rcmp, in, d.ntrj_c, d.trj_c, d.ndeg_c, d.deg_c, d.xw1, d.xw2, d.yw1, d.yw2);
     mw::take_flight(w, results_of(r.result, d, false));
