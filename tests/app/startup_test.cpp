@@ -406,7 +406,9 @@ TEST_F(Executable, OlderSettingsFileIsRewrittenFromTheTemplate) {
     EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos) << now;
     EXPECT_NE(now.find("\r\nTime_step=35\r\n"), std::string::npos);
     EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
-    EXPECT_NE(now.find("\r\nGround_clearance=492ft\r\n"), std::string::npos);
+    // The start-up 150 m is no whole number of feet (492 ft would read back as 149.96 m): written in
+    // the metres it is held in, it reads back the same.
+    EXPECT_NE(now.find("\r\nGround_clearance=150m\r\n"), std::string::npos) << now;
     EXPECT_NE(now.find("\r\nCupFile=%INST%\\fields.cup\r\n"), std::string::npos) << now;  // program folder
     EXPECT_EQ(now.find("\n*"), std::string::npos);  // the template's notes stay out
     EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), old);
