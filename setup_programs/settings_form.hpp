@@ -106,8 +106,6 @@ public:
     bool load(const std::string& path, std::string& error);
     // The same from bytes (tests).
     void load_text(const std::string& bytes);
-    // The file's encoding, as read.
-    TextEncoding encoding() const { return text_.encoding; }
 
     std::vector<Field>& fields() { return fields_; }
     const std::vector<Field>& fields() const { return fields_; }
