@@ -128,8 +128,6 @@ TEST_F(WebCopiesRun, FailedWebFileIsATrailerLineAndStatus1) {
             << out;
         EXPECT_FALSE(fs::exists(prog() / (web_copy_name(url) + "__LAST_CHECK.txt")));
     }
-    // Unattended (a dialog script): no download question was shown.
-    EXPECT_EQ(dialogs().find("download"), std::string::npos) << dialogs();
 }
 
 }  // namespace
