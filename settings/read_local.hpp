@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/settings_text.hpp"
+#include "settings/update_webfile.hpp"
 #include "shared/shortfall.hpp"
 
 // Longest settings line read or written: a longer line is not read (told). Long enough for any Linux path.
@@ -77,10 +78,15 @@ struct SettingsRead {
     std::vector<SettingsNote> notes;  // each line not taken as written, in file order
     // The notes as shortfalls of the run, in file order.
     std::vector<Shortfall> shortfalls() const;
+    // What the refresh of the CUP and airspace web addresses could not give, one line per address
+    // (update_webfile's WebCopyResult::lost): a failed check or download with its cause and the date of
+    // the copy used, or no copy at all.
+    std::vector<WebShortfall> web_lost;
 };
 
 // Reads one settings file into the settings records, then completes the settings: CUP and airspace
-// files given as web addresses are refreshed (update_webfile) and replaced by their local names, the
+// files given as web addresses are refreshed (update_webfile) and replaced by their local names (each
+// address its own copy, web_copy_name), what a refresh could not give kept in web_lost, the
 // file's wind becomes the wind vector, a map image is derived from the terrain file when none is set,
 // and the airspace switches are tidied. `file` is opened as given. A line whose value cannot be read
 // is skipped with a warning in the log naming the file and the line; the other lines still apply.
@@ -109,9 +115,11 @@ int32_t rd_local_ini(const std::string& file);
 struct SettingsInUse {
     std::string source_file;  // "" before any reading
     SettingsWind wind;
+    std::vector<WebShortfall> web_lost;  // what the reading's web refreshes could not give
     void take(const SettingsRead& r) {
         source_file = r.file;
         wind = r.wind;
+        web_lost = r.web_lost;
     }
     // Says each note of a reading on standard error ("rangeguard: " and the note's text), each once
     // in the run however often its file is read again.
