@@ -1200,7 +1200,7 @@ SettingsRead read_settings(const std::string& file) {
     bool all_read = true;
     std::string last_line;
     std::vector<std::string> lines;
-    const int err = read_settings_lines(file, kLineMax, lines);
+    const int err = read_settings_lines(file, kLineMax, lines, FileUse::settings);
     got.exists = err != ENOENT;
     if (err != 0 && err != ENOENT) {
         // A folder, a FIFO, a file without read permission...: nothing is read, the user is told.
