@@ -160,25 +160,13 @@ constexpr std::string_view kSummaryFlight[] = {"Flight: ", "Vol : "};
 constexpr std::string_view kGeojsonStart = "{\n\"type\": \"FeatureCollection\",\n\"features\": [";
 constexpr std::string_view kGeojsonFlight = "\"flight\": ";
 
-// A look at a file the run means to replace (an earlier output of its own): its first bytes, or
-// nothing when it is no regular file of at most max bytes. Not an input of the run: nothing is noted.
+// A look at a file the run means to replace (an earlier output of its own): all of it, or nothing when
+// it is no regular file of at most max bytes. Not an input of the run: nothing is noted.
 std::string peek(const std::string& path, std::size_t max) {
-    std::string data;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return data;
+    std::string data, why;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) <= max) {
-        data.resize(std::size_t(st.st_size));
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        data.resize(done);
-    }
-    ::close(fd);
+    if (::stat(path.c_str(), &st) != 0 || std::uintmax_t(st.st_size) > max) return {};
+    if (peek_regular_file(path, data, max, why) != 0) data.clear();
     return data;
 }
 

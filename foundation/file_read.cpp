@@ -44,7 +44,7 @@ namespace {
 // larger than limit. Returns the descriptor (size = the bytes to read: the file's size, at most
 // limit) or -1 with err and why set.
 int open_regular(const std::string& path, std::size_t limit, bool whole, std::size_t& size, int& err,
-                 std::string& why, FileUse use) {
+                 std::string& why, FileUse use, bool input = true) {
     size = 0;
     err = 0;
     why.clear();
@@ -74,6 +74,7 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
         return -1;
     }
     // The run's own report, log or trace is never taken for an input; anything else read is noted.
+    if (!input) return fd;
     const std::string own = account_read_clash(st.st_dev, st.st_ino, false);
     if (!own.empty()) {
         ::close(fd);
@@ -104,11 +105,11 @@ std::size_t read_some(int fd, char* p, std::size_t n, int& err) {
 
 // Reads a regular file: all of it (refused beyond limit when whole), or its first limit bytes.
 int read_regular(const std::string& path, std::string& data, std::size_t limit, bool whole, std::string& why,
-                 FileUse use) {
+                 FileUse use, bool input = true) {
     data.clear();
     std::size_t size = 0;
     int err = 0;
-    const int fd = open_regular(path, limit, whole, size, err, why, use);
+    const int fd = open_regular(path, limit, whole, size, err, why, use, input);
     if (fd < 0) return err;
     try {
         data.resize(size);
@@ -135,6 +136,10 @@ int read_regular_file(const std::string& path, std::string& data, std::size_t ma
 int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why,
                            FileUse use) {
     return read_regular(path, data, max_bytes, false, why, use);
+}
+
+int peek_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
+    return read_regular(path, data, max_bytes, false, why, FileUse::output, false);
 }
 
 int open_input(const std::string& path, FileUse use, int& err, std::string& why) {

@@ -35,6 +35,11 @@ int read_regular_file(const std::string& path, std::string& data, std::size_t ma
 int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why,
                            FileUse use = FileUse::input);
 
+// The first max_bytes bytes of a regular file the run means to replace (an earlier output of its own,
+// read to tell what it is): as read_regular_file_head reads, but no input of the run: nothing is noted
+// in the account, and an output of the run's own is read too.
+int peek_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
+
 // A regular file opened for reading (refused as by read_regular_file, whatever its size) and noted in
 // the account as `use`: its descriptor, or -1 with err the errno and why the reason. For readers that
 // seek in binary files (terrain grids, images).
