@@ -73,17 +73,18 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
         err = EFBIG;
         return -1;
     }
-    // The run's own report, log or trace is never taken for an input; anything else read is noted.
+    size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
     if (!input) return fd;
+    // The run's own report, log or trace is never taken for an input; anything else read is noted.
     const std::string own = account_read_clash(st.st_dev, st.st_ino, false);
     if (!own.empty()) {
         ::close(fd);
+        size = 0;
         why = "it is " + own;
         err = EPERM;
         return -1;
     }
     account_note(st.st_dev, st.st_ino, path, use);
-    size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
     return fd;
 }
 
