@@ -268,6 +268,22 @@ std::string report_clash(const ReportFile& held, const std::string& report, cons
     return {};
 }
 
+// A symbolic link named as the report is replaced by the report, its target left as it is; but a link
+// that leads to a file the run reads (a CUP file the settings name through a link, a flight) is that
+// file's name for the run: refused as the file itself, before anything is touched.
+std::string link_clash(const std::string& report, const std::vector<std::string>& flights) {
+    struct stat ls {}, st {};
+    if (::lstat(report.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode) || ::stat(report.c_str(), &st) != 0) return {};
+    for (const AccountNote& n : account_find(st.st_dev, st.st_ino)) return refusal(report, n.use, n.path);
+    for (const std::string& f : flights) {
+        const std::string loaded = flight_as_loaded(f);
+        struct stat fs {};
+        if (::stat((loaded.empty() ? f : loaded).c_str(), &fs) == 0 && fs.st_dev == st.st_dev && fs.st_ino == st.st_ino)
+            return refusal(report, FileUse::flight, f);
+    }
+    return {};
+}
+
 // The name the report takes when the file chosen is no report: the name without ".csv", then "_2",
 // "_3", ..., then ".csv" (report.csv: report_2.csv; RGDemo.trn: RGDemo.trn_2.csv), so that it is
 // never taken for a file of another kind.
@@ -486,11 +502,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             return kBatchReportNotWritten;
         }
         std::string why;
-        std::string msg;
-        if (report.hold(chosen, why) != 0) {
+        std::string msg = link_clash(chosen, flights);  // nothing is held when the name leads to an input
+        const bool held = msg.empty() && report.hold(chosen, why) == 0;
+        if (msg.empty() && !held) {
             msg = fr ? "Le fichier " + slash_safe(chosen) + " ne peut pas être ouvert (" + slash_safe(why) + ")"
                      : "File " + slash_safe(chosen) + ": error opening (" + slash_safe(why) + ")";
-        } else {
+        } else if (held) {
             msg = report_clash(report, chosen, flights, planned_outputs(settings_file, flights));
             if (msg.empty() && !flights_asked) {
                 flights_asked = true;

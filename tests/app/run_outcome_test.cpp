@@ -829,6 +829,16 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                              return std::make_pair(files_.wine_prefix / "drive_c" / "Condor2" / "Logs" / "Logfile.txt",
                                                    batch(files_.settings, {ftr}));
                          }),
+        // A link named as the report that leads to a file the run reads: refused as that file, the link
+        // left in place.
+        report_clash_row("a link to the CUP file", "is a CUP file of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(files_.cup, d / "fields.cup");
+                             fs::create_symlink(d / "fields.cup", d / "report_link.csv");
+                             return std::make_pair(d / "report_link.csv",
+                                                   batch(settings_with("cup_link.ini", {{"CupFile", (d / "fields.cup").string()}}),
+                                                         {igc}));
+                         }),
         // With -d: the report named as a debug listing is refused; links planted at every debug
         // output are replaced, their targets untouched.
         report_clash_row("the debug listing a flight will have", "is the debug listing of a flight of the run",
