@@ -772,7 +772,7 @@ private:
         loca_c.infile = infile_;  // with ".ftr" appended to a name that had no extension
         loca_c.cext = cext_;
         frame_in_log(infile_);
-        rguard00.qigc = cext_ == "igc" || cext_ == "IGC";
+        rguard00.qigc = case_blind_compare(cext_, "igc");
         std::string why;
         const int st = regular_file_status(infile_, why);
         if (st == 0) return true;
@@ -1045,7 +1045,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
         return true;
     }
     ext = name.substr(dot + 1, 12);
-    return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
+    return case_blind_compare(ext, "ftr") || case_blind_compare(ext, "igc");
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind) {

@@ -86,6 +86,6 @@ struct BelowTerrain {
 BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
-// "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;
-// anything else is refused (false).
+// "ftr" or "igc" in any case ("FTR", "Igc"); `ext` is the extension as written. A name without "."
+// is a track and gets ".ftr" appended to `name`; anything else is refused (false).
 bool flight_file_kind(std::string& name, std::string& ext);

@@ -53,8 +53,9 @@ std::string named_settings_problem(const std::string& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && std::uintmax_t(info.st_size) > settings_file_max_bytes)
         return file_error_reason(EFBIG);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return file_error_reason(errno);
+    int err = 0;
+    const int fd = open_input(file, FileUse::settings, err, why);
+    if (fd < 0) return file_error_reason(err);
     ::close(fd);
     return {};
 }

@@ -1269,7 +1269,7 @@ int32_t rd_local_ini(const std::string& file) { return read_settings(file).resul
 
 SettingsRead read_settings(const std::string& file) {
     SettingsText text;
-    const int err = read_settings_text(file, text);
+    const int err = read_settings_text(file, text, FileUse::settings);
     return read_settings(file, text, err);
 }
 

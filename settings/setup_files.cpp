@@ -74,7 +74,7 @@ bool read_conf() {
     // A file that cannot be read, or that holds no setting, changes nothing: the box says why. The
     // text checked is the text read.
     SettingsText text;
-    const int err = read_settings_text(file, text);
+    const int err = read_settings_text(file, text, FileUse::settings);
     const std::string why = err != 0 ? file_error_reason(err) : settings_text_problem(text);
     if (!why.empty()) {
         console_free("read_conf: " + file + ": " + why);

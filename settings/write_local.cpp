@@ -447,7 +447,7 @@ bool wr_local_ini(const std::string& file) {
 
     // The whole new text is made first: nothing is touched when the template cannot be read.
     std::vector<std::string> lines;
-    const int terr = read_settings_lines(templ, kLineMax, lines);
+    const int terr = read_settings_lines(templ, kLineMax, lines, FileUse::settings_template);
     if (terr != 0) {
         fail_message(settings_open_error_text(templ, terr));
         return true;
@@ -495,7 +495,7 @@ bool wr_local_ini(const std::string& file) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         std::string old;
-        int err = read_regular_file(target, std::uintmax_t(1) << 30, old);
+        int err = read_regular_file(target, std::uintmax_t(1) << 30, old, FileUse::settings);
         std::string why;
         if (err == 0) {
             // A backup left read-only (by an older version of this program, which copied the
@@ -509,7 +509,7 @@ bool wr_local_ini(const std::string& file) {
             }
             // A link planted in the backup's place (a shared settings folder) is replaced, never
             // written through.
-            err = write_file_atomic(backup, old, why, LinkPolicy::replace);
+            err = write_file_atomic(backup, old, why, LinkPolicy::replace, WriteAs{FileUse::settings_backup, {}});
         }
         console_free("COPY : " + target + " -> " + backup);
         console_free("COPY : " + std::to_string(err) + " " + why);
@@ -521,7 +521,7 @@ bool wr_local_ini(const std::string& file) {
     }
 
     std::string why;
-    const int err = write_file_atomic(target, text, why, LinkPolicy::follow);
+    const int err = write_file_atomic(target, text, why, LinkPolicy::follow, WriteAs{FileUse::settings, {}});
     if (err != 0) return write_failed(err, why);
     return false;
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -528,8 +529,11 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
 bool write_new_trn() {
     const trn001_t& t = trn001;
     const std::string name(trim_trailing_blanks(rguard01.new_trnfile));
-    std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "wb");
+    int err = 0;
+    std::string why;
+    std::FILE* f = name.empty() ? nullptr : fopen_output(name, StreamStart::fresh, WriteAs{FileUse::terrain, {}}, err, why);
     if (!f) {
+        if (!why.empty()) console_free(name + ": " + why);
         error_open(name);
         return false;
     }
