@@ -1,6 +1,7 @@
 #include "support/xdo.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -46,6 +47,37 @@ bool succeeded(const std::vector<std::string>& args, const ProcessResult& r) {
 }
 
 std::string window_arg(unsigned long window) { return std::to_string(window); }
+
+// Windows come and go while a helper walks the window tree (a menu closes between the listing of the
+// root's children and the query of one of them): the error the server answers for a window gone is
+// no fault, the query just finds nothing. Any other error is told on the standard error. Without
+// this, Xlib's own handler ends the test process at the first such error, and the window program
+// the test drives stays on the X server with its menu open.
+int tolerate_vanished_windows(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadMatch || e->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error while walking the windows: %s (request %d.%d)\n", text, int(e->request_code),
+                 int(e->minor_code));
+    return 0;
+}
+
+// For the life of a walk over the windows of `dpy`: tolerate_vanished_windows handles the errors,
+// then the handler before it is back. The errors of the walk all arrive before it ends.
+class WindowWalk {
+public:
+    explicit WindowWalk(Display* dpy) : dpy_(dpy), before_(XSetErrorHandler(tolerate_vanished_windows)) {}
+    ~WindowWalk() {
+        XSync(dpy_, False);
+        XSetErrorHandler(before_);
+    }
+    WindowWalk(const WindowWalk&) = delete;
+    WindowWalk& operator=(const WindowWalk&) = delete;
+
+private:
+    Display* dpy_;
+    XErrorHandler before_;
+};
 
 }  // namespace
 
@@ -126,15 +158,18 @@ std::vector<unsigned long> popup_windows() {
     std::vector<unsigned long> ids;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return ids;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
-                ids.push_back(children[i]);
+    {
+        WindowWalk walk(dpy);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                    ids.push_back(children[i]);
+            }
+            if (children) XFree(children);
         }
-        if (children) XFree(children);
     }
     XCloseDisplay(dpy);
     return ids;
