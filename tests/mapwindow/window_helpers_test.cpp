@@ -83,8 +83,9 @@ std::vector<pid_t> children_of_this_process() {
 }  // namespace
 
 // Windows made and destroyed by another client as fast as the server takes them, as menus opening
-// and closing: the walk that lists the pop-up windows meets windows gone between its listing and its
-// query of them, and goes on (Xlib's own handler would end the test process at the first one).
+// and closing: the walks that list the pop-up windows and look for a window by its name meet windows
+// gone between their listing and their query of them, and go on (Xlib's own handler would end the
+// test process at the first one); the named window that stays is found every time.
 TEST(WindowHelpers, PopupWalkOutlivesWindowsThatVanish) {
     if (!display_set()) GTEST_SKIP() << "no display (the test run starts Xvfb)";
     const pid_t test = ::getpid();
@@ -95,6 +96,10 @@ TEST(WindowHelpers, PopupWalkOutlivesWindowsThatVanish) {
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test) ::_exit(3);
         Display* dpy = XOpenDisplay(nullptr);
         if (!dpy) ::_exit(2);
+        // One window stays, under a name of its own.
+        const Window named = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 40, 20, 0, 0, 0);
+        XStoreName(dpy, named, "Window helpers: the one that stays");
+        XMapWindow(dpy, named);
         XSetWindowAttributes a{};
         a.override_redirect = True;
         Window live[16] = {};
@@ -107,10 +112,11 @@ TEST(WindowHelpers, PopupWalkOutlivesWindowsThatVanish) {
             if (k % 4 == 0) XFlush(dpy);
         }
     }
-    int walks = 0, seen = 0;
+    int walks = 0, seen = 0, named = 0;
     const auto end = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < end) {
         seen += int(rg_test::xdo::popup_windows().size());
+        named += rg_test::xdo::find_window("^window helpers: the one that stays$", 10) != 0 ? 1 : 0;
         ++walks;
     }
     ::kill(churn, SIGKILL);
@@ -118,6 +124,7 @@ TEST(WindowHelpers, PopupWalkOutlivesWindowsThatVanish) {
     ::waitpid(churn, &status, 0);
     EXPECT_GT(walks, 20);
     EXPECT_GT(seen, 0) << "the other client's windows were never seen";
+    EXPECT_EQ(named, walks) << "the window that stays was not found at every walk";
 }
 
 // A test that dies while its window program runs takes the program with it: here a stand-in for the
