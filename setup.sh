@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libfreetype-dev libfontconfig-dev libgl1-mesa-dev libglu1-mesa-dev libstb-dev
-  libcurl4-openssl-dev xdg-utils python3
+  libcurl4 xdg-utils python3
   libgeographiclib-dev gpsbabel gdal-bin python3-pandas
   xvfb xauth libgl1-mesa-dri xdotool fonts-liberation fonts-dejavu-core
   clang clang-tidy libclang-rt-14-dev libomp-dev

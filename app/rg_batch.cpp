@@ -344,7 +344,7 @@ std::vector<std::string> split_selection(const std::string& list) {
 }
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
-             const std::string& settings_file) {
+             const std::string& settings_file, const std::vector<WebShortfall>& web_lost) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -502,6 +502,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
+    // What the web files of the settings could not give: the run's answers are not whole.
+    for (const WebShortfall& w : web_lost)
+        report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(w.file) + sep +
+                          report_name_field(w.lost));
     // Then, flight by flight, each one not checked, and what is missing from the answer of each one
     // checked.
     int not_checked = 0, warned = 0;
@@ -524,6 +528,9 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     const bool written = report.close();
 
     // What failed, on standard error.
+    for (const WebShortfall& w : web_lost)
+        std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", to_terminal_text(w.file).c_str(),
+                     to_terminal_text(w.lost).c_str());
     int counter = 0;
     for (const BatchFlight& r : results) {
         ++counter;
@@ -545,6 +552,6 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                                : ", " + std::to_string(warned) + (fr ? " avec un avertissement" : " with a warning")) +
                   "\"");
     if (out_of_memory) return kBatchOutOfMemory;
-    return not_checked > 0 || warned > 0 ? kBatchFlightsNotChecked : kBatchDone;
+    return not_checked > 0 || warned > 0 || !web_lost.empty() ? kBatchFlightsNotChecked : kBatchDone;
 }
 

@@ -1275,10 +1275,11 @@ SettingsRead read_settings(const std::string& file) {
         }
         if (begins_with_http(cup)) {
             url = cup;
-            cup = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", after_last_slash(url),
-                                 rguard00.qupdconf)
-                      .path;
-        } else if (url.empty() || web_copy_path(" ", after_last_slash(url)) != cup) {
+            const WebCopyResult copy = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file",
+                                                      web_copy_name(url), rguard00.qupdconf);
+            cup = copy.path;
+            if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
+        } else if (url.empty() || web_copy_path(" ", web_copy_name(url)) != cup) {
             // A local file; an entry made from a web address at an earlier reading keeps it.
             url.clear();
         }
@@ -1294,16 +1295,18 @@ SettingsRead read_settings(const std::string& file) {
         rguard01.aspurl = asp_url_before;
     } else if (!begins_with_http(as000c.aspfile)) {
         const bool from_url = !rguard01.aspurl.empty() &&
-                              as000c.aspfile == web_copy_path(kAirspaceFolder, after_last_slash(rguard01.aspurl));
+                              as000c.aspfile == web_copy_path(kAirspaceFolder, web_copy_name(rguard01.aspurl));
         if (!from_url) {
             if (!trimmed(as000c.aspfile).empty()) resolve_settings_path(as000c.aspfile);
             rguard01.aspurl.clear();
         }
     } else {
         rguard01.aspurl = as000c.aspfile;
-        as000c.aspfile = update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
-                                        after_last_slash(rguard01.aspurl), rguard00.qupdconf)
-                             .path;
+        const WebCopyResult copy =
+            update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
+                           web_copy_name(rguard01.aspurl), rguard00.qupdconf);
+        as000c.aspfile = copy.path;
+        if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
     }
     console_free("ASP: " + as000c.aspfile);
     console_free("ASP: " + rguard01.aspurl);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/update_webfile.hpp"
+
 // Longest settings line read or written: a longer line is cut. Long enough for any Linux path.
 inline constexpr std::size_t settings_line_max = 4096;
 
@@ -42,10 +44,15 @@ struct SettingsRead {
     int error = 0;        // 0, or the errno of a file that could not be read (reported in a box)
     int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
     SettingsWind wind;    // the wind the file gave, as the wind vector
+    // What the refresh of the CUP and airspace web addresses could not give, one line per address
+    // (update_webfile's WebCopyResult::lost): a failed check or download with its cause and the date of
+    // the copy used, or no copy at all.
+    std::vector<WebShortfall> web_lost;
 };
 
 // Reads one settings file into the settings records, then completes the settings: CUP and airspace
-// files given as web addresses are refreshed (update_webfile) and replaced by their local names, the
+// files given as web addresses are refreshed (update_webfile) and replaced by their local names (each
+// address its own copy, web_copy_name), what a refresh could not give kept in web_lost, the
 // file's wind becomes the wind vector, a map image is derived from the terrain file when none is set,
 // and the airspace switches are tidied. `file` is opened as given. A line whose value cannot be read
 // is skipped with a warning in the log naming the file and the line; the other lines still apply.
@@ -69,9 +76,11 @@ int32_t rd_local_ini(const std::string& file);
 struct SettingsInUse {
     std::string source_file;  // "" before any reading
     SettingsWind wind;
+    std::vector<WebShortfall> web_lost;  // what the reading's web refreshes could not give
     void take(const SettingsRead& r) {
         source_file = r.file;
         wind = r.wind;
+        web_lost = r.web_lost;
     }
 };
 

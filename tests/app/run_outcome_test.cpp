@@ -809,7 +809,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
 
 // The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole
 // report whose trailer names each flight it did not check, with the reason; or it finishes every
-// flight. The limits tried span the run from its start to its whole need.
+// flight. The limits tried span the run from its start to its whole need (some 30 MB of address space
+// for this program, which maps no download library before a download: finer steps below 40 MB).
 TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
     const std::vector<fs::path> flights = {files_.track, files_.igc, files_.track, files_.igc};
     {
@@ -821,7 +822,7 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
             GTEST_SKIP() << "the program does not run under a 2 GB address-space limit (a sanitizer build)";
     }
     int stopped = 0;
-    for (rlim_t mb = 30; mb <= 120; mb += 5) {
+    for (rlim_t mb = 10; mb <= 120; mb += mb < 40 ? 2 : 5) {
         SCOPED_TRACE(std::to_string(mb) + " MB");
         std::error_code ec;
         fs::remove(report(), ec);

@@ -491,6 +491,29 @@ TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
 }
 
+// The download library is not linked: a run opens it only when it makes a download. ldd lists no
+// libcurl; a --version run and a start-up that fetches nothing never look for it; a start-up that
+// refreshes a web file opens it.
+TEST_F(Executable, DownloadLibraryIsOpenedOnlyForADownload) {
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({"/usr/bin/ldd", exe_path()}, &out), 0) << out;
+    EXPECT_NE(out.find("libc.so.6"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
+
+    rg_test::ScopedEnv debug("LD_DEBUG", "libs");
+    EXPECT_EQ(run({"--version"}, &out), 0);
+    EXPECT_NE(out.find("calling init"), std::string::npos) << "LD_DEBUG was not taken: " << out;
+    EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
+
+    rg_test::write_file(work() / "s.ini", offline("Version_Number=4120\n"));
+    EXPECT_EQ(run({"-I", (work() / "s.ini").string()}, &out), kNoDisplayStatus);
+    EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
+
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "http://127.0.0.1:9/guide.cup");
+    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
+    EXPECT_NE(out.find("libcurl"), std::string::npos) << out;
+}
+
 TEST_F(Executable, FakeWinePrefixIsFound) {
     const fs::path wine = dir_.path() / "wine";
     fs::create_directories(wine / "drive_c" / "Condor3" / "Logs");

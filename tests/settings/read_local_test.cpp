@@ -240,9 +240,10 @@ TEST_F(ReadLocal, StartUpCompletionWithoutFile) {
     cmndta001.nauto_upd = 0;
     rd_local_ini((work() / "none.ini").string());
     EXPECT_EQ(loca00.nbcup, 1);
-    EXPECT_EQ(rguard01.cupfile(1), prog() + "guide_aires_securite.cup");  // the downloads folder
+    // The downloads folder, each copy named after its file and its address.
+    EXPECT_EQ(rguard01.cupfile(1), prog() + web_copy_name("https://fields.example.net/guide_aires_securite.cup"));
     EXPECT_EQ(rguard01.cupurl(1), "https://fields.example.net/guide_aires_securite.cup");
-    EXPECT_EQ(as000c.aspfile, prog() + "Airspace/france.txt");
+    EXPECT_EQ(as000c.aspfile, prog() + "Airspace/" + web_copy_name("https://air.example.net/x/france.txt"));
     EXPECT_EQ(rguard01.aspurl, "https://air.example.net/x/france.txt");
 }
 
@@ -268,7 +269,7 @@ TEST_F(ReadLocal, CupFileList) {
     read("CupFile=a.cup\nCupFile=a.cup\nCupFile=http://h/a/b/fields.cup\n");
     ASSERT_EQ(loca00.nbcup, 2);
     EXPECT_EQ(rguard01.cupfile(1), prog() + "a.cup");  // not in the current folder: the program folder
-    EXPECT_EQ(rguard01.cupfile(2), prog() + "fields.cup");
+    EXPECT_EQ(rguard01.cupfile(2), prog() + web_copy_name("http://h/a/b/fields.cup"));
     EXPECT_EQ(rguard01.cupurl(2), "http://h/a/b/fields.cup");
 
     // A second reading of the same list (the setup exchange) keeps the web address of entry 2.
