@@ -61,6 +61,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     LoadResult load = open_file(file, d, held.kept, settings_wind);
+    log_pass_threads(w.run.threads_told, load.pass_threads);
     held.check = std::move(load.check);
     const int32_t r = load.status == LoadStatus::checked ? 1 : 0;
     if (r == 1) {
@@ -86,6 +87,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) in.airspace = load_airspace();
     const int32_t rcmp = 1;
     const CheckResult r = run_flight_check(rcmp, in, d.ntrj_c, d.trj_c, d.ndeg_c, d.deg_c, d.xw1, d.xw2, d.yw1, d.yw2);
+    log_pass_threads(w.run.threads_told, r.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false));
 }
 
