@@ -93,6 +93,36 @@ bool parse_task_stat(const char* line, int own_nice, TaskStat& t) {
     return true;
 }
 
+// The scheduling group of process `pid`, within which alone nice values order tasks: its cgroup of the
+// CPU controller (cgroup v1's line naming "cpu", else the v2 line "0::") and, when the kernel groups
+// the tasks of each session apart (autogroup), its session's group. Between groups the scheduler shares
+// the cores by group, whatever the nice values inside them.
+std::string scheduling_group(long pid, bool autogroup) {
+    char path[64];
+    char buf[4096];
+    std::string group;
+    std::snprintf(path, sizeof path, "/proc/%ld/cgroup", pid);
+    if (read_small(path, buf, sizeof buf) != 0) {
+        std::string v2;
+        for (const char* l = buf; *l != '\0';) {
+            const char* end = std::strchr(l, '\n');
+            const std::string entry(l, end != nullptr ? std::size_t(end - l) : std::strlen(l));
+            l = end != nullptr ? end + 1 : l + entry.size();
+            const std::size_t c1 = entry.find(':'), c2 = c1 == std::string::npos ? c1 : entry.find(':', c1 + 1);
+            if (c2 == std::string::npos) continue;
+            const std::string controllers = "," + entry.substr(c1 + 1, c2 - c1 - 1) + ",";
+            if (controllers.find(",cpu,") != std::string::npos) group = entry.substr(c2 + 1);
+            else if (controllers == ",," && entry.compare(0, c1, "0") == 0) v2 = entry.substr(c2 + 1);
+        }
+        if (group.empty()) group = v2;
+    }
+    if (autogroup) {
+        std::snprintf(path, sizeof path, "/proc/%ld/autogroup", pid);
+        if (read_small(path, buf, sizeof buf) != 0) group += " " + std::string(buf, std::strcspn(buf, " \n"));
+    }
+    return group;
+}
+
 }  // namespace
 
 std::vector<int32_t> low_priority_tasks() {
@@ -105,6 +135,8 @@ std::vector<int32_t> low_priority_tasks() {
     const long self = long(::getpid());
     char path[96];
     char line[1024];
+    const bool autogroup = read_small("/proc/sys/kernel/sched_autogroup_enabled", line, sizeof line) != 0 && line[0] == '1';
+    const std::string own_group = scheduling_group(self, autogroup);
     while (const dirent* d = ::readdir(proc)) {
         if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
         const long pid = std::strtol(d->d_name, nullptr, 10);
@@ -112,6 +144,8 @@ std::vector<int32_t> low_priority_tasks() {
         std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
         TaskStat t;
         if (read_small(path, line, sizeof line) == 0 || !parse_task_stat(line, own_nice, t) || !t.low) continue;
+        // A task of another group does not give way: its group keeps its share.
+        if (scheduling_group(pid, autogroup) != own_group) continue;
         if (t.threads == 1) {
             if (t.runnable) found.push_back(int32_t(pid));
             continue;

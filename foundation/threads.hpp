@@ -12,8 +12,12 @@
 // when it starts: beside a program that keeps every core busy (a flight simulator) a pass runs on the
 // caller alone, as with a setting of 1, and takes no core from it. A task of another program that runs
 // at a lower priority than the caller (a higher nice value, or the idle scheduling class: a background
-// job started with `nice`) leaves its core idle in this count: it has asked to give way, and the
-// scheduler gives the pass's threads nearly all of that core. Its indices are dealt to the threads
+// job started with `nice`) in the caller's scheduling group leaves its core idle in this count: the
+// scheduler gives the pass's threads nearly all of that core. A group is a cgroup of the CPU controller
+// and, where the kernel puts each session in a group of its own (autogroup, Debian's default), a
+// session: between groups the cores are shared by group, whatever the nice values inside them, so a
+// job niced in another session keeps its session's share and its cores count as busy. Its indices are
+// dealt to the threads
 // a few at a time, in increasing order, as each thread asks for more; a worker that wakes after the
 // caller has dealt the last indices holds nobody up.
 //
@@ -41,11 +45,11 @@ int32_t usable_cores();
 // The threads a pass may use for a thread setting of `wanted` (see above); at least 1.
 int32_t thread_count(int32_t wanted);
 
-// The tasks of other processes ready to run at a lower priority than the calling thread, as a pass
-// leaves their cores idle: the process id of each (once for each such task). A process whose main
-// thread runs at the caller's priority or above counts as such whole. Reading /proc costs some 15
-// microseconds a task: the team counts them at most once a second, and only when the tasks ready to
-// run leave a pass fewer cores than it was given.
+// The tasks of other processes ready to run at a lower priority than the calling thread in its
+// scheduling group (see above), whose cores a pass takes as idle: the process id of each (once for
+// each such task). A process whose main thread runs at the caller's priority or above counts as such
+// whole. Reading /proc costs some 15 microseconds a process: the team counts them at most once a
+// second, and only when the tasks ready to run leave a pass fewer cores than it was given.
 std::vector<int32_t> low_priority_tasks();
 
 // How the passes share their indices among their threads.

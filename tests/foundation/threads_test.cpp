@@ -551,9 +551,14 @@ private:
 };
 
 // The tasks that leave their cores to a pass are the other programs' that run at a lower priority
-// than the caller (a higher nice value, or the idle class); one at the caller's priority keeps its core.
+// than the caller (a higher nice value, or the idle class) in its scheduling group; one at the
+// caller's priority keeps its core, and so does one in a session of its own where the kernel groups
+// each session apart (autogroup).
 TEST(Threads, LowerPriorityProgramsLeaveTheirCoresIdle) {
     const int own = ::getpriority(PRIO_PROCESS, 0);
+    std::string grouping;
+    std::getline(std::ifstream("/proc/sys/kernel/sched_autogroup_enabled"), grouping);
+    const bool autogroup = grouping == "1";
     struct Case {
         std::vector<std::string> how;
         bool leaves_core;
@@ -563,6 +568,8 @@ TEST(Threads, LowerPriorityProgramsLeaveTheirCoresIdle) {
         {{"nice", std::to_string(std::min(own + 1, 19))}, own < 19},
         {{"idle"}, true},
         {{}, false},
+        {{"nice", "19", "session"}, own < 19 && !autogroup},
+        {{"idle", "session"}, !autogroup},
     };
     std::vector<std::unique_ptr<SpinningProgram>> programs;
     for (const Case& c : cases) {

@@ -4,10 +4,11 @@
 // spent in the 100 ms after the pass, while they had nothing to do, and whether one more thread could
 // be started after it. With the argument "fixed" the pass gives every thread a fixed share.
 // With "spin" it is instead a program that keeps a core busy until it is killed, at the priority it
-// was started with, or lowered to a nice value ("spin nice N") or to the idle class ("spin idle"); it
-// prints "spinning" once its priority is set.
+// was started with, or lowered to a nice value ("spin nice N") or to the idle class ("spin idle"),
+// in a session of its own when "session" follows; it prints "spinning" once all that is set.
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,7 @@
 namespace {
 
 [[noreturn]] void spin(int argc, char** argv) {
+    if (std::strcmp(argv[argc - 1], "session") == 0 && ::setsid() < 0) std::exit(3);
     if (argc > 3 && std::strcmp(argv[2], "nice") == 0) {
         if (::setpriority(PRIO_PROCESS, 0, std::atoi(argv[3])) != 0) std::exit(3);
     } else if (argc > 2 && std::strcmp(argv[2], "idle") == 0) {
