@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +234,17 @@ struct Pass {
     }
 };
 
+// A worker's sleep: the kernel's wait on the word itself until it may differ from `old` (a wake, or
+// a signal), without the turns a library wait takes first (each of which a crowded machine may charge
+// a millisecond to a worker that has nothing to do), and its wake.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+void sleep_on(const std::atomic<uint32_t>& word, uint32_t old) {
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+}
+void wake_one(std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 // Spins until `a` differs from `old` or the spin time is over; true with the new value in `v` when
 // it changed.
 template <class T>
@@ -345,9 +358,12 @@ private:
     void wake(int32_t helpers) {
         for (int32_t w = 1; w <= helpers; ++w) {
             Slot& slot = slots_[w];
-            slot.pass.store(number_, std::memory_order_release);
-            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
-            slot.pass.notify_one();
+            slot.pass.store(number_);
+            // A worker that has not said it sleeps finds the new number before it sleeps.
+            if (slot.sleeping.exchange(false)) {
+                asleep_.fetch_sub(1, std::memory_order_relaxed);
+                wake_one(slot.pass);
+            }
         }
     }
 
@@ -446,10 +462,7 @@ private:
             if (spin_for_change(slot.pass, seen, v)) return v;
         asleep_.fetch_add(1, std::memory_order_relaxed);
         slot.sleeping.store(true);
-        while (v == seen) {
-            slot.pass.wait(seen, std::memory_order_acquire);
-            v = slot.pass.load(std::memory_order_acquire);
-        }
+        for (v = slot.pass.load(); v == seen; v = slot.pass.load()) sleep_on(slot.pass, seen);
         if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
         return v;
     }
