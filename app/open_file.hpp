@@ -58,6 +58,8 @@ struct LoadResult {
     CheckInputs check;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
+    // Threads the passes of its grid load and check used, and why: the run tells them in its log.
+    PassThreads pass_threads;
 };
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its

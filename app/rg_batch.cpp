@@ -560,6 +560,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     BatchMapHooks hooks;
     ScopedMapHooks scope(&hooks);
     LoadMemory kept;
+    PassThreadsTold threads_told;
     std::vector<BatchFlight> results;
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it
     // is given back so that the flights left can still be named and the report ended.
@@ -581,6 +582,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         } else {
             try {
                 results.push_back(one_flight(hooks, report, kept, counter, f, settings_wind));
+                log_pass_threads(threads_told, results.back().load.pass_threads);
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;

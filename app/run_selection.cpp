@@ -116,8 +116,10 @@ bool prepare_generation_files() {
 int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     wire_load_neighbours();
 
+    // A terrain run's log tells the threads of its grid load as a flight's does.
+    PassThreadsTold threads_told;
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
-        geogra();
+        log_pass_threads(threads_told, geogra_flight().pass_threads);
         if (rguard02.qgenmap) {
             // The map image of the new terrain: rendered without a window.
             rguard00.nrelsha = 1;
@@ -144,7 +146,7 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
                  std::to_string(rguard00.ndisreach));
     if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + trimmed(loca_c.infile));
     if (rguard02.qgenmap) {
-        geogra();
+        log_pass_threads(threads_told, geogra_flight().pass_threads);
         rguard00.nrelsha = 1;
     }
     OptionVector c_opt{};

@@ -195,6 +195,7 @@ public:
 
     CheckOutcome outcome() && { return std::move(o_); }
     const std::vector<std::string>& lacking() const { return lacking_; }
+    const PassThreads& pass_threads() const { return pass_threads_; }
 
 private:
     // What is given: a loaded flight and a check interval above 0.
@@ -217,7 +218,9 @@ private:
     void reload_for_recompute() {
         if (rguard00.qfc_chg) {
             trace("CALL GEOGRA");
-            geogra(glide_);
+            const TerrainLoad load = geogra_flight();
+            glide_ = load.glide;
+            pass_threads_.add(load.pass_threads);
             rguard00.qfc_chg = false;
             xw1_ = frame_flip_x(trn001.xmin_r);
             xw2_ = frame_flip_x(trn001.xmax_r);
@@ -525,7 +528,7 @@ private:
         std::string fault_what;
         std::mutex fault_mutex;
         const AfterPass after = size_t(b1) < steps_.size() ? AfterPass::next_pass_soon : AfterPass::sleep;
-        parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
+        const PassRun run = parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
                 apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], zp_, steps_[size_t(k)].res);
@@ -535,6 +538,7 @@ private:
                 fault_what = e.what();
             }
         });
+        pass_threads_.add(PassFamily::check_steps, run);
         if (fault) {
             if (fault_what == std::bad_alloc().what()) throw std::bad_alloc();
             throw CheckFault(fault_what);
@@ -804,6 +808,7 @@ private:
     float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
     CheckOutcome o_;
     std::vector<std::string> lacking_;
+    PassThreads pass_threads_;
 };
 
 }  // namespace
@@ -815,6 +820,7 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, f
     try {
         CheckRun run(nrcmp, in, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
         r.result = run.run();
+        r.pass_threads = run.pass_threads();
         if (r.result == 1) {
             r.lacking = run.lacking();
             r.outcome = std::move(run).outcome();

@@ -193,6 +193,7 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
         }
     });
     eng.last.took_part = std::max(eng.last.took_part, run.threads);
+    eng.last.pass_threads.add(PassFamily::reach_grid, run);
     int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
     for (const Range& rg : ranges) {
         imin = std::min(imin, rg.imin);
@@ -360,6 +361,7 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
     eng.last.queries += q;
     eng.last.threads = nth;
     eng.last.took_part = std::max(eng.last.took_part, run.threads);
+    eng.last.pass_threads.add(PassFamily::reach_grid, run);
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 
