@@ -302,6 +302,7 @@ TEST_F(SettingsValues, NotesAreSaidOnStandardErrorOncePerRun) {
                    "(the decimal point is written '.'))\n" +
                    "rangeguard: " + t + " line 2: Safty_height=250m: unknown setting, line ignored\n" +
                    "rangeguard: " + t + " line 3: Check Airspace=2: used as 0 (read as 0, no (yes is 1 or Y, no is 0 or N))\n");
+}
 
 // ---- Every bound at its edges ---------------------------------------------------------------------------
 
