@@ -30,9 +30,14 @@ protected:
 TEST_F(ThreadsLog, BatchRunTellsTheCheckStepsOnce) {
     const fs::path ini = dir_ / "one_thread.ini";
     rg_test::write_file(ini, rg_test::read_file(files_.settings) + "Number_of_threads=1\n");
+    // Copies under other names: a flight named twice is checked once.
+    const fs::path track2 = files_.track.parent_path() / ("again_" + files_.track.filename().string());
+    const fs::path igc2 = files_.igc.parent_path() / ("again_" + files_.igc.filename().string());
+    fs::copy_file(files_.track, track2);
+    fs::copy_file(files_.igc, igc2);
     std::string out;
-    ASSERT_EQ(run({"-B", "-I", ini.string(), files_.track.string(), files_.igc.string(), files_.track.string(),
-                   files_.igc.string()},
+    ASSERT_EQ(run({"-B", "-I", ini.string(), files_.track.string(), files_.igc.string(), track2.string(),
+                   igc2.string()},
                   save_report(), &out),
               0)
         << out;
