@@ -11,6 +11,7 @@
 #include "check/check_local.hpp"
 #include "settings/read_local.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
 // Where a load leaves the display outputs (scratch values in a batch run).
 struct FlightDisplay {
@@ -58,6 +59,9 @@ struct LoadResult {
     CheckInputs check;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
+    // The flight as far as it was read (its fixes, checked: with the check's values in row 4): the
+    // run that loaded it keeps it (the map window's store, a batch run's flight).
+    LoadedFlight flight;
 };
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its
@@ -71,19 +75,20 @@ struct LoadMemory {
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
 std::string choose_flight_file(LoadMemory& kept);
 
-// Loads and checks the flight `file` (blank: the one picked in the open dialog). The file's name also
-// fills loca_c.infile, where the check and its reports find it. A flight without a wind of its own (a
-// foreign IGC without a plan) is checked with the wind of the settings in use.
+// Loads and checks the flight `file` (blank: the one picked in the open dialog); the flight comes back
+// in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
+// wind of the settings in use.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
 
-// The time the fixes first..last of the loaded flight (ppsec, landscape metres) spend more than
-// `depth` metres below the terrain loaded (zp), each fix counting half the time to each neighbour
-// within the span (fixes off the terrain are not counted), and the deepest such fix's depth.
+// The time the fixes first..last of the flight (ppsec, landscape metres) spend more than `depth`
+// metres below the terrain grid zp, each fix counting half the time to each neighbour within the span
+// (fixes off the terrain are not counted), and the deepest such fix's depth.
 struct BelowTerrain {
     float seconds = 0.0f;
     float deepest = 0.0f;  // m below the terrain
 };
-BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth);
+BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
+                                float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;

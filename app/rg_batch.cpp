@@ -160,7 +160,7 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
                                       : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
         r.reason = heard.last();
     }
-    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome))) {
+    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome, r.flight))) {
         r.status = LoadStatus::line_not_written;
         r.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
                        : "checked, but its line could not be written to the report: ") +

@@ -66,7 +66,7 @@ int unattended() {
 }
 
 // Version text and program folder as the window takes them, then the window until it ends.
-int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
+int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use, const std::string& first_flight = {}) {
     std::string cvers;
     int32_t lv = 0;
     numver_to_char(rguard00.nvers, cvers, lv);
@@ -86,7 +86,7 @@ int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
         in_use.take(read);
         refresh();
     });
-    const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
+    const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path), first_flight);
     set_prm_refresh(nullptr);
     set_read_conf_refresh(nullptr);
     return status;
@@ -134,14 +134,13 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     }
 
     get_trn_list();
-    if (cl.files.size() == 1) {
-        loca_c.infile = cl.files.front();
-        rguard00.gotfile = 1.0f;
-    }
+    // The flight named on the command line is the window's first load.
+    const std::string first_flight = cl.files.size() == 1 ? cl.files.front() : std::string();
+    if (!first_flight.empty()) rguard00.gotfile = 1.0f;
     console_free("Units " + std::to_string(units.nunitalt) + " " + std::to_string(units.nunitdis) + " " +
                  std::to_string(units.nunitv) + " " + std::to_string(units.nunitv_z) + " ndisreach " +
                  std::to_string(rguard00.ndisreach));
-    if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + trimmed(loca_c.infile));
+    if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + first_flight);
     if (rguard02.qgenmap) {
         geogra();
         rguard00.nrelsha = 1;
@@ -153,5 +152,5 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
         if (!display_available()) return no_display();
         if (unattended_without_script()) return unattended();
     }
-    return open_map_window(c_opt, in_use);
+    return open_map_window(c_opt, in_use, first_flight);
 }

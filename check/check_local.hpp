@@ -11,8 +11,10 @@
 #include "check/check_reports.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
+#include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
-// What the check is given beside the loaded flight, its terrain and the settings.
+// What the check is given beside the flight, its terrain grid and the settings.
 struct CheckInputs {
     // The glide parameters of the check (from the flight's load, or the settings in force for a
     // re-computation); every field evaluation and glide of the check uses them, and its reports write
@@ -36,11 +38,14 @@ struct CheckResult {
     std::vector<std::string> lacking;
 };
 
+// Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
+// altitudes of row 3) over the terrain grid zp (altitude.zp, the grid the terrain loader fills).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
 // then comes back in xw1 .. yw2, display frame, and the reload's glide parameters replace those given).
 // ntrj_c, trj_c and ndeg_c, deg_c: the display store's track rows and escape rows (interactive runs
 // only; trj_c and deg_c may be null in batch runs). A batch run's report line is written by the batch
 // from the outcome.
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
-                        float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2);
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,
+                        int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c, float* deg_c, float& xw1, float& xw2,
+                        float& yw1, float& yw2);

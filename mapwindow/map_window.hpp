@@ -26,7 +26,10 @@ void take_flight_settings(MapWindow& w, const WindowSettings& s);
 // Start of the window up to the main loop, on the kit in use (the window makes a FltkKit when none
 // is set); the window's hooks serve the computing side meanwhile. Returns the exit status once the
 // main loop has returned (or the map-image run has ended).
-int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path);
+// first_flight: the flight the command line names, loaded at the fourth display event when the option
+// vector's GotFile slot says one waits.
+int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path,
+                 const std::string& first_flight = {});
 // run_graphics, then the end of the process with its status.
 [[noreturn]] void start_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers,
                                  std::string_view app_path);

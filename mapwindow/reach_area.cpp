@@ -86,7 +86,7 @@ void Compute_Rch(MapWindow& w, int id) {
     if (r.RchDbg == 2 || set.RchGriMax >= set.RchGriMin) {
         for (;;) {
             for (int pass = 0; pass <= std::max(0, set.max_pass); ++pass) {
-                get_reach_p(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
+                get_reach_p(glide, w.store.flight, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
                 if (reach_failed()) { failed = true; break; }
                 if (show_passes) show_pass(w, id);
                 if (npa == 0) break;

@@ -25,7 +25,7 @@ bool ReachGrid::allocate(int32_t nc1, int32_t nc2) {
     return true;
 }
 
-bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0,
+bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight& flight, float x0, float y0, float z0, float t0, int32_t nt0,
                    ReachRun& run, bool fine_only) {
     using Clock = std::chrono::steady_clock;
     const auto tstart = Clock::now();
@@ -47,7 +47,7 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0
         for (;;) {
             for (int32_t call = 0; call <= std::max(0, rguard00.max_pass); ++call) {
                 const char* kind = nex == -100 ? "start" : nex < 0 ? "direct" : "neighbour";
-                get_reach_p(glide, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0,
+                get_reach_p(glide, flight, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0,
                             run.xdcnt, run.ydcnt);
                 record(kind, ngri, nex);
                 if (reach_failed()) return false;

@@ -41,9 +41,9 @@ struct ReachRun {
     float xdcnt = 0.0f, ydcnt = 0.0f;
 };
 
-// Runs one computation with the glide parameters glide from the origin (x0, y0 map frame, altitude z0,
+// Runs one computation with the glide parameters glide, for `flight`, from the origin (x0, y0 map frame, altitude z0,
 // time t0, fix nt0) with the grid steps rguard00.max_gri .. min_gri (only min_gri when fine_only) and
 // rguard00.max_pass. The grid is (re)allocated to rguard00.nrcdim0 cells a side when its size differs. false when the
 // arrays cannot be had or the engine met an internal fault.
-bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0,
+bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight& flight, float x0, float y0, float z0, float t0, int32_t nt0,
                    ReachRun& run, bool fine_only = false);

@@ -85,10 +85,10 @@ void setup_threads() {
 }
 
 // The fix at or before t0.
-int32_t start_fix(float t0) {
-    const int32_t n = loca02.ntot;
-    if (n < 1 || !rangeguard_mod.ppsec.allocated()) return 0;
-    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+int32_t start_fix(const LoadedFlight& flight, float t0) {
+    const int32_t n = flight.ntot;
+    if (n < 1 || !flight.ppsec.allocated()) return 0;
+    const FArray<float, 2>& p = flight.ppsec;
     const float t1 = p(0, 1), tn = p(0, n);
     int32_t k = 1;
     if (n > 1 && tn > t1) k = std::clamp(nearest((t0 - t1) * float(n - 1) / (tn - t1)), 1, n);
@@ -215,7 +215,8 @@ void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
     hi = std::max(hi, lo);
 }
 
-void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
+void starting_call(const GlideParams& glide, const LoadedFlight& flight, int32_t n1, int32_t n2, ReachCells& ppp_rch,
+                   ReachStates& n_rch,
                    int32_t ngri, float x0, float y0, float z0, float t0, float& xdcnt, float& ydcnt,
                    Clock::time_point tstart) {
     eng.x00 = frame_flip_x(x0);
@@ -226,9 +227,9 @@ void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells&
     posi00.z_rch = z0;
     posi00.t_rch = t0;
     const bool dbg = verdbg00.qdbg_l_0;
-    const FArray<float, 2>& p = rangeguard_mod.ppsec;
-    const int32_t k = start_fix(t0);
-    if (dbg) console_free("start fix " + std::to_string(k) + " of " + std::to_string(loca02.ntot));
+    const FArray<float, 2>& p = flight.ppsec;
+    const int32_t k = start_fix(flight, t0);
+    if (dbg) console_free("start fix " + std::to_string(k) + " of " + std::to_string(flight.ntot));
     // Ground speed at the start fix; none at the first fix or between fixes of equal time.
     float v = 0.0f;
     if (k >= 2 && p(0, k) > p(0, k - 1)) v = dist2d(p(1, k - 1), p(2, k - 1), p(1, k), p(2, k)) / (p(0, k) - p(0, k - 1));
@@ -256,7 +257,7 @@ void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells&
     int32_t cx = (n1 - 1) / 2, cy = (n2 - 1) / 2;
     xdcnt = 0.0f;
     ydcnt = 0.0f;
-    if (rguard00.qdecentr && loca02.ntot >= 3 && k >= 1) {
+    if (rguard00.qdecentr && flight.ntot >= 3 && k >= 1) {
         int32_t r = k;
         for (int32_t m = k - 1; m >= k - 61; --m) {
             if (m < 1) {
@@ -402,7 +403,7 @@ struct RingOrder {
 };
 const RingOrder ring_order;  // built before main
 
-void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
+void neighbour_pass(const GlideParams& glide, const LoadedFlight& flight, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
                     int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0) {
     const int32_t before = eng.nreached;
     ++eng.npass;
@@ -437,7 +438,7 @@ void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
     eng.last.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(eng.last.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
-    eng.nreached += reach_self_check(glide, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
+    eng.nreached += reach_self_check(glide, flight, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
     eng.last.check_seconds = seconds_since(tc);
     console_free("CHECK " + es(eng.last.check_seconds, 8, 2));
     nex = eng.nreached - before;
@@ -496,8 +497,8 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
     }
 }
 
-void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
-                 int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt,
+void get_reach_p(const GlideParams& glide, const LoadedFlight& flight, int32_t nrcdim1, int32_t nrcdim2,
+                 ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt,
                  float& ydcnt) {
     const auto tstart = Clock::now();
     setup_threads();
@@ -516,9 +517,10 @@ void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Rea
         nex = 0;
         return;
     }
-    if (nex == -100) starting_call(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
+    if (nex == -100)
+        starting_call(glide, flight, nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
     if (nex < 0) direct_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
-    else neighbour_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
+    else neighbour_pass(glide, flight, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
     if (eng.failed) nex = 0;
     eng.last.seconds = seconds_since(tstart);
     timing_line(ngri, nex, eng.last.seconds);
@@ -717,7 +719,7 @@ void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int3
     }
 }
 
-int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
+int32_t reach_self_check(const GlideParams& glide, const LoadedFlight& flight, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
                          ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0) {
     int32_t settled = 0;
     std::ofstream report;
@@ -743,7 +745,7 @@ int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcd
                     to_hms(t0, hms, 12);
                     char b[200];
                     std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
-                    report << trimmed(loca_c.infile) << '\n' << b << '\n';
+                    report << trimmed(flight.file) << '\n' << b << '\n';
                 }
                 const int32_t lk = reachable_mod.l_connect(ii, jj);
                 const int32_t pj = lk >= 1 ? (lk - 1) / nrcdim1 + 1 : 0;

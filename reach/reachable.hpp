@@ -20,6 +20,7 @@
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
 // Cell arrays: ppp_rch(1:3, 1:nrcdim1, 1:nrcdim2) holds per cell x, y (map frame) and the arrival
 // altitude (-1000 none; the height above the terrain after to_agl); n_rch(1:nrcdim1, 1:nrcdim2) the
@@ -45,11 +46,12 @@ using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 // the direct-glide pass alone (after a refinement), 0 or more one neighbour pass. nex out: cells
 // reached by this call; 0 as well after an internal fault (see reach_failed). ngri: the grid step in
 // cells. (x0, y0): the origin, map frame; z0 its altitude; t0 its time (the fix at or before it gives
-// the ground speed for the move off a slope and the track for decentring); nt0 is not read.
+// the ground speed for the move off a slope and the track for decentring, among the fixes of
+// `flight`); nt0 is not read.
 // xdcnt, ydcnt: the window's decentring (map axes, length 0..1), written by the starting call.
 // The arrays must have nrcdim1 x nrcdim2 cells (the link array follows that size).
-void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
-                 int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt,
+void get_reach_p(const GlideParams& glide, const LoadedFlight& flight, int32_t nrcdim1, int32_t nrcdim2,
+                 ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt,
                  float& ydcnt);
 
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
@@ -83,9 +85,9 @@ void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int3
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
 // (altitude -1000) and is written to the fault report "RangeguardBug_<date>_<time>[_<n>].txt" in
-// the current folder (one file per pass; a counter keeps two reports of one second apart). Returns
-// the number settled.
-int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
+// the current folder (one file per pass; a counter keeps two reports of one second apart), which
+// names the flight's file first. Returns the number settled.
+int32_t reach_self_check(const GlideParams& glide, const LoadedFlight& flight, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
                          ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0);
 // Name of the last fault report written (blank when none).
 std::string reach_last_fault_report();

@@ -158,8 +158,6 @@ void clear_flight_identity() {
     rd_fpl_2.fpldesc.fill(std::string());
     rd_fpl_0.nb_fpldesc = 0;
     rd_fpl_2.fpl_000.clear();
-    loca_c.igc_hdr.fill(std::string());
-    loca00.nhdr = 0;
 }
 
 bool ftr_track_open() { return g_track.open; }
@@ -619,14 +617,29 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
 
 }  // namespace
 
-void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb) {
-    read_fixes(pp5, nrec, npts, qverb, false);
+namespace {
+
+// The fixes' array of npts columns (at least one), or none when the memory cannot be had.
+FtrFixes fixes_array(int32_t npts) {
+    FtrFixes r;
+    r.no_memory = !r.pp5.allocate({1, 5}, {1, std::max(npts, 1)});
+    return r;
 }
 
-void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb) {
-    read_fixes(pp5, nrec, npts, qverb, true);
+}  // namespace
+
+FtrFixes read_ftr_fixes(int32_t npts, bool qverb) {
+    FtrFixes r = fixes_array(npts);
+    if (!r.no_memory) read_fixes(r.pp5, r.nrec, npts, qverb, false);
+    return r;
+}
+
+FtrFixes read_ftr_fixes_304(int32_t npts, bool qverb) {
+    FtrFixes r = fixes_array(npts);
+    if (r.no_memory) return r;
+    read_fixes(r.pp5, r.nrec, npts, qverb, true);
     const auto& d = g_track.data;
-    if (!g_track.open || g_track.pos + 4 > d.size()) return;
+    if (!g_track.open || g_track.pos + 4 > d.size()) return r;
     const int32_t nev = i32(d.data() + g_track.pos);
     g_track.pos += 4;
     console_free("iNumFlightEvents " + std::to_string(nev));
@@ -636,6 +649,7 @@ void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool
         console_free(std::to_string(i + 1) + " " + std::to_string(i32(p)) + " " + num(f32(p + 4)) + " " +
                      num(f32(p + 8)));
     }
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
 
 // A landing-field file that the landing-zone gathering could not read, and why.
 struct FieldFileUnread {
@@ -42,11 +43,11 @@ struct TerrainLoad {
     LandingFieldsRead fields;
 };
 
-// Loads the terrain named in trnfile for the flight in ppsec.
-TerrainLoad geogra_flight();
+// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes).
+TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.
-int32_t geogra(GlideParams& glide);
-// The same for the runs that need no glide parameters (terrain runs, tests).
+int32_t geogra(GlideParams& glide, const LoadedFlight& flight);
+// The same without a flight, for the runs that need no glide parameters (terrain runs, tests).
 int32_t geogra();
 
 // Hooks to neighbours, none by default: the application wires all three at start

@@ -25,6 +25,7 @@
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ protected:
     // 1 when the flight was loaded and checked, else 0.
     int32_t load(const fs::path& file) {
         FlightDisplay out;
-        return open_file(file.string(), out, kept_, in_use_.wind).status == LoadStatus::checked ? 1 : 0;
+        return rg_test::open_flight(file.string(), out, kept_, in_use_.wind).status == LoadStatus::checked ? 1 : 0;
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -151,9 +152,9 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
     for (int s = 5; s <= 300; ++s) secs.push_back(s);
     load(track("seconds.ftr", secs));
     // Capacity: whole seconds from the first to the last record, plus 11.
-    EXPECT_EQ(loca00.nb_trj, 300 - 0 + 1 + 10);
-    EXPECT_EQ(loca02.ntot, 4 + (300 - 5 + 1));  // seconds 0, 1, 2, 4, then 5 .. 300
-    const auto& pp = rangeguard_mod.ppsec;
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), 300 - 0 + 1 + 10);
+    EXPECT_EQ(rg_test::flight().ntot, 4 + (300 - 5 + 1));  // seconds 0, 1, 2, 4, then 5 .. 300
+    const auto& pp = rg_test::flight().ppsec;
     const float t0 = 12.0f * 3600.0f;
     EXPECT_FLOAT_EQ(pp(0, 1), t0);
     EXPECT_FLOAT_EQ(pp(0, 2), t0 + 1);
@@ -178,9 +179,9 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
 TEST_F(Load, TrackWithAFarLastTimeGetsNoHugeArray) {
     // Two records eleven days apart: the array is sized by the records, not by the seconds between.
     load(track("far.ftr", {0.0, 1.0e6}));
-    EXPECT_EQ(loca00.nb_trj, 2 + 10);
-    EXPECT_EQ(loca02.ntot, 2);
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(0, 2) - rangeguard_mod.ppsec(0, 1), 1.0e6f);
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), 2 + 10);
+    EXPECT_EQ(rg_test::flight().ntot, 2);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(0, 2) - rg_test::flight().ppsec(0, 1), 1.0e6f);
 }
 
 TEST_F(Load, DurationRule) {
@@ -188,7 +189,7 @@ TEST_F(Load, DurationRule) {
     for (int s = 0; s <= 119; ++s) s119.push_back(s);
     for (int s = 0; s <= 120; ++s) s120.push_back(s);
     EXPECT_EQ(load(track("short.ftr", s119)), 0);
-    EXPECT_EQ(loca02.ntot, 0);
+    EXPECT_EQ(rg_test::flight().ntot, 0);
     EXPECT_NE(env_.log().find("Flight duration (0:01:59) too short"), std::string::npos) << env_.log();
     EXPECT_EQ(upd_map_calls(), 0);
 
@@ -254,8 +255,8 @@ TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
     EXPECT_FALSE(rguard00.qigc_condor);
     EXPECT_EQ(upd_map_calls(), 1);
     // The fixes are in the landscape frame now, near the airfield of the demo (30 km + 23 km, 46 + 23).
-    EXPECT_NEAR(rangeguard_mod.ppsec(1, 1), 53000.0f, 100.0f);
-    EXPECT_NEAR(rangeguard_mod.ppsec(2, 1), 69000.0f, 100.0f);
+    EXPECT_NEAR(rg_test::flight().ppsec(1, 1), 53000.0f, 100.0f);
+    EXPECT_NEAR(rg_test::flight().ppsec(2, 1), 69000.0f, 100.0f);
 }
 
 TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
@@ -369,8 +370,8 @@ TEST_F(Load, DeclaredTaskOfAForeignIgc) {
     EXPECT_EQ(rdigc001.wp_pp(1, 2), 0.0f);
     EXPECT_EQ(rdigc001.wp_pp(2, 2), 0.0f);
     // The take-off is the first fix's position: the same landscape point.
-    EXPECT_NEAR(rdigc001.wp_pp(1, 0), rangeguard_mod.ppsec(1, 1), 1.0f);
-    EXPECT_NEAR(rdigc001.wp_pp(2, 0), rangeguard_mod.ppsec(2, 1), 1.0f);
+    EXPECT_NEAR(rdigc001.wp_pp(1, 0), rg_test::flight().ppsec(1, 1), 1.0f);
+    EXPECT_NEAR(rdigc001.wp_pp(2, 0), rg_test::flight().ppsec(2, 1), 1.0f);
 }
 
 TEST_F(Load, IgcCapacityIsTheFixesRead) {
@@ -385,10 +386,10 @@ TEST_F(Load, IgcCapacityIsTheFixesRead) {
     rg_test::write_file(p, text);
     rguard01.trnf_00 = trn().string();
     load(p);
-    ASSERT_GT(loca02.ntot, 100);
-    EXPECT_LE(loca02.ntot, fixes);
-    EXPECT_EQ(loca00.nb_trj, loca02.ntot);
-    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), loca02.ntot);
+    ASSERT_GT(rg_test::flight().ntot, 100);
+    EXPECT_LE(rg_test::flight().ntot, fixes);
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), rg_test::flight().ntot);
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), rg_test::flight().ntot);
 }
 
 // A flight named that is no file to read says what it is instead of "cannot be found"; fixes in
@@ -432,7 +433,7 @@ TEST_F(Load, MissingFlightAndCancelledDialog) {
 
     // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
     FlightDisplay out;
-    EXPECT_EQ(open_file("", out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
+    EXPECT_EQ(rg_test::open_flight("", out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
     EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
 }
 
@@ -529,7 +530,7 @@ TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FlightDisplay out;
-        const LoadResult r = open_file(c.flight().string(), out, kept_, SettingsWind{});
+        const LoadResult r = rg_test::open_flight(c.flight().string(), out, kept_, SettingsWind{});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.reason, c.reason);
         if (c.status == LoadStatus::checked) {
@@ -558,7 +559,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     for (const std::string& l : lines) text += l + "\r\n";
     rg_test::write_file(env_.path("swapped.igc"), text);
     FlightDisplay out;
-    const LoadResult r = open_file(env_.path("swapped.igc").string(), out, kept_, SettingsWind{});
+    const LoadResult r = rg_test::open_flight(env_.path("swapped.igc").string(), out, kept_, SettingsWind{});
     ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
     // The record out of its place (the later one, written first) is left out, told with its line.
     ASSERT_EQ(r.warnings.size(), 1u);
@@ -568,7 +569,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     // A track has none.
     std::vector<double> secs;
     for (int s = 0; s <= 300; ++s) secs.push_back(s);
-    const LoadResult t = open_file(track("plain.ftr", secs).string(), out, kept_, SettingsWind{});
+    const LoadResult t = rg_test::open_flight(track("plain.ftr", secs).string(), out, kept_, SettingsWind{});
     ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
     EXPECT_TRUE(t.warnings.empty());
     EXPECT_EQ(t.check.time_line, "");

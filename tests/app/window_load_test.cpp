@@ -34,6 +34,7 @@
 #include "terrain/rw_bmp.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ protected:
         kit::set_current(nullptr);
     }
     void load(const fs::path& flight) {
-        loca_c.infile = flight.string();
+        rg_test::flight().file = flight.string();
         rguard00.gotfile = 1.0f;
         w.services.read_and_compute(w);
     }

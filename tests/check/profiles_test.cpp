@@ -9,6 +9,7 @@
 #include "check/gnd_prf.hpp"
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     int32_t a = 0, b = 0;
     float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, a, nullptr, b, nullptr, w1, w2, w3, w4);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     int32_t crash = 0;

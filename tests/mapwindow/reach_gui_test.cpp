@@ -31,6 +31,7 @@
 #include "mapwindow/frame.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -77,16 +78,16 @@ void load_scene(mw::MapWindow& w) {
     rguard00.max_pass = 1;
     rguard00.nrcdim0 = 261;
     rguard00.num_threads = 2;
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, kFixes});
+    rg_test::flight().ppsec.allocate({0, 4}, {1, kFixes});
     for (int k = 0; k < kFixes; ++k) {
         const Fix f = track_fix(k, mx, my);
         w.store.pptrj[std::size_t(k)] = {f.t, f.x, f.y, f.z, 0.0f, 250.0f, -999.0f};
-        rangeguard_mod.ppsec(0, k + 1) = f.t;
-        rangeguard_mod.ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
-        rangeguard_mod.ppsec(2, k + 1) = f.y;
-        rangeguard_mod.ppsec(3, k + 1) = f.z;
+        rg_test::flight().ppsec(0, k + 1) = f.t;
+        rg_test::flight().ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
+        rg_test::flight().ppsec(2, k + 1) = f.y;
+        rg_test::flight().ppsec(3, k + 1) = f.z;
     }
-    loca02.ntot = kFixes;
+    rg_test::flight().ntot = kFixes;
     w.store.ntrj = kFixes;
     w.store.nb_apt = 1;
     w.store.apt_pp[0] = {mx - 4000.0f, my + 1000.0f, 0.0f};

@@ -22,6 +22,7 @@
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/topogr.hpp"
+#include "support/flight_support.hpp"
 
 using namespace rg_fixture;
 
@@ -41,18 +42,18 @@ protected:
         ox = node_x(ci);
         oy = node_y(cj);
         oz = z;
-        rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
+        rg_test::flight().ppsec.allocate({0, 4}, {1, 2});
         for (int k = 1; k <= 2; ++k) {
-            rangeguard_mod.ppsec(0, k) = float(k - 1) * 10.0f;
-            rangeguard_mod.ppsec(1, k) = ox;
-            rangeguard_mod.ppsec(2, k) = oy;
-            rangeguard_mod.ppsec(3, k) = z;
+            rg_test::flight().ppsec(0, k) = float(k - 1) * 10.0f;
+            rg_test::flight().ppsec(1, k) = ox;
+            rg_test::flight().ppsec(2, k) = oy;
+            rg_test::flight().ppsec(3, k) = z;
         }
-        loca02.ntot = 2;
+        rg_test::flight().ntot = 2;
     }
     bool run(ReachGrid& g, ReachRun& r) {
         testing::internal::CaptureStdout();
-        const bool ok = compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
+        const bool ok = compute_reach(g, glide_params_in_force(), rg_test::flight(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
         testing::internal::GetCapturedStdout();
         return ok;
     }
@@ -331,7 +332,7 @@ TEST_F(Reach, CellsFollowTheGlideParamsGiven) {
         ReachGrid g;
         ReachRun r;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(compute_reach(g, gp, trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r));
+        EXPECT_TRUE(compute_reach(g, gp, rg_test::flight(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r));
         testing::internal::GetCapturedStdout();
         std::vector<float> v(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
         v.insert(v.end(), g.n_rch.data(), g.n_rch.data() + g.n_rch.size());

@@ -91,8 +91,8 @@ Loaded load(const std::filesystem::path& p) {
     read_ftr_hdr(p.string(), l.npts);
     if (l.npts <= 0) return l;
     EXPECT_TRUE(l.pp5.allocate({1, 5}, {1, l.npts}));
-    if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(l.pp5, l.nrec, l.npts, true);
-    else read_ftr_fixes(l.pp5, l.nrec, l.npts, true);
+    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(l.pp5, l.nrec, l.npts, true, true);
+    else rg_test::read_ftr_fixes_into(l.pp5, l.nrec, l.npts, true);
     read_ftr_trl();
     return l;
 }
@@ -549,8 +549,8 @@ TEST_F(ReadFtr, NothingOfThePreviousFlightStays) {
     ASSERT_FALSE(rd_ftr_h.trl.empty());
     rd_fpl_2.fpldesc(1) = "A description";
     rd_fpl_0.nb_fpldesc = 1;
-    loca_c.igc_hdr(1) = "HFDTE010203";
-    loca00.nhdr = 1;
+    rg_test::flight().igc_hdr(1) = "HFDTE010203";
+    rg_test::flight().nhdr = 1;
     rdigc000.fldate = "010203";
     FtrTrack b = sample_track(2050);
     b.trailer.clear();
@@ -564,8 +564,8 @@ TEST_F(ReadFtr, NothingOfThePreviousFlightStays) {
     EXPECT_FLOAT_EQ(rd_ftr_2.av_s, 0.0f);
     EXPECT_EQ(rd_fpl_0.nb_fpldesc, 0);
     EXPECT_EQ(rd_fpl_2.fpldesc(1), "");
-    EXPECT_EQ(loca00.nhdr, 0);
-    EXPECT_EQ(loca_c.igc_hdr(1), "");
+    EXPECT_EQ(rg_test::flight().nhdr, 0);
+    EXPECT_EQ(rg_test::flight().igc_hdr(1), "");
     EXPECT_EQ(rdigc000.fldate, "060709");  // the new track's own date, as the reports write it
     EXPECT_EQ(rd_fpl_6.taskdate, 0);
     EXPECT_EQ(rd_fpl_6.team, 0);
@@ -721,6 +721,7 @@ TEST_F(ReadFtr, DamagedTracksNeverOverrun) {
 }  // namespace
 
 #include "records/read_igc.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -744,7 +745,7 @@ TEST_F(ReadFtr, CompetitionIdAndDateAreTheFlightsOwn) {
         ASSERT_TRUE(pp.allocate({0, 4}, {1, 10}));
         OffsetArray<std::string, 1, maxhdr> hdr;
         int32_t nrec = 0, nhdr = 0;
-        read_igc(env.path(name).string(), false, pp, hdr, nrec, nhdr);
+        rg_test::read_igc_into(env.path(name).string(), false, pp, hdr, nrec, nhdr);
         ASSERT_EQ(nrec, 2) << name;
     };
     const struct {
