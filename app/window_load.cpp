@@ -61,7 +61,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     LoadResult load = open_file(file, d, held.kept, settings_wind);
     held.check = std::move(load.check);
-    w.store.flight = std::move(load.flight);
+    mw::keep_flight(w, std::move(load.flight));
     const int32_t r = load.status == LoadStatus::checked ? 1 : 0;
     if (r == 1) {
         // The flight's own values (its plan's airspace, wind, profile top, ...) for the window.
@@ -85,7 +85,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     in.glide = glide_params_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) in.airspace = load_airspace();
     const int32_t rcmp = 1;
-    const CheckResult r = run_flight_check(rcmp, in, w.store.flight, d);
+    const CheckResult r = run_flight_check(rcmp, in, mw::loaded_flight(w), d);
     mw::take_flight(w, results_of(r.result, d, false));
 }
 

@@ -314,6 +314,10 @@ bool begin_recheck(MapWindow& w) {
     return true;
 }
 
+void keep_flight(MapWindow& w, LoadedFlight flight) { w.store.flight = std::move(flight); }
+
+LoadedFlight& loaded_flight(MapWindow& w) { return w.store.flight; }
+
 void take_flight(MapWindow& w, const FlightResults& f) {
     RunState& run = w.run;
     DisplayStore& s = w.store;

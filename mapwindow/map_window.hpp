@@ -73,5 +73,9 @@ struct FlightResults {
 // elevation grid), a check again keeps the view. A load without results goes back to the splash
 // screen. Arrow cursor and a redisplay.
 void take_flight(MapWindow& w, const FlightResults& f);
+// The flight a load read: the window keeps it for its check again, its reach and its IGC writer until
+// the next load begins. The check again is given it (the check writes its results into the fixes).
+void keep_flight(MapWindow& w, LoadedFlight flight);
+LoadedFlight& loaded_flight(MapWindow& w);
 
 }  // namespace mw

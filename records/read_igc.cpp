@@ -94,7 +94,11 @@ struct LeftOut {
 // The reader's state for one file.
 struct IgcRead {
     FileComplaints fc;
-    IgcHeaderFound found;  // what the header lines tell
+    IgcHeaderFound found = [] {  // what the header lines tell ("XXX": no competition identifier)
+        IgcHeaderFound f;
+        f.cn = "XXX";
+        return f;
+    }();
     Ext enl, mop, lad, lod;
     float t_last = -999999.0f;
     int32_t skipped = 0;

@@ -13,7 +13,7 @@ enum class FlightKind { ftr, igc };
 
 // What the IGC reader found in a flight's header lines (a track's header gives cn and fldate too).
 struct IgcHeaderFound {
-    std::string cn = "XXX";  // text(3): competition identifier (HFCIDCOMPETITIONID)
+    std::string cn;          // text(3): competition identifier (HFCIDCOMPETITIONID; the IGC reader's "XXX" when none)
     std::string fldate;      // text(8): flight date (HFDTE), DDMMYY
     bool qgps_alt = false;   // altitudes are GNSS altitudes
     bool qcndr = false;      // written by the simulator

@@ -575,4 +575,31 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     EXPECT_EQ(t.check.time_line, "");
 }
 
+// Each load makes its own flight: a track loaded after an IGC file carries none of the IGC's header
+// lines or identity, and the IGC's flight keeps them in its own result.
+TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
+    wire_load_neighbours();
+    rguard01.trnf_00 = trn().string();
+    FlightDisplay out;
+    const LoadResult igc = rg_test::open_flight(files_.igc.string(), out, kept_, SettingsWind{});
+    ASSERT_EQ(igc.status, LoadStatus::checked) << igc.reason;
+    ASSERT_GT(igc.flight.nhdr, 0);
+    EXPECT_FALSE(igc.flight.igc_hdr(1).empty());
+    EXPECT_EQ(igc.flight.kind, FlightKind::igc);
+    EXPECT_FALSE(igc.flight.found.qgps_alt);
+    std::vector<double> secs;
+    for (int s = 0; s <= 300; ++s) secs.push_back(s);
+    const LoadResult t = rg_test::open_flight(track("after.ftr", secs).string(), out, kept_, SettingsWind{});
+    ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
+    EXPECT_EQ(t.flight.kind, FlightKind::ftr);
+    EXPECT_EQ(t.flight.nhdr, 0);
+    for (int32_t k = 1; k <= maxhdr; ++k) EXPECT_EQ(t.flight.igc_hdr(k), "") << k;
+    EXPECT_TRUE(t.flight.found.qgps_alt);  // a track's altitudes are the simulator's own
+    EXPECT_EQ(t.flight.found.cn, "JD");  // the track's own identity and task date
+    EXPECT_EQ(t.flight.found.fldate, "180620");
+    EXPECT_EQ(igc.flight.found.cn, "RL");  // the IGC's flight is untouched by the later load
+    EXPECT_EQ(igc.flight.found.fldate, "150626");
+    EXPECT_GT(igc.flight.nhdr, 0);
+}
+
 }  // namespace

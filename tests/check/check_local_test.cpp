@@ -694,6 +694,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     rg_test::flight().file = env.path("used.igc").string();
     rguard00.qwrsum = true;
     rguard00.qigc = true;
+    rg_test::flight().kind = FlightKind::igc;
     CheckInputs in;
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
@@ -710,6 +711,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     EXPECT_EQ(lines[4], "Warning: " + in.time_line);
     // A track gets no word from an IGC reader.
     rguard00.qigc = false;
+    rg_test::flight().kind = FlightKind::ftr;
     ASSERT_EQ(rg_test::quiet_check(in).result, 1);
     EXPECT_EQ(rg_test::read_file(env.path("used_SUMMARY.txt")).find("Warning"), std::string::npos);
 }

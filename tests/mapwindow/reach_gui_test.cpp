@@ -31,7 +31,6 @@
 #include "mapwindow/frame.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
-#include "support/flight_support.hpp"
 
 namespace {
 
@@ -67,7 +66,7 @@ void scene_draw(mw::MapWindow& w, int id) {
     kit::current().swap_buffers(id);
 }
 
-void load_scene(mw::MapWindow& w) {
+void load_scene(mw::MapWindow& w, const std::string&) {
     // Flat ground at 0 m with a hill of 1500 m 5 km east and 3 km south of the origin.
     const int ci = 200, cj = 200;
     const float lx = node_x(ci), ly = node_y(cj);
@@ -78,16 +77,16 @@ void load_scene(mw::MapWindow& w) {
     rguard00.max_pass = 1;
     rguard00.nrcdim0 = 261;
     rguard00.num_threads = 2;
-    rg_test::flight().ppsec.allocate({0, 4}, {1, kFixes});
+    w.store.flight.ppsec.allocate({0, 4}, {1, kFixes});
     for (int k = 0; k < kFixes; ++k) {
         const Fix f = track_fix(k, mx, my);
         w.store.pptrj[std::size_t(k)] = {f.t, f.x, f.y, f.z, 0.0f, 250.0f, -999.0f};
-        rg_test::flight().ppsec(0, k + 1) = f.t;
-        rg_test::flight().ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
-        rg_test::flight().ppsec(2, k + 1) = f.y;
-        rg_test::flight().ppsec(3, k + 1) = f.z;
+        w.store.flight.ppsec(0, k + 1) = f.t;
+        w.store.flight.ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
+        w.store.flight.ppsec(2, k + 1) = f.y;
+        w.store.flight.ppsec(3, k + 1) = f.z;
     }
-    rg_test::flight().ntot = kFixes;
+    w.store.flight.ntot = kFixes;
     w.store.ntrj = kFixes;
     w.store.nb_apt = 1;
     w.store.apt_pp[0] = {mx - 4000.0f, my + 1000.0f, 0.0f};

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "support/flight_support.hpp"
 
 namespace {
 
@@ -122,7 +121,6 @@ TEST_F(Records, ResetClearsFirstAndLastMembersOfEveryRecord) {
 
 TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
     const int n = 12;
-    ASSERT_TRUE(rg_test::flight().ppsec.allocate(R1{0, 4}, R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.ppsec_dg.allocate(R1{0, 4}, R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.deg_nam.allocate(R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.deg_pos.allocate(R1{1, 3}, R1{1, ldegmax}, R1{1, n}));
@@ -143,13 +141,13 @@ TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
     ASSERT_TRUE(airspace_mod.as_in.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_is_derog.allocate(R1{1, 10}));
     ASSERT_TRUE(reachable_mod.l_connect.allocate(R1{1, 9}, R1{1, 9}));
-    rg_test::flight().ppsec(4, n) = 999.0f;
+    rangeguard_mod.ppsec_dg(4, n) = 999.0f;
     altitude.zp(64, 128) = 1234.0f;
 
     reset_shared_state();
 
     const bool any_allocated =
-        rg_test::flight().ppsec.allocated() || rangeguard_mod.ppsec_dg.allocated() ||
+        rangeguard_mod.ppsec_dg.allocated() ||
         rangeguard_mod.deg_nam.allocated() || rangeguard_mod.deg_pos.allocated() ||
         rangeguard_mod.deg_len.allocated() || rangeguard_mod.deg_prm.allocated() ||
         rangeguard_mod.deg_typ.allocated() || rangeguard_mod.trn_list.allocated() ||
@@ -159,14 +157,14 @@ TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
         airspace_mod.as_near.allocated() || airspace_mod.as_in.allocated() ||
         airspace_mod.as_is_derog.allocated() || reachable_mod.l_connect.allocated();
     EXPECT_FALSE(any_allocated);
-    EXPECT_EQ(rg_test::flight().ppsec.size(), 0u);
+    EXPECT_EQ(rangeguard_mod.ppsec_dg.size(), 0u);
     EXPECT_EQ(altitude.zp.size(), 0u);
 
     // A reference taken before the reset still names the live array.
-    auto& ppsec = rg_test::flight().ppsec;
+    auto& ppsec_dg = rangeguard_mod.ppsec_dg;
     reset_shared_state();
-    ASSERT_TRUE(ppsec.allocate(R1{0, 4}, R1{1, 2}));
-    EXPECT_TRUE(rg_test::flight().ppsec.allocated());
+    ASSERT_TRUE(ppsec_dg.allocate(R1{0, 4}, R1{1, 2}));
+    EXPECT_TRUE(rangeguard_mod.ppsec_dg.allocated());
 }
 
 TEST_F(Records, AirspaceClassNamesSurviveTheReset) {
@@ -226,7 +224,7 @@ TEST_F(Records, FixedArraysHaveTheirIndexRanges) {
         {"qas_disa", decltype(rd_fpl_5.qas_disa)::lo, decltype(rd_fpl_5.qas_disa)::hi, 0, 8192},
         {"windspeed", decltype(rd_fpl_wz1.windspeed)::lo, decltype(rd_fpl_wz1.windspeed)::hi, 0, 16},
         {"cupfile", decltype(rguard01.cupfile)::lo, decltype(rguard01.cupfile)::hi, 1, 10},
-        {"igc_hdr", decltype(rg_test::flight().igc_hdr)::lo, decltype(rg_test::flight().igc_hdr)::hi, 1, 100},
+        {"igc_hdr", decltype(LoadedFlight::igc_hdr)::lo, decltype(LoadedFlight::igc_hdr)::hi, 1, 100},
         {"schem", decltype(rd_ftr_h.schem)::lo, decltype(rd_ftr_h.schem)::hi, -2, 3},
         {"apt", decltype(lz0000.apt)::lo, decltype(lz0000.apt)::hi, 1, 2000},
         {"quse", decltype(lz0000.quse)::lo, decltype(lz0000.quse)::hi, 0, 4},

@@ -138,7 +138,7 @@ int p_igc(const ProbeArgs& a) {
     out("qcndr", probe_flight().found.qcndr);
     out("qcndrtrk", probe_flight().found.qcndrtrk);
     out("cn", read.found.cn);
-    out("fldate", rdigc000.fldate);
+    out("fldate", read.found.fldate);
     out("condor_version", inst00.condor_version);
     out("nb_igcwp", rdigc001.nb_igcwp);
     for (int32_t n = 0; n < rdigc001.nb_igcwp; ++n) {
