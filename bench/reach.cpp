@@ -24,8 +24,7 @@ void default_reach_settings(int threads) {
     rguard00.min_gri = 2;
     rguard00.max_pass = 1;
     rguard00.qdecentr = false;
-    rguard00.num_threads = threads;
-    reach_forget_thread_setup();  // each benchmark fixes its own thread count at its first call
+    rguard00.num_threads = threads;  // each benchmark's grid fixes its thread count at its first computation
 }
 
 void report(benchmark::State& state, const ReachRun& r, int n) {

@@ -86,8 +86,9 @@ void Compute_Rch(MapWindow& w, int id) {
     if (r.RchDbg == 2 || set.RchGriMax >= set.RchGriMin) {
         for (;;) {
             for (int pass = 0; pass <= std::max(0, set.max_pass); ++pass) {
-                get_reach_p(glide, w.store.flight, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
-                if (reach_failed()) { failed = true; break; }
+                const ReachCall step = get_reach_p(r.engine, glide, w.store.flight, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa,
+                                                   r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
+                if (step.failed) { failed = true; break; }
                 if (show_passes) show_pass(w, id);
                 if (npa == 0) break;
             }
@@ -95,8 +96,11 @@ void Compute_Rch(MapWindow& w, int id) {
             r.RchGri /= 2;
             set_pass_text(w, r.RchGri);
             prg_bar(-100);
-            refine_reach(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch);
-            if (reach_failed()) { failed = true; break; }
+            if (refine_reach(r.engine, glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch)
+                    .failed) {
+                failed = true;
+                break;
+            }
             if (show_passes) show_pass(w, id);
             npa = -1;
             if (r.RchGri < set.RchGriMin) break;

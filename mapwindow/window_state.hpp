@@ -258,6 +258,7 @@ struct ReachState {
     std::array<float, 4> ppp_rch_lim{};   // reach box of the last step
     ReachCells ppp_rch;                // per cell x, y and arrival altitude, later height above ground
     ReachStates n_rch;                 // per cell state
+    ReachEngine engine;                // the engine's own state (thread count fixed at its first computation)
 };
 
 // A texture name's image and whether it is on the GL side (an upload asked for before the GL

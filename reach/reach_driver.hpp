@@ -10,12 +10,13 @@
 
 #include "reach/reachable.hpp"
 
-// The cell arrays of one reach window (the map window holds its own).
+// The cell arrays of one reach window and its engine (the map window holds its own).
 struct ReachGrid {
     int32_t n1 = 0;
     int32_t n2 = 0;
     ReachCells ppp_rch;
     ReachStates n_rch;
+    ReachEngine engine;  // its thread count fixed at the grid's first computation
     // (Re)creates the arrays for n1 x n2 cells; false when they cannot be had.
     bool allocate(int32_t nc1, int32_t nc2);
 };
@@ -31,6 +32,7 @@ struct ReachPass {
 
 struct ReachRun {
     bool ok = false;
+    std::string fault_report;  // the last fault report a neighbour pass's self-check wrote ("" none)
     int32_t threads = 1;
     int32_t took_part = 0;  // the most threads that ran rows of one pass
     std::vector<ReachPass> passes;

@@ -136,7 +136,7 @@ TEST_F(ReachArea, IdenticalForOneAndFourThreads) {
     std::vector<int32_t> s1;
     for (int nth : {1, 4}) {
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
+        w.reach.engine = ReachEngine{};  // as a window started with this setting
         window();
         if (nth == 1) {
             c1 = cells();

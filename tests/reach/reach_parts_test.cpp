@@ -29,7 +29,6 @@ class ReachParts : public ::testing::Test {
 protected:
     void SetUp() override {
         install_terrain(flat_plane(100.0f, 41));
-        reach_clear_fault();
     }
     // A window of n x n cells lying on terrain cells 1.. (irch_1 = jrch_1 = 1), every cell a candidate
     // at -1000, the candidate range the whole window.
@@ -77,14 +76,14 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
     const int32_t n = 33;  // window cells 1..33 on terrain cells 5..37, around terrain cell 21
     for (int nth : {1, 3, 8}) {
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
-        ReachGrid g;
+        ReachGrid g;  // a new engine: the thread count of this setting
         ASSERT_TRUE(g.allocate(n, n));
         int32_t nex = -100;
         float xd = 0.0f, yd = 0.0f;
         testing::internal::CaptureStdout();
-        get_reach_p(glide_params_in_force(), rg_test::flight(), n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21),
-                    5000.0f, 0.0f, 1, xd, yd);
+        const ReachCall call = get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), n, n, g.ppp_rch,
+                                           g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21), 5000.0f, 0.0f, 1,
+                                           xd, yd);
         testing::internal::GetCapturedStdout();
         int32_t direct = 0, off_lattice = 0;
         for (int32_t j = 1; j <= n; ++j)
@@ -96,7 +95,8 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
         EXPECT_EQ(direct, 5 * 5 - 1) << nth;  // lattice rows and columns 1, 9, 17, 25, 33; (17, 17) is the origin
         EXPECT_EQ(off_lattice, 0) << nth;
         EXPECT_EQ(nex, direct) << nth;
-        EXPECT_EQ(reach_last_call().took_part, std::min({nth, usable_cores(), 5})) << nth;  // a thread a row at most
+        EXPECT_FALSE(call.failed);
+        EXPECT_EQ(call.stats.took_part, std::min({nth, usable_cores(), 5})) << nth;  // a thread a row at most
     }
 }
 
@@ -131,17 +131,30 @@ TEST_F(ReachParts, LinkDecodingAndTheInvalidLinkFault) {
     // A code beyond the window: an error, the computation stops, the program goes on.
     const int32_t errors = cmndta001.nberr;
     EXPECT_FALSE(get_xyz(21 * 21 + 1, 7, 8, 9, 21, 21, g.ppp_rch, x, y, z));
-    EXPECT_TRUE(reach_failed());
     EXPECT_EQ(cmndta001.nberr, errors + 1);
     EXPECT_FLOAT_EQ(x, 7.0f);
-    // The next refinement with such a link stops at once, and so does the next pass.
+    // A refinement with such a link stops at once, with one error, and says it failed; so does every
+    // later call of the computation, which does nothing.
     reach_cell(g, 1, 1, 900.0f, 9999);
     reach_cell(g, 3, 1, 900.0f, 9999);
     int32_t nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 1000);
+    const ReachCall refined = refine_reach(g.engine, glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 1000);
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(refined.failed);
+    EXPECT_EQ(cmndta001.nberr, errors + 2);
     EXPECT_EQ(nex, 0);
+    const float before = g.ppp_rch(3, 2, 1);
+    nex = -1;
+    float xd = 0, yd = 0;
+    testing::internal::CaptureStdout();
+    const ReachCall next = get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch,
+                                       nex, 1, 0, 0, 0, 0, 0, xd, yd);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(next.failed);
+    EXPECT_EQ(nex, 0);
+    EXPECT_FLOAT_EQ(g.ppp_rch(3, 2, 1), before);
+    EXPECT_EQ(cmndta001.nberr, errors + 2);
 }
 
 // Two neighbours giving the same altitude: the one earlier in ring order is the predecessor, and a
@@ -156,7 +169,7 @@ TEST_F(ReachParts, RingOrderDecidesTies) {
     reach_cell(g, 9, 11, 1000.0f, 0);
     reach_cell(g, 11, 11, 1000.0f, 0);
     testing::internal::CaptureStdout();
-    rech_vois(glide_params_in_force(), 10, 11, 10, 11, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st);
+    EXPECT_GT(rech_vois(glide_params_in_force(), 10, 11, 10, 11, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st), 0);  // terrain queries
     EXPECT_EQ(g.n_rch(10, 11), 10);
     EXPECT_EQ(reachable_mod.l_connect(10, 11), 11 + 10 * 21);
     EXPECT_NEAR(g.ppp_rch(3, 10, 11), 1000.0f - 90.0f / 40.0f, 0.01f);
@@ -184,15 +197,15 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     float xd = 0, yd = 0;
     rguard00.num_threads = 1;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
-    const int32_t settled =
-        reach_self_check(glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
+    get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
+    const ReachSelfCheck checked = reach_self_check(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21,
+                                                    g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(checked.settled, 1);
     EXPECT_EQ(g.n_rch(9, 5), 2);
     EXPECT_EQ(g.n_rch(7, 5), 0);
     EXPECT_FLOAT_EQ(g.ppp_rch(3, 7, 5), -1000.0f);
-    const std::string first = reach_last_fault_report();
+    const std::string first = checked.fault_report;
     ASSERT_EQ(first.rfind("RangeguardBug_", 0), 0u);
     const auto lines = lines_of(rg_test::read_file(env.path(first)));
     ASSERT_EQ(lines.size(), 3u);
@@ -214,9 +227,10 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     // A second fault at once: another file.
     reach_cell(g, 11, 5, 100.0f + 10.0f, 5 + 4 * 21, 10);
     testing::internal::CaptureStdout();
-    reach_self_check(glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, 1, 0, 0, 0, 0);
+    const std::string second =
+        reach_self_check(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, 1, 0, 0, 0, 0)
+            .fault_report;
     testing::internal::GetCapturedStdout();
-    const std::string second = reach_last_fault_report();
     EXPECT_NE(second, first);
     EXPECT_TRUE(std::filesystem::exists(env.path(first)));
     EXPECT_TRUE(std::filesystem::exists(env.path(second)));
@@ -232,7 +246,7 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 3, 3, 970.0f, 0);
     int32_t nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 2000);
+    refine_reach(g.engine, glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 2000);
     testing::internal::GetCapturedStdout();
     // Same predecessor: the means.
     EXPECT_EQ(g.n_rch(2, 1), 3);
@@ -253,7 +267,7 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 1, 3, 1100.0f, 0);                     // corner 02 from the origin
     nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2),
+    refine_reach(g.engine, glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2),
                  1000.0f);
     testing::internal::GetCapturedStdout();
     // Cell 01 = (1, 2) between 00 (from A) and 02 (from the origin, which lies on (2, 2) at 1000 m):
@@ -362,7 +376,7 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     int32_t nex = -100;
     float xd = 0, yd = 0;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), rg_test::flight(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
+    get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
                 3, xd, yd);
     testing::internal::GetCapturedStdout();
     // f = 40 / 80 = 0.5: 280 x 0.5 = 140 columns, truncated to 136.
@@ -374,7 +388,7 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     rg_test::flight().ppsec(1, 1) = x - 400.0f;
     nex = -100;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), rg_test::flight(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
+    get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
                 3, xd, yd);
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(xd, 0.0f);

@@ -208,8 +208,7 @@ TEST_F(Reach, SameResultForAnyThreadCount) {
         for (int nth : {1, 2, 3, 8}) {
             setup(tt.t, 201, 201, 201, tt.z);
             rguard00.num_threads = nth;
-            reach_forget_thread_setup();  // as a program started with this setting
-            ReachGrid g;
+            ReachGrid g;  // its engine fixes the thread count as a program started with this setting
             ReachRun r;
             ASSERT_TRUE(run(g, r)) << tt.name;
             std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
@@ -246,8 +245,7 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     std::vector<int32_t> states0, links0;
     for (int nth : {1, 2, 3, 8}) {
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
-        ReachGrid g;
+        ReachGrid g;  // a new engine: the thread count of this setting
         ReachRun r;
         ASSERT_TRUE(run(g, r));
         std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
@@ -269,12 +267,12 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     }
 }
 
-// The thread count of the direct-glide pass is fixed at the first call of the process: the setting
-// is written back limited to what the machine offers, and a later change of it is not followed.
+// The thread count of the direct-glide pass is fixed at the engine's first computation (the window's
+// for the life of the program): the setting is written back limited to what the machine offers, and a
+// later change of it is not followed.
 TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
     if (usable_cores() < 2) GTEST_SKIP() << "one core only on this machine";
     setup(flat_plane(100.0f, 201), 101, 101, 101, 600.0f);
-    reach_forget_thread_setup();
     rguard00.num_threads = 1000;
     ReachGrid g;
     ReachRun r;
@@ -286,7 +284,7 @@ TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
     ASSERT_TRUE(run(g, r));
     EXPECT_EQ(r.threads, fixed);
     EXPECT_EQ(rguard00.num_threads, 1);
-    reach_forget_thread_setup();  // a new start of the program takes the setting
+    g.engine = ReachEngine{};  // a new start of the program takes the setting
     ASSERT_TRUE(run(g, r));
     EXPECT_EQ(r.threads, 1);
 }
@@ -299,7 +297,6 @@ TEST_F(Reach, NoMoreThreadsThanTheCoresTheProcessMayRunOn) {
     spec.y_lo = 9000.0f;
     spec.y_hi = 17000.0f;
     setup(ridge(spec, 301), 201, 151, 151, 1200.0f);
-    reach_forget_thread_setup();
     ReachGrid g1;
     ReachRun r1;
     ASSERT_TRUE(run(g1, r1));
@@ -308,7 +305,6 @@ TEST_F(Reach, NoMoreThreadsThanTheCoresTheProcessMayRunOn) {
     rg_test::ScopedAffinity affinity(two);
     rg_test::EveryThreadTakesPart every_thread;
     rguard00.num_threads = 8;
-    reach_forget_thread_setup();
     ReachGrid g;
     ReachRun r;
     ASSERT_TRUE(run(g, r));
