@@ -44,7 +44,11 @@ constexpr float kFarBelowTime = 60.0f;      // s
 
 bool qfr() { return cmndta001.qfr; }
 
-void message(int32_t level, const std::string& en, const std::string& fr) { error_message_rgd(level, qfr() ? fr : en); }
+// Tells the message in the language of the messages; gives it back on one line (the cause of a step that
+// stops with it).
+std::string message(int32_t level, const std::string& en, const std::string& fr) {
+    return error_message_rgd_told(level, qfr() ? fr : en);
+}
 
 bool file_exists(const std::string& name) {
     std::error_code ec;
@@ -102,18 +106,17 @@ std::string landscape_not_installed(int32_t level) {
         en += ":/this flight was flown in Condor " + g + ", which is not installed on this computer";
         fr += " :/ce vol a été fait avec Condor " + g + ", qui n'est pas installé sur cet ordinateur";
     }
-    message(level, en, fr);
-    return message_on_one_line(qfr() ? fr : en);
+    return message(level, en, fr);
 }
 
-void memory_problem(const char* what) {
+std::string memory_problem(const char* what) {
     log_message_f(what);
-    message(s_error, "Memory allocation problem", "Problème d'allocation mémoire");
+    return message(s_error, "Memory allocation problem", "Problème d'allocation mémoire");
 }
 
-void no_fix(const std::string& name) {
-    message(s_warning, slash_safe(name) + "/No fix in the flight recording",
-            slash_safe(name) + "/Aucun point dans l'enregistrement de vol");
+std::string no_fix(const std::string& name) {
+    return message(s_warning, slash_safe(name) + "/No fix in the flight recording",
+                   slash_safe(name) + "/Aucun point dans l'enregistrement de vol");
 }
 
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
@@ -202,12 +205,11 @@ std::string terrain_file_problem(const std::string& name) {
 }
 
 // A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
-bool tell_damaged_terrain(const std::string& name) {
+std::string tell_damaged_terrain(const std::string& name) {
     const std::string why = terrain_file_problem(name);
-    if (why.empty()) return false;
-    message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
-            "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
-    return true;
+    if (why.empty()) return {};
+    return message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
+                   "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
 }
 
 // Whether a terrain file can serve a flight, and why not.
@@ -264,8 +266,8 @@ struct StepOutcome {
     // Stopped: the cause, on one line, where the step knows it better than the last message told ("":
     // that message is the cause).
     std::string why;
-    // Stopped at the answer to a question (a terrain download declined, or left without an answer).
-    bool at_question = false;
+    // Stopped at a question the dialog script left without an answer (a terrain download).
+    bool unanswered = false;
     // On: the terrain the settings name could not serve the flight, checked over another one (which was
     // named, which is used, why), on one line; "" otherwise.
     std::string instead;
@@ -273,10 +275,10 @@ struct StepOutcome {
     std::string terrain;
 };
 
-StepOutcome stopped_by(std::string why, bool at_question = false) {
+StepOutcome stopped_by(std::string why, bool unanswered = false) {
     StepOutcome s;
     s.why = std::move(why);
-    s.at_question = at_question;
+    s.unanswered = unanswered;
     return s;
 }
 
@@ -359,10 +361,11 @@ StepOutcome download_road_1() {
                                          flight_area_text()
                                    : "No terrain file found for this flight\nDo you want to download topographic data for this task ?\n" +
                                          flight_area_text();
-    const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
-    if (answer != 1) {
+    const DialogAnswer answer = message_box_answer("Rangeguard", text, "yesnocancel", "question", 1);
+    if (answer.button != 1) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
-        return stopped_by(no_terrain(qfr() ? "le téléchargement a été refusé" : "the download was declined"), true);
+        return stopped_by(no_terrain(qfr() ? "le téléchargement a été refusé" : "the download was declined"),
+                          answer.unanswered);
     }
     rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
     return choose_area_and_download();
@@ -415,12 +418,10 @@ StepOutcome foreign_terrain(const LoadedFlight& flight) {
                                : "checked over the terrain " + name + ", not over " + cur + " named in the settings: " + file.why;
         return on;
     }
-    const MessageJournal road;
     StepOutcome r = download_road_1();
     if (!r.ok && passed_over) {
         // Why no terrain serves the flight, then what is wrong with the one the settings name.
-        const std::string said = r.why.empty() ? road.last() : r.why;
-        r.why = said + (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why
+        r.why += (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why
                               : "; the terrain of the settings " + cur + " cannot serve: " + file.why);
     }
     return r;
@@ -442,8 +443,7 @@ StepOutcome read_track(LoadedFlight& flight) {
     const FtrHeader header = read_ftr_header(infile);
     const int32_t npts = header.npts;
     if (npts <= 0) {
-        if (header.why.empty()) no_fix(infile);  // a header that announces no fix
-        return stopped_by(header.why);
+        return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
     }
     const int32_t gen = inst00.condor_version;
     if (!generation_installed(gen)) {
@@ -465,17 +465,14 @@ StepOutcome read_track(LoadedFlight& flight) {
     const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(npts, verdbg00.qdbg_l_1)
                                                    : read_ftr_fixes_304(npts, verdbg00.qdbg_l_1);
     if (read.no_memory) {
-        memory_problem("Allocate pp5 failed");
+        const std::string why = memory_problem("Allocate pp5 failed");
         close_ftr_track();
-        return stopped_by({});
+        return stopped_by(why);
     }
     const FArray<float, 2>& pp5 = read.pp5;
     const int32_t nrec = read.nrec;
     read_ftr_trl();
-    if (nrec < 1) {
-        no_fix(infile);
-        return stopped_by({});
-    }
+    if (nrec < 1) return stopped_by(no_fix(infile));
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 
     std::string trnf1 = landscape_file(".trn");
@@ -484,10 +481,10 @@ StepOutcome read_track(LoadedFlight& flight) {
     rguard00.qdem = false;
     if (!file_exists(trnf1)) {
         const std::string n = slash_safe(trnf1);
-        message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
-        return stopped_by(landscape_missing);
+        const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
+        return stopped_by(landscape_missing.empty() ? told : landscape_missing);
     }
-    if (tell_damaged_terrain(trnf1)) return stopped_by({});
+    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -496,20 +493,15 @@ StepOutcome read_track(LoadedFlight& flight) {
     const int32_t ndeb = int32_t(pp5(1, 1));
     const int32_t nfin = int32_t(pp5(1, nrec));
     const int64_t ntot_p = int64_t(nfin) - ndeb + 1;
-    if (ntot_p < 1) {
-        message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
-                slash_safe(infile) + "/Le dernier point précède le premier");
-        return stopped_by({});
-    }
+    if (ntot_p < 1)
+        return stopped_by(message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
+                                  slash_safe(infile) + "/Le dernier point précède le premier"));
     // Room for every second from the first record to the last, but never more columns than records:
     // no more can be kept, and a damaged time cannot ask for gigabytes.
     const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
     loca02.nvar = 4;
     auto& pp = flight.ppsec;
-    if (!pp.allocate({0, 4}, {1, cap})) {
-        memory_problem("Allocate ppsec failed");
-        return stopped_by({});
-    }
+    if (!pp.allocate({0, 4}, {1, cap})) return stopped_by(memory_problem("Allocate ppsec failed"));
     int32_t kept = 0;
     int32_t last_t = 0;
     for (int32_t r = 1; r <= nrec && kept < cap; ++r) {
@@ -549,10 +541,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight.nhdr = read.nhdr;
     flight.found = std::move(read.found);
     auto& pp = flight.ppsec;
-    if (flight.ntot < 1) {
-        no_fix(infile);
-        return stopped_by({});
-    }
+    if (flight.ntot < 1) return stopped_by(no_fix(infile));
     rguard00.qigc_condor = flight.found.qcndr;
     if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
 
@@ -611,13 +600,12 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
 
     for (;;) {
         const std::string trn = trimmed(trn00c.trnfile);
-        if (trn.empty()) {
-            message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné");
-            return stopped_by({});
-        }
+        if (trn.empty())
+            return stopped_by(message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné"));
         if (!file_exists(trn)) {
-            message(s_error, slash_safe(trn) + "/Terrain file cannot be found", slash_safe(trn) + "/Fichier de terrain introuvable");
-            if (!rguard00.qigc_condor) return stopped_by({});
+            const std::string told = message(s_error, slash_safe(trn) + "/Terrain file cannot be found",
+                                             slash_safe(trn) + "/Fichier de terrain introuvable");
+            if (!rguard00.qigc_condor) return stopped_by(told);
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
             StepOutcome t = foreign_terrain(flight);
@@ -629,7 +617,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     }
     const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
-    if (tell_damaged_terrain(trnf1)) return stopped_by({});
+    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -744,10 +732,16 @@ private:
         return std::move(result_);
     }
 
+    // A step stops the load with a message of its own, which is the cause.
+    bool refuse(int32_t level, const std::string& en, const std::string& fr) {
+        why_ = error_message_rgd_told(level, qfr() ? fr : en);
+        return false;
+    }
+
     // A step stopped the load: its cause, when it gives one.
     bool stop_at(const StepOutcome& step) {
         why_ = step.why;
-        result_.stopped_at_question = step.at_question;
+        result_.question_unanswered = step.unanswered;
         return false;
     }
 
@@ -760,7 +754,7 @@ private:
         rangeguard_mod.ppsec_dg.deallocate();
         result_.warnings.clear();
         result_.lacking.clear();
-        result_.stopped_at_question = false;
+        result_.question_unanswered = false;
         result_.check.time_line.clear();
         why_.clear();
         instead_.clear();
@@ -771,11 +765,9 @@ private:
     // log.
     bool file_usable() {
         flight_.file = infile_;  // also a name refused here
-        if (!flight_file_kind(infile_, cext_)) {
-            message(s_error, slash_safe(infile_) + " : not a Condor or IGC flight track",
-                    slash_safe(infile_) + " : pas un enregistrement de vol (Condor ou IGC)");
-            return false;
-        }
+        if (!flight_file_kind(infile_, cext_))
+            return refuse(s_error, slash_safe(infile_) + " : not a Condor or IGC flight track",
+                          slash_safe(infile_) + " : pas un enregistrement de vol (Condor ou IGC)");
         flight_.file = infile_;  // with ".ftr" appended to a name that had no extension
         flight_.cext = cext_;
         frame_in_log(infile_);
@@ -785,12 +777,11 @@ private:
         const int st = regular_file_status(infile_, why);
         if (st == 0) return true;
         if (st == ENOENT || st == ENOTDIR)
-            message(s_warning, slash_safe(infile_) + "/Flight recording cannot be found",
-                    slash_safe(infile_) + "/Enregistrement de vol introuvable");
-        else  // a folder, a FIFO, a device: never read as a flight
-            message(s_warning, slash_safe(infile_) + "/Flight recording cannot be read: " + why,
-                    slash_safe(infile_) + "/Enregistrement de vol illisible : " + why);
-        return false;
+            return refuse(s_warning, slash_safe(infile_) + "/Flight recording cannot be found",
+                          slash_safe(infile_) + "/Enregistrement de vol introuvable");
+        // a folder, a FIFO, a device: never read as a flight
+        return refuse(s_warning, slash_safe(infile_) + "/Flight recording cannot be read: " + why,
+                      slash_safe(infile_) + "/Enregistrement de vol illisible : " + why);
     }
 
     // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times and its
@@ -814,19 +805,17 @@ private:
         const float dur = pp(0, flight_.ntot) - pp(0, 1);
         if (dur < 0.0f) {
             const std::string first = hms(pp(0, 1)), last = hms(pp(0, flight_.ntot));
-            message(s_warning,
-                    slash_safe(infile_) + "/The fixes run backwards in time: the last (" + last +
-                        ") lies before the first (" + first + ")",
-                    slash_safe(infile_) + "/Les points remontent le temps : le dernier (" + last +
-                        ") précède le premier (" + first + ")");
             flight_.ntot = 0;
-            return false;
+            return refuse(s_warning,
+                          slash_safe(infile_) + "/The fixes run backwards in time: the last (" + last +
+                              ") lies before the first (" + first + ")",
+                          slash_safe(infile_) + "/Les points remontent le temps : le dernier (" + last +
+                              ") précède le premier (" + first + ")");
         }
         if (120.0f > dur) {
             const std::string d = hms(std::fabs(dur));
-            message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
             flight_.ntot = 0;
-            return false;
+            return refuse(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
         }
         return true;
     }
@@ -851,9 +840,8 @@ private:
         if (file_exists(rguard01.aptfile)) return true;
         console_free("aptfile=" + rguard01.aptfile);
         console_free("aptfile cannot be found");
-        message(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
-                slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
-        return false;
+        return refuse(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
+                      slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
     }
 
     // The terrain loader; when it asks for a download, the map-area editor and the download, then the
@@ -867,7 +855,7 @@ private:
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
             // loader's own messages.
-            if (!load.why.empty()) stop_at(stopped_by(no_terrain(load.why), true));
+            if (!load.why.empty()) stop_at(stopped_by(no_terrain(load.why), load.question_unanswered));
             return Road::stop;
         }
         if (load.result != -1) return Road::go;
@@ -915,14 +903,13 @@ private:
     // A share of time out of range against no landing field at all is no answer.
     bool landing_fields_known() {
         if (lz0000.nb_lnd > 0) return true;
-        message(s_error,
-                slash_safe(infile_) +
-                    "/No landing field known for this flight: none from the landscape, none from the CUP files"
-                    "/The flight is not checked",
-                slash_safe(infile_) +
-                    "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
-                    "/Le vol n'est pas contrôlé");
-        return false;
+        return refuse(s_error,
+                      slash_safe(infile_) +
+                          "/No landing field known for this flight: none from the landscape, none from the CUP files"
+                          "/The flight is not checked",
+                      slash_safe(infile_) +
+                          "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
+                          "/Le vol n'est pas contrôlé");
     }
 
     // The airspace, read for the display or the check; the read goes to the check.

@@ -51,9 +51,9 @@ struct LoadResult {
     // settings name could not be used and another one served, a landing-field file could not be read,
     // the flight runs far below its terrain.
     std::vector<std::string> lacking;
-    // Not loaded at the answer to a question (a terrain download declined): a batch run tells one that
-    // its dialog script left without an answer as such.
-    bool stopped_at_question = false;
+    // Not loaded at a question that had no answer (a terrain download the dialog script had no answer
+    // left for): a batch run tells it as such.
+    bool question_unanswered = false;
     // What the load handed the check: the glide parameters of the terrain load, the airspace read and
     // the IGC reader's word for the summary (a re-computation of the flight starts from it).
     CheckInputs check;

@@ -167,7 +167,6 @@ void close_ftr_track() { close_track(); }
 FtrHeader read_ftr_header(const std::string& fich) {
     const bool fr = cmndta001.qfr;
     FtrHeader r;
-    MessageJournal heard;  // the refusals the header readers tell
     close_track();
     init_wp();
     clear_flight_identity();
@@ -212,9 +211,8 @@ FtrHeader read_ftr_header(const std::string& fich) {
         close_track();
         return r;
     }
-    if (!g_track.open) {
+    if (!g_track.open) {  // refused by the header reader, which says why
         r.npts = 0;
-        if (r.why.empty()) r.why = heard.last();
         return r;
     }
     // The fixes the rest of the file can hold.
@@ -223,8 +221,7 @@ FtrHeader read_ftr_header(const std::string& fich) {
     const std::size_t room = (d.size() - g_track.pos) / fix_size;
     FileComplaints fc{file_display_name(name), 0};
     if (r.npts < 0) {
-        report_refused(fc, "fix count", "nombre de points de trace", r.npts, 0, int64_t(room));
-        r.why = heard.last();
+        r.why = report_refused(fc, "fix count", "nombre de points de trace", r.npts, 0, int64_t(room));
         r.npts = 0;
         g_track.announced = 0;
         close_track();
@@ -272,7 +269,7 @@ FtrHeader header_c2() {
     rd_ftr_c.compclass = short_string(h + 1727, 16, 32, false);
     const std::string landscape = short_string(h + 191, 16, 64, false);
     if (!landscape_name_is_safe(landscape)) {
-        report_unsafe_landscape(fc);
+        r.why = report_unsafe_landscape(fc);
         close_track();
         return r;
     }
@@ -383,7 +380,7 @@ FtrHeader header_c3() {
     const std::string landscape = short_string(h + 223, 16, 64, true);
     console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
     if (!landscape_name_is_safe(landscape)) {
-        report_unsafe_landscape(fc);
+        r.why = report_unsafe_landscape(fc);
         close_track();
         return r;
     }

@@ -772,6 +772,7 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
             if (r.download_declined)
                 out.why = cmndta001.qfr ? "le vol sort du terrain " + trnfile + " et le téléchargement a été refusé"
                                         : "the flight leaves the terrain " + trnfile + " and the download was declined";
+            out.question_unanswered = r.question_unanswered;
             return ended(r.result);
         }
     }

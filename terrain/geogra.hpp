@@ -35,6 +35,8 @@ struct TerrainLoad {
     // Result 0 with no message of its own: why ("" otherwise). The flight leaves the terrain and the
     // download was declined.
     std::string why;
+    // That download question had no answer (the dialog script had none left).
+    bool question_unanswered = false;
     // The glide parameters of the load: the working glide ratio chosen here (also written to
     // loca00.fcalc), the margins and the wind in force; the landing-zone gathering gets them, and the
     // load road hands them on to the check.

@@ -157,7 +157,7 @@ OverlapResult map_overlap_result(const LoadedFlight& flight) {
             t.zmax = std::max(t.zmax, pp(3, k));
         }
         rects_and_cells(flight);
-        return OverlapResult{1, false};
+        return OverlapResult{1, false, false};
     }
 
     // Flight box.
@@ -194,14 +194,14 @@ OverlapResult map_overlap_result(const LoadedFlight& flight) {
             for (char& c : msg)
                 if (c == '\n') c = '/';
             error_message_rgd(s_warning, msg + "/" + terrain_instead_text());
-            return OverlapResult{0, false};
+            return OverlapResult{0, false, false};
         }
         text += "\n\n";
         text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
                     : "Do you want to download topographic data for this task ?";
         const std::string title = program_title();
-        const int answer = tinyfd_messageBox(title, text, "yesno", "question", 1);
-        return answer == 1 ? OverlapResult{-1, false} : OverlapResult{0, true};
+        const DialogAnswer answer = message_box_answer(title, text, "yesno", "question", 1);
+        return answer.button == 1 ? OverlapResult{-1, false, false} : OverlapResult{0, true, answer.unanswered};
     }
 
     // Everything within a straight glide of some fix.
@@ -258,5 +258,5 @@ OverlapResult map_overlap_result(const LoadedFlight& flight) {
                  num(as.as_ymax));
 
     rects_and_cells(flight);
-    return OverlapResult{1, false};
+    return OverlapResult{1, false, false};
 }

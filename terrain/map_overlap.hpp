@@ -13,10 +13,11 @@
 // flight box is new.
 int32_t map_overlap(const LoadedFlight& flight);
 // The same, telling whether the flight left the terrain and the download question was answered no
-// (download_declined with result 0).
+// (download_declined with result 0), and whether the dialog script had no answer for that question.
 struct OverlapResult {
     int32_t result = 0;
     bool download_declined = false;
+    bool question_unanswered = false;
 };
 OverlapResult map_overlap_result(const LoadedFlight& flight);
 

@@ -491,6 +491,55 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
     EXPECT_NEAR(a.lon_max, lo2, 1e-4);
 }
 
+// A download question that the dialog script has no answer for (an unattended run going on from one
+// flight to the next) is said in the load's result; a question answered no is not. Both questions: a
+// simulator IGC leaving its landscape's terrain, a logger's flight far from every terrain.
+TEST_F(LoadDownload, AQuestionLeftWithoutAnswerIsSaidInTheResult) {
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
+    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
+    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
+    rg_test::ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
+    const fs::path script = env_.path("script.txt");
+    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script.c_str());
+    wire_load_neighbours();
+    rguard01.trnf_00 = trn().string();
+    const fs::path leaving = igc_with("leaving.igc", "HFFTYFRTYPE:CCSS\r\n");
+    rg_test::write_file(leaving, rg_test::read_file(leaving) +
+                                     "B1600004546378N01036271EA0030100301\r\nLCONFPLLandscape=RGDemo\r\nLCONFPLName=LS4\r\n");
+    std::string far = "AXRGFAR\r\nHFDTE150626\r\n";
+    for (int i = 0; i < 300; ++i) {
+        char b[64];
+        std::snprintf(b, sizeof b, "B12%02d%02d1000000N01000000EA0100001000\r\n", i / 60, i % 60);
+        far += b;
+    }
+    rg_test::write_file(env_.path("far.igc"), far);
+    const struct {
+        const char* what;
+        fs::path flight;
+        const char* script;  // the answers
+        bool unanswered;
+    } cases[] = {
+        {"leaving, no answer", leaving, "", true},
+        {"leaving, answered no", leaving, "button 0\n", false},
+        {"far, no answer", env_.path("far.igc"), "", true},
+        {"far, answered no", env_.path("far.igc"), "button 0\n", false},
+    };
+    set_script_shortfall_cancels(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rg_test::write_file(script, c.script);
+        reset_dialog_script();
+        rguard01.trnf_00 = trn().string();
+        FlightDisplay out;
+        const LoadResult r = rg_test::open_flight(c.flight.string(), out, kept_, SettingsWind{});
+        EXPECT_EQ(r.status, LoadStatus::not_loaded);
+        EXPECT_EQ(r.question_unanswered, c.unanswered) << r.reason;
+        EXPECT_NE(r.reason.find("download was declined"), std::string::npos) << r.reason;
+    }
+    set_script_shortfall_cancels(false);
+    reset_dialog_script();
+}
+
 }  // namespace
 
 namespace {
