@@ -23,9 +23,7 @@
 #include "shared/shared_state.hpp"
 
 CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, LoadedFlight& flight, FlightDisplay& out) {
-    return check_local(rcmp, in, flight, altitude.zp, out.ntrj_c, out.trj_c.allocated() ? out.trj_c.data() : nullptr,
-                       out.ndeg_c, out.deg_c.allocated() ? out.deg_c.data() : nullptr, out.xw1, out.xw2, out.yw1,
-                       out.yw2);
+    return check_local(rcmp, in, flight, altitude.zp, out);
 }
 
 bool flight_check_available() { return true; }

@@ -13,18 +13,6 @@
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
 
-// Where a load leaves the display outputs (scratch values in a batch run).
-struct FlightDisplay {
-    int32_t ntrj_c = 0;               // track rows handed to the map window
-    FArray<float, 2> trj_c;           // (0:6, 0:n)
-    int32_t ndeg_c = 0;               // escape-track rows
-    FArray<float, 2> deg_c;           // (0:5, 0:n)
-    OffsetArray<int32_t, 0, 4> uza{};  // use flags of the five landing-field classes
-    int32_t nseldif = 0;              // landing-zone selection flag, 0 or 1
-    int32_t ndem = 0;                 // 1 when the terrain is an elevation grid (no map image)
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // working rectangle in display metres
-};
-
 // What became of one flight put through the load road.
 enum class LoadStatus {
     checked,           // loaded and checked: the outcome holds the check's totals

@@ -50,12 +50,11 @@ void silently(F f) {
 }
 
 CheckResult run_check() {
-    int32_t ntrj = 0, ndeg = 0;
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     CheckResult res;
     CheckInputs in;
     in.glide = glide_params_in_force();
-    silently([&] { res = check_local(0, in, rg_test::flight(), altitude.zp, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
+    silently([&] { res = check_local(0, in, rg_test::flight(), altitude.zp, display); });
     return res;
 }
 

@@ -146,8 +146,7 @@ int32_t thread_count() {
 class CheckRun {
 public:
     CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp, Work& w,
-             int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c, float* deg_c, float& xw1, float& xw2, float& yw1,
-             float& yw2)
+             FlightDisplay& display)
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
@@ -155,14 +154,14 @@ public:
           ppsec_(flight.ppsec),
           zp_(zp),
           w_(w),
-          ntrj_c_(ntrj_c),
-          trj_c_(trj_c),
-          ndeg_c_(ndeg_c),
-          deg_c_(deg_c),
-          xw1_(xw1),
-          xw2_(xw2),
-          yw1_(yw1),
-          yw2_(yw2) {}
+          ntrj_c_(display.ntrj_c),
+          trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
+          ndeg_c_(display.ndeg_c),
+          deg_c_(display.deg_c.allocated() ? display.deg_c.data() : nullptr),
+          xw1_(display.xw1),
+          xw2_(display.xw2),
+          yw1_(display.yw1),
+          yw2_(display.yw2) {}
 
     int32_t run() {
         elapsed_time();
@@ -815,12 +814,11 @@ private:
 }  // namespace
 
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,
-                        int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c, float* deg_c, float& xw1, float& xw2,
-                        float& yw1, float& yw2) {
+                        FlightDisplay& display) {
     Work w;
     CheckResult r;
     try {
-        CheckRun run(nrcmp, in, flight, zp, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
+        CheckRun run(nrcmp, in, flight, zp, w, display);
         r.result = run.run();
         if (r.result == 1) {
             r.lacking = run.lacking();

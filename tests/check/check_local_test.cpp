@@ -33,10 +33,12 @@ struct CheckRun {
 // The check with the glide parameters of the settings in force.
 CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
+    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     r.out = testing::internal::GetCapturedStdout();
+    r.ntrj_c = display.ntrj_c;
+    r.ndeg_c = display.ndeg_c;
     r.res = c.result;
     r.outcome = std::move(c.outcome);
     r.lacking = std::move(c.lacking);
@@ -784,12 +786,15 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
     rguard02.qbatch = false;
     report_dim(20000, 10000);
-    std::vector<float> trj(size_t(20000) * 7), deg(size_t(10000) * 6);
-    int32_t ntrj = 0, ndeg = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;
+    ASSERT_TRUE(display.trj_c.allocate({0, 6}, {0, 20000 - 1}));
+    ASSERT_TRUE(display.deg_c.allocate({0, 5}, {0, 10000 - 1}));
     testing::internal::CaptureStdout();
-    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4);
+    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
+    const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
+    const float* trj = display.trj_c.data();
+    const float* deg = display.deg_c.data();
     ASSERT_EQ(c.result, 1);
     // Every fix (1 s apart) is a track row, its x mirrored into the display frame.
     ASSERT_EQ(ntrj, rg_test::flight().ntot);

@@ -384,10 +384,9 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     gggpol.vmin = float(kVmin);
     rg_fixture::set_wind(float(s.wind_from_deg), float(s.wind_kmh));
 
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult res = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult res = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(res.result, 1);
     const CheckOutcome& o = res.outcome;

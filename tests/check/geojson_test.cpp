@@ -50,10 +50,9 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     rguard01.dbgfile = env.path("ridge flight_LOCAL.txt").string();
     rguard00.qgeojson = true;
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
-    int32_t ntrj = 0, ndeg = 0;
-    float a = 0, b = 0, c = 0, d = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, ntrj, nullptr, ndeg, nullptr, a, b, c, d).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display).result, 1);
     testing::internal::GetCapturedStdout();
     const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
     ASSERT_FALSE(f.empty());

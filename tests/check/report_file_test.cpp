@@ -179,10 +179,9 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     rguard00.qwind = true;
     set_wind(20.0f, 270.0f);
     cmndta001.qfr = true;
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     const std::string msg = end_of_check_message(r.outcome);

@@ -135,9 +135,8 @@ int probe_check(const ProbeArgs& a) {
         if (geogra(in.glide, probe_flight()) != 1) return;
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
-        int32_t ntrj = 0, ndeg = 0;
-        float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
-        res = check_local(0, in, probe_flight(), altitude.zp, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+        FlightDisplay display;  // no display arrays: no rows
+        res = check_local(0, in, probe_flight(), altitude.zp, display);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
