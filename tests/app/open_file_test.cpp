@@ -452,17 +452,20 @@ namespace {
 // A simulator IGC whose last fix lies a degree east of its landscape: the terrain loader asks for a
 // download there, and the map-area editor gets the flight's box in degrees (rows 1 and 2 of the
 // flight array hold x and y by then; the box was taken before they were projected).
-class LoadDownload : public Load {};
+// An installation that offers terrain downloads, its dialogs answered from the script file script_.
+class LoadDownload : public Load {
+protected:
+    rg_test::ScopedEnv maker_{"RANGEGUARD_MAKER_SERVER", "https://maker.example"};
+    rg_test::ScopedEnv dem_{"RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"};
+    rg_test::ScopedEnv key_{"RANGEGUARD_KEY_CONSTANTS", "11,3,5"};
+    rg_test::ScopedEnv forced_{"RANGEGUARD_DIALOGS", nullptr};
+    const fs::path script_ = env_.path("script.txt");
+    rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", script_.c_str()};
+};
 
 TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegrees) {
-    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
-    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
-    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
     // The download question answered yes.
-    rg_test::ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
-    const fs::path script = env_.path("script.txt");
-    rg_test::write_file(script, "button 1\n");
-    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script.c_str());
+    rg_test::write_file(script_, "button 1\n");
     reset_dialog_script();
     // A map-area editor that keeps the area it was given and changes nothing.
     const fs::path prog = env_.path("prog"), box = env_.path("box.txt");
@@ -495,12 +498,6 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
 // flight to the next) is said in the load's result; a question answered no is not. Both questions: a
 // simulator IGC leaving its landscape's terrain, a logger's flight far from every terrain.
 TEST_F(LoadDownload, AQuestionLeftWithoutAnswerIsSaidInTheResult) {
-    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
-    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
-    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
-    rg_test::ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
-    const fs::path script = env_.path("script.txt");
-    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script.c_str());
     wire_load_neighbours();
     rguard01.trnf_00 = trn().string();
     const fs::path leaving = igc_with("leaving.igc", "HFFTYFRTYPE:CCSS\r\n");
@@ -527,7 +524,7 @@ TEST_F(LoadDownload, AQuestionLeftWithoutAnswerIsSaidInTheResult) {
     set_script_shortfall_cancels(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        rg_test::write_file(script, c.script);
+        rg_test::write_file(script_, c.script);
         reset_dialog_script();
         rguard01.trnf_00 = trn().string();
         FlightDisplay out;
