@@ -771,7 +771,7 @@ private:
         flight_.file = infile_;  // with ".ftr" appended to a name that had no extension
         flight_.cext = cext_;
         frame_in_log(infile_);
-        rguard00.qigc = cext_ == "igc" || cext_ == "IGC";
+        rguard00.qigc = case_blind_compare(cext_, "igc");
         flight_.kind = rguard00.qigc ? FlightKind::igc : FlightKind::ftr;
         std::string why;
         const int st = regular_file_status(infile_, why);
@@ -851,6 +851,7 @@ private:
         if (!rguard02.qbatch) prg_bar(-2);
         TerrainLoad load = geogra_flight(flight_);
         result_.check.glide = load.glide;
+        result_.pass_threads.add(load.pass_threads);
         fields_unread_ = std::move(load.fields.unread);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
@@ -920,6 +921,7 @@ private:
 
     bool check() {
         CheckResult c = run_flight_check(0, result_.check, flight_, out_);
+        result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
         result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
@@ -1042,7 +1044,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
         return true;
     }
     ext = name.substr(dot + 1, 12);
-    return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
+    return case_blind_compare(ext, "ftr") || case_blind_compare(ext, "igc");
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind) {

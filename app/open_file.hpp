@@ -50,6 +50,8 @@ struct LoadResult {
     // The flight as far as it was read (its fixes, checked: with the check's values in row 4): the
     // run that loaded it keeps it (the map window's store, a batch run's flight).
     LoadedFlight flight;
+    // Threads the passes of its grid load and check used, and why: the run tells them in its log.
+    PassThreads pass_threads;
 };
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its
@@ -79,6 +81,6 @@ BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 
                                 float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
-// "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;
-// anything else is refused (false).
+// "ftr" or "igc" in any case ("FTR", "Igc"); `ext` is the extension as written. A name without "."
+// is a track and gets ".ftr" appended to `name`; anything else is refused (false).
 bool flight_file_kind(std::string& name, std::string& ext);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_reports.hpp"
+#include "foundation/threads.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
@@ -51,6 +52,7 @@ struct CheckResult {
     // What the answer lacks, the flight being checked all the same (result 1), on one line each: the
     // fixes after a step back of the logger's clock that could not be checked.
     std::vector<std::string> lacking;
+    PassThreads pass_threads;  // threads its steps (and a terrain reload) used, and why
 };
 
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the

@@ -42,6 +42,7 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight
         if (kind[0] == 's') run.candidate_seconds = s.candidate_seconds;
         run.threads = std::max(run.threads, s.threads);
         run.took_part = std::max(run.took_part, s.took_part);
+        run.pass_threads.add(s.pass_threads);
         if (!call.fault_report.empty()) run.fault_report = call.fault_report;
         return !call.failed;
     };

@@ -1,12 +1,12 @@
 #include "reach/za_list.hpp"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
@@ -52,10 +52,9 @@ bool za_list_line_matches(std::string_view line, std::string_view name) {
 }
 
 bool apply_za_list(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    std::string bytes, why;
+    if (path.empty() || read_regular_file(path, bytes, kMaxTextFileBytes, why, FileUse::landing_list) != 0) return false;
+    std::istringstream in(std::move(bytes));
 
     const int32_t n = fields_in_table();
     std::unordered_map<std::string, std::vector<int32_t>> by_name;
@@ -103,7 +102,7 @@ void write_list() {
     const std::string name = za_list_file_name(file);
     rguard01.listfile = name;
     std::string why;
-    if (write_file_atomic(name, za_list_text(), why) != 0) console_free("write_list " + name + ": " + why);
+    if (write_file_atomic(name, za_list_text(), why, LinkPolicy::replace, WriteAs{FileUse::landing_list, {}}) != 0) console_free("write_list " + name + ": " + why);
 }
 
 bool read_za_list(int nfil, int* apt_s1, int* uza) {
