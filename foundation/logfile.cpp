@@ -24,10 +24,6 @@ constexpr std::size_t kMaxText = 1024;
 constexpr std::size_t kMaxName = 256;
 constexpr const char* kDefaultName = "Logfile.txt";
 
-std::mutex log_mutex;
-std::string current_name = kDefaultName;
-std::string failed_name;  // the name whose opening failure was last reported on the console
-
 // The log stays open from one text to the next. It is opened again when the current name changes,
 // and when that name no longer designates the file held (removed, replaced, or another current
 // folder), so that nothing is written to a file nobody can see.
@@ -38,17 +34,26 @@ struct HeldLog {
     ino_t ino = 0;
     std::string last;  // the last text written into it (a trace line that repeats it is not written)
 };
-HeldLog held;
+// The log of the process: its name, the file held open, and the name whose opening failure was last
+// reported on the console; one lock for all.
+struct LogState {
+    std::mutex mutex;
+    std::string current_name = kDefaultName;
+    std::string failed_name;
+    HeldLog held;
+};
+LogState log_state;
 
 void close_held() {
-    if (held.f) std::fclose(held.f);
-    held = HeldLog{};
+    if (log_state.held.f) std::fclose(log_state.held.f);
+    log_state.held = HeldLog{};
 }
 
 bool held_is_current() {
-    if (!held.f || held.name != current_name) return false;
+    if (!log_state.held.f || log_state.held.name != log_state.current_name) return false;
     struct stat st {};
-    return ::stat(current_name.c_str(), &st) == 0 && st.st_dev == held.dev && st.st_ino == held.ino;
+    return ::stat(log_state.current_name.c_str(), &st) == 0 && st.st_dev == log_state.held.dev &&
+           st.st_ino == log_state.held.ino;
 }
 
 // The log file opened through the program's writer of growing files (open_output): a symbolic link
@@ -80,7 +85,7 @@ void stdout_line(std::string_view text, bool flush) {
 }
 
 // The log's own echo on the console (never into the log, which holds the text already). Called with
-// log_mutex held, like every routine below that writes.
+// the log's lock held, like every routine below that writes.
 void echo(std::string_view text, bool flush = true) {
     if (console_shows_trace()) stdout_line(text, flush);
 }
@@ -94,13 +99,13 @@ void trace_locked(std::string_view text, bool flush) {
         std::FILE* f = log_file();
         std::string line = f ? to_display_utf8(text) : std::string();
         // A text the log has just been given, shown on the console too, is in the log once.
-        if (f && trimmed(line) != held.last) {
+        if (f && trimmed(line) != log_state.held.last) {
             for (char& c : line)
                 if (c != '\t' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) c = ' ';
             line.insert(0, kLogTraceMark);
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), f);
-            held.last.clear();
+            log_state.held.last.clear();
             if (flush && std::fflush(f) != 0) close_held();
         }
     }
@@ -109,17 +114,17 @@ void trace_locked(std::string_view text, bool flush) {
 
 // The current log open for appending, or null (errno set) when it cannot be opened.
 std::FILE* log_file() {
-    if (held_is_current()) return held.f;
+    if (held_is_current()) return log_state.held.f;
     close_held();
-    std::FILE* f = open_log(current_name, StreamStart::append);
+    std::FILE* f = open_log(log_state.current_name, StreamStart::append);
     if (!f) return nullptr;
     struct stat st {};
     if (::fstat(fileno(f), &st) == 0) {
-        held.dev = st.st_dev;
-        held.ino = st.st_ino;
+        log_state.held.dev = st.st_dev;
+        log_state.held.ino = st.st_ino;
     }
-    held.f = f;
-    held.name = current_name;
+    log_state.held.f = f;
+    log_state.held.name = log_state.current_name;
     return f;
 }
 
@@ -149,9 +154,8 @@ void create_log(std::string_view msg, std::string* send_name) {
     std::string name = left_adjust(msg.substr(6));
     if (name.size() > kMaxName) name = trimmed(std::string_view(name).substr(0, kMaxName));
     if (name.empty() || trimmed(msg) == "CREATE-SEND-NAME") {
-        name = program_stem() + "_" + fmt_i(d.year, 4, 4) + "_" + fmt_i(d.month, 2, 2) + "_" +
-               fmt_i(d.day, 2, 2) + "-" + fmt_i(d.hour, 2, 2) + "_" + fmt_i(d.minute, 2, 2) + "_" +
-               fmt_i(d.second, 2, 2) + ".log";
+        name = program_stem() + "_" + fmt_i(d.year, 4, 4) + "_" + fmt_i(d.month, 2, 2) + "_" + fmt_i(d.day, 2, 2) +
+               "-" + fmt_i(d.hour, 2, 2) + "_" + fmt_i(d.minute, 2, 2) + "_" + fmt_i(d.second, 2, 2) + ".log";
     }
     close_held();
     int status = 0;
@@ -159,8 +163,7 @@ void create_log(std::string_view msg, std::string* send_name) {
     std::FILE* f = open_log(name, StreamStart::fresh);
     if (f) {
         std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
-                           fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) +
-                           "\n\n";
+                           fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) + "\n\n";
         std::fwrite(head.data(), 1, head.size(), f);
         if (std::fclose(f) != 0) status = errno ? errno : 1;
     } else {
@@ -168,8 +171,8 @@ void create_log(std::string_view msg, std::string* send_name) {
     }
     echo_free("CREATE " + name + " " + std::to_string(status));
     if (send_name) *send_name = name;
-    current_name = name;
-    failed_name.clear();
+    log_state.current_name = name;
+    log_state.failed_name.clear();
 }
 
 // The lines one text gives in the log.
@@ -222,10 +225,10 @@ std::vector<std::string> log_lines(std::string_view msg) {
 void append_log(std::string_view msg) {
     std::vector<std::string> lines = log_lines(msg);
     std::FILE* f = log_file();
-    if (!f && failed_name != current_name) {
+    if (!f && log_state.failed_name != log_state.current_name) {
         int err = errno;
-        failed_name = current_name;
-        const std::string text = "*** log file " + current_name + " cannot be opened: " + std::strerror(err);
+        log_state.failed_name = log_state.current_name;
+        const std::string text = "*** log file " + log_state.current_name + " cannot be opened: " + std::strerror(err);
         if (console_shows_trace()) {
             echo_free(text + " (the log goes to the console only)");
         } else {
@@ -241,7 +244,7 @@ void append_log(std::string_view msg) {
             const std::string text = to_display_utf8(line);
             std::fwrite(text.data(), 1, text.size(), f);
             std::fputc('\n', f);
-            if (held.f == f) held.last = trimmed(text);
+            if (log_state.held.f == f) log_state.held.last = trimmed(text);
         }
         echo(line, false);
     }
@@ -251,7 +254,7 @@ void append_log(std::string_view msg) {
 }
 
 void log_text(std::string_view msg, std::string* send_name) {
-    std::lock_guard<std::mutex> lock(log_mutex);
+    std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(">>> " + trimmed(msg));
     if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
     else append_log(msg);
@@ -262,12 +265,12 @@ void log_text(std::string_view msg, std::string* send_name) {
 bool console_shows_trace() { return !verdbg00.qtrace_log || verdbg00.qdbg_l_0; }
 
 void trace_line(std::string_view text, bool flush) {
-    std::lock_guard<std::mutex> lock(log_mutex);
+    std::lock_guard<std::mutex> lock(log_state.mutex);
     trace_locked(text, flush);
 }
 
 void console_echo_free(std::string_view text) {
-    std::lock_guard<std::mutex> lock(log_mutex);
+    std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(text);
 }
 
@@ -289,13 +292,13 @@ void log_message(const char* string) {
 }
 
 std::string log_file_name() {
-    std::lock_guard<std::mutex> lock(log_mutex);
-    return current_name;
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    return log_state.current_name;
 }
 
 void set_log_file_name(std::string_view name) {
-    std::lock_guard<std::mutex> lock(log_mutex);
+    std::lock_guard<std::mutex> lock(log_state.mutex);
     close_held();
-    current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
-    failed_name.clear();
+    log_state.current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
+    log_state.failed_name.clear();
 }

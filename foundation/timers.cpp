@@ -14,8 +14,7 @@ int32_t jd(int32_t year, int32_t month, int32_t day) {
     // Fliegel and Van Flandern (1968), in 64 bits so that no input overflows.
     int64_t y = year, m = month, d = day;
     int64_t a = (m - 14) / 12;
-    int64_t r = d - 32075 + 1461 * (y + 4800 + a) / 4 + 367 * (m - 2 - 12 * a) / 12 -
-                3 * ((y + 4900 + a) / 100) / 4;
+    int64_t r = d - 32075 + 1461 * (y + 4800 + a) / 4 + 367 * (m - 2 - 12 * a) / 12 - 3 * ((y + 4900 + a) / 100) / 4;
     return static_cast<int32_t>(r);
 }
 
@@ -63,8 +62,7 @@ int32_t hms2sec(std::string_view cc1) {
     std::size_t p2 = t.find(':', p1 + 1);
     if (p2 == std::string_view::npos) return -999;
     int32_t h = 0, m = 0, s = 0;
-    if (!read_int(t.substr(0, p1), h) || !read_int(t.substr(p1 + 1, p2 - p1 - 1), m) ||
-        !read_int(t.substr(p2 + 1), s))
+    if (!read_int(t.substr(0, p1), h) || !read_int(t.substr(p1 + 1, p2 - p1 - 1), m) || !read_int(t.substr(p2 + 1), s))
         return -999;
     int64_t total = static_cast<int64_t>(h) * 3600 + static_cast<int64_t>(m) * 60 + s;
     if (total > INT32_MAX || total < INT32_MIN) return -999;
@@ -73,11 +71,15 @@ int32_t hms2sec(std::string_view cc1) {
 
 namespace {
 
-std::mutex watch_mutex;
-bool first_time = true;
-float t0_time = 0.0f;
-bool first_ms = true;
-int32_t t0_ms = 0;
+// The process's two stopwatches (seconds and milliseconds), started at their first reading.
+struct Stopwatches {
+    std::mutex mutex;
+    bool first_time = true;
+    float t0_time = 0.0f;
+    bool first_ms = true;
+    int32_t t0_ms = 0;
+};
+Stopwatches watches;
 
 // Milliseconds since midnight of the local clock.
 int32_t ms_of_day() {
@@ -106,30 +108,30 @@ int32_t elapsed_ms_since(int32_t t0, int32_t t) {
 
 float elapsed_time() {
     float t = static_cast<float>(ms_of_day()) * 0.001f;
-    std::lock_guard<std::mutex> lock(watch_mutex);
-    if (first_time) {
-        first_time = false;
-        t0_time = t;
+    std::lock_guard<std::mutex> lock(watches.mutex);
+    if (watches.first_time) {
+        watches.first_time = false;
+        watches.t0_time = t;
         return 0.0f;
     }
-    return elapsed_since(t0_time, t);
+    return elapsed_since(watches.t0_time, t);
 }
 
 int32_t elapsed_ms() {
     int32_t t = ms_of_day();
-    std::lock_guard<std::mutex> lock(watch_mutex);
-    if (first_ms) {
-        first_ms = false;
-        t0_ms = t;
+    std::lock_guard<std::mutex> lock(watches.mutex);
+    if (watches.first_ms) {
+        watches.first_ms = false;
+        watches.t0_ms = t;
         return 0;
     }
-    return elapsed_ms_since(t0_ms, t);
+    return elapsed_ms_since(watches.t0_ms, t);
 }
 
 void reset_stopwatches() {
-    std::lock_guard<std::mutex> lock(watch_mutex);
-    first_time = true;
-    first_ms = true;
+    std::lock_guard<std::mutex> lock(watches.mutex);
+    watches.first_time = true;
+    watches.first_ms = true;
 }
 
 float modang(float aa, float amin) {

@@ -11,7 +11,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
