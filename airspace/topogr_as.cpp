@@ -49,12 +49,15 @@ bool in_box(int32_t k, float x, float y) {
 // The computing store holds nb_zon zones.
 int32_t store_zones() {
     const airspace_mod_t& m = airspace_mod;
-    if (!m.as_nb.allocated() || !m.as_pp.allocated() || !m.as_act.allocated() || !m.as_dt.allocated()) return 0;
+    if (!m.as_nb.allocated() || !m.as_pp.allocated() || !m.as_act.allocated() || !m.as_dt.allocated() ||
+        !as0001.as_lim.allocated())
+        return 0;
     int32_t n = as0001.nb_zon;
     n = std::min(n, m.as_nb.ubound(2) + 1);
     n = std::min(n, m.as_act.ubound() + 1);
     n = std::min(n, m.as_dt.ubound() + 1);
-    return std::max(0, std::min(n, mxzon));
+    n = std::min(n, as0001.as_lim.ubound(2) + 1);
+    return std::max(0, n);
 }
 
 }  // namespace

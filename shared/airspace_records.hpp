@@ -9,9 +9,10 @@
 
 // Computing part of the store.
 struct as0001_t {
-    // as_lim(1:13, 0:mxzon) per zone: 1..4 box clipped to the airspace window (xmin, xmax, ymin,
-    // ymax, m), 5 floor, 6 ceiling, m (negative: height above ground); 7..13 unused.
-    OffsetArray2<float, 1, 13, 0, mxzon> as_lim;
+    // as_lim(1:13, 0:n-1) per zone: 1..4 box clipped to the airspace window (xmin, xmax, ymin,
+    // ymax, m), 5 floor, 6 ceiling, m (negative: height above ground); 7..13 unused. Grows with the
+    // zones a read keeps (room for at least nb_zon zones); released when the store is emptied.
+    FArray<float, 2> as_lim;
     OffsetArray<bool, 0, mxtyp - 1> qseltyp;  // class selected ("Active Airspace Classes")
     int32_t nb_zon = 0;                       // zones in the store
     int32_t as_gridsize = 0;                  // unused
@@ -43,7 +44,7 @@ struct as0003_t {
     bool qtresk = false;
     bool qdupdone = false;
     bool qchk_posas = false;
-    int32_t as_maxmeg = 0;          // MB ("Airspace_mem_size", written back only)
+    int32_t as_maxmeg = 0;          // MB ("Airspace_mem_size"): the room of one airspace read (airspace_room)
     bool qdeldup = false;
     bool qcnvalt = false;
     bool qcropas = false;

@@ -98,6 +98,7 @@ TEST_F(WindowLoad, LoadFillsTheStoreFramesTheFlightAndPaintsThroughTheHook) {
     w.input.NPla = 17;
     w.input.nman = 4;
     w.reach.ShoRch = 1;
+    w.store.size_zone_lists(4);
     w.store.AS_Trig[3] = 1;
     load(files_.track);
     EXPECT_EQ(w.run.Computed, 1);

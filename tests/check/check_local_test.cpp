@@ -623,7 +623,8 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
     AsDisplayArrays as;
     ASSERT_TRUE(as.allocate());
-    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts).result, 1);
+    const AsRoom room = airspace_room();
+    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points).result, 1);
     ASSERT_EQ(as0001.nb_zon, 1);
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1);
