@@ -66,6 +66,13 @@ TEST(FArray, ResizeLastKeepsTheElementsBothRangesHold) {
             for (int j = 1; j <= 2; ++j)
                 for (int i = 0; i <= 1; ++i) EXPECT_EQ(a(i, j, k), k <= 3 ? 100 * k + 10 * j + i + 1 : 0);
     }
+    // Shrunk, then grown again over the room it had: the elements it gets back are new ones, zero.
+    FArray<int, 2> c;
+    ASSERT_TRUE(c.allocate(FArray<int, 2>::Range{0, 1}, FArray<int, 2>::Range{0, 99}));
+    c.fill(7);
+    ASSERT_TRUE(c.resize_last(9));
+    ASSERT_TRUE(c.resize_last(99));
+    for (int k = 0; k <= 99; ++k) EXPECT_EQ(c(1, k), k <= 9 ? 7 : 0) << k;
     FArray<float, 2> none;
     EXPECT_FALSE(none.resize_last(10));
     EXPECT_FALSE(none.allocated());
