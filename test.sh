@@ -7,22 +7,60 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Window and dialog tests need an X server: start a virtual one when there is no display. It must not
-# reset when its last client leaves, or a test connecting right then is refused. Each run keeps its
-# record of every test in <tree>/Testing/junit.xml, from which the end of this script tells how many
-# tests were skipped and why.
+# Window and dialog tests need an X server, and never share one: each takes a display of its own
+# (tests/CMakeLists.txt). When there is no display, this script starts RG_TEST_DISPLAYS virtual ones
+# (Xvfb; default 4), as many window tests as may run at once, and hands ctest their list; the other
+# tests see the first one, as DISPLAY. A server must not reset when its last client leaves, or a test
+# connecting right then is refused. On a desktop (DISPLAY set) the window tests take turns on it.
+# Each run keeps its record of every test in <tree>/Testing/junit.xml, from which the end of this
+# script tells how many tests were skipped and why.
+display_dir=
+display_pids=()
+display_spec=()
+stop_displays() {
+  local pid
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${display_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -n "$display_dir" ] && rm -rf "$display_dir"
+  return 0
+}
+start_displays() {
+  local count=$1 k w number ids=""
+  display_dir=$(mktemp -d)
+  trap stop_displays EXIT
+  for ((k = 0; k < count; k++)); do
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_dir/$k" 2>"$display_dir/$k.log" &
+    display_pids+=($!)
+  done
+  for ((k = 0; k < count; k++)); do
+    number=$(head -n 1 "$display_dir/$k")
+    for ((w = 0; w < 300; w++)); do
+      [ -z "$number" ] || break
+      sleep 0.1
+      number=$(head -n 1 "$display_dir/$k")
+    done
+    if [ -z "$number" ]; then
+      cat "$display_dir/$k.log" >&2
+      echo "test.sh: a virtual X server did not start" >&2
+      exit 1
+    fi
+    ids+="${ids:+, }{\"id\": \"d$number\"}"
+    if [ "$k" -eq 0 ]; then export DISPLAY=":$number"; fi
+  done
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$ids" >"$display_dir/displays.json"
+  display_spec=(--resource-spec-file "$display_dir/displays.json")
+}
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+  start_displays "${RG_TEST_DISPLAYS:-4}"
+fi
+
 ran=()
 run_ctest() {
   local dir=$1
   local junit=$PWD/$dir/Testing/junit.xml
   rm -f "$junit"
   ran+=("$dir")
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-      --output-junit "$junit"
-  else
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit"
-  fi
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" "${display_spec[@]}"
 }
 
 # How many tests each run skipped, and why (a skipped test is not a passed one).
@@ -42,8 +80,8 @@ if [ ! -d build ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build build -j "$jobs"
-# With the sanitizers, their build runs at a lower priority beside the first test run, most of whose
-# time is spent in window tests that run one at a time; the tests wait for it only after that run.
+# With the sanitizers, their build runs at a lower priority beside the first test run; the tests wait
+# for it only after that run.
 asan_build=
 if [ "${RANGEGUARD_SANITIZE:-OFF}" = "ON" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANGEGUARD_SANITIZE=ON -DRANGEGUARD_BENCH=OFF

@@ -103,9 +103,9 @@ private:
 // The zone being read and the reader's working state.
 struct Reader {
     Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
-           Problems& problems_, std::FILE* list_, AsReadInfo& info_)
+           Problems& problems_, OutputStream* list_, OutputStream* debug_, AsReadInfo& info_)
         : sp(sp_), sb(sb_), zon(zon_), pp(pp_), maxzon(maxzon_), maxpts(maxpts_), problems(problems_), list(list_),
-          info(info_) {}
+          debug(debug_), info(info_) {}
 
     AsPens& sp;
     AsBrushes& sb;
@@ -114,7 +114,8 @@ struct Reader {
     int32_t maxzon;
     int32_t maxpts;
     Problems& problems;
-    std::FILE* list = nullptr;
+    OutputStream* list = nullptr;   // the airspace list (-list)
+    OutputStream* debug = nullptr;  // the debug listing ASP.txt (-d)
     AsReadInfo& info;  // what the read found, counted as it goes
 
     int32_t nkept = 0;       // zones kept so far (entry of the zone in progress)
@@ -446,11 +447,8 @@ struct Reader {
         build_name(asn, assn, ast, asl, ash, ityp);
         std::string lname(trim_trailing_blanks(asn));
         lname.resize(utf8_cut_length(lname, kLongNameOut));
-        if (list) {
-            std::fwrite(lname.data(), 1, lname.size(), list);
-            std::fputc('\n', list);
-        }
-        copy_as1(sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash);
+        if (list) list->line(lname);
+        copy_as1(sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash, debug);
         add_as_name(k, lname, assn);
         lmax1 = std::max<int32_t>(lmax1, int32_t(lname.size()));
         const int32_t np = npt - npt_00;
@@ -777,19 +775,19 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     const float t0 = elapsed_time();
     console_free("AIRSPACE : " + std::to_string(fnam.size()) + " " + fnam);
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> list(nullptr, &std::fclose);
+    OutputStream list;
     if (as0003.qexpas) {
         const std::string lname = as_list_file_name(fnam);
-        list.reset(std::fopen(lname.c_str(), "wb"));
-        if (!list) {
-            error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier liste : ouverture impossible"
-                                                               : "/Airspace list file : error opening"));
+        if (list.open(lname, StreamStart::fresh, WriteAs{FileUse::airspace_list, {}}) != 0) {
+            error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier liste : ouverture impossible ("
+                                                               : "/Airspace list file : error opening (") +
+                                           slash_safe(lname) + ": " + slash_safe(list.why()) + ")");
             return 0;
         }
     }
     // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
     LineStream lines;
-    if (const int st = lines.open(fnam); st != 0) {
+    if (const int st = lines.open(fnam, FileUse::airspace); st != 0) {
         if (st == ENOMEM) throw std::bad_alloc();
         info.read.failed = true;
         info.read.reason = lines.why();
@@ -799,14 +797,14 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
                                        lines.why() + ")");
         return 0;
     }
-    if (verdbg00.qdbg_l_0) as_debug::open(state_file("ASP.txt").c_str());
-    if (maxzon < 2 || maxpts < 1) {
-        as_debug::close();
-        return 0;
-    }
+    OutputStream debug;
+    if (verdbg00.qdbg_l_0 && debug.open(state_file(kAirspaceDebugFile), StreamStart::fresh,
+                                        WriteAs{FileUse::airspace_debug, {}}) != 0)
+        console_free(std::string(kAirspaceDebugFile) + " not written: " + debug.why());
+    if (maxzon < 2 || maxpts < 1) return 0;
 
     Problems problems(fnam);
-    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, list.get(), info);
+    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info);
     std::string_view text;
     std::string line;
     while (lines.next(text)) {
@@ -824,8 +822,8 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") + lines.why());
     lines.close();
 
-    as_debug::close();
-    list.reset();
+    debug.close();
+    list.close();
 
     info.zones_kept = rd.nkept;
     info.points = rd.npt;

@@ -83,3 +83,5 @@ bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob);
 // The -list file's name: the airspace file's name up to its last ".txt" followed by "_LIST.txt";
 // "_LIST.txt" (current folder) when the name holds no ".txt".
 std::string as_list_file_name(const std::string& aspfile);
+// The debug listing of an airspace read with debug output on (-d), in the state folder.
+inline constexpr const char* kAirspaceDebugFile = "ASP.txt";

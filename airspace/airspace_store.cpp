@@ -19,8 +19,6 @@
 
 namespace {
 
-std::FILE* g_debug = nullptr;
-
 std::string num(float v) {
     char b[48];
     std::snprintf(b, sizeof b, "%.3f", double(v));
@@ -40,24 +38,6 @@ constexpr ClassPen kDefaultPens[mxtyp] = {
 };
 
 }  // namespace
-
-namespace as_debug {
-bool open(const char* path) {
-    close();
-    g_debug = std::fopen(path, "wb");
-    return g_debug != nullptr;
-}
-void close() {
-    if (g_debug) std::fclose(g_debug);
-    g_debug = nullptr;
-}
-bool is_open() { return g_debug != nullptr; }
-void line(std::string_view text) {
-    if (!g_debug) return;
-    std::fwrite(text.data(), 1, text.size(), g_debug);
-    std::fputc('\n', g_debug);
-}
-}  // namespace as_debug
 
 AsRoom airspace_room(int32_t megabytes) {
     const int32_t mb = std::clamp(megabytes, 64, 32767);
@@ -85,7 +65,7 @@ void init_airspace_col(AsPens& sp, AsBrushes& sb) {
 
 void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const AsZones& zon, const AsPoints& pp,
               int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t nzon, std::string_view asn, std::string_view asl,
-              std::string_view ash) {
+              std::string_view ash, OutputStream* debug) {
     const int32_t k = nzon - 1;
     if (k < 0) return;
     auto& lim = as0001.as_lim;
@@ -121,24 +101,23 @@ void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const As
     console_free(num(cxmin) + " " + num(cxmax) + " " + num(cymin) + " " + num(cymax));
     console_line("");
 
-    if (verdbg00.qdbg_l_0 && as_debug::is_open()) {
+    if (verdbg00.qdbg_l_0 && debug && debug->is_open()) {
         const int32_t c = zon(0, k);
-        as_debug::line("-");
-        as_debug::line(std::to_string(nzon) + " " + std::string(trim_trailing_blanks(asn)));
-        as_debug::line(num(cxmin) + " " + num(cxmax));
-        as_debug::line(num(cymin) + " " + num(cymax));
-        as_debug::line(num(lim(5, k)) + " " + num(lim(6, k)));
+        debug->line("-");
+        debug->line(std::to_string(nzon) + " " + std::string(trim_trailing_blanks(asn)));
+        debug->line(num(cxmin) + " " + num(cxmax));
+        debug->line(num(cymin) + " " + num(cymax));
+        debug->line(num(lim(5, k)) + " " + num(lim(6, k)));
         if (c >= 0 && c < mxtyp) {
             std::string pens;
             for (int32_t v = 0; v < 5; ++v) pens += std::to_string(sp(v, c)) + " ";
             for (int32_t v = 0; v < 3; ++v) pens += std::to_string(sb(v, c)) + " ";
-            as_debug::line(trimmed(pens));
-            as_debug::line(std::to_string(c) + " " + std::to_string(i1) + " " + std::to_string(i2) + " " +
-                           as000c.typ0(c));
+            debug->line(trimmed(pens));
+            debug->line(std::to_string(c) + " " + std::to_string(i1) + " " + std::to_string(i2) + " " +
+                        as000c.typ0(c));
         }
         if (i1 < i2)
-            for (int32_t i = i1; i <= i2; ++i)
-                as_debug::line(std::to_string(i) + " " + num(pp(0, i)) + " " + num(pp(1, i)));
+            for (int32_t i = i1; i <= i2; ++i) debug->line(std::to_string(i) + " " + num(pp(0, i)) + " " + num(pp(1, i)));
     }
 }
 

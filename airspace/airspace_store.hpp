@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/atomic_write.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
@@ -55,10 +56,10 @@ void init_airspace_col(AsPens& sp, AsBrushes& sb);
 // Stores the box (limited to the airspace window as0002), floor and ceiling of zone nzon - 1 from
 // its outline in zon/pp (landscape metres) and its floor and ceiling texts, as0001.as_lim growing to
 // hold it. asn is its long name (trace and debug listing). With debug output on and a debug listing
-// open, appends the zone to it. Throws std::bad_alloc when the memory runs out.
+// given, appends the zone to it. Throws std::bad_alloc when the memory runs out.
 void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZones& zon, const AsPoints& pp,
               int32_t maxzon, int32_t maxpts, int32_t nzon, std::string_view asn, std::string_view asl,
-              std::string_view ash);
+              std::string_view ash, OutputStream* debug = nullptr);
 
 // Builds the computing store from the display arrays: npt points, nzon zones (names fetched from the
 // map window with get_as_name, lmax1 the longest name's length); sets nbzon and as0001.nb_zon; turns
@@ -75,11 +76,3 @@ void clear_airspace_store();
 // outside those ranges change nothing.
 void set_class_sel(int32_t i, int32_t j);
 void set_as_act(int32_t i, int32_t j);
-
-// The airspace debug listing (ASP.txt), open while a read with debug output on runs.
-namespace as_debug {
-bool open(const char* path);
-void close();
-bool is_open();
-void line(std::string_view text);
-}  // namespace as_debug

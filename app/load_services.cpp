@@ -57,3 +57,7 @@ AsReadInfo read_flight_airspace() {
 MapAreaRun map_area_editor() { return run_map_area_editor(); }
 
 void add_cup_file() { add_cup(); }
+
+void log_pass_threads(PassThreadsTold& told, const PassThreads& used) {
+    for (const std::string& line : told.news(used, rguard00.num_threads, cmndta001.qfr)) log_message_f("\"" + line + "\"");
+}

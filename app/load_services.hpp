@@ -9,6 +9,7 @@
 #include "airspace/airspace.hpp"
 #include "app/get_map_coord.hpp"
 #include "check/check_local.hpp"
+#include "foundation/threads.hpp"
 #include "shared/farray.hpp"
 
 // The gliding-range check of the loaded flight with what it is given (rcmp 0: first computation, 1: a
@@ -33,3 +34,6 @@ AsReadInfo read_flight_airspace();
 MapAreaRun map_area_editor();
 // Lets the user add an outlanding-field file (the add-CUP dialog).
 void add_cup_file();
+// Writes in the run's log how many threads the passes of `used` took and why, for each family whose
+// figure `told` (the run's) has not told yet, with the thread setting in use.
+void log_pass_threads(PassThreadsTold& told, const PassThreads& used);

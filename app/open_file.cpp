@@ -772,7 +772,7 @@ private:
         loca_c.infile = infile_;  // with ".ftr" appended to a name that had no extension
         loca_c.cext = cext_;
         frame_in_log(infile_);
-        rguard00.qigc = cext_ == "igc" || cext_ == "IGC";
+        rguard00.qigc = case_blind_compare(cext_, "igc");
         std::string why;
         const int st = regular_file_status(infile_, why);
         if (st == 0) return true;
@@ -854,6 +854,7 @@ private:
         if (!rguard02.qbatch) prg_bar(-2);
         TerrainLoad load = geogra_flight();
         result_.check.glide = load.glide;
+        result_.pass_threads.add(load.pass_threads);
         fields_unread_ = std::move(load.fields.unread);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
@@ -925,6 +926,7 @@ private:
     bool check() {
         CheckResult c = run_flight_check(0, result_.check, out_.ntrj_c, out_.trj_c, out_.ndeg_c, out_.deg_c, out_.xw1,
                                          out_.xw2, out_.yw1, out_.yw2);
+        result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
         result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
@@ -1045,7 +1047,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
         return true;
     }
     ext = name.substr(dot + 1, 12);
-    return ext == "ftr" || ext == "FTR" || ext == "igc" || ext == "IGC";
+    return case_blind_compare(ext, "ftr") || case_blind_compare(ext, "igc");
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind) {

@@ -58,6 +58,8 @@ struct LoadResult {
     CheckInputs check;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
+    // Threads the passes of its grid load and check used, and why: the run tells them in its log.
+    PassThreads pass_threads;
 };
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its
@@ -86,6 +88,6 @@ struct BelowTerrain {
 BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
-// "ftr", "FTR", "igc", "IGC"; a name without "." is a track and gets ".ftr" appended to `name`;
-// anything else is refused (false).
+// "ftr" or "igc" in any case ("FTR", "Igc"); `ext` is the extension as written. A name without "."
+// is a track and gets ".ftr" appended to `name`; anything else is refused (false).
 bool flight_file_kind(std::string& name, std::string& ext);

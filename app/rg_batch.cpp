@@ -9,16 +9,20 @@
 #include <sys/stat.h>
 
 #include "foundation/map_hooks.hpp"
+#include "airspace/airspace.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
+#include "foundation/file_account.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
+#include "reach/reachable.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
 
@@ -80,36 +84,34 @@ std::string flight_as_loaded(const std::string& name) {
     return flight_file_kind(file, ext) ? file : std::string();
 }
 
-// The outputs the check writes for the flight (summary, GeoJSON file), when they are asked for.
-std::vector<std::string> flight_outputs(const std::string& flight) {
-    std::vector<std::string> out;
-    if (flight.empty()) return out;
-    if (rguard00.qwrsum) out.push_back(summary_file_name(flight));
-    if (rguard00.qgeojson) out.push_back(geojson_file_name(flight));
-    return out;
-}
-
 // The file name without its folder.
 std::string base_name(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A checked flight whose outputs do not have the plain names (another flight file has its name
-// but for the extension): said, its answer being whole.
-void note_output_names(const std::string& name, LoadResult& r) {
+// A checked flight whose outputs do not have their plain names: another flight file has its name but
+// for the extension (the outputs take the flight's whole file name), or their first name holds
+// something else (another flight's output, a file the run reads, another file): said, its answer
+// being whole.
+void note_output_places(LoadResult& r) {
     const bool fr = cmndta001.qfr;
-    const std::string flight = flight_as_loaded(name);
-    const std::vector<std::string> outputs = flight_outputs(flight);
-    if (outputs.empty()) return;
-    const OutputNames n = output_names(flight);
-    if (n.sibling.empty()) return;
-    std::string list;
-    for (const std::string& o : outputs) list += (list.empty() ? "" : ", ") + base_name(o);
-    r.warnings.push_back(fr ? "fichiers nommés d'après le nom entier du vol (" + list + "), " + base_name(n.sibling) +
-                                  " ayant le même nom à l'extension près"
-                            : "outputs named after the flight's whole file name (" + list + "), " +
-                                  base_name(n.sibling) + " having the same name but for its extension");
+    std::string list, sibling;
+    for (const FileUse use : {FileUse::summary, FileUse::geojson})  // the summary named first
+        for (const OutputPlace& p : r.outcome.placed) {
+            if (p.use != use || p.name != p.first || p.sibling.empty()) continue;
+            list += (list.empty() ? "" : ", ") + base_name(p.name);
+            sibling = p.sibling;
+        }
+    if (!list.empty())
+        r.warnings.push_back(fr ? "fichiers nommés d'après le nom entier du vol (" + list + "), " + base_name(sibling) +
+                                      " ayant le même nom à l'extension près"
+                                : "outputs named after the flight's whole file name (" + list + "), " +
+                                      base_name(sibling) + " having the same name but for its extension");
+    for (const OutputPlace& p : r.outcome.placed) {
+        const std::string w = output_place_warning(p, fr);
+        if (!w.empty()) r.warnings.push_back(w);
+    }
 }
 
 // A flight that was not checked, named in the log with its reason.
@@ -173,7 +175,7 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
         for (const std::string& w : f.lacking)
             log_message_f("{W}" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) + " (" +
                           slash_safe(name) + (fr ? ") : " : "): ") + slash_safe(w));
-        note_output_names(name, r);
+        note_output_places(r);
         return f;
     }
     if (r.reason.empty()) r.reason = fr ? "pas chargé (voir le journal)" : "not loaded (see the log)";
@@ -181,47 +183,42 @@ BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kep
     return f;
 }
 
-// A file the run reads or writes, and what it is to the run.
-struct RunFile {
+// An output the run is to write, under its first name: what it is, and the flight it is of ("": the
+// run's own).
+struct PlannedFile {
     std::string path;
-    const char* what_en;
-    const char* what_fr;
-    std::string of;       // the flight it belongs to ("": the run's own)
-    bool flight = false;  // one of the flights
+    FileUse use;
+    std::string of;
 };
 
-// The files a run reads and writes besides its flights: the settings file, the landing-field,
-// airspace, terrain and landing-area list files of the settings, the log and the dialog log.
-std::vector<RunFile> run_files(const std::string& settings_file) {
-    std::vector<RunFile> v;
-    auto add = [&](const std::string& path, const char* en, const char* fr) {
-        const std::string p = trimmed(path);
-        if (!p.empty()) v.push_back({p, en, fr, {}, false});
-    };
-    add(settings_file, "the settings file", "le fichier de réglages");
-    if (!trimmed(settings_file).empty())
-        add(trimmed(settings_file) + ".bak", "the settings file's backup", "la sauvegarde du fichier de réglages");
-    for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) add(rguard01.cupfile(i), "a CUP file", "un fichier CUP");
-    add(as000c.aspfile, "the airspace file", "le fichier d'espace aérien");
-    add(rguard01.trnf_00, "the terrain file", "le fichier de terrain");
-    add(rguard01.listfile, "the landing-area list", "la liste des aires d'atterrissage");
-    add(log_file_name(), "the log", "le journal");
-    if (const char* d = std::getenv("RANGEGUARD_DIALOG_LOG")) add(d, "the dialog log", "le journal des dialogues");
+// The outputs the run is to write besides its report: the settings file's backup, the debug listings
+// of the airspace and the reach times (-d), the airspace list (-list), and each flight's outputs.
+// The files the run reads are in its account (foundation/file_account.hpp), noted as they are opened.
+std::vector<PlannedFile> planned_outputs(const std::string& settings_file, const std::vector<std::string>& flights) {
+    std::vector<PlannedFile> v;
+    const std::string ini = trimmed(settings_file);
+    if (!ini.empty()) v.push_back({ini + ".bak", FileUse::settings_backup, {}});
+    if (verdbg00.qdbg_l_0) {
+        v.push_back({state_file(kAirspaceDebugFile), FileUse::airspace_debug, {}});
+        v.push_back({state_file(reach_timing_file), FileUse::reach_times, {}});
+    }
+    const std::string asp = trimmed(as000c.aspfile);
+    if (as0003.qexpas && !asp.empty())
+        v.push_back({as_list_file_name(is_windows_path(asp) ? linux_path(asp) : asp), FileUse::airspace_list, {}});
+    for (const std::string& f : flights)
+        for (const PlannedOutput& p : planned_flight_outputs(flight_as_loaded(f))) v.push_back({p.path, p.use, f});
     return v;
 }
 
-// The flights and the outputs the check writes for each.
-std::vector<RunFile> flight_files(const std::vector<std::string>& flights) {
-    std::vector<RunFile> v;
-    for (const std::string& f : flights) {
-        v.push_back({f, "", "", {}, true});
-        const std::string loaded = flight_as_loaded(f);
-        if (rguard00.qwrsum && !loaded.empty())
-            v.push_back({summary_file_name(loaded), "the summary of a flight", "le résumé d'un vol", f, false});
-        if (rguard00.qgeojson && !loaded.empty())
-            v.push_back({geojson_file_name(loaded), "the GeoJSON file of a flight", "le fichier GeoJSON d'un vol", f, false});
-    }
-    return v;
+// The files the settings name that the run opens only once a flight loads (the landing fields, the
+// airspace, the terrain, the landing-area list): entered in the run's account now, as what they are,
+// so that the report is refused for each of them as for every file the run has read already.
+void note_named_inputs() {
+    for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) account_note_path(trimmed(rguard01.cupfile(i)), FileUse::cup);
+    const std::string asp = trimmed(as000c.aspfile);
+    account_note_path(is_windows_path(asp) ? linux_path(asp) : asp, FileUse::airspace);
+    account_note_path(trimmed(rguard01.trnf_00), FileUse::terrain);
+    account_note_path(trimmed(rguard01.listfile), FileUse::landing_list);
 }
 
 // The folder of a path ("." for a bare name).
@@ -231,39 +228,125 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether `path` is the existing file `held`, through any path. A file that does not exist yet (an
-// output the run is still to write) is the same when it would be made in the same folder under the
-// same name.
-bool same_file(const std::string& held, const std::string& path) {
-    struct stat h {};
-    if (::stat(held.c_str(), &h) != 0) return false;
+// Whether `path` is the file of identity (dev, ino) held at `held`. A file that does not exist yet
+// (an output the run is still to write) is the same when it would be made in the same folder under
+// the same name.
+bool same_file(dev_t dev, ino_t ino, const std::string& held, const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_dev == h.st_dev && st.st_ino == h.st_ino;
+    if (::stat(path.c_str(), &st) == 0) return st.st_dev == dev && st.st_ino == ino;
     if (base_name(path) != base_name(held)) return false;
     struct stat hd {}, pd {};
     return ::stat(folder_of(held).c_str(), &hd) == 0 && ::stat(folder_of(path).c_str(), &pd) == 0 &&
            hd.st_dev == pd.st_dev && hd.st_ino == pd.st_ino;
 }
 
-// Why the report held at `report` cannot be the run's report ("" when it can): it is one of the
-// files the run reads or writes, the same file through any path. Writing the report there would
-// destroy that file, or the run's own writing would destroy the report.
-std::string report_clash(const std::string& report, const std::vector<RunFile>& files) {
+// The refusal of the report `report`: what the file is (a phrase of file_use_phrase) and which.
+std::string refusal(const std::string& report, FileUse use, const std::string& which) {
     const bool fr = cmndta001.qfr;
-    for (const RunFile& f : files) {
-        if (!same_file(report, f.path)) continue;
-        const std::string which = slash_safe(f.of.empty() ? f.path : f.of);
-        if (f.flight)
-            return fr ? "Le rapport " + slash_safe(report) + " est l'un des vols à contrôler (" + which +
-                            ") : choisir un autre nom"
-                      : "The report " + slash_safe(report) + " is one of the flights to check (" + which +
-                            "): choose another name";
-        return fr ? "Le rapport " + slash_safe(report) + " est " + f.what_fr + " du contrôle (" + which +
-                        ") : choisir un autre nom"
-                  : "The report " + slash_safe(report) + " is " + f.what_en + " of the run (" + which +
-                        "): choose another name";
+    return fr ? "Le rapport " + slash_safe(report) + " est " + file_use_phrase(use, true) + " (" + slash_safe(which) +
+                    ") : choisir un autre nom"
+              : "The report " + slash_safe(report) + " is " + file_use_phrase(use, false) + " (" + slash_safe(which) +
+                    "): choose another name";
+}
+
+// Why the report held at `report` cannot be the run's report ("" when it can): it is a file the run
+// has read or written (its account), one of its flights, or one of the outputs it is to write, the
+// same file through any path. Writing the report there would destroy that file, or the run's own
+// writing would destroy the report.
+std::string report_clash(const ReportFile& held, const std::string& report, const std::vector<std::string>& flights,
+                         const std::vector<PlannedFile>& outputs) {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (!held.identity(dev, ino)) return {};
+    for (const AccountNote& n : account_find(dev, ino)) return refusal(report, n.use, n.path);
+    for (const std::string& f : flights) {
+        const std::string loaded = flight_as_loaded(f);
+        if (same_file(dev, ino, report, loaded.empty() ? f : loaded)) return refusal(report, FileUse::flight, f);
+    }
+    for (const PlannedFile& p : outputs)
+        if (same_file(dev, ino, report, p.path)) return refusal(report, p.use, p.of.empty() ? p.path : p.of);
+    return {};
+}
+
+// A symbolic link named as the report is replaced by the report, its target left as it is; but a link
+// that leads to a file the run reads (a CUP file the settings name through a link, a flight) is that
+// file's name for the run: refused as the file itself, before anything is touched.
+std::string link_clash(const std::string& report, const std::vector<std::string>& flights) {
+    struct stat ls {}, st {};
+    if (::lstat(report.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode) || ::stat(report.c_str(), &st) != 0) return {};
+    for (const AccountNote& n : account_find(st.st_dev, st.st_ino)) return refusal(report, n.use, n.path);
+    for (const std::string& f : flights) {
+        const std::string loaded = flight_as_loaded(f);
+        struct stat fs {};
+        if (::stat((loaded.empty() ? f : loaded).c_str(), &fs) == 0 && fs.st_dev == st.st_dev && fs.st_ino == st.st_ino)
+            return refusal(report, FileUse::flight, f);
     }
     return {};
+}
+
+// The name the report takes when the file chosen is no report: the name without ".csv", then "_2",
+// "_3", ..., then ".csv" (report.csv: report_2.csv; RGDemo.trn: RGDemo.trn_2.csv), so that it is
+// never taken for a file of another kind.
+std::string numbered_name(const std::string& path, int n) {
+    const bool csv = path.size() > 4 && case_blind_compare(std::string_view(path).substr(path.size() - 4), ".csv");
+    return (csv ? path.substr(0, path.size() - 4) : path) + "_" + std::to_string(n) + ".csv";
+}
+
+// The report held at `chosen` is another file: the report takes the first numbered name that is
+// nothing or an earlier report, and that the run may write; "" (nothing held) when none is.
+std::string another_report_name(ReportFile& report, const std::string& chosen, const std::vector<std::string>& flights,
+                                const std::vector<PlannedFile>& outputs) {
+    for (int n = 2; n <= 99; ++n) {
+        report.release();
+        const std::string name = numbered_name(chosen, n);
+        std::string why;
+        if (report.hold(name, why) != 0) continue;
+        if (report.holds_another_file() || !report_clash(report, name, flights, outputs).empty()) continue;
+        return name;
+    }
+    report.release();
+    return {};
+}
+
+// The flights, each named once: a flight named again (the same file through any path: "a/../a.igc",
+// a hard link) is checked once, and said once on standard output and in the log.
+std::vector<std::string> each_flight_once(const std::vector<std::string>& flights) {
+    const bool fr = cmndta001.qfr;
+    struct Seen {
+        std::string name;
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<std::string> once;
+    std::vector<Seen> seen;  // the flights that are files
+    for (const std::string& f : flights) {
+        const std::string loaded = flight_as_loaded(f);
+        struct stat st {};
+        if (!loaded.empty() && ::stat(loaded.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            const auto it = std::find_if(seen.begin(), seen.end(),
+                                         [&](const Seen& s) { return s.dev == st.st_dev && s.ino == st.st_ino; });
+            if (it != seen.end()) {
+                const std::string& first = it->name;
+                const std::string text = fr ? f + " : le même vol que " + first + ", nommé deux fois : contrôlé une fois"
+                                            : f + ": the same flight as " + first + ", named twice: checked once";
+                log_message_f("\"" + text + "\"");
+                const std::string line = to_terminal_text(text) + "\n";
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
+                continue;
+            }
+            seen.push_back({f, st.st_dev, st.st_ino});
+        }
+        once.push_back(f);
+    }
+    return once;
+}
+
+// The run's own account in its log (-d): each file it read, and each it wrote, with what it is.
+void log_account() {
+    for (const AccountNote& n : account_notes())
+        log_message_f("\"" + std::string(file_use_is_input(n.use) ? "Read: " : "Written: ") + n.path + " (" +
+                      file_use_phrase(n.use, false) + ")\"");
 }
 
 // Tells that the report could not be written: an error naming the report and the reason.
@@ -344,7 +427,7 @@ std::vector<std::string> split_selection(const std::string& list) {
 }
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
-             const std::string& settings_file) {
+             const std::string& settings_file, const std::vector<Shortfall>& web_lost) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -378,7 +461,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     // writes; cancelling before any attempt ends the run without a report (status 0), after a report
     // that could not be opened or was refused with the failure status. The report is held (made or
     // opened and locked) but emptied only once it is taken, so that a report named as one of the
-    // flights picked in the dialog destroys nothing.
+    // flights picked in the dialog destroys nothing. A report replaces only nothing or an earlier
+    // report: a file of another kind is kept, and the report takes a numbered name beside it (said in
+    // the trailer). Once taken, it is in the run's account: no output is written over it, and no
+    // reader takes it for an input.
     // 4 and 5. The flights: the file arguments, or those picked in the dialog (once the first report
     // is held), asked for again after a cancel; a second cancel ends the run (its title says so, so
     // nobody is caught in it).
@@ -386,7 +472,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     bool open_failed = false;
     std::vector<std::string> flights = files;
     bool flights_asked = !files.empty();
-    const std::vector<RunFile> inputs = run_files(settings_file);
+    note_named_inputs();
+    std::string kept_file;  // the file chosen for the report, kept: the report took another name
     for (;;) {
         std::string file;
         int len = 0;
@@ -415,19 +502,25 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             return kBatchReportNotWritten;
         }
         std::string why;
-        std::string msg;
-        if (report.hold(chosen, why) != 0) {
+        std::string msg = link_clash(chosen, flights);  // nothing is held when the name leads to an input
+        const bool held = msg.empty() && report.hold(chosen, why) == 0;
+        if (msg.empty() && !held) {
             msg = fr ? "Le fichier " + slash_safe(chosen) + " ne peut pas être ouvert (" + slash_safe(why) + ")"
                      : "File " + slash_safe(chosen) + ": error opening (" + slash_safe(why) + ")";
-        } else {
-            std::vector<RunFile> known = inputs;
-            const std::vector<RunFile> of_flights = flight_files(flights);
-            known.insert(known.end(), of_flights.begin(), of_flights.end());
-            msg = report_clash(chosen, known);
+        } else if (held) {
+            msg = report_clash(report, chosen, flights, planned_outputs(settings_file, flights));
             if (msg.empty() && !flights_asked) {
                 flights_asked = true;
                 flights = pick_flights();
-                msg = report_clash(chosen, flight_files(flights));
+                msg = report_clash(report, chosen, flights, planned_outputs(settings_file, flights));
+            }
+            if (msg.empty() && report.holds_another_file()) {
+                if (!another_report_name(report, chosen, flights, planned_outputs(settings_file, flights)).empty()) {
+                    kept_file = chosen;
+                    break;
+                }
+                msg = fr ? "Le fichier " + slash_safe(chosen) + " n'est pas un rapport : il est gardé ; choisir un autre nom"
+                         : "The file " + slash_safe(chosen) + " is no report: it is kept; choose another name";
             }
             if (msg.empty()) break;
             report.release();
@@ -449,6 +542,17 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         }
     }
     log_message_f("\"" + std::string(fr ? "Rapport : " : "Report: ") + report.path() + "\"");
+    // The report took another name: said in the log, on standard error and in the trailer.
+    std::string report_moved;
+    if (!kept_file.empty()) {
+        report_moved = fr ? "le rapport est écrit sous le nom " + report.path() + " : " + kept_file +
+                                " n'est pas un rapport et reste tel quel"
+                          : "the report is written as " + report.path() + ": " + kept_file +
+                                " is no report and is kept as it was";
+        log_message_f("{W}" + slash_safe(report_moved));
+        std::fprintf(stderr, "Rangeguard: warning: %s\n", to_terminal_text(report_moved).c_str());
+    }
+    flights = each_flight_once(flights);
 
     // 3. Header.
     report.write_line(report_header());
@@ -456,6 +560,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     BatchMapHooks hooks;
     ScopedMapHooks scope(&hooks);
     LoadMemory kept;
+    PassThreadsTold threads_told;
     std::vector<BatchFlight> results;
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it
     // is given back so that the flights left can still be named and the report ended.
@@ -477,6 +582,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         } else {
             try {
                 results.push_back(one_flight(hooks, report, kept, counter, f, settings_wind));
+                log_pass_threads(threads_told, results.back().load.pass_threads);
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
@@ -502,6 +608,13 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
+    if (!report_moved.empty())
+        report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(kept_file) + sep +
+                          report_name_field(report_moved));
+    // What the web files of the settings could not give: the run's answers are not whole.
+    for (const Shortfall& w : web_lost)
+        report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(w.file) + sep +
+                          report_name_field(w.what));
     // Then, flight by flight, each one not checked, and what is missing from the answer of each one
     // checked.
     int not_checked = 0, warned = 0;
@@ -522,8 +635,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                               report_name_field(w));
     }
     const bool written = report.close();
+    if (verdbg00.qdbg_l_0) log_account();
 
     // What failed, on standard error.
+    for (const Shortfall& w : web_lost)
+        std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", to_terminal_text(w.file).c_str(),
+                     to_terminal_text(w.what).c_str());
     int counter = 0;
     for (const BatchFlight& r : results) {
         ++counter;
@@ -545,6 +662,6 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                                : ", " + std::to_string(warned) + (fr ? " avec un avertissement" : " with a warning")) +
                   "\"");
     if (out_of_memory) return kBatchOutOfMemory;
-    return not_checked > 0 || warned > 0 ? kBatchFlightsNotChecked : kBatchDone;
+    return not_checked > 0 || warned > 0 || !web_lost.empty() ? kBatchFlightsNotChecked : kBatchDone;
 }
 

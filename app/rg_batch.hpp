@@ -28,11 +28,13 @@ inline constexpr int kBatchReportNotWritten = 4;   // the report could not be op
 // settings file `settings_file` and its backup, the landing-field, airspace and terrain files) or
 // writes (the flights' summaries and GeoJSON files, the log) is refused and asked again; without any
 // way to ask for the report's name nothing is checked. A flight without a wind of its own is checked
-// with `settings_wind`, the wind of the settings read at start-up. Standard output gets one line per
+// with `settings_wind`, the wind of the settings read at start-up. What the settings' web files could
+// not give (`web_lost`: a failed check or download, the copy used instead or none) is a trailer line
+// "Warning :" naming the web address, and the run's status is then 1. Standard output gets one line per
 // flight: its number of the total, its name and its verdict or why it was not checked (the trace goes
 // to the log). Returns the run's exit status.
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
-             const std::string& settings_file = {});
+             const std::string& settings_file = {}, const std::vector<Shortfall>& web_lost = {});
 
 // The proposed report name for a run started at the given local date and time.
 std::string report_name(int year, int month, int day, int hour, int minute, int second);

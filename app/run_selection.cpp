@@ -84,6 +84,7 @@ int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
     set_prm_refresh(refresh);
     set_read_conf_refresh([&in_use, refresh](const SettingsRead& read) {
         in_use.take(read);
+        in_use.tell(read);
         refresh();
     });
     const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
@@ -115,8 +116,10 @@ bool prepare_generation_files() {
 int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     wire_load_neighbours();
 
+    // A terrain run's log tells the threads of its grid load as a flight's does.
+    PassThreadsTold threads_told;
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
-        geogra();
+        log_pass_threads(threads_told, geogra_flight().pass_threads);
         if (rguard02.qgenmap) {
             // The map image of the new terrain: rendered without a window.
             rguard00.nrelsha = 1;
@@ -130,7 +133,7 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     if (rguard02.qbatch) {
         // Foreign IGC files of a batch find their terrain in the catalogue as they do interactively.
         get_trn_list();
-        return rg_batch(cl.files, in_use.wind, settings_file_path(cl.ini_file));
+        return rg_batch(cl.files, in_use.wind, settings_file_path(cl.ini_file), in_use.web_lost);
     }
 
     get_trn_list();
@@ -143,7 +146,7 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
                  std::to_string(rguard00.ndisreach));
     if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + trimmed(loca_c.infile));
     if (rguard02.qgenmap) {
-        geogra();
+        log_pass_threads(threads_told, geogra_flight().pass_threads);
         rguard00.nrelsha = 1;
     }
     OptionVector c_opt{};

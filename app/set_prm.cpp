@@ -68,6 +68,7 @@ int32_t set_prm(SettingsInUse& in_use) {
             // The settings keep the file they came from; the wind is the one just read.
             const SettingsRead rd = rd_setup_exchange(x.file, reset);
             in_use.wind = rd.wind;
+            in_use.tell(rd);
             console_free("rd_local_ini " + std::to_string(rd.result));
             if (refresh_hook()) refresh_hook()();
             rguard00.qfc_chg = std::fabs(loca00.fcalc - fcalc_before) > 0.01f;

@@ -53,8 +53,9 @@ std::string named_settings_problem(const std::string& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && std::uintmax_t(info.st_size) > settings_file_max_bytes)
         return file_error_reason(EFBIG);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return file_error_reason(errno);
+    int err = 0;
+    const int fd = open_input(file, FileUse::settings, err, why);
+    if (fd < 0) return file_error_reason(err);
     ::close(fd);
     return {};
 }
@@ -233,6 +234,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
     }
     const SettingsRead read_info = read_settings(ini_file);
     in_use.take(read_info);
+    in_use.tell(read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
     if (named && read_info.exists && (read_info.error != 0 || read_info.nkeys == 0)) {
         settings_unusable(ini_file, read_info.error != 0 ? file_error_reason(read_info.error)

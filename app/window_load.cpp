@@ -15,12 +15,14 @@ namespace mw_app {
 namespace {
 
 // What the window's loads keep, held by the installed services: the rows the load road and the check
-// write (the window copies them), what the road keeps from one load to the next, and what the last
-// load handed its check (a re-computation starts from it).
+// write (the window copies them), what the road keeps from one load to the next, what the last load
+// handed its check (a re-computation starts from it), and what the run's log has told of the threads
+// of the loads' and checks' passes.
 struct LoadRows {
     FlightDisplay d;
     LoadMemory kept;
     CheckInputs check;
+    PassThreadsTold threads_told;
     FlightDisplay& rows() {
         if (!d.trj_c.allocated()) d.trj_c.allocate({0, 6}, {0, mw::kTrjRows - 1});
         if (!d.deg_c.allocated()) d.deg_c.allocate({0, 5}, {0, mw::kDegRows - 1});
@@ -61,6 +63,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
     LoadResult load = open_file(file, d, held.kept, settings_wind);
+    log_pass_threads(held.threads_told, load.pass_threads);
     held.check = std::move(load.check);
     const int32_t r = load.status == LoadStatus::checked ? 1 : 0;
     if (r == 1) {
@@ -75,17 +78,21 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
 
 // Checks the loaded flight again with the current settings; the view keeps its zoom and pan. With
 // airspace checking on, the check is given the window's airspace read (the window reads the file
-// again when its last read kept no zone).
+// again when its last read kept no zone): the file is read once per re-check, and a file that cannot
+// be read is told once.
 void ReCompute(mw::MapWindow& w, LoadRows& held) {
-    if (!mw::begin_recheck(w)) return;
+    const mw::RecheckStart start = mw::begin_recheck(w);
+    if (!start.begun) return;
     FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
     CheckInputs in = held.check;
     in.glide = glide_params_in_force();
-    if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) in.airspace = load_airspace();
+    if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
+        in.airspace = start.airspace ? *start.airspace : load_airspace();
     const int32_t rcmp = 1;
     const CheckResult r = run_flight_check(rcmp, in, d.ntrj_c, d.trj_c, d.ndeg_c, d.deg_c, d.xw1, d.xw2, d.yw1, d.yw2);
+    log_pass_threads(held.threads_told, r.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false));
 }
 

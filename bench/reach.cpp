@@ -2,9 +2,10 @@
 // pass more per step) from the highest fix of DEMO.IGC over DEMO.DEM (alpine) and from a fix 1000 m
 // over the flat generated terrain, for 1, 2, 4 and 8 threads: wall time of the whole computation and
 // per pass (candidate, direct at each step, neighbour sweeps, refinement, heights), terrain queries,
-// and the process's peak memory.
+// the most threads a pass used, and the process's peak memory.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@ void report(benchmark::State& state, const ReachRun& r, int n) {
     }
     auto ms = [n](double s) { return 1000.0 * s / n; };
     state.counters["threads"] = r.threads;
+    state.counters["used"] = r.took_part;  // the most threads one pass of any run used
     state.counters["cand_ms"] = ms(r.candidate_seconds);
     state.counters["dir8_ms"] = ms(direct[8] - r.candidate_seconds);
     state.counters["dir4_ms"] = ms(direct[4]);
@@ -60,6 +62,7 @@ void accumulate(ReachRun& acc, const ReachRun& r) {
         return;
     }
     for (std::size_t k = 0; k < acc.passes.size() && k < r.passes.size(); ++k) acc.passes[k].seconds += r.passes[k].seconds;
+    acc.took_part = std::max(acc.took_part, r.took_part);
     acc.candidate_seconds += r.candidate_seconds;
     acc.heights_seconds += r.heights_seconds;
 }

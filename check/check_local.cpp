@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +17,7 @@
 #include "check/start_end.hpp"
 #include "check/store_ppp.hpp"
 #include "check/trace.hpp"
+#include "foundation/atomic_write.hpp"
 #include "foundation/coord_text.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -195,6 +195,7 @@ public:
 
     CheckOutcome outcome() && { return std::move(o_); }
     const std::vector<std::string>& lacking() const { return lacking_; }
+    const PassThreads& pass_threads() const { return pass_threads_; }
 
 private:
     // What is given: a loaded flight and a check interval above 0.
@@ -217,7 +218,9 @@ private:
     void reload_for_recompute() {
         if (rguard00.qfc_chg) {
             trace("CALL GEOGRA");
-            geogra(glide_);
+            const TerrainLoad load = geogra_flight();
+            glide_ = load.glide;
+            pass_threads_.add(load.pass_threads);
             rguard00.qfc_chg = false;
             xw1_ = frame_flip_x(trn001.xmin_r);
             xw2_ = frame_flip_x(trn001.xmax_r);
@@ -231,18 +234,16 @@ private:
     void name_flight() {
         extract_name(loca_c.infile, o_.flight);
         o_.flight_base = o_.flight;
-        std::size_t cut = std::string::npos;
-        for (const char* ext : {".ftr", ".FTR", ".igc", ".IGC"}) {
-            const std::size_t p = o_.flight.rfind(ext);
-            if (p != std::string::npos && (cut == std::string::npos || p > cut)) cut = p;
-        }
-        if (cut != std::string::npos) o_.flight_base = o_.flight.substr(0, cut);
+        const std::size_t dot = o_.flight.rfind('.');
+        const std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(o_.flight).substr(dot);
+        if (case_blind_compare(ext, ".ftr") || case_blind_compare(ext, ".igc")) o_.flight_base = o_.flight.substr(0, dot);
         trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o_.flight, loca00.ngra, loca00.dt_chk);
     }
 
     void open_debug_file() {
-        if (dbg0_ && !trimmed(rguard01.dbgfile).empty())
-            dbgf_.open(trimmed(rguard01.dbgfile), std::ios::binary | std::ios::trunc);
+        const std::string name = trimmed(rguard01.dbgfile);
+        if (dbg0_ && !name.empty() && dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}}) != 0)
+            trace(name + " not written: " + dbgf_.why());
     }
 
     // How many escape records the flight can make, whether the running check re-sorts the fields and
@@ -527,7 +528,7 @@ private:
         std::string fault_what;
         std::mutex fault_mutex;
         const AfterPass after = size_t(b1) < steps_.size() ? AfterPass::next_pass_soon : AfterPass::sleep;
-        parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
+        const PassRun run = parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
                 apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], zp_, steps_[size_t(k)].res);
@@ -537,6 +538,7 @@ private:
                 fault_what = e.what();
             }
         });
+        pass_threads_.add(PassFamily::check_steps, run);
         if (fault) {
             if (fault_what == std::bad_alloc().what()) throw std::bad_alloc();
             throw CheckFault(fault_what);
@@ -605,10 +607,8 @@ private:
         std::string clat, clon;
         dms(lat, 1, clat);
         dms(lon, 2, clon);
-        dbgf_ << "\n"
-              << trimmed(hms(ppsec_(0, s.n))) << " " << trimmed(clat) << " " << trimmed(clon) << " "
-              << fmt_i(nint(ppsec_(3, s.n)), 4) << " " << fmt_i(r.nb_ok, 3) << r.reached << "\n"
-              << r.field_lines;
+        dbgf_.write("\n" + trimmed(hms(ppsec_(0, s.n))) + " " + trimmed(clat) + " " + trimmed(clon) + " " +
+                    fmt_i(nint(ppsec_(3, s.n)), 4) + " " + fmt_i(r.nb_ok, 3) + r.reached + "\n" + r.field_lines);
     }
 
     // The escape record of a step that asks for one and has a field to go to: its route, the splice
@@ -732,11 +732,9 @@ private:
     // file's end.
     void write_outputs() {
         auto& rm = rangeguard_mod;
-        std::string why;
-        if (rguard00.qgeojson &&
-            !write_geojson(geojson_name(), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len, rm.deg_typ,
-                           rm.deg_pos, rm.deg_nam, &why))
-            o_.not_written.push_back(why);
+        if (rguard00.qgeojson)
+            took(write_geojson(geojson_name(), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len, rm.deg_typ,
+                               rm.deg_pos, rm.deg_nam));
         if (dbg0_) write_track_profile(o_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
@@ -757,7 +755,13 @@ private:
         }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
-        if (rguard00.qwrsum && !w_.summary.close(msg, &why)) o_.not_written.push_back(why);
+        if (rguard00.qwrsum) took(w_.summary.close(msg));
+    }
+
+    // What became of an output of the flight: where it went, or why it was not written.
+    void took(const OutputWrite& w) {
+        if (!w.written) o_.not_written.push_back(w.failure);
+        else if (!w.place.name.empty()) o_.placed.push_back(w.place);
     }
 
     // Given.
@@ -782,7 +786,7 @@ private:
     int32_t ntot_ = 0, nb_lnd_ = 0, ndegmax_ = 0, nthreads_ = 1;
     float dt_wri_ = 0.0f, d_srt_ = 0.0f;
     bool qcheckas_ = false;
-    std::ofstream dbgf_;
+    OutputStream dbgf_;  // the debug listing (-d)
     // Phases and the final glide.
     int32_t n_rel_ = 1, n_circ_ = 0, n_fin_ = 0;
     bool fin_on_ = false;
@@ -804,6 +808,7 @@ private:
     float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
     CheckOutcome o_;
     std::vector<std::string> lacking_;
+    PassThreads pass_threads_;
 };
 
 }  // namespace
@@ -815,6 +820,7 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, f
     try {
         CheckRun run(nrcmp, in, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
         r.result = run.run();
+        r.pass_threads = run.pass_threads();
         if (r.result == 1) {
             r.lacking = run.lacking();
             r.outcome = std::move(run).outcome();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_reports.hpp"
+#include "foundation/threads.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 
@@ -34,6 +35,7 @@ struct CheckResult {
     // What the answer lacks, the flight being checked all the same (result 1), on one line each: the
     // fixes after a step back of the logger's clock that could not be checked.
     std::vector<std::string> lacking;
+    PassThreads pass_threads;  // threads its steps (and a terrain reload) used, and why
 };
 
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "check/trace.hpp"
 #include "foundation/atomic_write.hpp"
 #include "foundation/coord_text.hpp"
+#include "foundation/file_read.hpp"
+#include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
@@ -61,9 +64,25 @@ std::string int_text(float v) {
     return b;
 }
 
-// The four spellings of a flight file's extension, in the byte order that decides which of two
-// flights of one stem keeps the plain output names.
-constexpr const char* kFlightExtensions[] = {"FTR", "IGC", "ftr", "igc"};
+// The spellings of a flight file's extension (the case of each letter either way), in byte order:
+// the order that decides which of two flights of one stem keeps the plain output names.
+std::vector<std::string> flight_extensions() {
+    std::vector<std::string> out;
+    for (const char* ext : {"ftr", "igc"})
+        for (int m = 0; m < 8; ++m) {
+            std::string e = ext;
+            for (int k = 0; k < 3; ++k)
+                if (m & (1 << k)) e[std::size_t(k)] = char(e[std::size_t(k)] - 'a' + 'A');
+            out.push_back(e);
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -79,7 +98,7 @@ OutputNames output_names(const std::string& flight) {
     const std::string ext = flight.substr(dot + 1);
     struct stat self {};
     if (::stat(flight.c_str(), &self) != 0) return n;
-    for (const char* other : kFlightExtensions) {
+    for (const std::string& other : flight_extensions()) {
         if (ext.compare(other) <= 0) break;  // only a flight whose extension comes first takes the name
         const std::string sibling = n.base + "." + other;
         struct stat st {};
@@ -100,11 +119,162 @@ std::string summary_file_name(const std::string& flight) {
 
 std::string geojson_file_name(const std::string& flight) { return output_names(flight).base + ".geojson"; }
 
+std::string debug_listing_name(const std::string& flight) {
+    const std::size_t slash = flight.rfind('/');
+    const std::size_t dot = flight.rfind('.');
+    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (ext ? flight.substr(0, dot) : flight) + "_LOCAL.txt";
+}
+
+std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight) {
+    std::vector<PlannedOutput> out;
+    if (flight.empty()) return out;
+    if (rguard00.qwrsum) out.push_back({summary_file_name(flight), FileUse::summary});
+    if (rguard00.qgeojson) out.push_back({geojson_file_name(flight), FileUse::geojson});
+    if (verdbg00.qdbg_l_0) {
+        out.push_back({debug_listing_name(flight), FileUse::debug_listing});
+        std::string base = name_of(flight);
+        for (const char* ext : {".ftr", ".igc"}) {
+            const std::size_t n = std::strlen(ext);
+            if (base.size() > n && case_blind_compare(std::string_view(base).substr(base.size() - n), ext)) {
+                base.resize(base.size() - n);
+                break;
+            }
+        }
+        for (char& c : base)
+            if (c == '/' || c == '\\' || c == '\0') c = '_';
+        out.push_back({"Tracks/" + base + ".csv", FileUse::track_profile});
+    }
+    return out;
+}
+
+bool is_report_text(std::string_view text) {
+    return text.rfind("CN,File,Date,", 0) == 0 || text.rfind("CN;Fichier;Date;", 0) == 0;
+}
+
+namespace {
+
+// The first line of a summary (English or French) and the line that names its flight.
+constexpr std::string_view kSummaryStarts[] = {"Working glide ratio :", "Finesse de travail :"};
+constexpr std::string_view kSummaryFlight[] = {"Flight: ", "Vol : "};
+constexpr std::string_view kGeojsonStart = "{\n\"type\": \"FeatureCollection\",\n\"features\": [";
+constexpr std::string_view kGeojsonFlight = "\"flight\": ";
+
+// A look at a file the run means to replace (an earlier output of its own): all of it, or nothing when
+// it is no regular file of at most max bytes. Not an input of the run: nothing is noted.
+std::string peek(const std::string& path, std::size_t max) {
+    std::string data, why;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || std::uintmax_t(st.st_size) > max) return {};
+    if (peek_regular_file(path, data, max, why) != 0) data.clear();
+    return data;
+}
+
+// The flight a summary or GeoJSON text names: nullopt when the text is no such output, "" when it is
+// one written before outputs named their flight.
+std::optional<std::string> flight_named(FileUse use, const std::string& text) {
+    if (use == FileUse::summary) {
+        bool ours = false;
+        for (std::string_view s : kSummaryStarts) ours = ours || text.rfind(s, 0) == 0;
+        if (!ours) return std::nullopt;
+        std::string named;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string_view line(text.data() + at, end - at);
+            for (std::string_view f : kSummaryFlight)
+                if (line.rfind(f, 0) == 0) named = std::string(line.substr(f.size()));
+            at = end + 1;
+        }
+        return named;
+    }
+    if (text.rfind(kGeojsonStart, 0) != 0) return std::nullopt;
+    const std::size_t at = text.find(kGeojsonFlight);
+    if (at == std::string::npos) return std::string();
+    const std::size_t end = text.find('\n', at);
+    std::string value = text.substr(at + kGeojsonFlight.size(), end == std::string::npos ? std::string::npos
+                                                                                         : end - at - kGeojsonFlight.size());
+    if (!value.empty() && value.back() == ',') value.pop_back();
+    return value;  // as written: a JSON string
+}
+
+// What the file `name` is to an output `use` of the flight `flight` (its name without folder): "" when
+// the output may take that name (nothing there, a link the writer replaces, an earlier output of the
+// same kind for the same flight), else what it is.
+std::string holder_of(const std::string& name, FileUse use, const std::string& flight, bool fr) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return {};
+    if (!S_ISREG(st.st_mode)) return fr ? "autre chose qu'un fichier" : "no file";
+    const std::optional<std::string> named = flight_named(use, peek(name, kMaxTextFileBytes));
+    const std::string mine = use == FileUse::summary ? to_display_utf8(flight) : json_text(flight);
+    if (named && !named->empty() && *named != mine) {
+        std::string other = *named;
+        if (use == FileUse::geojson && other.size() >= 2 && other.front() == '"' && other.back() == '"')
+            other = other.substr(1, other.size() - 2);
+        if (use == FileUse::summary) return (fr ? "le résumé de " : "the summary of ") + other;
+        return (fr ? "le fichier GeoJSON de " : "the GeoJSON file of ") + other;
+    }
+    const std::string clash = account_write_clash(st.st_dev, st.st_ino, use, flight, fr);
+    if (!clash.empty()) return clash;
+    if (!named) return fr ? "un autre fichier" : "another file";
+    return {};
+}
+
+}  // namespace
+
+std::string output_place_warning(const OutputPlace& p, bool fr) {
+    if (p.name.empty() || p.name == p.first) return {};
+    const bool summary = p.use == FileUse::summary;
+    if (fr)
+        return std::string(summary ? "résumé écrit sous le nom " : "fichier GeoJSON écrit sous le nom ") +
+               name_of(p.name) + " : " + name_of(p.first) + " est " + p.held_by;
+    return std::string(summary ? "summary written as " : "GeoJSON file written as ") + name_of(p.name) + ": " +
+           name_of(p.first) + " is " + p.held_by;
+}
+
+OutputWrite write_flight_output(FileUse use, const std::string& first, const std::string& infile,
+                                const std::string& suffix, std::string_view bytes) {
+    const bool fr = cmndta001.qfr;
+    OutputWrite w;
+    w.place.use = use;
+    w.place.first = first;
+    w.place.sibling = output_names(infile).sibling;
+    const std::string flight = name_of(infile);
+    const std::string whole = infile + suffix;
+    std::vector<std::string> names{first};
+    if (whole != first) names.push_back(whole);
+    for (int n = 2; n <= 99; ++n) names.push_back(infile + "_" + std::to_string(n) + suffix);
+    std::string chosen;
+    for (const std::string& name : names) {
+        const std::string held = holder_of(name, use, flight, fr);
+        if (held.empty()) {
+            chosen = name;
+            break;
+        }
+        if (name == first) w.place.held_by = held;
+    }
+    if (chosen.empty()) {
+        w.written = false;
+        w.failure = first + " (" + w.place.held_by + ")";
+        error_message_rgd(1, (fr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(w.failure));
+        return w;
+    }
+    w.place.name = chosen;
+    if (chosen != first) {
+        const std::string said = output_place_warning(w.place, fr);
+        console_free(said);
+        log_message_f("{W}" + slash_safe(flight + (fr ? " : " : ": ") + said));
+    }
+    w.written = write_output_file(chosen, bytes, &w.failure, WriteAs{use, flight});
+    return w;
+}
+
 namespace {
 
 // Writes a text file whole in UTF-8 (write_output_file).
-bool write_text_file(const std::string& name, const std::string& text, std::string* failure = nullptr) {
-    return write_output_file(name, to_display_utf8(text), failure);
+bool write_text_file(const std::string& name, const std::string& text, const WriteAs& as) {
+    return write_output_file(name, to_display_utf8(text), nullptr, as);
 }
 // The label in columns 1..col-1 (cut when longer), then the value.
 std::string at_column(const std::string& label, std::size_t col, const std::string& value) {
@@ -115,9 +285,9 @@ std::string at_column(const std::string& label, std::size_t col, const std::stri
 
 }  // namespace
 
-bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure) {
+bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure, const WriteAs& as) {
     std::string why;
-    if (write_file_atomic(name, bytes, why) == 0) return true;
+    if (write_file_atomic(name, bytes, why, LinkPolicy::replace, as) == 0) return true;
     error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(name) +
                              " (" + slash_safe(why) + ")");
     if (failure) *failure = name + " (" + why + ")";
@@ -171,6 +341,7 @@ void SummaryFile::open(const std::string& infile, const GlideParams& glide, cons
     const bool fr = cmndta001.qfr;
     open_ = true;
     name_ = summary_file_name(infile);
+    infile_ = infile;
     text_.clear();
     rg_check::trace("SUMMARY FILE", name_);
     text_ += at_column(fr ? "Finesse de travail :" : "Working glide ratio :", 30, fmt_f(glide.fcalc, 5, 1)) + "\n";
@@ -215,15 +386,19 @@ void SummaryFile::airspace(float as_dt_tot) {
     console_free(trimmed(ts) + " total");
 }
 
-bool SummaryFile::close(const std::string& message, std::string* why) {
-    if (!open_) return true;
+OutputWrite SummaryFile::close(const std::string& message) {
+    if (!open_) return {};
     if (!message.empty()) {
         const std::size_t sep = message.find(" : ");
         text_ += "\n" + (sep == std::string::npos ? message : message.substr(sep + 3)) + "\n";
     }
-    const bool written = write_text_file(name_, text_, why);
+    // The flight, so that a later run tells this flight's summary from another's of the same name.
+    const std::string flight_line =
+        std::string(cmndta001.qfr ? kSummaryFlight[1] : kSummaryFlight[0]) + name_of(infile_) + "\n";
+    const OutputWrite w = write_flight_output(FileUse::summary, name_, infile_, "_SUMMARY.txt",
+                                              to_display_utf8(text_) + to_display_utf8(flight_line));
     *this = SummaryFile{};
-    return written;
+    return w;
 }
 
 
@@ -275,6 +450,7 @@ int ReportFile::hold(const std::string& path, std::string& why) {
     lines_ = 0;
     failed_ = false;
     made_ = false;
+    other_ = false;
     why_.clear();
     auto fail = [&](int err, std::string text) {
         if (fd_ >= 0) ::close(fd_);
@@ -299,7 +475,15 @@ int ReportFile::hold(const std::string& path, std::string& why) {
                     S_ISDIR(before.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     }
     const int excl = existed && !S_ISLNK(before.st_mode) ? 0 : O_EXCL;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | excl | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // Opened for reading too, to tell an earlier report from another file; a file that may only be
+    // written cannot be told, and is taken for another file.
+    const int how = O_CREAT | excl | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool readable = true;
+    fd_ = ::open(path.c_str(), O_RDWR | how, 0666);
+    if (fd_ < 0 && errno == EACCES && existed) {
+        readable = false;
+        fd_ = ::open(path.c_str(), O_WRONLY | how, 0666);
+    }
     if (fd_ < 0) {
         const int err = errno;
         // A link planted again between the two steps, or a file made meanwhile: refused.
@@ -323,7 +507,25 @@ int ReportFile::hold(const std::string& path, std::string& why) {
         const int err = errno;
         return fail(err, std::strerror(err));
     }
+    // A file that was there: an earlier report, or something else the report may not replace.
+    if (!made_ && st.st_size > 0) {
+        char head[64] = {};
+        ssize_t got = 0;
+        if (readable) {
+            do got = ::pread(fd_, head, sizeof head, 0);
+            while (got < 0 && errno == EINTR);
+        }
+        other_ = !is_report_text(std::string_view(head, got > 0 ? std::size_t(got) : 0));
+    }
     return 0;
+}
+
+bool ReportFile::identity(dev_t& dev, ino_t& ino) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
 }
 
 int ReportFile::start(std::string& why) {
@@ -339,6 +541,10 @@ int ReportFile::start(std::string& why) {
         return err;
     }
     made_ = false;
+    other_ = false;
+    // The run's report from now on: no other output is written over it, no reader takes it for an input.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) account_note(st.st_dev, st.st_ino, path_, FileUse::report);
     return 0;
 }
 
@@ -471,5 +677,5 @@ void write_track_profile(const CheckOutcome& o) {
     // Written whole; skipped when there is no Tracks folder.
     std::error_code ec;
     if (!std::filesystem::is_directory("Tracks", ec)) return;
-    write_text_file(fnam, text);
+    write_text_file(fnam, text, WriteAs{FileUse::track_profile, {}});
 }

@@ -11,15 +11,41 @@
 #include <vector>
 
 #include "check/gnd_prf.hpp"
+#include "foundation/atomic_write.hpp"
 #include "reach/topogr.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 
+// Where an output of one flight (its summary, its GeoJSON file) went. An output replaces only nothing,
+// or an earlier output of its own kind for the same flight (the flight is named inside the file: the
+// summary's last line "Flight: <file>", "Vol : <file>"; the GeoJSON file's "flight" property; a file
+// of the kind written before they were is taken for the same flight). When its first name is held
+// otherwise (the output of another flight of the same stem, from this run or an earlier one; a file
+// the run reads; a file that is no such output), it takes the flight file's whole name
+// (X.ftr_SUMMARY.txt, X.ftr.geojson), then that name followed by _2, _3, ... (X.ftr_2_SUMMARY.txt).
+struct OutputPlace {
+    FileUse use = FileUse::summary;
+    std::string name;     // the file written
+    std::string first;    // the name the one-stem rule gives it
+    std::string sibling;  // the flight file that keeps the plain names ("": first is the plain name)
+    std::string held_by;  // when name is not first: what first is ("the summary of X.igc", ...)
+};
+// What became of an output of one flight.
+struct OutputWrite {
+    bool written = true;
+    std::string failure;  // when not written: "<file> (<reason>)"
+    OutputPlace place;
+};
+// The warning for an output written under another name than its first: "summary written as
+// X.ftr_SUMMARY.txt: X_SUMMARY.txt is the summary of X.igc" (French with fr), names without their
+// folders; "" when it is at its first name.
+std::string output_place_warning(const OutputPlace& p, bool fr);
+
 // The totals of one check, as the reports write them.
 struct CheckOutcome {
     std::string flight;          // the flight file's name without folder, with its extension
-    std::string flight_base;     // the same without ".ftr", ".FTR", ".igc", ".IGC"
+    std::string flight_base;     // the same without its extension ".ftr" or ".igc" (in any case)
     float dt_noloc = 0.0f;       // time out of gliding range, s
     float dt_fly = 0.0f;         // release to circuit entry, s
     float dh_mean = 0.0f;        // mean missing height over the time out of range, m
@@ -38,6 +64,8 @@ struct CheckOutcome {
     AirspaceRead airspace_unread;
     // Outputs the user asked for that could not be written ("<file> (<reason>)"), in the order met.
     std::vector<std::string> not_written;
+    // Where the summary and the GeoJSON file went.
+    std::vector<OutputPlace> placed;
 };
 
 // The capacities of the map window's track rows and escape rows (its start: 20000 and 10000).
@@ -64,6 +92,21 @@ OutputNames output_names(const std::string& flight);
 std::string summary_file_name(const std::string& flight);
 // The GeoJSON file of the flight file `flight`: its output base, then ".geojson".
 std::string geojson_file_name(const std::string& flight);
+// The debug listing of the flight file `flight` (-d): its name without its extension, then
+// "_LOCAL.txt".
+std::string debug_listing_name(const std::string& flight);
+
+// An output the check of a flight writes, under its first name.
+struct PlannedOutput {
+    std::string path;
+    FileUse use;
+};
+// The outputs the check of the flight file `flight` writes with the switches in force (summary,
+// GeoJSON file, debug listing and track profile), under their first names.
+std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight);
+// Whether `text` (the start of a file) is a report of this program: its first line is the report's
+// header, in English or in French.
+bool is_report_text(std::string_view text);
 
 // The summary file of one check (with rguard00.qwrsum), built in memory and written whole, in UTF-8,
 // when the check ends, through the safe writer, so a failed write leaves the previous file as it was.
@@ -76,13 +119,14 @@ public:
     void event(bool local, float t, float x, float y, float z);
     // Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
     void airspace(float as_dt_tot);
-    // Ends it with the message and writes the file; false when it could not be written (then why holds
-    // "<file> (<reason>)"). Nothing when it was not opened.
-    bool close(const std::string& message, std::string* why = nullptr);
+    // Ends it with the message and the line that names the flight, and writes the file where its
+    // OutputPlace says. Nothing (written) when it was not opened.
+    OutputWrite close(const std::string& message);
 
 private:
     bool open_ = false;
     std::string name_;
+    std::string infile_;
     std::string text_;
 };
 
@@ -125,6 +169,11 @@ public:
     int start(std::string& why);
     // Lets a held file go without writing into it; a file the hold made is removed again.
     void release();
+    // The file held was there before with something in it that is no report of this program: the
+    // report may not replace it.
+    bool holds_another_file() const { return other_; }
+    // The identity of the file held; false when none is held.
+    bool identity(dev_t& dev, ino_t& ino) const;
     // Appends the line and a line feed. False when it was not written (then or at an earlier line).
     bool write_line(std::string_view line);
     // Puts the report on the disk and closes it. False when that or an earlier write failed.
@@ -137,27 +186,38 @@ public:
 private:
     int fd_ = -1;
     bool made_ = false;  // made by hold (removed again by release)
+    bool other_ = false;  // holds a file that is no report
     long long size_ = 0;
     int lines_ = 0;
     bool failed_ = false;
     std::string path_, why_;
 };
-// Writes bytes as the whole file `name` through the safe writer (write_file_atomic). A failure is
-// told in a message naming the file and the reason and leaves the previous file: false, failure
-// (when given) holding "<file> (<reason>)".
-bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr);
+// Writes bytes as the whole file `name` through the safe writer (write_file_atomic), as the output
+// `as`. A failure is told in a message naming the file and the reason and leaves the previous file:
+// false, failure (when given) holding "<file> (<reason>)".
+bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr,
+                       const WriteAs& as = {});
 // The debug track profile Tracks/<flight>.csv (debug runs).
 void write_track_profile(const CheckOutcome& o);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
 // and for each landing-area record its square and cross, every feature a MultiLineString. Positions
 // are [longitude,latitude,altitude]; names are written as JSON strings in UTF-8 (a name that is not
-// UTF-8 is taken as Windows Latin-1). The file is written whole through the safe writer; a failure
-// is reported and leaves the previous file (false, why holding "<file> (<reason>)").
-bool write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
-                   const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
-                   const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
-                   const FArray<std::string, 1>& deg_nam, std::string* why = nullptr);
+// UTF-8 is taken as Windows Latin-1); every feature's properties name the flight ("flight": tnam).
+// fnam is the file's first name; it is written where its OutputPlace says, whole through the safe
+// writer; a failure is reported and leaves the previous file.
+OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+                          const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
+                          const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
+                          const FArray<std::string, 1>& deg_nam);
+// A text as a JSON string: UTF-8 (Latin-1 bytes converted), quotes, backslashes and control
+// characters escaped.
+std::string json_text(std::string_view raw);
+// Writes `bytes`, an output `use` (summary or GeoJSON file) of the flight file `infile`, at the first
+// of its names that it may take (see OutputPlace), `first` being the name the one-stem rule gives it
+// and `suffix` what follows the flight's name ("_SUMMARY.txt", ".geojson").
+OutputWrite write_flight_output(FileUse use, const std::string& first, const std::string& infile,
+                                const std::string& suffix, std::string_view bytes);
 // The GeoJSON file's name: the debug-file name (rguard01.dbgfile) up to its last "_LOCAL", then
 // ".geojson"; without a debug-file name, or when the debug-file name is the flight file's (loca_c.infile)
 // without its extension, the flight's geojson_file_name.

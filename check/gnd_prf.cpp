@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-
 #include "check/trace.hpp"
+#include "foundation/atomic_write.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "foundation/utm.hpp"
@@ -57,15 +55,10 @@ void write_deg(int32_t deg_len, const RoutePoints& ppp, std::string fnam) {
         }
     }
     if (n >= 1 && terrain_at(ppp(1, n), ppp(2, n), z)) text += csv_line(fmt_f(dist, 8, 1), "", fmt_f(z, 7, 1)) + "\n";
-    // Written whole through a temporary name; skipped when the folder is missing.
-    const std::string tmp = fnam + ".tmp";
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return;
-    f.write(text.data(), std::streamsize(text.size()));
-    f.close();
-    std::error_code ec;
-    if (f) std::filesystem::rename(tmp, fnam, ec);
-    if (!f || ec) std::filesystem::remove(tmp, ec);
+    // Written whole through the safe writer; skipped (with a trace line) when it cannot be.
+    std::string why;
+    if (write_file_atomic(fnam, text, why, LinkPolicy::replace, WriteAs{FileUse::debug_trace, {}}) != 0)
+        rg_check::trace(fnam + " not written: " + why);
 }
 
 void gnd_prf(float x1, float y1, float dx, float dy, float dd, float dxy9, float& dgd_c, int32_t& ng, float* p2gnd) {

@@ -9,10 +9,7 @@
 #include "shared/check_records.hpp"
 #include "shared/settings_records.hpp"
 
-namespace {
-
-// A JSON string: UTF-8 (Latin-1 bytes converted), quotes, backslashes and control characters escaped.
-std::string json_string(std::string_view raw) {
+std::string json_text(std::string_view raw) {
     const std::string utf8 = to_display_utf8(raw);
     std::string out = "\"";
     for (const char ch : utf8) {
@@ -29,6 +26,8 @@ std::string json_string(std::string_view raw) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string number5(float v) { return left_adjust(fmt_f(v, 24, 5)); }
 
@@ -51,12 +50,14 @@ struct Writer {
         line("\"type\": \"MultiLineString\",");
         line("\"coordinates\": [[");
     }
+    std::string flight;  // the flight file's name, as a JSON string: every feature names it
     void close_feature(const std::string& name, const std::string& status) {
         line("]");
         line("}");
         line(",\"properties\": {");
-        line("\"name\": " + json_string(name) + ",");
-        line("\"status\": " + json_string(status));
+        line("\"name\": " + json_text(name) + ",");
+        line("\"status\": " + json_text(status) + ",");
+        line("\"flight\": " + flight);
         line("}");
         line("}");
     }
@@ -79,15 +80,16 @@ std::string geojson_name() {
     return geojson_file_name(in);
 }
 
-bool write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
-                   const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
-                   const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
-                   const FArray<std::string, 1>& deg_nam, std::string* failure) {
+OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
+                          const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
+                          const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
+                          const FArray<std::string, 1>& deg_nam) {
     const int32_t ntot = loca02.ntot;
-    if (ntot < 1) return true;
+    if (ntot < 1) return {};
     auto status_word = [&](int32_t n) { return trk_col(n) == 2 ? std::string("NOT OK") : std::string("OK"); };
     auto pos = [&](int32_t i, int32_t k) { return position(deg_pos(1, i, k), deg_pos(2, i, k), deg_pos(3, i, k)); };
     Writer w;
+    w.flight = json_text(tnam);
     w.line("{");
     w.line("\"type\": \"FeatureCollection\",");
     w.line("\"features\": [");
@@ -150,5 +152,8 @@ bool write_geojson(const std::string& fnam, const std::string& tnam, const FArra
     w.line("]");
     w.line("}");
 
-    return write_output_file(fnam, w.text, failure);
+    // The flight file lies in the folder of its GeoJSON file's first name.
+    const std::size_t slash = fnam.rfind('/');
+    const std::string infile = (slash == std::string::npos ? std::string() : fnam.substr(0, slash + 1)) + tnam;
+    return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", w.text);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -85,6 +86,80 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The start time of process `pid` (field 22 of /proc/<pid>/stat, clock ticks after boot); empty when
+// there is no such process.
+std::string process_start(long pid) {
+    std::string text;
+    {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        if (!f) return {};
+        std::getline(f, text);
+    }
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return {};
+    // Field 3 (the state) follows ") "; field 22 is 19 fields on.
+    std::size_t at = close + 2;
+    for (int field = 3; field < 22; ++field) {
+        at = text.find(' ', at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    const std::size_t end = text.find(' ', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+constexpr std::string_view kTmpMark = ".rg";
+constexpr std::string_view kTmpEnd = ".tmp";
+
+// Splits a temporary's name: its writer's pid and start time; false for a name of another pattern.
+bool temporary_writer(std::string_view name, long& pid, std::string& start) {
+    if (name.size() < 2 || name.front() != '.' || name.size() <= kTmpEnd.size() ||
+        name.substr(name.size() - kTmpEnd.size()) != kTmpEnd)
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - kTmpEnd.size());
+    const std::size_t mark = stem.rfind(kTmpMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    std::string_view tail = stem.substr(mark + kTmpMark.size());
+    std::string_view part[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t dash = k < 3 ? tail.find('-') : tail.size();
+        if (dash == std::string_view::npos) return false;
+        part[k] = tail.substr(0, dash);
+        if (!all_digits(part[k])) return false;
+        tail = k < 3 ? tail.substr(dash + 1) : std::string_view();
+    }
+    if (part[0].size() > 9) return false;
+    pid = std::stol(std::string(part[0]));
+    start = std::string(part[1]);
+    return true;
+}
+
+// Removes, in `dir`, the temporaries of write_file_atomic whose writer is gone: regular files of this
+// user only, never a link.
+void remove_stale_temporaries(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d))
+        if (stale_temporary(e->d_name)) stale.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : stale) {
+        const std::string p = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(p.c_str());
+    }
+}
+
+// The thread's own number, for the temporary's name.
+long thread_number() { return static_cast<long>(::syscall(SYS_gettid)); }
+
 // The signals that end a run from outside.
 sigset_t termination_signals() {
     sigset_t set;
@@ -146,7 +221,17 @@ void install_termination_handlers() {
     }
 }
 
-int write_file_atomic(const std::string& path_in, std::string_view bytes, std::string& why, LinkPolicy links) {
+bool stale_temporary(std::string_view name) {
+    long pid = 0;
+    std::string start;
+    if (!temporary_writer(name, pid, start)) return false;
+    if (pid <= 0) return true;
+    const std::string now = process_start(pid);
+    return now.empty() || now != start;
+}
+
+int write_file_atomic(const std::string& path_in, std::string_view bytes, std::string& why, LinkPolicy links,
+                      const WriteAs& as) {
     why.clear();
     if (path_in.empty()) {
         why = "no file name";
@@ -181,22 +266,33 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
             why = "the file is read-only";
             return EACCES;
         }
+        // Never over a file the run reads, nor over another of its outputs.
+        const std::string clash = account_write_clash(st.st_dev, st.st_ino, as.use, as.flight, false);
+        if (!clash.empty()) {
+            why = "it is " + clash;
+            return EPERM;
+        }
     }
 
     const std::string dir = folder_of(path);
     const std::size_t s = path.find_last_of('/');
     const std::string name = s == std::string::npos ? path : path.substr(s + 1);
-    std::string tmpl = dir + "/." + name + ".XXXXXX";
+    if (account_first_visit(dir)) remove_stale_temporaries(dir);
+    const std::string stem = dir + "/." + name + std::string(kTmpMark) + std::to_string(::getpid()) + "-" +
+                             process_start(::getpid()) + "-" + std::to_string(thread_number()) + "-";
     const TerminationDeferred deferred;  // until the temporary file is renamed or removed
-    std::vector<char> tmp(tmpl.begin(), tmpl.end());
-    tmp.push_back('\0');
-    const int fd = ::mkstemp(tmp.data());
+    int fd = -1;
+    std::string tmpname;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        tmpname = stem + std::to_string(n) + std::string(kTmpEnd);
+        fd = ::open(tmpname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         const int e = errno;
         why = "cannot create a temporary file in " + dir + ": " + err_text(e);
         return e;
     }
-    const std::string tmpname(tmp.data());
     auto fail = [&](int e, const std::string& what) {
         ::close(fd);
         ::unlink(tmpname.c_str());
@@ -217,11 +313,24 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
 
     if (!write_all(fd, bytes)) return fail(errno, "write failed");
     if (::fsync(fd) != 0) return fail(errno, "cannot flush the file");
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return fail(errno, "cannot see the file written");
     if (::close(fd) != 0) {
         const int e = errno;
         ::unlink(tmpname.c_str());
         why = "write failed: " + err_text(e);
         return e;
+    }
+    // The target once more, just before it is replaced: it may have become an input of the run since.
+    struct stat now {};
+    const bool there = ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+    if (there) {
+        const std::string clash = account_write_clash(now.st_dev, now.st_ino, as.use, as.flight, false);
+        if (!clash.empty()) {
+            ::unlink(tmpname.c_str());
+            why = "it is " + clash;
+            return EPERM;
+        }
     }
     if (::rename(tmpname.c_str(), path.c_str()) != 0) {
         const int e = errno;
@@ -229,6 +338,9 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
         why = "cannot put the file in place: " + err_text(e);
         return e;
     }
+    // The file replaced is gone (unless another name holds it); the new one is what was written.
+    if (there && now.st_nlink <= 1) account_forget(now.st_dev, now.st_ino);
+    account_note(made.st_dev, made.st_ino, path, as.use, as.flight);
     // The rename itself reaches the disk with the folder.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -236,4 +348,114 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
         ::close(dfd);
     }
     return 0;
+}
+
+int open_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why) {
+    err = 0;
+    why.clear();
+    if (path.empty()) {
+        err = ENOENT;
+        why = "no file name";
+        return -1;
+    }
+    auto fail = [&](int e, std::string text) {
+        err = e;
+        why = std::move(text);
+        return -1;
+    };
+    // A link in the file's place is replaced, never followed.
+    struct stat before {};
+    bool existed = ::lstat(path.c_str(), &before) == 0;
+    if (existed && S_ISLNK(before.st_mode)) {
+        if (::unlink(path.c_str()) != 0) {
+            const int e = errno;
+            return fail(e, "a link is in its place and cannot be removed: " + err_text(e));
+        }
+        existed = false;
+    } else if (existed && !S_ISREG(before.st_mode)) {
+        return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL,
+                    S_ISDIR(before.st_mode) ? "it is a folder" : "it is not a regular file");
+    }
+    if (existed) {
+        const std::string clash = account_write_clash(before.st_dev, before.st_ino, as.use, as.flight, false);
+        if (!clash.empty()) return fail(EPERM, "it is " + clash);
+    }
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (start == StreamStart::append ? O_APPEND : 0) | (existed ? 0 : O_EXCL);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        // A link planted, or a file made, between the look and the open.
+        return fail(e, e == ELOOP || e == EEXIST ? std::string("the file changed while it was opened") : err_text(e));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno != 0 ? errno : EINVAL;
+        ::close(fd);
+        return fail(e, "it is not a regular file");
+    }
+    // The file opened is the one looked at (or a new one): only then may it be emptied.
+    const std::string clash = account_write_clash(st.st_dev, st.st_ino, as.use, as.flight, false);
+    if (!clash.empty()) {
+        ::close(fd);
+        return fail(EPERM, "it is " + clash);
+    }
+    if (start == StreamStart::fresh && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e, err_text(e));
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    account_note(st.st_dev, st.st_ino, path, as.use, as.flight);
+    return fd;
+}
+
+std::FILE* fopen_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why) {
+    const int fd = open_output(path, start, as, err, why);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, start == StreamStart::append ? "ab" : "wb");
+    if (!f) {
+        err = errno;
+        why = err_text(err);
+        ::close(fd);
+    }
+    return f;
+}
+
+OutputStream::~OutputStream() { close(); }
+
+int OutputStream::open(const std::string& path, StreamStart start, const WriteAs& as) {
+    close();
+    failed_ = false;
+    path_ = path;
+    int err = 0;
+    fd_ = open_output(path, start, as, err, why_);
+    return fd_ < 0 ? err : 0;
+}
+
+bool OutputStream::write(std::string_view bytes) {
+    if (fd_ < 0 || failed_) return false;
+    if (!write_all(fd_, bytes)) {
+        failed_ = true;
+        why_ = err_text(errno);
+        return false;
+    }
+    return true;
+}
+
+bool OutputStream::line(std::string_view text) {
+    std::string l(text);
+    l += '\n';
+    return write(l);
+}
+
+bool OutputStream::close() {
+    if (fd_ < 0) return !failed_;
+    if (::close(fd_) != 0 && !failed_) {
+        failed_ = true;
+        why_ = err_text(errno);
+    }
+    fd_ = -1;
+    return !failed_;
 }

@@ -1,15 +1,31 @@
-// Writing a whole file safely: the bytes go to a fresh temporary file in the target's folder, are
-// flushed to the disk and then renamed over the target, so a reader never sees half a file and a
-// failed write leaves the old file whole.
+// Writing files safely. Every file the program writes goes through here: a whole file through
+// write_file_atomic (a temporary beside the target, renamed over it), a file that grows (a log, a
+// trace, a debug listing) through OutputStream. Both
+//  - never write through a symbolic link: a link at the path is replaced by the new file, its target
+//    left as it is;
+//  - never write over a file the run's account holds as something else (foundation/file_account.hpp):
+//    an input the run reads, or another output of the run; the refusal says what the file is;
+//  - note what they wrote in the account, with what it is.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "foundation/file_account.hpp"
 
 // What becomes of a symbolic link at the path written.
 enum class LinkPolicy {
     replace,  // the link itself is replaced by the new file (as a rename does); its target is untouched
     follow,   // the link is followed (through a chain of links) and its target is written; the link stays
+};
+
+// What a write makes: what the file is to the run and, for an output of one flight, the flight file's
+// name (without its folder). A write replaces a file the account holds only when it holds it as this
+// same output (the settings file rewritten, the summary of the same flight written again).
+struct WriteAs {
+    FileUse use = FileUse::output;
+    std::string flight;
 };
 
 // Writes `bytes` as the whole content of the file at `path`, created or replaced.
@@ -20,14 +36,67 @@ enum class LinkPolicy {
 //    group); a new file gets the usual mode 0666 under the process's umask.
 //  - A read-only target (no write permission bit, or not writable by this process) is refused and
 //    left untouched; so is a target that is not a regular file (a folder, a device, a FIFO).
-//  - The temporary file is made with mkstemp beside the target, written fully, flushed with fsync,
-//    and removed again when anything fails. While it exists, the termination signals (SIGTERM,
-//    SIGINT, SIGHUP) wait in the writing thread: a run ended from outside leaves no temporary file
-//    behind, the signal taking effect as soon as the file is in place (see install_termination_handlers).
+//  - A target the run's account holds as another file (an input, another output) is refused with
+//    EPERM and `why` "it is the airspace file of the run (<path>)"; the new file is noted as `as`.
+//  - The temporary file is made beside the target, written fully, flushed with fsync, and removed
+//    again when anything fails. While it exists, the termination signals (SIGTERM, SIGINT, SIGHUP)
+//    wait in the writing thread: a run ended from outside leaves no temporary file behind, the signal
+//    taking effect as soon as the file is in place (see install_termination_handlers). Its name tells
+//    its writer: "." + the target's name + ".rg<pid>-<start>-<thread>-<n>.tmp", <start> the process's
+//    start time (field 22 of /proc/<pid>/stat), so that a run killed outright (SIGKILL) leaves a
+//    temporary the next writer in that folder recognises: the first write of a process in a folder
+//    removes the temporaries of that pattern whose writer is gone (stale_temporary).
 // Returns 0 when written; otherwise an errno value (EACCES for a read-only target) and `why` holds a
 // short English reason for the log. Never throws; the caller shows its own error message.
 int write_file_atomic(const std::string& path, std::string_view bytes, std::string& why,
-                      LinkPolicy links = LinkPolicy::replace);
+                      LinkPolicy links = LinkPolicy::replace, const WriteAs& as = {});
+
+// Whether the entry `name` of a folder is a temporary of write_file_atomic whose writer is gone (no
+// process of that pid and start time runs now).
+bool stale_temporary(std::string_view name);
+
+// How a growing output starts.
+enum class StreamStart {
+    fresh,   // empty: made, or an existing file emptied
+    append,  // what the file holds is kept, the new bytes go after it
+};
+
+// Opens `path` for a growing output: without following a link (a link there is replaced by a new
+// file, its target untouched), never emptied through a link or before the account was asked (no
+// O_TRUNC: the file is emptied once it is known to be the right one), refused when it is not a
+// regular file or when the account holds it as another file (EPERM, why "it is ..."). The file is
+// noted in the account as `as`. Returns the descriptor (close-on-exec), or -1 with err and why set.
+int open_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why);
+
+// The same as a stdio stream ("wb", or "ab" to append), for writers of large binary files (grids,
+// images) that write as they go; null with err and why set.
+std::FILE* fopen_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why);
+
+// A growing output (a log, a trace, a debug listing) opened through open_output. Each write goes
+// whole or the stream is failed; the file is closed with the stream.
+class OutputStream {
+public:
+    OutputStream() = default;
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    // 0, or an errno value with why() the reason.
+    int open(const std::string& path, StreamStart start, const WriteAs& as = {});
+    bool is_open() const { return fd_ >= 0; }
+    // Writes the bytes whole; false (and nothing more is written) when they could not be.
+    bool write(std::string_view bytes);
+    // The text and a line feed.
+    bool line(std::string_view text);
+    // Closes the file; false when a write or the close failed.
+    bool close();
+    const std::string& path() const { return path_; }
+    const std::string& why() const { return why_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string path_, why_;
+};
 
 // Sees that the termination signals (SIGTERM, SIGINT, SIGHUP) end the process on its main thread
 // only, with their usual effect: one that reaches another thread (a worker of the check, a library's

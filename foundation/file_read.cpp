@@ -44,7 +44,7 @@ namespace {
 // larger than limit. Returns the descriptor (size = the bytes to read: the file's size, at most
 // limit) or -1 with err and why set.
 int open_regular(const std::string& path, std::size_t limit, bool whole, std::size_t& size, int& err,
-                 std::string& why) {
+                 std::string& why, FileUse use, bool input = true) {
     size = 0;
     err = 0;
     why.clear();
@@ -74,6 +74,17 @@ int open_regular(const std::string& path, std::size_t limit, bool whole, std::si
         return -1;
     }
     size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+    if (!input) return fd;
+    // The run's own report, log or trace is never taken for an input; anything else read is noted.
+    const std::string own = account_read_clash(st.st_dev, st.st_ino, false);
+    if (!own.empty()) {
+        ::close(fd);
+        size = 0;
+        why = "it is " + own;
+        err = EPERM;
+        return -1;
+    }
+    account_note(st.st_dev, st.st_ino, path, use);
     return fd;
 }
 
@@ -94,11 +105,12 @@ std::size_t read_some(int fd, char* p, std::size_t n, int& err) {
 }
 
 // Reads a regular file: all of it (refused beyond limit when whole), or its first limit bytes.
-int read_regular(const std::string& path, std::string& data, std::size_t limit, bool whole, std::string& why) {
+int read_regular(const std::string& path, std::string& data, std::size_t limit, bool whole, std::string& why,
+                 FileUse use, bool input = true) {
     data.clear();
     std::size_t size = 0;
     int err = 0;
-    const int fd = open_regular(path, limit, whole, size, err, why);
+    const int fd = open_regular(path, limit, whole, size, err, why, use, input);
     if (fd < 0) return err;
     try {
         data.resize(size);
@@ -117,12 +129,40 @@ int read_regular(const std::string& path, std::string& data, std::size_t limit, 
 
 }  // namespace
 
-int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
-    return read_regular(path, data, max_bytes, true, why);
+int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why,
+                      FileUse use) {
+    return read_regular(path, data, max_bytes, true, why, use);
 }
 
-int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
-    return read_regular(path, data, max_bytes, false, why);
+int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why,
+                           FileUse use) {
+    return read_regular(path, data, max_bytes, false, why, use);
+}
+
+int peek_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why) {
+    return read_regular(path, data, max_bytes, false, why, FileUse::output, false);
+}
+
+int open_input(const std::string& path, FileUse use, int& err, std::string& why) {
+    std::size_t size = 0;
+    const int fd = open_regular(path, 0, false, size, err, why, use);
+    if (fd < 0) return -1;
+    // Reads of a regular file never wait; the descriptor is handed over in blocking mode all the same.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* fopen_input(const std::string& path, FileUse use, int& err, std::string& why) {
+    const int fd = open_input(path, use, err, why);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        err = errno;
+        why = std::strerror(err);
+        ::close(fd);
+    }
+    return f;
 }
 
 int regular_file_status(const std::string& path, std::string& why) {
@@ -199,9 +239,9 @@ bool utf16_to_utf8(std::string& text) {
 
 // ---------------------------------------------------------------------------------------------
 
-int LineReader::open(const std::string& path, std::size_t max_bytes) {
+int LineReader::open(const std::string& path, std::size_t max_bytes, FileUse use) {
     close();
-    const int r = read_regular_file(path, data_, max_bytes, why_);
+    const int r = read_regular_file(path, data_, max_bytes, why_, use);
     if (r != 0 && data_.empty()) return r;
     start();
     return r;
@@ -266,12 +306,12 @@ void LineStream::close() {
     open_ = eof_ = skip_line_ = after_cr_ = false;
 }
 
-int LineStream::open(const std::string& path, std::size_t max_bytes) {
+int LineStream::open(const std::string& path, std::size_t max_bytes, FileUse use) {
     close();
     why_.clear();
     status_ = 0;
     std::size_t size = 0;
-    const int fd = open_regular(path, max_bytes, true, size, status_, why_);
+    const int fd = open_regular(path, max_bytes, true, size, status_, why_, use);
     if (fd < 0) return status_;
     fd_ = fd;
     file_size_ = left_ = size;

@@ -2,12 +2,21 @@
 // every text format of the program goes through, and the same lines read through a fixed buffer for
 // the long files (flights, airspace). Only regular files are opened, without waiting on a FIFO, and a
 // file is sized before anything is read or allocated.
+//
+// Every file the program reads is opened here, and each one opened is noted in the run's account
+// (foundation/file_account.hpp) with what it is to the run (the FileUse the caller gives), so that no
+// output of the run is ever written over it. A file the run wrote as its report, its log or a trace is
+// refused here ("it is the report of the run (...)", EPERM): the run never reads its own outputs as
+// inputs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "foundation/file_account.hpp"
 
 // Larger than any real text file the program reads (flights, plans, waypoints, polars, airspace).
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t{512} << 20;
@@ -18,11 +27,25 @@ inline constexpr std::size_t kMaxTextFileBytes = std::size_t{512} << 20;
 // holding a short English reason ("not a regular file", "larger than 512 MB", the system's text).
 // A read failure part-way keeps the bytes read before it in data and returns its errno; a buffer that
 // cannot be allocated gives ENOMEM.
-int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
+int read_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why,
+                      FileUse use = FileUse::input);
 
 // The first max_bytes bytes of a regular file (all of a shorter one), opened and refused as by
 // read_regular_file; a larger file is not an error.
-int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
+int read_regular_file_head(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why,
+                           FileUse use = FileUse::input);
+
+// The first max_bytes bytes of a regular file the run means to replace (an earlier output of its own,
+// read to tell what it is): as read_regular_file_head reads, but no input of the run: nothing is noted
+// in the account, and an output of the run's own is read too.
+int peek_regular_file(const std::string& path, std::string& data, std::size_t max_bytes, std::string& why);
+
+// A regular file opened for reading (refused as by read_regular_file, whatever its size) and noted in
+// the account as `use`: its descriptor, or -1 with err the errno and why the reason. For readers that
+// seek in binary files (terrain grids, images).
+int open_input(const std::string& path, FileUse use, int& err, std::string& why);
+// The same as a stdio stream ("rb"); null with err and why set.
+std::FILE* fopen_input(const std::string& path, FileUse use, int& err, std::string& why);
 
 // Whether path names a regular file (following links), found without opening it: 0, or ENOENT and
 // the other errors of stat with why the system's text, or EISDIR / EINVAL with why "not a regular
@@ -41,7 +64,8 @@ class LineReader {
 public:
     // Reads the file (see read_regular_file; max_bytes bounds it). Returns 0 or the errno; why()
     // tells the reason. On a read failure part-way the lines before it stay readable.
-    int open(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes);
+    int open(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes, FileUse use = FileUse::input);
+    int open(const std::string& path, FileUse use) { return open(path, kMaxTextFileBytes, use); }
     // Uses text as the file's content.
     void open_text(std::string text);
     void close();
@@ -72,7 +96,8 @@ public:
     LineStream(const LineStream&) = delete;
     LineStream& operator=(const LineStream&) = delete;
     // Opens the file (regular, at most max_bytes). Returns 0 or the errno; why() tells the reason.
-    int open(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes);
+    int open(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes, FileUse use = FileUse::input);
+    int open(const std::string& path, FileUse use) { return open(path, kMaxTextFileBytes, use); }
     void close();
     bool is_open() const { return open_; }
     // The next line without its end characters; false at the end (or after a read failure, whose

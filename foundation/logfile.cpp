@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
@@ -50,13 +51,18 @@ bool held_is_current() {
     return ::stat(current_name.c_str(), &st) == 0 && st.st_dev == held.dev && st.st_ino == held.ino;
 }
 
-// The log file opened without following a symbolic link (a link planted where the log goes must not
-// make the run write into another file): flags for open(2), O_NOFOLLOW added. Null, errno set, when it
-// cannot be opened (ELOOP for a link).
-std::FILE* open_log(const std::string& name, int flags, const char* mode) {
-    const int fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);  // not handed to our children
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, mode);
+// The log file opened through the program's writer of growing files (open_output): a symbolic link
+// planted where the log goes is replaced, never written through; a file the run reads is never taken
+// for its log; the descriptor is not handed to our children. Null, errno set, when it cannot be opened.
+std::FILE* open_log(const std::string& name, StreamStart start) {
+    int err = 0;
+    std::string why;
+    const int fd = open_output(name, start, WriteAs{FileUse::log, {}}, err, why);
+    if (fd < 0) {
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, start == StreamStart::append ? "ab" : "wb");
     if (!f) {
         const int e = errno;
         ::close(fd);
@@ -105,7 +111,7 @@ void trace_locked(std::string_view text, bool flush) {
 std::FILE* log_file() {
     if (held_is_current()) return held.f;
     close_held();
-    std::FILE* f = open_log(current_name, O_WRONLY | O_CREAT | O_APPEND, "ab");
+    std::FILE* f = open_log(current_name, StreamStart::append);
     if (!f) return nullptr;
     struct stat st {};
     if (::fstat(fileno(f), &st) == 0) {
@@ -150,12 +156,7 @@ void create_log(std::string_view msg, std::string* send_name) {
     close_held();
     int status = 0;
     // Started afresh: a symbolic link in its place is replaced by the new log, its target untouched.
-    std::FILE* f = open_log(name, O_WRONLY | O_CREAT | O_TRUNC, "wb");
-    if (!f && errno == ELOOP) {
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) == 0)
-            f = open_log(name, O_WRONLY | O_CREAT | O_EXCL, "wb");
-    }
+    std::FILE* f = open_log(name, StreamStart::fresh);
     if (f) {
         std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
                            fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) +

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 #include "foundation/platform/registry.hpp"
@@ -209,6 +210,8 @@ int32_t delete_file(std::string_view fnam) {
     if (fd < 0) return open_status;
     ::close(fd);
     const int del_status = ::unlink(name.c_str()) == 0 ? 0 : errno;
+    // Gone: the run's account forgets it (its identity may be given to another file).
+    if (del_status == 0 && st.st_nlink <= 1) account_forget(st.st_dev, st.st_ino);
     console_free("DELETE " + std::to_string(del_status));
     return del_status;
 }
@@ -218,14 +221,16 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
     const std::string file =
         (dir.empty() || dir.back() == '/' ? dir : dir + "/") + "tmp_TMP_tmp_TMP_tmp_TMP_tmp_TMP_tmp.txt";
     int open_status = 0, write_status = 0, del_status = 0;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        open_status = errno;
-    } else {
+    std::string why;
+    const int fd = open_output(file, StreamStart::fresh, WriteAs{}, open_status, why);
+    if (fd >= 0) {
         const std::string line = "TMP TMP TMP TMPTMP TMPTMP TMP TMP TMP TMP TMP\n";
         if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) write_status = errno ? errno : 5;
+        struct stat st {};
+        const bool seen = ::fstat(fd, &st) == 0;
         if (::close(fd) != 0 && write_status == 0) write_status = errno;
         if (::unlink(file.c_str()) != 0) del_status = errno;
+        else if (seen) account_forget(st.st_dev, st.st_ino);
     }
     console_free(std::to_string(open_status) + " " + std::to_string(write_status) + " " + std::to_string(del_status));
     if (open_status == 0 && write_status == 0 && del_status == 0) return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/file_read.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 
@@ -162,4 +163,192 @@ void numver_to_char(int32_t numver, std::string& cc1, int32_t& lc1) {
     cc1 = std::to_string(numver / 1000) + "." + std::to_string((numver % 1000) / 100) + "." +
           std::to_string((numver % 100) / 10) + "." + std::to_string(numver % 10);
     lc1 = static_cast<int32_t>(cc1.size());
+}
+
+// ---- The text of a settings file -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool utf16(TextEncoding e) { return e != TextEncoding::utf8 && e != TextEncoding::utf8_bom; }
+bool big_endian(TextEncoding e) { return e == TextEncoding::utf16be_bom || e == TextEncoding::utf16be; }
+
+std::string_view mark_of(TextEncoding e) {
+    switch (e) {
+        case TextEncoding::utf8_bom: return kUtf8Mark;
+        case TextEncoding::utf16le_bom: return "\xFF\xFE";
+        case TextEncoding::utf16be_bom: return "\xFE\xFF";
+        default: return {};
+    }
+}
+
+// The encoding of a text, told as the foundation's line reader tells it (utf16_to_utf8).
+TextEncoding encoding_of(std::string_view t) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+    if (t.size() >= 2) {
+        if (b(0) == 0xFF && b(1) == 0xFE) return TextEncoding::utf16le_bom;
+        if (b(0) == 0xFE && b(1) == 0xFF) return TextEncoding::utf16be_bom;
+        if (b(0) != 0 && b(0) < 0x80 && b(1) == 0) return TextEncoding::utf16le;
+        if (b(0) == 0 && b(1) != 0 && b(1) < 0x80) return TextEncoding::utf16be;
+    }
+    return t.substr(0, kUtf8Mark.size()) == kUtf8Mark ? TextEncoding::utf8_bom : TextEncoding::utf8;
+}
+
+std::string_view end_bytes(LineEnd end) {
+    switch (end) {
+        case LineEnd::lf: return "\n";
+        case LineEnd::crlf: return "\r\n";
+        case LineEnd::cr: return "\r";
+        default: return {};
+    }
+}
+
+// The UTF-8 text of UTF-16 code units, decoded by the foundation's reader.
+std::string utf16_text(std::string_view units, bool be) {
+    std::string t(be ? "\xFE\xFF" : "\xFF\xFE");
+    t += units;
+    utf16_to_utf8(t);
+    return t;
+}
+
+uint32_t unit_at(std::string_view bytes, std::size_t i, bool be) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+    return be ? (uint32_t(b0) << 8 | b1) : (uint32_t(b1) << 8 | b0);
+}
+
+void put_unit(std::string& out, uint32_t u, bool be) {
+    const char hi = static_cast<char>((u >> 8) & 0xFF), lo = static_cast<char>(u & 0xFF);
+    out += be ? hi : lo;
+    out += be ? lo : hi;
+}
+
+// One line of the file from its bytes (its end included) in a known encoding. The first line of a
+// UTF-16 text loses a byte-order mark that follows the file's own, as the line reader drops it.
+SettingsTextLine line_of(std::string_view raw, TextEncoding encoding, bool first) {
+    SettingsTextLine l;
+    l.raw = raw;
+    if (!utf16(encoding)) {
+        std::size_t n = raw.size();
+        if (n >= 2 && raw.substr(n - 2) == "\r\n") l.end = LineEnd::crlf;
+        else if (n >= 1 && raw[n - 1] == '\n') l.end = LineEnd::lf;
+        else if (n >= 1 && raw[n - 1] == '\r') l.end = LineEnd::cr;
+        l.text = raw.substr(0, n - end_bytes(l.end).size());
+        return l;
+    }
+    const bool be = big_endian(encoding);
+    const std::size_t n = raw.size() / 2 * 2;
+    const auto last = [&](std::size_t k) { return n >= 2 * k ? unit_at(raw, n - 2 * k, be) : 0; };
+    if (last(2) == 0x0D && last(1) == 0x0A) l.end = LineEnd::crlf;
+    else if (last(1) == 0x0A) l.end = LineEnd::lf;
+    else if (last(1) == 0x0D) l.end = LineEnd::cr;
+    l.text = utf16_text(raw.substr(0, n - 2 * end_bytes(l.end).size()), be);
+    if (first && l.text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) l.text.erase(0, kUtf8Mark.size());
+    return l;
+}
+
+// The next code point of UTF-8 text at i (advanced past it); a byte that starts no well-formed
+// sequence is a Latin-1 letter of its own.
+uint32_t next_code_point(std::string_view s, std::size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+    if (n > 0 && i + n < s.size()) {
+        uint32_t cp = c & (0x3Fu >> n);
+        bool ok = true;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            ok = ok && (d & 0xC0) == 0x80;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        const uint32_t least = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
+        if (ok && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+            i += n + 1;
+            return cp;
+        }
+    }
+    ++i;
+    return c;
+}
+
+}  // namespace
+
+LineEnd SettingsText::usual_end() const {
+    int n[4] = {0, 0, 0, 0};
+    for (const SettingsTextLine& l : lines) ++n[static_cast<int>(l.end)];
+    const int lf = n[int(LineEnd::lf)], crlf = n[int(LineEnd::crlf)], cr = n[int(LineEnd::cr)];
+    if (lf > crlf && lf >= cr) return LineEnd::lf;
+    if (cr > crlf && cr > lf) return LineEnd::cr;
+    return LineEnd::crlf;
+}
+
+SettingsText split_settings_text(std::string_view bytes) {
+    SettingsText t;
+    t.encoding = encoding_of(bytes);
+    std::size_t pos = mark_of(t.encoding).size();
+    // Each line's bytes run to the first CR or LF and past it, or past a CR LF.
+    if (!utf16(t.encoding)) {
+        while (pos < bytes.size()) {
+            const std::size_t stop = bytes.find_first_of("\r\n", pos);
+            std::size_t next = bytes.size();
+            if (stop != std::string_view::npos)
+                next = stop + (bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? 2 : 1);
+            t.lines.push_back(line_of(bytes.substr(pos, next - pos), t.encoding, t.lines.empty()));
+            pos = next;
+        }
+        return t;
+    }
+    const bool be = big_endian(t.encoding);
+    const std::size_t whole = pos + (bytes.size() - pos) / 2 * 2;  // the end of the last whole unit
+    while (pos < whole) {
+        std::size_t i = pos;
+        while (i < whole && unit_at(bytes, i, be) != 0x0D && unit_at(bytes, i, be) != 0x0A) i += 2;
+        std::size_t next = i;
+        if (i < whole)
+            next = i + (unit_at(bytes, i, be) == 0x0D && i + 2 < whole && unit_at(bytes, i + 2, be) == 0x0A ? 4 : 2);
+        t.lines.push_back(line_of(bytes.substr(pos, next - pos), t.encoding, t.lines.empty()));
+        pos = next;
+    }
+    t.tail = bytes.substr(whole);
+    return t;
+}
+
+std::string encode_settings_line(std::string_view utf8, LineEnd end, TextEncoding encoding) {
+    if (!utf16(encoding)) return std::string(utf8) + std::string(end_bytes(end));
+    const bool be = big_endian(encoding);
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const uint32_t cp = next_code_point(utf8, i);
+        if (cp < 0x10000) {
+            put_unit(out, cp, be);
+        } else {
+            put_unit(out, 0xD800 + ((cp - 0x10000) >> 10), be);
+            put_unit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF), be);
+        }
+    }
+    for (char c : end_bytes(end)) put_unit(out, static_cast<unsigned char>(c), be);
+    return out;
+}
+
+std::string join_settings_text(const SettingsText& text) {
+    std::string out(mark_of(text.encoding));
+    for (const SettingsTextLine& l : text.lines) {
+        // A line keeps its own bytes while they say what it says.
+        const SettingsTextLine own = line_of(l.raw, text.encoding, &l == &text.lines.front());
+        const bool same = !l.raw.empty() && own.text == l.text && own.end == l.end;
+        out += same ? l.raw : encode_settings_line(l.text, l.end, text.encoding);
+    }
+    out += text.tail;
+    return out;
+}
+
+std::string_view text_encoding_name(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::utf8: return "UTF-8";
+        case TextEncoding::utf8_bom: return "UTF-8 with BOM";
+        case TextEncoding::utf16le_bom: return "UTF-16 LE with BOM";
+        case TextEncoding::utf16be_bom: return "UTF-16 BE with BOM";
+        case TextEncoding::utf16le: return "UTF-16 LE";
+        case TextEncoding::utf16be: return "UTF-16 BE";
+    }
+    return "UTF-8";
 }

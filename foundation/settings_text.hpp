@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Decimal text of ii4 in a field of min(len, 16) characters: asterisks when it does not fit.
 void i2b(int32_t ii4, std::string& buff, int32_t& lb, std::size_t len = 16);
@@ -45,3 +46,40 @@ int32_t log2int(bool qqq);
 
 // The version integer (major*1000 + minor*100 + patch*10 + build) as "major.minor.patch.build".
 void numver_to_char(int32_t numver, std::string& cc1, int32_t& lc1);
+
+// ---- The text of a settings file -------------------------------------------------------------------
+//
+// One reading of a settings file's bytes, shared by the program's reader, the settings editor and the
+// window's Load setup, so that all three see the same lines. The encodings Windows editors write are
+// understood: UTF-8 with or without its byte-order mark, UTF-16 little- or big-endian with its mark,
+// and UTF-16 without a mark when the text starts with an ASCII character beside a zero byte (as the
+// foundation's line reader tells it, utf16_to_utf8). Lines end in LF, CRLF or CR alone. Each line
+// keeps its own bytes, so that a text written back changes only the lines whose text changed: an
+// editor saves the file in its own encoding and with its own line ends, and loses nothing of it.
+
+enum class TextEncoding { utf8, utf8_bom, utf16le_bom, utf16be_bom, utf16le, utf16be };
+enum class LineEnd { none, lf, crlf, cr };
+
+struct SettingsTextLine {
+    std::string text;             // the line in UTF-8, without its end
+    LineEnd end = LineEnd::none;  // none: the file's last line, ending with the file
+    std::string raw;              // its bytes in the file, end included ("" for a line made anew)
+};
+
+struct SettingsText {
+    TextEncoding encoding = TextEncoding::utf8;
+    std::vector<SettingsTextLine> lines;
+    std::string tail;  // bytes after the last whole character of a UTF-16 text (an odd last byte)
+    // The line end most of the lines have (CRLF, the settings file's own, when none has one).
+    LineEnd usual_end() const;
+};
+
+// The lines of a settings file's bytes.
+SettingsText split_settings_text(std::string_view bytes);
+// The bytes of the text: the byte-order mark of its encoding, then each line's own bytes when its
+// text and end are those it was read with, else the line encoded anew, then the tail.
+std::string join_settings_text(const SettingsText& text);
+// One line and its end in an encoding. UTF-8 bytes that are not UTF-8 count as Latin-1 letters.
+std::string encode_settings_line(std::string_view utf8, LineEnd end, TextEncoding encoding);
+// The encoding's name as a user knows it: "UTF-8", "UTF-8 with BOM", "UTF-16 LE with BOM", ...
+std::string_view text_encoding_name(TextEncoding encoding);

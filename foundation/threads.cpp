@@ -1,14 +1,20 @@
 #include "foundation/threads.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -51,6 +57,118 @@ int32_t runnable_now() {
     if (*p < '0' || *p > '9') return -1;
     return int32_t(std::strtol(p, nullptr, 10));
 }
+
+// Reads the small text file `path` into buf (NUL-terminated); its length, 0 when it cannot be read.
+std::size_t read_small(const char* path, char* buf, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = ::read(fd, buf, size - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    return std::size_t(n);
+}
+
+// What a task's stat line (/proc/PID/stat, /proc/PID/task/TID/stat) says of its scheduling.
+struct TaskStat {
+    bool runnable = false;  // running or ready to run
+    bool low = false;       // at a lower priority than the caller: a higher nice value, or the idle class
+    int32_t threads = 1;    // of its process (a process's line)
+};
+
+// The fields after the command's closing parenthesis: 3 state, 19 nice, 20 threads, 41 policy.
+bool parse_task_stat(const char* line, int own_nice, TaskStat& t) {
+    const char* p = std::strrchr(line, ')');
+    if (p == nullptr || p[1] != ' ') return false;
+    p += 2;
+    t.runnable = *p == 'R';
+    long nice = 0, threads = 1, policy = 0;
+    for (int field = 3; *p != '\0' && field <= 41; ++field) {
+        if (field == 19) nice = std::strtol(p, nullptr, 10);
+        else if (field == 20) threads = std::strtol(p, nullptr, 10);
+        else if (field == 41) policy = std::strtol(p, nullptr, 10);
+        while (*p != '\0' && *p != ' ') ++p;
+        while (*p == ' ') ++p;
+    }
+    t.low = nice > own_nice || policy == SCHED_IDLE;
+    t.threads = int32_t(std::max(1L, threads));
+    return true;
+}
+
+// The scheduling group of process `pid`, within which alone nice values order tasks: its cgroup of the
+// CPU controller (cgroup v1's line naming "cpu", else the v2 line "0::") and, when the kernel groups
+// the tasks of each session apart (autogroup), its session's group. Between groups the scheduler shares
+// the cores by group, whatever the nice values inside them.
+std::string scheduling_group(long pid, bool autogroup) {
+    char path[64];
+    char buf[4096];
+    std::string group;
+    std::snprintf(path, sizeof path, "/proc/%ld/cgroup", pid);
+    if (read_small(path, buf, sizeof buf) != 0) {
+        std::string v2;
+        for (const char* l = buf; *l != '\0';) {
+            const char* end = std::strchr(l, '\n');
+            const std::string entry(l, end != nullptr ? std::size_t(end - l) : std::strlen(l));
+            l = end != nullptr ? end + 1 : l + entry.size();
+            const std::size_t c1 = entry.find(':'), c2 = c1 == std::string::npos ? c1 : entry.find(':', c1 + 1);
+            if (c2 == std::string::npos) continue;
+            const std::string controllers = "," + entry.substr(c1 + 1, c2 - c1 - 1) + ",";
+            if (controllers.find(",cpu,") != std::string::npos) group = entry.substr(c2 + 1);
+            else if (controllers == ",," && entry.compare(0, c1, "0") == 0) v2 = entry.substr(c2 + 1);
+        }
+        if (group.empty()) group = v2;
+    }
+    if (autogroup) {
+        std::snprintf(path, sizeof path, "/proc/%ld/autogroup", pid);
+        if (read_small(path, buf, sizeof buf) != 0) group += " " + std::string(buf, std::strcspn(buf, " \n"));
+    }
+    return group;
+}
+
+}  // namespace
+
+std::vector<int32_t> low_priority_tasks() {
+    std::vector<int32_t> found;
+    errno = 0;
+    const int own_nice = ::getpriority(PRIO_PROCESS, 0);  // the calling thread's on Linux
+    if (errno != 0) return found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return found;
+    const long self = long(::getpid());
+    char path[96];
+    char line[1024];
+    const bool autogroup = read_small("/proc/sys/kernel/sched_autogroup_enabled", line, sizeof line) != 0 && line[0] == '1';
+    const std::string own_group = scheduling_group(self, autogroup);
+    while (const dirent* d = ::readdir(proc)) {
+        if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
+        const long pid = std::strtol(d->d_name, nullptr, 10);
+        if (pid == self) continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        TaskStat t;
+        if (read_small(path, line, sizeof line) == 0 || !parse_task_stat(line, own_nice, t) || !t.low) continue;
+        // A task of another group does not give way: its group keeps its share.
+        if (scheduling_group(pid, autogroup) != own_group) continue;
+        if (t.threads == 1) {
+            if (t.runnable) found.push_back(int32_t(pid));
+            continue;
+        }
+        std::snprintf(path, sizeof path, "/proc/%ld/task", pid);
+        DIR* tasks = ::opendir(path);
+        if (tasks == nullptr) continue;
+        while (const dirent* e = ::readdir(tasks)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            std::snprintf(path, sizeof path, "/proc/%ld/task/%.20s/stat", pid, e->d_name);
+            TaskStat u;
+            if (read_small(path, line, sizeof line) != 0 && parse_task_stat(line, own_nice, u) && u.low && u.runnable)
+                found.push_back(int32_t(pid));
+        }
+        ::closedir(tasks);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+namespace {
 
 thread_local bool t_in_pass = false;
 
@@ -116,6 +234,17 @@ struct Pass {
     }
 };
 
+// A worker's sleep: the kernel's wait on the word itself until it may differ from `old` (a wake, or
+// a signal), without the turns a library wait takes first (each of which a crowded machine may charge
+// a millisecond to a worker that has nothing to do), and its wake.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+void sleep_on(const std::atomic<uint32_t>& word, uint32_t old) {
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+}
+void wake_one(std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 // Spins until `a` differs from `old` or the spin time is over; true with the new value in `v` when
 // it changed.
 template <class T>
@@ -149,16 +278,36 @@ T wait_for_change(const std::atomic<T>& a, T old) {
 // every worker asked has come.
 class Team {
 public:
-    // Runs the pass on the caller and up to threads - 1 workers; false when no worker can take part (the
-    // team is busy with a pass of another thread, or no core is idle): the caller then runs the pass
-    // alone. `ran` is set when the caller ran an index.
-    bool run(Pass& pass, int32_t threads, AfterPass after, bool& ran) {
+    // How a pass started: on the team or not, on how many threads at most, and what lowered that count.
+    struct Start {
+        bool on_team = false;  // false: no worker can take part, the caller runs the pass alone
+        int32_t threads = 1;   // the caller and the workers woken
+        PassLimit limit = PassLimit::none;
+        int32_t busy = 0;
+    };
+
+    // Runs the pass on the caller and up to threads - 1 workers, unless no worker can take part (the
+    // team is busy with a pass of another thread, no core is idle, no worker could be started): the
+    // caller then runs the pass alone. `ran` is set when the caller ran an index.
+    Start run(Pass& pass, int32_t threads, AfterPass after, CoresBusy given, bool& ran) {
+        Start start;
         std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-        if (!lock.owns_lock()) return false;
+        if (!lock.owns_lock()) {
+            start.limit = PassLimit::other_pass;
+            return start;
+        }
         const PassSharing how = sharing();
         const bool fixed = how == PassSharing::fixed_shares;
-        const int32_t helpers = grow((how == PassSharing::idle_cores ? for_free_cores(threads) : threads) - 1);
-        if (helpers == 0 && !fixed) return false;
+        int32_t allowed = threads;
+        if (how == PassSharing::idle_cores) {
+            allowed = for_free_cores(threads, given, start.busy);
+            if (allowed < threads) start.limit = PassLimit::cores_busy;
+        }
+        const int32_t helpers = grow(allowed - 1);
+        if (helpers < allowed - 1) start.limit = PassLimit::threads_refused;
+        start.threads = 1 + helpers;
+        if (helpers == 0 && !fixed) return start;
+        start.on_team = true;
         ++number_;
         pass_ = &pass;
         fixed_shares_ = fixed ? threads : 0;
@@ -175,7 +324,7 @@ public:
         }
         for (uint64_t g = gate_.fetch_or(closed, std::memory_order_acq_rel) | closed; (g & joined_mask) != 0;)
             g = wait_for_change(gate_, g);
-        return true;
+        return start;
     }
 
     // Wakes up to threads - 1 workers so that they spin for a pass that follows within `spin_us`
@@ -183,7 +332,8 @@ public:
     void ready(int32_t threads, int32_t spin_us) {
         std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
         if (!lock.owns_lock()) return;
-        const int32_t helpers = grow(for_free_cores(threads) - 1);
+        int32_t busy = 0;
+        const int32_t helpers = grow(for_free_cores(threads, CoresBusy{}, busy) - 1);
         ++number_;
         ready_until_.store(now_us() + spin_us, std::memory_order_relaxed);
         gate_.store(uint64_t(number_) << 32 | closed, std::memory_order_release);  // no pass to join
@@ -208,9 +358,12 @@ private:
     void wake(int32_t helpers) {
         for (int32_t w = 1; w <= helpers; ++w) {
             Slot& slot = slots_[w];
-            slot.pass.store(number_, std::memory_order_release);
-            if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
-            slot.pass.notify_one();
+            slot.pass.store(number_);
+            // A worker that has not said it sleeps finds the new number before it sleeps.
+            if (slot.sleeping.exchange(false)) {
+                asleep_.fetch_sub(1, std::memory_order_relaxed);
+                wake_one(slot.pass);
+            }
         }
     }
 
@@ -231,21 +384,39 @@ private:
     }
 
     // At most `threads`, and no more than the caller and one thread for each core that other programs
-    // keep busy: the tasks ready to run, less the caller and the workers that do not sleep (they wait
-    // for this pass), are the other programs'; the fewest of the counts taken in the last 50 ms, so
-    // that a task that runs for an instant (a kernel thread) does not count, while a program that
-    // keeps its cores busy is seen at every count.
-    int32_t for_free_cores(int32_t threads) {
+    // leave idle; `busy` is set to the cores they keep busy. Counted on the machine (unless `given`):
+    // the tasks ready to run, less the caller, the workers that do not sleep (they wait for this pass)
+    // and the tasks that run at a lower priority than the caller, are the other programs'; the fewest
+    // of the counts taken in the last 50 ms, so that a task that runs for an instant (a kernel thread)
+    // does not count, while a program that keeps its cores busy is seen at every count.
+    int32_t for_free_cores(int32_t threads, CoresBusy given, int32_t& busy) {
+        if (given.count >= 0) {
+            busy = std::min(given.count, cores());
+            return std::clamp(cores() - busy, 1, threads);
+        }
+        busy = 0;
         const int32_t running = runnable_now();
         if (running < 0) return threads;
         const int32_t awake = started_ - asleep_.load(std::memory_order_relaxed);
         const int64_t now = now_us();
-        counts_[next_count_] = Count{now, running - 1 - awake};
+        int32_t others = std::max(0, running - 1 - awake);
+        if (cores() - others < threads) others = std::max(0, others - low_priority_count(now));
+        counts_[next_count_] = Count{now, others};
         next_count_ = (next_count_ + 1) % kCounts;
-        int32_t others = running - 1 - awake;
         for (const Count& c : counts_)
             if (now - c.at_us <= 50000) others = std::min(others, c.others);
+        busy = std::min(others, cores());
         return std::clamp(cores() - others, 1, threads);
+    }
+
+    // The tasks of other programs ready to run at a lower priority than the caller, counted again
+    // when the last count is older than low_count_microseconds (a count reads every task of /proc).
+    int32_t low_priority_count(int64_t now) {
+        if (now - low_at_us_ >= low_count_microseconds) {
+            low_at_us_ = now;
+            low_count_ = int32_t(low_priority_tasks().size());
+        }
+        return low_count_;
     }
 
     static int32_t cores() {
@@ -291,10 +462,7 @@ private:
             if (spin_for_change(slot.pass, seen, v)) return v;
         asleep_.fetch_add(1, std::memory_order_relaxed);
         slot.sleeping.store(true);
-        while (v == seen) {
-            slot.pass.wait(seen, std::memory_order_acquire);
-            v = slot.pass.load(std::memory_order_acquire);
-        }
+        for (v = slot.pass.load(); v == seen; v = slot.pass.load()) sleep_on(slot.pass, seen);
         if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
         return v;
     }
@@ -342,6 +510,10 @@ private:
     static constexpr int kCounts = 4;
     Count counts_[kCounts];
     int next_count_ = 0;
+    // The last count of other programs' tasks at a lower priority, and when it was taken (under busy_).
+    static constexpr int64_t low_count_microseconds = 1000000;
+    int64_t low_at_us_ = -low_count_microseconds;
+    int32_t low_count_ = 0;
 };
 
 // The team lives as long as the process: its workers sleep at the exit.
@@ -372,17 +544,104 @@ void ready_threads(int32_t threads, int32_t within_us) {
     own_team().ready(threads, within_us);
 }
 
-PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, PassBody body) {
-    if (n <= 0) return PassRun{};
+PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, PassBody body, CoresBusy busy) {
+    PassRun out;
+    if (n <= 0) return out;
+    out.indices = n;
+    out.asked = std::clamp(threads, 1, mxthrds);
+    // Each limit that lowers the count gives the reason.
+    int32_t cap = out.asked;
+    auto lower = [&](int32_t to, PassLimit why) {
+        if (to >= cap) return;
+        cap = to;
+        out.limit = why;
+    };
     grain = std::max<int64_t>(1, grain);
     const int64_t chunks = (n + grain - 1) / grain;
-    threads = int32_t(std::min<int64_t>(std::clamp(threads, 1, mxthrds), chunks));
+    lower(int32_t(std::min<int64_t>(cap, chunks)), PassLimit::few_parts);
+    if (t_in_pass) lower(1, PassLimit::other_pass);
     Pass pass(body, n, grain);
     bool ran = false;
-    if (threads <= 1 || t_in_pass || !own_team().run(pass, threads, after, ran)) {
-        for (int64_t k = 0; k < n; ++k) body(k, 0);
-        return PassRun{1};
+    if (cap > 1) {
+        const Team::Start start = own_team().run(pass, cap, after, busy, ran);
+        lower(start.threads, start.limit);
+        if (start.limit == PassLimit::cores_busy) out.busy = start.busy;
+        if (start.on_team) {
+            if (pass.error) std::rethrow_exception(pass.error);
+            out.threads = pass.took_part.load(std::memory_order_relaxed) + (ran ? 1 : 0);
+            if (out.threads < cap) out.limit = PassLimit::parts_taken;
+            return out;
+        }
     }
-    if (pass.error) std::rethrow_exception(pass.error);
-    return PassRun{pass.took_part.load(std::memory_order_relaxed) + (ran ? 1 : 0)};
+    for (int64_t k = 0; k < n; ++k) body(k, 0);
+    out.threads = 1;
+    return out;
+}
+
+void PassThreads::add(PassFamily f, const PassRun& run) {
+    PassRun& kept = family[std::size_t(f)];
+    if (run.threads > kept.threads || (run.threads == kept.threads && run.indices > kept.indices)) kept = run;
+}
+
+void PassThreads::add(const PassThreads& other) {
+    for (int f = 0; f < kPassFamilies; ++f) add(PassFamily(f), other.family[std::size_t(f)]);
+}
+
+std::string pass_threads_line(PassFamily f, const PassRun& run, int32_t setting, bool french) {
+    static constexpr const char* names[2][kPassFamilies] = {
+        {"Reach grid passes", "Terrain grid load", "Check steps"},
+        {"Passes de la zone atteignable", "Chargement de la grille du terrain", "Étapes du contrôle"},
+    };
+    const int32_t asked = std::clamp(setting, 1, mxthrds);
+    const int32_t used = std::max(run.threads, 1);
+    const std::string n = std::to_string(asked), u = std::to_string(used);
+    std::string line = std::string(names[french ? 1 : 0][int(f)]) +
+                       (french ? " : " + n + (asked > 1 ? " fils de calcul demandés, " : " fil de calcul demandé, ") + u +
+                                     (used > 1 ? " utilisés" : " utilisé")
+                               : ": " + n + (asked > 1 ? " threads asked, " : " thread asked, ") + u + " used");
+    if (used >= asked) return line;
+    // Why: the pass's own limit, else what its caller gave it (the cores the process may run on, or a
+    // count of its own).
+    std::string why;
+    const std::string a = std::to_string(run.asked);
+    switch (used < run.asked ? run.limit : PassLimit::none) {
+        case PassLimit::none:
+            if (run.asked == usable_cores())
+                why = french ? "le processus ne peut tourner que sur " + a + (run.asked > 1 ? " cœurs" : " cœur")
+                             : "the process may run on " + a + (run.asked > 1 ? " cores" : " core");
+            else
+                why = french ? "la passe n'en a reçu que " + a : "the pass was given " + a;
+            break;
+        case PassLimit::few_parts:
+            why = french ? "seulement " + u + " part(s) de travail" : "only " + u + " part(s) of work";
+            break;
+        case PassLimit::other_pass:
+            why = french ? "une autre passe était en cours" : "another pass was under way";
+            break;
+        case PassLimit::cores_busy:
+            if (used <= 1) why = french ? "tous les cœurs sont occupés" : "every core busy";
+            else why = french ? std::to_string(run.busy) + " cœurs occupés" : std::to_string(run.busy) + " cores busy";
+            break;
+        case PassLimit::threads_refused:
+            why = french ? "le système refuse de nouveaux fils" : "the system refused new threads";
+            break;
+        case PassLimit::parts_taken:
+            why = french ? "les autres fils ont trouvé tout le travail pris" : "the other threads found all the work taken";
+            break;
+    }
+    return line + (french ? " : " : ": ") + why;
+}
+
+std::vector<std::string> PassThreadsTold::news(const PassThreads& used, int32_t setting, bool french) {
+    std::vector<std::string> lines;
+    for (int f = 0; f < kPassFamilies; ++f) {
+        const PassRun& run = used.family[std::size_t(f)];
+        if (run.threads == 0) continue;
+        std::string line = pass_threads_line(PassFamily(f), run, setting, french);
+        std::string& told = told_[std::size_t(f)];
+        if (line == told) continue;
+        told = line;
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }

@@ -10,7 +10,14 @@
 //
 // A pass takes no more threads than the caller and one for each core that other programs leave idle
 // when it starts: beside a program that keeps every core busy (a flight simulator) a pass runs on the
-// caller alone, as with a setting of 1, and takes no core from it. Its indices are dealt to the threads
+// caller alone, as with a setting of 1, and takes no core from it. A task of another program that runs
+// at a lower priority than the caller (a higher nice value, or the idle scheduling class: a background
+// job started with `nice`) in the caller's scheduling group leaves its core idle in this count: the
+// scheduler gives the pass's threads nearly all of that core. A group is a cgroup of the CPU controller
+// and, where the kernel puts each session in a group of its own (autogroup, Debian's default), a
+// session: between groups the cores are shared by group, whatever the nice values inside them, so a
+// job niced in another session keeps its session's share and its cores count as busy. Its indices are
+// dealt to the threads
 // a few at a time, in increasing order, as each thread asks for more; a worker that wakes after the
 // caller has dealt the last indices holds nobody up.
 //
@@ -24,15 +31,26 @@
 // cells, counts are summed, ranges taken as minimum and maximum).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The cores this process may run on (its CPU affinity), at least 1.
 int32_t usable_cores();
 
 // The threads a pass may use for a thread setting of `wanted` (see above); at least 1.
 int32_t thread_count(int32_t wanted);
+
+// The tasks of other processes ready to run at a lower priority than the calling thread in its
+// scheduling group (see above), whose cores a pass takes as idle: the process id of each (once for
+// each such task). A process whose main thread runs at the caller's priority or above counts as such
+// whole. Reading /proc costs some 15 microseconds a process: the team counts them at most once a
+// second, and only when the tasks ready to run leave a pass fewer cores than it was given.
+std::vector<int32_t> low_priority_tasks();
 
 // How the passes share their indices among their threads.
 enum class PassSharing {
@@ -84,9 +102,30 @@ private:
     void (*call_)(void*, int64_t, int32_t);
 };
 
+// The cores other programs keep busy, as a pass sharing them (PassSharing::idle_cores) takes them:
+// counted on the machine when the pass starts, or a count its caller gives (the tests of what a pass
+// does beside a busy machine or an idle one, whatever the machine runs).
+struct CoresBusy {
+    int32_t count = -1;  // -1: counted on the machine
+};
+
+// Why a pass ran on fewer threads than it was given.
+enum class PassLimit {
+    none,             // every thread given ran indices
+    few_parts,        // it had fewer grains of indices than threads
+    other_pass,       // it was started inside a pass, or while another thread's pass ran: on its caller alone
+    cores_busy,       // other programs kept cores busy (PassRun::busy of them)
+    threads_refused,  // the system refused new threads
+    parts_taken,      // the threads that came last found every grain taken
+};
+
 // What a pass did.
 struct PassRun {
     int32_t threads = 0;  // threads that ran at least one index (0 for a pass without indices)
+    int32_t asked = 0;    // threads it was given (0 for a pass without indices)
+    PassLimit limit = PassLimit::none;  // why threads < asked: the last limit that lowered the count
+    int32_t busy = 0;     // PassLimit::cores_busy: the cores other programs kept busy
+    int64_t indices = 0;  // its indices
 };
 
 // Runs body(k, worker) for every k in [0, n) on at most `threads` threads, the calling thread being
@@ -95,10 +134,43 @@ struct PassRun {
 // stops the dealing and is thrown again here once the threads have finished their indices under way
 // (the first one when several threw). A pass started inside another pass, or while another thread's
 // pass runs, runs on the calling thread alone.
-PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, PassBody body);
+PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, PassBody body, CoresBusy busy = {});
 
 template <class F>
-PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, F&& body) {
+PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after, F&& body, CoresBusy busy = {}) {
     auto& f = body;
-    return parallel_for(threads, n, grain, after, PassBody(f));
+    return parallel_for(threads, n, grain, after, PassBody(f), busy);
 }
+
+// The families of passes, each told once in a run's log (and again when its figure changes).
+enum class PassFamily {
+    reach_grid,   // the reach grid's candidate and direct-glide passes
+    grid_load,    // the rows and tiles of a terrain grid load
+    check_steps,  // the check's steps
+};
+inline constexpr int kPassFamilies = 3;
+
+// The passes of one piece of work (a flight's load and check, a reach computation), one figure per
+// family: the pass that ran on the most threads (of those, the one with the most indices).
+struct PassThreads {
+    std::array<PassRun, kPassFamilies> family{};
+    void add(PassFamily f, const PassRun& run);
+    void add(const PassThreads& other);
+    const PassRun& of(PassFamily f) const { return family[std::size_t(f)]; }
+};
+
+// The log line of a family's figure for the thread setting `setting` (English, or French), e.g.
+// "Reach grid passes: 8 threads asked, 1 used: every core busy".
+std::string pass_threads_line(PassFamily f, const PassRun& run, int32_t setting, bool french);
+
+// What a run has told in its log of the threads its pass families used; its owner is the run (a batch
+// run, the map window's run), which writes the lines.
+class PassThreadsTold {
+public:
+    // The lines for the work just done (`used`) with the thread setting `setting`: one for each family
+    // that ran a pass and whose line differs from the last told for it.
+    std::vector<std::string> news(const PassThreads& used, int32_t setting, bool french);
+
+private:
+    std::array<std::string, kPassFamilies> told_;
+};

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
+
+#include "foundation/file_read.hpp"
+#include "mapwindow/kit/image.hpp"
 
 namespace mw {
 
@@ -19,24 +23,28 @@ ImageFormat screenshot_format(const std::string& name) {
     return ext == "PNG" ? ImageFormat::Png : ImageFormat::Jpeg;
 }
 
+// An image file opened through the program's file layer.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> open_image(const std::string& path) {
+    int err = 0;
+    std::string why;
+    return {fopen_input(path, FileUse::map_image, err, why), &std::fclose};
+}
+
 bool image_has_size(const std::string& path, int width, int height) {
     int w = 0, h = 0, n = 0;
-    if (!stbi_info(path.c_str(), &w, &h, &n)) return false;
+    const auto f = open_image(path);
+    if (!f || !stbi_info_from_file(f.get(), &w, &h, &n)) return false;
     return w == width && h == height;
 }
 
 bool convert_image(const std::string& src, const std::string& out, ImageFormat fmt) {
     int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(src.c_str(), &w, &h, &n, 3);
+    unsigned char* data = nullptr;
+    if (const auto f = open_image(src)) data = stbi_load_from_file(f.get(), &w, &h, &n, 3);
     if (!data) return false;
-    int ok = 0;
-    const char* o = out.c_str();
-    switch (fmt) {
-        case ImageFormat::Png: ok = stbi_write_png(o, w, h, 3, data, w * 3); break;
-        case ImageFormat::Jpeg: ok = stbi_write_jpg(o, w, h, 3, data, 92); break;
-        case ImageFormat::Bmp: ok = stbi_write_bmp(o, w, h, 3, data); break;
-        case ImageFormat::Tga: ok = stbi_write_tga(o, w, h, 3, data); break;
-    }
+    const char* ext = fmt == ImageFormat::Png ? ".png" : fmt == ImageFormat::Jpeg ? ".jpg" : fmt == ImageFormat::Bmp ? ".bmp" : ".tga";
+    // The format is the one asked for, whatever the name's extension.
+    const bool ok = kit::write_image_bytes_as(out, ext, w, h, data);
     stbi_image_free(data);
     if (!ok || !image_has_size(out, w, h)) return false;
     std::error_code ec;

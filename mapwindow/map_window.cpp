@@ -286,12 +286,14 @@ void begin_load(MapWindow& w) {
     redisplay(w);
 }
 
-bool begin_recheck(MapWindow& w) {
+RecheckStart begin_recheck(MapWindow& w) {
     if (!w.run.Computed) {
         tinyfd_messageBox("Rangeguard", w.settings.LangFR ? "Pas de fichier ouvert" : "No file opened", "ok", "warning",
                           1);
-        return false;
+        return {};
     }
+    RecheckStart start;
+    start.begun = true;
     w.run.Computing = 1;
     set_progress(w, -1);
     set_cursor(w, kit::Cursor::Wait);
@@ -300,13 +302,16 @@ bool begin_recheck(MapWindow& w) {
     console_free("++++++++++++++++++++++++++++++");
     console_free("Recompute AS_Loaded " + std::to_string(w.store.AS_Loaded ? 1 : 0));
     console_free("++++++++++++++++++++++++++++++");
-    if ((w.switches.ShoAS || w.switches.AS_Chk) && !w.store.AS_Loaded) load_airspace(w);
+    if (w.switches.ShoAS || w.switches.AS_Chk) {
+        if (!w.store.AS_Loaded) load_airspace(w);
+        start.airspace = w.store.as_info.read;
+    }
     DisplayStore& s = w.store;
     std::fill(s.AS_Trig.begin(), s.AS_Trig.end(), 0);
     s.nb_apt = 0;
     s.mkr_num[0] = 0;
     s.touch();
-    return true;
+    return start;
 }
 
 void take_flight(MapWindow& w, const FlightResults& f) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "mapwindow/option_slots.hpp"
@@ -45,10 +46,16 @@ void draw(MapWindow& w, int id);
 // A load begins: long work runs (reading files), the store forgets the previous flight, every
 // selection is reset, the airspace store counts as not loaded; wait cursor and a redisplay.
 void begin_load(MapWindow& w);
-// A check again begins: false (with the box "No file opened") when no results are present; else long
-// work runs (computing), the selections made on the former results end, the airspace is read when
-// it is shown or checked but not loaded, zone highlights and landing fields are cleared.
-bool begin_recheck(MapWindow& w);
+// A check again begins: not begun (with the box "No file opened") when no results are present; else
+// long work runs (computing), the selections made on the former results end, the airspace is read
+// when it is shown or checked but not loaded, zone highlights and landing fields are cleared. When
+// the airspace is shown or checked, the read the window holds for this check comes back with it: the
+// check takes it rather than reading the file a second time.
+struct RecheckStart {
+    bool begun = false;
+    std::optional<AirspaceRead> airspace;
+};
+RecheckStart begin_recheck(MapWindow& w);
 
 // What a load or a check hands over: its result (1: results present), the check's rows (7 values a
 // track row, 6 an escape row; taken at most the store's room), and with a load the class switches,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/logfile.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
@@ -83,10 +84,12 @@ void Compute_Rch(MapWindow& w, int id) {
     prg_bar(-100);
     bool failed = false;
     const GlideParams glide = glide_params_in_force();  // the same for every call of the computation
+    PassThreads used;
     if (r.RchDbg == 2 || set.RchGriMax >= set.RchGriMin) {
         for (;;) {
             for (int pass = 0; pass <= std::max(0, set.max_pass); ++pass) {
                 get_reach_p(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
+                used.add(reach_last_call().pass_threads);
                 if (reach_failed()) { failed = true; break; }
                 if (show_passes) show_pass(w, id);
                 if (npa == 0) break;
@@ -102,6 +105,9 @@ void Compute_Rch(MapWindow& w, int id) {
             if (r.RchGri < set.RchGriMin) break;
         }
     }
+    // The engine's thread count, fixed at its first computation, is the one asked.
+    for (const std::string& line : w.run.threads_told.news(used, reach_last_call().threads, w.settings.LangFR != 0))
+        log_message_f("\"" + line + "\"");
     if (failed) {
         // The engine met an internal fault and said so; the grid holds no result to show.
         w.run.Computing = 0;

@@ -84,6 +84,7 @@ struct RunState {
     int display_events = 0;            // display events so far (the flight named on the command line waits for the fourth)
     int GotFile = 0;                   // a flight named on the command line waits to be loaded
     int PrmChng = 0;                   // settings changed since the check: results stale (grey)
+    PassThreadsTold threads_told;      // what the log has told of the threads of the reach passes
 };
 
 // ---- the view: extents, framed area, world windows of the panels (view.cpp); the zoom and the pan

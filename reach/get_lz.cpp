@@ -5,11 +5,11 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
@@ -157,25 +157,24 @@ void split_cup_code(int32_t code, int32_t& stl, int32_t& dif) {
 // The altitude-check CSV of one CUP file while it is written.
 struct ChkCsv {
     std::string name;
-    std::ofstream out;
+    OutputStream out;
     int32_t rows = 0;
 
     void start(const std::string& cup) {
         name = chk_csv_name(cup);
-        out.open(name, std::ios::binary | std::ios::trunc);
         rows = 0;
-        if (!out) {
+        if (out.open(name, StreamStart::fresh, WriteAs{FileUse::altitude_check, {}}) != 0) {
             error_message_rgd(s_warning, (cmndta001.qfr ? "Impossible de créer le fichier/" : "Cannot create file/") +
-                                             slash_safe(name));
+                                             slash_safe(name) + " (" + slash_safe(out.why()) + ")");
             return;
         }
         std::string h = "Name,Alt,Gnd,Err";
         const int32_t l = subs_dot_comma(h);
-        out << h.substr(0, std::size_t(l)) << '\n';
+        out.line(h.substr(0, std::size_t(l)));
     }
     void row(std::string_view nam, int32_t elev, float ground) {
         ++rows;
-        if (out) out << chk_csv_row(nam, elev, ground) << '\n';
+        out.line(chk_csv_row(nam, elev, ground));
     }
     void finish() {
         if (rows > 0) {
@@ -189,7 +188,7 @@ struct ChkCsv {
             error_message_rgd(s_warning, msg);
             log_message_f(msg);
         }
-        if (out.is_open()) out.close();
+        out.close();
     }
 };
 
@@ -346,7 +345,7 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
         if (ios != 0) {
             // Said with the reason: the file's opening again tells it, else the read's status.
             LineStream probe;
-            const std::string why = probe.open(cup) != 0 ? probe.why() : std::string(std::strerror(ios > 0 ? ios : EIO));
+            const std::string why = probe.open(cup, FileUse::cup) != 0 ? probe.why() : std::string(std::strerror(ios > 0 ? ios : EIO));
             error_message_rgd(s_warning, slash_safe(cup) + (cmndta001.qfr ? "/Erreur : " : "/Error: ") + slash_safe(why));
             read.unread.push_back({cup, why});
             continue;

@@ -42,6 +42,7 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0
         if (kind[0] == 's') run.candidate_seconds = s.candidate_seconds;
         run.threads = std::max(run.threads, s.threads);
         run.took_part = std::max(run.took_part, s.took_part);
+        run.pass_threads.add(s.pass_threads);
     };
     if (fine_only || gmax >= gmin) {
         for (;;) {

@@ -33,6 +33,7 @@ struct ReachRun {
     bool ok = false;
     int32_t threads = 1;
     int32_t took_part = 0;  // the most threads that ran rows of one pass
+    PassThreads pass_threads;  // threads its passes used, and why
     std::vector<ReachPass> passes;
     double total_seconds = 0.0;
     double heights_seconds = 0.0;  // to_agl

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/paths.hpp"
 #include "foundation/text.hpp"
@@ -193,6 +193,7 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
         }
     });
     eng.last.took_part = std::max(eng.last.took_part, run.threads);
+    eng.last.pass_threads.add(PassFamily::reach_grid, run);
     int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
     for (const Range& rg : ranges) {
         imin = std::min(imin, rg.imin);
@@ -360,6 +361,7 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
     eng.last.queries += q;
     eng.last.threads = nth;
     eng.last.took_part = std::max(eng.last.took_part, run.threads);
+    eng.last.pass_threads.add(PassFamily::reach_grid, run);
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 
@@ -720,7 +722,8 @@ void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int3
 int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
                          ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0) {
     int32_t settled = 0;
-    std::ofstream report;
+    OutputStream report;
+    bool report_tried = false;
     const int32_t jmin = std::max(eng.jcal_min, 1), jmax = std::min(eng.jcal_max, nrcdim2);
     const int32_t imin = std::max(eng.ical_min, 1), imax = std::min(eng.ical_max, nrcdim1);
     const int32_t g = std::max(1, ngri);
@@ -735,15 +738,18 @@ int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcd
             const float alt = ppp_rch(3, ii, jj);
             const float zt = altitude.zp(ti, tj);
             if (alt > -1000.0f && alt < zt + glide.sfty_g) {
-                if (!report.is_open()) {
+                if (!report_tried) {
+                    report_tried = true;
                     eng.fault_report = fault_report_name();
                     console_free(eng.fault_report);
-                    report.open(eng.fault_report, std::ios::binary | std::ios::trunc);
+                    if (report.open(eng.fault_report, StreamStart::fresh, WriteAs{FileUse::debug_trace, {}}) != 0)
+                        console_free(eng.fault_report + " not written: " + report.why());
                     std::string hms;
                     to_hms(t0, hms, 12);
                     char b[200];
                     std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
-                    report << trimmed(loca_c.infile) << '\n' << b << '\n';
+                    report.line(trimmed(loca_c.infile));
+                    report.line(b);
                 }
                 const int32_t lk = reachable_mod.l_connect(ii, jj);
                 const int32_t pj = lk >= 1 ? (lk - 1) / nrcdim1 + 1 : 0;
@@ -753,7 +759,7 @@ int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcd
                 std::snprintf(b, sizeof b, "%d %d %d %d %.2f %.2f %.2f %d %d %.2f %.2f", ii, jj, ti, tj,
                               ppp_rch(1, ii, jj), ppp_rch(2, ii, jj), alt - zt, pi, pj,
                               pin ? ppp_rch(1, pi, pj) : 0.0f, pin ? ppp_rch(2, pi, pj) : 0.0f);
-                report << b << '\n';
+                report.line(b);
                 ppp_rch(3, ii, jj) = -1000.0f;
                 n_rch(ii, jj) = 0;
             } else {
@@ -803,8 +809,9 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
     line.append(std::size_t(commas), ',');
     line += es(elapsed_time(), 10, 3);
     if (cmndta001.qfr) subs_dot_comma(line);
-    std::ofstream f(state_file(reach_timing_file), std::ios::binary | std::ios::app);
-    if (f) f << trimmed(line) << '\n';
+    OutputStream f;
+    if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}}) == 0)
+        f.line(trimmed(line));
 }
 
 void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1,

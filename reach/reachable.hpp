@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
@@ -134,5 +135,6 @@ struct ReachCallStats {
     double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
     double check_seconds = 0.0;  // neighbour pass: the self-check
     double candidate_seconds = 0.0;  // starting call: the candidate pass
+    PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why
 };
 const ReachCallStats& reach_last_call();

@@ -46,7 +46,7 @@ ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>
         r.why = cmndta001.qfr ? "nom vide" : "blank name";
         return r;
     }
-    if (const int st = in.open(path); st != 0) {
+    if (const int st = in.open(path, FileUse::landing_list); st != 0) {
         if (st == ENOMEM) throw std::bad_alloc();
         r.why = in.why();
         return r;
@@ -117,7 +117,7 @@ void write_list() {
     const std::string name = za_list_file_name(file);
     rguard01.listfile = name;
     std::string why;
-    if (write_file_atomic(name, za_list_text(), why) != 0) console_free("write_list " + name + ": " + why);
+    if (write_file_atomic(name, za_list_text(), why, LinkPolicy::replace, WriteAs{FileUse::landing_list, {}}) != 0) console_free("write_list " + name + ": " + why);
 }
 
 bool read_za_list(int nfil, int* apt_s1, int* uza) {

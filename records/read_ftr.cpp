@@ -182,7 +182,7 @@ FtrHeader read_ftr_header(const std::string& fich) {
 
     // A regular file of a real track's size at most: never a FIFO or a device.
     std::string bytes, why;
-    if (read_regular_file(name, bytes, kMaxTrackBytes, why) != 0) {
+    if (read_regular_file(name, bytes, kMaxTrackBytes, why, FileUse::flight) != 0) {
         log_message_f(slash_safe(name) + ": Error opening (" + why + ")");
         r.why = name + (fr ? " : ouverture impossible (" : ": Error opening (") + why + ")";
         return r;

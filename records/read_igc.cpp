@@ -805,7 +805,7 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& 
     // The file is sized and refused (not a regular file, too large) before anything is allocated.
     LineStream lines;
     const std::string name = trimmed(infile);
-    const int open_status = lines.open(name);
+    const int open_status = lines.open(name, FileUse::flight);
     const bool opened = open_status == 0;
     console_free("");
     console_free(name + " " + std::to_string(open_status));

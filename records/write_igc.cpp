@@ -225,7 +225,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     }
 
     std::string why;
-    if (write_file_atomic(path, out.str(), why) != 0) {
+    if (write_file_atomic(path, out.str(), why, LinkPolicy::replace, WriteAs{FileUse::igc_written, {}}) != 0) {
         log_message_f("WRITE_IGC " + slash_safe(path) + ": " + why);
         report_not_written(path);
         return 0;

@@ -33,7 +33,7 @@ bool read_reg(const std::string& subkey, const std::string& name, std::string& v
 int32_t log_generation(const std::string& logfile) {
     // Six lines are read from the head of the log (a log of the simulator grows without end).
     std::string head;
-    if (read_file_head(logfile, 64 * 1024, head) != 0) return 0;
+    if (read_file_head(logfile, 64 * 1024, head, FileUse::simulator_log) != 0) return 0;
     const std::vector<std::string> lines = text_lines(std::move(head), 132);
     for (std::size_t i = 0; i < 6 && i < lines.size(); ++i) {
         const std::string& line = lines[i];

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kLineMax = settings_line_max;  // a longer line is cut
+constexpr std::size_t kLineMax = settings_line_max;  // a longer line is not read
 constexpr int kKeyTableMax = 50;       // key codes kept for the duplicate count
 constexpr float kNone = std::numeric_limits<float>::lowest();  // no bound below
 constexpr float kOpen = std::numeric_limits<float>::max();     // no bound above
@@ -40,6 +41,9 @@ struct Reader {
     int nkeys = 0;               // lines whose key the reader knows
     SettingsValueCheck check;    // how the value of the line being applied was taken
     bool told = false;           // the line's handler has told the log of it already
+    int nline = 0;               // the number and text of the line being applied (0: none)
+    std::string line;
+    std::vector<SettingsNote> notes;  // the lines not taken as written
     bool unknown = false;        // the line's key is no setting of this program nor of the other mode
     int vtrans_line = 0;         // line numbers of the last "Transition_Speed" and "Wind_Speed" lines
     int wind_line = 0;           // (0: not in the file)
@@ -57,6 +61,29 @@ constexpr std::string_view kOtherModeKeys[] = {
     "Cunimb_favourites", "Use_Menus", "Use_Toolbar", "Commands", "Auto Thermal Mode", "Auto Thermal Turn Rate",
     "Auto Thermal Time Constant", "Map_Suffixes", "Default_Map", "Auto_Update_Wind_Shading",
 };
+
+// One line not taken as written: said on the console and, unless its teller logged it already, in the
+// log; kept in the reading's notes.
+void note(Reader& r, SettingsNoteKind kind, int nline, const std::string& key, const std::string& written,
+          const std::string& used, const std::string& why, const std::string& text, bool log = true) {
+    console_free(text);
+    if (log) log_message_f("{W}\"" + text + "\"");
+    SettingsNote n;
+    n.kind = kind;
+    n.file = r.file;
+    n.line = nline;
+    n.key = key;
+    n.written = written;
+    n.used = used;
+    n.why = why;
+    n.text = text;
+    r.notes.push_back(std::move(n));
+}
+
+// "<file> line N: " in the language of the messages.
+std::string at_line(const std::string& file, int nline) {
+    return file + (cmndta001.qfr ? " ligne " : " line ") + std::to_string(nline) + (cmndta001.qfr ? " : " : ": ");
+}
 
 // ---- The bounds of the numbers -----------------------------------------------------------------------
 
@@ -364,6 +391,10 @@ int h_cupfile(Reader& r, const std::string& v) {
                   slash_safe(v) + " ignored";
         int32_t st = s_warning;
         error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+        const std::string why = cmndta001.qfr ? "plus de 10 fichiers .CUP : pas pris en compte" : "more than 10 .CUP files: ignored";
+        note(r, SettingsNoteKind::not_used, r.nline, "CupFile", v, "", why, at_line(r.file, r.nline) + r.line + ": " + why,
+             false);
+        r.told = true;
         return 0;
     }
     std::string name = v;
@@ -445,9 +476,11 @@ int h_reach_size(Reader& r, const std::string& v) {
         const std::string text = "Max_Reachable_Area_Size " + trimmed(v) +
                                  (cmndta001.qfr ? " : trop grand pour la mémoire, réduit à " : ": too large for memory, cut to ") +
                                  std::to_string((2 * n - 2) * 90 / 1000) + " km";
-        console_free(text);
         log_message_f("{W}\"" + text + "\"");
         r.told = true;
+        note(r, SettingsNoteKind::taken_otherwise, r.nline, "Max_Reachable_Area_Size", v,
+             std::to_string((2 * n - 2) * 90 / 1000) + " km", qfr() ? "trop grand pour la mémoire" : "too large for memory",
+             at_line(r.file, r.nline) + text, false);
         if (r.check.use != ValueUse::misread) {
             r.check.use = ValueUse::clamped;
             r.check.reason = qfr() ? "trop grand pour la mémoire" : "too large for memory";
@@ -628,8 +661,8 @@ int h_as_info(Reader& r, const std::string& v) {
 }
 // The classes the check tests: "ALL" the fourteen named classes; a list of names separated by commas
 // exactly the named classes it lists, the others off (the selection saved from the map window's
-// legend comes back as it was). A name without a comma is not read; a name that is no class, or names
-// after an empty item, are told.
+// legend comes back as it was); empty items name no class. A name without a comma is not read; a name
+// that is no class is told.
 int h_as_classes(Reader& r, const std::string& v) {
     std::string u = v;
     majusc(u);
@@ -644,11 +677,12 @@ int h_as_classes(Reader& r, const std::string& v) {
     }
     for (int i = 0; i <= typ_unc; ++i) as0001.qseltyp(i) = false;
     std::string rest = u, unknown;
-    for (;;) {
+    // Every item of the list counts; an empty one ("C,,D", or the comma after a single class) names none.
+    while (!trimmed(rest).empty()) {
         std::string item;
         extract_comma(rest, item);
         item = trimmed(left_adjust(item));
-        if (item.empty()) break;
+        if (item.empty()) continue;
         bool known = false;
         for (int i = 0; i <= typ_unc; ++i)
             if (item == as000c.typ0(i)) {
@@ -657,7 +691,6 @@ int h_as_classes(Reader& r, const std::string& v) {
             }
         if (!known) unknown += (unknown.empty() ? "" : ", ") + item;
     }
-    if (!trimmed(rest).empty()) unknown += (unknown.empty() ? "" : ", ") + trimmed(left_adjust(rest));
     if (!unknown.empty()) {
         std::string known;
         for (int i = 0; i <= typ_unc; ++i) known += (i ? "," : "") + trimmed(as000c.typ0(i));
@@ -846,45 +879,97 @@ bool web_name_usable(std::string_view url) {
     return !trimmed(name).empty() && name != "." && name != ".." && name.find('\\') == std::string::npos;
 }
 
-void no_web_name_warning(const std::string& file, const std::string& url) {
+void no_web_name_warning(Reader& r, const std::string& key, const std::string& url) {
+    const std::string& file = r.file;
     std::string msg = cmndta001.qfr ? "L'adresse web ne nomme aucun fichier, elle est ignorée :\n" + slash_safe(url) +
                                           "\n(" + slash_safe(file) + ")"
                                     : "The web address names no file and is ignored:\n" + slash_safe(url) + "\n(" +
                                           slash_safe(file) + ")";
     int32_t st = s_warning;
     error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    const std::string why = cmndta001.qfr ? "l'adresse web ne nomme aucun fichier, elle est ignorée"
+                                          : "the web address names no file and is ignored";
+    note(r, SettingsNoteKind::not_used, 0, key, url, "", why, file + (cmndta001.qfr ? " : " : ": ") + key + "=" + url +
+         (cmndta001.qfr ? " : " : ": ") + why, false);
 }
 
 // A value the reader took otherwise than written: the same log line as for a value it cannot read,
 // saying what it did instead.
-void taken_line_warning(const std::string& file, int nline, const std::string& line, const SettingsValueCheck& c) {
+void taken_line_warning(Reader& r, int nline, const std::string& line, const std::string& key,
+                        const std::string& value) {
+    const SettingsValueCheck& c = r.check;
     const bool fr = cmndta001.qfr;
     const std::string what = c.use == ValueUse::ignored ? settings_value_note(c)
                              : fr ? "prise comme " + c.used + " (" + c.reason + ")"
                                   : "used as " + c.used + " (" + c.reason + ")";
-    const std::string text =
-        file + (fr ? " ligne " : " line ") + std::to_string(nline) + (fr ? " : " : ": ") + line + (fr ? " : " : ": ") + what;
-    console_free(text);
-    log_message_f("{W}\"" + text + "\"");
+    note(r, c.use == ValueUse::ignored ? SettingsNoteKind::ignored : SettingsNoteKind::taken_otherwise, nline, key, value,
+         c.use == ValueUse::ignored ? std::string() : c.used, c.reason,
+         at_line(r.file, nline) + line + (fr ? " : " : ": ") + what);
 }
 
-void unknown_key_warning(const std::string& file, int nline, const std::string& line) {
-    const std::string text = cmndta001.qfr
-        ? file + " ligne " + std::to_string(nline) + " : " + line + " : réglage inconnu, ligne ignorée"
-        : file + " line " + std::to_string(nline) + ": " + line + ": unknown setting, line ignored";
-    console_free(text);
-    log_message_f("{W}\"" + text + "\"");
+void unknown_key_warning(Reader& r, int nline, const std::string& line, const std::string& key,
+                         const std::string& value) {
+    const std::string why = cmndta001.qfr ? "réglage inconnu, ligne ignorée" : "unknown setting, line ignored";
+    note(r, SettingsNoteKind::unknown_key, nline, key, value, "", why,
+         at_line(r.file, nline) + line + (cmndta001.qfr ? " : " : ": ") + why);
 }
 
-void skipped_line_warning(const std::string& file, int nline, const std::string& line) {
-    std::string text = cmndta001.qfr
-        ? file + " ligne " + std::to_string(nline) + " : valeur illisible, ligne ignorée : " + line
-        : file + " line " + std::to_string(nline) + ": value cannot be read, line ignored: " + line;
-    console_free(text);
-    log_message_f("{W}\"" + text + "\"");
+void skipped_line_warning(Reader& r, int nline, const std::string& line, const std::string& key,
+                          const std::string& value) {
+    const std::string why = cmndta001.qfr ? "valeur illisible, ligne ignorée" : "value cannot be read, line ignored";
+    note(r, SettingsNoteKind::unreadable, nline, key, value, "", why,
+         at_line(r.file, nline) + why + (cmndta001.qfr ? " : " : ": ") + line);
+}
+
+// A line longer than the reader takes: not read, rather than read cut (a cut value would be another).
+void long_line_warning(Reader& r, int nline, const std::string& line) {
+    std::string key, value;
+    extract_key_val(line.substr(0, 200), key, value);
+    const std::string head = line.substr(0, 60);
+    const std::string n = std::to_string(kLineMax);
+    const std::string why = cmndta001.qfr ? "ligne de plus de " + n + " caractères (" + std::to_string(line.size()) + "), non lue"
+                                          : "line longer than " + n + " characters (" + std::to_string(line.size()) + "), not read";
+    note(r, SettingsNoteKind::too_long, nline, trimmed(key), head, "", why,
+         at_line(r.file, nline) + why + (cmndta001.qfr ? " : " : ": ") + head + "...");
 }
 
 }  // namespace
+
+Shortfall SettingsNote::shortfall() const {
+    std::string what = text;
+    if (what.rfind(file, 0) == 0) what.erase(0, file.size());
+    what = left_adjust(what);
+    if (!what.empty() && what[0] == ':') what = left_adjust(what.substr(1));
+    return Shortfall{file, trimmed(what)};
+}
+
+std::vector<Shortfall> SettingsRead::shortfalls() const {
+    std::vector<Shortfall> v;
+    for (const SettingsNote& n : notes) v.push_back(n.shortfall());
+    return v;
+}
+
+void SettingsInUse::tell(const SettingsRead& r) {
+    for (const SettingsNote& n : r.notes) {
+        if (std::find(told_.begin(), told_.end(), n.text) != told_.end()) continue;
+        told_.push_back(n.text);
+        std::fprintf(stderr, "rangeguard: %s\n", to_terminal_text(n.text).c_str());
+    }
+    std::fflush(stderr);
+}
+
+std::string settings_text_problem(const SettingsText& text) {
+    for (const SettingsTextLine& l : text.lines) {
+        if (trimmed(l.text).empty() || l.text[0] == '#' || l.text.size() > kLineMax) continue;
+        std::string key, value;
+        extract_key_val(l.text, key, value);
+        key = trimmed(key);
+        for (std::string_view k : settings_read_keys())
+            if (k == key) return {};
+    }
+    return cmndta001.qfr ? "aucun réglage reconnu : ce n'est pas un fichier de réglages"
+                         : "no setting recognised in it: it is no settings file";
+}
 
 std::vector<std::string_view> settings_read_keys() {
     std::vector<std::string_view> keys;
@@ -1038,8 +1123,9 @@ void startup_value(std::string_view key) {
 // The values of a settings text by key, in file order, split as the reader splits its lines.
 std::vector<std::pair<std::string, std::string>> key_values(const std::string& text) {
     std::vector<std::pair<std::string, std::string>> kv;
-    for (const std::string& line : text_lines(text, kLineMax)) {
-        if (trimmed(line).empty() || line[0] == '#') continue;
+    for (const SettingsTextLine& l : split_settings_text(text).lines) {
+        const std::string& line = l.text;
+        if (trimmed(line).empty() || line[0] == '#' || line.size() > kLineMax) continue;
         std::string key, value;
         extract_key_val(line, key, value);
         kv.emplace_back(trimmed(key), trimmed(value));
@@ -1182,6 +1268,12 @@ void init_local_settings() {
 int32_t rd_local_ini(const std::string& file) { return read_settings(file).result; }
 
 SettingsRead read_settings(const std::string& file) {
+    SettingsText text;
+    const int err = read_settings_text(file, text, FileUse::settings);
+    return read_settings(file, text, err);
+}
+
+SettingsRead read_settings(const std::string& file, const SettingsText& text, int err) {
     console_free("rd_local_ini " + file);
     Reader r;
     r.file = file;
@@ -1199,8 +1291,6 @@ SettingsRead read_settings(const std::string& file) {
 
     bool all_read = true;
     std::string last_line;
-    std::vector<std::string> lines;
-    const int err = read_settings_lines(file, kLineMax, lines);
     got.exists = err != ENOENT;
     if (err != 0 && err != ENOENT) {
         // A folder, a FIFO, a file without read permission...: nothing is read, the user is told.
@@ -1213,9 +1303,14 @@ SettingsRead read_settings(const std::string& file) {
     }
     {
         int nline = 0;
-        for (const std::string& line : lines) {
+        for (const SettingsTextLine& l : text.lines) {
+            const std::string& line = l.text;
             ++nline;
             if (trimmed(line).empty() || line[0] == '#') continue;
+            if (line.size() > kLineMax) {
+                if (line[0] != '*') long_line_warning(r, nline, line);
+                continue;
+            }
             last_line = line;
             std::string key, value;
             extract_key_val(line, key, value);
@@ -1227,14 +1322,16 @@ SettingsRead read_settings(const std::string& file) {
             }
             if (key == "Transition_Speed" && !value.empty()) r.vtrans_line = nline;
             if (key == "Wind_Speed" && !value.empty()) r.wind_line = nline;
+            r.nline = nline;
+            r.line = line;
             if (apply(r, key, value) != 0) {
                 all_read = false;
-                skipped_line_warning(file, nline, line);
+                skipped_line_warning(r, nline, line, key, value);
             } else if (r.unknown && line[0] != '*') {  // "*" starts a note of the template
-                unknown_key_warning(file, nline, line);
+                unknown_key_warning(r, nline, line, key, value);
             } else if (!r.told && (r.check.use == ValueUse::clamped || r.check.use == ValueUse::ignored ||
                                    r.check.use == ValueUse::misread)) {
-                taken_line_warning(file, nline, line, r.check);
+                taken_line_warning(r, nline, line, key, value);
             }
         }
     }
@@ -1248,11 +1345,10 @@ SettingsRead read_settings(const std::string& file) {
         const std::string why = transition_speed_note(vtrans_kmh, r.wind_speed, cmndta001.qfr);
         const int n = std::max(r.vtrans_line, r.wind_line);
         if (n > 0 && !why.empty()) {
-            const std::string text = file + (cmndta001.qfr ? " ligne " : " line ") + std::to_string(n) +
-                                     (cmndta001.qfr ? " : " : ": ") + lines[std::size_t(n - 1)] +
+            const std::string told = at_line(file, n) + text.lines[std::size_t(n - 1)].text +
                                      (cmndta001.qfr ? " : " : ": ") + why;
-            console_free(text);
-            log_message_f("{W}\"" + text + "\"");
+            console_free(told);
+            log_message_f("{W}\"" + told + "\"");
         }
     }
 
@@ -1262,7 +1358,7 @@ SettingsRead read_settings(const std::string& file) {
         std::string& cup = rguard01.cupfile(i);
         std::string& url = rguard01.cupurl(i);
         if (begins_with_http(cup) && !web_name_usable(cup)) {
-            no_web_name_warning(r.file, cup);
+            no_web_name_warning(r, "CupFile", cup);
             for (int k = i; k < loca00.nbcup; ++k) {
                 rguard01.cupfile(k) = rguard01.cupfile(k + 1);
                 rguard01.cupurl(k) = rguard01.cupurl(k + 1);
@@ -1275,10 +1371,11 @@ SettingsRead read_settings(const std::string& file) {
         }
         if (begins_with_http(cup)) {
             url = cup;
-            cup = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", after_last_slash(url),
-                                 rguard00.qupdconf)
-                      .path;
-        } else if (url.empty() || web_copy_path(" ", after_last_slash(url)) != cup) {
+            const WebCopyResult copy = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file",
+                                                      web_copy_name(url), rguard00.qupdconf);
+            cup = copy.path;
+            if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
+        } else if (url.empty() || web_copy_path(" ", web_copy_name(url)) != cup) {
             // A local file; an entry made from a web address at an earlier reading keeps it.
             url.clear();
         }
@@ -1289,21 +1386,23 @@ SettingsRead read_settings(const std::string& file) {
     // Airspace file: a web address is refreshed into the Airspace folder below the downloads folder.
     // An address that names no usable file leaves the airspace file as it was before this reading.
     if (begins_with_http(as000c.aspfile) && !web_name_usable(as000c.aspfile)) {
-        no_web_name_warning(r.file, as000c.aspfile);
+        no_web_name_warning(r, "AirspaceFile", as000c.aspfile);
         as000c.aspfile = asp_before;
         rguard01.aspurl = asp_url_before;
     } else if (!begins_with_http(as000c.aspfile)) {
         const bool from_url = !rguard01.aspurl.empty() &&
-                              as000c.aspfile == web_copy_path(kAirspaceFolder, after_last_slash(rguard01.aspurl));
+                              as000c.aspfile == web_copy_path(kAirspaceFolder, web_copy_name(rguard01.aspurl));
         if (!from_url) {
             if (!trimmed(as000c.aspfile).empty()) resolve_settings_path(as000c.aspfile);
             rguard01.aspurl.clear();
         }
     } else {
         rguard01.aspurl = as000c.aspfile;
-        as000c.aspfile = update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
-                                        after_last_slash(rguard01.aspurl), rguard00.qupdconf)
-                             .path;
+        const WebCopyResult copy =
+            update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
+                           web_copy_name(rguard01.aspurl), rguard00.qupdconf);
+        as000c.aspfile = copy.path;
+        if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
     }
     console_free("ASP: " + as000c.aspfile);
     console_free("ASP: " + rguard01.aspurl);
@@ -1340,6 +1439,7 @@ SettingsRead read_settings(const std::string& file) {
 
     const int32_t result = all_read ? 1 : (npairs > 0 ? 2 : 0);
     got.nkeys = r.nkeys;
+    got.notes = std::move(r.notes);
     got.result = result;
     console_free("rd_local_ini " + std::to_string(result) + " " + last_line);
     console_free("qcheckas_trj " + std::to_string(as0003.qcheckas_trj));
@@ -1349,25 +1449,29 @@ SettingsRead read_settings(const std::string& file) {
     return got;
 }
 
-void set_wind(float speed, float direction) {
+SettingsWind wind_vector(float speed, float direction) {
+    SettingsWind w;
     float v = 0.0f;
-    if (speed >= 200.0f) {
-        v = 55.555557f;
-        rguard00.qwind = true;
-    } else if (speed > 0.0f) {
-        v = speed / 3.6f;
-        rguard00.qwind = true;
-    } else {
-        loca00.wnd_x = 0.0f;
-        loca00.wnd_y = 0.0f;
-        rguard00.qwind = false;
-        return;
-    }
+    if (speed >= 200.0f) v = 55.555557f;
+    else if (speed > 0.0f) v = speed / 3.6f;
+    else return w;
     const float a = (direction - 90.0f) * 3.1415927f / 180.0f;
-    loca00.wnd_x = -std::cos(a) * v;
-    loca00.wnd_y = -std::sin(a) * v;
-    console_free("set_wind " + num(direction) + " " + num(direction - 90.0f) + " " + num(a) + " " + num(v) + " " +
-                 num(loca00.wnd_x) + " " + num(loca00.wnd_y) + " " + num(loca00.vtrans));
+    w.wnd_x = -std::cos(a) * v;
+    w.wnd_y = -std::sin(a) * v;
+    w.qwind = true;
+    return w;
+}
+
+void set_wind(float speed, float direction) {
+    const SettingsWind w = wind_vector(speed, direction);
+    loca00.wnd_x = w.wnd_x;
+    loca00.wnd_y = w.wnd_y;
+    rguard00.qwind = w.qwind;
+    if (!w.qwind) return;
+    const float a = (direction - 90.0f) * 3.1415927f / 180.0f;
+    console_free("set_wind " + num(direction) + " " + num(direction - 90.0f) + " " + num(a) + " " +
+                 num(speed >= 200.0f ? 55.555557f : speed / 3.6f) + " " + num(loca00.wnd_x) + " " + num(loca00.wnd_y) +
+                 " " + num(loca00.vtrans));
 }
 
 void get_wind(float& speed, float& direction) {

@@ -12,7 +12,11 @@
 #include <string_view>
 #include <vector>
 
-// Longest settings line read or written: a longer line is cut. Long enough for any Linux path.
+#include "foundation/settings_text.hpp"
+#include "settings/update_webfile.hpp"
+#include "shared/shortfall.hpp"
+
+// Longest settings line read or written: a longer line is not read (told). Long enough for any Linux path.
 inline constexpr std::size_t settings_line_max = 4096;
 
 // Largest half side of the reach grid ("Max_Reachable_Area_Size"), in 90 m cells: the grid of
@@ -34,6 +38,35 @@ struct SettingsWind {
     bool qwind = false;
 };
 
+// A line of a settings file that the reader did not take as written. Rule: a value is told when the
+// value used differs from the value written, or when the program cannot use it at all: a number kept
+// within its bounds (clamped) or not taken (ignored), text after a number (a decimal comma), a word,
+// colour or flag the reader does not know (Check Airspace=2 is read as no), a value that cannot be read,
+// a key that is no setting (a misspelt one), a line longer than settings_line_max, a CupFile line past
+// the tenth, a web address naming no file. Not told: a value taken as written, with a unit word the
+// reader knows, a direction brought within 0..360 (the same direction), an empty value (the setting
+// keeps its value, as the file asks), the keys of the moving-map mode.
+enum class SettingsNoteKind {
+    taken_otherwise,  // the value is used otherwise than written (clamped, read in part, a word not known)
+    ignored,          // the value is not taken: the setting keeps its value
+    unreadable,       // the value cannot be read: the line is not applied
+    unknown_key,      // the key is no setting: the line is not applied
+    too_long,         // the line is longer than settings_line_max: not read
+    not_used,         // a file name the program does not use (an eleventh CupFile, a web address naming no file)
+};
+struct SettingsNote {
+    SettingsNoteKind kind = SettingsNoteKind::taken_otherwise;
+    std::string file;     // the settings file, as the reading named it
+    int line = 0;         // its line number (from 1)
+    std::string key;
+    std::string written;  // the value as written (a long line: its first 60 bytes)
+    std::string used;     // what the program uses instead ("" when the setting keeps its value)
+    std::string why;      // why, in the language of the messages
+    std::string text;     // the whole sentence the log and standard error give: "<file> line 4: ..."
+    // The note as a shortfall of the run: the file, and the sentence without the file's name.
+    Shortfall shortfall() const;
+};
+
 // What one reading of a settings file found.
 struct SettingsRead {
     int32_t result = 1;   // as rd_local_ini returns it
@@ -42,22 +75,35 @@ struct SettingsRead {
     int error = 0;        // 0, or the errno of a file that could not be read (reported in a box)
     int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
     SettingsWind wind;    // the wind the file gave, as the wind vector
+    std::vector<SettingsNote> notes;  // each line not taken as written, in file order
+    // The notes as shortfalls of the run, in file order.
+    std::vector<Shortfall> shortfalls() const;
+    // What the refresh of the CUP and airspace web addresses could not give, one line per address
+    // (update_webfile's WebCopyResult::lost): a failed check or download with its cause and the date of
+    // the copy used, or no copy at all.
+    std::vector<Shortfall> web_lost;
 };
 
 // Reads one settings file into the settings records, then completes the settings: CUP and airspace
-// files given as web addresses are refreshed (update_webfile) and replaced by their local names, the
+// files given as web addresses are refreshed (update_webfile) and replaced by their local names (each
+// address its own copy, web_copy_name), what a refresh could not give kept in web_lost, the
 // file's wind becomes the wind vector, a map image is derived from the terrain file when none is set,
 // and the airspace switches are tidied. `file` is opened as given. A line whose value cannot be read
 // is skipped with a warning in the log naming the file and the line; the other lines still apply.
 // A key that is no setting (a misspelt one) gets such a warning too; the keys of the moving-map mode
-// are passed over without one. Bare numbers above the file's first "Units" line are read in metric
-// units (as at start-up); a file that selects no unit system leaves the units in force as they were.
-// Lines may end in LF, CRLF or CR alone; UTF-8 (with or without its mark) and UTF-16 with its
-// byte-order mark are read. Only a regular file of sane size is opened: a folder, a FIFO or an
+// are passed over without one. Each line not taken as written is returned in the result's notes
+// (SettingsNote); the reader says nothing on standard error itself (the run does: SettingsInUse::tell).
+// Bare numbers above the file's first "Units" line are read in metric units (as at start-up); a file
+// that selects no unit system leaves the units in force as they were. The file's text is split as
+// split_settings_text splits it (foundation/settings_text.hpp): lines may end in LF, CRLF or CR alone;
+// UTF-8 (with or without its mark) and UTF-16 are read. A line longer than settings_line_max is not
+// read, and told with its number. Only a regular file of sane size is opened: a folder, a FIFO or an
 // unreadable file brings an error box naming it and reads nothing.
 // Result: 1 when every line was applied; otherwise 2 when two key-binding lines carried the same
 // non-zero code, else 0. A missing file reads nothing (result 1) and still runs the completion.
 SettingsRead read_settings(const std::string& file);
+// The same on the text of `file` read already (read_settings_text): `err` its errno, 0 when read.
+SettingsRead read_settings(const std::string& file, const SettingsText& text, int err);
 // The same, with its result alone.
 int32_t rd_local_ini(const std::string& file);
 
@@ -69,11 +115,23 @@ int32_t rd_local_ini(const std::string& file);
 struct SettingsInUse {
     std::string source_file;  // "" before any reading
     SettingsWind wind;
+    std::vector<Shortfall> web_lost;  // what the reading's web refreshes could not give
     void take(const SettingsRead& r) {
         source_file = r.file;
         wind = r.wind;
+        web_lost = r.web_lost;
     }
+    // Says each note of a reading on standard error ("rangeguard: " and the note's text), each once
+    // in the run however often its file is read again.
+    void tell(const SettingsRead& r);
+
+private:
+    std::vector<std::string> told_;  // the notes said so far
 };
+
+// Whether a settings file's text holds a setting: "" when a line carries a key the reader knows; else
+// why it is no settings file, in the language of the messages. Nothing is applied.
+std::string settings_text_problem(const SettingsText& text);
 
 // Reads back the settings the settings editor returned: `file` is a whole settings file written from
 // the settings in use, then edited. As read_settings, except that each key of `reset` first takes its
@@ -91,6 +149,8 @@ std::vector<std::string> settings_keys_to_reset(const std::string& before, const
 // Wind of the settings (speed km/h, direction the wind comes from, degrees) to the wind vector
 // wnd_x, wnd_y (m/s, landscape frame) and qwind; speeds of 200 km/h and more are capped.
 void set_wind(float speed, float direction);
+// The wind vector set_wind makes of a speed and a direction, without setting it.
+SettingsWind wind_vector(float speed, float direction);
 // The inverse: the current wind vector as km/h and degrees (0..360); also sets qwind.
 void get_wind(float& speed, float& direction);
 

@@ -15,12 +15,13 @@ namespace {
 
 // The foundation's reader, with the settings side's contract: nothing kept after a failure, no
 // exception, and a bound beyond what a buffer can hold taken as no bound.
-int read_regular(const std::string& path, std::uintmax_t limit, bool whole, std::string& bytes) {
+int read_regular(const std::string& path, std::uintmax_t limit, bool whole, std::string& bytes, FileUse use) {
     const std::size_t max_bytes = std::size_t(std::min<std::uintmax_t>(limit, SIZE_MAX));
     std::string why;
     int err = 0;
     try {
-        err = whole ? read_regular_file(path, bytes, max_bytes, why) : read_regular_file_head(path, bytes, max_bytes, why);
+        err = whole ? read_regular_file(path, bytes, max_bytes, why, use)
+                    : read_regular_file_head(path, bytes, max_bytes, why, use);
     } catch (...) {
         err = ENOMEM;
     }
@@ -30,33 +31,45 @@ int read_regular(const std::string& path, std::uintmax_t limit, bool whole, std:
 
 }  // namespace
 
-int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::string& bytes) {
-    return read_regular(path, max_bytes, true, bytes);
+int read_regular_file(const std::string& path, std::uintmax_t max_bytes, std::string& bytes, FileUse use) {
+    return read_regular(path, max_bytes, true, bytes, use);
 }
 
-int read_file_head(const std::string& path, std::size_t max_bytes, std::string& bytes) {
-    return read_regular(path, max_bytes, false, bytes);
+int read_file_head(const std::string& path, std::size_t max_bytes, std::string& bytes, FileUse use) {
+    return read_regular(path, max_bytes, false, bytes, use);
 }
 
 std::vector<std::string> text_lines(std::string bytes, std::size_t max_line) {
-    LineReader reader;
-    reader.open_text(std::move(bytes));
     std::vector<std::string> lines;
-    std::string_view line;
-    while (reader.next(line)) lines.emplace_back(line.substr(0, max_line));
+    for (SettingsTextLine& l : split_settings_text(bytes).lines) {
+        if (l.text.size() > max_line) l.text.resize(max_line);
+        lines.push_back(std::move(l.text));
+    }
     return lines;
 }
 
-int read_settings_lines(const std::string& path, std::size_t max_line, std::vector<std::string>& lines) {
-    lines.clear();
+int read_settings_text(const std::string& path, SettingsText& text, FileUse use) {
+    text = SettingsText{};
     std::string bytes;
-    const int err = read_regular_file(path, settings_file_max_bytes, bytes);
+    const int err = read_regular_file(path, settings_file_max_bytes, bytes, use);
     if (err != 0) return err;
     try {
-        lines = text_lines(std::move(bytes), max_line);
+        text = split_settings_text(bytes);
     } catch (...) {
-        lines.clear();
+        text = SettingsText{};
         return ENOMEM;
+    }
+    return 0;
+}
+
+int read_settings_lines(const std::string& path, std::size_t max_line, std::vector<std::string>& lines, FileUse use) {
+    lines.clear();
+    SettingsText text;
+    const int err = read_settings_text(path, text, use);
+    if (err != 0) return err;
+    for (SettingsTextLine& l : text.lines) {
+        if (l.text.size() > max_line) l.text.resize(max_line);
+        lines.push_back(std::move(l.text));
     }
     return 0;
 }

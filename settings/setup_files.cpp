@@ -11,6 +11,7 @@
 #include "foundation/platform/process.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/write_local.hpp"
 #include "shared/shared_state.hpp"
@@ -70,9 +71,21 @@ bool read_conf() {
     const std::string title =
         cmndta000.app_name + (cmndta001.qfr ? " : Charger la configuration)" : ": Load configuration");
     if (GetFileName(file, title, cmndta000.app_path, "*.ini", "", 0, len) == 0) return false;
+    // A file that cannot be read, or that holds no setting, changes nothing: the box says why. The
+    // text checked is the text read.
+    SettingsText text;
+    const int err = read_settings_text(file, text, FileUse::settings);
+    const std::string why = err != 0 ? file_error_reason(err) : settings_text_problem(text);
+    if (!why.empty()) {
+        console_free("read_conf: " + file + ": " + why);
+        int32_t st = s_error;
+        std::string msg = load_setup_refused_text(file, why);
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+        return false;
+    }
     loca00.nbcup = 0;
     rguard01.listfile.clear();
-    const SettingsRead read = read_settings(file);
+    const SettingsRead read = read_settings(file, text, 0);
     const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
     for (int32_t i = 1; i <= n; ++i) {
         airport& a = lz0000.apt(i);
@@ -80,6 +93,11 @@ bool read_conf() {
     }
     if (refresh_hook()) refresh_hook()(read);
     return true;
+}
+
+std::string load_setup_refused_text(const std::string& file, const std::string& why) {
+    return cmndta001.qfr ? "Configuration non chargée :/" + slash_safe(file) + " : " + slash_safe(why) + "/Rien n'est changé."
+                         : "Setup not loaded:/" + slash_safe(file) + ": " + slash_safe(why) + "/Nothing is changed.";
 }
 
 void set_read_conf_refresh(std::function<void(const SettingsRead&)> refresh) { refresh_hook() = std::move(refresh); }

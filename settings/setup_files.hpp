@@ -22,9 +22,13 @@ std::string setup_file_name(std::string_view chosen);
 // list are emptied first, so that the file's own "CupFile" and "LA_select" lines decide them; then
 // every field of the landing-zone table takes the use flag of its class. Then the refresh installed
 // with set_read_conf_refresh runs with what the reading found (the owner of the settings in use takes
-// the file and its wind). A cancelled dialog loads nothing and refreshes nothing. True when a file was
-// loaded.
+// the file and its wind, and tells the reading's notes). A cancelled dialog loads nothing and
+// refreshes nothing; so does a file that cannot be read or that holds no setting (settings_text_problem),
+// which an error box names with the reason (load_setup_refused_text). True when a file was loaded.
 bool read_conf();
+// The box of a file Load setup refuses: "Setup not loaded:/<file>: <why>/Nothing is changed." (French
+// with French messages).
+std::string load_setup_refused_text(const std::string& file, const std::string& why);
 
 // What read_conf calls after a file was loaded (the fields have their use flags by then): the settings
 // in use take the reading, and the map window rebuilds its option vector and takes it (param_list,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -17,18 +18,19 @@
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
+#include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/web.hpp"
 #include "foundation/text.hpp"
 #include "settings/settings_file.hpp"
 #include "shared/shared_state.hpp"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kConnectSeconds = 3;    // to reach the server
 constexpr int kHeaderSeconds = 20;    // whole header request
 constexpr int kDownloadSeconds = 300; // whole download
+constexpr int64_t kCopyMaxBytes = int64_t(256) << 20;  // far above any fields, airspace or polar file
+constexpr int64_t kDaySeconds = 86400;
 
 int32_t today_local() {
     std::time_t now = std::time(nullptr);
@@ -37,14 +39,28 @@ int32_t today_local() {
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-// A time (seconds since 1970, UTC) as YYYYMMDDhhmm, for the console trace.
-std::string minute_stamp(int64_t t) {
+std::tm utc_of(int64_t t) {
     const std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     gmtime_r(&tt, &tm);
+    return tm;
+}
+
+// A time (seconds since 1970, UTC) as YYYYMMDDhhmm, for the console trace.
+std::string minute_stamp(int64_t t) {
+    const std::tm tm = utc_of(t);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min);
+    return buf;
+}
+
+// A copy's date as a user reads it: "2024-06-04 16:05 UTC".
+std::string copy_date(int64_t t) {
+    const std::tm tm = utc_of(t);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d UTC", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min);
     return buf;
 }
 
@@ -63,64 +79,119 @@ void report(int32_t level, const std::string& text, bool qsil) {
     }
 }
 
+// A run nobody watches: its dialogs are answered by a script, or cannot be shown at all.
+bool unattended_run() {
+    const std::string backend = dialog_backend_name();
+    return backend == "script" || backend == "none";
+}
+
 // A yes/no question; with the console-lines switch the answer stays as it was, which counts as yes.
+// An unattended run is not asked: the question's default (yes) is taken, and the log says so.
 bool ask(const std::string& text) {
+    if (unattended_run()) {
+        log_message_f("{I}" + text + (cmndta001.qfr ? "/Exécution sans surveillance : réponse oui (le choix par défaut)"
+                                                    : "/Unattended run: answered yes (the default answer)"));
+        return true;
+    }
     int32_t st = s_yesno;
     std::string msg = text;
     error_message_tit(st, cmndta000.app_name, msg, cmndta001.qline);
     return st != 0;
 }
 
-// A new file of a name not taken yet beside `path` ("<path>.part-XXXXXX"), opened for writing without
+// A new file of a name not taken yet in the folder ("<name>.part-XXXXXX"), opened for writing without
 // following any link, with the given mode (under the umask). -1 when none could be made.
-int open_fresh(const std::string& path, mode_t mode, std::string& name) {
+int open_fresh(int dir, const std::string& name, mode_t mode, std::string& part) {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".part-";
-        for (int i = 0; i < 6; ++i) name += digits[rd() % (sizeof digits - 1)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        part = name + ".part-";
+        for (int i = 0; i < 6; ++i) part += digits[rd() % (sizeof digits - 1)];
+        const int fd = ::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
 // Takes the group's and others' permissions off an existing regular file (not through a link).
-void keep_private(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+void keep_private(int dir, const std::string& name) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
     ::close(fd);
 }
 
-// The local copy's modification time (seconds since 1970), following a link; -1 when there is none.
-int64_t local_time(const std::string& path) {
+// The local copy's modification time (seconds since 1970); -1 when there is no regular file of that
+// name (a link is no copy).
+int64_t copy_time_of(int dir, const std::string& name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(st.st_mtime);
 }
 
-// The interval between two checks: true when a check is due now (and recorded as made), false when the
-// last one is too recent or the last-check file cannot be written.
-bool check_due(const std::string& chkfil) {
+// Removes a symbolic link planted at the copy's name (never what it points to). True when one was there.
+bool remove_planted_link(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return false;
+    return ::unlinkat(dir, name.c_str(), 0) == 0;
+}
+
+// The date of the last check that reached the server (YYYYMMDD), 0 when none is recorded. The file is
+// read only when it is a regular file of its own (not through a link).
+int32_t last_check(int dir, const std::string& name) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 0;
+    struct stat st {};
+    char buf[256];
+    ssize_t n = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0) return 0;
+    const std::vector<std::string> lines = text_lines(std::string(buf, std::size_t(n)), 256);
     int32_t stored = 0;
-    std::string head;
-    if (read_file_head(chkfil, 256, head) == 0) {
-        const std::vector<std::string> lines = text_lines(std::move(head), 256);
-        if (!lines.empty() && !read_int(lines[0], stored)) stored = 0;
-    }
-    const int32_t today = today_local();
-    if (static_cast<int64_t>(today) < static_cast<int64_t>(stored) + cmndta001.nauto_upd) {
-        console_free("update_webfile: checked on " + std::to_string(stored) + ", next check later");
-        return false;
-    }
-    // Recorded before the outcome is known: a check that fails counts as a check.
+    if (lines.empty() || !read_int(lines[0], stored)) return 0;
+    return stored;
+}
+
+// Records today as the day of the last check (a link planted at its name is replaced, not followed);
+// only with an interval of days (a negative one checks at every call and keeps no record).
+void record_check(const std::string& chkfil) {
+    if (cmndta001.nauto_upd <= 0) return;
     std::string why;
-    return write_file_atomic(chkfil, fmt_i(today, 8) + "\n", why) == 0;
+    if (write_file_atomic(chkfil, fmt_i(today_local(), 8) + "\n", why) != 0)
+        log_message_f("\"" + chkfil + ": " + why + "\"");
+}
+
+// What the run has instead of a fresh copy, in the language of the messages.
+std::string copy_used(int64_t copy_time, bool fr) {
+    if (copy_time < 0) return fr ? "il n'y en a aucune copie" : "there is no copy of it";
+    return fr ? "la copie du " + copy_date(copy_time) + " est utilisée" : "the copy of " + copy_date(copy_time) + " is used";
+}
+
+// FNV-1a, 32 bits.
+uint32_t address_digest(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
 }
 
 }  // namespace
+
+std::string web_copy_name(std::string_view url) {
+    const std::string u = trimmed(left_adjust(url));
+    const std::size_t slash = u.rfind('/');
+    const std::string last = slash == std::string::npos ? u : u.substr(slash + 1);
+    if (trimmed(last).empty() || last == "." || last == "..") return {};
+    char digest[16];
+    std::snprintf(digest, sizeof digest, "-%08x", unsigned(address_digest(u)));
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0) return last + digest;
+    return last.substr(0, dot) + digest + last.substr(dot);
+}
 
 std::string web_copy_path(std::string_view folder, std::string_view locfile) {
     std::string fold = trimmed(left_adjust(folder));
@@ -129,6 +200,66 @@ std::string web_copy_path(std::string_view folder, std::string_view locfile) {
     if (!fold.empty() && fold.back() != '/') fold += '/';
     if (fold.empty() || fold.front() != '/') fold = downloads_folder() + fold;
     return fold + trimmed(left_adjust(locfile));
+}
+
+DownloadFolder::DownloadFolder(std::string_view base, std::string_view sub, bool make) {
+    const bool fr = cmndta001.qfr;
+    std::string b(base);
+    if (b.empty()) b = ".";  // the program folder unknown: the current folder
+    while (b.size() > 1 && b.back() == '/') b.pop_back();
+    path_ = b;
+    auto refuse = [&](int err) {
+        if (err == ENOENT) missing_ = true;
+        // Opened without following, a link is "not a folder": told as the link it is.
+        struct stat st {};
+        if (err == ENOTDIR && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) err = ELOOP;
+        why_ = err == ELOOP ? (fr ? "le dossier " + path_ + " est un lien symbolique : rien n'y est téléchargé"
+                                  : "the folder " + path_ + " is a symbolic link: nothing is downloaded into it")
+               : err == ENOTDIR ? (fr ? path_ + " n'est pas un dossier : rien n'y est téléchargé"
+                                      : path_ + " is not a folder: nothing is downloaded into it")
+                                : path_ + ": " + std::strerror(err);
+    };
+    if (make) {
+        std::error_code ec;
+        std::filesystem::create_directories(b, ec);
+    }
+    int fd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        refuse(errno);
+        return;
+    }
+    std::string rest(sub);
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    std::size_t p = 0;
+    while (p <= rest.size()) {
+        std::size_t e = rest.find('/', p);
+        if (e == std::string::npos) e = rest.size();
+        const std::string part = rest.substr(p, e - p);
+        p = e + 1;
+        if (part.empty() || part == ".") continue;
+        path_ += "/" + part;
+        if (part == "..") {
+            ::close(fd);
+            refuse(EINVAL);
+            return;
+        }
+        if (make) ::mkdirat(fd, part.c_str(), 0777);
+        const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        if (next < 0) {
+            refuse(err);
+            return;
+        }
+        fd = next;
+    }
+    path_ += "/";
+    fd_ = fd;
+}
+
+DownloadFolder::~DownloadFolder() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 WebCopyResult update_webfile(std::string_view url, std::string_view folder, std::string_view cmt,
@@ -140,40 +271,96 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     const std::string name = trimmed(left_adjust(locfile));
     const bool fr = cmndta001.qfr;
     WebCopyResult res;
+    res.address = u;
     console_free("update_webfile " + u + " | " + trimmed(left_adjust(folder)) + " | " + c + " | " + name + " | " +
                  std::to_string(qask) + " " + std::to_string(qsil));
 
     // The local name must stay inside its folder.
     const bool usable = safe_file_name(name);
+    const std::string downloads = downloads_folder();
     const std::string locpath = usable ? web_copy_path(folder, name) : std::string();
-    const std::string backup = locpath + ".bak";
     res.path = locpath;
     const bool owner_only = access == WebCopyAccess::owner_only;
-    if (owner_only && usable) {
-        keep_private(locpath);
-        keep_private(backup);
-    }
+    const bool updates_on = cmndta001.nauto_upd != 0;
+    // The copy's folder: below the downloads folder, or an absolute folder as given.
+    const std::string folder_of_copy = locpath.substr(0, locpath.size() - name.size());
+    const std::string base =
+        !downloads.empty() && folder_of_copy.rfind(downloads, 0) == 0 ? downloads : folder_of_copy;
+    const std::string sub = folder_of_copy.substr(base.size());
 
-    if (cmndta001.nauto_upd == 0) return res;
-    if (u.empty()) {
-        log_message_f(c + (fr ? " : pas d'adresse web configurée, pas de mise à jour"
-                              : " : no web address configured, not refreshed"));
+    if (u.empty() || !usable) {
+        if (u.empty() && updates_on)
+            log_message_f(c + (fr ? " : pas d'adresse web configurée, pas de mise à jour"
+                                  : " : no web address configured, not refreshed"));
+        if (u.empty() && usable && owner_only) {
+            const DownloadFolder dir(base, sub, false);
+            if (dir.ok()) {
+                keep_private(dir.fd(), name);
+                keep_private(dir.fd(), name + ".bak");
+            }
+        }
+        if (!u.empty()) {
+            if (updates_on) {
+                report(s_error,
+                       c + " : " + slash_safe(u) +
+                           (fr ? "/Pas de nom de fichier local dans cette adresse web"
+                               : "/No local file name in this web address"),
+                       qsil);
+                res.outcome = WebCopyOutcome::failed;
+            }
+            res.lost = fr ? "pas de nom de fichier local dans cette adresse web" : "no local file name in this web address";
+        }
         return res;
     }
-    if (!usable) {
-        report(s_error,
-               c + " : " + slash_safe(u) +
-                   (fr ? "/Pas de nom de fichier local dans cette adresse web" : "/No local file name in this web address"),
+
+    const DownloadFolder dir(base, sub, updates_on);
+    if (!dir.ok() && (updates_on || !dir.missing())) {
+        // A folder of the chain that is a link, or no folder: nothing is written (web updates off: said
+        // all the same).
+        if (updates_on) {
+            report(s_error, c + " : " + slash_safe(locpath) + "/" + slash_safe(dir.why()), qsil);
+            res.outcome = WebCopyOutcome::failed;
+        }
+        res.lost = dir.why();
+        return res;
+    }
+    if (dir.ok() && remove_planted_link(dir.fd(), name))
+        report(s_warning,
+               c + " : " + slash_safe(locpath) +
+                   (fr ? "/Un lien symbolique à la place de la copie a été supprimé (le fichier visé est intact)"
+                       : "/A symbolic link in place of the copy was removed (the file it named is untouched)"),
                qsil);
-        res.outcome = WebCopyOutcome::failed;
+    if (dir.ok() && owner_only) {
+        keep_private(dir.fd(), name);
+        keep_private(dir.fd(), name + ".bak");
+    }
+    const int64_t lo_time = dir.ok() ? copy_time_of(dir.fd(), name) : -1;
+    res.copy_time = lo_time;
+
+    if (!updates_on) {
+        if (lo_time < 0)
+            res.lost = fr ? "les mises à jour par le web sont désactivées (Auto_Update_Data=0) et il n'y en a aucune copie"
+                          : "web updates are off (Auto_Update_Data=0) and there is no copy of it";
         return res;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(locpath).parent_path(), ec);
 
-    if (cmndta001.nauto_upd > 0 && !check_due(locpath + "__LAST_CHECK.txt")) return res;
+    const std::string chkname = name + "__LAST_CHECK.txt";
+    const std::string chkfil = locpath + "__LAST_CHECK.txt";
+    if (cmndta001.nauto_upd > 0) {
+        const int32_t stored = last_check(dir.fd(), chkname);
+        if (static_cast<int64_t>(today_local()) < static_cast<int64_t>(stored) + cmndta001.nauto_upd) {
+            console_free("update_webfile: checked on " + std::to_string(stored) + ", next check later");
+            if (lo_time < 0)
+                res.lost = fr ? "il n'y en a aucune copie (le serveur a été interrogé le " + std::to_string(stored) +
+                                    ", il le sera de nouveau dans " + std::to_string(cmndta001.nauto_upd) + " jour(s))"
+                              : "there is no copy of it (the server was asked on " + std::to_string(stored) +
+                                    ", and is asked again after " + std::to_string(cmndta001.nauto_upd) + " day(s))";
+            return res;
+        }
+    }
 
-    // The web copy's modification date.
+    // The web copy's modification date. A check that does not reach the server counts for nothing: the
+    // next call checks again.
     WebRequest head;
     head.url = u;
     head.head_only = true;
@@ -181,35 +368,53 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     head.max_time_s = kHeaderSeconds;
     const WebResult hr = web_request(head);
     console_free("HEAD " + std::to_string(hr.http_code) + " " + std::to_string(hr.modified) + " " + hr.error);
-    if (hr.status != WebStatus::ok || hr.modified < 0) {
+    if (hr.status != WebStatus::ok) {
+        const std::string cause = web_failure_text(hr, fr);
+        log_message_f("\"" + u + ": " + hr.error + "\"");
         report(s_warning,
                c + " : " + slash_safe(locpath) +
-                   (fr ? "/Impossible de récupérer la date de modification" : "/Unable to retrieve modification date"),
+                   (fr ? "/Impossible de récupérer la date de modification" : "/Unable to retrieve modification date") +
+                   "/" + slash_safe(cause) + "/" + copy_used(lo_time, fr),
                qsil);
-        res.outcome = WebCopyOutcome::no_date;
+        res.outcome = WebCopyOutcome::check_failed;
+        res.lost = (fr ? "la vérification a échoué : " : "the check failed: ") + cause + (fr ? " ; " : "; ") +
+                   copy_used(lo_time, fr);
         return res;
     }
 
-    // The local copy.
-    const int64_t lo_time = local_time(locpath);
-    if (lo_time < 0) {
-        if (qask && !ask(fr ? c + "/Le fichier " + slash_safe(locpath) + " n'existe pas\nVoulez-vous le télécharger ?"
-                            : c + "/File " + slash_safe(locpath) + " does not exist\nDo you want to download it ?")) {
-            res.outcome = WebCopyOutcome::declined;
-            return res;
-        }
-    } else {
+    // Whether to download: no copy; a newer web copy; without a usable date from the server, a copy at
+    // least the check interval old (a day at least).
+    bool wanted = lo_time < 0;
+    if (lo_time >= 0 && hr.modified >= 0) {
         console_free("web " + minute_stamp(hr.modified) + " local " + minute_stamp(lo_time));
-        if (minutes_of(hr.modified) <= minutes_of(lo_time)) {
-            log_message_f("{I}\"" + c + " : File " + locpath + " is up to date\"");
-            res.outcome = WebCopyOutcome::up_to_date;
-            return res;
-        }
-        if (qask && !ask(fr ? c + "\nUne nouvelle version du fichier " + slash_safe(locpath) +
-                                  " est disponible\nVoulez-vous la télécharger ?"
-                            : c + "\nA new version of file " + slash_safe(locpath) +
-                                  " is available\nDo you want to download it ?")) {
+        wanted = minutes_of(hr.modified) > minutes_of(lo_time);
+    } else if (lo_time >= 0) {
+        const int64_t days = cmndta001.nauto_upd > 1 ? cmndta001.nauto_upd : 1;
+        const int64_t age = static_cast<int64_t>(std::time(nullptr)) - lo_time;
+        log_message_f("{I}\"" + c + " : " + u + (fr ? " ne donne pas de date de modification : la copie est renouvelée après " : " gives no modification date: the copy is renewed after ") +
+                      std::to_string(days) + (fr ? " jour(s)\"" : " day(s)\""));
+        wanted = age >= days * kDaySeconds;
+    }
+    if (!wanted) {
+        record_check(chkfil);
+        log_message_f("{I}\"" + c + " : File " + locpath + " is up to date\"");
+        res.outcome = WebCopyOutcome::up_to_date;
+        return res;
+    }
+    if (qask) {
+        const std::string q =
+            lo_time < 0 ? (fr ? c + "/Le fichier " + slash_safe(locpath) + " n'existe pas\nVoulez-vous le télécharger ?"
+                              : c + "/File " + slash_safe(locpath) + " does not exist\nDo you want to download it ?")
+                        : (fr ? c + "\nUne nouvelle version du fichier " + slash_safe(locpath) +
+                                    " est disponible\nVoulez-vous la télécharger ?"
+                              : c + "\nA new version of file " + slash_safe(locpath) +
+                                    " is available\nDo you want to download it ?");
+        if (!ask(q)) {
+            record_check(chkfil);
             res.outcome = WebCopyOutcome::declined;
+            if (lo_time < 0)
+                res.lost = fr ? "le téléchargement a été refusé : il n'y en a aucune copie"
+                              : "the download was declined: there is no copy of it";
             return res;
         }
     }
@@ -217,51 +422,69 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     // The download, into a fresh file beside the local copy; only the server's copy newer than ours.
     log_message_f("\"Download " + u + " to " + locpath + "\"");
     std::string part;
-    const int fd = open_fresh(locpath, owner_only ? 0600 : 0666, part);
+    const int fd = open_fresh(dir.fd(), name, owner_only ? 0600 : 0666, part);
     WebResult gr;
     if (fd >= 0) {
         WebRequest get;
         get.url = u;
         get.connect_timeout_s = kConnectSeconds;
         get.max_time_s = kDownloadSeconds;
-        get.if_modified_since = lo_time;
+        get.max_bytes = kCopyMaxBytes;
+        // Conditional on the copy's date when the server dates its files; otherwise the copy's age
+        // decided, and the file is fetched whole.
+        get.if_modified_since = hr.modified >= 0 ? lo_time : -1;
         get.out_fd = fd;
         gr = web_request(get);
         if (::close(fd) != 0 && gr.status == WebStatus::ok) {
             gr.status = WebStatus::failed;
+            gr.failure = WebFailure::not_written;
             gr.error = "the answer could not be written to the file";
         }
     } else {
+        part.clear();
+        gr.failure = WebFailure::not_written;
         gr.error = "no file could be made beside " + locpath;
     }
     console_free("GET " + std::to_string(gr.http_code) + " " + gr.error);
 
     if (gr.status == WebStatus::not_modified) {
-        fs::remove(part, ec);
+        ::unlinkat(dir.fd(), part.c_str(), 0);
+        record_check(chkfil);
         log_message_f("{I}\"" + c + " : File " + locpath + " is up to date\"");
         res.outcome = WebCopyOutcome::up_to_date;
         return res;
     }
     bool ok = gr.status == WebStatus::ok;
+    std::string cause = web_failure_text(gr, fr);
     if (ok) {
-        const auto size = fs::file_size(part, ec);
-        ok = !ec && size > 0;
+        struct stat ps {};
+        ok = ::fstatat(dir.fd(), part.c_str(), &ps, AT_SYMLINK_NOFOLLOW) == 0 && ps.st_size > 0;
+        if (!ok) cause = fr ? "la réponse est vide" : "the answer is empty";
     }
     if (ok) {
         // The replaced copy becomes the backup (moved, never copied through a link planted there).
-        struct stat ls {};
-        const bool had_copy = ::lstat(locpath.c_str(), &ls) == 0 && !S_ISDIR(ls.st_mode) &&
-                              ::rename(locpath.c_str(), backup.c_str()) == 0;
-        ok = ::rename(part.c_str(), locpath.c_str()) == 0;
-        if (!ok && had_copy) ::rename(backup.c_str(), locpath.c_str());
+        const bool had_copy = lo_time >= 0 && ::renameat(dir.fd(), name.c_str(), dir.fd(), (name + ".bak").c_str()) == 0;
+        ok = ::renameat(dir.fd(), part.c_str(), dir.fd(), name.c_str()) == 0;
+        if (!ok) {
+            cause = std::string(fr ? "la copie n'a pas pu être mise en place : " : "the copy could not be put in place: ") +
+                    std::strerror(errno);
+            if (had_copy) ::renameat(dir.fd(), (name + ".bak").c_str(), dir.fd(), name.c_str());
+        }
     }
     if (!ok) {
-        if (!part.empty()) fs::remove(part, ec);
-        report(s_error, c + " : " + slash_safe(locpath) + (fr ? "/Le téléchargement a échoué" : "/Download failed"),
+        if (!part.empty()) ::unlinkat(dir.fd(), part.c_str(), 0);
+        if (!gr.error.empty()) log_message_f("\"" + u + ": " + gr.error + "\"");
+        report(s_error,
+               c + " : " + slash_safe(locpath) + (fr ? "/Le téléchargement a échoué" : "/Download failed") + "/" +
+                   slash_safe(cause) + "/" + copy_used(lo_time, fr),
                qsil);
         res.outcome = WebCopyOutcome::failed;
+        res.lost = (fr ? "le téléchargement a échoué : " : "the download failed: ") + cause + (fr ? " ; " : "; ") +
+                   copy_used(lo_time, fr);
         return res;
     }
+    record_check(chkfil);
+    res.copy_time = copy_time_of(dir.fd(), name);
     log_message_f("{I}\"" + c + " : File " + locpath + " has been updated\"");
     res.outcome = WebCopyOutcome::updated;
     return res;

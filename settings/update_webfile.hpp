@@ -2,26 +2,46 @@
 // airspace, glider polars, the elevation service's key file).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "shared/shortfall.hpp"
 
 // Who may read a local copy: the user's usual file mode, or the user alone (a file holding a secret).
 enum class WebCopyAccess { shared, owner_only };
 
 // What became of one refresh.
 enum class WebCopyOutcome {
-    not_checked,  // no check made: web updates off, checked recently, no address configured
-    up_to_date,   // the local copy is as new as the web copy (also: a conditional download got 304)
-    updated,      // the web copy was downloaded over the local copy
-    declined,     // the user answered no
-    no_date,      // no usable modification date from the server (warning)
-    failed,       // the download failed, or the local name is unusable (error)
+    not_checked,   // no check made: web updates off, checked recently, no address configured
+    up_to_date,    // the local copy is as new as the web copy (also: a conditional download got 304)
+    updated,       // the web copy was downloaded over the local copy
+    declined,      // the user answered no
+    check_failed,  // the server gave no answer to the header request (warning)
+    failed,        // the download failed, or the local name or its folder is unusable (error)
 };
 
+// What one refresh gave.
 struct WebCopyResult {
-    std::string path;  // the local copy's path (whether or not it exists); "" for an unusable name
+    std::string path;     // the local copy's path (whether or not it exists); "" for an unusable name
     WebCopyOutcome outcome = WebCopyOutcome::not_checked;
+    std::string address;  // the web address, as refreshed
+    std::string lost;     // "" when the run has a fresh copy or chose to keep its own; else what it lacks
+    int64_t copy_time = -1;  // the local copy's modification time after the call (seconds since 1970,
+                             // UTC); -1 when there is no copy
+    // What the run could not get from this address, as a shortfall ({address, lost}): the address, and
+    // what was lost in the language of the messages ("the check failed: the server answered HTTP 404;
+    // the copy of 2024-06-04 16:05 UTC is used", "the download failed: too many redirects (a redirect
+    // loop); there is no copy of it"). Meaningful when lost is not blank.
+    Shortfall shortfall() const { return {address, lost}; }
 };
+
+// The local name of the copy of the web file `url`: the address's last part (after its last "/") with
+// a short digest of the whole address (eight hexadecimal digits of its 32-bit FNV-1a hash) before the
+// extension, so that two addresses never share one copy: ".../clubA/fields.cup" gives
+// "fields-<digest>.cup", ".../clubB/fields.cup" another digest; a last part without a "." gets the
+// digest at its end. "" when the last part is blank, "." or "..".
+std::string web_copy_name(std::string_view url);
 
 // Where update_webfile keeps the local copy `locfile` of `folder`: in the downloads folder
 // (downloads_folder() of foundation/paths.hpp: beside a portable program, $XDG_DATA_HOME/rangeguard/ for
@@ -30,17 +50,58 @@ struct WebCopyResult {
 // unless the program folder is unknown.
 std::string web_copy_path(std::string_view folder, std::string_view locfile);
 
-// Refreshes the local copy web_copy_path(folder, locfile) from `url`: at most once per Auto_Update_Data
-// days (0 never, negative every call; the last check is kept in the local path followed by
-// "__LAST_CHECK.txt"), it asks the server for the file's modification date and downloads the file when
-// the web copy is newer than the local one (by the minute) or there is no local copy. `qas0` asks the
-// user first; `qsi0` shows no warning or error box (the log still gets them). Requests fail on HTTP
-// errors and are bounded in time; the download is conditional on the local copy's date and goes to a
-// fresh temporary file beside the copy that replaces it only when it is a non-empty answer, the old copy
-// being kept with ".bak" appended. No file is ever written through a link planted at its name. With
-// WebCopyAccess::owner_only the copy and its backup are readable by the user alone (mode 0600).
-// Every outcome is logged; warnings and errors are counted. `locfile` must be a plain name: one
-// holding a folder separator or ".." is refused. A blank `url` (an address the installation does not
+// A folder that downloads go into, opened without following a symbolic link: `base` (an absolute
+// folder; the folders above its last part are taken as they are) and each folder of `sub` below it
+// ("Airspace", "Maps"), made when missing (only when `make` is true). A part of that chain that is a
+// symbolic link or no folder is refused: nothing is made below it and `why` says which part, in the
+// language of the messages. The files of a download are made, moved and removed relative to fd(), so
+// a link planted in the chain after the opening is never followed either.
+class DownloadFolder {
+public:
+    DownloadFolder(std::string_view base, std::string_view sub, bool make);
+    ~DownloadFolder();
+    DownloadFolder(const DownloadFolder&) = delete;
+    DownloadFolder& operator=(const DownloadFolder&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }  // with its trailing '/'
+    const std::string& why() const { return why_; }
+    // True when the folder (or a folder of its chain) does not exist and was not made.
+    bool missing() const { return missing_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    std::string why_;
+    bool missing_ = false;
+};
+
+// Refreshes the local copy web_copy_path(folder, locfile) from `url`:
+//  - At most once per Auto_Update_Data days (0 never, negative every call; the day of the last check
+//    that reached the server is kept in the local path followed by "__LAST_CHECK.txt": a check that
+//    failed counts for nothing, the next call checks again), it asks the server for the file's
+//    modification date and downloads the file when the web copy is newer than the local one (by the
+//    minute) or there is no local copy. A server that gives no usable date is downloaded from when
+//    there is no copy or the copy is at least Auto_Update_Data days old (one day at least).
+//  - `qas0` asks the user first. An unattended run (the dialogs answered by a script, or no display
+//    and no terminal: dialog_backend_name() "script" or "none") is never asked: it takes the
+//    question's default, yes, and says so in the log. `qsi0` shows no warning or error box (the log
+//    still gets them).
+//  - Requests fail on HTTP errors and are bounded in time and size; the download is conditional on the
+//    local copy's date and goes to a fresh temporary file beside the copy that replaces it only when
+//    it is a non-empty answer, the old copy being kept with ".bak" appended.
+//  - The copy's folder is opened as a DownloadFolder (from the downloads folder, or from `folder`
+//    when it is absolute): a folder of the chain that is a symbolic link is refused with an error,
+//    nothing is written. A symbolic link at the copy's own name is never read as the copy: it is
+//    removed (the file it points to is untouched) with a warning, as no copy. No file is ever
+//    written through a link planted at its name.
+//  - With WebCopyAccess::owner_only the copy and its backup are readable by the user alone (mode 0600).
+// Every outcome is logged; warnings and errors are counted. The result says what the run lacks
+// (WebCopyResult::lost): a failed check or download with its cause (an HTTP status, a redirect loop,
+// an unreachable server, a time-out, the size bound, the download library missing) and the date of the
+// copy used instead, or that there is no copy at all. `locfile` must be a plain name: one holding a
+// folder separator or ".." is refused. A blank `url` (an address the installation does not
 // configure) fetches nothing and only says so in the log.
 WebCopyResult update_webfile(std::string_view url, std::string_view folder, std::string_view cmt,
                              std::string_view locfile, bool qas0 = true, bool qsi0 = false,

@@ -28,7 +28,8 @@ std::string env_name(std::string_view key) {
 
 std::string file_value(std::string_view key) {
     std::vector<std::string> lines;
-    if (read_settings_lines(program_data_file(kWebConfigFile), settings_line_max, lines) != 0) return {};
+    if (read_settings_lines(program_data_file(kWebConfigFile), settings_line_max, lines, FileUse::web_config) != 0)
+        return {};
     std::string value;
     for (const std::string& line : lines) {
         std::string t = trim_blanks(line);

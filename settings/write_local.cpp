@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/logfile.hpp"
@@ -15,6 +18,7 @@
 #include "foundation/paths.hpp"
 #include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
+#include "foundation/units.hpp"
 #include "settings/read_local.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_paths.hpp"
@@ -26,11 +30,19 @@ namespace {
 
 constexpr std::size_t kLineMax = 256;
 
+// The forms of the wind's speed and direction: their decimals, and whether the speed is written in
+// km/h rather than the display unit.
+struct WindForm {
+    int decimals = 1;
+    bool kmh = false;
+};
+
 // What one run knows besides the settings records.
 struct WriteCtx {
     bool exchange = false;     // the target is the setup program's exchange file
     float wind_speed = 0.0f;   // km/h
     float wind_dir = 0.0f;     // degrees
+    WindForm wind;             // as wind_fit finds them
 };
 
 using Former = std::string (*)(const WriteCtx&);
@@ -60,9 +72,100 @@ std::string real(float x, int d, int width = 8) {
     return b;
 }
 
-std::string alt(float metres) { return integer(nint(metres * units.fcvalt)) + trimmed(unitc.cunitalt); }
 std::string speed_label() { return trimmed(unitc.cunitv); }
 std::string dist_label() { return trimmed(unitc.cunitdis); }
+
+// ---- Numbers that read back as held ------------------------------------------------------------------
+//
+// A number is written as its form has always written it (the display unit, the usual decimals) when
+// that text gives the program the value it holds once read back. Else, for a number with a unit, the
+// same in the unit the program holds it in (metres, km/h), with its unit word: what the pilot wrote
+// in metres in a file in feet comes back in metres. Else the fewest more decimals that read back the
+// value (no more than a single-precision value carries; failing that, the text that comes nearest).
+// So 0.5 for ENL_Threshold or 30.5 m is what the next start uses, and a value that reads back already
+// keeps its usual text.
+
+using NumberForm = std::function<std::string(int)>;  // the text with k decimals
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The first text, by decimals from d on and then by form, whose read-back gives x.
+std::string fitted(float x, int d, const std::vector<NumberForm>& forms,
+                   const std::function<float(const std::string&)>& read_back) {
+    std::string best;
+    double best_error = std::numeric_limits<double>::infinity();
+    for (int k = d; k <= d + 8; ++k)
+        for (const NumberForm& form : forms) {
+            const std::string t = form(k);
+            const float y = read_back(t);
+            const double e = std::isfinite(y) ? std::fabs(double(y) - double(x)) : std::numeric_limits<double>::infinity();
+            if (best.empty() || e < best_error) {
+                best = t;
+                best_error = e;
+            }
+            if (e == 0.0) return best;
+        }
+    return best;
+}
+
+// A number with k decimals; with none, the rounding the forms have always used.
+std::string number(float x, int k) { return k == 0 ? integer(nint(x)) : real(x, k, 16); }
+
+float read_real(const std::string& t) {
+    float y = kNaN;
+    return list_read(t, y) == LR_OK ? y : kNaN;
+}
+// A real of the settings with d decimals as the usual form, then as many more as it needs.
+std::string real_kept(float x, int d, int width = 8) {
+    return fitted(x, d, {[&](int k) { return real(x, k, width); }}, read_real);
+}
+
+// An altitude in the display unit (a whole number), else in metres.
+std::string alt(float metres) {
+    const std::string label = trimmed(unitc.cunitalt);
+    return fitted(metres, 0,
+                  {[&](int k) { return number(metres * units.fcvalt, k) + label; },
+                   [&](int k) { return number(metres, k) + "m"; }},
+                  [](const std::string& t) {
+                      float y = kNaN;
+                      return decode_alt(t, units.nunitalt, y) == 0 ? y : kNaN;
+                  });
+}
+
+// A speed held in km/h as the reader reads it back (km/h, within 0..200).
+float speed_read(const std::string& t) {
+    float y = kNaN;
+    return decode_speed(t, units.nunitv, y) == 0 ? std::clamp(y, 0.0f, 200.0f) : kNaN;
+}
+// A distance held in metres as the reader reads it back.
+float dist_read(const std::string& t) {
+    float y = kNaN;
+    return decode_dist(t, units.nunitdis, y) == 0 ? y : kNaN;
+}
+
+// The forms of the wind's speed and direction that give back the wind vector in force.
+WindForm wind_fit(float speed, float direction) {
+    WindForm best;
+    double best_error = std::numeric_limits<double>::infinity();
+    for (int k = 1; k <= 8; ++k)
+        for (bool kmh : {false, true}) {
+            const float s = speed_read(kmh ? real(speed, k) + " km/h" : real(speed * units.fcvv, k) + " " + speed_label());
+            const float a = read_real(real(direction, k));
+            if (!std::isfinite(s) || !std::isfinite(a)) continue;
+            const SettingsWind w = wind_vector(s, a);
+            const double e = std::fabs(double(w.wnd_x) - loca00.wnd_x) + std::fabs(double(w.wnd_y) - loca00.wnd_y);
+            if (e < best_error) {
+                best = {k, kmh};
+                best_error = e;
+            }
+            if (e == 0.0) return best;
+        }
+    return best;
+}
+std::string wind_speed_text(const WriteCtx& ctx) {
+    return ctx.wind.kmh ? real(ctx.wind_speed, ctx.wind.decimals) + " km/h"
+                        : real(ctx.wind_speed * units.fcvv, ctx.wind.decimals) + " " + speed_label();
+}
+
 std::string colour(int32_t c) { return rgb2txt(c); }
 std::string key(int32_t code) {
     std::string b;
@@ -150,21 +253,21 @@ const WrittenKey kWritten[] = {
     W("Interpolation_threshold", alt(rguard00.int_thr)),
     W("Finish_Min_Alt", alt(rd_fpl_4.finishminalt)),
     // Reals.
-    W("ENL_Threshold", real(rdigc001.enl_thr, 0)),
-    W("TP_separation", real(rd_fpl_4.tp_septhr, 0)),
-    W("Time_step", real(loca00.dt_chk, 1)),
-    W("Working_L/D", real(loca00.fcalc_igc, 1)),
-    W("Wind_Dir", real(ctx.wind_dir, 1)),
+    W("ENL_Threshold", real_kept(rdigc001.enl_thr, 0)),
+    W("TP_separation", real_kept(rd_fpl_4.tp_septhr, 0)),
+    W("Time_step", real_kept(loca00.dt_chk, 1)),
+    W("Working_L/D", real_kept(loca00.fcalc_igc, 1)),
+    W("Wind_Dir", real(ctx.wind_dir, ctx.wind.decimals)),
     W("Auto Thermal Turn Rate", real(loca00.thermturnrate, 1)),
     W("Auto Thermal Time Constant", real(loca00.thermtau, 1)),
-    W("Airspace_proximity_factor", real(as0002.as_near_fact, 2)),
-    W("Relief_Shading_Slope_1", real(relsh001.relsh_smin, 2)),
-    W("Relief_Shading_Slope_2", real(relsh001.relsh_smax, 2)),
-    W("Relief_Shading_Contrast", real(relsh001.relsh_cntr, 2)),
-    W("Wind_Shading_Sun_Angle", real(relsh001.relsh_swnd, 2)),
-    W("Plane_scale", real(rguard00.planescale, 3)),
-    W("Wind_arrow_scale", real(rguard00.windscale, 3)),
-    W("Task_line_width", real(rguard00.widtsk, 3)),
+    W("Airspace_proximity_factor", real_kept(as0002.as_near_fact, 2)),
+    W("Relief_Shading_Slope_1", real_kept(relsh001.relsh_smin, 2)),
+    W("Relief_Shading_Slope_2", real_kept(relsh001.relsh_smax, 2)),
+    W("Relief_Shading_Contrast", real_kept(relsh001.relsh_cntr, 2)),
+    W("Wind_Shading_Sun_Angle", real_kept(relsh001.relsh_swnd, 2)),
+    W("Plane_scale", real_kept(rguard00.planescale, 3)),
+    W("Wind_arrow_scale", real_kept(rguard00.windscale, 3)),
+    W("Task_line_width", real_kept(rguard00.widtsk, 3)),
     // Colours.
     W("Wind_arrow_color", colour(rguard00.colwnd1)),
     W("Task_line_color", colour(rguard00.coltsk)),
@@ -195,13 +298,24 @@ const WrittenKey kWritten[] = {
     W("COM port", left_adjust(communic_c.com_port)),
     W("Commands", left_adjust(rguard01.toolbar_list)),
     // Values computed or chosen.
-    W("L/D_Sfty_Fact", integer(nint(100.0f * loca00.fcoeff))),
-    W("Wind_Speed", real(ctx.wind_speed * units.fcvv, 1) + " " + speed_label()),
-    W("Transition_Speed", real(loca00.vtrans * 3.6f * units.fcvv, 1) + " " + speed_label()),
+    W("L/D_Sfty_Fact", fitted(loca00.fcoeff, 0, {[](int k) { return number(100.0f * loca00.fcoeff, k); }},
+                              [](const std::string& t) { return std::clamp(read_real(t), 10.0f, 100.0f) / 100.0f; })),
+    W("Wind_Speed", wind_speed_text(ctx)),
+    W("Transition_Speed",
+      fitted(loca00.vtrans, 1,
+             {[](int k) { return real(loca00.vtrans * 3.6f * units.fcvv, k) + " " + speed_label(); },
+              [](int k) { return real(loca00.vtrans * 3.6f, k) + " km/h"; }},
+             [](const std::string& t) { return speed_read(t) / 3.6f; })),
     W("Airspace_Margin",
-      integer(nint(static_cast<float>(rguard00.maxtaskmargin) * units.fcvdis)) + " " + dist_label()),
+      fitted(float(rguard00.maxtaskmargin), 0,
+             {[](int k) { return number(float(rguard00.maxtaskmargin) * units.fcvdis, k) + " " + dist_label(); },
+              [](int k) { return number(float(rguard00.maxtaskmargin), k) + " km"; }},
+             [](const std::string& t) { return float(std::max(nint(dist_read(t) / 1000.0f), 25)); })),
     W("Airspace_info_distance",
-      integer(nint(as0002.as_near_lis_dist * 0.001f * units.fcvdis)) + " " + dist_label()),
+      fitted(as0002.as_near_lis_dist, 0,
+             {[](int k) { return number(as0002.as_near_lis_dist * 0.001f * units.fcvdis, k) + " " + dist_label(); },
+              [](int k) { return number(as0002.as_near_lis_dist, k) + " m"; }},
+             dist_read)),
     {"Max_Reachable_Area_Size",
      [](const WriteCtx&) -> std::string {
          const int32_t cells = (rguard00.nrcdim0 - 1) / 2 - 1;
@@ -297,6 +411,7 @@ bool written_value(std::string_view k, bool exchange, std::string& value) {
     WriteCtx ctx;
     ctx.exchange = exchange;
     get_wind(ctx.wind_speed, ctx.wind_dir);
+    ctx.wind = wind_fit(ctx.wind_speed, ctx.wind_dir);
     value = w->form(ctx);
     return true;
 }
@@ -304,6 +419,7 @@ bool written_value(std::string_view k, bool exchange, std::string& value) {
 bool wr_local_ini(const std::string& file) {
     WriteCtx ctx;
     get_wind(ctx.wind_speed, ctx.wind_dir);
+    ctx.wind = wind_fit(ctx.wind_speed, ctx.wind_dir);
     console_free("WR_LOCAL_INI " + real(ctx.wind_speed, 4) + " " + real(ctx.wind_dir, 4));
 
     const std::string given = trimmed(file);
@@ -331,7 +447,7 @@ bool wr_local_ini(const std::string& file) {
 
     // The whole new text is made first: nothing is touched when the template cannot be read.
     std::vector<std::string> lines;
-    const int terr = read_settings_lines(templ, kLineMax, lines);
+    const int terr = read_settings_lines(templ, kLineMax, lines, FileUse::settings_template);
     if (terr != 0) {
         fail_message(settings_open_error_text(templ, terr));
         return true;
@@ -379,7 +495,7 @@ bool wr_local_ini(const std::string& file) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         std::string old;
-        int err = read_regular_file(target, std::uintmax_t(1) << 30, old);
+        int err = read_regular_file(target, std::uintmax_t(1) << 30, old, FileUse::settings);
         std::string why;
         if (err == 0) {
             // A backup left read-only (by an older version of this program, which copied the
@@ -393,7 +509,7 @@ bool wr_local_ini(const std::string& file) {
             }
             // A link planted in the backup's place (a shared settings folder) is replaced, never
             // written through.
-            err = write_file_atomic(backup, old, why, LinkPolicy::replace);
+            err = write_file_atomic(backup, old, why, LinkPolicy::replace, WriteAs{FileUse::settings_backup, {}});
         }
         console_free("COPY : " + target + " -> " + backup);
         console_free("COPY : " + std::to_string(err) + " " + why);
@@ -405,7 +521,7 @@ bool wr_local_ini(const std::string& file) {
     }
 
     std::string why;
-    const int err = write_file_atomic(target, text, why, LinkPolicy::follow);
+    const int err = write_file_atomic(target, text, why, LinkPolicy::follow, WriteAs{FileUse::settings, {}});
     if (err != 0) return write_failed(err, why);
     return false;
 }

@@ -1,5 +1,8 @@
 // Writing the settings: the template Rangeguard_default.ini of the program folder is copied line by
-// line into the target, each line of a known key getting the current value in its written form.
+// line into the target, each line of a known key getting the current value in its written form. A
+// number is written so that the next reading gives the program the very value it holds: in its usual
+// form when that reads it back, else in the unit it is held in (metres, km/h), else with the decimals
+// it needs.
 #pragma once
 
 #include <string>

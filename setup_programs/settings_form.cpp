@@ -298,30 +298,7 @@ bool SettingsDoc::load(const std::string& path, std::string& error) {
 }
 
 void SettingsDoc::load_text(const std::string& raw) {
-    lines_.clear();
-    std::string bytes = raw;
-    bom_ = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (bom_) bytes.erase(0, 3);
-    final_newline_ = bytes.empty() || bytes.back() == '\n';
-    std::size_t start = 0;
-    int ncrlf = 0;
-    while (start < bytes.size()) {
-        std::size_t nl = bytes.find('\n', start);
-        std::size_t end = nl == std::string::npos ? bytes.size() : nl;
-        Line l;
-        l.text = bytes.substr(start, end - start);
-        if (!l.text.empty() && l.text.back() == '\r') {
-            l.text.pop_back();
-            l.crlf = true;
-            ++ncrlf;
-        }
-        lines_.push_back(std::move(l));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    crlf_default_ = lines_.empty() || ncrlf * 2 >= static_cast<int>(lines_.size());
-    // A last line without its line end gets the file's usual one when a line is added after it.
-    if (!final_newline_ && !lines_.empty()) lines_.back().crlf = crlf_default_;
+    text_ = split_settings_text(raw);
     build_fields();
 }
 
@@ -329,7 +306,7 @@ std::string SettingsDoc::note_above(int line) const {
     // The comment lines right above a key's line explain it (not a group's "# ----" title).
     std::string note;
     for (int i = line - 1; i >= 0; --i) {
-        const std::string& t = lines_[i].text;
+        const std::string& t = text_.lines[std::size_t(i)].text;
         if (t.empty() || t[0] != '#' || t.rfind("# ----", 0) == 0) break;
         note = trimmed(left_adjust(t.substr(1))) + (note.empty() ? "" : "\n" + note);
     }
@@ -339,13 +316,15 @@ std::string SettingsDoc::note_above(int line) const {
 void SettingsDoc::build_fields() {
     fields_.clear();
     flagged_.clear();
-    // Key and value of each line, as the reader splits it (the reader reads at most kLineMax bytes).
-    line_keys_.assign(lines_.size(), std::string());
-    line_values_.assign(lines_.size(), std::string());
+    // Key and value of each line, as the reader splits it. A line longer than the reader reads keeps
+    // its whole value: the field shows it, and says that it is too long.
+    const std::size_t nlines = text_.lines.size();
+    line_keys_.assign(nlines, std::string());
+    line_values_.assign(nlines, std::string());
     std::vector<std::string>& keys = line_keys_;
     std::vector<std::string>& values = line_values_;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        std::string t = lines_[i].text.substr(0, kLineMax);
+    for (std::size_t i = 0; i < nlines; ++i) {
+        const std::string& t = text_.lines[i].text;
         if (trimmed(t).empty() || t[0] == '#') continue;
         std::string k, v;
         extract_key_val(t, k, v);
@@ -371,7 +350,7 @@ void SettingsDoc::build_fields() {
         }
         if (key == "CupFile") {
             int slot = 0;
-            for (std::size_t i = 0; i < lines_.size() && slot < kMaxCup; ++i) {
+            for (std::size_t i = 0; i < nlines && slot < kMaxCup; ++i) {
                 if (keys[i] != key) continue;
                 Field f = base;
                 f.slot = ++slot;
@@ -391,11 +370,19 @@ void SettingsDoc::build_fields() {
             continue;
         }
         Field f = base;
-        for (std::size_t i = 0; i < lines_.size(); ++i)
+        for (std::size_t i = 0; i < nlines; ++i)
             if (keys[i] == key) f.line = static_cast<int>(i);  // the last line of a key is the one in force
-        f.value = f.original = f.line >= 0 ? values[f.line] : program_value(key);
+        f.value = f.original = f.line >= 0 ? values[std::size_t(f.line)] : program_value(key);
         f.note = note_above(f.line);
         fields_.push_back(f);
+    }
+    // The bare numbers of the file mean the units in force at their line.
+    for (Field& f : fields_) {
+        const std::string unit = bare_unit(f.form, unit_system(units_in_force(f.line, false)));
+        if (f.in_file() && !unit.empty() && bare_number(f.value)) {
+            f.bare = f.value;
+            f.bare_unit = unit;
+        }
     }
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (!problem(fields_[i], false).empty()) flagged_.push_back(static_cast<int>(i));
@@ -483,11 +470,13 @@ std::string SettingsDoc::problem(const Field& f, bool fr) const { return value_v
 
 std::string SettingsDoc::note(const Field& f, bool fr) const {
     const ValueView v = value_view(f, units_for(f), fr);
-    if (!v.problem.empty() || f.key != "Transition_Speed") return v.note;
-    // A transition speed not above the wind's: a glide into the wind would cost no height.
-    const int w = find("Wind_Speed");
-    const float wind = w < 0 ? 0.0f : speed_kmh(fields_[w].value, units_for(fields_[w]), 0.0f);
-    const std::string slow = transition_speed_note(speed_kmh(f.value, units_for(f), 90.0f), wind, fr);
+    if (!v.problem.empty() || (f.key != "Transition_Speed" && f.key != "Wind_Speed")) return v.note;
+    // A transition speed not above the wind's: a glide into the wind would cost no height. Told on
+    // both fields, as the reader tells it at the later of the two lines.
+    const int w = find("Wind_Speed"), t = find("Transition_Speed");
+    const float wind = w < 0 ? 0.0f : speed_kmh(fields_[std::size_t(w)].value, units_for(fields_[std::size_t(w)]), 0.0f);
+    const float vtrans = t < 0 ? 90.0f : speed_kmh(fields_[std::size_t(t)].value, units_for(fields_[std::size_t(t)]), 90.0f);
+    const std::string slow = transition_speed_note(vtrans, wind, fr);
     if (slow.empty()) return v.note;
     return v.note.empty() ? slow : v.note + "; " + slow;
 }
@@ -529,10 +518,12 @@ std::string SettingsDoc::units_in_force(int line, bool edited) const {
     const int uf = find("Units");
     const Field* units_field = uf >= 0 ? &fields_[uf] : nullptr;
     std::string u = "Metric";
-    const int end = line < 0 ? static_cast<int>(lines_.size()) : std::min(line, static_cast<int>(lines_.size()));
+    const int nlines = static_cast<int>(text_.lines.size());
+    const int end = line < 0 ? nlines : std::min(line, nlines);
     for (int j = 0; j < end; ++j) {
-        if (line_keys_[j] != "Units") continue;
-        const std::string& v = edited && units_field && units_field->line == j ? units_field->value : line_values_[j];
+        if (line_keys_[std::size_t(j)] != "Units") continue;
+        const std::string& v =
+            edited && units_field && units_field->line == j ? units_field->value : line_values_[std::size_t(j)];
         if (selects(v)) u = v;
     }
     // A Units line the file lacked goes first among the lines added at its end.
@@ -549,29 +540,63 @@ std::string SettingsDoc::with_unit_read_in(const Field& f) const {
 }
 
 std::vector<std::string> SettingsDoc::set_value(int i, const std::string& value, bool fr) {
-    fields_[i].value = value;
+    Field& g = fields_[std::size_t(i)];
+    g.value = value;
+    if (g.key != "Units") {
+        // A bare number typed means the unit in force at its line now.
+        const std::string unit = bare_unit(g.form, unit_system(units_for(g)));
+        const bool bare = !unit.empty() && bare_number(value);
+        g.bare = bare ? value : std::string();
+        g.bare_unit = bare ? unit : std::string();
+        return {};
+    }
     std::vector<std::string> told;
-    if (fields_[i].key != "Units") return told;
     for (Field& f : fields_) {
-        const std::string kept = with_unit_read_in(f);
-        if (kept.empty() || (f.value != f.original && f.value != kept)) continue;  // none, or typed by the user
-        const bool changes = bare_unit(f.form, unit_system(units_for(f))) != bare_unit(f.form, unit_system(units_in_force(f.line, false)));
-        const std::string want = changes ? kept : f.original;
+        if (f.bare.empty()) continue;
+        const std::string kept = f.bare + (f.form == Form::altitude ? "" : " ") + f.bare_unit;
+        if (f.value != f.bare && f.value != kept) continue;  // put there otherwise: left alone
+        const bool changes = bare_unit(f.form, unit_system(units_for(f))) != f.bare_unit;
+        const std::string want = changes ? kept : f.bare;
         if (f.value == want) continue;
         f.value = want;
-        told.push_back(changes ? f.label() + "=" + f.original + (fr ? " devient " : " becomes ") + kept +
+        told.push_back(changes ? f.label() + "=" + f.bare + (fr ? " devient " : " becomes ") + kept +
                                      (fr ? " : un nombre sans unité se lit dans les unités en cours à sa ligne, que le "
                                            "nouveau réglage Units changerait"
                                          : ": a bare number is read in the units in force at its line, which the new "
                                            "Units would change")
-                               : f.label() + "=" + f.original + (fr ? " : de nouveau sans unité" : ": bare again"));
+                               : f.label() + "=" + f.bare + (fr ? " : de nouveau sans unité" : ": bare again"));
     }
     return told;
 }
 
+std::vector<std::string> SettingsDoc::all_notes(bool fr) const {
+    std::vector<std::string> v;
+    for (const Field& f : fields_) v.push_back(note(f, fr));
+    return v;
+}
+
+SettingsDoc::Told SettingsDoc::change(int i, const std::string& value, bool fr) {
+    const std::vector<std::string> before = all_notes(fr);
+    Told t;
+    t.units = set_value(i, value, fr);
+    const std::vector<std::string> after = all_notes(fr);
+    // A warning on a pair of values (the wind and the transition speed) is said once.
+    std::vector<std::string> said;
+    auto say = [&](std::size_t k) {
+        if (std::find(said.begin(), said.end(), after[k]) != said.end()) return;
+        said.push_back(after[k]);
+        t.notes.push_back(fields_[k].label() + "=" + fields_[k].value + " : " + after[k]);
+    };
+    if (!after[std::size_t(i)].empty()) say(std::size_t(i));
+    for (std::size_t k = 0; k < fields_.size(); ++k)
+        if (int(k) != i && !after[k].empty() && after[k] != before[k]) say(k);
+    return t;
+}
+
 std::string SettingsDoc::text() const {
-    std::vector<Line> out = lines_;
-    std::vector<std::vector<Line>> after(out.size() + 1);  // new lines to insert after line i (last: at the end)
+    SettingsText out = text_;
+    const std::size_t n = out.lines.size();
+    std::vector<std::vector<std::string>> after(n + 1);  // new lines to insert after line i (last: at the end)
     int last_cup = -1;
     for (const Field& f : fields_)
         if (f.key == "CupFile" && f.line >= 0) last_cup = f.line;
@@ -579,27 +604,27 @@ std::string SettingsDoc::text() const {
         if (!f.edited()) continue;
         const std::string line = f.key + "=" + strip_line_end(f.value);
         if (f.line >= 0) {
-            out[f.line].text = line;
+            out.lines[std::size_t(f.line)].text = line;  // its end stays; its bytes are made anew
             continue;
         }
-        Line l{line, crlf_default_};
-        if (f.key == "CupFile" && last_cup >= 0) after[last_cup].push_back(l);
-        else if (f.key == "Units") after[out.size()].insert(after[out.size()].begin(), l);  // before the numbers it governs
-        else after[out.size()].push_back(l);
+        if (f.key == "CupFile" && last_cup >= 0) after[std::size_t(last_cup)].push_back(line);
+        else if (f.key == "Units") after[n].insert(after[n].begin(), line);  // before the numbers it governs
+        else after[n].push_back(line);
     }
-    std::string s = bom_ ? "\xEF\xBB\xBF" : "";
-    auto put = [&](const Line& l, bool end) {
-        s += l.text;
-        if (end) s += l.crlf ? "\r\n" : "\n";
-    };
-    const bool tail = !after[out.size()].empty();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const bool last = i + 1 == out.size();
-        put(out[i], !last || final_newline_ || tail || !after[i].empty());
-        for (const Line& l : after[i]) put(l, true);
+    // Lines added take the line end most lines of the file have; a last line without its end gets
+    // it when lines follow.
+    const LineEnd end = text_.usual_end();
+    SettingsText result;
+    result.encoding = out.encoding;
+    result.tail = out.tail;
+    for (std::size_t i = 0; i < n; ++i) {
+        SettingsTextLine l = std::move(out.lines[i]);
+        if (l.end == LineEnd::none && (!after[i].empty() || !after[n].empty())) l.end = end;
+        result.lines.push_back(std::move(l));
+        for (const std::string& t : after[i]) result.lines.push_back({t, end, {}});
     }
-    for (const Line& l : after[out.size()]) put(l, true);
-    return s;
+    for (const std::string& t : after[n]) result.lines.push_back({t, end, {}});
+    return join_settings_text(result);
 }
 
 bool SettingsDoc::save(const std::string& path, std::string& error) const {

@@ -1,8 +1,10 @@
 // What the settings editor edits: the lines of one settings file, and one field for every key the
 // settings reader knows (settings_read_keys), in the reader's order and groups. A value is checked
 // the way the reader checks it (check_settings_line): a value the reader would refuse cannot be
-// saved. Saving changes only the lines of the fields that were edited; every other line (comments,
-// unknown keys, lines of the other program mode) is written back byte for byte.
+// saved. The file's text is read as the program reads it (split_settings_text: its encoding, its line
+// ends). Saving changes only the lines of the fields that were edited, in the file's own encoding and
+// line ends; every other line (comments, unknown keys, lines of the other program mode) is written
+// back byte for byte.
 #pragma once
 
 #include <string>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/settings_text.hpp"
 #include "settings/read_local.hpp"
 
 namespace setup {
@@ -75,6 +78,10 @@ struct Field {
     Form form = Form::text;
     int effect = kStale | kReach;
     std::string note;         // the file's comment lines right above its line
+    // A bare number of a unit form (altitude, distance, speed) as it was read or typed, and the unit
+    // it then meant ("" when the value is none): a later change of "Units" keeps that meaning.
+    std::string bare;
+    std::string bare_unit;
     // The file has a line for it. Without one the field shows the value the program uses, and
     // writes nothing unless it is changed (emptied, it is left out as it was).
     bool in_file() const { return line >= 0; }
@@ -94,8 +101,8 @@ public:
     // them such fields are empty.
     void set_program_values(std::vector<std::pair<std::string, std::string>> values) { program_values_ = std::move(values); }
 
-    // Reads a settings file (LF or CRLF, a leading byte-order mark). False with `error` set when it
-    // cannot be read.
+    // Reads a settings file as the program reads it (split_settings_text). False with `error` set
+    // when it cannot be read.
     bool load(const std::string& path, std::string& error);
     // The same from bytes (tests).
     void load_text(const std::string& bytes);
@@ -113,19 +120,28 @@ public:
     std::string problem(const Field& f, bool fr) const;
     // What the program will do with a value it changes ("" for none): "will be used as 600 (above
     // 600)", "ignored (0 or below): the setting keeps its value"; also for a line of the file, left
-    // as it is, that the program reads otherwise than written.
+    // as it is, that the program reads otherwise than written; and the reader's warning on the pair
+    // of the wind and the transition speed, on both fields.
     std::string note(const Field& f, bool fr) const;
     // Indices of the fields whose value cannot be saved.
     std::vector<int> invalid(bool fr) const;
     // Fields whose value, as the file holds it, the reader refuses (shown flagged when the form opens).
     std::vector<int> flagged_at_load() const { return flagged_; }
 
-    // Puts `value` into field i as the user typed it. When the field is "Units", every bare number of
-    // a unit form (altitude, distance, speed) that the user has not touched and whose meaning the
-    // new unit system would change is given the unit it was read in (300 read in metres becomes
-    // 300m), and back to its bare form when the units return; the result names each value so
-    // changed, one line each, in the language chosen.
+    // Puts `value` into field i as the user typed it. A bare number of a unit form means the unit in
+    // force at its line when it is typed, as a bare number of the file means the unit it was read in.
+    // When the field is "Units", every bare number whose meaning the new unit system would change is
+    // given that unit (300 read or typed in metres becomes 300m), and back to its bare form when the
+    // units return; the result names each value so changed, one line each, in the language chosen.
     std::vector<std::string> set_value(int i, const std::string& value, bool fr);
+    // What a front end tells the user after putting `value` into field i: set_value's lines, then
+    // "label=value : note" for each field whose note the change brought or changed (the field itself
+    // first). Every front end (window, terminal, answers) says the same.
+    struct Told {
+        std::vector<std::string> units;
+        std::vector<std::string> notes;
+    };
+    Told change(int i, const std::string& value, bool fr);
     // The value of "Units" in force at line `line` of the file, with the edited values ("Metric" above
     // the first Units line, as the program reads a file); -1: after the file's last line, where the
     // lines of keys the file lacked are added.
@@ -146,16 +162,9 @@ public:
     bool save(const std::string& path, std::string& error) const;
 
 private:
-    struct Line {
-        std::string text;  // without its line end
-        bool crlf = false;
-    };
-    std::vector<Line> lines_;
+    SettingsText text_;                                 // the file's lines, as read
     std::vector<std::string> line_keys_, line_values_;  // each line's key and value, as the reader splits it
     std::vector<std::pair<std::string, std::string>> program_values_;
-    bool bom_ = false;
-    bool final_newline_ = true;
-    bool crlf_default_ = true;
     std::vector<Field> fields_;
     std::vector<int> flagged_;
     void build_fields();
@@ -165,6 +174,8 @@ private:
     // The unit a bare number of the field was read in, appended ("300" -> "300m"); "" when the field
     // holds no bare number of a unit form.
     std::string with_unit_read_in(const Field& f) const;
+    // The notes of every field, by field.
+    std::vector<std::string> all_notes(bool fr) const;
 };
 
 }  // namespace setup

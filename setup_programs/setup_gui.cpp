@@ -146,7 +146,8 @@ struct SettingsForm {
         } else {
             v = trimmed(left_adjust(static_cast<Fl_Input*>(widget[i])->value()));
         }
-        const std::vector<std::string> told = doc->set_value(i, v, fr);
+        const SettingsDoc::Told change = doc->change(i, v, fr);
+        const std::vector<std::string>& told = change.units;
         refresh_field(i);
         if (hint[i] && f.form != Form::colour && f.form != Form::file) hint[i]->copy_label(u8(hint_text(i)).c_str());
         if (f.key == "Units") {
@@ -161,6 +162,23 @@ struct SettingsForm {
             }
         }
         refresh_status();
+        // What the reader would say of the value and of the values it bears on, as every front end
+        // says it; the status line shows the first, unless the value cannot be saved.
+        for (const std::string& t : change.notes) {
+            log->line("note: " + t);
+            if (const int k = doc->find_label(t.substr(0, t.find('='))); k >= 0 && k != i) refresh_field(k);
+        }
+        if (!change.notes.empty() && doc->invalid(fr).empty()) {
+            const std::size_t more = change.notes.size() - 1;
+            status_text = change.notes[0];
+            if (more > 0) status_text += " (+" + std::to_string(more) + (fr ? " autres)" : " more)");
+            status->copy_label(u8(status_text).c_str());
+            if (log && status_text != last_logged) {
+                log->line("status: " + status_text);
+                last_logged = status_text;
+            }
+            status->redraw();
+        }
         for (const std::string& t : told) {
             log->line("units: " + t);
             status_text = t;

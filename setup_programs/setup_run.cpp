@@ -217,10 +217,12 @@ SetResult set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) 
     std::string why = doc.problem(f, fr);
     f.value = old;
     if (!why.empty()) return {f.label() + "=" + value + " : " + why, ""};
-    const std::vector<std::string> told = doc.set_value(i, value, fr);
-    std::string n = doc.note(f, fr);
-    if (!n.empty()) n = f.label() + "=" + value + " : " + n;
-    for (const std::string& t : told) n += (n.empty() ? "" : "\n") + t;
+    // What the reader would say of this value, and of the others it bears on (the wind and the
+    // transition speed), then the numbers a change of units gave their unit.
+    const SettingsDoc::Told told = doc.change(i, value, fr);
+    std::string n;
+    for (const std::string& t : told.notes) n += (n.empty() ? "" : "\n") + t;
+    for (const std::string& t : told.units) n += (n.empty() ? "" : "\n") + t;
     return {"", n};
 }
 

@@ -88,7 +88,7 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
     int32_t ios = 0;
     bool found = false;
     int32_t nval = 0;
-    if (!src.open(path, ios)) {
+    if (!src.open(path, ios, FileUse::polars)) {
         result = 0;
     } else {
         std::string line;

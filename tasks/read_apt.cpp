@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -119,7 +120,7 @@ void for_each_record(std::string_view fnam, bool qlog, int32_t& ios, Take take) 
     const std::string path = trimmed(fnam);
     // A regular file of a real airport file's size at most: never a FIFO or a device.
     std::string data, why;
-    const int rs = read_regular_file(path, data, kMaxAptBytes, why);
+    const int rs = read_regular_file(path, data, kMaxAptBytes, why, FileUse::airports);
     if (rs != 0 && data.empty()) {
         ios = rs;
         if (qlog) log_message_f(slash_safe(path) + " cannot be opened: " + why);
@@ -240,11 +241,13 @@ void write_apt(std::string_view fnam, const WpTextArray& wp_name, const WpRealAr
                const WpIntArray& rww, const WpRealArray& frq, const WpByteArray& fl1, const WpByteArray& fl2,
                const WpByteArray& fl3, int32_t nb_apt, int32_t& ios) {
     const std::string path = trimmed(fnam);
-    errno = 0;
-    FilePtr f(std::fopen(path.c_str(), "wb"), &std::fclose);
+    int err = 0;
+    std::string why;
+    FilePtr f(fopen_output(path, StreamStart::fresh, WriteAs{FileUse::airports, {}}, err, why), &std::fclose);
     if (!f) {
+        errno = err;
         ios = errno_status();
-        console_free(path + " cannot be opened");
+        console_free(path + " cannot be opened: " + why);
         return;
     }
     ios = 0;

@@ -21,10 +21,10 @@
 // ---------------------------------------------------------------------------------------------
 // TextLines
 
-bool TextLines::open(const std::string& path, int32_t& ios) {
+bool TextLines::open(const std::string& path, int32_t& ios, FileUse use) {
     read_status_ = 0;
     nline_ = 0;
-    const int r = lines_.open(path);
+    const int r = lines_.open(path, use);
     if (r != 0 && lines_.size() == 0) {
         ios = r;
         return false;
@@ -198,7 +198,7 @@ static void read_cup_file(std::string_view fnam, int32_t maxapt, WpTextArray& wp
         else error_message_rgd(s_warning, msg);
     };
     TextLines src;
-    if (!src.open(path, ios)) {
+    if (!src.open(path, ios, FileUse::cup)) {
         // The caller tells the pilot, from ios.
         console_free(std::to_string(ios) + " " + path + " cannot be opened: " + src.why());
         return;

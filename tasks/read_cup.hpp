@@ -22,7 +22,8 @@ public:
     // Reads the file. false when it cannot be opened (not a regular file of at most
     // kMaxTextFileBytes included); ios then holds the (positive) open status and why() the reason.
     // A read failure met while reading is kept and reported by next() after the lines before it.
-    bool open(const std::string& path, int32_t& ios);
+    // `use`: what the file is to the run, for its account.
+    bool open(const std::string& path, int32_t& ios, FileUse use = FileUse::input);
     const std::string& why() const { return lines_.why(); }
     // Bytes of text held.
     std::size_t size() const { return lines_.size(); }

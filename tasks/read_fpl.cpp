@@ -210,7 +210,7 @@ void compute_dist() {
 bool TextUnit::open(const std::string& path) {
     close();
     name_ = path;
-    const int r = lines_.open(path);
+    const int r = lines_.open(path, FileUse::flight_plan);
     status_ = r;
     if (r != 0) return false;
     open_ = true;

@@ -1,7 +1,6 @@
 #include "tasks/read_sil.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "foundation/file_read.hpp"
@@ -27,10 +26,9 @@ void read_sil_file(const std::string& path, SilArray& xfu, SilArray& yfu, SilArr
                    std::array<int32_t, 4>& njo) {
     nfu = nwi = nta = 0;
     njo.fill(0);
-    std::string why;
-    if (regular_file_status(path, why) != 0) return;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return;
+    std::string why, bytes;
+    if (read_regular_file(path, bytes, kMaxTextFileBytes, why, FileUse::program_data) != 0) return;
+    std::istringstream f(std::move(bytes));
     std::string line;
     if (!std::getline(f, line)) return;
     if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);

@@ -38,6 +38,8 @@ constexpr const char* kServicePath = "/API/globaldem";
 constexpr const char* kInvalidKeyAnswer = "Error: Not a valid format API Key";
 constexpr int kConnectTimeout = 5;     // s, to reach the service
 constexpr int kTransferTimeout = 900;  // s, for the whole answer
+// The largest grid the service delivers (4 050 000 km² at 3 arc-seconds) is some 2.5 GB of text.
+constexpr int64_t kGridMaxBytes = int64_t(4) << 30;
 
 // Statuses of the download (0: a grid arrived).
 constexpr int32_t st_key = -99;        // key file missing, unreadable or made for other constants
@@ -305,18 +307,27 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     }
     explicit_bzero(raw.data(), sizeof(int32_t) * 32);
 
-    // 4. The output file.
-    std::string maps = terrain_download_folder();
-    if (maps.size() > 1 && maps.back() == '/') maps.pop_back();
-    const std::string outfile = maps + "/" + srtm_file_name(min_lat, max_lat, min_lon, max_lon);
+    // 4. The output file, in the Maps folder opened without following a link (a Maps folder, or a
+    // downloads folder, that is a symbolic link is refused: nothing is written).
+    const DownloadFolder maps(downloads_folder(), "Maps", true);
+    const std::string outname = srtm_file_name(min_lat, max_lat, min_lon, max_lon);
+    const std::string outfile = (maps.ok() ? maps.path() : terrain_download_folder()) + outname;
     console_free(outfile);
+    if (!maps.ok()) {
+        wipe(key);
+        kkk.fill(0);
+        report_failure(outfile, slash_safe(maps.why()), slash_safe(maps.why()));
+        istat = st_no_file;
+        console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");
+        return 0;
+    }
     // The answer goes to a scratch name first and replaces the grid of that name (perhaps the terrain
     // of the settings, from an earlier download of the same box) only once it has passed the checks.
-    const std::string partfile = outfile.substr(0, outfile.size() - 4) + ".part";
-    std::error_code ec;
-    fs::create_directories(maps, ec);
-    fs::remove(partfile, ec);
-    const int fd = ::open(partfile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const std::string partname = outname.substr(0, outname.size() - 4) + ".part";
+    const std::string partfile = maps.path() + partname;
+    ::unlinkat(maps.fd(), partname.c_str(), 0);
+    const int fd =
+        ::openat(maps.fd(), partname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 
     // 5. The query; the key goes to the service alone and is wiped from here once the request is made.
     std::string url = svc.elevation_service + kServicePath + "?demtype=SRTMGL3&south=" +
@@ -337,6 +348,7 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
     req.follow_redirects = false;
     req.connect_timeout_s = kConnectTimeout;
     req.max_time_s = kTransferTimeout;
+    req.max_bytes = kGridMaxBytes;
     req.out_fd = fd;
     req.body_on_error = true;  // the service's key error may come with an HTTP error status
 
@@ -371,11 +383,11 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
         const std::string detail = res.status == WebStatus::http_error ? "the service answered with an HTTP error"
                                    : in_time ? "no complete answer in time"
                                    : unreachable ? "the service cannot be reached"
-                                                 : mask_key(res.error);
+                                                 : mask_key(web_failure_text(res, false));
         const std::string detail_fr = res.status == WebStatus::http_error ? "le service a répondu par une erreur HTTP"
                                       : in_time ? "pas de réponse complète à temps"
                                       : unreachable ? "le service est injoignable"
-                                                    : mask_key(res.error);
+                                                    : mask_key(web_failure_text(res, true));
         report_failure(outfile, detail, detail_fr);
     } else {
         // 7. Open the answer; show its first line.
@@ -399,15 +411,13 @@ int32_t dwnld_srtm(OffsetArray<int32_t, 1, 32>& kkk, float min_lat, float max_la
                                                                          : "la réponse n'est pas une grille d'altitudes");
         }
     }
-    if (istat == 0) {
-        fs::rename(partfile, outfile, ec);
-        if (ec) {
-            istat = st_no_file;
-            report_failure(outfile, "the grid could not be saved (" + ec.message() + ")",
-                           "la grille n'a pas pu être enregistrée (" + ec.message() + ")");
-        }
+    if (istat == 0 && ::renameat(maps.fd(), partname.c_str(), maps.fd(), outname.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        istat = st_no_file;
+        report_failure(outfile, "the grid could not be saved (" + why + ")",
+                       "la grille n'a pas pu être enregistrée (" + why + ")");
     }
-    if (istat != 0 && fd >= 0) fs::remove(partfile, ec);
+    if (istat != 0 && fd >= 0) ::unlinkat(maps.fd(), partname.c_str(), 0);
 
     // 8. Result.
     console_free("ISTAT,ICMD " + std::to_string(istat) + " 0");

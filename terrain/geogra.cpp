@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -365,17 +366,20 @@ struct Progress {
 };
 
 // Runs work(k) for k = 0 .. n - 1 on nth threads, in about 20 slices with progress between (the
-// workers spin for the next slice).
+// workers spin for the next slice); the threads the slices used, and why.
 template <class Work>
-void parallel_slices(int32_t nth, int64_t n, Progress& prog, Work work) {
+PassThreads parallel_slices(int32_t nth, int64_t n, Progress& prog, Work work) {
+    PassThreads used;
     const int64_t slice = std::max<int64_t>(1, (n + 19) / 20);
     prog.report(0, n);
     for (int64_t k0 = 0; k0 < n; k0 += slice) {
         const int64_t k1 = std::min(n, k0 + slice);
-        parallel_for(nth, k1 - k0, 1, k1 < n ? AfterPass::next_pass_soon : AfterPass::sleep,
-                     [&](int64_t k, int32_t) { work(k0 + k); });
+        used.add(PassFamily::grid_load,
+                 parallel_for(nth, k1 - k0, 1, k1 < n ? AfterPass::next_pass_soon : AfterPass::sleep,
+                              [&](int64_t k, int32_t) { work(k0 + k); }));
         prog.report(k1, n);
     }
+    return used;
 }
 
 // The resampled grid of the last .DEM or .asc loaded for a flight, over the whole terrain in tiles of
@@ -439,7 +443,9 @@ bool window_fits_tiles(const TileCache& k) {
 
 // Fills zp(ni_00, nj_00), allocated, from a latitude/longitude grid. With `keep` the values go
 // through the tiles of the terrain kept for the next flight; otherwise straight into the window.
-void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
+// Returns the threads its passes used.
+PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
+    PassThreads used;
     const trn001_t& t = trn001;
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     const auto s0 = std::chrono::steady_clock::now();
@@ -474,7 +480,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
                 if (!f) memory_failure("Allocate ZP failed");
             }
             if (to_window) prg_bar(-2);
-            parallel_slices(nth, int64_t(missing.size()), prog, [&](int64_t m) {
+            used = parallel_slices(nth, int64_t(missing.size()), prog, [&](int64_t m) {
                 const int32_t k = missing[std::size_t(m)];
                 const int32_t a = k % c.nx, b = k / c.nx;
                 float* tile = fresh[std::size_t(m)].get();
@@ -508,7 +514,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
         if (to_window) prg_bar(-2);
         std::vector<double> xk(ni);
         for (std::size_t i = 0; i < ni; ++i) xk[i] = utm_inverse_x(double(t.xmin_r + (float(i + 1) - 0.5f) * t.rew));
-        parallel_slices(nth, int64_t(nj), prog, [&](int64_t j) {
+        used = parallel_slices(nth, int64_t(nj), prog, [&](int64_t j) {
             const UtmInverseRow row = utm_inverse_row(double(t.ymin_r + (float(j + 1) - 0.5f) * t.rns));
             float* out = z + std::size_t(j) * ni;
             for (std::size_t i = 0; i < ni; ++i) out[i] = rs.at(row, xk[i]);
@@ -520,6 +526,7 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
     // Seconds, seconds per cell, cells, threads and the CPU seconds of all threads.
     console_free("DEM->UTM " + num(dt) + " " + num(ncell > 0 ? dt / ncell : 0.0) + " " + num(ncell) + " " +
                  std::to_string(nth) + " " + num(process_cpu_seconds() - cpu0));
+    return used;
 }
 
 // Writes zp as the .trn new_trnfile (90 m cells, origin of the current frame, negative elevations as
@@ -527,8 +534,11 @@ void resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
 bool write_new_trn() {
     const trn001_t& t = trn001;
     const std::string name(trim_trailing_blanks(rguard01.new_trnfile));
-    std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "wb");
+    int err = 0;
+    std::string why;
+    std::FILE* f = name.empty() ? nullptr : fopen_output(name, StreamStart::fresh, WriteAs{FileUse::terrain, {}}, err, why);
     if (!f) {
+        if (!why.empty()) console_free(name + ": " + why);
         error_open(name);
         return false;
     }
@@ -827,7 +837,7 @@ TerrainLoad geogra_flight() {
         }
         if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
         // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
-        resample(*grid, stamp, dem, flight_load && g_grid_cache.valid);
+        out.pass_threads = resample(*grid, stamp, dem, flight_load && g_grid_cache.valid);
     }
 
     bool trn_written = false;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
 #include "shared/shortfall.hpp"
 
@@ -47,6 +48,8 @@ struct TerrainLoad {
     GlideParams glide;
     // What the landing-zone gathering could not read (result 1).
     LandingFieldsRead fields;
+    // Threads its grid passes used, and why (none when the grid was kept from the flight before).
+    PassThreads pass_threads;
 };
 
 // Loads the terrain named in trnfile for the flight in ppsec (a terrain run, -chk or -trn or a map

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "shared/farray.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
 
@@ -114,19 +115,12 @@ inline int32_t open_status() { return errno != 0 ? int32_t(errno) : 5; }
 
 // Opens a terrain file for reading, a regular file only: a folder (EISDIR), a FIFO or a device
 // (EINVAL) is refused without waiting on it. nullptr with errno set on failure.
+// The file is noted in the run's account as a terrain.
 inline std::FILE* fopen_regular(std::string_view path) {
-    errno = 0;
-    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) ::close(fd);
+    int err = 0;
+    std::string why;
+    std::FILE* f = fopen_input(std::string(path), FileUse::terrain, err, why);
+    errno = f ? 0 : err;
     return f;
 }
 

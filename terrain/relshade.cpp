@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/hvc.hpp"
 #include "foundation/messages.hpp"
@@ -63,7 +64,7 @@ int32_t clamp_byte(int32_t v) { return std::clamp(v, 0, 255); }
 // file of sane size is read (a folder or a FIFO gives its error status, never an exception).
 bool read_lines(std::string_view fname, std::vector<std::string>& lines, int32_t& status) {
     std::string all;
-    const int err = read_regular_file(std::string(fname), std::uintmax_t(64) << 20, all);
+    const int err = read_regular_file(std::string(fname), std::uintmax_t(64) << 20, all, FileUse::program_data);
     if (err != 0) {
         status = err;
         return false;
@@ -305,7 +306,8 @@ void relshade(int32_t ni, int32_t nj, int32_t nd, std::span<uint8_t> rgb) {
     const float smin = relsh001.relsh_smin, smax = relsh001.relsh_smax;
     const float srange = smax - smin;
 
-    std::FILE* trace = nullptr;
+    OutputStream trace;
+    bool trace_tried = false;
     const bool qtrace = verdbg00.qdbg_l_0;
 
     int32_t m = 1;
@@ -376,17 +378,18 @@ void relshade(int32_t ni, int32_t nj, int32_t nd, std::span<uint8_t> rgb) {
             vsum += double(vv) / 100.0;
             ++nshaded;
             if (qtrace && zg >= 2000.0f && zg <= 2010.0f && L > 0.01f) {
-                if (!trace) trace = std::fopen(kTraceFile, "wb");
-                if (trace) {
-                    std::string tl = fmt_f(zg, 8, 1) + "," + fmt_f(slope, 8, 3) + "," + fmt_1pe(f, 12, 5);
-                    subs_dot_comma(tl);
-                    tl += '\n';
-                    std::fwrite(tl.data(), 1, tl.size(), trace);
+                if (!trace_tried) {
+                    trace_tried = true;
+                    if (trace.open(kTraceFile, StreamStart::fresh, WriteAs{FileUse::debug_trace, {}}) != 0)
+                        console_free(std::string(kTraceFile) + " not written: " + trace.why());
                 }
+                std::string tl = fmt_f(zg, 8, 1) + "," + fmt_f(slope, 8, 3) + "," + fmt_1pe(f, 12, 5);
+                subs_dot_comma(tl);
+                trace.line(tl);
             }
         }
     }
-    if (trace) std::fclose(trace);
+    trace.close();
 
     console_line("");
     console_free(num(nshaded) + " " + num(vsum) + " " + num(nshaded > 0 ? vsum / double(nshaded) : 0.0));

@@ -47,7 +47,8 @@ int32_t read_bmp_hdr1(std::string_view fich, int32_t& nw, int32_t& nh, int32_t& 
     bmp_mod.big_endian = false;
     // Only a regular file is opened: a FIFO named as a map image would hold the program.
     std::string why;
-    std::FILE* f = regular_file_status(std::string(fich), why) == 0 ? std::fopen(std::string(fich).c_str(), "rb") : nullptr;
+    int err = 0;
+    std::FILE* f = fopen_input(std::string(fich), FileUse::map_image, err, why);
     if (!f) {
         console_free("read_bmp_hdr: cannot open " + std::string(fich) + (why.empty() ? "" : ": " + why));
         return bmp_open_failed;

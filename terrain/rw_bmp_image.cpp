@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/text.hpp"
 #include "shared/terrain_records.hpp"
@@ -31,7 +32,8 @@ int32_t read_image(std::string_view fich, int32_t bits, int32_t& nw, int32_t& nh
     nrgb.deallocate();
     const std::string name(fich);
     std::string why;
-    FileCloser fc{regular_file_status(name, why) == 0 ? std::fopen(name.c_str(), "rb") : nullptr};
+    int err = 0;
+    FileCloser fc{fopen_input(name, FileUse::map_image, err, why)};
     std::FILE* f = fc.f;
     if (!f) {
         console_free("read_bmp" + std::to_string(bits) + ": cannot open " + name + (why.empty() ? "" : ": " + why));
@@ -126,10 +128,12 @@ int32_t write_bmp24(std::string_view fich, int32_t nw, int32_t nh, int32_t npx, 
     if (nh > 0 && row > (int64_t(INT32_MAX) - header_bytes) / nh) return bmp_bad_image;
     if (npix > 0 && (!nrgb.allocated() || nrgb.extent(1) < 3 || int64_t(nrgb.extent(2)) < npix)) return bmp_bad_image;
     const std::string name(fich);
-    FileCloser fc{std::fopen(name.c_str(), "wb")};
+    int err = 0;
+    std::string why;
+    FileCloser fc{fopen_output(name, StreamStart::fresh, WriteAs{FileUse::map_image, {}}, err, why)};
     std::FILE* f = fc.f;
     if (!f) {
-        console_free("write_bmp24: cannot create " + name);
+        console_free("write_bmp24: cannot create " + name + ": " + why);
         return bmp_write_failed;
     }
     const int32_t data_size = int32_t(row * nh);

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "foundation/atomic_write.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/text.hpp"
 #include "foundation/platform/platform_helpers.hpp"
 
@@ -76,16 +78,10 @@ void append_dialog_log(const DialogRequest& req, const std::string& answer) {
     if (path.empty()) return;
     const std::string line = "DIALOG " + dialog_kind_text(req) + " | " + log_field(req.title) + " | " +
                              log_field(request_text(req)) + " | -> " + log_field(answer) + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    ::close(fd);
+    // Through the program's writer of growing files: never through a link, never over a file the run
+    // reads.
+    OutputStream log;
+    if (log.open(path, StreamStart::append, WriteAs{FileUse::dialog_log, {}}) == 0) log.write(line);
 }
 
 // "the save dialog "Title"", for error texts.
@@ -207,12 +203,9 @@ private:
         reset();
         loaded_ = true;
         path_ = path;
-        std::ifstream in(path, std::ios::binary);
-        readable_ = !path.empty() && bool(in);
+        std::string all, why;
+        readable_ = !path.empty() && read_regular_file(path, all, kMaxTextFileBytes, why, FileUse::dialog_script) == 0;
         if (!readable_) return;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string all = ss.str();
         if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) all.erase(0, 3);
         std::istringstream lines(all);
         std::string text;

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include <pwd.h>
@@ -189,11 +189,10 @@ struct RawValue {
 // Finds a value in a Wine registry file; nullopt when the key or the value is missing.
 std::optional<RawValue> find_value(const std::string& file, std::string_view key_path, std::string_view name,
                                    bool& file_read) {
-    std::string why;
-    std::ifstream in;
-    if (regular_file_status(file, why) == 0) in.open(file, std::ios::binary);
-    file_read = bool(in);
-    if (!in) return std::nullopt;
+    std::string why, bytes;
+    file_read = read_regular_file(file, bytes, kMaxTextFileBytes, why, FileUse::wine_registry) == 0;
+    if (!file_read) return std::nullopt;
+    std::istringstream in(std::move(bytes));
     const std::string want_key = normal_key(key_path);
     const std::string want_name = lower_ascii(name);
     bool in_key = false;

@@ -1,8 +1,8 @@
 #include "mapwindow/kit/event_script.hpp"
 
-#include <fstream>
 #include <sstream>
 
+#include "foundation/file_read.hpp"
 #include "mapwindow/kit/kit.hpp"
 
 namespace kit {
@@ -62,14 +62,12 @@ std::vector<ScriptEvent> parse_event_script(const std::string& text, std::vector
 }
 
 bool read_event_script(const std::string& path, std::vector<ScriptEvent>& events, std::vector<std::string>& errors) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        errors.push_back("cannot open " + path);
+    std::string text, why;
+    if (read_regular_file(path, text, kMaxTextFileBytes, why) != 0) {
+        errors.push_back("cannot open " + path + ": " + why);
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    events = parse_event_script(ss.str(), errors);
+    events = parse_event_script(text, errors);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "foundation/file_read.hpp"
+
 namespace kit {
 
 namespace fs = std::filesystem;
@@ -101,6 +103,7 @@ std::vector<char32_t> decode_text(std::string_view s) {
 struct FontFace::Impl {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
+    std::string bytes;  // the font file, read through the program's file layer; the face reads from it
     int size = -1;
     void set_size(int points) {
         if (points == size) return;
@@ -122,8 +125,12 @@ bool FontFace::load(const std::string& path) {
         FT_Done_Face(impl_->face);
         impl_->face = nullptr;
     }
-    if (path.empty() || FT_New_Face(impl_->lib, path.c_str(), 0, &impl_->face) != 0) {
+    std::string why;
+    if (path.empty() || read_regular_file(path, impl_->bytes, std::size_t(64) << 20, why, FileUse::program_data) != 0 ||
+        FT_New_Memory_Face(impl_->lib, reinterpret_cast<const FT_Byte*>(impl_->bytes.data()), FT_Long(impl_->bytes.size()),
+                           0, &impl_->face) != 0) {
         impl_->face = nullptr;
+        impl_->bytes.clear();
         return false;
     }
     impl_->size = -1;

@@ -4,14 +4,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "foundation/atomic_write.hpp"
+#include "foundation/file_read.hpp"
+
 namespace kit {
 
 namespace {
+
+// stb's writer hands the encoded bytes over piece by piece: they are gathered, then written whole.
+extern "C" void gather(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+}
+
 std::string lower_ending(const std::string& path) {
     auto dot = path.find_last_of('.');
     auto slash = path.find_last_of('/');
@@ -29,15 +40,18 @@ bool Image::pixel(int x, int y, uint8_t out[3]) const {
 }
 
 bool load_image(const std::string& path, Image& img) {
-    // Only a regular file is opened: a FIFO named as a map image would hold the window.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Only a regular file is read, through the program's file layer: a FIFO named as a map image
+    // would hold the window.
+    int err = 0;
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(fopen_input(path, FileUse::map_image, err, why), &std::fclose);
+    if (!f) return false;
     int w = 0, h = 0, n = 0;
     // A header that announces an image no landscape has is refused before any pixel is allocated.
-    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
+    if (!stbi_info_from_file(f.get(), &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
         int64_t(w) * int64_t(h) > kMaxImagePixels)
         return false;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+    unsigned char* data = stbi_load_from_file(f.get(), &w, &h, &n, 3);
     if (!data) return false;
     img.width = w;
     img.height = h;
@@ -56,17 +70,24 @@ bool save_image(const std::string& path, const Image& img) {
     std::vector<uint8_t> top(img.rgb.size());
     for (int y = 0; y < img.height; ++y)
         std::memcpy(&top[std::size_t(y) * row], &img.rgb[std::size_t(img.height - 1 - y) * row], row);
-    std::string e = lower_ending(path);
+    return write_image_bytes_as(path, lower_ending(path), img.width, img.height, top.data());
+}
+
+bool write_image_bytes_as(const std::string& path, const std::string& e, int width, int height,
+                          const uint8_t* top_first) {
+    std::string bytes;
     int ok = 0;
     if (e == ".png")
-        ok = stbi_write_png(path.c_str(), img.width, img.height, 3, top.data(), int(row));
+        ok = stbi_write_png_to_func(gather, &bytes, width, height, 3, top_first, width * 3);
     else if (e == ".jpg" || e == ".jpeg")
-        ok = stbi_write_jpg(path.c_str(), img.width, img.height, 3, top.data(), 92);
+        ok = stbi_write_jpg_to_func(gather, &bytes, width, height, 3, top_first, 92);
     else if (e == ".bmp")
-        ok = stbi_write_bmp(path.c_str(), img.width, img.height, 3, top.data());
+        ok = stbi_write_bmp_to_func(gather, &bytes, width, height, 3, top_first);
     else
-        ok = stbi_write_tga(path.c_str(), img.width, img.height, 3, top.data());
-    return ok != 0;
+        ok = stbi_write_tga_to_func(gather, &bytes, width, height, 3, top_first);
+    // Written whole through the program's writer: never through a link, never over a file the run reads.
+    std::string why;
+    return ok != 0 && write_file_atomic(path, bytes, why, LinkPolicy::replace, WriteAs{FileUse::map_image, {}}) == 0;
 }
 
 }  // namespace kit

@@ -26,5 +26,9 @@ bool load_image(const std::string& path, Image& img);
 // Writes the image; the format follows the name's ending: ".png", ".jpg"/".jpeg" (quality 92),
 // ".bmp", anything else Targa. False on failure.
 bool save_image(const std::string& path, const Image& img);
+// Writes an image of width x height RGB pixels, top row first, in the format of the extension `ext`
+// (".png", ".jpg", ".bmp", else TGA), whole through the program's writer. False when not written.
+bool write_image_bytes_as(const std::string& path, const std::string& ext, int width, int height,
+                          const uint8_t* top_first);
 
 }  // namespace kit

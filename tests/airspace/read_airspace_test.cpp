@@ -402,7 +402,7 @@ TEST_F(ReadAirspace, EveryRoomKeepsWholeZonesAndTellsTheRest) {
                 continue;
             }
             ASSERT_EQ(d.info.shortfalls.size(), 1u);
-            EXPECT_EQ(d.info.shortfalls[0].input, file.string());
+            EXPECT_EQ(d.info.shortfalls[0].file, file.string());
             EXPECT_NE(d.info.shortfalls[0].what.find(std::to_string(10 - kept) + " of 10 zones left out"),
                       std::string::npos)
                 << d.info.shortfalls[0].what;

@@ -133,7 +133,7 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
         EXPECT_EQ(whole.info.skipped_lines, 0);
         ASSERT_EQ(whole.info.shortfalls.size(), 1u);
         const std::string& what = whole.info.shortfalls[0].what;
-        EXPECT_EQ(whole.info.shortfalls[0].input, air);
+        EXPECT_EQ(whole.info.shortfalls[0].file, air);
         EXPECT_GE(std::stoi(what), notam + 1) << what;
         EXPECT_NE(what.find(" record(s) or zone(s) not taken as written (see the log), the first: line "),
                   std::string::npos)

@@ -272,16 +272,31 @@ TEST_F(Batch, ReportThatCannotBeOpenedIsAskedAgain) {
     EXPECT_TRUE(fs::exists(report()));
 }
 
+// An earlier report (its header line, English or French) is replaced; a file of another kind is
+// kept, and the report is written beside it under a numbered name.
 TEST_F(Batch, ExistingReportIsReplaced) {
-    rg_test::write_file(report(), "old report\nold line\n");
-    ASSERT_EQ(run(demo_args({}), save_report() + "cancel\n"), 0);
-    EXPECT_EQ(rg_test::read_file(report()).find("old"), std::string::npos);
+    for (const char* header : {"CN,File,Date,old", "CN;Fichier;Date;old"}) {
+        rg_test::write_file(report(), std::string(header) + "\nold line\n");
+        ASSERT_EQ(run(demo_args({}), save_report() + "cancel\n"), 0);
+        EXPECT_EQ(rg_test::read_file(report()).find("old"), std::string::npos);
+        EXPECT_FALSE(fs::exists(work() / "report_2.csv"));
+    }
+    rg_test::write_file(report(), "my own notes\n");
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.track.string()}), save_report(), &out), 0) << out;
+    EXPECT_EQ(rg_test::read_file(report()), "my own notes\n");
+    const std::string moved = (work() / "report_2.csv").string();
+    EXPECT_NE(rg_test::read_file(moved).find("\nWarning :," + report().string() + ",the report is written as " + moved +
+                                             ": " + report().string() + " is no report and is kept as it was\n"),
+              std::string::npos)
+        << rg_test::read_file(moved);
+    EXPECT_NE(out.find("Rangeguard: warning: the report is written as " + moved), std::string::npos) << out;
 }
 
 TEST_F(Batch, BadFileArgumentsAreReportedAndTheRunGoesOn) {
     const fs::path notes = work() / "notes.txt";
     rg_test::write_file(notes, "not a flight\n");
-    const fs::path mixed = work() / "flight.Igc";
+    const fs::path mixed = work() / "flight.gpx";
     rg_test::write_file(mixed, "x\n");
     const fs::path dotted = work() / "my.flights";
     fs::create_directories(dotted);

@@ -55,7 +55,10 @@ TEST_F(LoadRoadRun, CommandLineGlideRatioHoldsForTheWholeRun) {
 
 TEST_F(LoadRoadRun, MissingPolarTableIsToldOnceAndNamesTheRatioUsed) {
     std::string out;
-    ASSERT_EQ(batch({}, {files_.track, files_.track, files_.track}, "Working_L/D=20\nAuto L/D=1\n", &out), 0)
+    // Three flights (copies: a flight named twice is checked once).
+    for (const char* copy : {"second.ftr", "third.ftr"}) fs::copy_file(files_.track, work() / copy);
+    ASSERT_EQ(batch({}, {files_.track, work() / "second.ftr", work() / "third.ftr"}, "Working_L/D=20\nAuto L/D=1\n", &out),
+              0)
         << out;
     const std::string text = log();
     EXPECT_EQ(rg_test::count_of(text, "Glider polar table Polars_data.txt not found; looked for in:"), 1) << text;

@@ -43,8 +43,10 @@ TEST(FlightFileKind, ExtensionOfTheFileNameOnly) {
         {"/a/b.c/track.FTR", true, "FTR", "/a/b.c/track.FTR"},
         {"/my.folder/flight", true, "ftr", "/my.folder/flight.ftr"},
         {"flight", true, "ftr", "flight.ftr"},
-        {"flight.Igc", false, "Igc", "flight.Igc"},
-        {"flight.Ftr", false, "Ftr", "flight.Ftr"},
+        {"flight.Igc", true, "Igc", "flight.Igc"},  // the case of the extension does not matter
+        {"flight.Ftr", true, "Ftr", "flight.Ftr"},
+        {"flight.iGC", true, "iGC", "flight.iGC"},
+        {"flight.igcx", false, "igcx", "flight.igcx"},
         {"notes.txt", false, "txt", "notes.txt"},
         {"flight.", false, "", "flight."},
     };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/platform/process.hpp"
+#include "support/loopback_http.hpp"
 #include "support/program_folder.hpp"
 #include "support/readme_text.hpp"
 #include "support/test_support.hpp"
@@ -76,6 +77,16 @@ protected:
         req.env.insert(req.env.end(), env.begin(), env.end());
         return run_process(req);
     }
+    // Runs the unattended recipe for the club's folder: status 0, its two flights checked, none left out.
+    void run_club_recipe(const std::string& recipe, const fs::path& club) {
+        const ProcessResult r = bash(recipe);
+        ASSERT_EQ(r.exit_status, 0) << recipe << r.out << r.err;
+        const ReportRows rows = report_rows(club / "report.csv");
+        EXPECT_EQ(std::multiset<std::string>(rows.checked.begin(), rows.checked.end()),
+                  (std::multiset<std::string>{"ridge.igc", "LOGGER.IGC"}))
+            << rg_test::read_file(club / "report.csv");
+        EXPECT_TRUE(rows.not_checked.empty());
+    }
 };
 
 // The unattended run checks every IGC flight of the club's folder, whatever the case of its
@@ -92,16 +103,51 @@ TEST_F(ReadmeRecipes, UnattendedRunChecksEveryIgcFlightOfTheClubsFolder) {
     rg_test::write_file(club / "flights" / "notes.txt", "not a flight\n");
     const auto before = tree(checkout());
 
-    const ProcessResult r = bash(recipe);
-    ASSERT_EQ(r.exit_status, 0) << recipe << r.out << r.err;
-    const ReportRows rows = report_rows(club / "report.csv");
-    EXPECT_EQ(std::multiset<std::string>(rows.checked.begin(), rows.checked.end()),
-              (std::multiset<std::string>{"ridge.igc", "LOGGER.IGC"}))
-        << rg_test::read_file(club / "report.csv");
-    EXPECT_TRUE(rows.not_checked.empty());
+    run_club_recipe(recipe, club);
     EXPECT_EQ(rg_test::count_of(rg_test::read_file(club / "Rangeguard.log"), "fixes, duration "), 2);
     EXPECT_TRUE(fs::exists(club / "flights" / "LOGGER_SUMMARY.txt"));
     EXPECT_EQ(tree(checkout()), before) << "the run left files in the checkout";
+}
+
+// The same recipe with the club's fields and airspace given by web address and the template's
+// Confirm_Update=1, run twice on one day against a loopback server: the first run downloads both files
+// without a question (nobody is there to answer it), the second uses the copies without asking the
+// server again; both check every flight.
+TEST_F(ReadmeRecipes, UnattendedRunTwiceADayWithWebFilesChecksEveryFlight) {
+    const std::string recipe = rg_test::readme_sh_block("RANGEGUARD_DIALOG_SCRIPT=$PWD/answers.txt");
+    ASSERT_FALSE(recipe.empty());
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    for (const auto& [path, file] : {std::pair{"/club/fields.cup", files_.cup}, {"/club/zones.txt", files_.airspace}}) {
+        LoopbackHttp::Reply r;
+        r.body = rg_test::read_file(file);
+        r.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+        http.set(path, r);
+    }
+    const fs::path club = home() / "club";
+    fs::create_directories(club / "flights");
+    std::string settings;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+        if (line.rfind("CupFile=", 0) == 0) settings += "CupFile=" + http.url("/club/fields.cup") + "\n";
+        else if (line.rfind("AirspaceFile=", 0) == 0) settings += "AirspaceFile=" + http.url("/club/zones.txt") + "\n";
+        else if (line.rfind("Auto_Update_Data=", 0) == 0 || line.rfind("Confirm_Update=", 0) == 0) continue;
+        else settings += line + "\n";
+    }
+    settings += "Auto_Update_Data=1\nConfirm_Update=1\n";
+    rg_test::write_file(club / "club.ini", settings);
+    fs::copy_file(files_.igc, club / "flights" / "ridge.igc");
+    fs::copy_file(files_.igc, club / "flights" / "LOGGER.IGC");
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(club / "report.csv");
+        run_club_recipe(recipe, club);
+        const std::string log = rg_test::read_file(club / "Rangeguard.log");
+        EXPECT_EQ(rg_test::count_of(log, "Unattended run: answered yes"), run == 1 ? 2 : 0) << log;
+    }
+    // Each file asked for once on the day (its date, then the file), the second run asking nothing.
+    EXPECT_EQ(http.requests(), (std::vector<std::string>{"HEAD /club/fields.cup", "GET /club/fields.cup",
+                                                         "HEAD /club/zones.txt", "GET /club/zones.txt"}));
 }
 
 // The script that splits an archive among four runs checks each flight once (Condor tracks through the

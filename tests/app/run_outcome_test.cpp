@@ -249,6 +249,37 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                    }};
     };
 
+    // The report named as `file`, a file the run reads only once a flight loads: the file is kept
+    // byte for byte, the report is written beside it under a numbered name, and the trailer says so.
+    const auto moved_report_row = [&](const std::string& what, const fs::path& file) {
+        auto before = std::make_shared<std::string>();
+        const fs::path moved = file.string() + "_2.csv";
+        return Row{"report named as " + what,
+                   [=, this] {
+                       *before = rg_test::read_file(file);
+                       return Launch{batch(files_.settings, {ftr, igc}), "save " + file.string() + "\n"};
+                   },
+                   0,
+                   {},
+                   {"warning: the report is written as " + moved.string() + ": " + file.string() +
+                    " is no report and is kept as it was"},
+                   false,
+                   [=, this](const Outcome&) {
+                       EXPECT_TRUE(rg_test::read_file(file) == *before) << file << " was changed";
+                       const std::string text = rg_test::read_file(moved);
+                       EXPECT_NE(text.find("Warning :," + file.string() + ",the report is written as " + moved.string() +
+                                           ": " + file.string() + " is no report and is kept as it was\n"),
+                                 std::string::npos)
+                           << text;
+                       EXPECT_EQ(rg_test::count_of(text, "\nRG,local_flight.ftr,") +
+                                     rg_test::count_of(text, "\nRL,behind_the_ridge.igc,"),
+                                 2)
+                           << text;
+                       std::error_code ec;
+                       fs::remove(moved, ec);
+                   }};
+    };
+
     // The installation offers terrain downloads, and no landscape covers the flight.
     const auto download_env = [&](const std::string& prefix) {
         return std::vector<std::pair<std::string, std::string>>{{"RANGEGUARD_MAKER_SERVER", "https://maker.example"},
@@ -781,6 +812,198 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"Not checked :," + igc_name + ",\"No terrain covers this flight: terrain download is not configured on this "
           "computer (The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare)\"\n"},
          {"The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare"}},
+        // 17. A run writes only its own files. The report named as a file the run reads only once a
+        // flight loads (the landscape's terrain and airports): kept, the report beside it under a
+        // numbered name, said in its trailer.
+        moved_report_row("the landscape's airport file", files_.landscape_dir / "RGDemo.apt"),
+        // The terrain the settings name, read only once a flight loads: refused as every input is.
+        report_clash_row("the landscape's terrain", "is a terrain file of the run",
+                         [&](const fs::path&) { return std::make_pair(trn(), batch(files_.settings, {ftr})); }),
+        // Files read before the report is asked for: refused as every input is.
+        report_clash_row("the Wine registry", "is the Wine registry of the run",
+                         [&](const fs::path&) {
+                             return std::make_pair(files_.wine_prefix / "user.reg", batch(files_.settings, {ftr}));
+                         }),
+        report_clash_row("the simulator's log", "is the simulator's log of the run",
+                         [&](const fs::path&) {
+                             return std::make_pair(files_.wine_prefix / "drive_c" / "Condor2" / "Logs" / "Logfile.txt",
+                                                   batch(files_.settings, {ftr}));
+                         }),
+        // A link named as the report that leads to a file the run reads: refused as that file, the link
+        // left in place.
+        report_clash_row("a link to the CUP file", "is a CUP file of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(files_.cup, d / "fields.cup");
+                             fs::create_symlink(d / "fields.cup", d / "report_link.csv");
+                             return std::make_pair(d / "report_link.csv",
+                                                   batch(settings_with("cup_link.ini", {{"CupFile", (d / "fields.cup").string()}}),
+                                                         {igc}));
+                         }),
+        // With -d: the report named as a debug listing is refused; links planted at every debug
+        // output are replaced, their targets untouched.
+        report_clash_row("the debug listing a flight will have", "is the debug listing of a flight of the run",
+                         [&](const fs::path& d) {
+                             fs::copy_file(igc, d / "mine.igc");
+                             return std::make_pair(d / "mine_LOCAL.txt", batch(files_.settings, {d / "mine.igc"}, {"-d"}));
+                         }),
+        {"planted links at the debug outputs",
+         [&] {
+             const fs::path d = row_dir("debug_links");
+             fs::copy_file(igc, d / "flight.igc");
+             fs::create_directories(work() / "Tracks");
+             const std::vector<fs::path> at = {d / "flight_LOCAL.txt", work() / "ASP.txt", work() / "Tracks" / "flight.csv",
+                                               work() / "Rangeguard_reach_times.txt"};
+             for (std::size_t k = 0; k < at.size(); ++k) {
+                 rg_test::write_file(d / ("victim" + std::to_string(k)), "another member's file\n");
+                 std::error_code ec;
+                 fs::remove(at[k], ec);
+                 fs::create_symlink(d / ("victim" + std::to_string(k)), at[k]);
+             }
+             return Launch{batch(files_.settings, {d / "flight.igc"}, {"-d"}), save_report()};
+         },
+         0,
+         {},
+         {},
+         true,
+         [&](const Outcome&) {
+             const fs::path d = dir_.path() / "rows" / "debug_links";
+             for (int k = 0; k < 4; ++k)
+                 EXPECT_EQ(rg_test::read_file(d / ("victim" + std::to_string(k))), "another member's file\n") << k;
+             for (const fs::path& p : {d / "flight_LOCAL.txt", work() / "ASP.txt", work() / "Tracks" / "flight.csv"}) {
+                 EXPECT_FALSE(fs::is_symlink(p)) << p;
+                 EXPECT_TRUE(fs::is_regular_file(p)) << p;
+             }
+             std::error_code ec;
+             fs::remove_all(work() / "Tracks", ec);
+             EXPECT_EQ(data_lines().size(), 1u);
+         }},
+        // One stem across runs: X.igc checked alone, then X.ftr checked alone: X.igc's summary and
+        // GeoJSON file stay its own, X.ftr's take the whole name, said.
+        {"one stem across runs",
+         [&] {
+             const fs::path d = row_dir("stem_runs");
+             fs::copy_file(igc, d / "X.igc");
+             rg_test::write_file(script(), save_report());
+             const Outcome first = launch(prog() / "rangeguard", Launch{batch(files_.settings, {d / "X.igc"}, {"-geojson"}), ""});
+             EXPECT_EQ(first.status, 0) << first.err;
+             fs::remove(d / "X.igc");
+             fs::copy_file(ftr, d / "X.ftr");
+             return Launch{batch(files_.settings, {d / "X.ftr"}, {"-geojson"}), save_report()};
+         },
+         0,
+         {"Warning :," + dir_.path().string() + "/rows/stem_runs/X.ftr,summary written as X.ftr_SUMMARY.txt: X_SUMMARY.txt is "
+          "the summary of X.igc\n",
+          "Warning :," + dir_.path().string() + "/rows/stem_runs/X.ftr,GeoJSON file written as X.ftr.geojson: X.geojson is "
+          "the GeoJSON file of X.igc\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             const fs::path d = dir_.path() / "rows" / "stem_runs";
+             const std::string kept = rg_test::read_file(d / "X_SUMMARY.txt");
+             EXPECT_NE(kept.find("0:16:40 outside gliding range"), std::string::npos) << kept;
+             EXPECT_NE(kept.find("\nFlight: X.igc\n"), std::string::npos) << kept;
+             const std::string own = rg_test::read_file(d / "X.ftr_SUMMARY.txt");
+             EXPECT_NE(own.find("0:00:00 outside gliding range"), std::string::npos) << own;
+             EXPECT_NE(own.find("\nFlight: X.ftr\n"), std::string::npos) << own;
+             EXPECT_NE(rg_test::read_file(d / "X.geojson").find("\"flight\": \"X.igc\""), std::string::npos);
+             EXPECT_NE(rg_test::read_file(d / "X.ftr.geojson").find("\"flight\": \"X.ftr\""), std::string::npos);
+         }},
+        // In one run, X.IGC, X.igc and X.igc.ftr (whose plain names are X.igc's whole names): each
+        // flight its own outputs.
+        {"three flights whose names meet",
+         [&] {
+             const fs::path d = row_dir("names_meet");
+             fs::copy_file(igc, d / "X.IGC");
+             fs::copy_file(igc, d / "X.igc");
+             fs::copy_file(ftr, d / "X.igc.ftr");
+             return Launch{batch(files_.settings, {d / "X.IGC", d / "X.igc", d / "X.igc.ftr"}, {"-geojson"}),
+                           save_report()};
+         },
+         0,
+         {"Warning :," + dir_.path().string() + "/rows/names_meet/X.igc.ftr,summary written as X.igc.ftr_SUMMARY.txt: "
+          "X.igc_SUMMARY.txt is the summary of X.igc\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             const fs::path d = dir_.path() / "rows" / "names_meet";
+             EXPECT_EQ(data_lines().size(), 3u);
+             const struct {
+                 const char* file;
+                 const char* flight;
+                 const char* out;
+             } own[] = {{"X_SUMMARY.txt", "X.IGC", "0:16:40"},
+                        {"X.igc_SUMMARY.txt", "X.igc", "0:16:40"},
+                        {"X.igc.ftr_SUMMARY.txt", "X.igc.ftr", "0:00:00"}};
+             for (const auto& o : own) {
+                 const std::string text = rg_test::read_file(d / o.file);
+                 EXPECT_NE(text.find(std::string(o.out) + " outside gliding range"), std::string::npos) << o.file;
+                 EXPECT_NE(text.find(std::string("\nFlight: ") + o.flight + "\n"), std::string::npos) << o.file;
+             }
+             for (const char* g : {"X.geojson", "X.igc.geojson", "X.igc.ftr.geojson"})
+                 EXPECT_TRUE(fs::is_regular_file(d / g)) << g;
+         }},
+        // A flight named twice (through "..", through a hard link): checked once, said once.
+        {"a flight named twice",
+         [&] {
+             const fs::path d = row_dir("twice");
+             fs::create_directories(d / "fl");
+             fs::copy_file(igc, d / "fl" / "a.igc");
+             fs::create_hard_link(d / "fl" / "a.igc", d / "b.igc");
+             return Launch{batch(files_.settings, {d / "fl" / "a.igc", d / "fl" / ".." / "fl" / "a.igc", d / "b.igc"}),
+                           save_report()};
+         },
+         0,
+         {},
+         {},
+         true,
+         [&](const Outcome& o) {
+             const std::string d = (dir_.path() / "rows" / "twice").string();
+             ASSERT_EQ(data_lines().size(), 1u);
+             EXPECT_EQ(data_lines()[0].rfind("RL,a.igc,", 0), 0u) << data_lines()[0];
+             EXPECT_EQ(rg_test::count_of(o.out, "named twice: checked once"), 2) << o.out;
+             EXPECT_NE(o.out.find(d + "/fl/../fl/a.igc: the same flight as " + d + "/fl/a.igc, named twice: checked once\n"),
+                       std::string::npos)
+                 << o.out;
+             EXPECT_NE(log().find(d + "/b.igc: the same flight as " + d + "/fl/a.igc, named twice"), std::string::npos);
+             EXPECT_NE(o.out.find("1/1 " + d + "/fl/a.igc: "), std::string::npos) << o.out;
+         }},
+        // The case of a flight's extension does not matter.
+        {"flights whose extensions mix the cases",
+         [&] {
+             const fs::path d = row_dir("mixed_case");
+             fs::copy_file(igc, d / "x.Igc");
+             fs::copy_file(ftr, d / "y.fTr");
+             return Launch{batch(files_.settings, {d / "x.Igc", d / "y.fTr"}), save_report()};
+         },
+         0,
+         {},
+         {},
+         true,
+         [&](const Outcome&) {
+             const auto data = data_lines();
+             ASSERT_EQ(data.size(), 2u) << rg_test::read_file(report());
+             EXPECT_NE(data[0].find(",x.Igc,15/06/2026, 41.3%,"), std::string::npos) << data[0];
+             EXPECT_NE(data[1].find(",y.fTr,"), std::string::npos) << data[1];
+             EXPECT_TRUE(fs::is_regular_file(dir_.path() / "rows" / "mixed_case" / "x_SUMMARY.txt"));
+         }},
+        // A temporary left beside a flight by a run killed outright: removed by the next run.
+        {"a temporary of a run killed outright",
+         [&] {
+             const fs::path d = row_dir("killed");
+             fs::copy_file(igc, d / "f01.igc");
+             long dead = 4194000;
+             while (fs::exists("/proc/" + std::to_string(dead))) --dead;
+             rg_test::write_file(d / (".f01_SUMMARY.txt.rg" + std::to_string(dead) + "-1-1-0.tmp"), "Working glide");
+             return Launch{batch(files_.settings, {d / "f01.igc"}), save_report()};
+         },
+         0,
+         {},
+         {},
+         true,
+         [&](const Outcome&) {
+             for (const auto& e : fs::directory_iterator(dir_.path() / "rows" / "killed"))
+                 EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+         }},
     };
 
     for (const Row& row : rows) {
@@ -809,9 +1032,14 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
 
 // The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole
 // report whose trailer names each flight it did not check, with the reason; or it finishes every
-// flight. The limits tried span the run from its start to its whole need.
+// flight. The limits tried span the run from its start to its whole need (some 30 MB of address space
+// for this program, which maps no download library before a download: finer steps below 40 MB).
 TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
-    const std::vector<fs::path> flights = {files_.track, files_.igc, files_.track, files_.igc};
+    // Four flights (a flight named twice is checked once: the second two are copies).
+    const fs::path copies = row_dir("copies");
+    fs::copy_file(files_.track, copies / "track2.ftr");
+    fs::copy_file(files_.igc, copies / "logger2.igc");
+    const std::vector<fs::path> flights = {files_.track, files_.igc, copies / "track2.ftr", copies / "logger2.igc"};
     {
         // A build whose sanitizers reserve terabytes of address space cannot run under any such limit.
         Launch probe{batch(files_.settings, flights), save_report()};
@@ -821,7 +1049,7 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
             GTEST_SKIP() << "the program does not run under a 2 GB address-space limit (a sanitizer build)";
     }
     int stopped = 0;
-    for (rlim_t mb = 30; mb <= 120; mb += 5) {
+    for (rlim_t mb = 10; mb <= 120; mb += mb < 40 ? 2 : 5) {
         SCOPED_TRACE(std::to_string(mb) + " MB");
         std::error_code ec;
         fs::remove(report(), ec);
@@ -966,8 +1194,9 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
 }
 
 // An airspace file that cannot be opened (here a folder) is told once per load, although both the map
-// and the check read it; the result line still says airspace was not checked and why.
-TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
+// and the check read it, and once per re-check (F5); the result line still says airspace was not
+// checked and why.
+TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
@@ -981,9 +1210,11 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
     rg_test::write_file(ini, text);
     rg_test::WindowProgramSettings s = rg_test::demo_program(dir.path(), files, files.igc);
     s.settings_file = ini;
-    // Answers for more boxes than one: a second box would be answered, and counted, not end the run.
+    // Answers for more boxes than one each time: a second box would be answered, and counted, not end
+    // the run.
     const rg_test::WindowProgramRun r = rg_test::run_window_program(
-        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nclose\n", "button 1\nbutton 1\nbutton 1\n");
+        rg_test::rangeguard_exe(), s, "wait-idle\nsleep 300\nwait-idle\nsyskey F5\nsleep 300\nwait-idle\nclose\n",
+        "button 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\nbutton 1\n");
     ASSERT_TRUE(r.result.started) << r.result.error;
     ASSERT_FALSE(r.result.timed_out);
     EXPECT_EQ(r.result.exit_status, 0) << r.result.err;
@@ -993,8 +1224,9 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoad) {
     for (std::size_t at = r.result.err.find("zones.txt"); at != std::string::npos;
          at = r.result.err.find("zones.txt", at + 1))
         ++said;
-    EXPECT_LE(told, 1) << ::testing::PrintToString(r.dialogs);
-    EXPECT_EQ(said, 1U) << r.result.err;
+    EXPECT_LE(told, 2) << ::testing::PrintToString(r.dialogs);
+    EXPECT_EQ(said, 2U) << r.result.err;
+    EXPECT_NE(r.result.out.find("Recompute AS_Loaded"), std::string::npos) << r.result.out;
     const std::size_t line = r.result.out.find("behind_the_ridge.igc : ");
     ASSERT_NE(line, std::string::npos) << r.result.out;
     const std::string result_line = r.result.out.substr(line, r.result.out.find('\n', line) - line);

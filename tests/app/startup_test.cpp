@@ -408,7 +408,9 @@ TEST_F(Executable, OlderSettingsFileIsRewrittenFromTheTemplate) {
     EXPECT_NE(now.find("\r\nVersion_Number=4120\r\n"), std::string::npos) << now;
     EXPECT_NE(now.find("\r\nTime_step=35\r\n"), std::string::npos);
     EXPECT_NE(now.find("\r\nUnits=Imperial\r\n"), std::string::npos);
-    EXPECT_NE(now.find("\r\nGround_clearance=492ft\r\n"), std::string::npos);
+    // The start-up 150 m is no whole number of feet (492 ft would read back as 149.96 m): written in
+    // the metres it is held in, it reads back the same.
+    EXPECT_NE(now.find("\r\nGround_clearance=150m\r\n"), std::string::npos) << now;
     EXPECT_NE(now.find("\r\nCupFile=%INST%\\fields.cup\r\n"), std::string::npos) << now;  // program folder
     EXPECT_EQ(now.find("\n*"), std::string::npos);  // the template's notes stay out
     EXPECT_EQ(rg_test::read_file(ini.string() + ".bak"), old);
@@ -491,6 +493,29 @@ TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
     const std::string now = rg_test::read_file(work() / "new.ini");
     EXPECT_NE(now.find("CupFile=https://fields.example.net/guide.cup\r\n"), std::string::npos) << now;
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
+}
+
+// The download library is not linked: a run opens it only when it makes a download. ldd lists no
+// libcurl; a --version run and a start-up that fetches nothing never look for it; a start-up that
+// refreshes a web file opens it.
+TEST_F(Executable, DownloadLibraryIsOpenedOnlyForADownload) {
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({"/usr/bin/ldd", exe_path()}, &out), 0) << out;
+    EXPECT_NE(out.find("libc.so.6"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
+
+    rg_test::ScopedEnv debug("LD_DEBUG", "libs");
+    EXPECT_EQ(run({"--version"}, &out), 0);
+    EXPECT_NE(out.find("calling init"), std::string::npos) << "LD_DEBUG was not taken: " << out;
+    EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
+
+    rg_test::write_file(work() / "s.ini", offline("Version_Number=4120\n"));
+    EXPECT_EQ(run({"-I", (work() / "s.ini").string()}, &out), kNoDisplayStatus);
+    EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
+
+    rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "http://127.0.0.1:9/guide.cup");
+    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
+    EXPECT_NE(out.find("libcurl"), std::string::npos) << out;
 }
 
 TEST_F(Executable, FakeWinePrefixIsFound) {

@@ -573,7 +573,9 @@ TEST(CheckSummary, HeaderEventsAndMessage) {
     EXPECT_EQ(lines[7], "");
     EXPECT_EQ(lines[8].rfind("0:0", 0), 0u) << lines[8];
     EXPECT_NE(lines[8].find(" outside gliding range (GR=30;DH=300/150 m) out of "), std::string::npos) << lines[8];
-    EXPECT_EQ(lines.size(), 9u);
+    // The last line names the flight, so that a summary of another flight of the same name is told.
+    EXPECT_EQ(lines[9], "Flight: ridge.flight.igc");
+    EXPECT_EQ(lines.size(), 10u);
 }
 
 TEST(CheckSummary, RefusedFlightLeavesTheHeaderOnly) {
@@ -584,7 +586,9 @@ TEST(CheckSummary, RefusedFlightLeavesTheHeaderOnly) {
     b.fly(30.0f, 10.0f, 0.0f, 0.0f);
     rg_test::load_flight(b.flight);
     EXPECT_EQ(check().res, 0);
-    EXPECT_EQ(rg_test::lines_of(rg_test::read_file(env.path("short_SUMMARY.txt"))).size(), 4u);
+    const auto lines = rg_test::lines_of(rg_test::read_file(env.path("short_SUMMARY.txt")));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "Flight: short.igc");
 }
 
 }  // namespace
@@ -836,6 +840,7 @@ TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
     EXPECT_EQ(lines[2], "Hauteur mini au-dessus du sol  150");
     EXPECT_EQ(lines[4].substr(0, 24), "Local OK       10:00:00 ");
     EXPECT_NE(lines[6].find(" hors local (F=30;DH=300/150 m) sur 0:10:15"), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[7], "Vol : vol.igc");
 }
 
 }  // namespace

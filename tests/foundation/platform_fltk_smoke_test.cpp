@@ -85,8 +85,9 @@ ProcessResult box_answered_with_return(const rg_test::TempDir& dir, const std::s
         pressed = box && rg_test::xdo::focus(box) && rg_test::xdo::key({"Return"});
     });
     ProcessRequest box;
-    box.argv = {rg_test::rgprobe_path()};
-    box.argv.insert(box.argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = {rg_test::rgprobe_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    box.argv = rg_test::ended_with_test(argv);
     box.out = ProcessRequest::Stream::capture;
     box.timeout_s = 40;
     box.env = {{"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()}};

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "foundation/file_read.hpp"
+
 namespace {
 
 TEST(SettingsText, Integers) {
@@ -195,6 +199,124 @@ TEST(SettingsText, FlagsAndVersion) {
         EXPECT_EQ(t, c.out);
         EXPECT_EQ(l, static_cast<int32_t>(c.out.size()));
     }
+}
+
+// ---- The text of a settings file ----------------------------------------------------------------------
+
+// The text in an encoding (UTF-8 text; UTF-16 made of its code points).
+std::string in_encoding(const std::string& utf8, TextEncoding e) {
+    std::string out;
+    if (e == TextEncoding::utf8_bom) out = "\xEF\xBB\xBF";
+    if (e == TextEncoding::utf16le_bom) out = "\xFF\xFE";
+    if (e == TextEncoding::utf16be_bom) out = "\xFE\xFF";
+    return out + encode_settings_line(utf8, LineEnd::none, e);
+}
+
+// The lines the foundation's own line reader gives of the same bytes.
+std::vector<std::string> line_reader_lines(const std::string& bytes) {
+    LineReader r;
+    r.open_text(bytes);
+    std::vector<std::string> v;
+    std::string_view l;
+    while (r.next(l)) v.emplace_back(l);
+    return v;
+}
+
+std::vector<std::string> texts(const SettingsText& t) {
+    std::vector<std::string> v;
+    for (const SettingsTextLine& l : t.lines) v.push_back(l.text);
+    return v;
+}
+
+constexpr TextEncoding kEncodings[] = {TextEncoding::utf8,        TextEncoding::utf8_bom, TextEncoding::utf16le_bom,
+                                       TextEncoding::utf16be_bom, TextEncoding::utf16le,  TextEncoding::utf16be};
+
+// Every encoding and line end the program reads: the lines are those of the foundation's line reader,
+// each with its end; written back unchanged the bytes are the file's, byte for byte.
+TEST(SettingsTextFile, EveryEncodingAndLineEndSplitsAsTheProgramReadsAndComesBackWhole) {
+    const std::vector<std::string> lines = {"Time_step=20", "# Montr\xC3\xA9" "al, 30 \xE2\x82\xAC", "", "Units=Imperial",
+                                            "LK8000_Map_Path=/home/h\xC3\xA9l\xC3\xA8ne/\xF0\x9F\x97\xBA"};
+    const std::pair<const char*, std::vector<LineEnd>> ends[] = {
+        {"LF", {LineEnd::lf}}, {"CRLF", {LineEnd::crlf}}, {"CR", {LineEnd::cr}},
+        {"mixed", {LineEnd::crlf, LineEnd::lf, LineEnd::cr}}};
+    for (TextEncoding e : kEncodings)
+        for (const auto& [name, cycle] : ends)
+            for (bool final_end : {true, false}) {
+                SCOPED_TRACE(std::string(text_encoding_name(e)) + ", " + name + (final_end ? "" : ", no final end"));
+                std::string utf8;
+                std::vector<LineEnd> want;
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    const LineEnd end = i + 1 == lines.size() && !final_end ? LineEnd::none : cycle[i % cycle.size()];
+                    utf8 += encode_settings_line(lines[i], end, TextEncoding::utf8);
+                    want.push_back(end);
+                }
+                const std::string bytes = in_encoding(utf8, e);
+                const SettingsText t = split_settings_text(bytes);
+                EXPECT_EQ(t.encoding, e);
+                EXPECT_EQ(texts(t), lines);
+                EXPECT_EQ(texts(t), line_reader_lines(bytes));
+                for (std::size_t i = 0; i < lines.size() && i < t.lines.size(); ++i) EXPECT_EQ(t.lines[i].end, want[i]) << i;
+                EXPECT_EQ(join_settings_text(t), bytes);
+            }
+}
+
+// A line whose text changes is written in the file's encoding with its own end; the other lines keep
+// their bytes, even those that are no well-formed text (a lone surrogate, an odd last byte).
+TEST(SettingsTextFile, AChangedLineIsWrittenInTheFilesEncodingTheOthersKeepTheirBytes) {
+    for (TextEncoding e : kEncodings) {
+        SCOPED_TRACE(text_encoding_name(e));
+        std::string bytes = in_encoding("A=1\r\nB=\xC3\xA9\rC=3\n", e);
+        const bool wide = e != TextEncoding::utf8 && e != TextEncoding::utf8_bom;
+        if (wide) {
+            // A lone high surrogate in line C, and an odd byte at the end.
+            const bool be = e == TextEncoding::utf16be_bom || e == TextEncoding::utf16be;
+            const std::size_t at = bytes.size() - 2;  // before the final LF
+            bytes.insert(at, be ? std::string("\xD8\x01", 2) : std::string("\x01\xD8", 2));
+            bytes += '\x7F';
+        }
+        SettingsText t = split_settings_text(bytes);
+        ASSERT_EQ(t.lines.size(), 3u);
+        EXPECT_EQ(t.lines[1].end, LineEnd::cr);
+        t.lines[1].text = "B=\xE2\x82\xAC 5";
+        const std::string out = join_settings_text(t);
+        const SettingsText back = split_settings_text(out);
+        ASSERT_EQ(back.lines.size(), 3u);
+        EXPECT_EQ(back.encoding, e);
+        EXPECT_EQ(back.lines[1].text, "B=\xE2\x82\xAC 5");
+        EXPECT_EQ(back.lines[1].end, LineEnd::cr);
+        EXPECT_EQ(back.lines[0].raw, t.lines[0].raw);
+        EXPECT_EQ(back.lines[2].raw, t.lines[2].raw);
+        EXPECT_EQ(out.substr(out.size() - (wide ? 1 : 0)), wide ? "\x7F" : "");
+        // Nothing else changed: the first line and the last line's bytes, around the new line.
+        EXPECT_EQ(out.find(t.lines[0].raw), bytes.find(t.lines[0].raw));
+        EXPECT_NE(out.find(t.lines[2].raw), std::string::npos);
+    }
+    // Bytes that are no UTF-8 are Latin-1 letters when a UTF-16 file is written.
+    EXPECT_EQ(encode_settings_line("h\xE9", LineEnd::crlf, TextEncoding::utf16le), std::string("h\0\xE9\0\r\0\n\0", 8));
+    EXPECT_EQ(encode_settings_line("\xF0\x9F\x97\xBA", LineEnd::none, TextEncoding::utf16be), "\xD8\x3D\xDD\xFA");
+}
+
+// Any bytes at all: split as the foundation's reader splits them, and written back byte for byte.
+TEST(SettingsTextFile, AnyBytesSplitAsTheReaderAndComeBackWhole) {
+    std::mt19937 rng(60);
+    const std::string alphabet("ab=\r\n\r\n\0\xC3\xA9\xFF\xFE\xEF\xBB\xBF\xD8\xDC ", 18);
+    for (int n = 0; n < 3000; ++n) {
+        std::string bytes;
+        const int len = int(rng() % 40);
+        for (int k = 0; k < len; ++k) bytes += alphabet[rng() % alphabet.size()];
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        const SettingsText t = split_settings_text(bytes);
+        EXPECT_EQ(texts(t), line_reader_lines(bytes));
+        EXPECT_EQ(join_settings_text(t), bytes);
+    }
+}
+
+TEST(SettingsTextFile, UsualLineEndAndNames) {
+    EXPECT_EQ(split_settings_text("").usual_end(), LineEnd::crlf);
+    EXPECT_EQ(split_settings_text("a\rb\rc\r\n").usual_end(), LineEnd::cr);
+    EXPECT_EQ(split_settings_text("a\nb\r\nc").usual_end(), LineEnd::crlf);
+    EXPECT_EQ(split_settings_text("a\nb\nc\r\n").usual_end(), LineEnd::lf);
+    EXPECT_EQ(text_encoding_name(TextEncoding::utf16le_bom), "UTF-16 LE with BOM");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // When the system refuses new threads (a process limit reached) the passes run on the threads there
 // are: a probe's pass on its caller alone, and a batch run of the demo's flights on a setting of 8
 // threads checks every flight with the report of a run that had its threads, an OpenMP variable of the
-// user's shell set or not. The limit is RLIMIT_NPROC of 1, which root does not obey: a test running as
-// root runs the program as the user nobody.
+// user's shell set or not, and its log says why its steps ran on one thread. The limit is RLIMIT_NPROC
+// of 1, which root does not obey: a test running as root runs the program as the user nobody.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +94,17 @@ TEST_F(ThreadsRefusedBatch, EveryFlightCheckedWithTheSameReport) {
     const std::vector<std::string> lines_allowed = report_lines(), data_allowed = data_lines();
     ASSERT_EQ(batch(ini, true, &out_refused), 0) << out_refused;
     const std::vector<std::string> lines_refused = report_lines(), data_refused = data_lines();
+    // Its log says why the steps ran on one thread: the system refused the workers, unless the cores
+    // were all busy, when no worker was asked for (told again only if that changed between flights).
+    std::vector<std::string> told;
+    for (const std::string& l : rg_test::lines_of(log()))
+        if (l.rfind("Check steps:", 0) == 0) told.push_back(l);
+    ASSERT_FALSE(told.empty()) << log();
+    EXPECT_LE(told.size(), 2u) << log();
+    for (const std::string& l : told)
+        EXPECT_TRUE(l == "Check steps: 8 threads asked, 1 used: the system refused new threads" ||
+                    l == "Check steps: 8 threads asked, 1 used: every core busy")
+            << l;
 
     ASSERT_EQ(data_allowed.size(), 2u) << out_allowed;
     EXPECT_EQ(data_refused, data_allowed);

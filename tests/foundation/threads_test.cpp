@@ -3,10 +3,17 @@
 // the caller; a pass inside a pass stays on its thread; beside busy cores a pass runs on its caller;
 // how idle workers wait after a pass (asleep at once unless another pass follows soon); and the
 // environment (OMP_ variables, ...) changes none of it (a probe program started per case with its
-// environment and CPU affinity).
+// environment and CPU affinity). What a run's log says of the threads its passes used, beside busy
+// cores and on idle ones (a count of busy cores given to the pass), and that programs at a lower
+// priority leave their cores idle.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -334,6 +342,249 @@ TEST(Threads, EnvironmentPlaysNoPartInTheThreads) {
         // millisecond on a crowded machine). Workers spinning through the 100 ms take a hundred times
         // that, and those that spin after every pass 5 ms each.
         EXPECT_LT(r.num("idle_workers_cpu_ms"), 1.0 * (c.threads - 1) + 0.5) << what;
+    }
+}
+
+// A body that holds each thread at its first index until `threads` threads have come (at most 20 s):
+// a pass given that many threads then runs on all of them, however late they wake.
+class Rendezvous {
+public:
+    explicit Rendezvous(int32_t threads) : threads_(threads) {}
+    void operator()(int64_t, int32_t w) {
+        if (w < 0 || w >= 32 || seen_[std::size_t(w)].exchange(true)) return;
+        came_.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (came_.load() < threads_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
+private:
+    int32_t threads_;
+    std::atomic<int32_t> came_{0};
+    std::array<std::atomic<bool>, 32> seen_{};
+};
+
+// The log line of a family whose one pass ran as `run`, for the setting `setting`.
+std::vector<std::string> told_once(PassFamily f, const PassRun& run, int32_t setting, bool french) {
+    PassThreads used;
+    used.add(f, run);
+    PassThreadsTold told;
+    return told.news(used, setting, french);
+}
+
+// Beside programs that keep cores busy (a count given to the pass), a pass takes one thread for each
+// core they leave idle, and the run's log says how many it used of the setting's and why.
+TEST(Threads, LogTellsTheThreadsUsedBesideBusyCores) {
+    ScopedPassSharing sharing(PassSharing::idle_cores);
+    const int32_t cores = int32_t(sysconf(_SC_NPROCESSORS_ONLN));
+    const int32_t n = thread_count(8);
+    if (n < 3) GTEST_SKIP() << "fewer than 3 cores: no pass between one thread and all";
+    struct Case {
+        int32_t busy;
+        int32_t used;
+        std::string line;
+    };
+    const Case cases[] = {
+        {cores, 1, "Check steps: 8 threads asked, 1 used: every core busy"},
+        {cores - 1, 1, "Check steps: 8 threads asked, 1 used: every core busy"},
+        {cores - 2, 2, "Check steps: 8 threads asked, 2 used: " + std::to_string(cores - 2) + " cores busy"},
+    };
+    for (const Case& c : cases) {
+        Rendezvous meet(c.used);
+        const PassRun run = parallel_for(n, 64 * n, 1, AfterPass::sleep, meet, CoresBusy{c.busy});
+        EXPECT_EQ(run.threads, c.used) << c.busy << " cores busy";
+        EXPECT_EQ(run.asked, n) << c.busy << " cores busy";
+        EXPECT_EQ(run.limit, PassLimit::cores_busy) << c.busy << " cores busy";
+        EXPECT_EQ(told_once(PassFamily::check_steps, run, 8, false), std::vector<std::string>{c.line});
+    }
+    const PassRun all_busy = parallel_for(n, 64 * n, 1, AfterPass::sleep, [](int64_t, int32_t) {}, CoresBusy{cores});
+    EXPECT_EQ(told_once(PassFamily::reach_grid, all_busy, 8, true),
+              std::vector<std::string>{"Passes de la zone atteignable : 8 fils de calcul demandés, 1 utilisé : "
+                                       "tous les cœurs sont occupés"});
+}
+
+// On cores other programs leave idle (a count of 0 given to the pass) a pass runs on every thread it
+// is given, and the log says so; a setting above the cores the process may run on is told with them.
+TEST(Threads, LogTellsEveryThreadUsedOnIdleCores) {
+    ScopedPassSharing sharing(PassSharing::idle_cores);
+    const int32_t n = thread_count(8);
+    Rendezvous meet(n);
+    const PassRun run = parallel_for(n, 64 * n, 1, AfterPass::sleep, meet, CoresBusy{0});
+    EXPECT_EQ(run.threads, n);
+    EXPECT_EQ(run.limit, PassLimit::none);
+    const std::string used = std::to_string(n);
+    EXPECT_EQ(told_once(PassFamily::grid_load, run, n, false),
+              std::vector<std::string>{"Terrain grid load: " + used + (n > 1 ? " threads" : " thread") + " asked, " +
+                                       used + " used"});
+    const std::string beyond = "Terrain grid load: 32 threads asked, " + used + " used: the process may run on " + used +
+                               (n > 1 ? " cores" : " core");
+    EXPECT_EQ(told_once(PassFamily::grid_load, run, 32, false), std::vector<std::string>{beyond});
+    EXPECT_EQ(told_once(PassFamily::grid_load, run, 1000, false), std::vector<std::string>{beyond}) << "setting above 32";
+}
+
+// A pass so short that its caller deals every index before the worker it woke comes ran on fewer
+// threads than it had, and says why; whichever thread wins, a pass says what it used.
+TEST(Threads, PassEndedBeforeItsWorkersCameSaysSo) {
+    ScopedPassSharing sharing(PassSharing::idle_cores);
+    if (thread_count(2) < 2) GTEST_SKIP() << "one core only: no worker";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no worker still spins from a pass before
+    for (int k = 0; k < 20; ++k) {
+        const PassRun run = parallel_for(2, 2, 1, AfterPass::sleep, [](int64_t, int32_t) {}, CoresBusy{0});
+        if (run.threads == 2) {
+            EXPECT_EQ(run.limit, PassLimit::none);
+            continue;
+        }
+        EXPECT_EQ(run.threads, 1);
+        EXPECT_EQ(run.limit, PassLimit::parts_taken);
+        EXPECT_EQ(told_once(PassFamily::check_steps, run, 2, false),
+                  std::vector<std::string>{"Check steps: 2 threads asked, 1 used: the other threads found all the work taken"});
+    }
+}
+
+// Each reason a pass ran on fewer threads than it was given, as the log says it.
+TEST(Threads, LogLineSaysWhyFewerThreadsRan) {
+    const int32_t cores = usable_cores();
+    struct Case {
+        PassRun run;
+        int32_t setting;
+        const char* en;
+        const char* fr;
+    };
+    const Case cases[] = {
+        {{4, 4, PassLimit::none, 0, 100}, 4, "4 threads asked, 4 used", "4 fils de calcul demandés, 4 utilisés"},
+        {{1, 1, PassLimit::none, 0, 100}, 1, "1 thread asked, 1 used", "1 fil de calcul demandé, 1 utilisé"},
+        {{3, 8, PassLimit::few_parts, 0, 3}, 8, "8 threads asked, 3 used: only 3 part(s) of work",
+         "8 fils de calcul demandés, 3 utilisés : seulement 3 part(s) de travail"},
+        {{1, 8, PassLimit::other_pass, 0, 100}, 8, "8 threads asked, 1 used: another pass was under way",
+         "8 fils de calcul demandés, 1 utilisé : une autre passe était en cours"},
+        {{5, 8, PassLimit::cores_busy, 3, 100}, 8, "8 threads asked, 5 used: 3 cores busy",
+         "8 fils de calcul demandés, 5 utilisés : 3 cœurs occupés"},
+        {{2, 8, PassLimit::threads_refused, 0, 100}, 8, "8 threads asked, 2 used: the system refused new threads",
+         "8 fils de calcul demandés, 2 utilisés : le système refuse de nouveaux fils"},
+        {{6, 8, PassLimit::parts_taken, 0, 100}, 8, "8 threads asked, 6 used: the other threads found all the work taken",
+         "8 fils de calcul demandés, 6 utilisés : les autres fils ont trouvé tout le travail pris"},
+        // The caller gave the pass fewer threads than the setting and the process's cores allow.
+        {{1, 1, PassLimit::none, 0, 100}, 8, cores == 1 ? "8 threads asked, 1 used: the process may run on 1 core"
+                                                        : "8 threads asked, 1 used: the pass was given 1",
+         cores == 1 ? "8 fils de calcul demandés, 1 utilisé : le processus ne peut tourner que sur 1 cœur"
+                    : "8 fils de calcul demandés, 1 utilisé : la passe n'en a reçu que 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pass_threads_line(PassFamily::check_steps, c.run, c.setting, false), std::string("Check steps: ") + c.en);
+        EXPECT_EQ(pass_threads_line(PassFamily::check_steps, c.run, c.setting, true),
+                  std::string("Étapes du contrôle : ") + c.fr);
+    }
+}
+
+// A run tells each family once, and again only when its figure changes; a family that ran no pass is
+// not told. The figure of a piece of work is its pass on the most threads.
+TEST(Threads, RunTellsEachFamilyOnceAndAgainWhenItsFigureChanges) {
+    auto work = [](std::initializer_list<std::pair<PassFamily, PassRun>> passes) {
+        PassThreads u;
+        for (const auto& [f, r] : passes) u.add(f, r);
+        return u;
+    };
+    const PassRun eight{8, 8, PassLimit::none, 0, 500}, one_busy{1, 8, PassLimit::cores_busy, 8, 500},
+        small{2, 8, PassLimit::few_parts, 0, 2};
+    struct Step {
+        PassThreads used;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {work({}), {}},
+        {work({{PassFamily::check_steps, eight}, {PassFamily::check_steps, small}}),
+         {"Check steps: 8 threads asked, 8 used"}},
+        {work({{PassFamily::check_steps, small}, {PassFamily::check_steps, eight}, {PassFamily::grid_load, eight}}),
+         {"Terrain grid load: 8 threads asked, 8 used"}},
+        {work({{PassFamily::check_steps, eight}}), {}},
+        {work({{PassFamily::check_steps, one_busy}}), {"Check steps: 8 threads asked, 1 used: every core busy"}},
+        {work({{PassFamily::check_steps, one_busy}, {PassFamily::grid_load, eight}}), {}},
+        {work({{PassFamily::check_steps, one_busy}, {PassFamily::reach_grid, small}}),
+         {"Reach grid passes: 8 threads asked, 2 used: only 2 part(s) of work"}},
+        {work({{PassFamily::check_steps, eight}}), {"Check steps: 8 threads asked, 8 used"}},
+    };
+    PassThreadsTold told;
+    int k = 0;
+    for (const Step& s : steps) EXPECT_EQ(told.news(s.used, 8, false), s.lines) << "step " << k++;
+    // Of two passes on as many threads, the one with more indices gives the figure.
+    PassThreads tie;
+    tie.add(PassFamily::check_steps, PassRun{2, 8, PassLimit::few_parts, 0, 2});
+    tie.add(PassFamily::check_steps, PassRun{2, 8, PassLimit::cores_busy, 6, 900});
+    tie.add(PassFamily::check_steps, PassRun{2, 8, PassLimit::few_parts, 0, 2});
+    EXPECT_EQ(tie.of(PassFamily::check_steps).limit, PassLimit::cores_busy);
+}
+
+// A program spinning at the priority its arguments ask (the probe's "spin"), until the end of the
+// scope.
+class SpinningProgram {
+public:
+    explicit SpinningProgram(const std::vector<std::string>& how) {
+        std::vector<std::string> args{RG_THREADS_PROBE, "spin"};
+        args.insert(args.end(), how.begin(), how.end());
+        std::vector<std::string> env = rg_test::environment_without_openmp({});
+        const std::vector<char*> argv = rg_test::exec_vector(args), envp = rg_test::exec_vector(env);
+        int fd[2];
+        if (::pipe2(fd, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fd[1], 1);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(fd[1]);
+        char buf[16] = {};
+        ready_ = pid_ > 0 && ::read(fd[0], buf, sizeof buf - 1) > 0 && std::strncmp(buf, "spinning", 8) == 0;
+        ::close(fd[0]);
+    }
+    ~SpinningProgram() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    SpinningProgram(const SpinningProgram&) = delete;
+    SpinningProgram& operator=(const SpinningProgram&) = delete;
+    pid_t pid() const { return pid_; }
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// The tasks that leave their cores to a pass are the other programs' that run at a lower priority
+// than the caller (a higher nice value, or the idle class) in its scheduling group; one at the
+// caller's priority keeps its core, and so does one in a session of its own where the kernel groups
+// each session apart (autogroup).
+TEST(Threads, LowerPriorityProgramsLeaveTheirCoresIdle) {
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    std::string grouping;
+    std::getline(std::ifstream("/proc/sys/kernel/sched_autogroup_enabled"), grouping);
+    const bool autogroup = grouping == "1";
+    struct Case {
+        std::vector<std::string> how;
+        bool leaves_core;
+    };
+    const Case cases[] = {
+        {{"nice", "19"}, own < 19},
+        {{"nice", std::to_string(std::min(own + 1, 19))}, own < 19},
+        {{"idle"}, true},
+        {{}, false},
+        {{"nice", "19", "session"}, own < 19 && !autogroup},
+        {{"idle", "session"}, !autogroup},
+    };
+    std::vector<std::unique_ptr<SpinningProgram>> programs;
+    for (const Case& c : cases) {
+        programs.push_back(std::make_unique<SpinningProgram>(c.how));
+        ASSERT_TRUE(programs.back()->ready()) << "the probe did not start spinning";
+    }
+    // A spinning program is always running or ready to run: it is found at every count.
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<int32_t> low = low_priority_tasks();
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            const bool found = std::find(low.begin(), low.end(), programs[k]->pid()) != low.end();
+            std::string what = "spin";
+            for (const std::string& a : cases[k].how) what += " " + a;
+            EXPECT_EQ(found, cases[k].leaves_core) << what << " (own nice " << own << ")";
+        }
     }
 }
 

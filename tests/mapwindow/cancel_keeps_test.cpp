@@ -129,28 +129,49 @@ TEST(CancelKeeps, CancelledSetupAndListLoadsKeepTheResultsUntilAFileIsRead) {
     const rg_demo::DemoFiles demo = rg_demo::write_demo(dir.path() / "demo");
     const fs::path list = dir.path() / "fields.txt";
     rg_test::write_file(list, rg_demo::airports()[0].name + "\n");
+    // Settings files Load setup cannot use: none of that name, a folder, a file of another program.
+    const fs::path missing = dir.path() / "missing.ini", folder = dir.path() / "folder.ini",
+                   other = dir.path() / "other.ini", saved = dir.path() / "saved.ini";
+    fs::create_directories(folder);
+    rg_test::write_file(other, "[Window]\nWidth=800\n");
     const std::string events =
         "wait-idle\nsleep 300\nwait-idle\n"
         "screenshot before.png\n"
         "menu 506\nwait-idle\nmenu 508\nwait-idle\n"
         "screenshot after_cancel.png\n"
+        "menu 506\nwait-idle\nmenu 506\nwait-idle\nmenu 506\nwait-idle\n"
+        "screenshot after_refused.png\n"
+        "menu 505\nwait-idle\n"
         "menu 508\nwait-idle\n"
         "screenshot after_list.png\n"
         "close\n";
-    // Load setup and the list cancelled, then the list read; the stop question: OK.
-    const std::string answers = "cancel\ncancel\nopen " + list.string() + "\nbutton 1\n";
+    // Load setup and the list cancelled; three files refused (each box of one button answers itself);
+    // the setup saved; then the list read; the stop question: OK.
+    const std::string answers = "cancel\ncancel\nopen " + missing.string() + "\nopen " + folder.string() + "\nopen " +
+                                other.string() + "\nsave " + saved.string() + "\nopen " + list.string() + "\nbutton 1\n";
     std::string boxes;
     const rg_test::WindowProgramRun run = run_demo(dir.path() / "run", demo, demo.igc, events, answers, boxes);
     ASSERT_TRUE(run.result.started && !run.result.timed_out);
-    EXPECT_EQ(count_lines(run.dialogs, "DIALOG open |"), 3) << boxes;
+    EXPECT_EQ(count_lines(run.dialogs, "DIALOG open |"), 6) << boxes;
 
     const kit::Image before = run.image("before.png"), after_cancel = run.image("after_cancel.png"),
-                     after_list = run.image("after_list.png");
+                     after_refused = run.image("after_refused.png"), after_list = run.image("after_list.png");
     ASSERT_GT(before.width, 0);
     EXPECT_GT(track_pixels(before), 300);
     // Nothing was read: the results as they were, not greyed as stale.
     EXPECT_LT(changed(before, after_cancel), 0.002) << "cancelled loads greyed the results";
     EXPECT_GT(track_pixels(after_cancel), 300);
+    // Files that cannot be used: each named in a box with why, and nothing changed: the results, and
+    // the outlanding-field files that Save setup writes.
+    EXPECT_EQ(count_lines(run.dialogs, "Setup not loaded:"), 3) << boxes;
+    EXPECT_EQ(count_lines(run.dialogs, missing.string() + ": the file or its folder does not exist"), 1) << boxes;
+    EXPECT_EQ(count_lines(run.dialogs, folder.string() + ": it is a folder, not a file"), 1) << boxes;
+    EXPECT_EQ(count_lines(run.dialogs, other.string() + ": no setting recognised in it"), 1) << boxes;
+    EXPECT_LT(changed(before, after_refused), 0.002) << "a refused load greyed the results";
+    std::vector<std::string> cup_lines;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(saved)))
+        if (l.rfind("CupFile=", 0) == 0) cup_lines.push_back(trimmed(l.substr(0, l.find('\r'))));
+    EXPECT_EQ(cup_lines, std::vector<std::string>{"CupFile=" + demo.cup.string()}) << boxes;
     // A list read: the field selection changed, the results are stale (grey) until F5.
     EXPECT_LT(track_pixels(after_list), track_pixels(before) / 5) << "a list read left the results as fresh";
 }

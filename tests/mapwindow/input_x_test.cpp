@@ -102,8 +102,8 @@ public:
         ProcessRequest req;
         // The flight is checked in the test's folder: its summary is written beside it.
         fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), dir / "DEMO.IGC");
-        req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", (dir / "DEMO.IGC").string(),
-                    rg_test::data_file("dem/DEMO.DEM").string()};
+        req.argv = rg_test::ended_with_test({std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin",
+                                             (dir / "DEMO.IGC").string(), rg_test::data_file("dem/DEMO.DEM").string()});
         req.workdir = dir.path().string();
         req.out = ProcessRequest::Stream::capture;
         req.err = ProcessRequest::Stream::capture;

@@ -26,7 +26,8 @@ constexpr int kW = 912, kH = 720, kMapTop = 554;
 
 ProcessRequest window_request(const rg_test::TempDir& dir, const std::string& flight) {
     ProcessRequest req;
-    req.argv = {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", flight, rg_test::data_file("dem/DEMO.DEM").string()};
+    req.argv = rg_test::ended_with_test(
+        {std::string(RG_BINARY_DIR) + "/mapwindow/rgmapwin", flight, rg_test::data_file("dem/DEMO.DEM").string()});
     req.workdir = dir.path().string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;

@@ -191,7 +191,7 @@ TEST_F(ReachGui, ReachAreaAndBarogramCursorOnScreen) {
     rg_test::write_file(dir / "events.txt", "wait-idle\nkey t\nwait-idle\nsleep 300\nwait-idle\nscreenshot shot.png\nclose\n");
     rg_test::write_file(dir / "answers.txt", "button 1\n");
     ProcessRequest req;
-    req.argv = {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ReachGuiScene.Window"};
+    req.argv = rg_test::ended_with_test({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ReachGuiScene.Window"});
     req.workdir = dir.path().string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;

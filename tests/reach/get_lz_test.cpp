@@ -283,7 +283,7 @@ TEST_F(GetLz, WhatCannotBeUsedIsGivenBack) {
         EXPECT_TRUE(r.unread.empty());
         ASSERT_EQ(r.shortfalls.size(), c.lost.size());
         for (std::size_t k = 0; k < c.lost.size(); ++k) {
-            EXPECT_EQ(fs::path(r.shortfalls[k].input).filename(), c.lost[k].first);
+            EXPECT_EQ(fs::path(r.shortfalls[k].file).filename(), c.lost[k].first);
             EXPECT_NE(r.shortfalls[k].what.find(c.lost[k].second), std::string::npos) << r.shortfalls[k].what;
         }
     }
@@ -299,7 +299,7 @@ TEST_F(GetLz, FieldsPastTheTableAreToldWithTheirFile) {
     const LandingFieldsRead r = get_lz(false, glide_params_in_force());
     EXPECT_EQ(lz0000.nb_lnd, maxlnd);
     ASSERT_EQ(r.shortfalls.size(), 1u);
-    EXPECT_EQ(r.shortfalls[0].input, env.path("f1.cup").string());
+    EXPECT_EQ(r.shortfalls[0].file, env.path("f1.cup").string());
     EXPECT_EQ(r.shortfalls[0].what, std::to_string(46 * 46 - maxlnd) + " field(s) left out: the landing-zone table is full (2000 fields)");
 }
 

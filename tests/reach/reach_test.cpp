@@ -268,6 +268,106 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     }
 }
 
+namespace {
+
+// Everything one computation hands back: the three cell arrays, the window's place and the range of
+// its candidate cells, the extent, the decentring and what each call reached.
+struct ReachOutputs {
+    std::vector<float> cells;
+    std::vector<int32_t> states, links;
+    std::vector<int32_t> window;  // irch_1, jrch_1, irch_min, irch_max, jrch_min, jrch_max
+    std::vector<float> extent;    // pmima, xdcnt, ydcnt
+    std::vector<std::string> calls;  // "kind step reached queries", one per call
+};
+
+ReachOutputs outputs_of(const ReachGrid& g, const ReachRun& r) {
+    ReachOutputs o;
+    o.cells.assign(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
+    o.states.assign(g.n_rch.data(), g.n_rch.data() + g.n_rch.size());
+    const auto& lc = reachable_mod.l_connect;
+    o.links.assign(lc.data(), lc.data() + lc.size());
+    o.window = {rch001.irch_1, rch001.jrch_1, rch001.irch_min, rch001.irch_max, rch001.jrch_min, rch001.jrch_max};
+    for (int k = 1; k <= 5; ++k) o.extent.push_back(r.pmima(k));
+    o.extent.insert(o.extent.end(), {r.xdcnt, r.ydcnt});
+    for (const ReachPass& p : r.passes)
+        o.calls.push_back(p.kind + " " + std::to_string(p.ngri) + " " + std::to_string(p.nex) + " " +
+                          std::to_string(p.queries));
+    return o;
+}
+
+// A start of the reach from the demo flight: one of its fixes, in still air or in a wind.
+struct DemoStart {
+    const char* name;
+    int32_t fix;
+    float wnd_x, wnd_y;  // m/s, toward where the wind comes from
+};
+
+void PrintTo(const DemoStart& s, std::ostream* os) { *os << s.name; }
+
+class ReachFromTheDemoFlight : public Reach, public ::testing::WithParamInterface<DemoStart> {};
+
+}  // namespace
+
+// From fixes of the demo flight (DEMO.IGC) over the real grid DEMO.DEM, in still air and in a wind,
+// the engine hands back the same outputs on 2, 3 and 8 threads as on one, every thread taking part
+// with its share of the rows. Between them, the starts put an edge of the candidate range in the last
+// thread's share at several counts: a merge of the threads' ranges that left that share out would
+// change the grid.
+TEST_P(ReachFromTheDemoFlight, SameOutputsForAnyThreadCount) {
+    RG_REQUIRE_DATA();
+    const DemoStart s = GetParam();
+    ASSERT_TRUE(load_demo_flight());
+    ASSERT_LE(s.fix, loca02.ntot);
+    rg_test::EveryThreadTakesPart every_thread;
+    rguard00.nrcdim0 = 1121;  // the settings' start-up window
+    rguard00.max_gri = 8;
+    rguard00.min_gri = 2;
+    rguard00.max_pass = 1;
+    loca00.wnd_x = s.wnd_x;
+    loca00.wnd_y = s.wnd_y;
+    rguard00.qwind = s.wnd_x != 0.0f || s.wnd_y != 0.0f;
+    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+    ReachOutputs one;
+    for (int nth : {1, 2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(nth) + " threads");
+        rguard00.num_threads = nth;
+        reach_forget_thread_setup();
+        ReachGrid g;
+        ReachRun r;
+        testing::internal::CaptureStdout();
+        const bool ok = compute_reach(g, glide_params_in_force(), frame_flip_x(p(1, s.fix)), p(2, s.fix), p(3, s.fix),
+                                      p(0, s.fix), s.fix, r);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok);
+        ReachOutputs o = outputs_of(g, r);
+        if (nth == 1) {
+            int reached = 0;
+            for (int32_t st : o.states) reached += st > 0 ? 1 : 0;
+            // A real area, neither empty nor the whole window: the candidate range matters.
+            EXPECT_GT(reached, 200);
+            EXPECT_LT(reached, int(o.states.size()) / 2);
+            check_link_chains(g, 2);
+            one = std::move(o);
+            continue;
+        }
+        EXPECT_EQ(r.took_part, std::min(nth, usable_cores()));
+        EXPECT_EQ(o.window, one.window);
+        EXPECT_EQ(o.calls, one.calls);
+        EXPECT_EQ(o.extent, one.extent);
+        EXPECT_EQ(o.states, one.states);
+        EXPECT_EQ(o.links, one.links);
+        ASSERT_EQ(o.cells.size(), one.cells.size());
+        EXPECT_EQ(std::memcmp(o.cells.data(), one.cells.data(), o.cells.size() * sizeof(float)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ReachFromTheDemoFlight,
+                         ::testing::Values(DemoStart{"Fix4560StillAir", 4560, 0.0f, 0.0f},
+                                           DemoStart{"Fix4560Wind", 4560, 8.0f, -6.0f},
+                                           DemoStart{"Fix5520StillAir", 5520, 0.0f, 0.0f},
+                                           DemoStart{"Fix5520Wind", 5520, 8.0f, -6.0f}),
+                         [](const ::testing::TestParamInfo<DemoStart>& i) { return std::string(i.param.name); });
+
 // The thread count of the direct-glide pass is fixed at the first call of the process: the setting
 // is written back limited to what the machine offers, and a later change of it is not followed.
 TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {

@@ -87,6 +87,11 @@ TEST_F(MidnightFlight, CheckedAsTheSameFlightBeforeMidnight) {
         ASSERT_NE(p, std::string::npos) << was << "\n" << s1;
         expected.replace(p + 1, was.size(), now);
     }
+    // The last line names the flight.
+    const std::string named = "\nFlight: behind_the_ridge.igc\n";
+    const std::size_t at = expected.rfind(named);
+    ASSERT_NE(at, std::string::npos) << s1;
+    expected.replace(at, named.size(), "\nFlight: after_midnight.igc\n");
     EXPECT_EQ(s2, expected);
 
     // The IGC writer gives the times back as the logger wrote them.

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "foundation/file_account.hpp"
 #include <sys/stat.h>
 
 #include "foundation/map_hooks.hpp"
@@ -948,6 +950,7 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
                              "DEMO.IGC", "lad_lod_extensions.igc", "outlanding_race_task.igc"}) {
         SCOPED_TRACE(name);
         reset_shared_state();
+        account_clear();  // each file a run of its own: out.igc, read back by the last, is no input of this one
         verdbg00.qdis_wrn = true;
         rdigc001.enl_thr = 500.0f;
         gggpol.vmin = 20.0f;

@@ -198,13 +198,14 @@ TEST_F(ReadLocal, ResultsAndDuplicateKeyCodes) {
 
 TEST_F(ReadLocal, LineSyntax) {
     // CRLF, a byte-order mark, a 300-character line read whole (long Linux paths), a tab that is no
-    // blank; a line beyond settings_line_max (4096) is cut there.
+    // blank; a line beyond settings_line_max (4096) is not read (never read cut: its value would be
+    // another), and the setting keeps its value.
     std::string long_line = "LK8000_Map_Path=" + std::string(284, 'a');
     read("\xEF\xBB\xBFTime_step=30\r\n" + long_line + "\r\nWorking_L/D\t=30\r\nPaths_frequency = 5\r\n");
     EXPECT_FLOAT_EQ(loca00.dt_chk, 30.0f);
     EXPECT_EQ(rguard01.lk8000_map_path.size(), 284u);
     read("LK8000_Map_Path=" + std::string(5000, 'b') + "\n");
-    EXPECT_EQ(rguard01.lk8000_map_path.size(), 4096u - 16u);
+    EXPECT_EQ(rguard01.lk8000_map_path, std::string(284, 'a'));
     EXPECT_FLOAT_EQ(loca00.fcalc_igc, 20.0f);
     EXPECT_EQ(loca00.ngra, 5);
 }
@@ -240,9 +241,10 @@ TEST_F(ReadLocal, StartUpCompletionWithoutFile) {
     cmndta001.nauto_upd = 0;
     rd_local_ini((work() / "none.ini").string());
     EXPECT_EQ(loca00.nbcup, 1);
-    EXPECT_EQ(rguard01.cupfile(1), prog() + "guide_aires_securite.cup");  // the downloads folder
+    // The downloads folder, each copy named after its file and its address.
+    EXPECT_EQ(rguard01.cupfile(1), prog() + web_copy_name("https://fields.example.net/guide_aires_securite.cup"));
     EXPECT_EQ(rguard01.cupurl(1), "https://fields.example.net/guide_aires_securite.cup");
-    EXPECT_EQ(as000c.aspfile, prog() + "Airspace/france.txt");
+    EXPECT_EQ(as000c.aspfile, prog() + "Airspace/" + web_copy_name("https://air.example.net/x/france.txt"));
     EXPECT_EQ(rguard01.aspurl, "https://air.example.net/x/france.txt");
 }
 
@@ -268,7 +270,7 @@ TEST_F(ReadLocal, CupFileList) {
     read("CupFile=a.cup\nCupFile=a.cup\nCupFile=http://h/a/b/fields.cup\n");
     ASSERT_EQ(loca00.nbcup, 2);
     EXPECT_EQ(rguard01.cupfile(1), prog() + "a.cup");  // not in the current folder: the program folder
-    EXPECT_EQ(rguard01.cupfile(2), prog() + "fields.cup");
+    EXPECT_EQ(rguard01.cupfile(2), prog() + web_copy_name("http://h/a/b/fields.cup"));
     EXPECT_EQ(rguard01.cupurl(2), "http://h/a/b/fields.cup");
 
     // A second reading of the same list (the setup exchange) keeps the web address of entry 2.

@@ -5,10 +5,15 @@
 // takes its start-up value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/text.hpp"
 
@@ -32,10 +37,11 @@ protected:
         init_local_settings();
         init_units();
         cmndta001.nauto_upd = 0;
-        rd_local_ini(put("t.ini", text));
+        last_ = read_settings(put("t.ini", text));
         return fs::exists(log) ? rg_test::read_file(log) : std::string();
     }
     int nlog_ = 0;
+    SettingsRead last_;  // what the last reading found
 };
 
 // The classes 0..13 selected are exactly `on`.
@@ -94,6 +100,10 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
         {"Active Airspace Classes=C,D", [] { return only_classes({2, 3}); }, ""},
         {"Active Airspace Classes=ctr,", [] { return only_classes({12}); }, ""},
         {"Active Airspace Classes=,", [] { return only_classes({}); }, ""},
+        {"Active Airspace Classes=C,,D", [] { return only_classes({2, 3}); }, ""},
+        {"Active Airspace Classes=,C, ,D,", [] { return only_classes({2, 3}); }, ""},
+        {"Active Airspace Classes=C,,X,D", [] { return only_classes({2, 3}); },
+         "used as (these names are not read) (not read: X (classes: A,B,C,D,E,F,G,P,Q,R,GSEC,GP,CTR,UNC))"},
         {"Active Airspace Classes=C", [] { return only_classes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); },
          "used as (nothing changes) (ALL, or classes separated by commas (C, for C alone))"},
         // A misspelt key is no setting: told, and the setting keeps its value.
@@ -127,6 +137,20 @@ TEST_F(SettingsValues, EachValueTakenOtherwiseIsToldOnceWithItsLine) {
             EXPECT_NE(log.find("t.ini line 2: " + std::string(c.line) + ": " + c.warning), std::string::npos) << log;
         } else {
             EXPECT_EQ(warnings, 0) << log;
+        }
+        // Each value not taken as written comes back in the reading, with the log's own words; the
+        // warning on a slow transition speed is of the pair of values, each used as written.
+        const bool told = *c.warning && std::string(c.warning).rfind("Transition_Speed (", 0) != 0;
+        ASSERT_EQ(last_.notes.size(), told ? 1u : 0u);
+        if (told) {
+            const SettingsNote& n = last_.notes[0];
+            EXPECT_EQ(n.line, 2);
+            EXPECT_EQ(n.file, work() / "t.ini");
+            EXPECT_EQ(n.key + "=" + n.written, c.line);
+            EXPECT_EQ(n.text, (work() / "t.ini").string() + " line 2: " + c.line + ": " + c.warning);
+            EXPECT_EQ(n.kind, std::string(c.warning) == "unknown setting, line ignored" ? SettingsNoteKind::unknown_key
+                              : std::string(c.warning).rfind("ignored", 0) == 0   ? SettingsNoteKind::ignored
+                                                                                   : SettingsNoteKind::taken_otherwise);
         }
     }
 }
@@ -195,6 +219,233 @@ TEST_F(SettingsValues, OneLinePerValueAndNoBox) {
     EXPECT_NE(log.find("t.ini line 4: value cannot be read, line ignored: Wind_Speed=NaN"), std::string::npos) << log;
     EXPECT_EQ(rg_test::count_of(log, std::string(kLogBannerWarning)), 4) << log;
     EXPECT_TRUE(boxes_.requests.empty());
+}
+
+// The values a pilot finds checked otherwise than he wrote them come back in the reading, each with
+// its file, line, key, what was written, what is used and why, and as the run's shortfalls.
+TEST_F(SettingsValues, ValuesNotTakenAsWrittenAreTheReadingsShortfalls) {
+    struct Case {
+        const char* line;
+        SettingsNoteKind kind;
+        const char* used;           // what the note says is used ("" the setting keeps its value)
+        std::function<bool()> now;  // the value in use
+    };
+    const Case cases[] = {
+        {"Safety_height=30,5", SettingsNoteKind::taken_otherwise, "30 m", [] { return loca00.sfty_h == 30.0f; }},
+        {"Check Airspace=2", SettingsNoteKind::taken_otherwise, "0", [] { return !as0003.qcheckas; }},
+        {"Safety_height=abc", SettingsNoteKind::unreadable, "", [] { return loca00.sfty_h == 300.0f; }},
+        {"Safety_height=-100", SettingsNoteKind::taken_otherwise, "0 m", [] { return loca00.sfty_h == 0.0f; }},
+        {"Safty_height=250m", SettingsNoteKind::unknown_key, "", [] { return loca00.sfty_h == 300.0f; }},
+        {"ENL_Threshold=0", SettingsNoteKind::ignored, "", [] { return rdigc001.enl_thr == 500.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string log = read_logged(std::string("AirspaceFile=/x/air.txt\n") + c.line + "\nTime_step=25\n");
+        EXPECT_TRUE(c.now());
+        EXPECT_FLOAT_EQ(loca00.dt_chk, 25.0f);  // the lines after it are read
+        ASSERT_EQ(last_.notes.size(), 1u) << log;
+        const SettingsNote& n = last_.notes[0];
+        const std::string line(c.line);
+        EXPECT_EQ(n.kind, c.kind);
+        EXPECT_EQ(n.line, 2);
+        EXPECT_EQ(n.key, line.substr(0, line.find('=')));
+        EXPECT_EQ(n.written, line.substr(line.find('=') + 1));
+        EXPECT_EQ(n.used, c.used);
+        EXPECT_FALSE(n.why.empty());
+        EXPECT_NE(log.find(n.text), std::string::npos) << log;
+        const std::vector<Shortfall> s = last_.shortfalls();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].file, (work() / "t.ini").string());
+        EXPECT_EQ(s[0].what.rfind("line 2: ", 0), 0u) << s[0].what;
+        EXPECT_EQ(s[0].file + " " + s[0].what, n.text);
+    }
+    // A right file has none.
+    read_logged("Safety_height=30.5\nCheck Airspace=0\nSafety_height=1000m\nActive Airspace Classes=C,D\n");
+    EXPECT_TRUE(last_.notes.empty());
+}
+
+// A line longer than the reader takes is not read cut: it is told with its number, and the setting
+// keeps its value; a comment that long is nothing to tell.
+TEST_F(SettingsValues, ALineLongerThanTheLimitIsToldWithItsNumber) {
+    const std::string path(settings_line_max, 'p');
+    const std::string log = read_logged("# " + std::string(settings_line_max, '-') + "\nTime_step=30\nLK8000_Map_Path=/" +
+                                        path + "\nSafety_height=400\n");
+    EXPECT_EQ(rguard01.lk8000_map_path, "");
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 400.0f);
+    ASSERT_EQ(last_.notes.size(), 1u) << log;
+    const SettingsNote& n = last_.notes[0];
+    EXPECT_EQ(n.kind, SettingsNoteKind::too_long);
+    EXPECT_EQ(n.line, 3);
+    EXPECT_EQ(n.key, "LK8000_Map_Path");
+    EXPECT_NE(n.text.find("t.ini line 3: line longer than 4096 characters (4113), not read: LK8000_Map_Path=/ppp"),
+              std::string::npos)
+        << n.text;
+    EXPECT_NE(log.find(n.text), std::string::npos) << log;
+    // A line of the limit exactly is read.
+    read_logged("LK8000_Map_Path=" + std::string(settings_line_max - 16, 'q') + "\n");
+    EXPECT_EQ(rguard01.lk8000_map_path.size(), settings_line_max - 16);
+    EXPECT_TRUE(last_.notes.empty());
+}
+
+// The run says each note on standard error, once however often the file is read again.
+TEST_F(SettingsValues, NotesAreSaidOnStandardErrorOncePerRun) {
+    read_logged("Safety_height=30,5\nSafty_height=250m\n");
+    SettingsInUse in_use;
+    ::testing::internal::CaptureStderr();
+    in_use.tell(last_);
+    in_use.tell(last_);
+    read_logged("Safety_height=30,5\nSafty_height=250m\nCheck Airspace=2\n");
+    in_use.tell(last_);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string t = (work() / "t.ini").string();
+    EXPECT_EQ(err, "rangeguard: " + t + " line 1: Safety_height=30,5: used as 30 m (\",5\" after the number is not read "
+                   "(the decimal point is written '.'))\n" +
+                   "rangeguard: " + t + " line 2: Safty_height=250m: unknown setting, line ignored\n" +
+                   "rangeguard: " + t + " line 3: Check Airspace=2: used as 0 (read as 0, no (yes is 1 or Y, no is 0 or N))\n");
+}
+
+// ---- Every bound at its edges ---------------------------------------------------------------------------
+
+// The bounds each bounded key is documented with (the key table of the settings file), written out
+// here rather than taken from the reader's table, so that a bound that moves there fails a row here.
+struct DocumentedBound {
+    const char* key;
+    std::optional<float> lo, hi;  // clamped to lo..hi (either may be absent)
+    std::optional<float> ignored;  // a value below it is not taken ...
+    bool ignored_at = false;       // ... nor a value equal to it
+    const char* unit;              // the unit of the bounds in the reader's messages ("" none)
+    const char* written;           // what follows the number on the line (its unit word)
+    std::function<float()> value;  // the value in use, in the unit of the bounds
+    std::function<float(float)> stored = {};  // what a value taken becomes (none: itself)
+    const char* before = "";       // lines before the key's line
+};
+
+float kmh(float ms) { return ms * 3.6f; }
+
+std::vector<DocumentedBound> documented_bounds() {
+    return {
+        {"Time_step", 1.0f, 600.0f, {}, false, "s", "", [] { return loca00.dt_chk; }},
+        {"Paths_frequency", 1.0f, {}, {}, false, "", "", [] { return float(loca00.ngra); }},
+        {"Ground_clearance", 10.0f, 1000.0f, {}, false, "m", " m", [] { return loca00.sfty_g; }},
+        {"Safety_height", 0.0f, 1000.0f, {}, false, "m", " m", [] { return loca00.sfty_h; }},
+        {"Min_AGL_height", 0.0f, 1000.0f, {}, false, "m", " m", [] { return loca00.sfty_f; }},
+        {"Finish_Min_Alt", 0.0f, 10000.0f, {}, false, "m", " m", [] { return rd_fpl_4.finishminalt; }},
+        {"Working_L/D", 2.0f, 100.0f, 0.0f, true, "", "", [] { return loca00.fcalc_igc; }},
+        {"L/D_Sfty_Fact", 10.0f, 100.0f, {}, false, "%", "", [] { return loca00.fcoeff * 100.0f; }},
+        {"Transition_Speed", 0.0f, 200.0f, {}, false, "km/h", " km/h", [] { return kmh(loca00.vtrans); }},
+        {"Wind_Speed", 0.0f, 200.0f, {}, false, "km/h", " km/h",
+         [] {
+             float s = 0, d = 0;
+             get_wind(s, d);
+             return s;
+         }},
+        {"ENL_Threshold", {}, {}, 0.0f, true, "", "", [] { return rdigc001.enl_thr; }},
+        {"TP_separation", {}, {}, 0.0f, true, "m", "", [] { return rd_fpl_4.tp_septhr; }},
+        // Half the side in 90 m cells plus one, raised to a multiple of 4; the grid has twice that
+        // plus one cells a side.
+        {"Max_Reachable_Area_Size", {}, {}, 0.0f, true, "m", " m", [] { return float(rguard00.nrcdim0); },
+         [](float d) {
+             int n = int(std::floor(d * 0.5f / 90.0f)) + 1;
+             n += (4 - n % 4) % 4;
+             return float(2 * n + 1);
+         }},
+        {"Grid_size", {}, 3.0f, 0.0f, false, "", "", [] { return float(rguard00.k_gri); }},
+        // Never below Grid_size: read after a Grid_size of 0.
+        {"Max_Grid_size", {}, 3.0f, 0.0f, false, "", "", [] { return float(rguard00.k_mxgri); }, {}, "Grid_size=0\n"},
+        {"Max_passes", 1.0f, {}, 0.0f, false, "", "", [] { return float(rguard00.max_pass); }},
+        {"Interpolation_threshold", 0.0f, 1000.0f, {}, false, "m", " m", [] { return rguard00.int_thr; }},
+        {"Number_of_threads", 1.0f, 32.0f, {}, false, "", "", [] { return float(rguard00.num_threads); }},
+        {"Display_Reachable", {}, {}, 1.0f, false, "", "", [] { return float(rguard00.ndisreach); }},
+        {"Display_map", 1.0f, 3.0f, {}, false, "", "", [] { return float(rguard00.displaymap); }},
+        {"Max_Arrival_Height_Shown", 0.0f, {}, {}, false, "m", " m", [] { return loca00.arralt; }},
+        {"Default_Map", 0.0f, 3.0f, {}, false, "", "", [] { return float(rguard00.nrelsha); }},
+        {"Airspace_proximity_factor", 1.0f, 5.0f, {}, false, "", "", [] { return as0002.as_near_fact; }},
+        {"Airspace_Margin", 25.0f, {}, {}, false, "km", " km", [] { return float(rguard00.maxtaskmargin); }},
+    };
+}
+
+// A whole number of the bounds as the reader's messages write it: "600 s", "10%", "3".
+std::string bound_text(float x, const std::string& unit) {
+    const std::string n = std::to_string(std::lround(x));
+    return unit.empty() ? n : unit == "%" ? n + unit : n + " " + unit;
+}
+
+// One row: a value on one side of a bound, or on it, and what the reader must make of it.
+struct BoundRow {
+    std::string line;     // "Safety_height=-1 m"
+    float written = 0;
+    bool taken = true;    // false: the setting keeps its value
+    float used = 0;       // when taken, in the unit of the bounds
+    std::string warning;  // the end of the log line ("" for none)
+};
+
+// Each bound of `b`, the whole numbers on it and one either side of it.
+std::vector<BoundRow> rows_at_the_bounds(const DocumentedBound& b) {
+    std::set<float> values;
+    for (const std::optional<float>& edge : {b.lo, b.hi, b.ignored})
+        if (edge)
+            for (float d : {-1.0f, 0.0f, 1.0f}) values.insert(*edge + d);
+    std::vector<BoundRow> rows;
+    for (float x : values) {
+        BoundRow r;
+        r.written = x;
+        r.line = std::string(b.key) + "=" + std::to_string(std::lround(x)) + b.written;
+        if (b.ignored && (x < *b.ignored || (b.ignored_at && x == *b.ignored))) {
+            r.taken = false;
+            r.warning = b.ignored_at ? "ignored (" + bound_text(*b.ignored, b.unit) + " or below)"
+                                     : "ignored (below " + bound_text(*b.ignored, b.unit) + ")";
+            r.warning += ": the setting keeps its value";
+        } else if (b.lo && x < *b.lo) {
+            r.used = *b.lo;
+            r.warning = "used as " + bound_text(*b.lo, b.unit) + " (below " + bound_text(*b.lo, b.unit) + ")";
+        } else if (b.hi && x > *b.hi) {
+            r.used = *b.hi;
+            r.warning = "used as " + bound_text(*b.hi, b.unit) + " (above " + bound_text(*b.hi, b.unit) + ")";
+        } else {
+            r.used = x;
+        }
+        if (r.taken && b.stored) r.used = b.stored(r.used);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+bool same_value(float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); }
+
+// Every bound of every bounded key holds where it is documented: a value on the bound is taken as
+// written without a word, one just inside it too, one just outside it is brought to the bound (or not
+// taken) and told once with its line.
+TEST_F(SettingsValues, EveryBoundHoldsAtItsEdges) {
+    const std::vector<DocumentedBound> bounds = documented_bounds();
+    // Every key the reader bounds has its documented bounds here.
+    for (const SettingsBound& sb : settings_bounds()) {
+        bool listed = false;
+        for (const DocumentedBound& b : bounds) listed = listed || sb.key == b.key;
+        EXPECT_TRUE(listed) << sb.key << " is bounded by the reader but has no rows here";
+    }
+    int rows = 0;
+    for (const DocumentedBound& b : bounds) {
+        read_logged(b.before);
+        const float start = b.value();
+        const int line_no = 1 + int(std::count(b.before, b.before + std::strlen(b.before), '\n'));
+        for (const BoundRow& r : rows_at_the_bounds(b)) {
+            SCOPED_TRACE(r.line);
+            ++rows;
+            const std::string log = read_logged(std::string(b.before) + r.line + "\n");
+            const float used = r.taken ? r.used : start;
+            EXPECT_TRUE(same_value(b.value(), used)) << "in use: " << b.value() << ", expected " << used;
+            const std::string head = "t.ini line " + std::to_string(line_no) + ": " + r.line + ": ";
+            if (!r.warning.empty()) {
+                EXPECT_EQ(rg_test::count_of(log, head + "used as") + rg_test::count_of(log, head + "ignored"), 1) << log;
+                EXPECT_NE(log.find(head + r.warning), std::string::npos) << log;
+            } else {
+                // Nothing said of the value (a wind above the transition speed may be told on its line).
+                EXPECT_EQ(log.find(head + "used as"), std::string::npos) << log;
+                EXPECT_EQ(log.find(head + "ignored"), std::string::npos) << log;
+            }
+        }
+    }
+    EXPECT_GT(rows, 100);
 }
 
 TEST(SettingsBounds, OneTableForTheReaderAndTheEditor) {

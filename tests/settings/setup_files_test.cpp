@@ -148,6 +148,53 @@ TEST_F(SetupFiles, LoadSetupReplacesListsAndAppliesClassFlags) {
     set_read_conf_refresh(nullptr);
 }
 
+// Load setup of a file that cannot be used changes nothing: not the outlanding-field files, not the
+// list, not a setting; a box names the file and why. A file the program reads (UTF-16, CR line ends)
+// is loaded.
+TEST_F(SetupFiles, LoadSetupOfAFileThatCannotBeReadChangesNothing) {
+    loca00.nbcup = 2;
+    rguard01.cupfile(1) = "/old/1.cup";
+    rguard01.cupfile(2) = "/old/2.cup";
+    rguard01.listfile = "/old/list.txt";
+    loca00.sfty_h = 450.0f;
+    int refreshed = 0;
+    set_read_conf_refresh([&](const SettingsRead&) { ++refreshed; });
+    fs::create_directories(work() / "folder.ini");
+    struct Case {
+        std::string file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {(work() / "missing.ini").string(), "the file or its folder does not exist"},
+        {(work() / "folder.ini").string(), "it is a folder, not a file"},
+        {put("other.ini", "[Section]\nName=value\nSafty_height=250m\n"), "no setting recognised in it: it is no settings file"},
+        {put("empty.ini", ""), "no setting recognised in it: it is no settings file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes_.requests.clear();
+        boxes_.answers = {chosen(c.file)};
+        EXPECT_FALSE(read_conf());
+        EXPECT_EQ(loca00.nbcup, 2);
+        EXPECT_EQ(rguard01.cupfile(2), "/old/2.cup");
+        EXPECT_EQ(rguard01.listfile, "/old/list.txt");
+        EXPECT_FLOAT_EQ(loca00.sfty_h, 450.0f);
+        EXPECT_EQ(refreshed, 0);
+        ASSERT_EQ(boxes_.requests.size(), 2u) << box_texts();
+        EXPECT_EQ(boxes_.requests[1].kind, DialogKind::message);
+        EXPECT_EQ(boxes_.requests[1].text, "Setup not loaded:\n" + c.file + ": " + c.why + "\nNothing is changed.");
+    }
+    // The same settings in UTF-16 with CR line ends: loaded.
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : std::string("Safety_height=350\rCupFile=/new/a.cup\r")) utf16 += std::string{ch, '\0'};
+    boxes_.answers = {chosen(put("wide.ini", utf16))};
+    EXPECT_TRUE(read_conf());
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 350.0f);
+    EXPECT_EQ(loca00.nbcup, 1);
+    EXPECT_EQ(refreshed, 1);
+    set_read_conf_refresh(nullptr);
+}
+
 // A stand-in viewer first on PATH that writes its arguments to a file.
 class Manual : public SetupFiles {
 protected:

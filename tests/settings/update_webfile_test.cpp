@@ -151,16 +151,13 @@ TEST_F(WebUpdate, ErrorPageOrEmptyAnswerNeverReplacesTheCopy) {
     EXPECT_FALSE(fs::exists(local("new.cup")));
 }
 
-TEST_F(WebUpdate, NoUsableDateIsAWarningAndNothingIsDownloaded) {
-    LoopbackHttp::Reply nodate = reply("DATA", "");
-    http_.set("/nodate.cup", nodate);
+TEST_F(WebUpdate, FailedCheckIsAWarningAndNothingIsDownloaded) {
     const int port = closed_port();
     struct Case {
         const char* what;
         std::string url;
     } cases[] = {
         {"missing on the server", http_.url("/missing.cup")},
-        {"no Last-Modified", http_.url("/nodate.cup")},
         {"server down", "http://127.0.0.1:" + std::to_string(port) + "/x.cup"},
     };
     int n = 0;
@@ -175,13 +172,15 @@ TEST_F(WebUpdate, NoUsableDateIsAWarningAndNothingIsDownloaded) {
     for (const std::string& r : http_.requests()) EXPECT_EQ(r.substr(0, 5), "HEAD ") << r;
 }
 
+// An unusable date is no date: the copy's age decides, and this one is old.
 TEST_F(WebUpdate, MonthOutsideTheTableGivesNoUsableDate) {
     http_.set("/m.txt", reply("NEW", "Tue, 04 Foo 2024 16:05:09 GMT"));
     put_copy("m.txt", "OLD");
     set_mtime_utc(local("m.txt"), 2024, 1, 1, 0, 0, 0);
-    EXPECT_EQ(update_webfile(http_.url("/m.txt"), "", "Airspace", "m.txt", false).outcome, WebCopyOutcome::no_date);
-    EXPECT_EQ(rg_test::read_file(local("m.txt")), "OLD");
-    EXPECT_EQ(cmndta001.nbwarn, 1);
+    EXPECT_EQ(update_webfile(http_.url("/m.txt"), "", "Airspace", "m.txt", false).outcome, WebCopyOutcome::updated);
+    EXPECT_EQ(rg_test::read_file(local("m.txt")), "NEW");
+    EXPECT_EQ(rg_test::read_file(local("m.txt.bak")), "OLD");
+    EXPECT_EQ(cmndta001.nbwarn, 0);
 }
 
 TEST_F(WebUpdate, HostileAddressesRunNothing) {
@@ -272,7 +271,9 @@ TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
     update_webfile(http_.url("/missing.txt"), "Airspace/", "Airspace", "a.txt", false);
     ASSERT_EQ(boxes_.requests.size(), 1u);
     EXPECT_EQ(boxes_.requests[0].icon, "warning");
-    EXPECT_EQ(boxes_.requests[0].text, "Airspace : " + local("Airspace/a.txt") + "\nUnable to retrieve modification date");
+    EXPECT_EQ(boxes_.requests[0].text, "Airspace : " + local("Airspace/a.txt") +
+                                           "\nUnable to retrieve modification date\nthe server answered HTTP 404"
+                                           "\nthere is no copy of it");
     EXPECT_NE(log_text().find("Airspace : " + local("Airspace/a.txt")), std::string::npos) << log_text();
 
     LoopbackHttp::Reply broken = reply("x");
@@ -285,7 +286,8 @@ TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
     update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, false);
     ASSERT_EQ(boxes_.requests.size(), 2u);
     EXPECT_EQ(boxes_.requests[1].icon, "error");
-    EXPECT_EQ(boxes_.requests[1].text, "Glider data : " + local("b.txt") + "\nDownload failed");
+    EXPECT_EQ(boxes_.requests[1].text,
+              "Glider data : " + local("b.txt") + "\nDownload failed\nthe server answered HTTP 500\nthere is no copy of it");
 }
 
 }  // namespace
@@ -334,7 +336,8 @@ TEST_F(WebUpdate, HttpErrorKeepsTheCopyAndItsBackup) {
         EXPECT_EQ(partial_files(), 0);
         EXPECT_EQ(cmndta001.nberr, errors + 1);
         ASSERT_FALSE(boxes_.requests.empty());
-        EXPECT_EQ(boxes_.requests.back().text, ".CUP file : " + local("e.cup") + "\nDownload failed");
+        EXPECT_EQ(boxes_.requests.back().text, ".CUP file : " + local("e.cup") + "\nDownload failed\nthe server answered HTTP " +
+                                                   std::to_string(status) + "\nthe copy of 2020-01-01 00:00 UTC is used");
     }
 }
 
@@ -379,8 +382,8 @@ TEST_F(WebUpdate, InstalledProgramRunFromAnUnwritableFolderDownloadsIntoTheDataF
     ::chmod(prog().c_str(), 0555);
     ::chmod(work().c_str(), 0555);
     rg_test::ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
-    const std::string fields = (data / "rangeguard" / "fields.cup").string();
-    const std::string zones = (data / "rangeguard" / "Airspace" / "france.txt").string();
+    const std::string fields = (data / "rangeguard" / web_copy_name(http_.url("/d/fields.cup"))).string();
+    const std::string zones = (data / "rangeguard" / "Airspace" / web_copy_name(http_.url("/x/france.txt"))).string();
     const int st = rg_test::as_unprivileged_user([&] {
         rd_local_ini(ini.string());
         if (loca00.nbcup != 1 || rguard01.cupfile(1) != fields) return 1;
@@ -417,6 +420,310 @@ TEST(WebCopyPath, DownloadsFolderAndItsSubFolders) {
     };
     for (const Case& c : cases) EXPECT_EQ(web_copy_path(c.folder, c.name), c.path) << c.folder;
     reset_shared_state();
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog back-end of a given name that records what it would have shown (the names "script" and
+// "none" are those of unattended runs).
+class NamedBackend : public DialogBackend {
+public:
+    explicit NamedBackend(const char* name) : name_(name) {}
+    const char* name() const override { return name_; }
+    DialogAnswer show(const DialogRequest& req) override {
+        shown.push_back(req);
+        return DialogAnswer{true, "", req.kind == DialogKind::message ? 0 : 1};
+    }
+    std::vector<DialogRequest> shown;
+
+private:
+    const char* name_;
+};
+
+// Every way a refresh fails is told in its result with its cause and what the run has instead (the
+// copy it had, with the copy's date, or none); the copy on disk is as it was; the failed check is not
+// recorded as the day's check, so the next call asks the server again.
+TEST_F(WebUpdate, FailedRefreshSaysItsCauseAndTheCopyUsed) {
+    cmndta001.nauto_upd = 1;
+    LoopbackHttp::Reply to_b, to_a, get_fails, empty = reply("");
+    to_b.location = http_.url("/loop-b.cup");
+    to_a.location = http_.url("/loop-a.cup");
+    get_fails = reply("NEW");
+    get_fails.get_status = 404;
+    http_.set("/loop-a.cup", to_b);
+    http_.set("/loop-b.cup", to_a);
+    http_.set("/gone.cup", get_fails);
+    http_.set("/empty.cup", empty);
+    const std::string down = "http://127.0.0.1:" + std::to_string(closed_port()) + "/f.cup";
+    struct Case {
+        const char* what;
+        std::string url;
+        bool copy;
+        WebCopyOutcome outcome;
+        std::string lost;
+    } cases[] = {
+        {"404, no copy", http_.url("/missing.cup"), false, WebCopyOutcome::check_failed,
+         "the check failed: the server answered HTTP 404; there is no copy of it"},
+        {"404, an old copy", http_.url("/missing.cup"), true, WebCopyOutcome::check_failed,
+         "the check failed: the server answered HTTP 404; the copy of 2024-06-01 10:20 UTC is used"},
+        {"redirect loop", http_.url("/loop-a.cup"), true, WebCopyOutcome::check_failed,
+         "the check failed: too many redirects (a redirect loop); the copy of 2024-06-01 10:20 UTC is used"},
+        {"server down", down, false, WebCopyOutcome::check_failed,
+         "the check failed: the server cannot be reached; there is no copy of it"},
+        {"download refused after the check", http_.url("/gone.cup"), true, WebCopyOutcome::failed,
+         "the download failed: the server answered HTTP 404; the copy of 2024-06-01 10:20 UTC is used"},
+        {"empty answer", http_.url("/empty.cup"), false, WebCopyOutcome::failed,
+         "the download failed: the answer is empty; there is no copy of it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(local("f.cup"));
+        if (c.copy) {
+            put_copy("f.cup", "OLD");
+            set_mtime_utc(local("f.cup"), 2024, 6, 1, 10, 20, 30);
+        }
+        const std::size_t before = http_.requests().size();
+        const WebCopyResult r = update_webfile(c.url, "", ".CUP file", "f.cup", false, true);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.lost, c.lost);
+        EXPECT_EQ(r.address, c.url);
+        EXPECT_EQ(r.shortfall().file, c.url);
+        EXPECT_EQ(r.shortfall().what, c.lost);
+        EXPECT_EQ(r.path, local("f.cup"));
+        EXPECT_EQ(fs::exists(local("f.cup")), c.copy);
+        if (c.copy) {
+            EXPECT_EQ(rg_test::read_file(local("f.cup")), "OLD");
+        }
+        EXPECT_EQ(r.copy_time, c.copy ? 1717237230 : -1);
+        EXPECT_FALSE(fs::exists(local("f.cup.bak")));
+        EXPECT_FALSE(fs::exists(local("f.cup__LAST_CHECK.txt"))) << "a failed check is not the day's check";
+        EXPECT_EQ(partial_files(), 0);
+        // The next call the same day asks again.
+        const std::size_t after = http_.requests().size();
+        update_webfile(c.url, "", ".CUP file", "f.cup", false, true);
+        if (c.url != down) {
+            EXPECT_GT(http_.requests().size(), after);
+            EXPECT_GT(after, before);
+        }
+    }
+    // In French.
+    cmndta001.qfr = true;
+    fs::remove(local("f.cup"));
+    EXPECT_EQ(update_webfile(http_.url("/missing.cup"), "", "Fichier .CUP", "f.cup", false, true).lost,
+              "la vérification a échoué : le serveur a répondu HTTP 404 ; il n'y en a aucune copie");
+}
+
+// A server that sends no Last-Modified is downloaded from: at once without a copy, then when the copy
+// is as old as the check interval.
+TEST_F(WebUpdate, ServerWithoutADateIsDownloadedFromByTheCopysAge) {
+    cmndta001.nauto_upd = 3;
+    http_.set("/n.cup", reply("FIRST", ""));
+    const std::string chk = local("n.cup__LAST_CHECK.txt");
+    WebCopyResult r = update_webfile(http_.url("/n.cup"), "", ".CUP file", "n.cup", false);
+    EXPECT_EQ(r.outcome, WebCopyOutcome::updated);
+    EXPECT_EQ(r.lost, "");
+    EXPECT_EQ(rg_test::read_file(local("n.cup")), "FIRST");
+    EXPECT_EQ(rg_test::read_file(chk), std::to_string(today()) + "\n");
+    EXPECT_EQ(cmndta001.nbwarn + cmndta001.nberr, 0);
+
+    http_.set("/n.cup", reply("SECOND", ""));
+    struct Case {
+        const char* what;
+        int age_days;
+        WebCopyOutcome outcome;
+        const char* content;
+    } cases[] = {
+        {"fresh copy", 0, WebCopyOutcome::up_to_date, "FIRST"},
+        {"younger than the interval", 2, WebCopyOutcome::up_to_date, "FIRST"},
+        {"as old as the interval", 4, WebCopyOutcome::updated, "SECOND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(chk);
+        const std::time_t t = std::time(nullptr) - std::time_t(c.age_days) * 86400 - 60;
+        const timespec ts[2] = {{t, 0}, {t, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, local("n.cup").c_str(), ts, 0), 0);
+        r = update_webfile(http_.url("/n.cup"), "", ".CUP file", "n.cup", false);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(rg_test::read_file(local("n.cup")), c.content);
+        EXPECT_TRUE(fs::exists(chk));
+    }
+    EXPECT_EQ(rg_test::read_file(local("n.cup.bak")), "FIRST");
+    EXPECT_NE(log_text().find("gives no modification date: the copy is renewed after 3 day(s)"), std::string::npos)
+        << log_text();
+}
+
+// Each address has its own copy: the file's name kept readable, a digest of the whole address beside it.
+TEST_F(WebUpdate, TwoAddressesWithOneFileNameKeepTwoCopies) {
+    EXPECT_EQ(web_copy_name("https://example.org/clubA/fields.cup"), "fields-e657307e.cup");
+    EXPECT_EQ(web_copy_name("https://example.org/clubB/fields.cup"), "fields-84f851c9.cup");
+    EXPECT_EQ(web_copy_name("  https://example.org/clubA/fields.cup  "), "fields-e657307e.cup");
+    EXPECT_EQ(web_copy_name("https://example.org/get").size(), std::string("get-12345678").size());
+    EXPECT_EQ(web_copy_name("https://example.org/a/.cup").substr(0, 5), ".cup-");
+    for (const char* none : {"https://example.org/dir/", "https://example.org/..", "https://example.org/."})
+        EXPECT_EQ(web_copy_name(none), "") << none;
+
+    http_.set("/clubA/fields.cup", reply("A\n"));
+    http_.set("/clubB/fields.cup", reply("B\n"));
+    const std::string a = http_.url("/clubA/fields.cup"), b = http_.url("/clubB/fields.cup");
+    // A copy under the earlier name (the address's last part alone) may hold either club's fields: it
+    // is left as it is and not used; each address downloads its own copy.
+    put_copy("fields.cup", "WHICH CLUB?\n");
+    const std::string ini = put("clubs.ini", "Auto_Update_Data=1\nConfirm_Update=0\nCupFile=" + a + "\nCupFile=" + b + "\n");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const SettingsRead read = read_settings(ini);
+        ASSERT_EQ(loca00.nbcup, 2);
+        EXPECT_EQ(rguard01.cupfile(1), local(web_copy_name(a)));
+        EXPECT_EQ(rguard01.cupfile(2), local(web_copy_name(b)));
+        EXPECT_EQ(rguard01.cupurl(1), a);
+        EXPECT_EQ(rguard01.cupurl(2), b);
+        EXPECT_TRUE(read.web_lost.empty());
+    }
+    EXPECT_EQ(rg_test::read_file(local(web_copy_name(a))), "A\n");
+    EXPECT_EQ(rg_test::read_file(local(web_copy_name(b))), "B\n");
+    EXPECT_TRUE(fs::exists(local(web_copy_name(a) + "__LAST_CHECK.txt")));
+    EXPECT_TRUE(fs::exists(local(web_copy_name(b) + "__LAST_CHECK.txt")));
+    EXPECT_EQ(rg_test::read_file(local("fields.cup")), "WHICH CLUB?\n");
+    EXPECT_EQ(http_.requests().size(), 4u) << "checked once each on the day";
+}
+
+// What the settings' web files could not give comes back with the settings read, one line per address.
+TEST_F(WebUpdate, SettingsReadTellsWhatItsWebFilesLack) {
+    http_.set("/good.cup", reply("GOOD\n"));
+    const std::string bad = http_.url("/gone/fields.cup");
+    const std::string air = "http://127.0.0.1:" + std::to_string(closed_port()) + "/zones.txt";
+    const std::string ini = put("w.ini", "Auto_Update_Data=1\nConfirm_Update=0\nCupFile=" + http_.url("/good.cup") +
+                                             "\nCupFile=" + bad + "\nAirspaceFile=" + air + "\n");
+    SettingsInUse in_use;
+    in_use.take(read_settings(ini));
+    ASSERT_EQ(in_use.web_lost.size(), 2u);
+    EXPECT_EQ(in_use.web_lost[0].file, bad);
+    EXPECT_EQ(in_use.web_lost[0].what, "the check failed: the server answered HTTP 404; there is no copy of it");
+    EXPECT_EQ(in_use.web_lost[1].file, air);
+    EXPECT_EQ(in_use.web_lost[1].what, "the check failed: the server cannot be reached; there is no copy of it");
+    EXPECT_EQ(as000c.aspfile, local("Airspace/" + web_copy_name(air)));
+
+    // Web updates off: a web file without a copy is said too.
+    init_local_settings();
+    const std::string off = put("off.ini", "Auto_Update_Data=0\nCupFile=" + bad + "\n");
+    const SettingsRead r = read_settings(off);
+    ASSERT_EQ(r.web_lost.size(), 1u);
+    EXPECT_EQ(r.web_lost[0].what, "web updates are off (Auto_Update_Data=0) and there is no copy of it");
+}
+
+// A folder the downloads go into that is a symbolic link is refused: nothing is written there, nothing
+// asked of the server. A link at the copy's own name is removed, never read or written through.
+TEST_F(WebUpdate, LinksWhereDownloadsGoAreRefused) {
+    http_.set("/x/zones.txt", reply("ZONES\n"));
+    const std::string url = http_.url("/x/zones.txt");
+    const std::string name = web_copy_name(url);
+    const fs::path victims = dir_.path() / "victims";
+    fs::create_directories(victims);
+    for (const std::string& f : {name, name + ".bak", std::string("other.txt")}) rg_test::write_file(victims / f, "precious");
+
+    // The Airspace folder beside a portable program, planted as a link to another folder.
+    fs::create_directory_symlink(victims, prog() + "Airspace");
+    WebCopyResult r = update_webfile(url, "Airspace/", "Airspace", name, false, true);
+    EXPECT_EQ(r.outcome, WebCopyOutcome::failed);
+    EXPECT_EQ(r.lost, "the folder " + prog() + "Airspace is a symbolic link: nothing is downloaded into it");
+    EXPECT_TRUE(http_.requests().empty());
+    EXPECT_EQ(cmndta001.nberr, 1);
+    for (const auto& e : fs::directory_iterator(victims)) EXPECT_EQ(rg_test::read_file(e.path()), "precious") << e.path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(victims), fs::directory_iterator()), 3);
+    fs::remove(prog() + "Airspace");
+
+    // A link planted at the copy's name: removed, the file it names untouched, the copy downloaded.
+    fs::create_directories(prog() + "Airspace");
+    fs::create_symlink(victims / name, prog() + "Airspace/" + name);
+    r = update_webfile(url, "Airspace/", "Airspace", name, false, true);
+    EXPECT_EQ(r.outcome, WebCopyOutcome::updated);
+    EXPECT_FALSE(fs::is_symlink(prog() + "Airspace/" + name));
+    EXPECT_EQ(rg_test::read_file(prog() + "Airspace/" + name), "ZONES\n");
+    EXPECT_EQ(rg_test::read_file(victims / name), "precious");
+    EXPECT_NE(log_text().find("A symbolic link in place of the copy was removed"), std::string::npos) << log_text();
+
+    // The same with the server down: the link is gone, so nothing reads through it; no copy is said.
+    fs::remove(prog() + "Airspace/" + name);
+    fs::create_symlink(victims / name, prog() + "Airspace/" + name);
+    const std::string down = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x/zones.txt";
+    r = update_webfile(down, "Airspace/", "Airspace", name, false, true);
+    EXPECT_EQ(r.outcome, WebCopyOutcome::check_failed);
+    EXPECT_EQ(r.lost, "the check failed: the server cannot be reached; there is no copy of it");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(prog() + "Airspace/" + name)));
+    EXPECT_EQ(rg_test::read_file(victims / name), "precious");
+    for (const auto& e : fs::directory_iterator(victims)) EXPECT_EQ(rg_test::read_file(e.path()), "precious") << e.path();
+}
+
+// The folders of a download's chain are opened without following links: a link or a file where a
+// folder goes is refused, whichever part of the chain it is; missing folders are made when asked.
+TEST(DownloadFolderChain, RefusesLinksAndFilesInTheChain) {
+    rg_test::TempDir dir;
+    reset_shared_state();
+    const fs::path root = dir.path() / "data";
+    fs::create_directories(root / "real" / "Maps");
+    fs::create_directory_symlink(root / "real", root / "linked");
+    fs::create_directory_symlink(root / "real" / "Maps", root / "real" / "MapsLink");
+    rg_test::write_file(root / "real" / "file", "x");
+    struct Case {
+        const char* what;
+        fs::path base;
+        const char* sub;
+        bool make;
+        bool ok;
+        bool missing;
+        std::string why;
+    } cases[] = {
+        {"plain", root / "real", "Maps", false, true, false, ""},
+        {"made", root / "real", "New/Deeper", true, true, false, ""},
+        {"base is a link", root / "linked", "Maps", true, false, false,
+         "the folder " + (root / "linked").string() + " is a symbolic link: nothing is downloaded into it"},
+        {"sub-folder is a link", root / "real", "MapsLink", true, false, false,
+         "the folder " + (root / "real" / "MapsLink").string() + " is a symbolic link: nothing is downloaded into it"},
+        {"a file where a folder goes", root / "real", "file/x", true, false, false,
+         (root / "real" / "file").string() + " is not a folder: nothing is downloaded into it"},
+        {"missing, not made", root / "real", "Absent", false, false, true,
+         (root / "real" / "Absent").string() + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DownloadFolder d(c.base.string() + "/", c.sub, c.make);
+        EXPECT_EQ(d.ok(), c.ok);
+        EXPECT_EQ(d.missing(), c.missing);
+        EXPECT_EQ(d.why(), c.why);
+        if (c.ok) {
+            EXPECT_EQ(d.path(), (c.base / c.sub).string() + "/");
+            EXPECT_TRUE(fs::is_directory(c.base / c.sub));
+        }
+    }
+    EXPECT_FALSE(fs::exists(root / "real" / "Absent"));
+    EXPECT_FALSE(fs::exists(root / "real" / "MapsLink" / "x"));
+}
+
+// An unattended run (its dialogs answered by a script, or nobody to ask) never stops on a download
+// question: it takes the question's default, yes, and its log says so.
+TEST_F(WebUpdate, UnattendedRunTakesTheDefaultAnswer) {
+    http_.set("/u.cup", reply("NEW"));
+    for (const char* backend : {"script", "none"}) {
+        SCOPED_TRACE(backend);
+        NamedBackend named(backend);
+        ScopedDialogBackend scope(&named);
+        fs::remove(local("u.cup"));
+        WebCopyResult r = update_webfile(http_.url("/u.cup"), "", ".CUP file", "u.cup");
+        EXPECT_EQ(r.outcome, WebCopyOutcome::updated);
+        EXPECT_EQ(rg_test::read_file(local("u.cup")), "NEW");
+        // A newer web copy: the same.
+        rg_test::write_file(local("u.cup"), "OLD");
+        set_mtime_utc(local("u.cup"), 2023, 1, 1, 0, 0, 0);
+        r = update_webfile(http_.url("/u.cup"), "", ".CUP file", "u.cup");
+        EXPECT_EQ(r.outcome, WebCopyOutcome::updated);
+        EXPECT_EQ(rg_test::read_file(local("u.cup")), "NEW");
+        EXPECT_TRUE(named.shown.empty()) << named.shown.front().text;
+    }
+    EXPECT_EQ(rg_test::count_of(log_text(), "Unattended run: answered yes (the default answer)"), 4) << log_text();
+    EXPECT_TRUE(boxes_.requests.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings' web files as a pilot meets them: an installed rangeguard (its folder not writable),
 // started from a folder it may not write (as cron or a desktop launcher start it), checks a flight with
 // the outlanding fields and airspace that its settings name by web address, served on the loopback.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/update_webfile.hpp"
 #include "support/loopback_http.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
@@ -70,10 +72,12 @@ TEST_F(WebCopiesRun, InstalledProgramStartedFromAnUnwritableFolderDownloadsIntoT
 
     // Both files were fetched into the user's data folder and the flight was checked with them.
     const fs::path copies = data / "rangeguard";
-    EXPECT_EQ(rg_test::read_file(copies / "fields.cup"), rg_test::read_file(files_.cup));
-    EXPECT_EQ(rg_test::read_file(copies / "Airspace" / "zones.txt"), rg_test::read_file(files_.airspace));
-    EXPECT_TRUE(fs::exists(copies / "fields.cup__LAST_CHECK.txt"));
-    EXPECT_NE(log.find(".CUP file : File " + (copies / "fields.cup").string() + " has been updated"), std::string::npos)
+    const std::string fields = web_copy_name(http.url("/fields/fields.cup"));
+    EXPECT_EQ(rg_test::read_file(copies / fields), rg_test::read_file(files_.cup));
+    EXPECT_EQ(rg_test::read_file(copies / "Airspace" / web_copy_name(http.url("/x/zones.txt"))),
+              rg_test::read_file(files_.airspace));
+    EXPECT_TRUE(fs::exists(copies / (fields + "__LAST_CHECK.txt")));
+    EXPECT_NE(log.find(".CUP file : File " + (copies / fields).string() + " has been updated"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("Download failed"), std::string::npos) << log;
     const std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(report));
@@ -85,6 +89,45 @@ TEST_F(WebCopiesRun, InstalledProgramStartedFromAnUnwritableFolderDownloadsIntoT
     // Nothing in the folder the run was started from, nor beside the program.
     EXPECT_TRUE(fs::is_empty(work()));
     EXPECT_EQ(std::distance(fs::directory_iterator(prog()), fs::directory_iterator()), 2) << "program and template";
+}
+
+// A web file of the settings that cannot be had is a trailer line naming its address and what was
+// lost, and the run ends with status 1; the flights are checked with the files there are. Once a copy
+// is there, a failed check says the copy's date.
+TEST_F(WebCopiesRun, FailedWebFileIsATrailerLineAndStatus1) {
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    const std::string url = http.url("/club/gone.cup");
+    std::string settings;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+        if (line.rfind("Auto_Update_Data=", 0) == 0) settings += "Auto_Update_Data=1\nConfirm_Update=1\n";
+        else settings += line + "\n";
+        if (line.rfind("CupFile=", 0) == 0) settings += "CupFile=" + url + "\n";
+    }
+    rg_test::write_file(work() / "web.ini", settings);
+    const std::string warning = "Warning :," + url + ",the check failed: the server answered HTTP 404; ";
+    for (const bool with_copy : {false, true}) {
+        SCOPED_TRACE(with_copy ? "an old copy" : "no copy");
+        const fs::path copy = prog() / web_copy_name(url);
+        if (with_copy) {
+            fs::copy_file(files_.cup, copy, fs::copy_options::overwrite_existing);
+            const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC
+            ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), ts, 0), 0);
+        }
+        std::string out;
+        fs::remove(report());
+        EXPECT_EQ(run({"-B", "-I", (work() / "web.ini").string(), files_.igc.string()}, save_report(), &out), 1) << out;
+        ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
+        EXPECT_EQ(data_lines()[0].find("not checked"), std::string::npos);
+        const std::string text = rg_test::read_file(report());
+        EXPECT_NE(text.find("CUP file :," + url + "\n"), std::string::npos) << text;
+        const std::string lost = with_copy ? "the copy of 2024-06-01 10:20 UTC is used" : "there is no copy of it";
+        EXPECT_NE(text.find(warning + lost + "\n"), std::string::npos) << text;
+        EXPECT_NE(out.find("Rangeguard: warning: " + url + ": the check failed: the server answered HTTP 404; " + lost),
+                  std::string::npos)
+            << out;
+        EXPECT_FALSE(fs::exists(prog() / (web_copy_name(url) + "__LAST_CHECK.txt")));
+    }
 }
 
 }  // namespace

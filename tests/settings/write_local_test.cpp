@@ -22,6 +22,7 @@
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
 #include "settings/settings_paths.hpp"
+#include "fixtures/settings_snapshot.hpp"
 #include "settings_fixture.hpp"
 #include "shared/shared_state.hpp"
 
@@ -368,11 +369,25 @@ TEST_F(WriteLocal, WrittenForms) {
     rdigc001.enl_thr = 1.0e9f;
     EXPECT_EQ(value("ENL_Threshold"), "1000000000");
 
+    // A value the display unit cannot give back whole is written in the unit it is held in: 300 m is
+    // no whole number of feet (984 ft would read back as 299.92 m), 90 km/h none of knots to a tenth.
     set_units("Units", "Imperial");
-    EXPECT_EQ(value("Safety_height"), "984ft");
+    EXPECT_EQ(value("Safety_height"), "300m");
     EXPECT_EQ(value("Max_Reachable_Area_Size"), "54.33 NM");
     EXPECT_EQ(value("Units"), "Imperial");
-    EXPECT_EQ(value("Transition_Speed"), "48.6 kt");
+    EXPECT_EQ(value("Transition_Speed"), "90 km/h");
+    loca00.sfty_h = 1000 * 0.3048f;  // typed in feet
+    EXPECT_EQ(value("Safety_height"), "1000ft");
+    loca00.vtrans = 50 * 1.852f / 3.6f;
+    EXPECT_EQ(value("Transition_Speed"), "50 kt");
+    // With no whole form at all, the decimals it needs.
+    set_units("Units", "Metric");
+    rdigc001.enl_thr = 0.5f;
+    EXPECT_EQ(value("ENL_Threshold"), "0.5");
+    loca00.sfty_h = 30.5f;
+    EXPECT_EQ(value("Safety_height"), "30.5m");
+    loca00.fcoeff = 0.735f;
+    EXPECT_EQ(value("L/D_Sfty_Fact"), "73.5");
 }
 
 TEST_F(WriteLocal, WriterKnows125Keys) {
@@ -632,6 +647,146 @@ TEST_F(WriteLocal, TemplateHoldsTheStartUpValues) {
     for (const std::string& line : template_lines())
         if (line.empty() || line[0] != '*') expected += line + "\r\n";
     EXPECT_EQ(rg_test::read_file(prog() + "start.ini"), expected);
+}
+
+// ---- Every value the program holds is what it reads back -----------------------------------------------
+
+// Values of every key the reader knows, as a pilot writes them: decimals where the key takes them,
+// unit words, the words and forms each key takes. Each differs from the start-up value.
+std::vector<std::pair<std::string, std::vector<std::string>>> key_samples() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> v = {
+        {"Time_step", {"12.25", "599.9", "1.05"}},
+        {"Paths_frequency", {"3"}},
+        {"Ground_clearance", {"10.5m", "999.9m", "500ft", "152.43"}},
+        {"Safety_height", {"30.5", "0", "1000", "984ft", "300.1"}},
+        {"Min_AGL_height", {"95.25", "0.3"}},
+        {"Finish_Min_Alt", {"1234.5", "2500ft"}},
+        {"Working_L/D", {"31.25", "2.05", "99.99"}},
+        {"L/D_Sfty_Fact", {"73.5", "10", "66.67"}},
+        {"Auto L/D", {"0"}},
+        {"Transition_Speed", {"91.3 km/h", "50 kt", "100.05", "0"}},
+        {"Wind_Speed", {"42.7", "12 kt", "99.9"}},
+        {"Wind_Dir", {"33.3", "359.99", "-90"}},
+        {"Optimise", {"0"}},
+        {"Ignore_Final_Glide", {"1"}},
+        {"Calibrate_Alt", {"1"}},
+        {"Use_GPS_Alt", {"1"}},
+        {"ENL_Threshold", {"0.5", "350.25", "1e-3"}},
+        {"TP_separation", {"900.5", "0.25"}},
+        {"Write_Summary", {"0"}},
+        {"Auto_Recompute", {"0"}},
+        {"Disable_Warnings", {"1"}},
+        {"CupFile", {"/data/a.cup", "/data/my fields.cup"}},
+        {"LA_select", {"1,0,1,0,1", "/data/list.txt"}},
+        {"TrnFile", {"/data/t.trn"}},
+        {"MapFile", {"/data/m.bmp"}},
+        {"Condor 2 path", {"C:\\Condor2"}},
+        {"LK8000_Map_Path", {"/maps/lk"}},
+        {"Condor user folder", {"/home/a/Condor"}},
+        {"Max_Reachable_Area_Size", {"150.3 km", "300 km", "80 nm", "5000 m"}},
+        {"Grid_size", {"2", "0"}},
+        {"Max_Grid_size", {"2"}},
+        {"Local_Grid_refining", {"1"}},
+        {"Max_passes", {"4"}},
+        {"Interpolation_threshold", {"333.3", "12.5ft"}},
+        {"Number_of_threads", {"6"}},
+        {"Automatic_Decentering", {"1"}},
+        {"Display_Reachable", {"2"}},
+        {"Show_Reachable_Init", {"0"}},
+        {"Units", {"Imperial", "Australian"}},
+        {"Display_map", {"2"}},
+        {"Show_paths", {"1"}},
+        {"Show_unreachable", {"1"}},
+        {"Lat_Lon_Grid", {"0"}},
+        {"Total_Energy", {"1"}},
+        {"Max_Arrival_Height_Shown", {"812.5", "3000ft"}},
+        {"Show_Arrival_Height", {"2"}},
+        {"Plane_scale", {"1.2345"}},
+        {"Show_Wall_Clock", {"1"}},
+        {"Wind_arrow_scale", {"0.875", "0.0625"}},
+        {"Wind_arrow_color", {"#12AB3C"}},
+        {"Task_line_width", {"2.55"}},
+        {"Task_line_color", {"green"}},
+        {"Weather_zone_color", {"#102030"}},
+        {"Border_color", {"#ABCDEF"}},
+        {"Relief_Shading_Slope_1", {"12.345"}},
+        {"Relief_Shading_Slope_2", {"55.5"}},
+        {"Relief_Shading_Contrast", {"3.75"}},
+        {"Wind_Shading_Sun_Angle", {"42.125"}},
+        {"Window Size", {"1280x900", "FULL"}},
+        {"Window Position", {"-20,5"}},
+        {"Default_Map", {"2"}},
+        {"AirspaceFile", {"/data/air.txt"}},
+        {"Check Airspace", {"1"}},
+        {"Show Airspace", {"2", "1"}},
+        {"Airspace_mem_size", {"128"}},
+        {"Simplify_Distant_Airspace", {"1"}},
+        {"Airspace_proximity_factor", {"2.55", "1.333"}},
+        {"Airspace_info_distance", {"20500", "12.3 km", "7 nm"}},
+        {"Active Airspace Classes", {"C,D", "ctr,", ","}},
+        {"Airspace_Margin", {"80 km", "43 nm", "30500"}},
+        {"Auto_Update_Data", {"3"}},
+        {"Confirm_Update", {"0"}},
+    };
+    for (std::string_view k : settings_read_keys())
+        if (k.substr(0, 4) == "Key ") v.push_back({std::string(k), {"SHFT+\"Q\"", "SCN59", "LONG+CTRL+ASC13"}});
+    return v;
+}
+
+// A value that the program holds, from any file it reads, is written by Save setup so that the next
+// start uses the very same value: every key the reader knows, in the three unit systems. (The
+// writer writes the program's own version as "Version_Number".)
+TEST_F(WriteLocal, EveryValueHeldIsReadBackTheSame) {
+    const auto samples = key_samples();
+    for (std::string_view k : settings_read_keys()) {
+        if (k == "Version_Number") continue;
+        EXPECT_NE(std::find_if(samples.begin(), samples.end(), [&](const auto& s) { return s.first == k; }), samples.end())
+            << k << " has no sample";
+    }
+    // A few keys need others beside them to act: the airspace switches a file, the wind a speed.
+    auto context = [](const std::string& key) -> std::string {
+        if (key == "Check Airspace" || key == "Show Airspace") return "AirspaceFile=/data/air.txt\n";
+        if (key == "Wind_Dir") return "Wind_Speed=20\n";
+        if (key == "Wind_Speed") return "Wind_Dir=215.35\n";
+        if (key == "Max_Grid_size") return "Grid_size=1\n";
+        return {};
+    };
+    rguard00.nvers = 4120;
+    for (const char* system : {"", "Units=Imperial\n", "Units=Australian\n"}) {
+        for (const auto& [key, values] : samples) {
+            for (const std::string& value : values) {
+                const std::string file = std::string(system) + context(key) + key + "=" + value + "\n";
+                SCOPED_TRACE(file);
+                // As at a start: the settings file made from the template, then the pilot's values.
+                init_local_settings();
+                init_units();
+                ASSERT_TRUE(read_settings(prog() + "Rangeguard_default.ini").notes.empty());
+                cmndta001.nauto_upd = 0;
+                const std::string start = rg_test::settings_in_use();
+                const SettingsRead first = read_settings(put("held.ini", file));
+                ASSERT_TRUE(first.notes.empty()) << first.notes.front().text;
+                const std::string held = rg_test::settings_in_use();
+                EXPECT_TRUE(held != start) << "the sample changes no setting";
+
+                ASSERT_FALSE(wr_local_ini((work() / "saved.ini").string()));
+                init_local_settings();
+                init_units();
+                cmndta001.nauto_upd = 0;
+                const SettingsRead again = read_settings((work() / "saved.ini").string());
+                EXPECT_TRUE(again.notes.empty()) << again.notes.front().text;
+                const std::string back = rg_test::settings_in_use();
+                if (back != held) {
+                    std::string line, differ;
+                    for (const std::string& l : rg_test::lines_of(rg_test::read_file(work() / "saved.ini")))
+                        if (l.rfind(key + "=", 0) == 0) line = l;
+                    const auto h = rg_test::lines_of(held), b = rg_test::lines_of(back);
+                    for (std::size_t i = 0; i < h.size() && i < b.size(); ++i)
+                        if (h[i] != b[i]) differ += "  held " + h[i] + ", read back " + b[i] + "\n";
+                    ADD_FAILURE() << "written: " << line << "\n" << differ;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(EditorValues, ChangingUnitsKeepsTheMeaningOfBareNumbers) {
     doc.load_text("Safety_height=300\nUnits=Metric\nGround_clearance=150\nAirspace_Margin=30000\nWind_Speed=20\n"
                   "Transition_Speed=90 km/h\nTime_step=30\nMin_AGL_height=250\n");
     auto value = [&doc](const char* key) { return doc.fields()[doc.find(key)].value; };
-    doc.fields()[doc.find("Min_AGL_height")].value = "900";  // typed by the pilot: in the new units
+    doc.fields()[doc.find("Min_AGL_height")].value = "900";  // put into the field as it is: left as it is
     const std::vector<std::string> told = doc.set_value(doc.find("Units"), "Imperial", false);
     EXPECT_EQ(value("Safety_height"), "300");           // above the Units line: unchanged
     EXPECT_EQ(value("Ground_clearance"), "150m");
@@ -274,6 +274,45 @@ TEST_F(EditorValues, ChangingUnitsKeepsTheMeaningOfBareNumbers) {
     EXPECT_EQ(doc.set_value(doc.find("Units"), "Metric", false).size(), 3u);
     EXPECT_EQ(value("Ground_clearance"), "150");
     EXPECT_FALSE(doc.changed());
+}
+
+// A bare number typed means the units in force at its line when it is typed; a later change of
+// Units writes it with that unit, as it does for the numbers read from the file. A number typed after
+// the change means the new units.
+TEST_F(EditorValues, ANumberTypedKeepsItsUnitWhenUnitsChange) {
+    SettingsDoc doc;
+    doc.load_text("Safety_height=300\nUnits=Metric\nGround_clearance=150\nWind_Speed=20\n");
+    auto value = [&doc](const char* key) { return doc.fields()[doc.find(key)].value; };
+    doc.set_value(doc.find("Ground_clearance"), "200", false);   // in the file, below Units: metres
+    doc.set_value(doc.find("Min_AGL_height"), "250", false);     // not in the file: added at its end, metres
+    doc.set_value(doc.find("Safety_height"), "1000", false);     // above the Units line: metres whatever Units says
+    doc.set_value(doc.find("Airspace_Margin"), "40 km", false);  // with its unit: nothing to do
+    const std::vector<std::string> told = doc.set_value(doc.find("Units"), "Imperial", false);
+    EXPECT_EQ(value("Ground_clearance"), "200m");
+    EXPECT_EQ(value("Min_AGL_height"), "250m");
+    EXPECT_EQ(value("Safety_height"), "1000");
+    EXPECT_EQ(value("Wind_Speed"), "20 km/h");
+    EXPECT_EQ(value("Airspace_Margin"), "40 km");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], "Ground_clearance=200 becomes 200m: a bare number is read in the units in force at its line, "
+                       "which the new Units would change");
+    // Typed after the change: feet.
+    doc.set_value(doc.find("Finish_Min_Alt"), "3000", false);
+    program_reads(doc.text());
+    EXPECT_EQ(units.nunit, 1);
+    EXPECT_FLOAT_EQ(loca00.sfty_g, 200.0f);
+    EXPECT_FLOAT_EQ(loca00.sfty_f, 250.0f);
+    EXPECT_FLOAT_EQ(loca00.sfty_h, 1000.0f);
+    EXPECT_NEAR(rd_fpl_4.finishminalt, 3000 * 0.3048f, 1e-3f);
+    // Back to metres: the numbers typed in metres are bare again, the one typed in feet gets its unit.
+    const std::vector<std::string> back = doc.set_value(doc.find("Units"), "Metric", false);
+    EXPECT_EQ(value("Ground_clearance"), "200");
+    EXPECT_EQ(value("Min_AGL_height"), "250");
+    EXPECT_EQ(value("Finish_Min_Alt"), "3000ft");
+    EXPECT_EQ(back.size(), 4u);
+    program_reads(doc.text());
+    EXPECT_NEAR(rd_fpl_4.finishminalt, 3000 * 0.3048f, 1e-3f);
+    EXPECT_FLOAT_EQ(loca00.sfty_g, 200.0f);
 }
 
 // A key the file lacks shows the value the program uses, and writes nothing unless it is changed.

@@ -74,6 +74,27 @@ TEST_F(TerminalForm, PastedLinesAreEachReadAndARefusalSaysWhy) {
     EXPECT_EQ(out.find("[Enter]"), std::string::npos) << out;
 }
 
+// What the reader would say of a value is said on the terminal too: the warning on the pair of the
+// wind and the transition speed, whichever of the two is typed, and a number kept within its bounds.
+TEST_F(TerminalForm, TheReadersWarningsAreSaidOnTheTerminal) {
+    const std::string ini = (dir_.path() / "pilot.ini").string();
+    rg_test::write_file(ini, "Units=Metric\nTransition_Speed=90 km/h\nWind_Speed=20\nTime_step=20\n");
+    std::string out;
+    const int code = run_typed({exe("rangeguard-setup"), "-EN", "-F:" + ini},
+                               "Wind_Speed=100\nTime_step=2030\nWind_Speed=10\nTransition_Speed=5\n\ny\n", &out);
+    EXPECT_EQ(code, 1 | 2 | 4) << out;
+    EXPECT_NE(out.find(">   Wind_Speed=100 : Transition_Speed (90 km/h) is not above Wind_Speed (100 km/h): a glide into "
+                       "the wind would cost no height\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(">   Time_step=2030 : will be used as 600 s (above 600 s)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(">   Transition_Speed=5 : Transition_Speed (5 km/h) is not above Wind_Speed (10 km/h)"),
+              std::string::npos)
+        << out;
+    // Said once for the pair.
+    EXPECT_EQ(rg_test::count_of(out, "is not above Wind_Speed (100 km/h)"), 1) << out;
+}
+
 TEST_F(TerminalForm, PromptsFollowTheLanguageChosen) {
     const std::string ini = settings_file();
     const std::string before = rg_test::read_file(ini);

@@ -145,6 +145,10 @@ void LoopbackHttp::answer(int fd) {
         r.status = r.get_status != 0 ? r.get_status : 500;
         r.body = "<html><body>Error " + std::to_string(r.status) + "</body></html>";
     }
+    if (found && !r.location.empty()) {
+        r.status = 302;
+        r.body = "<html><body>Moved</body></html>";
+    }
     if (method == "HEAD" && !r.head_last_modified.empty()) r.last_modified = r.head_last_modified;
     const std::string since = header_value(req, "If-Modified-Since");
     if (method == "GET" && r.status == 200 && !since.empty() && http_date(r.last_modified) >= 0 &&
@@ -152,8 +156,12 @@ void LoopbackHttp::answer(int fd) {
         r.status = 304;
         r.body.clear();
     }
-    const char* reason = r.status == 200 ? " OK" : r.status == 304 ? " Not Modified" : " Error";
+    const char* reason = r.status == 200   ? " OK"
+                         : r.status == 302 ? " Found"
+                         : r.status == 304 ? " Not Modified"
+                                           : " Error";
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + reason + "\r\n";
+    if (r.status == 302) head += "Location: " + r.location + "\r\n";
     if (!r.last_modified.empty()) head += r.header_name + ": " + r.last_modified + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
     send_all(fd, method == "HEAD" ? head : head + r.body);

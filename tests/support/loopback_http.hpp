@@ -22,6 +22,7 @@ public:
         int get_status = 0;              // when set, GET answers with this status and an HTML page
         std::string head_last_modified;  // when set, the "Last-Modified" of HEAD answers (a header answer
                                          // ahead of the file that GET serves)
+        std::string location;            // when set, every answer is a redirect (302) to this address
     };
 
     LoopbackHttp();

@@ -116,6 +116,12 @@ std::string rgprobe_path() {
     return p ? p : RG_BINARY_DIR "/tools/rgprobe/rgprobe";
 }
 
+std::vector<std::string> ended_with_test(const std::vector<std::string>& argv) {
+    std::vector<std::string> tied = {RG_CHILD_OF_TEST, std::to_string(::getpid())};
+    tied.insert(tied.end(), argv.begin(), argv.end());
+    return tied;
+}
+
 int run_program(const std::vector<std::string>& argv, std::string* out, const std::string& stdin_file) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -81,6 +81,12 @@ std::string rgprobe_path();
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,
                 const std::string& stdin_file = "/dev/null");
 
+// `argv` started so that the program ends (SIGKILL) when the test thread that starts it ends, the
+// test process's death included: a test that dies never leaves its window on the test run's X
+// server, where it would take the next test's input. The program replaces the launcher put in front
+// of it: its process, exit status and signals are its own.
+std::vector<std::string> ended_with_test(const std::vector<std::string>& argv);
+
 // Reads a started child's standard output and standard error from the read ends of their pipes
 // (out_fd -1: no output pipe to read) until both are closed, closes them, and waits for the child.
 // Returns its exit status (128 + the signal when a signal ended it); what it wrote goes to *out and

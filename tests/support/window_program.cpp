@@ -59,9 +59,10 @@ WindowProgramRun run_window_program(const std::string& exe, const WindowProgramS
     std::error_code ec;
     fs::remove(dir / "dialogs.log", ec);
     ProcessRequest req;
-    req.argv = {exe};
-    if (!settings.settings_file.empty()) req.argv.insert(req.argv.end(), {"-I", settings.settings_file.string()});
-    req.argv.insert(req.argv.end(), settings.args.begin(), settings.args.end());
+    std::vector<std::string> argv = {exe};
+    if (!settings.settings_file.empty()) argv.insert(argv.end(), {"-I", settings.settings_file.string()});
+    argv.insert(argv.end(), settings.args.begin(), settings.args.end());
+    req.argv = ended_with_test(argv);
     req.workdir = run.work.string();
     req.out = ProcessRequest::Stream::capture;
     req.err = ProcessRequest::Stream::capture;

@@ -1,7 +1,9 @@
 #include "support/xdo.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -47,6 +49,37 @@ bool succeeded(const std::vector<std::string>& args, const ProcessResult& r) {
 
 std::string window_arg(unsigned long window) { return std::to_string(window); }
 
+// Windows come and go while a helper walks the window tree (a menu closes between the listing of the
+// root's children and the query of one of them): the error the server answers for a window gone is
+// no fault, the query just finds nothing. Any other error is told on the standard error. Without
+// this, Xlib's own handler ends the test process at the first such error, and the window program
+// the test drives stays on the X server with its menu open.
+int tolerate_vanished_windows(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadMatch || e->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error while walking the windows: %s (request %d.%d)\n", text, int(e->request_code),
+                 int(e->minor_code));
+    return 0;
+}
+
+// For the life of a walk over the windows of `dpy`: tolerate_vanished_windows handles the errors,
+// then the handler before it is back. The errors of the walk all arrive before it ends.
+class WindowWalk {
+public:
+    explicit WindowWalk(Display* dpy) : dpy_(dpy), before_(XSetErrorHandler(tolerate_vanished_windows)) {}
+    ~WindowWalk() {
+        XSync(dpy_, False);
+        XSetErrorHandler(before_);
+    }
+    WindowWalk(const WindowWalk&) = delete;
+    WindowWalk& operator=(const WindowWalk&) = delete;
+
+private:
+    Display* dpy_;
+    XErrorHandler before_;
+};
+
 }  // namespace
 
 std::string unavailable() {
@@ -63,16 +96,78 @@ bool run(const std::vector<std::string>& args, double timeout_s) {
     return succeeded(args, run_xdotool(args, timeout_s, false));
 }
 
+namespace {
+
+// The window's name: its _NET_WM_NAME (UTF-8), else its WM_NAME; "" when it has none (or is gone).
+std::string window_name(Display* dpy, Window w) {
+    std::string name;
+    const Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        if (type == utf8 && format == 8) name.assign(reinterpret_cast<const char*>(data), n);
+        XFree(data);
+    }
+    if (!name.empty()) return name;
+    char* wm_name = nullptr;
+    if (XFetchName(dpy, w, &wm_name) && wm_name) {
+        name = wm_name;
+        XFree(wm_name);
+    }
+    return name;
+}
+
+// The first viewable window below `w` (depth first, in stacking order from the bottom) whose name
+// matches `re`; 0 when none does.
+Window first_named(Display* dpy, Window w, const std::regex& re) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+        if (std::regex_search(window_name(dpy, children[i]), re)) found = children[i];
+        else found = first_named(dpy, children[i], re);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+// As "xdotool search --sync --onlyvisible --name", which has no handler for the errors of windows
+// gone during its walk: a menu closing then would end it.
 unsigned long find_window(const std::string& name_regex, double timeout_s) {
-    const std::vector<std::string> args = {"search", "--sync", "--onlyvisible", "--name", name_regex};
-    const ProcessResult r = run_xdotool(args, timeout_s, true);
-    if (!succeeded(args, r)) return 0;
+    std::regex re;
     try {
-        return std::stoul(r.out.substr(0, r.out.find('\n')));
-    } catch (...) {
-        ADD_FAILURE() << joined(args) << ": no window id in '" << r.out << "'";
+        re = std::regex(name_regex, std::regex::extended | std::regex::icase);
+    } catch (const std::regex_error& e) {
+        ADD_FAILURE() << "not a regular expression: " << name_regex << " (" << e.what() << ")";
         return 0;
     }
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        ADD_FAILURE() << "no X server to look for a window named " << name_regex;
+        return 0;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    Window found = 0;
+    for (;;) {
+        {
+            WindowWalk walk(dpy);
+            found = first_named(dpy, DefaultRootWindow(dpy), re);
+        }
+        if (found || std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(dpy);
+    if (!found) ADD_FAILURE() << "no viewable window named " << name_regex << " came in " << timeout_s << " s";
+    return found;
 }
 
 bool focus(unsigned long window) { return run({"windowfocus", "--sync", window_arg(window)}); }
@@ -126,15 +221,18 @@ std::vector<unsigned long> popup_windows() {
     std::vector<unsigned long> ids;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return ids;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
-                ids.push_back(children[i]);
+    {
+        WindowWalk walk(dpy);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                    ids.push_back(children[i]);
+            }
+            if (children) XFree(children);
         }
-        if (children) XFree(children);
     }
     XCloseDisplay(dpy);
     return ids;

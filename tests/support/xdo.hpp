@@ -21,8 +21,8 @@ std::string unavailable();
 // whether it succeeded.
 bool run(const std::vector<std::string>& args, double timeout_s = 10);
 
-// The first viewable window whose name matches the regular expression, waited for up to
-// timeout_s; 0 when none came (the test then fails).
+// The first viewable window whose name matches the regular expression (extended, case ignored, as
+// xdotool's search takes it), waited for up to timeout_s; 0 when none came (the test then fails).
 unsigned long find_window(const std::string& name_regex, double timeout_s = 30);
 
 // The input focus to the window, returning once the server has given it.
@@ -45,6 +45,8 @@ bool move_to(unsigned long window, int x, int y);
 bool click(unsigned long window, int x, int y, int button = 1);
 
 // The pop-up windows shown now (viewable override-redirect windows: FLTK's open menus), by id.
+// These walks over the windows, and find_window's, take a window that goes away meanwhile (a menu
+// closing) for one that is not there.
 std::vector<unsigned long> popup_windows();
 // Waits for an open menu, presses a key that moves it to its neighbour (Left, Right) and waits until
 // the menu's windows shown before are gone and new ones are up. A key sent earlier could still reach a window

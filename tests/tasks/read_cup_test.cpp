@@ -635,7 +635,7 @@ TEST_F(ReadCup, WhatCannotBeUsedIsGivenBackWithTheFile) {
         EXPECT_EQ(r.nb, c.nb);
         ASSERT_EQ(r.lost.size(), c.lost.size());
         for (std::size_t k = 0; k < c.lost.size(); ++k) {
-            EXPECT_EQ(r.lost[k].input, path);
+            EXPECT_EQ(r.lost[k].file, path);
             EXPECT_NE(r.lost[k].what.find(c.lost[k]), std::string::npos) << r.lost[k].what;
         }
     }

@@ -542,6 +542,28 @@ TEST_F(Download, FrenchMessages) {
     EXPECT_TRUE(contains(dialogs(), "Clé OpenTopography invalide")) << dialogs();
 }
 
+// A Maps folder planted as a link to another folder is refused before the query: nothing is written
+// there, nothing is asked of the service.
+TEST_F(Download, MapsFolderThatIsALinkIsRefused) {
+    LoopbackServer srv(dir.path());
+    RG_REQUIRE_SERVER(srv);
+    srv.serve("Rangeguard/OTK.txt", key_file(kKey));
+    srv.serve("API/globaldem", kGrid);
+    configure(srv);
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    write_file(elsewhere / grid_path().filename(), "precious");
+    fs::create_directory_symlink(elsewhere, prog / "Maps");
+    rguard01.trnf_00 = "previous.trn";
+    EXPECT_EQ(download(), 0);
+    EXPECT_EQ(rguard01.trnf_00, "previous.trn");
+    EXPECT_EQ(read_file(elsewhere / grid_path().filename()), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_TRUE(contains(dialogs(), "is a symbolic link: nothing is downloaded into it")) << dialogs();
+    EXPECT_FALSE(contains(srv.log(), "/API/")) << srv.log();
+    for (int i = 1; i <= 32; ++i) EXPECT_EQ(mapmap01.kkk32(i), 0);
+}
+
 TEST_F(Download, ProgramFolderWithBlanksReceivesTheGrid) {
     LoopbackServer srv(dir.path());
     RG_REQUIRE_SERVER(srv);

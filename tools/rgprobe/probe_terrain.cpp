@@ -139,8 +139,8 @@ int probe_xytolatlon(const ProbeArgs& a) {
 }
 
 // Loads the terrain around a box flown at ALT metres with glide ratio LD (on N threads), then prints
-// the window and the height at the box's corners and centre: interpolated (z_ground_p) and of the cell
-// (z_ground).
+// the most threads a pass of its grid load used (0: no pass), the window and the height at the box's
+// corners and centre: interpolated (z_ground_p) and of the cell (z_ground).
 int terrain_load(const ProbeArgs& args) {
     const char* usage = "terrain-load TERRAIN LATMIN LATMAX LONMIN LONMAX [LD [ALT]] [--threads N]";
     ProbeArgs a = args;
@@ -170,9 +170,11 @@ int terrain_load(const ProbeArgs& args) {
         rangeguard_mod.ppsec(3, k + 1) = float(alt);
     }
     loca02.ntot = 5;
-    const int32_t r = geogra();
+    const TerrainLoad load = geogra_flight();
+    const int32_t r = load.result;
     out("geogra", int64_t(r));
     if (r != 1) return 1;
+    out("threads_used", int64_t(load.pass_threads.of(PassFamily::grid_load).threads));
     const trn001_t& t = trn001;
     out("i_00", int64_t(t.i_00));
     out("j_00", int64_t(t.j_00));

@@ -3,9 +3,17 @@
 // part (as the pass says and as the bodies saw), whether every index ran once, the CPU time its workers
 // spent in the 100 ms after the pass, while they had nothing to do, and whether one more thread could
 // be started after it. With the argument "fixed" the pass gives every thread a fixed share.
+// With "spin" it is instead a program that keeps a core busy until it is killed, at the priority it
+// was started with, or lowered to a nice value ("spin nice N") or to the idle class ("spin idle"),
+// in a session of its own when "session" follows; it prints "spinning" once all that is set.
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -14,7 +22,26 @@
 #include "foundation/threads.hpp"
 #include "foundation/threads_probe/workers_cpu.hpp"
 
+namespace {
+
+[[noreturn]] void spin(int argc, char** argv) {
+    if (std::strcmp(argv[argc - 1], "session") == 0 && ::setsid() < 0) std::exit(3);
+    if (argc > 3 && std::strcmp(argv[2], "nice") == 0) {
+        if (::setpriority(PRIO_PROCESS, 0, std::atoi(argv[3])) != 0) std::exit(3);
+    } else if (argc > 2 && std::strcmp(argv[2], "idle") == 0) {
+        const sched_param p{};
+        if (::sched_setscheduler(0, SCHED_IDLE, &p) != 0) std::exit(3);
+    }
+    std::printf("spinning\n");
+    std::fflush(stdout);
+    std::atomic<uint64_t> turns{0};
+    for (;;) turns.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "spin") == 0) spin(argc, argv);
     const int32_t n = thread_count(8);
     // The workers are started first (as many as the system gives), so that none starts in the time
     // measured.

@@ -80,4 +80,37 @@ TEST_F(FormValues, AbsentKeysAndAUnitsChangeInTheForm) {
     }
 }
 
+// What the reader would say of a value is said by the form window as by the run without a display:
+// a wind at or above the transition speed (a warning on the pair), a number kept within its bounds.
+// And a bare number typed keeps the unit it was typed in when Units changes afterwards.
+TEST_F(FormValues, EveryFrontEndSaysTheReadersWarningsAndKeepsTheUnitTyped) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    ignore_font_cache_leaks();
+    const std::string ini = (work() / "pilot.ini").string();
+    const std::string log_file = (work() / "Setup_Logfile.txt").string();
+    rg_test::write_file(work() / "a.txt",
+                        "set Wind_Speed=100\nset Time_step=2030\nset Safety_height=1000\nset Units=Imperial\n"
+                        "expect Safety_height=1000m\nset Min_AGL_height=500\nsave\n");
+    for (const char* shown : {display, ""}) {
+        SCOPED_TRACE(*shown ? "form window" : "no display");
+        rg_test::ScopedEnv d("DISPLAY", *shown ? shown : nullptr);
+        rg_test::write_file(ini, "Units=Metric\nTransition_Speed=90 km/h\nWind_Speed=20\nSafety_height=300\nTime_step=20\n");
+        EXPECT_EQ(
+            rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}),
+            1 | 2 | 4);
+        const std::string log = rg_test::read_file(log_file);
+        EXPECT_NE(log.find("Wind_Speed=100 : Transition_Speed (90 km/h) is not above Wind_Speed (100 km/h): a glide into "
+                           "the wind would cost no height"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Time_step=2030 : will be used as 600 s (above 600 s)"), std::string::npos) << log;
+        EXPECT_NE(log.find("Safety_height=1000 becomes 1000m"), std::string::npos) << log;
+        EXPECT_EQ(log.find("EXPECT FAILED"), std::string::npos) << log;
+        // The number typed in metres stays metres; the one typed after the change is in feet.
+        EXPECT_EQ(rg_test::read_file(ini), "Units=Imperial\nTransition_Speed=90 km/h\nWind_Speed=100 km/h\n"
+                                           "Safety_height=1000m\nTime_step=2030\nMin_AGL_height=500\n");
+    }
+}
+
 }  // namespace

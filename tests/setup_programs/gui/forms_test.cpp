@@ -60,7 +60,7 @@ TEST_F(RealEditorTest, FormTakesTypedKeys) {
                 xdo::type("45") && xdo::key({"Return"});
     });
     ProcessRequest ed;
-    ed.argv = {exe("rangeguard-setup"), "-FR", "-F:" + ini};
+    ed.argv = rg_test::ended_with_test({exe("rangeguard-setup"), "-FR", "-F:" + ini});
     ed.timeout_s = 60;
     ed.env = {{"RANGEGUARD_DIALOGS", "fltk"}};
     const ProcessResult r = run_process(ed);
