@@ -2,6 +2,7 @@
 
 #include "app/get_map_coord.hpp"
 #include "app/map_file_dialogs.hpp"
+#include "app/open_file.hpp"
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
@@ -21,15 +22,13 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
-                             FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2) {
-    return check_local(rcmp, in, ntrj, trj.allocated() ? trj.data() : nullptr, ndeg,
-                       deg.allocated() ? deg.data() : nullptr, xw1, xw2, yw1, yw2);
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, LoadedFlight& flight, FlightDisplay& out) {
+    return check_local(rcmp, in, flight, altitude.zp, out);
 }
 
 bool flight_check_available() { return true; }
 
-void flight_baselines() { baselines(rangeguard_mod.ppsec, altitude.zp); }
+void flight_baselines(const LoadedFlight& flight) { baselines(flight, altitude.zp); }
 
 void wire_load_neighbours() {
     set_get_lz_hook([](bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); });

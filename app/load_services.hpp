@@ -12,16 +12,17 @@
 #include "foundation/threads.hpp"
 #include "shared/farray.hpp"
 
-// The gliding-range check of the loaded flight with what it is given (rcmp 0: first computation, 1: a
-// re-computation). Fills the display rows through its arguments. Result 1 when results are present
+// The gliding-range check of `flight` over the terrain loaded with what it is given (rcmp 0: first
+// computation, 1: a re-computation). Fills the display rows of `out` (track and escape rows, and the
+// working rectangle of a re-computation that reloaded the terrain). Result 1 when results are present
 // (with the check's outcome), 0 when the flight is refused or not checked (with the check's own
 // messages).
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, int32_t& ntrj, FArray<float, 2>& trj, int32_t& ndeg,
-                             FArray<float, 2>& deg, float& xw1, float& xw2, float& yw1, float& yw2);
+struct FlightDisplay;
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, LoadedFlight& flight, FlightDisplay& out);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).
-void flight_baselines();
+void flight_baselines(const LoadedFlight& flight);
 // Connects the terrain loader to the landing-zone gathering and to the polar table's refresh and
 // reading (once, at start).
 void wire_load_neighbours();

@@ -44,7 +44,11 @@ constexpr float kFarBelowTime = 60.0f;      // s
 
 bool qfr() { return cmndta001.qfr; }
 
-void message(int32_t level, const std::string& en, const std::string& fr) { error_message_rgd(level, qfr() ? fr : en); }
+// Tells the message in the language of the messages; gives it back on one line (the cause of a step that
+// stops with it).
+std::string message(int32_t level, const std::string& en, const std::string& fr) {
+    return error_message_rgd_told(level, qfr() ? fr : en);
+}
 
 bool file_exists(const std::string& name) {
     std::error_code ec;
@@ -102,18 +106,17 @@ std::string landscape_not_installed(int32_t level) {
         en += ":/this flight was flown in Condor " + g + ", which is not installed on this computer";
         fr += " :/ce vol a été fait avec Condor " + g + ", qui n'est pas installé sur cet ordinateur";
     }
-    message(level, en, fr);
-    return message_on_one_line(qfr() ? fr : en);
+    return message(level, en, fr);
 }
 
-void memory_problem(const char* what) {
+std::string memory_problem(const char* what) {
     log_message_f(what);
-    message(s_error, "Memory allocation problem", "Problème d'allocation mémoire");
+    return message(s_error, "Memory allocation problem", "Problème d'allocation mémoire");
 }
 
-void no_fix(const std::string& name) {
-    message(s_warning, slash_safe(name) + "/No fix in the flight recording",
-            slash_safe(name) + "/Aucun point dans l'enregistrement de vol");
+std::string no_fix(const std::string& name) {
+    return message(s_warning, slash_safe(name) + "/No fix in the flight recording",
+                   slash_safe(name) + "/Aucun point dans l'enregistrement de vol");
 }
 
 bool is_grid_name(std::string_view n) { return has_dem_ext(n) || has_asc_ext(n); }
@@ -129,12 +132,12 @@ void take_settings_wind(const SettingsWind& w) {
 }
 
 // The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
-void flight_box() {
+void flight_box(const LoadedFlight& flight) {
     mapmap02_t& m = mapmap02;
     m.max_lat = m.max_lon = -1000.0f;
     m.min_lat = m.min_lon = 1000.0f;
-    const auto& pp = rangeguard_mod.ppsec;
-    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+    const auto& pp = flight.ppsec;
+    for (int32_t k = 1; k <= flight.ntot; ++k) {
         m.min_lat = std::min(m.min_lat, pp(1, k));
         m.max_lat = std::max(m.max_lat, pp(1, k));
         m.min_lon = std::min(m.min_lon, pp(2, k));
@@ -143,16 +146,16 @@ void flight_box() {
 }
 
 // The box of a track (landscape metres) in latitude and longitude, for the map-area editor.
-void track_box() {
-    const auto& pp = rangeguard_mod.ppsec;
+void track_box(const LoadedFlight& flight) {
+    const auto& pp = flight.ppsec;
     float x1 = 1e30f, x2 = -1e30f, y1 = 1e30f, y2 = -1e30f;
-    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+    for (int32_t k = 1; k <= flight.ntot; ++k) {
         x1 = std::min(x1, pp(1, k));
         x2 = std::max(x2, pp(1, k));
         y1 = std::min(y1, pp(2, k));
         y2 = std::max(y2, pp(2, k));
     }
-    if (loca02.ntot < 1) return;
+    if (flight.ntot < 1) return;
     mapmap02_t& m = mapmap02;
     m.max_lat = m.max_lon = -1000.0f;
     m.min_lat = m.min_lon = 1000.0f;
@@ -202,12 +205,11 @@ std::string terrain_file_problem(const std::string& name) {
 }
 
 // A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
-bool tell_damaged_terrain(const std::string& name) {
+std::string tell_damaged_terrain(const std::string& name) {
     const std::string why = terrain_file_problem(name);
-    if (why.empty()) return false;
-    message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
-            "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
-    return true;
+    if (why.empty()) return {};
+    return message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
+                   "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
 }
 
 // Whether a terrain file can serve a flight, and why not.
@@ -264,8 +266,8 @@ struct StepOutcome {
     // Stopped: the cause, on one line, where the step knows it better than the last message told ("":
     // that message is the cause).
     std::string why;
-    // Stopped at the answer to a question (a terrain download declined, or left without an answer).
-    bool at_question = false;
+    // Stopped at a question the dialog script left without an answer (a terrain download).
+    bool unanswered = false;
     // On: the terrain the settings name could not serve the flight, checked over another one (which was
     // named, which is used, why), on one line; "" otherwise.
     std::string instead;
@@ -273,10 +275,10 @@ struct StepOutcome {
     std::string terrain;
 };
 
-StepOutcome stopped_by(std::string why, bool at_question = false) {
+StepOutcome stopped_by(std::string why, bool unanswered = false) {
     StepOutcome s;
     s.why = std::move(why);
-    s.at_question = at_question;
+    s.unanswered = unanswered;
     return s;
 }
 
@@ -359,10 +361,11 @@ StepOutcome download_road_1() {
                                          flight_area_text()
                                    : "No terrain file found for this flight\nDo you want to download topographic data for this task ?\n" +
                                          flight_area_text();
-    const int answer = tinyfd_messageBox("Rangeguard", text, "yesnocancel", "question", 1);
-    if (answer != 1) {
+    const DialogAnswer answer = message_box_answer("Rangeguard", text, "yesnocancel", "question", 1);
+    if (answer.button != 1) {
         log_message_f(qfr() ? "Aucun terrain ne couvre ce vol" : "No terrain covers this flight");
-        return stopped_by(no_terrain(qfr() ? "le téléchargement a été refusé" : "the download was declined"), true);
+        return stopped_by(no_terrain(qfr() ? "le téléchargement a été refusé" : "the download was declined"),
+                          answer.unanswered);
     }
     rguard01.new_trnfile = terrain_download_folder() + "NEW_TERRAIN_FILE.trn";
     return choose_area_and_download();
@@ -372,8 +375,8 @@ StepOutcome download_road_1() {
 // first catalogue terrain that covers the flight, else download road 1. On when a terrain is set; when
 // the terrain the settings name is missing or cannot be read, the outcome says which one is used
 // instead, or adds it to why no terrain serves.
-StepOutcome foreign_terrain() {
-    flight_box();
+StepOutcome foreign_terrain(const LoadedFlight& flight) {
+    flight_box(flight);
     const std::string cur = trimmed(trn00c.trnfile);
     const bool named_by_settings = !cur.empty() && cur == trimmed(rguard01.trnf_00);
     // A current terrain that is missing, damaged or no file to read is named with its reason, then
@@ -415,12 +418,10 @@ StepOutcome foreign_terrain() {
                                : "checked over the terrain " + name + ", not over " + cur + " named in the settings: " + file.why;
         return on;
     }
-    const MessageJournal road;
     StepOutcome r = download_road_1();
     if (!r.ok && passed_over) {
         // Why no terrain serves the flight, then what is wrong with the one the settings name.
-        const std::string said = r.why.empty() ? road.last() : r.why;
-        r.why = said + (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why
+        r.why += (qfr() ? " ; le terrain des réglages " + cur + " ne sert pas : " + file.why
                               : "; the terrain of the settings " + cur + " cannot serve: " + file.why);
     }
     return r;
@@ -435,14 +436,14 @@ void frame_in_log(const std::string& name) {
     log_message_f("\"\"");
 }
 
-// Reads the track `infile`. On with its terrain file (the landscape's, at most 200 characters), or
-// stopped when the load ends here.
-StepOutcome read_track(const std::string& infile) {
+// Reads the track flight.file into the flight. On with its terrain file (the landscape's, at most 200
+// characters), or stopped when the load ends here.
+StepOutcome read_track(LoadedFlight& flight) {
+    const std::string& infile = flight.file;
     const FtrHeader header = read_ftr_header(infile);
     const int32_t npts = header.npts;
     if (npts <= 0) {
-        if (header.why.empty()) no_fix(infile);  // a header that announces no fix
-        return stopped_by(header.why);
+        return stopped_by(header.why.empty() ? no_fix(infile) : header.why);  // no why: a header that announces no fix
     }
     const int32_t gen = inst00.condor_version;
     if (!generation_installed(gen)) {
@@ -458,21 +459,20 @@ StepOutcome read_track(const std::string& infile) {
     const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
     plan_wind();
 
-    rdigc001.qgps_alt = true;
-    FArray<float, 2> pp5;
-    if (!pp5.allocate({1, 5}, {1, npts})) {
-        memory_problem("Allocate pp5 failed");
+    flight.found.qgps_alt = true;
+    flight.found.cn = rdigc000.cn;
+    flight.found.fldate = rdigc000.fldate;
+    const FtrFixes read = rd_fpl_0.nvcnd() <= 3039 ? read_ftr_fixes(npts, verdbg00.qdbg_l_1)
+                                                   : read_ftr_fixes_304(npts, verdbg00.qdbg_l_1);
+    if (read.no_memory) {
+        const std::string why = memory_problem("Allocate pp5 failed");
         close_ftr_track();
-        return stopped_by({});
+        return stopped_by(why);
     }
-    int32_t nrec = 0;
-    if (rd_fpl_0.nvcnd() <= 3039) read_ftr_fixes(pp5, nrec, npts, verdbg00.qdbg_l_1);
-    else read_ftr_fixes_304(pp5, nrec, npts, verdbg00.qdbg_l_1);
+    const FArray<float, 2>& pp5 = read.pp5;
+    const int32_t nrec = read.nrec;
     read_ftr_trl();
-    if (nrec < 1) {
-        no_fix(infile);
-        return stopped_by({});
-    }
+    if (nrec < 1) return stopped_by(no_fix(infile));
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 
     std::string trnf1 = landscape_file(".trn");
@@ -481,10 +481,10 @@ StepOutcome read_track(const std::string& infile) {
     rguard00.qdem = false;
     if (!file_exists(trnf1)) {
         const std::string n = slash_safe(trnf1);
-        message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
-        return stopped_by(landscape_missing);
+        const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
+        return stopped_by(landscape_missing.empty() ? told : landscape_missing);
     }
-    if (tell_damaged_terrain(trnf1)) return stopped_by({});
+    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -493,21 +493,15 @@ StepOutcome read_track(const std::string& infile) {
     const int32_t ndeb = int32_t(pp5(1, 1));
     const int32_t nfin = int32_t(pp5(1, nrec));
     const int64_t ntot_p = int64_t(nfin) - ndeb + 1;
-    if (ntot_p < 1) {
-        message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
-                slash_safe(infile) + "/Le dernier point précède le premier");
-        return stopped_by({});
-    }
+    if (ntot_p < 1)
+        return stopped_by(message(s_warning, slash_safe(infile) + "/The last fix lies before the first",
+                                  slash_safe(infile) + "/Le dernier point précède le premier"));
     // Room for every second from the first record to the last, but never more columns than records:
     // no more can be kept, and a damaged time cannot ask for gigabytes.
     const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
-    loca00.nb_trj = cap;
     loca02.nvar = 4;
-    auto& pp = rangeguard_mod.ppsec;
-    if (!pp.allocate({0, 4}, {1, cap})) {
-        memory_problem("Allocate ppsec failed");
-        return stopped_by({});
-    }
+    auto& pp = flight.ppsec;
+    if (!pp.allocate({0, 4}, {1, cap})) return stopped_by(memory_problem("Allocate ppsec failed"));
     int32_t kept = 0;
     int32_t last_t = 0;
     for (int32_t r = 1; r <= nrec && kept < cap; ++r) {
@@ -518,7 +512,7 @@ StepOutcome read_track(const std::string& infile) {
         pp(0, kept) = float(t);
         for (int row = 1; row <= 4; ++row) pp(row, kept) = pp5(row + 1, r);
     }
-    loca02.ntot = int32_t(std::min<int64_t>(ntot_p, kept));
+    flight.ntot = int32_t(std::min<int64_t>(ntot_p, kept));
 
     for (int32_t k = 0; k <= std::min(rd_fpl_0.nb_wp - 1, maxtp); ++k) {
         rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
@@ -532,24 +526,26 @@ StepOutcome read_track(const std::string& infile) {
     return on;
 }
 
-// Reads the IGC file `infile` and settles its landscape or terrain and its projection; a flight without
-// a wind of its own takes `settings_wind`. On with its terrain file (at most 200 characters), or
-// stopped when the load ends here; the reader's word in `word`.
-StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const SettingsWind& settings_wind,
-                            IgcReadResult& word) {
+// Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
+// projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
+// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`.
+StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
+                            std::vector<std::string>& warnings) {
+    const std::string& infile = flight.file;
     loca02.nvar = 4;
-    auto& pp = rangeguard_mod.ppsec;
-    pp.deallocate();  // the reader sizes it to the fixes it reads
-    word = read_igc(infile, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
-    loca00.nb_trj = pp.allocated() ? pp.ubound(2) : 0;
-    if (loca02.ntot < 1) {
-        no_fix(infile);
-        return stopped_by({});
-    }
-    rguard00.qigc_condor = rdigc001.qcndr;
+    IgcReadResult read = read_igc(infile, rguard00.qforce_gps_a);
+    warnings = std::move(read.warnings);
+    flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
+    flight.ntot = read.nrec;
+    flight.igc_hdr = std::move(read.hdr);
+    flight.nhdr = read.nhdr;
+    flight.found = std::move(read.found);
+    auto& pp = flight.ppsec;
+    if (flight.ntot < 1) return stopped_by(no_fix(infile));
+    rguard00.qigc_condor = flight.found.qcndr;
     if (rguard00.qigc_condor) set_landscapes_folder(inst00.condor_version);
 
-    if (rdigc001.qcndrtrk) {
+    if (flight.found.qcndrtrk) {
         if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
             kept.fplfile.clear();
             std::string file;
@@ -569,7 +565,7 @@ StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const S
 
     // With its landscape, or as a foreign IGC.
     if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
-        if (rdigc001.qcndr && !generation_installed(inst00.condor_version)) {
+        if (flight.found.qcndr && !generation_installed(inst00.condor_version)) {
             // The landscapes of another generation are no match for this flight.
             landscape_not_installed(s_warning);
             rguard00.qigc_condor = false;
@@ -597,23 +593,22 @@ StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const S
         rguard00.qdem = is_grid_name(trn00c.trnfile);
     } else {
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        StepOutcome t = foreign_terrain();
+        StepOutcome t = foreign_terrain(flight);
         if (!t.ok) return t;
         instead = std::move(t.instead);
     }
 
     for (;;) {
         const std::string trn = trimmed(trn00c.trnfile);
-        if (trn.empty()) {
-            message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné");
-            return stopped_by({});
-        }
+        if (trn.empty())
+            return stopped_by(message(s_warning, "Terrain : no file selected", "Terrain : pas de fichier sélectionné"));
         if (!file_exists(trn)) {
-            message(s_error, slash_safe(trn) + "/Terrain file cannot be found", slash_safe(trn) + "/Fichier de terrain introuvable");
-            if (!rguard00.qigc_condor) return stopped_by({});
+            const std::string told = message(s_error, slash_safe(trn) + "/Terrain file cannot be found",
+                                             slash_safe(trn) + "/Fichier de terrain introuvable");
+            if (!rguard00.qigc_condor) return stopped_by(told);
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
-            StepOutcome t = foreign_terrain();
+            StepOutcome t = foreign_terrain(flight);
             if (!t.ok) return t;
             instead = std::move(t.instead);
             continue;
@@ -622,14 +617,14 @@ StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const S
     }
     const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
-    if (tell_damaged_terrain(trnf1)) return stopped_by({});
+    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
 
     // Task points.
     const int32_t nwp = std::min(rd_fpl_0.nb_wp, maxtp + 1);
-    if (rguard00.qigc_condor || rdigc001.qcndrtrk) {
+    if (rguard00.qigc_condor || flight.found.qcndrtrk) {
         for (int32_t k = 0; k < nwp; ++k) {
             rdigc001.wp_pp(1, k) = rd_fpl_1.tpx(k);
             rdigc001.wp_pp(2, k) = rd_fpl_1.tpy(k);
@@ -655,11 +650,11 @@ StepOutcome read_igc_flight(const std::string& infile, LoadMemory& kept, const S
     // Projection of the fixes: rows 1 and 2 of ppsec change state in place, from latitude and
     // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
     // degrees; everything after this point reads x and y.
-    flight_box();
-    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+    flight_box(flight);
+    for (int32_t k = 1; k <= flight.ntot; ++k) {
         float x = 0.0f, y = 0.0f;
         latlontoxy(pp(1, k), pp(2, k), x, y);
-        if (verdbg00.qdbg_l_0 && (k <= 2 || k == loca02.ntot))
+        if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
             console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
                          std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
         pp(1, k) = x;
@@ -722,6 +717,7 @@ public:
             outputs();
             answer_notes();
             result_.status = LoadStatus::checked;
+            result_.flight = std::move(flight_);
             return std::move(result_);
         }
     }
@@ -732,13 +728,20 @@ private:
     LoadResult stopped(LoadStatus status) {
         result_.status = status;
         result_.reason = why_.empty() ? heard_.last() : why_;
+        result_.flight = std::move(flight_);
         return std::move(result_);
+    }
+
+    // A step stops the load with a message of its own, which is the cause.
+    bool refuse(int32_t level, const std::string& en, const std::string& fr) {
+        why_ = error_message_rgd_told(level, qfr() ? fr : en);
+        return false;
     }
 
     // A step stopped the load: its cause, when it gives one.
     bool stop_at(const StepOutcome& step) {
         why_ = step.why;
-        result_.stopped_at_question = step.at_question;
+        result_.question_unanswered = step.unanswered;
         return false;
     }
 
@@ -746,14 +749,12 @@ private:
     void start() {
         if (!rguard02.qbatch) prg_bar(-3);
         t_load_ = elapsed_time();
-        rguard00.gotfile = 0.0f;
         altitude.zp.deallocate();
-        rangeguard_mod.ppsec.deallocate();
+        flight_ = LoadedFlight{};
         rangeguard_mod.ppsec_dg.deallocate();
-        loca02.ntot = 0;
         result_.warnings.clear();
         result_.lacking.clear();
-        result_.stopped_at_question = false;
+        result_.question_unanswered = false;
         result_.check.time_line.clear();
         why_.clear();
         instead_.clear();
@@ -763,61 +764,58 @@ private:
     // The kind of the file from its name, and a file that is there to be read; its name framed in the
     // log.
     bool file_usable() {
-        loca_c.infile = infile_;  // also a name refused here
-        if (!flight_file_kind(infile_, cext_)) {
-            message(s_error, slash_safe(infile_) + " : not a Condor or IGC flight track",
-                    slash_safe(infile_) + " : pas un enregistrement de vol (Condor ou IGC)");
-            return false;
-        }
-        loca_c.infile = infile_;  // with ".ftr" appended to a name that had no extension
-        loca_c.cext = cext_;
+        flight_.file = infile_;  // also a name refused here
+        if (!flight_file_kind(infile_, cext_))
+            return refuse(s_error, slash_safe(infile_) + " : not a Condor or IGC flight track",
+                          slash_safe(infile_) + " : pas un enregistrement de vol (Condor ou IGC)");
+        flight_.file = infile_;  // with ".ftr" appended to a name that had no extension
+        flight_.cext = cext_;
         frame_in_log(infile_);
         rguard00.qigc = case_blind_compare(cext_, "igc");
+        flight_.kind = rguard00.qigc ? FlightKind::igc : FlightKind::ftr;
         std::string why;
         const int st = regular_file_status(infile_, why);
         if (st == 0) return true;
         if (st == ENOENT || st == ENOTDIR)
-            message(s_warning, slash_safe(infile_) + "/Flight recording cannot be found",
-                    slash_safe(infile_) + "/Enregistrement de vol introuvable");
-        else  // a folder, a FIFO, a device: never read as a flight
-            message(s_warning, slash_safe(infile_) + "/Flight recording cannot be read: " + why,
-                    slash_safe(infile_) + "/Enregistrement de vol illisible : " + why);
-        return false;
+            return refuse(s_warning, slash_safe(infile_) + "/Flight recording cannot be found",
+                          slash_safe(infile_) + "/Enregistrement de vol introuvable");
+        // a folder, a FIFO, a device: never read as a flight
+        return refuse(s_warning, slash_safe(infile_) + "/Flight recording cannot be read: " + why,
+                      slash_safe(infile_) + "/Enregistrement de vol illisible : " + why);
     }
 
     // The track or the IGC file, up to its terrain file; an IGC's word on its fixes' times and its
     // recordings goes with the load's warnings and to the summary.
     bool read_flight() {
         IgcReadResult igc;
-        StepOutcome read = rguard00.qigc ? read_igc_flight(infile_, kept_, settings_wind_, igc) : read_track(infile_);
+        StepOutcome read = flight_.kind == FlightKind::igc
+                               ? read_igc_flight(flight_, kept_, settings_wind_, igc.warnings)
+                               : read_track(flight_);
         result_.check.time_line = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
         instead_ = std::move(read.instead);
-        loca02.l_infile = int32_t(infile_.size());
         return true;
     }
 
     // Fixes that run backwards in time, or a flight shorter than 120 s, are refused.
     bool duration_usable() {
-        const auto& pp = rangeguard_mod.ppsec;
-        const float dur = pp(0, loca02.ntot) - pp(0, 1);
+        const auto& pp = flight_.ppsec;
+        const float dur = pp(0, flight_.ntot) - pp(0, 1);
         if (dur < 0.0f) {
-            const std::string first = hms(pp(0, 1)), last = hms(pp(0, loca02.ntot));
-            message(s_warning,
-                    slash_safe(infile_) + "/The fixes run backwards in time: the last (" + last +
-                        ") lies before the first (" + first + ")",
-                    slash_safe(infile_) + "/Les points remontent le temps : le dernier (" + last +
-                        ") précède le premier (" + first + ")");
-            loca02.ntot = 0;
-            return false;
+            const std::string first = hms(pp(0, 1)), last = hms(pp(0, flight_.ntot));
+            flight_.ntot = 0;
+            return refuse(s_warning,
+                          slash_safe(infile_) + "/The fixes run backwards in time: the last (" + last +
+                              ") lies before the first (" + first + ")",
+                          slash_safe(infile_) + "/Les points remontent le temps : le dernier (" + last +
+                              ") précède le premier (" + first + ")");
         }
         if (120.0f > dur) {
             const std::string d = hms(std::fabs(dur));
-            message(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
-            loca02.ntot = 0;
-            return false;
+            flight_.ntot = 0;
+            return refuse(s_warning, "Flight duration (" + d + ") too short ", "Durée de vol (" + d + ") trop courte");
         }
         return true;
     }
@@ -842,9 +840,8 @@ private:
         if (file_exists(rguard01.aptfile)) return true;
         console_free("aptfile=" + rguard01.aptfile);
         console_free("aptfile cannot be found");
-        message(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
-                slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
-        return false;
+        return refuse(s_error, slash_safe(rguard01.aptfile) + "/Airport file cannot be found: the flight is not loaded",
+                      slash_safe(rguard01.aptfile) + "/Fichier des aérodromes introuvable : le vol n'est pas chargé");
     }
 
     // The terrain loader; when it asks for a download, the map-area editor and the download, then the
@@ -852,20 +849,20 @@ private:
     Road load_terrain() {
         console_free("Terrain loading " + hms(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
-        TerrainLoad load = geogra_flight();
+        TerrainLoad load = geogra_flight(flight_);
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         fields_unread_ = std::move(load.fields.unread);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
             // loader's own messages.
-            if (!load.why.empty()) stop_at(stopped_by(no_terrain(load.why), true));
+            if (!load.why.empty()) stop_at(stopped_by(no_terrain(load.why), load.question_unanswered));
             return Road::stop;
         }
         if (load.result != -1) return Road::go;
         // The download box: a track's from its fixes (landscape frame); an IGC's was taken in degrees
         // before its fixes were projected, and rows 1 and 2 now hold x and y.
-        if (!rguard00.qigc) track_box();
+        if (flight_.kind != FlightKind::igc) track_box(flight_);
         const StepOutcome got = choose_area_and_download();
         if (got.ok) return Road::restart;
         stop_at(got);
@@ -873,12 +870,12 @@ private:
     }
 
     void flight_in_log() {
-        flight_baselines();
-        const auto& pp = rangeguard_mod.ppsec;
+        flight_baselines(flight_);
+        const auto& pp = flight_.ppsec;
         char ld[32];
         std::snprintf(ld, sizeof ld, "%.1f", double(result_.check.glide.fcalc));
-        log_message_f("\"" + std::to_string(loca02.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
-                      hms(pp(0, loca02.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
+        log_message_f("\"" + std::to_string(flight_.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
+                      hms(pp(0, flight_.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
                       ", " + std::to_string(lz0000.nb_lnd) + (qfr() ? " terrains d'atterrissage" : " landing fields") +
                       "\"");
     }
@@ -907,14 +904,13 @@ private:
     // A share of time out of range against no landing field at all is no answer.
     bool landing_fields_known() {
         if (lz0000.nb_lnd > 0) return true;
-        message(s_error,
-                slash_safe(infile_) +
-                    "/No landing field known for this flight: none from the landscape, none from the CUP files"
-                    "/The flight is not checked",
-                slash_safe(infile_) +
-                    "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
-                    "/Le vol n'est pas contrôlé");
-        return false;
+        return refuse(s_error,
+                      slash_safe(infile_) +
+                          "/No landing field known for this flight: none from the landscape, none from the CUP files"
+                          "/The flight is not checked",
+                      slash_safe(infile_) +
+                          "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
+                          "/Le vol n'est pas contrôlé");
     }
 
     // The airspace, read for the display or the check; the read goes to the check.
@@ -924,8 +920,7 @@ private:
     }
 
     bool check() {
-        CheckResult c = run_flight_check(0, result_.check, out_.ntrj_c, out_.trj_c, out_.ndeg_c, out_.deg_c, out_.xw1,
-                                         out_.xw2, out_.yw1, out_.yw2);
+        CheckResult c = run_flight_check(0, result_.check, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
@@ -946,7 +941,8 @@ private:
         for (const FieldFileUnread& f : fields_unread_)
             result_.lacking.push_back((fr ? "terrains d'atterrissage non lus : " : "landing fields not read: ") + f.file +
                                       (fr ? " : " : ": ") + f.reason);
-        const BelowTerrain below = time_below_terrain(result_.outcome.n_rel, result_.outcome.n_circ, kFarBelowTerrain);
+        const BelowTerrain below =
+            time_below_terrain(flight_, altitude.zp, result_.outcome.n_rel, result_.outcome.n_circ, kFarBelowTerrain);
         if (below.seconds > kFarBelowTime) {
             const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
             const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
@@ -973,7 +969,7 @@ private:
         console_free("uza " + std::to_string(out_.uza(0)) + " " + std::to_string(out_.uza(1)) + " " +
                      std::to_string(out_.uza(2)) + " " + std::to_string(out_.uza(3)) + " " + std::to_string(out_.uza(4)));
         if (!foreign_)
-            console_free(std::to_string(rguard00.qigc ? 0 : loca02.ntot) + " fixes and " +
+            console_free(std::to_string(flight_.kind == FlightKind::igc ? 0 : flight_.ntot) + " fixes and " +
                          std::to_string(rd_fpl_0.nb_wp) + " turn points read");
         console_free("FINISH " + hms(elapsed_time() - t_end_));
         console_free("Computing time : " + hms(t_end_ - t_map_) + " - total : " + hms(t_end_ - t_load_));
@@ -992,6 +988,7 @@ private:
     const SettingsWind& settings_wind_;
     const MessageJournal& heard_;  // what the load and the routines it calls tell
     LoadResult result_;
+    LoadedFlight flight_;  // the flight read, handed to the terrain loader and the check
     std::string why_;                             // the cause a step that stopped the load gave ("": none)
     std::string instead_;                         // the terrain the settings name, passed over (lacking)
     std::vector<FieldFileUnread> fields_unread_;  // field files the landing-zone gathering could not read
@@ -1003,13 +1000,13 @@ private:
 
 }  // namespace
 
-BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth) {
+BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
+                                float depth) {
     BelowTerrain b;
-    const auto& pp = rangeguard_mod.ppsec;
-    const auto& zp = altitude.zp;
+    const auto& pp = flight.ppsec;
     if (!pp.allocated() || !zp.allocated() || pp.lbound(1) > 0 || pp.ubound(1) < 3) return b;
     first = std::max({first, 1, pp.lbound(2)});
-    last = std::min({last, loca02.ntot, pp.ubound(2)});
+    last = std::min({last, flight.ntot, pp.ubound(2)});
     for (int32_t n = first; n <= last; ++n) {
         const float ground = z_ground_p(pp(1, n), pp(2, n), zp);
         if (ground <= -999999.0f) continue;  // off the terrain loaded
@@ -1059,7 +1056,6 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
     std::string name = trimmed(file);
     if (name.empty()) name = choose_flight_file(kept);
     if (name.empty()) {
-        loca_c.infile.clear();
         LoadResult none;
         none.reason = heard.last();
         return none;

@@ -11,18 +11,7 @@
 #include "check/check_local.hpp"
 #include "settings/read_local.hpp"
 #include "shared/farray.hpp"
-
-// Where a load leaves the display outputs (scratch values in a batch run).
-struct FlightDisplay {
-    int32_t ntrj_c = 0;               // track rows handed to the map window
-    FArray<float, 2> trj_c;           // (0:6, 0:n)
-    int32_t ndeg_c = 0;               // escape-track rows
-    FArray<float, 2> deg_c;           // (0:5, 0:n)
-    OffsetArray<int32_t, 0, 4> uza{};  // use flags of the five landing-field classes
-    int32_t nseldif = 0;              // landing-zone selection flag, 0 or 1
-    int32_t ndem = 0;                 // 1 when the terrain is an elevation grid (no map image)
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // working rectangle in display metres
-};
+#include "shared/flight_records.hpp"
 
 // What became of one flight put through the load road.
 enum class LoadStatus {
@@ -50,14 +39,17 @@ struct LoadResult {
     // settings name could not be used and another one served, a landing-field file could not be read,
     // the flight runs far below its terrain.
     std::vector<std::string> lacking;
-    // Not loaded at the answer to a question (a terrain download declined): a batch run tells one that
-    // its dialog script left without an answer as such.
-    bool stopped_at_question = false;
+    // Not loaded at a question that had no answer (a terrain download the dialog script had no answer
+    // left for): a batch run tells it as such.
+    bool question_unanswered = false;
     // What the load handed the check: the glide parameters of the terrain load, the airspace read and
     // the IGC reader's word for the summary (a re-computation of the flight starts from it).
     CheckInputs check;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
+    // The flight as far as it was read (its fixes, checked: with the check's values in row 4): the
+    // run that loaded it keeps it (the map window's store, a batch run's flight).
+    LoadedFlight flight;
     // Threads the passes of its grid load and check used, and why: the run tells them in its log.
     PassThreads pass_threads;
 };
@@ -73,19 +65,20 @@ struct LoadMemory {
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
 std::string choose_flight_file(LoadMemory& kept);
 
-// Loads and checks the flight `file` (blank: the one picked in the open dialog). The file's name also
-// fills loca_c.infile, where the check and its reports find it. A flight without a wind of its own (a
-// foreign IGC without a plan) is checked with the wind of the settings in use.
+// Loads and checks the flight `file` (blank: the one picked in the open dialog); the flight comes back
+// in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
+// wind of the settings in use.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
 
-// The time the fixes first..last of the loaded flight (ppsec, landscape metres) spend more than
-// `depth` metres below the terrain loaded (zp), each fix counting half the time to each neighbour
-// within the span (fixes off the terrain are not counted), and the deepest such fix's depth.
+// The time the fixes first..last of the flight (ppsec, landscape metres) spend more than `depth`
+// metres below the terrain grid zp, each fix counting half the time to each neighbour within the span
+// (fixes off the terrain are not counted), and the deepest such fix's depth.
 struct BelowTerrain {
     float seconds = 0.0f;
     float deepest = 0.0f;  // m below the terrain
 };
-BelowTerrain time_below_terrain(int32_t first, int32_t last, float depth);
+BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
+                                float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):
 // "ftr" or "igc" in any case ("FTR", "Igc"); `ext` is the extension as written. A name without "."

@@ -28,34 +28,23 @@
 
 namespace {
 
-// The map-window hooks of a batch run: no window, but the flight's terrain is logged and its
-// airspace read for the check.
+// The map-window hooks of a batch run, installed for the run: no window, but the flight's terrain is
+// logged and its airspace read for the check.
 class BatchMapHooks : public MapHooks {
 public:
-    // Read once per flight. A file that gives no zone leaves the checking switch as it is, so that
-    // every report line keeps the header's columns: the check then finds no zone.
+    // Read for each flight (its load asks once). A file that gives no zone leaves the checking switch
+    // as it is, so that every report line keeps the header's columns: the check then finds no zone.
     AirspaceRead load_airspace() override {
-        if (loaded_) return read_;
-        loaded_ = true;
         const AsReadInfo info = read_flight_airspace();
-        read_ = info.read;
         if (info.result != 1)
             log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
                                         : "No airspace zone read: the flight is checked without airspace");
-        return read_;
-    }
-    void new_flight() {
-        loaded_ = false;
-        read_ = {};
+        return info.read;
     }
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float, float) override {
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
-
-private:
-    bool loaded_ = false;
-    AirspaceRead read_;
 };
 
 // One flight of the run: its name and what became of it.
@@ -144,25 +133,22 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 
 // Loads and checks one flight and writes its report line; a flight that is not checked is named in
 // the log with its reason.
-BatchFlight one_flight(BatchMapHooks& hooks, ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
+BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
                         const SettingsWind& settings_wind) {
     const bool fr = cmndta001.qfr;
-    hooks.new_flight();
     const std::string stars(45, '*');
     console_line(stars);
     console_line(std::to_string(counter) + " " + name);
     console_line(stars);
     FlightDisplay scratch;
-    const int unanswered = unanswered_dialog_count();
     BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
     LoadResult& r = f.load;
-    if (r.status != LoadStatus::checked && r.stopped_at_question && unanswered_dialog_count() != unanswered) {
-        MessageJournal heard;
-        error_message_rgd(s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
-                                      : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
-        r.reason = heard.last();
+    if (r.status != LoadStatus::checked && r.question_unanswered) {
+        r.reason = error_message_rgd_told(
+            s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
+                        : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
     }
-    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome))) {
+    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome, r.flight))) {
         r.status = LoadStatus::line_not_written;
         r.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
                        : "checked, but its line could not be written to the report: ") +
@@ -581,7 +567,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             results.push_back(std::move(skipped));
         } else {
             try {
-                results.push_back(one_flight(hooks, report, kept, counter, f, settings_wind));
+                results.push_back(one_flight(report, kept, counter, f, settings_wind));
                 log_pass_threads(threads_told, results.back().load.pass_threads);
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);

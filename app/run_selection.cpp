@@ -66,7 +66,7 @@ int unattended() {
 }
 
 // Version text and program folder as the window takes them, then the window until it ends.
-int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
+int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use, const std::string& first_flight = {}) {
     std::string cvers;
     int32_t lv = 0;
     numver_to_char(rguard00.nvers, cvers, lv);
@@ -87,7 +87,7 @@ int open_map_window(const OptionVector& c_opt, SettingsInUse& in_use) {
         in_use.tell(read);
         refresh();
     });
-    const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path));
+    const int status = mw::run_graphics(window, c_opt, trimmed(cvers), trimmed(cmndta000.app_path), first_flight);
     set_prm_refresh(nullptr);
     set_read_conf_refresh(nullptr);
     return status;
@@ -119,7 +119,7 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     // A terrain run's log tells the threads of its grid load as a flight's does.
     PassThreadsTold threads_told;
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
-        log_pass_threads(threads_told, geogra_flight().pass_threads);
+        log_pass_threads(threads_told, geogra_flight(LoadedFlight{}).pass_threads);
         if (rguard02.qgenmap) {
             // The map image of the new terrain: rendered without a window.
             rguard00.nrelsha = 1;
@@ -137,16 +137,15 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     }
 
     get_trn_list();
-    if (cl.files.size() == 1) {
-        loca_c.infile = cl.files.front();
-        rguard00.gotfile = 1.0f;
-    }
+    // The flight named on the command line is the window's first load.
+    const std::string first_flight = cl.files.size() == 1 ? cl.files.front() : std::string();
+    if (!first_flight.empty()) rguard00.gotfile = 1.0f;
     console_free("Units " + std::to_string(units.nunitalt) + " " + std::to_string(units.nunitdis) + " " +
                  std::to_string(units.nunitv) + " " + std::to_string(units.nunitv_z) + " ndisreach " +
                  std::to_string(rguard00.ndisreach));
-    if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + trimmed(loca_c.infile));
+    if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + first_flight);
     if (rguard02.qgenmap) {
-        log_pass_threads(threads_told, geogra_flight().pass_threads);
+        log_pass_threads(threads_told, geogra_flight(LoadedFlight{}).pass_threads);
         rguard00.nrelsha = 1;
     }
     OptionVector c_opt{};
@@ -156,5 +155,5 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
         if (!display_available()) return no_display();
         if (unattended_without_script()) return unattended();
     }
-    return open_map_window(c_opt, in_use);
+    return open_map_window(c_opt, in_use, first_flight);
 }

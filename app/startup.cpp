@@ -127,11 +127,8 @@ void set_startup_values() {
     loca00.fmax = 0.0f;
     loca00.vfmax = 25.0f;
     loca00.dzmax_cup = 50.0f;
-    loca00.nhdr = 0;
-    loca02.ntot = 0;
     loca02.ntot_dg = 0;
     loca02.nsch_int = -2;
-    loca_c.infile.clear();
     for (int i = 1; i <= maxlnd; ++i) lz0000.apt(i).sel = true;
     as0002.as_hor_near = 0.0f;
     as0002.as_ver_near = 0.0f;

@@ -48,14 +48,13 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
     return f;
 }
 
-// Loads a flight through the load road and checks it; the window takes the flight's settings and
-// results, frames the view and lays the background. Without a flight named beforehand the open
-// dialog comes first; its cancel changes nothing.
-void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settings_wind) {
+// Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
+// it; the window keeps the flight in its store, takes the flight's settings and results, frames the
+// view and lays the background. The open dialog's cancel changes nothing.
+void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settings_wind, const std::string& named) {
     // The flight is chosen before the open one is let go: a cancelled dialog leaves the window, its
     // flight, results, routes and view as they were.
-    // The flight named on the command line is loaded at the start without the dialog.
-    const std::string file = rguard00.gotfile != 0.0f ? trimmed(loca_c.infile) : choose_flight_file(held.kept);
+    const std::string file = !trimmed(named).empty() ? trimmed(named) : choose_flight_file(held.kept);
     if (file.empty()) return;
     mw::begin_load(w);
     FlightDisplay& d = held.rows();
@@ -65,6 +64,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
     LoadResult load = open_file(file, d, held.kept, settings_wind);
     log_pass_threads(held.threads_told, load.pass_threads);
     held.check = std::move(load.check);
+    mw::keep_flight(w, std::move(load.flight));
     const int32_t r = load.status == LoadStatus::checked ? 1 : 0;
     if (r == 1) {
         // The flight's own values (its plan's airspace, wind, profile top, ...) for the window.
@@ -91,7 +91,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
         in.airspace = start.airspace ? *start.airspace : load_airspace();
     const int32_t rcmp = 1;
-    const CheckResult r = run_flight_check(rcmp, in, d.ntrj_c, d.trj_c, d.ndeg_c, d.deg_c, d.xw1, d.xw2, d.yw1, d.yw2);
+    const CheckResult r = run_flight_check(rcmp, in, mw::loaded_flight(w), d);
     log_pass_threads(held.threads_told, r.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false));
 }
@@ -100,7 +100,9 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
 
 void install_window_load(mw::WindowServices& s, const SettingsInUse& in_use) {
     const auto held = std::make_shared<LoadRows>();
-    s.read_and_compute = [held, &in_use](mw::MapWindow& w) { ReadAndCompute(w, *held, in_use.wind); };
+    s.read_and_compute = [held, &in_use](mw::MapWindow& w, const std::string& named) {
+        ReadAndCompute(w, *held, in_use.wind, named);
+    };
     s.re_compute = [held](mw::MapWindow& w, int) { ReCompute(w, *held); };
 }
 

@@ -23,6 +23,7 @@
 #include "terrain/geogra.hpp"
 #include "tools/generators/ftr_writer.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -117,10 +118,10 @@ void BM_BatchOf20ThreeHourTracks(benchmark::State& state) {
                 FlightDisplay out;
                 open_file(p.string(), out, kept, SettingsWind{});  // tracks carry the wind of their own plan
                 total_s += double(elapsed_time() - t0);
-                if (loca02.ntot == batch().fixes[i]) ++loaded;
+                if (rg_test::flight().ntot == batch().fixes[i]) ++loaded;
                 // The terrain part on its own: the same load of the grid and landing zones again.
                 const float t1 = elapsed_time();
-                geogra();
+                geogra_flight(rg_test::flight()).result;
                 terrain_s += double(elapsed_time() - t1);
             }
         });

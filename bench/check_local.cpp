@@ -31,6 +31,7 @@
 #include "shared/shared_state.hpp"
 #include "shared/terrain_records.hpp"
 #include "terrain/geogra.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -49,12 +50,11 @@ void silently(F f) {
 }
 
 CheckResult run_check() {
-    int32_t ntrj = 0, ndeg = 0;
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     CheckResult res;
     CheckInputs in;
     in.glide = glide_params_in_force();
-    silently([&] { res = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2); });
+    silently([&] { res = check_local(0, in, rg_test::flight(), altitude.zp, display); });
     return res;
 }
 
@@ -115,7 +115,7 @@ bool load_demo() {
     std::error_code ec;
     const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec) / "rangeguard_bench_check";
     std::filesystem::create_directories(scratch, ec);
-    loca_c.infile = (scratch / "DEMO.IGC").string();
+    rg_test::flight().file = (scratch / "DEMO.IGC").string();
     trn00c.trnfile = dem;
     loca00.nbcup = 1;
     rguard01.cupfile(1) = (data / "cup/DEMO_points.cup").string();
@@ -123,20 +123,19 @@ bool load_demo() {
     bool ok = false;
     silently([&] {
         if (utm_init(dem, rxm, rym) != 1) return;
-        auto& pp = rangeguard_mod.ppsec;
+        auto& pp = rg_test::flight().ppsec;
         const int32_t nlin = int32_t(std::filesystem::file_size(igc) / 30 + 10);
         pp.allocate({0, 4}, {1, nlin});
         loca02.nvar = 4;
-        loca00.nb_trj = nlin;
-        read_igc(igc, false, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
-        for (int32_t k = 1; k <= loca02.ntot; ++k) {
+        rg_test::read_igc_into(igc, false, pp, rg_test::flight().igc_hdr, rg_test::flight().ntot, rg_test::flight().nhdr);
+        for (int32_t k = 1; k <= rg_test::flight().ntot; ++k) {
             float x = 0, y = 0;
             latlontoxy(pp(1, k), pp(2, k), x, y);
             pp(1, k) = x;
             pp(2, k) = y;
         }
         set_get_lz_hook(lz_hook);
-        ok = loca02.ntot > 0 && geogra() == 1;
+        ok = rg_test::flight().ntot > 0 && geogra_flight(rg_test::flight()).result == 1;
         set_get_lz_hook(nullptr);
     });
     return ok;
@@ -148,10 +147,10 @@ void BM_CheckDemo(benchmark::State& st) {
         return;
     }
     rguard00.num_threads = int32_t(st.range(0));
-    FArray<float, 2> original = rangeguard_mod.ppsec;
+    FArray<float, 2> original = rg_test::flight().ppsec;
     int32_t steps = 0;
     for (auto _ : st) {
-        rangeguard_mod.ppsec = original;
+        rg_test::flight().ppsec = original;
         const CheckResult r = run_check();
         if (r.result != 1) st.SkipWithError("check failed");
         steps = r.outcome.steps;

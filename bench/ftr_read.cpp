@@ -23,6 +23,7 @@
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "tools/generators/ftr_writer.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -74,7 +75,7 @@ void BM_DamagedFtrRead(benchmark::State& state) {
         read_ftr_hdr(track.string(), npts);
         FArray<float, 2> pp5;
         if (npts > 0 && pp5.allocate({1, 5}, {1, npts})) {
-            read_ftr_fixes_304(pp5, nrec, npts, false);
+            rg_test::read_ftr_fixes_into(pp5, nrec, npts, false, true);
             read_ftr_trl();
         }
         benchmark::DoNotOptimize(pp5.data());

@@ -32,6 +32,7 @@
 #include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/flight_support.hpp"
 
 extern char** environ;
 
@@ -255,7 +256,7 @@ void BM_ReadIgcInProcess(benchmark::State& state) {
     int32_t nrec = 0, nhdr = 0;
     for (auto _ : state) {
         FArray<float, 2> ppp;
-        read_igc(file.string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+        rg_test::read_igc_into(file.string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
         benchmark::DoNotOptimize(ppp.data());
     }
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include "fixtures/reader_env.hpp"
 #include "reach/reach_driver.hpp"
 #include "shared/shared_state.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -24,8 +25,7 @@ void default_reach_settings(int threads) {
     rguard00.min_gri = 2;
     rguard00.max_pass = 1;
     rguard00.qdecentr = false;
-    rguard00.num_threads = threads;
-    reach_forget_thread_setup();  // each benchmark fixes its own thread count at its first call
+    rguard00.num_threads = threads;  // each benchmark's grid fixes its thread count at its first computation
 }
 
 void report(benchmark::State& state, const ReachRun& r, int n) {
@@ -73,7 +73,7 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
     int n = 0;
     const GlideParams glide = glide_params_in_force();
     for (auto _ : state) {
-        compute_reach(grid, glide, x0, y0, z0, t0, nt0, r);
+        compute_reach(grid, glide, rg_test::flight(), x0, y0, z0, t0, nt0, r);
         accumulate(acc, r);
         ++n;
     }
@@ -87,10 +87,10 @@ void BM_ReachAlpineDemo(benchmark::State& state) {
         return;
     }
     int32_t best = 1;
-    for (int32_t k = 1; k <= loca02.ntot; ++k)
-        if (rangeguard_mod.ppsec(3, k) > rangeguard_mod.ppsec(3, best)) best = k;
+    for (int32_t k = 1; k <= rg_test::flight().ntot; ++k)
+        if (rg_test::flight().ppsec(3, k) > rg_test::flight().ppsec(3, best)) best = k;
     default_reach_settings(int(state.range(0)));
-    const auto& p = rangeguard_mod.ppsec;
+    const auto& p = rg_test::flight().ppsec;
     state.SetLabel("fix " + std::to_string(best) + " at " + std::to_string(int(p(3, best))) + " m");
     run_reach(state, frame_flip_x(p(1, best)), p(2, best), p(3, best), p(0, best), best);
 }
@@ -102,14 +102,14 @@ void BM_ReachFlat(benchmark::State& state) {
     install_terrain(flat_plane(200.0f, 1301));
     default_reach_settings(int(state.range(0)));
     const float x = node_x(651), y = node_y(651);
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
+    rg_test::flight().ppsec.allocate({0, 4}, {1, 2});
     for (int k = 1; k <= 2; ++k) {
-        rangeguard_mod.ppsec(0, k) = float(k);
-        rangeguard_mod.ppsec(1, k) = x;
-        rangeguard_mod.ppsec(2, k) = y;
-        rangeguard_mod.ppsec(3, k) = 1200.0f;
+        rg_test::flight().ppsec(0, k) = float(k);
+        rg_test::flight().ppsec(1, k) = x;
+        rg_test::flight().ppsec(2, k) = y;
+        rg_test::flight().ppsec(3, k) = 1200.0f;
     }
-    loca02.ntot = 2;
+    rg_test::flight().ntot = 2;
     run_reach(state, frame_flip_x(x), y, 1200.0f, 2.0f, 2);
 }
 BENCHMARK(BM_ReachFlat)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

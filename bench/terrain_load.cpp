@@ -13,6 +13,7 @@
 #include "shared/shared_state.hpp"
 #include "terrain/geogra.hpp"
 #include "terrain/read_trn.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ void BM_TrnLoadWhole(benchmark::State& state) {
         quiet_state();
         rguard00.qcheck_cup = true;
         trn00c.trnfile = p;
-        if (geogra() != 1) state.SkipWithError("load failed");
+        if (geogra_flight(rg_test::flight()).result != 1) state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations() * size_of(p)));
 }
@@ -111,7 +112,7 @@ void BM_AscLoadWhole(benchmark::State& state) {
         trn00c.trnfile = p;
         float rxm = 0, rym = 0;
         utm_init(p, rxm, rym);
-        if (geogra() != 1) state.SkipWithError("load failed");
+        if (geogra_flight(rg_test::flight()).result != 1) state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations() * size_of(p)));
     state.counters["cells"] = double(trn001.ni_00) * trn001.nj_00;

@@ -145,20 +145,23 @@ int32_t thread_count() {
 // their results applied in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const CheckInputs& in, Work& w, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
-             float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2)
+    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp, Work& w,
+             FlightDisplay& display)
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
+          flight_(flight),
+          ppsec_(flight.ppsec),
+          zp_(zp),
           w_(w),
-          ntrj_c_(ntrj_c),
-          trj_c_(trj_c),
-          ndeg_c_(ndeg_c),
-          deg_c_(deg_c),
-          xw1_(xw1),
-          xw2_(xw2),
-          yw1_(yw1),
-          yw2_(yw2) {}
+          ntrj_c_(display.ntrj_c),
+          trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
+          ndeg_c_(display.ndeg_c),
+          deg_c_(display.deg_c.allocated() ? display.deg_c.data() : nullptr),
+          xw1_(display.xw1),
+          xw2_(display.xw2),
+          yw1_(display.yw1),
+          yw2_(display.yw2) {}
 
     int32_t run() {
         elapsed_time();
@@ -166,8 +169,9 @@ public:
         trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
         if (!inputs_usable()) return 0;
         if (nrcmp_ >= 1) reload_for_recompute();
-        if (rguard00.qwrsum) w_.summary.open(loca_c.infile, glide_, rguard00.qigc ? in_.time_line : std::string());
-        ntot_ = loca02.ntot;
+        if (rguard00.qwrsum)
+            w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
+        ntot_ = flight_.ntot;
         nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
         name_flight();
         open_debug_file();
@@ -200,7 +204,7 @@ public:
 private:
     // What is given: a loaded flight and a check interval above 0.
     bool inputs_usable() {
-        if (loca02.ntot <= 0 || !rangeguard_mod.ppsec.allocated()) {
+        if (flight_.ntot <= 0 || !ppsec_.allocated()) {
             error_message_rgd(2, fr_ ? "Pas de fichier ouvert" : "No file open");
             return false;
         }
@@ -218,7 +222,7 @@ private:
     void reload_for_recompute() {
         if (rguard00.qfc_chg) {
             trace("CALL GEOGRA");
-            const TerrainLoad load = geogra_flight();
+            const TerrainLoad load = geogra_flight(flight_);
             glide_ = load.glide;
             pass_threads_.add(load.pass_threads);
             rguard00.qfc_chg = false;
@@ -232,7 +236,7 @@ private:
     }
 
     void name_flight() {
-        extract_name(loca_c.infile, o_.flight);
+        extract_name(flight_.file, o_.flight);
         o_.flight_base = o_.flight;
         const std::size_t dot = o_.flight.rfind('.');
         const std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(o_.flight).substr(dot);
@@ -293,7 +297,7 @@ private:
         if (!w_.trk_pos.allocate({1, 3}, {1, ntot_})) fail_alloc("trk_pos");
         if (!w_.trk_col.allocate({1, ntot_})) fail_alloc("trk_col");
         w_.trk_col.fill(1);
-        if (!w_.assec.allocate({1, std::max(loca00.nb_trj, ntot_)})) fail_alloc("assec");
+        if (!w_.assec.allocate({1, std::max(ppsec_.ubound(2), ntot_)})) fail_alloc("assec");
         w_.assec.fill(kAsNoZone);
     }
 
@@ -311,7 +315,7 @@ private:
         n_rel_ = 1;
         n_circ_ = ntot_;
         n_fin_ = 0;
-        start_end(ppsec_, zp_, n_rel_, n_circ_, n_fin_);
+        start_end(flight_, zp_, n_rel_, n_circ_, n_fin_);
         n_rel_ = std::clamp(n_rel_, 1, ntot_);
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
@@ -336,7 +340,7 @@ private:
             fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
         error_message_rgd(2, msg);
         log_message_f(msg);
-        loca02.ntot = 0;
+        flight_.ntot = 0;
         return true;
     }
 
@@ -733,13 +737,13 @@ private:
     void write_outputs() {
         auto& rm = rangeguard_mod;
         if (rguard00.qgeojson)
-            took(write_geojson(geojson_name(), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len, rm.deg_typ,
-                               rm.deg_pos, rm.deg_nam));
-        if (dbg0_) write_track_profile(o_);
+            took(write_geojson(geojson_name(flight_.file), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
+                               rm.deg_typ, rm.deg_pos, rm.deg_nam));
+        if (dbg0_) write_track_profile(o_, flight_, zp_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
         if (!qbatch_) {
-            if (trj_c_) copy_c(ppsec_, w_.assec, ntrj_c_, trj_c_);
+            if (trj_c_) copy_c(ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
             if (trj_c_)
                 for (int32_t r = 0; r < ntrj_c_; ++r)
                     trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
@@ -751,7 +755,7 @@ private:
         if (!qbatch_) {
             std::string folder, name;
             extract_path_name(trn00c.trnfile, folder, name);
-            add_c_msg(msg, loca_c.infile, folder);
+            add_c_msg(msg, flight_.file, folder);
         }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
@@ -768,6 +772,10 @@ private:
     const int32_t nrcmp_;
     GlideParams glide_;  // a re-computation's terrain reload replaces them
     const CheckInputs& in_;
+    // The flight (rows 1 and 2 of ppsec in the landscape frame) and the terrain grid.
+    LoadedFlight& flight_;
+    FArray<float, 2>& ppsec_;
+    const FArray<float, 2>& zp_;
     Work& w_;
     int32_t& ntrj_c_;
     float* trj_c_;
@@ -777,9 +785,6 @@ private:
     const bool fr_ = cmndta001.qfr;
     const bool qbatch_ = rguard02.qbatch;
     const bool dbg0_ = verdbg00.qdbg_l_0;
-    // The loaded flight (rows 1 and 2 of ppsec in the landscape frame) and the terrain.
-    FArray<float, 2>& ppsec_ = rangeguard_mod.ppsec;
-    const FArray<float, 2>& zp_ = altitude.zp;
 
     // Sizes.
     float t_start_ = 0.0f;
@@ -813,12 +818,12 @@ private:
 
 }  // namespace
 
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
-                        float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2) {
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,
+                        FlightDisplay& display) {
     Work w;
     CheckResult r;
     try {
-        CheckRun run(nrcmp, in, w, ntrj_c, trj_c, ndeg_c, deg_c, xw1, xw2, yw1, yw2);
+        CheckRun run(nrcmp, in, flight, zp, w, display);
         r.result = run.run();
         r.pass_threads = run.pass_threads();
         if (r.result == 1) {

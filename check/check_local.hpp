@@ -12,8 +12,10 @@
 #include "foundation/threads.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
+#include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
-// What the check is given beside the loaded flight, its terrain and the settings.
+// What the check is given beside the flight, its terrain grid and the settings.
 struct CheckInputs {
     // The glide parameters of the check (from the flight's load, or the settings in force for a
     // re-computation); every field evaluation and glide of the check uses them, and its reports write
@@ -27,6 +29,21 @@ struct CheckInputs {
     std::string time_line;
 };
 
+// The display outputs of one flight, for the map window (scratch values in a batch run): the check
+// writes the track rows and escape rows into the arrays the caller allocated (none when unallocated)
+// and, with a re-computation that reloaded the terrain, the working rectangle; the load writes the
+// class use flags, the selection flag, the grid flag and the working rectangle.
+struct FlightDisplay {
+    int32_t ntrj_c = 0;               // track rows handed to the map window
+    FArray<float, 2> trj_c;           // (0:6, 0:n)
+    int32_t ndeg_c = 0;               // escape-track rows
+    FArray<float, 2> deg_c;           // (0:5, 0:n)
+    OffsetArray<int32_t, 0, 4> uza{};  // use flags of the five landing-field classes
+    int32_t nseldif = 0;              // landing-zone selection flag, 0 or 1
+    int32_t ndem = 0;                 // 1 when the terrain is an elevation grid (no map image)
+    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // working rectangle in display metres
+};
+
 // What one check gives back.
 struct CheckResult {
     int32_t result = 0;    // 1 done; 0 failed (no flight, flight too short, allocation failure, internal
@@ -38,11 +55,13 @@ struct CheckResult {
     PassThreads pass_threads;  // threads its steps (and a terrain reload) used, and why
 };
 
+// Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
+// altitudes of row 3) over the terrain grid zp (altitude.zp, the grid the terrain loader fills).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
-// then comes back in xw1 .. yw2, display frame, and the reload's glide parameters replace those given).
-// ntrj_c, trj_c and ndeg_c, deg_c: the display store's track rows and escape rows (interactive runs
-// only; trj_c and deg_c may be null in batch runs). A batch run's report line is written by the batch
-// from the outcome.
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, int32_t& ntrj_c, float* trj_c, int32_t& ndeg_c,
-                        float* deg_c, float& xw1, float& xw2, float& yw1, float& yw2);
+// then comes back in the display's xw1 .. yw2, display frame, and the reload's glide parameters replace
+// those given). display: the track rows and escape rows for the map window (interactive runs only; its
+// arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
+// the outcome.
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,
+                        FlightDisplay& display);

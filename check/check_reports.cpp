@@ -600,16 +600,16 @@ bool ReportFile::close() {
     return !failed_;
 }
 
-std::string batch_report_line(const CheckOutcome& o) {
+std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight) {
     const bool fr = cmndta001.qfr;
     const std::string sep = fr ? ";" : ",";
     auto pct = [&](float part) {
         return num_field(fmt_f(o.dt_fly > 0.0f ? 100.0f * part / o.dt_fly : 0.0f, 5, 1), fr) + "%";
     };
     std::vector<std::string> f;
-    f.push_back(name_field(trimmed(rdigc000.cn), fr));
+    f.push_back(name_field(trimmed(flight.found.cn), fr));
     f.push_back(name_field(o.flight, fr));
-    const std::string d = trimmed(rdigc000.fldate);
+    const std::string d = trimmed(flight.found.fldate);
     f.push_back(d.size() >= 6 ? d.substr(0, 2) + "/" + d.substr(2, 2) + "/20" + d.substr(4, 2) : std::string());
     f.push_back(pct(o.dt_noloc));
     f.push_back(num_field(fmt_f(o.dt_noloc, 8, 1), fr));
@@ -617,7 +617,7 @@ std::string batch_report_line(const CheckOutcome& o) {
     f.push_back(hms_field(o.dt_fly, fr));
     f.push_back(fmt_i(nint(o.dh_mean * units.fcvalt), 6));
     f.push_back(fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
-    f.push_back(name_field(report_glider(), fr));
+    f.push_back(name_field(report_glider(flight), fr));
     f.push_back(fmt_i(nint(o.glide.fcalc), 4));
     f.push_back(fmt_i(nint(o.glide.sfty_h * units.fcvalt), 4));
     f.push_back(fmt_i(nint(o.glide.sfty_g * units.fcvalt), 4));
@@ -647,13 +647,13 @@ std::string batch_report_line(const CheckOutcome& o) {
 
 std::string report_name_field(std::string_view text) { return name_field(std::string(text), cmndta001.qfr); }
 
-std::string report_glider() {
+std::string report_glider(const LoadedFlight& flight) {
     std::string g = trimmed(ggg001.glider);
-    if (g.empty()) set_text(g, header_glider_type(loca_c.igc_hdr, loca00.nhdr), 32);
+    if (g.empty()) set_text(g, header_glider_type(flight.igc_hdr, flight.nhdr), 32);
     return g;
 }
 
-void write_track_profile(const CheckOutcome& o) {
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp) {
     const bool fr = cmndta001.qfr;
     std::string name = o.flight_base;
     for (char& c : name)
@@ -662,13 +662,13 @@ void write_track_profile(const CheckOutcome& o) {
     std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
     subs_dot_comma(text);
     text += "\n";
-    const auto& p = rangeguard_mod.ppsec;
-    for (int32_t n = 1; n <= loca02.ntot; ++n) {
+    const auto& p = flight.ppsec;
+    for (int32_t n = 1; n <= flight.ntot; ++n) {
         std::string ts;
         to_hms(p(0, n), ts, 20);
         int32_t ii = 0, jj = 0;
         float tx = 0.0f, ty = 0.0f, zg = -999.0f;
-        if (rechxy_i(p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, altitude.zp);
+        if (rechxy_i(p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, zp);
         std::string line = trimmed(ts) + "," + left_adjust(fmt_f(p(3, n), 8, 1)) + "," + left_adjust(fmt_f(zg, 8, 1)) +
                            "," + left_adjust(fmt_f(p(4, n), 8, 1));
         subs_dot_comma(line);

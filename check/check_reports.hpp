@@ -16,6 +16,7 @@
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
 // Where an output of one flight (its summary, its GeoJSON file) went. An output replaces only nothing,
 // or an earlier output of its own kind for the same flight (the flight is named inside the file: the
@@ -138,12 +139,13 @@ private:
 // and decimal commas (times with hundredths too); names keep their dots. Names are quoted when they
 // hold the separator, a quote or a line end, and a name starting with = + - @ is preceded by an
 // apostrophe; a missing smallest clearance is "=NA()".
-std::string batch_report_line(const CheckOutcome& o);
+// The flight's competition identifier and date are those its reader found.
+std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight);
 // A name (or any text) as a field of a report line, in the language's style (cmndta001.qfr).
 std::string report_name_field(std::string_view text);
 // The glider the report names: the flight's glider, or for a logger's IGC that names none the glider
 // type of its header (at most 32 bytes).
-std::string report_glider();
+std::string report_glider(const LoadedFlight& flight);
 
 // The report file of a batch run. Opening it makes it (or empties it) and locks it against other runs
 // for as long as it stays open, so two runs never write into one report. It is written one whole line
@@ -198,7 +200,7 @@ private:
 bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr,
                        const WriteAs& as = {});
 // The debug track profile Tracks/<flight>.csv (debug runs).
-void write_track_profile(const CheckOutcome& o);
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
 // and for each landing-area record its square and cross, every feature a MultiLineString. Positions
@@ -218,15 +220,17 @@ std::string json_text(std::string_view raw);
 // and `suffix` what follows the flight's name ("_SUMMARY.txt", ".geojson").
 OutputWrite write_flight_output(FileUse use, const std::string& first, const std::string& infile,
                                 const std::string& suffix, std::string_view bytes);
-// The GeoJSON file's name: the debug-file name (rguard01.dbgfile) up to its last "_LOCAL", then
-// ".geojson"; without a debug-file name, or when the debug-file name is the flight file's (loca_c.infile)
-// without its extension, the flight's geojson_file_name.
-std::string geojson_name();
+// The GeoJSON file's name of the flight file `infile`: the debug-file name (rguard01.dbgfile) up to its
+// last "_LOCAL", then ".geojson"; without a debug-file name, or when the debug-file name is the flight
+// file's without its extension, the flight's geojson_file_name.
+std::string geojson_name(const std::string& infile);
 // Display copies for the map window (interactive runs).
 // Track rows, 7 values each (time, x, y, altitude, ground, minus the check value, airspace code),
-// row r at trj_c[7 r]; x is left in the landscape frame (the caller mirrors it). Long flights are
-// thinned to the window's capacity (loca02.npt_mx; 20000 when the window reported none).
-void copy_c(const FArray<float, 2>& ppsec, const FArray<int32_t, 1>& assec, int32_t& ntrj_c, float* trj_c);
+// row r at trj_c[7 r], from the fixes 1..ntot of ppsec; x is left in the landscape frame (the caller
+// mirrors it). Long flights are thinned to the window's capacity (loca02.npt_mx; 20000 when the window
+// reported none).
+void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec, int32_t& ntrj_c,
+            float* trj_c);
 // One escape path appended to the escape rows (6 values each, row r at deg_c[6 r]): a separator row
 // of its kind code (-1001 OK, -1002 LOW, -1000 blocked), then one row per point with the time of fix
 // n_dt, display x, y, altitude, ground and the code 10000 + 100 numd + i. A path that would not fit

@@ -35,9 +35,9 @@ int32_t count_rows(const FArray<float, 2>& p, const FArray<int32_t, 1>& assec, i
 
 }  // namespace
 
-void copy_c(const FArray<float, 2>& ppsec, const FArray<int32_t, 1>& assec, int32_t& ntrj_c, float* trj_c) {
+void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec, int32_t& ntrj_c,
+            float* trj_c) {
     if (verdbg00.qdbg_l_1) trace("copy_c");
-    const int32_t ntot = loca02.ntot;
     const int32_t cap = loca02.npt_mx > 0 ? loca02.npt_mx : 20000;
     ntrj_c = 0;
     if (ntot < 1 || !trj_c) return;

@@ -127,7 +127,8 @@ std::string one_decimal(float v) { return left_adjust(fmt_f(v, 16, 1)); }
 // correction that a stationary stretch may call for.
 class FlightPhases {
 public:
-    FlightPhases(FArray<float, 2>& ppsec, const FArray<float, 2>& zp) : ppsec_(ppsec), f_{ppsec}, zp_(zp) {}
+    FlightPhases(LoadedFlight& flight, const FArray<float, 2>& zp)
+        : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), ntot_(flight.ntot), gps_alt_(flight.found.qgps_alt) {}
 
     void run(int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
         n_rel = 1;
@@ -153,12 +154,12 @@ private:
     // Which altitude the logger's file gave.
     void announce_altitude_source() {
         if (!(plain_igc_ && ntot_ > 20)) return;
-        std::string txt = rdigc001.qgps_alt ? "altitude=GPS" : "altitude=baro";
+        std::string txt = gps_alt_ ? "altitude=GPS" : "altitude=baro";
         if (!qbatch_) {
             std::string msg = txt;
             error_message_rgd(0, msg);
         }
-        trace("", qbatch_, rdigc001.qgps_alt, qbatch_ ? std::string() : txt);
+        trace("", qbatch_, gps_alt_, qbatch_ ? std::string() : txt);
     }
 
     // The climb filter's factor from the mean fix interval, and the first fix's height above ground.
@@ -382,7 +383,8 @@ private:
     FArray<float, 2>& ppsec_;
     const Fixes f_;
     const FArray<float, 2>& zp_;
-    const int32_t ntot_ = loca02.ntot;
+    const int32_t ntot_;
+    const bool gps_alt_;  // the altitudes are GNSS altitudes
     const bool qbatch_ = rguard02.qbatch;
     const bool dbg0_ = verdbg00.qdbg_l_0, dbg1_ = verdbg00.qdbg_l_1;
     const bool plain_igc_ = rguard00.qigc && !rguard00.qigc_condor;
@@ -399,14 +401,14 @@ private:
 
 }  // namespace
 
-void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
-    FlightPhases(ppsec, zp).run(n_rel, n_circ, n_fin);
+void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
+    FlightPhases(flight, zp).run(n_rel, n_circ, n_fin);
 }
 
-void baselines(const FArray<float, 2>& ppsec, const FArray<float, 2>& zp) {
-    const Fixes f{ppsec};
-    const int32_t ntot = loca02.ntot;
-    trace("baselines ", ntot, rdigc001.qgps_alt);
+void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp) {
+    const Fixes f{flight.ppsec};
+    const int32_t ntot = flight.ntot;
+    trace("baselines ", ntot, flight.found.qgps_alt);
     if (ntot > 20) {
         trace_stretch("START BASELINE : ", stretch(f, zp, 1, 20));
         trace_stretch("END BASELINE : ", stretch(f, zp, ntot - 19, ntot));

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
-// Finds the phases of the flight in ppsec (rows 0..3, fixes 1..ntot of loca02):
+// Finds the phases of the flight (ppsec rows 0..3, fixes 1..ntot):
 //  n_rel  the tow-release fix (1 for a recording that starts in the air; the take-off fix when no
 //         release is found);
 //  n_circ the entry into the landing circuit (ntot when none is found);
@@ -16,8 +17,7 @@
 // May ask whether to correct the altitudes (never in a batch run) and then shifts row 3 of every fix.
 // Intervals between fixes with equal (or decreasing) times count as standing still: no speed and no
 // climb, so they never qualify as moving, climbing or flying, and the climb filter takes them as 0.
-void start_end(FArray<float, 2>& ppsec, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ,
-               int32_t& n_fin);
+void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin);
 
 // Console description of the first and the last 20 fixes of the flight; changes nothing.
-void baselines(const FArray<float, 2>& ppsec, const FArray<float, 2>& zp);
+void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp);

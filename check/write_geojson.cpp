@@ -65,8 +65,8 @@ struct Writer {
 
 }  // namespace
 
-std::string geojson_name() {
-    const std::string in = trimmed(loca_c.infile);
+std::string geojson_name(const std::string& infile) {
+    const std::string in = trimmed(infile);
     const std::string dbg = trimmed(rguard01.dbgfile);
     const std::size_t p = dbg.rfind("_LOCAL");
     if (!dbg.empty() && p != std::string::npos) {
@@ -84,7 +84,7 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
                           const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
                           const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
                           const FArray<std::string, 1>& deg_nam) {
-    const int32_t ntot = loca02.ntot;
+    const int32_t ntot = trk_pos.allocated() ? trk_pos.ubound(2) : 0;
     if (ntot < 1) return {};
     auto status_word = [&](int32_t n) { return trk_col(n) == 2 ? std::string("NOT OK") : std::string("OK"); };
     auto pos = [&](int32_t i, int32_t k) { return position(deg_pos(1, i, k), deg_pos(2, i, k), deg_pos(3, i, k)); };

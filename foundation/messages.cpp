@@ -181,6 +181,11 @@ void error_message_rgd(int32_t level, std::string_view msg) {
     error_message_rgd(st, central_title(), m, false);
 }
 
+std::string error_message_rgd_told(int32_t level, std::string_view msg) {
+    error_message_rgd(level, msg);
+    return message_on_one_line(trimmed(msg));
+}
+
 void error_message_rgd_c(const char* msg, const int32_t* st) {
     std::string field;
     int32_t n = 0;

@@ -26,6 +26,9 @@
 void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
 // The same for a text the caller does not need back (qli false).
 void error_message_rgd(int32_t level, std::string_view msg);
+// The same, giving back the message on one line (message_on_one_line): the reason a piece of work
+// that stops with this message gives in its result.
+std::string error_message_rgd_told(int32_t level, std::string_view msg);
 
 // A box titled tit (at most 63 bytes shown; text at most 511): levels 0..2 one "ok" button, status
 // unchanged; 3 yes/no, 4 ok/cancel, 5 yes/no/cancel questions, the answer left in msg_status; any other

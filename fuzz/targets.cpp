@@ -34,12 +34,11 @@ void allocate_all(int32_t n, A&... a) {
 int ftr(const uint8_t* data, std::size_t size) {
     fresh_state();
     const std::string path = input_file(data, size, ".ftr");
-    int32_t npts = 0, nrec = 0;
+    int32_t npts = 0;
     read_ftr_hdr(path, npts);
-    FArray<float, 2> pp5;
-    if (npts > 0 && pp5.allocate({1, 5}, {1, npts})) {
-        if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(pp5, nrec, npts, false);
-        else read_ftr_fixes(pp5, nrec, npts, false);
+    if (npts > 0) {
+        if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(npts, false);
+        else read_ftr_fixes(npts, false);
         read_ftr_trl();
     }
     if (ftr_track_open()) read_ftr_trl();
@@ -51,10 +50,7 @@ int igc(const uint8_t* data, std::size_t size) {
     const std::string path = input_file(data, size, ".igc");
     // As the flight loader: no array, the reader sizes it; now and then a tiny one of the caller's, so
     // that the reader meets a full array.
-    FArray<float, 2> ppp;
-    if (size % 4 == 0) ppp.allocate({0, 4}, {1, 2});
-    int32_t nrec = 0, nhdr = 0;
-    read_igc(path, (size & 1) != 0, ppp, loca_c.igc_hdr, nrec, nhdr);
+    read_igc(path, (size & 1) != 0, size % 4 == 0 ? 2 : 0);
     return 0;
 }
 

@@ -131,7 +131,7 @@ void keep_window_position(MapWindow& w, const InputEvent&) {
 
 void open_flight(MapWindow& w, const InputEvent&) {
     if (!w.services.read_and_compute) return;
-    w.services.read_and_compute(w);
+    w.services.read_and_compute(w, {});
     // The file dialog took the keys' releases: Ctrl and Shift count as up again.
     w.input.ControlKeyDown = w.input.ShiftKeyDown = 0;
 }

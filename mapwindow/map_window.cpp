@@ -1,6 +1,7 @@
 #include "mapwindow/map_window.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +184,8 @@ void draw(MapWindow& w, int id) {
     if (w.settings.DBG) console_free("DRAW " + std::to_string(run.display_events));
     if (run.GotFile && run.display_events > 3) {
         run.GotFile = 0;
-        if (w.services.read_and_compute) w.services.read_and_compute(w);
+        const std::string named = std::exchange(run.first_flight, std::string());
+        if (w.services.read_and_compute) w.services.read_and_compute(w, named);
     } else if (run.GotFile && kit::has_current()) {
         kit::current().post_redisplay(id);  // the load waits for the fourth display event
     }
@@ -193,7 +195,9 @@ void draw(MapWindow& w, int id) {
 
 // ---- the start ----------------------------------------------------------------------------------
 
-int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path) {
+int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path,
+                 const std::string& first_flight) {
+    w.run.first_flight = first_flight;
     log_line("start graphics " + std::to_string(elapsed_time()));
     DisplayStore& s = w.store;
     Layout& L = w.layout;
@@ -256,7 +260,7 @@ int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers
 }
 
 void start_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path) {
-    const int status = run_graphics(w, f_opt, cvers, app_path);
+    const int status = run_graphics(w, f_opt, cvers, app_path, {});
     end_process(w, status);
 }
 
@@ -267,6 +271,7 @@ void begin_load(MapWindow& w) {
     w.run.Computed = 0;
     set_progress(w, -3);
     DisplayStore& s = w.store;
+    s.flight = LoadedFlight{};
     s.nb_apt = 0;
     s.mkr_num[0] = 0;
     s.ndeg = 0;
@@ -313,6 +318,10 @@ RecheckStart begin_recheck(MapWindow& w) {
     s.touch();
     return start;
 }
+
+void keep_flight(MapWindow& w, LoadedFlight flight) { w.store.flight = std::move(flight); }
+
+LoadedFlight& loaded_flight(MapWindow& w) { return w.store.flight; }
 
 void take_flight(MapWindow& w, const FlightResults& f) {
     RunState& run = w.run;

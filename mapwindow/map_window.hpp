@@ -27,7 +27,10 @@ void take_flight_settings(MapWindow& w, const WindowSettings& s);
 // Start of the window up to the main loop, on the kit in use (the window makes a FltkKit when none
 // is set); the window's hooks serve the computing side meanwhile. Returns the exit status once the
 // main loop has returned (or the map-image run has ended).
-int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path);
+// first_flight: the flight the command line names, loaded at the fourth display event when the option
+// vector's GotFile slot says one waits.
+int run_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers, std::string_view app_path,
+                 const std::string& first_flight = {});
 // run_graphics, then the end of the process with its status.
 [[noreturn]] void start_graphics(MapWindow& w, const OptionVector& f_opt, std::string_view cvers,
                                  std::string_view app_path);
@@ -77,5 +80,9 @@ struct FlightResults {
 // elevation grid), a check again keeps the view. A load without results goes back to the splash
 // screen. Arrow cursor and a redisplay.
 void take_flight(MapWindow& w, const FlightResults& f);
+// The flight a load read: the window keeps it for its check again, its reach and its IGC writer until
+// the next load begins. The check again is given it (the check writes its results into the fixes).
+void keep_flight(MapWindow& w, LoadedFlight flight);
+LoadedFlight& loaded_flight(MapWindow& w);
 
 }  // namespace mw

@@ -220,7 +220,7 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
     switch (entryid) {
     // File
     case kOpen:
-        if (s.read_and_compute) s.read_and_compute(w);
+        if (s.read_and_compute) s.read_and_compute(w, {});
         break;
     case kReCompute:
         if (s.re_compute) s.re_compute(w, winid);
@@ -229,7 +229,7 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         make_screenshot(w);
         break;
     case kSaveIgc:
-        if (w.run.Computed) write_mod_igc();
+        if (w.run.Computed) write_mod_igc(w.store.flight);
         else no_results_box(w);
         break;
     case kQuit:

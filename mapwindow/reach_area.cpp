@@ -88,9 +88,10 @@ void Compute_Rch(MapWindow& w, int id) {
     if (r.RchDbg == 2 || set.RchGriMax >= set.RchGriMin) {
         for (;;) {
             for (int pass = 0; pass <= std::max(0, set.max_pass); ++pass) {
-                get_reach_p(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
-                used.add(reach_last_call().pass_threads);
-                if (reach_failed()) { failed = true; break; }
+                const ReachCall step = get_reach_p(r.engine, glide, w.store.flight, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa,
+                                                   r.RchGri, r.XRch, r.YRch, r.ZRch, r.TRch, r.N_TRch, r.XDcnt, r.YDcnt);
+                used.add(step.stats.pass_threads);
+                if (step.failed) { failed = true; break; }
                 if (show_passes) show_pass(w, id);
                 if (npa == 0) break;
             }
@@ -98,15 +99,18 @@ void Compute_Rch(MapWindow& w, int id) {
             r.RchGri /= 2;
             set_pass_text(w, r.RchGri);
             prg_bar(-100);
-            refine_reach(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch);
-            if (reach_failed()) { failed = true; break; }
+            if (refine_reach(r.engine, glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.n_rch, npa, r.RchGri, r.XRch, r.YRch, r.ZRch)
+                    .failed) {
+                failed = true;
+                break;
+            }
             if (show_passes) show_pass(w, id);
             npa = -1;
             if (r.RchGri < set.RchGriMin) break;
         }
     }
     // The engine's thread count, fixed at its first computation, is the one asked.
-    for (const std::string& line : w.run.threads_told.news(used, reach_last_call().threads, w.settings.LangFR != 0))
+    for (const std::string& line : w.run.threads_told.news(used, r.engine.nthreads, w.settings.LangFR != 0))
         log_message_f("\"" + line + "\"");
     if (failed) {
         // The engine met an internal fault and said so; the grid holds no result to show.

@@ -15,6 +15,7 @@
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
+#include "shared/flight_records.hpp"
 #include "mapwindow/kit/image.hpp"
 #include "mapwindow/kit/kit.hpp"
 #include "mapwindow/window_settings.hpp"
@@ -83,6 +84,7 @@ struct RunState {
     std::string RchMsg;                // the reach computation's pass text
     int display_events = 0;            // display events so far (the flight named on the command line waits for the fourth)
     int GotFile = 0;                   // a flight named on the command line waits to be loaded
+    std::string first_flight;          // that flight (run_graphics' parameter)
     int PrmChng = 0;                   // settings changed since the check: results stale (grey)
     PassThreadsTold threads_told;      // what the log has told of the threads of the reach passes
 };
@@ -108,6 +110,9 @@ struct View {
 // (window_hooks.cpp) and by the flight's take; the user's selections in it (field use, class
 // switches, zone activity) are changed by the keys and mouse and the menus. -----------------------
 struct DisplayStore {
+    // The flight the last load read (its fixes with the check's values): the window's re-check, the
+    // reach area on demand and the IGC writer use it.
+    LoadedFlight flight;
     std::vector<TrjRow> pptrj = std::vector<TrjRow>(kTrjRows);   // time, x, y, altitude, ground, margin, airspace
     int32_t ntrj = 0;
     std::vector<DegRow> ppdeg = std::vector<DegRow>(kDegRows);   // route headers and points
@@ -272,6 +277,7 @@ struct ReachState {
     std::array<float, 4> ppp_rch_lim{};   // reach box of the last step
     ReachCells ppp_rch;                // per cell x, y and arrival altitude, later height above ground
     ReachStates n_rch;                 // per cell state
+    ReachEngine engine;                // the engine's own state (thread count fixed at its first computation)
 };
 
 // A texture name's image and whether it is on the GL side (an upload asked for before the GL
@@ -336,7 +342,9 @@ class MapWindow;
 // on the command line), the check again, the settings editor, the Setup menu's file choices, and
 // the end of the process.
 struct WindowServices {
-    std::function<void(MapWindow&)> read_and_compute;        // load a flight and check it
+    // Load a flight and check it: the one named (the command line's), or with "" the one chosen in the
+    // open dialog.
+    std::function<void(MapWindow&, const std::string& named)> read_and_compute;
     std::function<void(MapWindow&, int winid)> re_compute;   // check the loaded flight again
     std::function<int()> run_settings_program;               // its result, -1 not run
     // Each returns 1 when a file was chosen and stored, else 0.

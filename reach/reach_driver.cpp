@@ -25,7 +25,7 @@ bool ReachGrid::allocate(int32_t nc1, int32_t nc2) {
     return true;
 }
 
-bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0,
+bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight& flight, float x0, float y0, float z0, float t0, int32_t nt0,
                    ReachRun& run, bool fine_only) {
     using Clock = std::chrono::steady_clock;
     const auto tstart = Clock::now();
@@ -36,22 +36,23 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0
     const int32_t gmax = std::max(1, rguard00.max_gri);
     int32_t ngri = fine_only ? gmin : gmax;
     int32_t nex = -100;
-    auto record = [&](const char* kind, int32_t g, int32_t count) {
-        const ReachCallStats& s = reach_last_call();
+    auto record = [&](const char* kind, int32_t g, int32_t count, const ReachCall& call) {
+        const ReachCallStats& s = call.stats;
         run.passes.push_back(ReachPass{kind, g, count, s.seconds, s.queries});
         if (kind[0] == 's') run.candidate_seconds = s.candidate_seconds;
         run.threads = std::max(run.threads, s.threads);
         run.took_part = std::max(run.took_part, s.took_part);
         run.pass_threads.add(s.pass_threads);
+        if (!call.fault_report.empty()) run.fault_report = call.fault_report;
+        return !call.failed;
     };
     if (fine_only || gmax >= gmin) {
         for (;;) {
             for (int32_t call = 0; call <= std::max(0, rguard00.max_pass); ++call) {
                 const char* kind = nex == -100 ? "start" : nex < 0 ? "direct" : "neighbour";
-                get_reach_p(glide, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0,
-                            run.xdcnt, run.ydcnt);
-                record(kind, ngri, nex);
-                if (reach_failed()) return false;
+                const ReachCall step = get_reach_p(grid.engine, glide, flight, grid.n1, grid.n2, grid.ppp_rch,
+                                                   grid.n_rch, nex, ngri, x0, y0, z0, t0, nt0, run.xdcnt, run.ydcnt);
+                if (!record(kind, ngri, nex, step)) return false;
                 if (nex == 0) break;
             }
             if (ngri <= gmin) break;
@@ -59,9 +60,9 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0
             char msg[64];
             std::snprintf(msg, sizeof msg, "%d m grid - pass: %d", ngri * int32_t(dxy_c), 0);
             console_free(msg);
-            refine_reach(glide, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0);
-            record("refine", ngri, nex);
-            if (reach_failed()) return false;
+            const ReachCall step =
+                refine_reach(grid.engine, glide, grid.n1, grid.n2, grid.ppp_rch, grid.n_rch, nex, ngri, x0, y0, z0);
+            if (!record("refine", ngri, nex, step)) return false;
             nex = -1;
             if (ngri < gmin) break;
         }

@@ -10,12 +10,13 @@
 
 #include "reach/reachable.hpp"
 
-// The cell arrays of one reach window (the map window holds its own).
+// The cell arrays of one reach window and its engine (the map window holds its own).
 struct ReachGrid {
     int32_t n1 = 0;
     int32_t n2 = 0;
     ReachCells ppp_rch;
     ReachStates n_rch;
+    ReachEngine engine;  // its thread count fixed at the grid's first computation
     // (Re)creates the arrays for n1 x n2 cells; false when they cannot be had.
     bool allocate(int32_t nc1, int32_t nc2);
 };
@@ -31,6 +32,7 @@ struct ReachPass {
 
 struct ReachRun {
     bool ok = false;
+    std::string fault_report;  // the last fault report a neighbour pass's self-check wrote ("" none)
     int32_t threads = 1;
     int32_t took_part = 0;  // the most threads that ran rows of one pass
     PassThreads pass_threads;  // threads its passes used, and why
@@ -42,9 +44,9 @@ struct ReachRun {
     float xdcnt = 0.0f, ydcnt = 0.0f;
 };
 
-// Runs one computation with the glide parameters glide from the origin (x0, y0 map frame, altitude z0,
+// Runs one computation with the glide parameters glide, for `flight`, from the origin (x0, y0 map frame, altitude z0,
 // time t0, fix nt0) with the grid steps rguard00.max_gri .. min_gri (only min_gri when fine_only) and
 // rguard00.max_pass. The grid is (re)allocated to rguard00.nrcdim0 cells a side when its size differs. false when the
 // arrays cannot be had or the engine met an internal fault.
-bool compute_reach(ReachGrid& grid, const GlideParams& glide, float x0, float y0, float z0, float t0, int32_t nt0,
+bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight& flight, float x0, float y0, float z0, float t0, int32_t nt0,
                    ReachRun& run, bool fine_only = false);

@@ -33,20 +33,6 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 constexpr float step_mid = 2.0f * dxy_c;
 constexpr float step_long = 6.0f * dxy_c;
 
-// What one computation keeps from its starting call to its later calls (main thread only).
-struct Engine {
-    float x00 = 0, y00 = 0, z00 = 0;  // origin after the move off a slope, landscape frame
-    int32_t ical_min = 1, ical_max = 0, jcal_min = 1, jcal_max = 0;
-    int32_t npass = 0;                // neighbour passes since the last direct-glide pass
-    int32_t nreached = 0;             // running count of reached cells
-    bool threads_set = false;         // the thread count is fixed (at the first call of the process)
-    int32_t nthreads = 1;
-    bool failed = false;
-    ReachCallStats last;
-    std::string fault_report;
-};
-Engine eng;
-
 // Flat index of cell (i, j) in the cell arrays (i fastest).
 inline std::size_t cell(int32_t n1, int32_t i, int32_t j) { return std::size_t(j - 1) * std::size_t(n1) + std::size_t(i - 1); }
 
@@ -64,18 +50,18 @@ std::string es(double v, int w, int d) {
     return b;
 }
 
-void ensure_links(int32_t n1, int32_t n2) {
+// The link array for n1 x n2 cells; false when it cannot be had.
+bool ensure_links(int32_t n1, int32_t n2) {
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
-    if (lc.allocated() && lc.extent(1) == n1 && lc.extent(2) == n2) return;
-    if (!lc.allocate({1, n1}, {1, n2})) {
-        console_free("l_connect allocation failed");
-        eng.failed = true;
-    }
+    if (lc.allocated() && lc.extent(1) == n1 && lc.extent(2) == n2) return true;
+    if (lc.allocate({1, n1}, {1, n2})) return true;
+    console_free("l_connect allocation failed");
+    return false;
 }
 
-// The thread count of the parallel passes, fixed at the first call of the process: a later change of
-// the setting takes effect at the next start of the program.
-void setup_threads() {
+// The thread count of the parallel passes, fixed at the engine's first computation: a later change of
+// the setting takes effect with a new engine (the next start of the program).
+void setup_threads(ReachEngine& eng) {
     if (eng.threads_set) return;
     const int32_t n = thread_count(rguard00.num_threads);
     rguard00.num_threads = n;
@@ -85,10 +71,10 @@ void setup_threads() {
 }
 
 // The fix at or before t0.
-int32_t start_fix(float t0) {
-    const int32_t n = loca02.ntot;
-    if (n < 1 || !rangeguard_mod.ppsec.allocated()) return 0;
-    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+int32_t start_fix(const LoadedFlight& flight, float t0) {
+    const int32_t n = flight.ntot;
+    if (n < 1 || !flight.ppsec.allocated()) return 0;
+    const FArray<float, 2>& p = flight.ppsec;
     const float t1 = p(0, 1), tn = p(0, n);
     int32_t k = 1;
     if (n > 1 && tn > t1) k = std::clamp(nearest((t0 - t1) * float(n - 1) / (tn - t1)), 1, n);
@@ -108,7 +94,7 @@ int32_t start_fix(float t0) {
 
 // Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
 // rule; true with the arrival altitude when it clears the terrain all the way.
-bool direct_glide(const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
+bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const float d = dist2d(eng.x00, eng.y00, xt, yt);
     if (!(d > dxy_c)) return false;
@@ -149,7 +135,8 @@ bool direct_glide(const GlideParams& glide, float xt, float yt, float& zarr, int
     }
 }
 
-void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
+void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, int32_t n1, int32_t n2,
+                    ReachCells& ppp_rch, ReachStates& n_rch) {
     rch001_t& r = rch001;
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
@@ -192,8 +179,8 @@ void candidate_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
             }
         }
     });
-    eng.last.took_part = std::max(eng.last.took_part, run.threads);
-    eng.last.pass_threads.add(PassFamily::reach_grid, run);
+    last.took_part = std::max(last.took_part, run.threads);
+    last.pass_threads.add(PassFamily::reach_grid, run);
     int32_t imin = n1, imax = 1, jmin = n2, jmax = 1;
     for (const Range& rg : ranges) {
         imin = std::min(imin, rg.imin);
@@ -216,9 +203,9 @@ void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
     hi = std::max(hi, lo);
 }
 
-void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
-                   int32_t ngri, float x0, float y0, float z0, float t0, float& xdcnt, float& ydcnt,
-                   Clock::time_point tstart) {
+void starting_call(ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, const LoadedFlight& flight,
+                   int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
+                   float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
     eng.x00 = frame_flip_x(x0);
     eng.y00 = y0;
     eng.z00 = z0;
@@ -227,9 +214,9 @@ void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells&
     posi00.z_rch = z0;
     posi00.t_rch = t0;
     const bool dbg = verdbg00.qdbg_l_0;
-    const FArray<float, 2>& p = rangeguard_mod.ppsec;
-    const int32_t k = start_fix(t0);
-    if (dbg) console_free("start fix " + std::to_string(k) + " of " + std::to_string(loca02.ntot));
+    const FArray<float, 2>& p = flight.ppsec;
+    const int32_t k = start_fix(flight, t0);
+    if (dbg) console_free("start fix " + std::to_string(k) + " of " + std::to_string(flight.ntot));
     // Ground speed at the start fix; none at the first fix or between fixes of equal time.
     float v = 0.0f;
     if (k >= 2 && p(0, k) > p(0, k - 1)) v = dist2d(p(1, k - 1), p(2, k - 1), p(1, k), p(2, k)) / (p(0, k) - p(0, k - 1));
@@ -257,7 +244,7 @@ void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells&
     int32_t cx = (n1 - 1) / 2, cy = (n2 - 1) / 2;
     xdcnt = 0.0f;
     ydcnt = 0.0f;
-    if (rguard00.qdecentr && loca02.ntot >= 3 && k >= 1) {
+    if (rguard00.qdecentr && flight.ntot >= 3 && k >= 1) {
         int32_t r = k;
         for (int32_t m = k - 1; m >= k - 61; --m) {
             if (m < 1) {
@@ -289,9 +276,9 @@ void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells&
     rch001.jrch_1 = jc - cy;
     rch001.s_tim_0 = elapsed_time();
     const auto tc = Clock::now();
-    candidate_pass(glide, n1, n2, ppp_rch, n_rch);
-    eng.last.candidate_seconds = seconds_since(tc);
-    console_free("P0   " + es(eng.last.candidate_seconds, 8, 2));
+    candidate_pass(eng, last, glide, n1, n2, ppp_rch, n_rch);
+    last.candidate_seconds = seconds_since(tc);
+    console_free("P0   " + es(last.candidate_seconds, 8, 2));
     // The range is fitted to the terrain and the window, then widened (not narrowed) to the lattice of
     // the coarsest step, so that the finer steps still see the candidates at its edges.
     adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, rch001.irch_1, rch001.jrch_1, 1, rch001.irch_min,
@@ -301,7 +288,7 @@ void starting_call(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells&
     (void)tstart;
 }
 
-void timing_line(int32_t ngri, int32_t nex, double secs) {
+void timing_line(const ReachEngine& eng, int32_t ngri, int32_t nex, double secs) {
     if (!verdbg00.qdbg_l_0) return;
     char b[200];
     std::snprintf(b, sizeof b, "G:%1d  P:%1d%7d%7d %ss (%ss/pt) tot:%ss", ngri, eng.npass, nex, eng.nreached,
@@ -310,8 +297,8 @@ void timing_line(int32_t ngri, int32_t nex, double secs) {
     console_free(b);
 }
 
-void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
-                 int32_t& nex, int32_t ngri) {
+void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, int32_t n1, int32_t n2,
+                 ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri) {
     eng.ical_min = rch001.irch_min;
     eng.ical_max = rch001.irch_max;
     eng.jcal_min = rch001.jrch_min;
@@ -342,7 +329,7 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
             const std::size_t c = cell(n1, i, j);
             if (ns[c] != 0) continue;
             float zarr = 0.0f;
-            if (direct_glide(glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
+            if (direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
                 pp[3 * c + 2] = zarr;
                 ns[c] = 1;
                 lc[c] = 0;
@@ -358,10 +345,10 @@ void direct_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& p
     }
     nex = reached;
     eng.nreached = nex;
-    eng.last.queries += q;
-    eng.last.threads = nth;
-    eng.last.took_part = std::max(eng.last.took_part, run.threads);
-    eng.last.pass_threads.add(PassFamily::reach_grid, run);
+    last.queries += q;
+    last.threads = nth;
+    last.took_part = std::max(last.took_part, run.threads);
+    last.pass_threads.add(PassFamily::reach_grid, run);
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 
@@ -387,8 +374,6 @@ bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, fl
     }
 }
 
-int64_t g_vois_queries = 0;  // terrain queries of the neighbour pass under way (main thread)
-
 // Offsets of the stencil, ring by ring.
 struct RingOrder {
     int8_t p[80], q[80];
@@ -404,20 +389,21 @@ struct RingOrder {
 };
 const RingOrder ring_order;  // built before main
 
-void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch,
-                    int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0) {
+void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide, const LoadedFlight& flight, int32_t n1,
+                    int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0, float y0,
+                    float z0, float t0) {
     const int32_t before = eng.nreached;
     ++eng.npass;
     ReachStencil st;
     reach_stencil(glide, ngri, st, n1);
-    g_vois_queries = 0;
+    int64_t queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
     const int32_t* ns = n_rch.data();
     auto relax = [&](int32_t i, int32_t j) {
         const int32_t s = ns[cell(n1, i, j)];
         if (s == 0 || s == 10)
-            rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
     };
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
     // The last lattice index at or below each upper limit.
@@ -436,14 +422,16 @@ void neighbour_pass(const GlideParams& glide, int32_t n1, int32_t n2, ReachCells
         }
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
-    eng.last.sweep_seconds = seconds_since(ts);
-    console_free("P2   " + std::to_string(ngri) + " " + es(eng.last.sweep_seconds, 8, 2));
+    call.stats.sweep_seconds = seconds_since(ts);
+    console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
-    eng.nreached += reach_self_check(glide, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
-    eng.last.check_seconds = seconds_since(tc);
-    console_free("CHECK " + es(eng.last.check_seconds, 8, 2));
+    ReachSelfCheck checked = reach_self_check(eng, glide, flight, n1, n2, ppp_rch, n_rch, ngri, x0, y0, z0, t0);
+    eng.nreached += checked.settled;
+    call.fault_report = std::move(checked.fault_report);
+    call.stats.check_seconds = seconds_since(tc);
+    console_free("CHECK " + es(call.stats.check_seconds, 8, 2));
     nex = eng.nreached - before;
-    eng.last.queries += g_vois_queries;
+    call.stats.queries += queries;
     console_free("END PN " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex) +
                  " 4");
 }
@@ -463,13 +451,6 @@ std::string fault_report_name() {
 }
 
 }  // namespace
-
-bool reach_failed() { return eng.failed; }
-void reach_clear_fault() { eng.failed = false; }
-void reach_forget_thread_setup() { eng.threads_set = false; }
-
-const ReachCallStats& reach_last_call() { return eng.last; }
-std::string reach_last_fault_report() { return eng.fault_report; }
 
 void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
                    int32_t ngri, int32_t& i_min, int32_t& i_max, int32_t& j_min, int32_t& j_max) {
@@ -498,16 +479,16 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
     }
 }
 
-void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
-                 int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt,
-                 float& ydcnt) {
+ReachCall get_reach_p(ReachEngine& eng, const GlideParams& glide, const LoadedFlight& flight, int32_t nrcdim1,
+                      int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0,
+                      float y0, float z0, float t0, int32_t /*nt0*/, float& xdcnt, float& ydcnt) {
     const auto tstart = Clock::now();
-    setup_threads();
+    setup_threads(eng);
     rguard00.ngri_cur = ngri;
-    eng.last = ReachCallStats{};
-    eng.last.threads = eng.nthreads;
+    ReachCall call;
+    call.stats.threads = eng.nthreads;
     if (nex == -100) eng.failed = false;
-    ensure_links(nrcdim1, nrcdim2);
+    if (!ensure_links(nrcdim1, nrcdim2)) eng.failed = true;
     const bool sized = ppp_rch.allocated() && n_rch.allocated() && ppp_rch.extent(2) == nrcdim1 &&
                        ppp_rch.extent(3) == nrcdim2 && n_rch.extent(1) == nrcdim1 && n_rch.extent(2) == nrcdim2;
     if (!sized && !eng.failed) {
@@ -516,14 +497,19 @@ void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Rea
     }
     if (eng.failed || ngri < 1) {
         nex = 0;
-        return;
+        call.failed = eng.failed;
+        return call;
     }
-    if (nex == -100) starting_call(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt, ydcnt, tstart);
-    if (nex < 0) direct_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
-    else neighbour_pass(glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
+    if (nex == -100)
+        starting_call(eng, call.stats, glide, flight, nrcdim1, nrcdim2, ppp_rch, n_rch, ngri, x0, y0, z0, t0, xdcnt,
+                      ydcnt, tstart);
+    if (nex < 0) direct_pass(eng, call.stats, glide, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri);
+    else neighbour_pass(eng, call, glide, flight, nrcdim1, nrcdim2, ppp_rch, n_rch, nex, ngri, x0, y0, z0, t0);
     if (eng.failed) nex = 0;
-    eng.last.seconds = seconds_since(tstart);
-    timing_line(ngri, nex, eng.last.seconds);
+    call.failed = eng.failed;
+    call.stats.seconds = seconds_since(tstart);
+    timing_line(eng, ngri, nex, call.stats.seconds);
+    return call;
 }
 
 bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, int32_t nrcdim2,
@@ -539,10 +525,8 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
         std::snprintf(b, sizeof b, "get_xyz: invalid link %d %d %d %d %d %d", nrcdim1, lc_00,
                       nrcdim1 > 0 ? lc_00 / nrcdim1 : 0, jj, (jj - 1) * nrcdim1, ii);
         console_free(b);
-        if (!eng.failed)
-            error_message_rgd(s_error, cmndta001.qfr ? "Calcul de la zone atteignable interrompu : lien invalide"
-                                                     : "Reach computation stopped: invalid link");
-        eng.failed = true;
+        error_message_rgd(s_error, cmndta001.qfr ? "Calcul de la zone atteignable interrompu : lien invalide"
+                                                 : "Reach computation stopped: invalid link");
         return false;
     }
     xx_00 = ppp_rch(1, ii, jj);
@@ -551,12 +535,14 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
     return true;
 }
 
-void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
-                  int32_t& nex, int32_t ngri, float x0, float y0, float z0) {
+ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2,
+                       ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0, float y0,
+                       float z0) {
     const auto t0c = Clock::now();
-    eng.last = ReachCallStats{};
+    ReachCall call;
     rguard00.ngri_cur = ngri;
-    if (eng.failed || ngri < 1) return;
+    call.failed = eng.failed;
+    if (eng.failed || ngri < 1) return call;
     // The direct-glide pass follows the refinement: its threads wake meanwhile.
     ready_threads(eng.nthreads, 5000);
     const int32_t g = ngri, gg = 2 * ngri;
@@ -579,14 +565,20 @@ void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Re
             if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00 || !reached(i, j)) continue;
             const int32_t lc00 = lc(i, j);
             float x00, y00, z00p;
-            if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) break;
+            if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+                eng.failed = true;
+                break;
+            }
             const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
             if (has20) {
                 n_rch(i + g, j) = 3;
                 ++nseed;
                 const int32_t lc20 = lc(i + gg, j);
                 float x20, y20, z20;
-                if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) break;
+                if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
+                    eng.failed = true;
+                    break;
+                }
                 if (lc20 == lc00) {
                     lc(i + g, j) = lc00;
                     ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
@@ -605,8 +597,11 @@ void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Re
                                                            ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
                     } else {
                         float x02, y02, z02, x22, y22, z22;
-                        if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) break;
-                        if (!get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) break;
+                        if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
+                            !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
+                            eng.failed = true;
+                            break;
+                        }
                         float best = seed(x20, y20, z20, i + g, j + g);
                         int32_t bl = lc20;
                         const float a00 = seed(x00, y00, z00p, i + g, j + g);
@@ -629,7 +624,10 @@ void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Re
                     ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
                 } else {
                     float x02, y02, z02;
-                    if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) break;
+                    if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
+                        eng.failed = true;
+                        break;
+                    }
                     const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
                     lc(i, j + g) = a > b ? lc00 : lc02;
                     ppp_rch(3, i, j + g) = a > b ? a : b;
@@ -638,12 +636,14 @@ void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Re
         }
     }
     nex += nseed;
-    eng.last.seconds = seconds_since(t0c);
+    call.failed = eng.failed;
+    call.stats.seconds = seconds_since(t0c);
     char b[200];
     std::snprintf(b, sizeof b, "G:%1d->G:%1d%7d%7d %ss (%ss/pt) tot:%ss", gg, g, nseed, nex,
-                  es(eng.last.seconds, 8, 2).c_str(), es(nex > 0 ? eng.last.seconds / nex : 0.0, 8, 2).c_str(),
+                  es(call.stats.seconds, 8, 2).c_str(), es(nex > 0 ? call.stats.seconds / nex : 0.0, 8, 2).c_str(),
                   es(elapsed_time() - rch001.s_tim_0, 8, 2).c_str());
     console_free(b);
+    return call;
 }
 
 void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1) {
@@ -670,8 +670,9 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
     }
 }
 
-void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
-               int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
+int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
+                  int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
+    int64_t queries = 0;
     float* pp = ppp_rch.data();
     const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
@@ -704,7 +705,7 @@ void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int3
         float zarr = 0.0f;
         if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4],
                              st.dx9[p + 4][q + 4], st.dy9[p + 4][q + 4], glide.fcalc_inv * st.ff9[p + 4][q + 4], zarr,
-                             g_vois_queries))
+                             queries))
             continue;
         if (zarr > zbest) {
             zbest = zarr;
@@ -717,11 +718,14 @@ void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int3
         const int32_t bj = best / nrcdim1 + 1, bi = best - (bj - 1) * nrcdim1 + 1;
         reachable_mod.l_connect.data()[c] = bi + (bj - 1) * nrcdim1;
     }
+    return queries;
 }
 
-int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
-                         ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0) {
-    int32_t settled = 0;
+ReachSelfCheck reach_self_check(const ReachEngine& eng, const GlideParams& glide, const LoadedFlight& flight,
+                                int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
+                                float x0, float y0, float z0, float t0) {
+    ReachSelfCheck out;
+    int32_t& settled = out.settled;
     OutputStream report;
     bool report_tried = false;
     const int32_t jmin = std::max(eng.jcal_min, 1), jmax = std::min(eng.jcal_max, nrcdim2);
@@ -740,15 +744,15 @@ int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcd
             if (alt > -1000.0f && alt < zt + glide.sfty_g) {
                 if (!report_tried) {
                     report_tried = true;
-                    eng.fault_report = fault_report_name();
-                    console_free(eng.fault_report);
-                    if (report.open(eng.fault_report, StreamStart::fresh, WriteAs{FileUse::debug_trace, {}}) != 0)
-                        console_free(eng.fault_report + " not written: " + report.why());
+                    out.fault_report = fault_report_name();
+                    console_free(out.fault_report);
+                    if (report.open(out.fault_report, StreamStart::fresh, WriteAs{FileUse::debug_trace, {}}) != 0)
+                        console_free(out.fault_report + " not written: " + report.why());
                     std::string hms;
                     to_hms(t0, hms, 12);
                     char b[200];
                     std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %s", x0, y0, z0, t0, left_adjust(hms).c_str());
-                    report.line(trimmed(loca_c.infile));
+                    report.line(trimmed(flight.file));
                     report.line(b);
                 }
                 const int32_t lk = reachable_mod.l_connect(ii, jj);
@@ -768,7 +772,7 @@ int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcd
             }
         }
     }
-    return settled;
+    return out;
 }
 
 void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,

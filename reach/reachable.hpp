@@ -9,8 +9,9 @@
 // margins and the wind come from the GlideParams each call is given (the caller passes the same ones
 // to every call of a computation). The routines run on the main thread; only the candidate and
 // direct-glide passes inside get_reach_p use several threads (their rows dealt to them a few at a
-// time, foundation/threads), as many as the thread setting said at the first call of the process,
-// within the cores the process may run on; the result does not depend on how many.
+// time, foundation/threads), as many as the thread setting said at the first computation of the
+// engine (ReachEngine) the caller keeps, within the cores the process may run on; the result does not
+// depend on how many.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
 // Cell arrays: ppp_rch(1:3, 1:nrcdim1, 1:nrcdim2) holds per cell x, y (map frame) and the arrival
 // altitude (-1000 none; the height above the terrain after to_agl); n_rch(1:nrcdim1, 1:nrcdim2) the
@@ -41,17 +43,56 @@ using ReachRoute = OffsetArray2<float, 1, 3, 1, reach_route_capacity>;
 inline constexpr int32_t reach_outline_capacity = 3990;
 using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 
+// What a reach window keeps from a computation's starting call to its later calls, owned by the caller
+// (the map window's reach, a driver's grid) for as long as it keeps the window: the origin after the
+// move off a slope, the lattice range of the passes, the running count of reached cells, whether the
+// computation met an internal fault (its later calls then do nothing), and the thread count of the
+// parallel passes, fixed at the engine's first computation (a later change of the setting is taken by a
+// new engine, as by a new start of the program).
+struct ReachEngine {
+    float x00 = 0, y00 = 0, z00 = 0;  // origin after the move off a slope, landscape frame
+    int32_t ical_min = 1, ical_max = 0, jcal_min = 1, jcal_max = 0;
+    int32_t npass = 0;                // neighbour passes since the last direct-glide pass
+    int32_t nreached = 0;             // running count of reached cells
+    bool failed = false;              // the computation under way met an internal fault
+    bool threads_set = false;         // the thread count is fixed
+    int32_t nthreads = 1;
+};
+
+// Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
+struct ReachCallStats {
+    double seconds = 0.0;        // wall time of the call
+    int64_t queries = 0;         // terrain height queries made by its glides
+    int32_t threads = 1;         // threads of the direct-glide pass
+    int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
+    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
+    double check_seconds = 0.0;  // neighbour pass: the self-check
+    double candidate_seconds = 0.0;  // starting call: the candidate pass
+    PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why
+};
+
+// What one call of get_reach_p or refine_reach gives besides its cells.
+struct ReachCall {
+    // An internal fault (an invalid link, cell arrays of another size, no link array), told by an error
+    // message; also true for every later call of the computation, which does nothing. The caller stops.
+    bool failed = false;
+    ReachCallStats stats;
+    std::string fault_report;  // the self-check's fault report this call wrote ("" none)
+};
+
 // One step of a reach computation. nex in: -100 starts a computation (cells initialised, window
 // placed around the origin, candidates found, then the direct-glide pass), another negative value runs
 // the direct-glide pass alone (after a refinement), 0 or more one neighbour pass. nex out: cells
-// reached by this call; 0 as well after an internal fault (see reach_failed). ngri: the grid step in
+// reached by this call; 0 as well after an internal fault (the result's failed). ngri: the grid step in
 // cells. (x0, y0): the origin, map frame; z0 its altitude; t0 its time (the fix at or before it gives
-// the ground speed for the move off a slope and the track for decentring); nt0 is not read.
+// the ground speed for the move off a slope and the track for decentring, among the fixes of
+// `flight`); nt0 is not read.
 // xdcnt, ydcnt: the window's decentring (map axes, length 0..1), written by the starting call.
 // The arrays must have nrcdim1 x nrcdim2 cells (the link array follows that size).
-void get_reach_p(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
-                 int32_t& nex, int32_t ngri, float x0, float y0, float z0, float t0, int32_t nt0, float& xdcnt,
-                 float& ydcnt);
+// `engine` is the window's (the same for every call of a computation; a starting call clears its fault).
+ReachCall get_reach_p(ReachEngine& engine, const GlideParams& glide, const LoadedFlight& flight, int32_t nrcdim1,
+                      int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0,
+                      float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
 
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
 // step ngri (an empty range becomes the whole window).
@@ -59,13 +100,15 @@ void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_0
                    int32_t ngri, int32_t& i_min, int32_t& i_max, int32_t& j_min, int32_t& j_max);
 
 // Seeds the cells of the lattice of step ngri that lie between reached cells of the lattice of step
-// 2 ngri, from their predecessors (state 3); adds the number seeded to nex.
-void refine_reach(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch,
-                  int32_t& nex, int32_t ngri, float x0, float y0, float z0);
+// 2 ngri, from their predecessors (state 3); adds the number seeded to nex. An invalid link stops it
+// (failed, for the rest of the computation).
+ReachCall refine_reach(ReachEngine& engine, const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2,
+                       ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0, float y0,
+                       float z0);
 
 // The predecessor named by link code lc_00: the origin (x00, y00, z00) for 0, else the cell's x, y and
-// altitude. false (an internal fault: console line, error message, reach_failed set) for a code that
-// names no cell of the window; the outputs are then the origin.
+// altitude. false (an internal fault: console line and error message; the caller stops its
+// computation) for a code that names no cell of the window; the outputs are then the origin.
 bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, int32_t nrcdim2,
              const ReachCells& ppp_rch, float& xx_00, float& yy_00, float& zz_00);
 
@@ -78,18 +121,22 @@ struct ReachStencil {
     std::ptrdiff_t dcell[80];
 };
 void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
-void rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
-               int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
+// Returns the terrain height queries its glides made.
+int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
+                  int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
 
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
 // (altitude -1000) and is written to the fault report "RangeguardBug_<date>_<time>[_<n>].txt" in
-// the current folder (one file per pass; a counter keeps two reports of one second apart). Returns
-// the number settled.
-int32_t reach_self_check(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch,
-                         ReachStates& n_rch, int32_t ngri, float x0, float y0, float z0, float t0);
-// Name of the last fault report written (blank when none).
-std::string reach_last_fault_report();
+// the current folder (one file per pass; a counter keeps two reports of one second apart), which
+// names the flight's file first. The lattice range is the engine's, from the last direct-glide pass.
+struct ReachSelfCheck {
+    int32_t settled = 0;       // cells settled (state 2)
+    std::string fault_report;  // the report written ("" none)
+};
+ReachSelfCheck reach_self_check(const ReachEngine& engine, const GlideParams& glide, const LoadedFlight& flight,
+                                int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri,
+                                float x0, float y0, float z0, float t0);
 
 // Arrival altitudes of the lattice of step ngri become heights above the terrain; pmima receives the
 // extent (its first four entries are left as they are when nothing is reached). Appends the timing
@@ -116,25 +163,3 @@ void get_reach(const GlideParams& glide, int32_t& nrch, ReachOutline& ppp, float
 float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, const ReachCells& ppp_rch,
                     const ReachStates& n_rch);
 
-// The outcome of the computation under way: false after an internal fault (an invalid link) or when
-// the link array could not be had; the caller stops the computation.
-bool reach_failed();
-// Clears that outcome (a starting call clears it too).
-void reach_clear_fault();
-
-// Forgets the thread set-up, as if the process started afresh: the next call of get_reach_p fixes
-// the thread count again from the setting (tests and benchmarks that compare thread counts).
-void reach_forget_thread_setup();
-
-// Figures of the last get_reach_p or refine_reach call, for the timing lines of a driver.
-struct ReachCallStats {
-    double seconds = 0.0;        // wall time of the call
-    int64_t queries = 0;         // terrain height queries made by its glides
-    int32_t threads = 1;         // threads of the direct-glide pass
-    int32_t took_part = 0;       // threads that ran rows of its candidate or direct-glide pass
-    double sweep_seconds = 0.0;  // neighbour pass: the four sweeps
-    double check_seconds = 0.0;  // neighbour pass: the self-check
-    double candidate_seconds = 0.0;  // starting call: the candidate pass
-    PassThreads pass_threads;    // threads its candidate and direct-glide passes used, and why
-};
-const ReachCallStats& reach_last_call();

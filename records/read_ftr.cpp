@@ -158,8 +158,6 @@ void clear_flight_identity() {
     rd_fpl_2.fpldesc.fill(std::string());
     rd_fpl_0.nb_fpldesc = 0;
     rd_fpl_2.fpl_000.clear();
-    loca_c.igc_hdr.fill(std::string());
-    loca00.nhdr = 0;
 }
 
 bool ftr_track_open() { return g_track.open; }
@@ -169,7 +167,6 @@ void close_ftr_track() { close_track(); }
 FtrHeader read_ftr_header(const std::string& fich) {
     const bool fr = cmndta001.qfr;
     FtrHeader r;
-    MessageJournal heard;  // the refusals the header readers tell
     close_track();
     init_wp();
     clear_flight_identity();
@@ -214,9 +211,8 @@ FtrHeader read_ftr_header(const std::string& fich) {
         close_track();
         return r;
     }
-    if (!g_track.open) {
+    if (!g_track.open) {  // refused by the header reader, which says why
         r.npts = 0;
-        if (r.why.empty()) r.why = heard.last();
         return r;
     }
     // The fixes the rest of the file can hold.
@@ -225,8 +221,7 @@ FtrHeader read_ftr_header(const std::string& fich) {
     const std::size_t room = (d.size() - g_track.pos) / fix_size;
     FileComplaints fc{file_display_name(name), 0};
     if (r.npts < 0) {
-        report_refused(fc, "fix count", "nombre de points de trace", r.npts, 0, int64_t(room));
-        r.why = heard.last();
+        r.why = report_refused(fc, "fix count", "nombre de points de trace", r.npts, 0, int64_t(room));
         r.npts = 0;
         g_track.announced = 0;
         close_track();
@@ -274,7 +269,7 @@ FtrHeader header_c2() {
     rd_ftr_c.compclass = short_string(h + 1727, 16, 32, false);
     const std::string landscape = short_string(h + 191, 16, 64, false);
     if (!landscape_name_is_safe(landscape)) {
-        report_unsafe_landscape(fc);
+        r.why = report_unsafe_landscape(fc);
         close_track();
         return r;
     }
@@ -385,7 +380,7 @@ FtrHeader header_c3() {
     const std::string landscape = short_string(h + 223, 16, 64, true);
     console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
     if (!landscape_name_is_safe(landscape)) {
-        report_unsafe_landscape(fc);
+        r.why = report_unsafe_landscape(fc);
         close_track();
         return r;
     }
@@ -619,14 +614,29 @@ void read_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, 
 
 }  // namespace
 
-void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb) {
-    read_fixes(pp5, nrec, npts, qverb, false);
+namespace {
+
+// The fixes' array of npts columns (at least one), or none when the memory cannot be had.
+FtrFixes fixes_array(int32_t npts) {
+    FtrFixes r;
+    r.no_memory = !r.pp5.allocate({1, 5}, {1, std::max(npts, 1)});
+    return r;
 }
 
-void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb) {
-    read_fixes(pp5, nrec, npts, qverb, true);
+}  // namespace
+
+FtrFixes read_ftr_fixes(int32_t npts, bool qverb) {
+    FtrFixes r = fixes_array(npts);
+    if (!r.no_memory) read_fixes(r.pp5, r.nrec, npts, qverb, false);
+    return r;
+}
+
+FtrFixes read_ftr_fixes_304(int32_t npts, bool qverb) {
+    FtrFixes r = fixes_array(npts);
+    if (r.no_memory) return r;
+    read_fixes(r.pp5, r.nrec, npts, qverb, true);
     const auto& d = g_track.data;
-    if (!g_track.open || g_track.pos + 4 > d.size()) return;
+    if (!g_track.open || g_track.pos + 4 > d.size()) return r;
     const int32_t nev = i32(d.data() + g_track.pos);
     g_track.pos += 4;
     console_free("iNumFlightEvents " + std::to_string(nev));
@@ -636,6 +646,7 @@ void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool
         console_free(std::to_string(i + 1) + " " + std::to_string(i32(p)) + " " + num(f32(p + 4)) + " " +
                      num(f32(p + 8)));
     }
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------

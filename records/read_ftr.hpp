@@ -4,8 +4,7 @@
 //
 // The loader calls, in this order, on one open track held here:
 //   read_ftr_hdr(file, npts)                  opens, checks, reads the header; npts = fixes announced
-//   pp5.allocate({1, 5}, {1, npts})           5 values per fix
-//   read_ftr_fixes_304 (nvcnd > 3039) or read_ftr_fixes
+//   read_ftr_fixes_304 (nvcnd > 3039) or read_ftr_fixes: the fixes, 5 values each
 //   read_ftr_trl()                            the trailer; closes the track
 #pragma once
 
@@ -36,12 +35,18 @@ FtrHeader read_ftr_header(const std::string& fich);
 void read_ftr_hdr_c2(int32_t& npts);
 void read_ftr_hdr_c3(int32_t& npts);
 
-// Read the fixes of the open track into pp5(1:5, 1:npts): time in seconds of the day, x, y,
-// altitude (m, landscape frame) and the fifth value; nrec = the fixes read (never more than the
-// columns pp5 holds). read_ftr_fixes takes 40-byte fixes, read_ftr_fixes_304 64-byte fixes followed
-// by the events block. qverb lists fixes and intervals on the console.
-void read_ftr_fixes(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb);
-void read_ftr_fixes_304(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb);
+// The fixes of the open track: pp5(1:5, 1:npts) holds time in seconds of the day, x, y, altitude (m,
+// landscape frame) and the fifth value of each; nrec = the fixes read (never more than npts).
+// no_memory: the array could not be had (nothing is read). Room for later word on what was read.
+struct FtrFixes {
+    FArray<float, 2> pp5;
+    int32_t nrec = 0;
+    bool no_memory = false;
+};
+// Reads the fixes of the open track: read_ftr_fixes 40-byte fixes, read_ftr_fixes_304 64-byte fixes
+// followed by the events block. qverb lists fixes and intervals on the console.
+FtrFixes read_ftr_fixes(int32_t npts, bool qverb);
+FtrFixes read_ftr_fixes_304(int32_t npts, bool qverb);
 
 // Reads the rest of the track into the trailer buffer trl (whole 4-byte words, at most 8192 bytes),
 // closes the track and sets d_fl and av_s. Called before the fixes were read, it reads nothing (the
@@ -58,8 +63,7 @@ void ftr2igc(int32_t nrec, int32_t ntot, const FArray<float, 2>& pp5, FArray<flo
 
 // Clears what a flight reader fills for one flight so that no flight carries the previous one's: the
 // track's header block and trailer with its distance and speed, the flight date (c_date, nndate,
-// fldate, taskdate, jdate), the track's flight identity, the plan's description and file name, and the
-// IGC header store.
+// fldate, taskdate, jdate), the track's flight identity, the plan's description and file name.
 void clear_flight_identity();
 
 // Whether a track is open (between read_ftr_hdr and read_ftr_trl).

@@ -94,6 +94,11 @@ struct LeftOut {
 // The reader's state for one file.
 struct IgcRead {
     FileComplaints fc;
+    IgcHeaderFound found = [] {  // what the header lines tell ("XXX": no competition identifier)
+        IgcHeaderFound f;
+        f.cn = "XXX";
+        return f;
+    }();
     Ext enl, mop, lad, lod;
     float t_last = -999999.0f;
     int32_t skipped = 0;
@@ -365,15 +370,16 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         return;
     }
     ++nrec;
-    if (nrec == 1 && !rdigc001.qgps_alt) {
-        if (st.palt == 0 && st.galt != 0) rdigc001.qgps_alt = true;
-        else if (st.palt != 0 && st.galt == 0) rdigc001.qgps_alt = false;
-        else rdigc001.qgps_alt = qgpsa;
+    bool& gps_alt = st.found.qgps_alt;
+    if (nrec == 1 && !gps_alt) {
+        if (st.palt == 0 && st.galt != 0) gps_alt = true;
+        else if (st.palt != 0 && st.galt == 0) gps_alt = false;
+        else gps_alt = qgpsa;
         console_free("qgps_alt " + std::string(qgpsa ? "T" : "F") + " " + std::to_string(st.palt) + " " +
-                     std::to_string(st.galt) + " " + (rdigc001.qgps_alt ? "T" : "F"));
+                     std::to_string(st.galt) + " " + (gps_alt ? "T" : "F"));
     }
     const float thr = rdigc001.enl_thr;
-    fixes.put(nrec, t, lat, lon, static_cast<float>(rdigc001.qgps_alt ? st.galt : st.palt),
+    fixes.put(nrec, t, lat, lon, static_cast<float>(gps_alt ? st.galt : st.palt),
               (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
     fixes.lines.push_back(st.line_no);
     if (nrec == 1) {
@@ -697,18 +703,18 @@ void header_line(IgcRead& st, std::string_view line, OffsetArray<std::string, 1,
     if (!line.empty() && line[0] == 'I') i_record(st, line);
     split(line, key, val);
     if (key == "HFCIDCOMPETITIONID") {
-        set_text(rdigc000.cn, utf8_name(val), 3);
+        set_text(st.found.cn, utf8_name(val), 3);
     } else if (key == "HFGPSGPS") {
-        rdigc001.qcndr = val == "CCSS_SOFTWARE_GPS";
-        rdigc001.qgps_alt = rdigc001.qcndr;
+        st.found.qcndr = val == "CCSS_SOFTWARE_GPS";
+        st.found.qgps_alt = st.found.qcndr;
     } else if (key == "HFFTYFRTYPE") {
-        rdigc001.qcndr = val == "CCSS";
-        rdigc001.qcndrtrk = val.find("CondorTracker") != std::string::npos;
-        rdigc001.qgps_alt = rdigc001.qcndr || rdigc001.qcndrtrk;
+        st.found.qcndr = val == "CCSS";
+        st.found.qcndrtrk = val.find("CondorTracker") != std::string::npos;
+        st.found.qgps_alt = st.found.qcndr || st.found.qcndrtrk;
     } else if (key == "HFDTEDATE") {
-        set_text(rdigc000.fldate, val, 8);
+        set_text(st.found.fldate, val, 8);
     } else if (starts_with(line, "HFDTE")) {
-        set_text(rdigc000.fldate, cols(line, 6, 13), 8);
+        set_text(st.found.fldate, cols(line, 6, 13), 8);
     }
     if (starts_with(line, "HFDTE")) st.header_date = hfdte_date(line);
 }
@@ -800,8 +806,7 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
 
 }  // namespace
 
-IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp,
-                       OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr) {
+IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes) {
     // The file is sized and refused (not a regular file, too large) before anything is allocated.
     LineStream lines;
     const std::string name = trimmed(infile);
@@ -814,14 +819,14 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& 
 
     // Reset: nothing of an earlier flight stays.
     IgcReadResult result;
+    FArray<float, 2>& ppp = result.fixes;
+    int32_t& nrec = result.nrec;
+    int32_t& nhdr = result.nhdr;
+    auto& hdr = result.hdr;
+    if (max_fixes > 0 && !ppp.allocate({0, 4}, {1, max_fixes})) max_fixes = 0;
     clear_flight_identity();
-    nrec = 0;
-    nhdr = 0;
-    hdr.fill(std::string());
     rd_fpl_2.landscape.clear();
     ggg001.glider.clear();
-    rdigc000.cn = "XXX";
-    rdigc001.qgps_alt = rdigc001.qcndr = rdigc001.qcndrtrk = false;
     rdigc001.nb_igcwp = 0;
     rd_fpl_0.nvcnd() = 0;
     init_wp();
@@ -849,7 +854,7 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& 
             } else if (starts_with(line, "LCONFPL")) {
                 split(line, key, val);
                 if (key == "LCONFPL[Version]") {
-                    rdigc001.qcndr = true;
+                    st.found.qcndr = true;
                 } else if (starts_with(line, "LCONFPLCondor version")) {
                     int32_t v = 0;
                     if (read_int(val, v)) {
@@ -920,6 +925,7 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& 
                           std::to_string(st.dropped) + (cmndta001.qfr ? " ignorés" : " ignored");
         error_message_rgd(s_warning, msg);
     }
+    result.found = st.found;
     if (st.plan_refused) {
         nrec = 0;
         rd_fpl_0.nb_wp = 0;

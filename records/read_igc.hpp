@@ -9,32 +9,38 @@
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
-// What read_igc tells beside what it stores: its warnings about the flight's time line and the fixes
-// it left out, and about recordings joined in one file; each on one line, without the file's name, in
-// the order told (empty when there was nothing to tell). What the summary and a batch report's trailer
-// repeat.
+// What read_igc gives back: the fixes, the header lines and what they tell, and its warnings about the
+// flight's time line and the fixes it left out, and about recordings joined in one file; each on one
+// line, without the file's name, in the order told (empty when there was nothing to tell). What the
+// summary and a batch report's trailer repeat.
 struct IgcReadResult {
+    FArray<float, 2> fixes;  // ppp(0:4, 1:n), see read_igc
+    int32_t nrec = 0;        // fixes stored
+    OffsetArray<std::string, 1, maxhdr> hdr;  // the header lines kept
+    int32_t nhdr = 0;
+    IgcHeaderFound found;  // competition identifier, date, altitude choice, the simulator's marks
     std::vector<std::string> warnings;
     // The warnings on one line, as the head of the summary file gives them ("" when none).
     std::string on_one_line() const;
 };
 
-// Reads the IGC file infile into ppp(0:4, 1:n): row 0 time in seconds from the start of the flight's
+// Reads the IGC file infile; its fixes come back in ppp(0:4, 1:n) (the result's fixes): row 0 time in seconds from the start of the flight's
 // UTC day (the header's date; a fix lies on the next day, 86400 s later, only when the step from the
 // fix before, counted round the clock, is an hour forward at most; just after midnight, a step of at
 // most an hour back to a time written before it stays on the day before; no fix lies a day or more
 // after the first), 1 latitude and
 // 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
 // one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
-// when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. An unallocated ppp is allocated by the
-// reader to exactly the fixes read (at least one column); one the caller allocated receives at most
-// its columns (a file with more is reported and the rest dropped). hdr(1..nhdr) the header lines
+// when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. ppp holds exactly the fixes read (at
+// least one column); with max_fixes above 0 it has max_fixes columns and receives at most that many
+// (a file with more is reported and the rest dropped). hdr(1..nhdr) the header lines
 // (first 80 characters of each line before the first fix that is neither an L, a C nor a B record;
 // at most 100). The file is read through a fixed buffer; it is sized and refused before anything is
 // allocated.
-// Also fills: cn and fldate (rdigc000); the declared task in wp_pp rows 1 and 2, nb_igcwp and tpnam;
-// qgps_alt, qcndr, qcndrtrk (rdigc001); nb_wp; an embedded generation-2 plan into the turnpoint, weather
+// found: cn, fldate, qgps_alt (the altitude chosen), qcndr, qcndrtrk.
+// Also fills: the declared task in wp_pp rows 1 and 2, nb_igcwp and tpnam (rdigc001); nb_wp; an embedded generation-2 plan into the turnpoint, weather
 // zone 0, landscape, glider and mass records; condor_version from the embedded plan; an embedded
 // generation-3 plan through read_fpl (nvcnd then 3, otherwise 0).
 // A plan of 32 or more task points is refused ("XCSoar does not support more than 30 turnpoints"):
@@ -58,8 +64,7 @@ struct IgcReadResult {
 // cannot be read (missing, not a regular file, over 512 MB) or that gives no fix at all is reported
 // as an error naming the file. Header lines and names lose control characters.
 // The warnings go to the log and the screen as they are told, and come back in the result.
-IgcReadResult read_igc(const std::string& infile, bool qgpsa, FArray<float, 2>& ppp,
-                       OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr);
+IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
 
 // The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
 // "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a

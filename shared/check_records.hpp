@@ -30,11 +30,9 @@ struct loca00_t {
     float thermturnrate = 0.0f;  // "Auto Thermal Turn Rate" (written back only)
     int32_t ngra = 0;          // check intervals between escape records ("Paths_frequency")
     int32_t nbcup = 0;         // CUP files in use, 0..10
-    int32_t nhdr = 0;          // IGC header lines held in igc_hdr
     float arralt = 0.0f;       // m ("Max_Arrival_Height_Shown")
     int32_t m_arralt = 0;      // "Show_Arrival_Height"
     bool qarralt = false;
-    int32_t nb_trj = 0;        // columns allocated for ppsec
 };
 inline loca00_t loca00;
 
@@ -76,10 +74,8 @@ GlideParams glide_params_in_force();
 
 // Sizes of the flight arrays and of the map window's stores.
 struct loca02_t {
-    int32_t nvar = 0;      // highest row index of ppsec
-    int32_t ntot = 0;      // fixes in ppsec
+    int32_t nvar = 0;      // highest row index of the flight's fixes (ppsec) and of ppsec_dg
     int32_t ntot_dg = 0;   // columns used in ppsec_dg
-    int32_t l_infile = 0;  // length of infile
     int32_t nsch_int = 0;
     int32_t npt_mx = 0;    // track-row capacity of the map window
     int32_t ndeg_mx = 0;   // escape-row capacity of the map window
@@ -88,10 +84,7 @@ inline loca02_t loca02;
 
 // Texts of the check.
 struct loca_c_t {
-    OffsetArray<std::string, 1, maxhdr> igc_hdr;  // text(80): header lines of the loaded IGC file
-    std::string infile;    // text(256): the flight file being checked
     std::string msg_tit;   // text(40): message-box title
-    std::string cext;      // text(12): the flight file's extension as given
 };
 inline loca_c_t loca_c;
 

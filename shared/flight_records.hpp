@@ -1,4 +1,5 @@
-// The loaded flight: its arrays (module rangeguard_mod) and what the track and IGC readers fill.
+// The loaded flight as one value (LoadedFlight), the escape and terrain-catalogue arrays (module
+// rangeguard_mod) and what the track reader fills.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +8,43 @@
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 
-// Flight arrays, escape records, terrain catalogue and landing-field distances. Allocated at run
-// time; unallocated at start.
-struct rangeguard_mod_t {
-    // ppsec(0:nvar, 1:nb_trj), one column per fix: 0 time of day s, 1 and 2 the position, 3 altitude
-    // m, 4 per-fix value (999 engine running, 998 before release, else the check's result).
-    // Rows 1 and 2 have two states. Read from an IGC file they hold latitude and longitude, degrees
-    // (row 1 latitude, row 2 longitude); once the flight loader has set up the terrain's projection it
-    // projects them in place (app/open_file.cpp, "Projection of the fixes") and from then on they hold
-    // x and y in the landscape frame, m. A .ftr track is read in the landscape frame directly. The
-    // terrain loader, the check, the reach engine and the writers run only on the projected state.
+// The kind of a flight file.
+enum class FlightKind { ftr, igc };
+
+// What the IGC reader found in a flight's header lines (a track's header gives cn and fldate too).
+struct IgcHeaderFound {
+    std::string cn;          // text(3): competition identifier (HFCIDCOMPETITIONID; the IGC reader's "XXX" when none)
+    std::string fldate;      // text(8): flight date (HFDTE), DDMMYY
+    bool qgps_alt = false;   // altitudes are GNSS altitudes
+    bool qcndr = false;      // written by the simulator
+    bool qcndrtrk = false;   // written by the simulator's tracker
+};
+
+// One loaded flight: made by the load from the readers' results, handed to the terrain loader and the
+// check, then kept by the run that loaded it (the map window's store, a batch run's flight).
+struct LoadedFlight {
+    std::string file;  // the flight file (".ftr" appended to a name without an extension)
+    std::string cext;  // its extension as given ("ftr", "IGC", ...)
+    FlightKind kind = FlightKind::ftr;
+    // ppsec(0:4, 1:n), one column per fix: 0 time of day s, 1 and 2 the position, 3 altitude m, 4 per-fix
+    // value (999 engine running, 998 before release, else the check's result). Rows 1 and 2 have two
+    // states. Read from an IGC file they hold latitude and longitude, degrees (row 1 latitude, row 2
+    // longitude); once the load has set up the terrain's projection it projects them in place
+    // (app/open_file.cpp, "Projection of the fixes") and from then on they hold x and y in the landscape
+    // frame, m. A .ftr track is read in the landscape frame directly. The terrain loader, the check, the
+    // reach engine and the writers run only on the projected state.
     FArray<float, 2> ppsec;
+    int32_t ntot = 0;  // fixes in ppsec
+    // The IGC header lines (first 80 characters; none for a track), for the IGC writer and the glider
+    // type of the reports.
+    OffsetArray<std::string, 1, maxhdr> igc_hdr;
+    int32_t nhdr = 0;
+    IgcHeaderFound found;
+};
+
+// Escape records, terrain catalogue and landing-field distances. Allocated at run time; unallocated
+// at start.
+struct rangeguard_mod_t {
     FArray<float, 2> ppsec_dg;        // (0:4, 1:n): the track with escape paths spliced in
     FArray<std::string, 1> deg_nam;   // (1:n) text(36): field each escape record leads to
     FArray<float, 3> deg_pos;         // (1:3, 1:ldegmax, 1:n): latitude, longitude deg, altitude m
@@ -63,12 +90,12 @@ struct rd_ftr_2_t {
 };
 inline rd_ftr_2_t rd_ftr_2;
 
-// IGC header texts.
+// Header texts of a track (the IGC reader gives its own in IgcHeaderFound).
 struct rdigc000_t {
     std::string lnd;     // text(80): unused
     std::string gld;     // text(40): unused
-    std::string cn;      // text(3): competition identifier (HFCIDCOMPETITIONID)
-    std::string fldate;  // text(8): flight date (HFDTE)
+    std::string cn;      // text(3): competition identifier of a track
+    std::string fldate;  // text(8): flight date of a track, DDMMYY
 };
 inline rdigc000_t rdigc000;
 
@@ -78,8 +105,5 @@ struct rdigc001_t {
     OffsetArray2<float, 1, 3, 0, maxtp> wp_pp;
     float enl_thr = 0.0f;    // engine-noise level for engine running ("ENL_Threshold")
     int32_t nb_igcwp = 0;    // declared task points
-    bool qgps_alt = false;   // altitudes are GNSS altitudes
-    bool qcndr = false;      // written by the simulator
-    bool qcndrtrk = false;   // written by the simulator's tracker
 };
 inline rdigc001_t rdigc001;

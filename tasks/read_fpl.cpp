@@ -49,14 +49,15 @@ std::string file_display_name(std::string_view path) {
     return name.empty() ? std::string(trimmed(path)) : name;
 }
 
-void report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
-                    int64_t lo, int64_t hi) {
+std::string report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                           int64_t lo, int64_t hi) {
     std::string msg = fc.file + (cmndta001.qfr ? "/Refusé : " : "/Refused: ");
     msg += cmndta001.qfr ? what_fr : what_en;
     msg += " " + std::to_string(value) + (cmndta001.qfr ? " hors de " : " outside ") + std::to_string(lo) + ".." +
            std::to_string(hi);
     if (fc.count++ == 0) error_message_rgd(s_error, msg);
     else log_message_f(msg);
+    return message_on_one_line(msg);
 }
 
 int32_t report_cut(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
@@ -75,12 +76,13 @@ int32_t report_cut(FileComplaints& fc, std::string_view what_en, std::string_vie
     return static_cast<int32_t>(taken);
 }
 
-void report_unsafe_landscape(FileComplaints& fc) {
+std::string report_unsafe_landscape(FileComplaints& fc) {
     std::string msg = fc.file;
     msg += cmndta001.qfr ? "/Nom de scène refusé : il contient un séparateur de dossier ou \"..\""
                          : "/Landscape name refused: it holds a folder separator or \"..\"";
     if (fc.count++ == 0) error_message_rgd(s_error, msg);
     else log_message_f(msg);
+    return message_on_one_line(msg);
 }
 
 bool landscape_name_is_safe(std::string_view name) { return name.empty() || safe_file_name(name); }

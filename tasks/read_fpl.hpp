@@ -106,17 +106,19 @@ struct FileComplaints {
 // The file's name without its folder (the path itself when it has no name part).
 std::string file_display_name(std::string_view path);
 // A value read from the file lies outside its table (lo..hi): "<file>/Refused: <what> <value> outside
-// lo..hi" (French "Refusé : ... hors de ...").
-void report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
-                    int64_t lo, int64_t hi);
+// lo..hi" (French "Refusé : ... hors de ..."; the first of a file shown, the others logged). Returns the
+// refusal on one line (message_on_one_line), the reason of a reader that stops at it.
+std::string report_refused(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
+                           int64_t lo, int64_t hi);
 // A count read from the file lies outside its table: cut into lo..hi with a warning ("<file>/Cut:
 // <what> <value> outside lo..hi, taken as <cut>"; French "Coupé : ... hors de ..., pris comme ...";
 // the first of a file shown, the others logged). Returns the cut value. With `cut` false the value
 // is only reported as skipped ("... outside lo..hi, skipped"), for an index that selects nothing.
 int32_t report_cut(FileComplaints& fc, std::string_view what_en, std::string_view what_fr, int64_t value,
                    int64_t lo, int64_t hi, bool cut = true);
-// A landscape name read from the file holds a folder separator or "..".
-void report_unsafe_landscape(FileComplaints& fc);
+// A landscape name read from the file holds a folder separator or ".." (shown or logged as a refusal).
+// Returns the refusal on one line.
+std::string report_unsafe_landscape(FileComplaints& fc);
 
 // A landscape name that may be used to build a path: blank (no landscape), or a name safe_file_name
 // accepts (no folder separator, no ".."). Names taken from files that fail this are refused.

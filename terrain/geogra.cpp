@@ -629,15 +629,15 @@ void set_command_line_glide_ratio(float gr) { g_command_line_ratio = gr > 0.0f &
 
 std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des planeurs" : "Glider data"; }
 
-int32_t geogra() { return geogra_flight().result; }
+int32_t geogra() { return geogra_flight(LoadedFlight{}).result; }
 
-int32_t geogra(GlideParams& glide) {
-    TerrainLoad load = geogra_flight();
+int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
+    TerrainLoad load = geogra_flight(flight);
     glide = load.glide;
     return load.result;
 }
 
-TerrainLoad geogra_flight() {
+TerrainLoad geogra_flight(const LoadedFlight& flight) {
     TerrainLoad out;
     const auto ended = [&out](int32_t result) {
         out.result = result;
@@ -652,9 +652,9 @@ TerrainLoad geogra_flight() {
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) {
         console_free("Terrain " + trnfile);
-        const auto& pp = rangeguard_mod.ppsec;
+        const auto& pp = flight.ppsec;
         const bool rows = pp.allocated() && pp.lbound(1) <= 0 && pp.ubound(1) >= 3;
-        const int32_t n = rows ? std::min(loca02.ntot, pp.ubound(2)) : 0;
+        const int32_t n = rows ? std::min(flight.ntot, pp.ubound(2)) : 0;
         for (int32_t k : {1, 2, n - 1, n}) {
             if (k < 1 || k > n) continue;
             console_free(std::to_string(k) + " " + num(pp(0, k)) + " " + num(pp(1, k)) + " " + num(pp(2, k)) + " " +
@@ -781,12 +781,13 @@ TerrainLoad geogra_flight() {
         t.nj_00 = t.nj_scn;
     } else {
         console_free("CALL map_overlap");
-        const OverlapResult r = map_overlap_result();
+        const OverlapResult r = map_overlap_result(flight);
         if (r.result <= 0) {
             // Declined, the download leaves the flight without a terrain that covers it.
             if (r.download_declined)
                 out.why = cmndta001.qfr ? "le vol sort du terrain " + trnfile + " et le téléchargement a été refusé"
                                         : "the flight leaves the terrain " + trnfile + " and the download was declined";
+            out.question_unanswered = r.question_unanswered;
             return ended(r.result);
         }
     }

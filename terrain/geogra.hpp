@@ -15,6 +15,7 @@
 
 #include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
+#include "shared/flight_records.hpp"
 #include "shared/shortfall.hpp"
 
 // A landing-field file that the landing-zone gathering could not read, and why.
@@ -42,6 +43,8 @@ struct TerrainLoad {
     // Result 0 with no message of its own: why ("" otherwise). The flight leaves the terrain and the
     // download was declined.
     std::string why;
+    // That download question had no answer (the dialog script had none left).
+    bool question_unanswered = false;
     // The glide parameters of the load: the working glide ratio chosen here (also written to
     // loca00.fcalc), the margins and the wind in force; the landing-zone gathering gets them, and the
     // load road hands them on to the check.
@@ -52,13 +55,14 @@ struct TerrainLoad {
     PassThreads pass_threads;
 };
 
-// Loads the terrain named in trnfile for the flight in ppsec (a terrain run, -chk or -trn or a map
-// image, loads it for no flight: the working glide ratio is Working_L/D, no polar table is looked for).
-// Throws std::bad_alloc when the memory runs out, in the landing-zone gathering too.
-TerrainLoad geogra_flight();
+// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes). A
+// terrain run (-chk or -trn or a map image) loads it for no flight: the working glide ratio is
+// Working_L/D, no polar table is looked for. Throws std::bad_alloc when the memory runs out, in the
+// landing-zone gathering too.
+TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.
-int32_t geogra(GlideParams& glide);
-// The same for the runs that need no glide parameters (terrain runs, tests).
+int32_t geogra(GlideParams& glide, const LoadedFlight& flight);
+// The same without a flight, for the runs that need no glide parameters (terrain runs, tests).
 int32_t geogra();
 
 // Hooks to neighbours, none by default: the application wires all three at start

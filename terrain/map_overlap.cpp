@@ -54,14 +54,15 @@ std::string side_list(std::string text, bool e, bool w, bool s, bool n) {
     return text;
 }
 
-int32_t nfix() {
-    if (!rangeguard_mod.ppsec.allocated()) return 0;
-    const int32_t n = std::min(loca02.ntot, rangeguard_mod.ppsec.ubound(2));
-    return rangeguard_mod.ppsec.lbound(1) <= 1 && rangeguard_mod.ppsec.ubound(1) >= 3 ? std::max(n, 0) : 0;
+int32_t nfix(const LoadedFlight& flight) {
+    const auto& pp = flight.ppsec;
+    if (!pp.allocated()) return 0;
+    const int32_t n = std::min(flight.ntot, pp.ubound(2));
+    return pp.lbound(1) <= 1 && pp.ubound(1) >= 3 ? std::max(n, 0) : 0;
 }
 
 // Rectangles of interest and the window in whole cells (the steps every window goes through).
-void rects_and_cells() {
+void rects_and_cells(const LoadedFlight& flight) {
     trn001_t& t = trn001;
     trn002_t& r = trn002;
     r.qrect.fill(false);
@@ -73,8 +74,8 @@ void rects_and_cells() {
     r.dx_rect = w / float(r.nx_rect);
     r.dy_rect = h / float(r.ny_rect);
 
-    const int32_t n = nfix();
-    const auto& pp = rangeguard_mod.ppsec;
+    const int32_t n = nfix(flight);
+    const auto& pp = flight.ppsec;
     int32_t nflag = 0;
     for (int32_t k = 1; k <= n; ++k) {
         const float x = pp(1, k), y = pp(2, k);
@@ -136,12 +137,12 @@ bool is_in_rect(int32_t i, int32_t j) {
     return trn002.qrect(i, j);
 }
 
-int32_t map_overlap() { return map_overlap_result().result; }
+int32_t map_overlap(const LoadedFlight& flight) { return map_overlap_result(flight).result; }
 
-OverlapResult map_overlap_result() {
+OverlapResult map_overlap_result(const LoadedFlight& flight) {
     trn001_t& t = trn001;
-    const int32_t n = nfix();
-    const auto& pp = rangeguard_mod.ppsec;
+    const int32_t n = nfix(flight);
+    const auto& pp = flight.ppsec;
     const bool qfr = cmndta001.qfr;
 
     if (rguard02.qgentrn || rguard02.qgenmap) {
@@ -155,8 +156,8 @@ OverlapResult map_overlap_result() {
             t.zmin = std::min(t.zmin, pp(3, k));
             t.zmax = std::max(t.zmax, pp(3, k));
         }
-        rects_and_cells();
-        return OverlapResult{1, false};
+        rects_and_cells(flight);
+        return OverlapResult{1, false, false};
     }
 
     // Flight box.
@@ -181,7 +182,7 @@ OverlapResult map_overlap_result() {
     bool qe = false, qw = false, qs = false, qn = false;
     crop(t.xmin, t.xmax, t.ymin, t.ymax, t.x_scn_mx, t.y_scn_mx, qe, qw, qs, qn);
     if (qe || qw || qs || qn) {
-        std::string text(trim_trailing_blanks(loca_c.infile));
+        std::string text(trim_trailing_blanks(flight.file));
         text += '\n';
         text += qfr ? "Le circuit s'étend au delà de la carte :" : "The track extends beyond the map:";
         text = side_list(text, qe, qw, qs, qn);
@@ -193,14 +194,14 @@ OverlapResult map_overlap_result() {
             for (char& c : msg)
                 if (c == '\n') c = '/';
             error_message_rgd(s_warning, msg + "/" + terrain_instead_text());
-            return OverlapResult{0, false};
+            return OverlapResult{0, false, false};
         }
         text += "\n\n";
         text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
                     : "Do you want to download topographic data for this task ?";
         const std::string title = program_title();
-        const int answer = tinyfd_messageBox(title, text, "yesno", "question", 1);
-        return answer == 1 ? OverlapResult{-1, false} : OverlapResult{0, true};
+        const DialogAnswer answer = message_box_answer(title, text, "yesno", "question", 1);
+        return answer.button == 1 ? OverlapResult{-1, false, false} : OverlapResult{0, true, answer.unanswered};
     }
 
     // Everything within a straight glide of some fix.
@@ -233,7 +234,7 @@ OverlapResult map_overlap_result() {
 
     crop(t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r, t.x_scn_mx, t.y_scn_mx, qe, qw, qs, qn);
     if (qe || qw || qs || qn) {
-        std::string text = slash_safe(trim_trailing_blanks(loca_c.infile));
+        std::string text = slash_safe(trim_trailing_blanks(flight.file));
         text += '/';
         text += qfr ? "Les dégagements possibles vont au delà de la carte :"
                     : "Possible clearance tracks go beyond the map:";
@@ -256,6 +257,6 @@ OverlapResult map_overlap_result() {
     console_free("MinMax_AS " + num(as.as_xmin) + " " + num(as.as_xmax) + " " + num(as.as_ymin) + " " +
                  num(as.as_ymax));
 
-    rects_and_cells();
-    return OverlapResult{1, false};
+    rects_and_cells(flight);
+    return OverlapResult{1, false, false};
 }

@@ -145,6 +145,7 @@ public:
                 ++g_unanswered;
                 append_dialog_log(req, "SCRIPT ERROR: dialog script " + path_ + ": no answer left " + dialog_name(req) +
                                            " (answered as cancelled)");
+                a.unanswered = true;
                 return a;
             }
             fail(req, "no answer left");
@@ -662,8 +663,8 @@ std::optional<std::string> tinyfd_selectFolderDialog(std::string_view title, std
     return a.text;
 }
 
-int tinyfd_messageBox(std::string_view title, std::string_view message, std::string_view dialog_type,
-                      std::string_view icon_type, int default_button) {
+DialogAnswer message_box_answer(std::string_view title, std::string_view message, std::string_view dialog_type,
+                                std::string_view icon_type, int default_button) {
     DialogRequest req;
     req.kind = DialogKind::message;
     req.title = title;
@@ -671,7 +672,12 @@ int tinyfd_messageBox(std::string_view title, std::string_view message, std::str
     req.box_type = dialog_type;
     req.icon = icon_type;
     req.default_button = default_button;
-    return show_dialog(std::move(req)).button;
+    return show_dialog(std::move(req));
+}
+
+int tinyfd_messageBox(std::string_view title, std::string_view message, std::string_view dialog_type,
+                      std::string_view icon_type, int default_button) {
+    return message_box_answer(title, message, dialog_type, icon_type, default_button).button;
 }
 
 std::optional<std::string> tinyfd_inputBox(std::string_view title, std::string_view message,

@@ -49,6 +49,10 @@ std::optional<std::string> tinyfd_selectFolderDialog(std::string_view title, std
 // Result: 1 ok or yes, 0 cancel or no, 2 no in yesnocancel. An unknown type is shown as "ok".
 int tinyfd_messageBox(std::string_view title, std::string_view message, std::string_view dialog_type,
                       std::string_view icon_type, int default_button);
+struct DialogAnswer;
+// The same box with its whole answer: the button, and whether the dialog script had no answer for it.
+DialogAnswer message_box_answer(std::string_view title, std::string_view message, std::string_view dialog_type,
+                                std::string_view icon_type, int default_button);
 // Input box; no value when cancelled.
 std::optional<std::string> tinyfd_inputBox(std::string_view title, std::string_view message,
                                            std::string_view default_input);
@@ -75,6 +79,9 @@ struct DialogAnswer {
     bool given = false;  // false: cancelled (file, folder and input dialogs)
     std::string text;    // chosen path(s) joined by '|', folder, or entered text
     int button = 0;      // message boxes
+    // The dialog script had no answer left and the dialog was answered as cancelled
+    // (set_script_shortfall_cancels).
+    bool unanswered = false;
 };
 
 class DialogBackend {

@@ -32,10 +32,9 @@ void load_flight(mw::MapWindow& w, const std::string& igc, const std::string& de
         mw::take_flight(w, {});
         return;
     }
-    FArray<float, 2> ppp;
-    int32_t nrec = 0, nhdr = 0;
-    if (!ppp.allocate({0, 4}, {1, mw::kTrjRows})) return;
-    read_igc(igc, false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    const IgcReadResult read = read_igc(igc, false, mw::kTrjRows);
+    const FArray<float, 2>& ppp = read.fixes;
+    const int32_t nrec = read.nrec;
     const int n = std::min<int32_t>(nrec, mw::kTrjRows);
     std::vector<float> rows;
     for (int i = 0; i < n; ++i) {
@@ -78,6 +77,6 @@ int main(int argc, char** argv) {
     get_inst_path(cmndta000.app_path);
     mw::MapWindow window;
     const std::string igc = argv[1], dem = argv[2];
-    window.services.read_and_compute = [igc, dem](mw::MapWindow& w) { load_flight(w, igc, dem); };
+    window.services.read_and_compute = [igc, dem](mw::MapWindow& w, const std::string&) { load_flight(w, igc, dem); };
     mw::start_graphics(window, f, "4.1.2.0", cmndta000.app_path);
 }

@@ -19,6 +19,7 @@
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -56,11 +57,11 @@ protected:
     // it: can some landing field of the table be reached by a straight glide?
     std::vector<bool> reachable(const fs::path& flight, float from_alt) {
         FlightDisplay out;
-        open_file(flight.string(), out, kept_, SettingsWind{});
+        rg_test::open_flight(flight.string(), out, kept_, SettingsWind{});
         EXPECT_GT(lz0000.nb_lnd, 0);
-        const auto& pp = rangeguard_mod.ppsec;
+        const auto& pp = rg_test::flight().ppsec;
         int32_t first = 0, last = 0;
-        for (int32_t k = 1; k <= loca02.ntot; ++k)
+        for (int32_t k = 1; k <= rg_test::flight().ntot; ++k)
             if (pp(3, k) >= from_alt) {
                 if (first == 0) first = k;
                 last = k;

@@ -22,6 +22,7 @@
 #include "support/test_support.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -490,12 +491,12 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     quiet_.script("open " + files.cup.string() + "\n");
     FlightDisplay out;
     LoadMemory kept;
-    open_file(files.igc.string(), out, kept, SettingsWind{});
+    rg_test::open_flight(files.igc.string(), out, kept, SettingsWind{});
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), files.cup.string());
     EXPECT_NE(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();
     EXPECT_NE(all_dialogs().find("Add a cup file"), std::string::npos);
-    EXPECT_GT(loca02.ntot, 0);  // the load went on
+    EXPECT_GT(rg_test::flight().ntot, 0);  // the load went on
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "support/test_support.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +85,7 @@ protected:
     // 1 when the flight was loaded and checked, else 0.
     int32_t load(const fs::path& file) {
         FlightDisplay out;
-        return open_file(file.string(), out, kept_, in_use_.wind).status == LoadStatus::checked ? 1 : 0;
+        return rg_test::open_flight(file.string(), out, kept_, in_use_.wind).status == LoadStatus::checked ? 1 : 0;
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -153,9 +154,9 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
     for (int s = 5; s <= 300; ++s) secs.push_back(s);
     load(track("seconds.ftr", secs));
     // Capacity: whole seconds from the first to the last record, plus 11.
-    EXPECT_EQ(loca00.nb_trj, 300 - 0 + 1 + 10);
-    EXPECT_EQ(loca02.ntot, 4 + (300 - 5 + 1));  // seconds 0, 1, 2, 4, then 5 .. 300
-    const auto& pp = rangeguard_mod.ppsec;
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), 300 - 0 + 1 + 10);
+    EXPECT_EQ(rg_test::flight().ntot, 4 + (300 - 5 + 1));  // seconds 0, 1, 2, 4, then 5 .. 300
+    const auto& pp = rg_test::flight().ppsec;
     const float t0 = 12.0f * 3600.0f;
     EXPECT_FLOAT_EQ(pp(0, 1), t0);
     EXPECT_FLOAT_EQ(pp(0, 2), t0 + 1);
@@ -180,9 +181,9 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
 TEST_F(Load, TrackWithAFarLastTimeGetsNoHugeArray) {
     // Two records eleven days apart: the array is sized by the records, not by the seconds between.
     load(track("far.ftr", {0.0, 1.0e6}));
-    EXPECT_EQ(loca00.nb_trj, 2 + 10);
-    EXPECT_EQ(loca02.ntot, 2);
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(0, 2) - rangeguard_mod.ppsec(0, 1), 1.0e6f);
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), 2 + 10);
+    EXPECT_EQ(rg_test::flight().ntot, 2);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(0, 2) - rg_test::flight().ppsec(0, 1), 1.0e6f);
 }
 
 TEST_F(Load, DurationRule) {
@@ -190,7 +191,7 @@ TEST_F(Load, DurationRule) {
     for (int s = 0; s <= 119; ++s) s119.push_back(s);
     for (int s = 0; s <= 120; ++s) s120.push_back(s);
     EXPECT_EQ(load(track("short.ftr", s119)), 0);
-    EXPECT_EQ(loca02.ntot, 0);
+    EXPECT_EQ(rg_test::flight().ntot, 0);
     EXPECT_NE(env_.log().find("Flight duration (0:01:59) too short"), std::string::npos) << env_.log();
     EXPECT_EQ(upd_map_calls(), 0);
 
@@ -256,8 +257,8 @@ TEST_F(Load, ForeignIgcTakesTheCurrentTerrainFirst) {
     EXPECT_FALSE(rguard00.qigc_condor);
     EXPECT_EQ(upd_map_calls(), 1);
     // The fixes are in the landscape frame now, near the airfield of the demo (30 km + 23 km, 46 + 23).
-    EXPECT_NEAR(rangeguard_mod.ppsec(1, 1), 53000.0f, 100.0f);
-    EXPECT_NEAR(rangeguard_mod.ppsec(2, 1), 69000.0f, 100.0f);
+    EXPECT_NEAR(rg_test::flight().ppsec(1, 1), 53000.0f, 100.0f);
+    EXPECT_NEAR(rg_test::flight().ppsec(2, 1), 69000.0f, 100.0f);
 }
 
 TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
@@ -371,8 +372,8 @@ TEST_F(Load, DeclaredTaskOfAForeignIgc) {
     EXPECT_EQ(rdigc001.wp_pp(1, 2), 0.0f);
     EXPECT_EQ(rdigc001.wp_pp(2, 2), 0.0f);
     // The take-off is the first fix's position: the same landscape point.
-    EXPECT_NEAR(rdigc001.wp_pp(1, 0), rangeguard_mod.ppsec(1, 1), 1.0f);
-    EXPECT_NEAR(rdigc001.wp_pp(2, 0), rangeguard_mod.ppsec(2, 1), 1.0f);
+    EXPECT_NEAR(rdigc001.wp_pp(1, 0), rg_test::flight().ppsec(1, 1), 1.0f);
+    EXPECT_NEAR(rdigc001.wp_pp(2, 0), rg_test::flight().ppsec(2, 1), 1.0f);
 }
 
 TEST_F(Load, IgcCapacityIsTheFixesRead) {
@@ -387,10 +388,10 @@ TEST_F(Load, IgcCapacityIsTheFixesRead) {
     rg_test::write_file(p, text);
     rguard01.trnf_00 = trn().string();
     load(p);
-    ASSERT_GT(loca02.ntot, 100);
-    EXPECT_LE(loca02.ntot, fixes);
-    EXPECT_EQ(loca00.nb_trj, loca02.ntot);
-    EXPECT_EQ(rangeguard_mod.ppsec.ubound(2), loca02.ntot);
+    ASSERT_GT(rg_test::flight().ntot, 100);
+    EXPECT_LE(rg_test::flight().ntot, fixes);
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), rg_test::flight().ntot);
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), rg_test::flight().ntot);
 }
 
 // A flight named that is no file to read says what it is instead of "cannot be found"; fixes in
@@ -434,7 +435,7 @@ TEST_F(Load, MissingFlightAndCancelledDialog) {
 
     // No file named and the open dialog cancelled (no display, no terminal): nothing happens.
     FlightDisplay out;
-    EXPECT_EQ(open_file("", out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
+    EXPECT_EQ(rg_test::open_flight("", out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
     EXPECT_NE(env_.dialogs().find("Rangeguard : Open flight track"), std::string::npos) << env_.dialogs();
 }
 
@@ -453,17 +454,20 @@ namespace {
 // A simulator IGC whose last fix lies a degree east of its landscape: the terrain loader asks for a
 // download there, and the map-area editor gets the flight's box in degrees (rows 1 and 2 of the
 // flight array hold x and y by then; the box was taken before they were projected).
-class LoadDownload : public Load {};
+// An installation that offers terrain downloads, its dialogs answered from the script file script_.
+class LoadDownload : public Load {
+protected:
+    rg_test::ScopedEnv maker_{"RANGEGUARD_MAKER_SERVER", "https://maker.example"};
+    rg_test::ScopedEnv dem_{"RANGEGUARD_ELEVATION_SERVICE", "https://dem.example"};
+    rg_test::ScopedEnv key_{"RANGEGUARD_KEY_CONSTANTS", "11,3,5"};
+    rg_test::ScopedEnv forced_{"RANGEGUARD_DIALOGS", nullptr};
+    const fs::path script_ = env_.path("script.txt");
+    rg_test::ScopedEnv script_env_{"RANGEGUARD_DIALOG_SCRIPT", script_.c_str()};
+};
 
 TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegrees) {
-    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", "https://maker.example");
-    rg_test::ScopedEnv dem("RANGEGUARD_ELEVATION_SERVICE", "https://dem.example");
-    rg_test::ScopedEnv key("RANGEGUARD_KEY_CONSTANTS", "11,3,5");
     // The download question answered yes.
-    rg_test::ScopedEnv forced("RANGEGUARD_DIALOGS", nullptr);
-    const fs::path script = env_.path("script.txt");
-    rg_test::write_file(script, "button 1\n");
-    rg_test::ScopedEnv script_env("RANGEGUARD_DIALOG_SCRIPT", script.c_str());
+    rg_test::write_file(script_, "button 1\n");
     reset_dialog_script();
     // A map-area editor that keeps the area it was given and changes nothing.
     const fs::path prog = env_.path("prog"), box = env_.path("box.txt");
@@ -490,6 +494,49 @@ TEST_F(LoadDownload, SimulatorIgcLeavingItsLandscapeGivesTheEditorItsBoxInDegree
     EXPECT_NEAR(a.lat_max, la2, 1e-4);
     EXPECT_NEAR(a.lon_min, lo1, 1e-4);
     EXPECT_NEAR(a.lon_max, lo2, 1e-4);
+}
+
+// A download question that the dialog script has no answer for (an unattended run going on from one
+// flight to the next) is said in the load's result; a question answered no is not. Both questions: a
+// simulator IGC leaving its landscape's terrain, a logger's flight far from every terrain.
+TEST_F(LoadDownload, AQuestionLeftWithoutAnswerIsSaidInTheResult) {
+    wire_load_neighbours();
+    rguard01.trnf_00 = trn().string();
+    const fs::path leaving = igc_with("leaving.igc", "HFFTYFRTYPE:CCSS\r\n");
+    rg_test::write_file(leaving, rg_test::read_file(leaving) +
+                                     "B1600004546378N01036271EA0030100301\r\nLCONFPLLandscape=RGDemo\r\nLCONFPLName=LS4\r\n");
+    std::string far = "AXRGFAR\r\nHFDTE150626\r\n";
+    for (int i = 0; i < 300; ++i) {
+        char b[64];
+        std::snprintf(b, sizeof b, "B12%02d%02d1000000N01000000EA0100001000\r\n", i / 60, i % 60);
+        far += b;
+    }
+    rg_test::write_file(env_.path("far.igc"), far);
+    const struct {
+        const char* what;
+        fs::path flight;
+        const char* script;  // the answers
+        bool unanswered;
+    } cases[] = {
+        {"leaving, no answer", leaving, "", true},
+        {"leaving, answered no", leaving, "button 0\n", false},
+        {"far, no answer", env_.path("far.igc"), "", true},
+        {"far, answered no", env_.path("far.igc"), "button 0\n", false},
+    };
+    set_script_shortfall_cancels(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rg_test::write_file(script_, c.script);
+        reset_dialog_script();
+        rguard01.trnf_00 = trn().string();
+        FlightDisplay out;
+        const LoadResult r = rg_test::open_flight(c.flight.string(), out, kept_, SettingsWind{});
+        EXPECT_EQ(r.status, LoadStatus::not_loaded);
+        EXPECT_EQ(r.question_unanswered, c.unanswered) << r.reason;
+        EXPECT_NE(r.reason.find("download was declined"), std::string::npos) << r.reason;
+    }
+    set_script_shortfall_cancels(false);
+    reset_dialog_script();
 }
 
 }  // namespace
@@ -531,7 +578,7 @@ TEST_F(Load, TheResultSaysWhatBecameOfTheFlightAndWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FlightDisplay out;
-        const LoadResult r = open_file(c.flight().string(), out, kept_, SettingsWind{});
+        const LoadResult r = rg_test::open_flight(c.flight().string(), out, kept_, SettingsWind{});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.reason, c.reason);
         if (c.status == LoadStatus::checked) {
@@ -560,7 +607,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     for (const std::string& l : lines) text += l + "\r\n";
     rg_test::write_file(env_.path("swapped.igc"), text);
     FlightDisplay out;
-    const LoadResult r = open_file(env_.path("swapped.igc").string(), out, kept_, SettingsWind{});
+    const LoadResult r = rg_test::open_flight(env_.path("swapped.igc").string(), out, kept_, SettingsWind{});
     ASSERT_EQ(r.status, LoadStatus::checked) << r.reason;
     // The record out of its place (the later one, written first) is left out, told with its line.
     ASSERT_EQ(r.warnings.size(), 1u);
@@ -570,10 +617,37 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     // A track has none.
     std::vector<double> secs;
     for (int s = 0; s <= 300; ++s) secs.push_back(s);
-    const LoadResult t = open_file(track("plain.ftr", secs).string(), out, kept_, SettingsWind{});
+    const LoadResult t = rg_test::open_flight(track("plain.ftr", secs).string(), out, kept_, SettingsWind{});
     ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
     EXPECT_TRUE(t.warnings.empty());
     EXPECT_EQ(t.check.time_line, "");
+}
+
+// Each load makes its own flight: a track loaded after an IGC file carries none of the IGC's header
+// lines or identity, and the IGC's flight keeps them in its own result.
+TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
+    wire_load_neighbours();
+    rguard01.trnf_00 = trn().string();
+    FlightDisplay out;
+    const LoadResult igc = rg_test::open_flight(files_.igc.string(), out, kept_, SettingsWind{});
+    ASSERT_EQ(igc.status, LoadStatus::checked) << igc.reason;
+    ASSERT_GT(igc.flight.nhdr, 0);
+    EXPECT_FALSE(igc.flight.igc_hdr(1).empty());
+    EXPECT_EQ(igc.flight.kind, FlightKind::igc);
+    EXPECT_FALSE(igc.flight.found.qgps_alt);
+    std::vector<double> secs;
+    for (int s = 0; s <= 300; ++s) secs.push_back(s);
+    const LoadResult t = rg_test::open_flight(track("after.ftr", secs).string(), out, kept_, SettingsWind{});
+    ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
+    EXPECT_EQ(t.flight.kind, FlightKind::ftr);
+    EXPECT_EQ(t.flight.nhdr, 0);
+    for (int32_t k = 1; k <= maxhdr; ++k) EXPECT_EQ(t.flight.igc_hdr(k), "") << k;
+    EXPECT_TRUE(t.flight.found.qgps_alt);  // a track's altitudes are the simulator's own
+    EXPECT_EQ(t.flight.found.cn, "JD");  // the track's own identity and task date
+    EXPECT_EQ(t.flight.found.fldate, "180620");
+    EXPECT_EQ(igc.flight.found.cn, "RL");  // the IGC's flight is untouched by the later load
+    EXPECT_EQ(igc.flight.found.fldate, "150626");
+    EXPECT_GT(igc.flight.nhdr, 0);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "terrain/rw_bmp.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,11 +76,7 @@ protected:
         installed_.reset();
         kit::set_current(nullptr);
     }
-    void load(const fs::path& flight) {
-        loca_c.infile = flight.string();
-        rguard00.gotfile = 1.0f;
-        w.services.read_and_compute(w);
-    }
+    void load(const fs::path& flight) { w.services.read_and_compute(w, flight.string()); }
     fs::path trn() const { return files_.landscape_dir / (std::string(rg_demo::kLandscape) + ".trn"); }
 
     rg_test::TempDir dir_;
@@ -181,8 +178,7 @@ TEST_F(WindowLoad, FailedLoadGoesBackToTheSplashScreen) {
     EXPECT_EQ(kit_.calls.back(), "set_cursor " + std::to_string(int(kit::Cursor::Arrow)));
     // The open dialog cancelled: nothing loaded either.
     quiet_.script("cancel\n");
-    rguard00.gotfile = 0.0f;
-    w.services.read_and_compute(w);
+    w.services.read_and_compute(w, {});
     EXPECT_EQ(w.run.Initialized, 0);
     EXPECT_EQ(w.run.Computing, 0);
 }

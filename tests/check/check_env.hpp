@@ -12,6 +12,7 @@
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
 #include "shared/landing_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace rg_test {
 
@@ -25,10 +26,9 @@ inline CheckInputs inputs_in_force() {
 
 // A first check of the loaded flight with `in`, its console trace kept off the test's output.
 inline CheckResult quiet_check(const CheckInputs& in) {
-    int32_t ntrj = 0, ndeg = 0;
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult r = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+    CheckResult r = check_local(0, in, rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     return r;
 }

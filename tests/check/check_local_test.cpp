@@ -33,10 +33,12 @@ struct CheckRun {
 // The check with the glide parameters of the settings in force.
 CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
-    float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), r.ntrj_c, nullptr, r.ndeg_c, nullptr, xw1, xw2, yw1, yw2);
+    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     r.out = testing::internal::GetCapturedStdout();
+    r.ntrj_c = display.ntrj_c;
+    r.ndeg_c = display.ndeg_c;
     r.res = c.result;
     r.outcome = std::move(c.outcome);
     r.lacking = std::move(c.lacking);
@@ -54,24 +56,24 @@ std::string clock(float t) {
 // The logger's clock steps back `by` seconds at fix n: from there on every fix's time is that much
 // earlier than the fix before it says.
 void step_back(int32_t n, float by) {
-    const float shift = rangeguard_mod.ppsec(0, n) - rangeguard_mod.ppsec(0, n - 1) + by;
-    for (int32_t k = n; k <= loca02.ntot; ++k) rangeguard_mod.ppsec(0, k) -= shift;
+    const float shift = rg_test::flight().ppsec(0, n) - rg_test::flight().ppsec(0, n - 1) + by;
+    for (int32_t k = n; k <= rg_test::flight().ntot; ++k) rg_test::flight().ppsec(0, k) -= shift;
 }
 
-float t_of(int32_t n) { return rangeguard_mod.ppsec(0, n); }
-float value(int32_t n) { return rangeguard_mod.ppsec(4, n); }
+float t_of(int32_t n) { return rg_test::flight().ppsec(0, n); }
+float value(int32_t n) { return rg_test::flight().ppsec(4, n); }
 
 // Every fix of the flight stands once, in order, in the track with escape paths.
 bool fixes_in_order() {
-    const auto& p = rangeguard_mod.ppsec;
+    const auto& p = rg_test::flight().ppsec;
     const auto& dg = rangeguard_mod.ppsec_dg;
     int32_t k = 1;
-    for (int32_t c = 1; c <= loca02.ntot_dg && k <= loca02.ntot; ++c) {
+    for (int32_t c = 1; c <= loca02.ntot_dg && k <= rg_test::flight().ntot; ++c) {
         bool same = true;
         for (int32_t r = 0; r <= 4; ++r) same = same && dg(r, c) == p(r, k);
         if (same) ++k;
     }
-    return k == loca02.ntot + 1;
+    return k == rg_test::flight().ntot + 1;
 }
 
 // Columns the splices add, from the records: out along nndd - 1 points, the marker (a 500 m square
@@ -110,17 +112,17 @@ TEST(CheckLocal, LocalFlightStaysInRange) {
     EXPECT_EQ(value(1), 0.0f) << "the release fix keeps 0";
     // Every fix up to the last step's mid-point has a margin (negative value), none out of range.
     int32_t checked = 0;
-    for (int32_t n = 2; n <= loca02.ntot; ++n) {
+    for (int32_t n = 2; n <= rg_test::flight().ntot; ++n) {
         if (value(n) == 995.0f) break;
         EXPECT_LT(value(n), 0.0f) << n;
         ++checked;
     }
-    EXPECT_GT(checked, loca02.ntot - 40);
+    EXPECT_GT(checked, rg_test::flight().ntot - 40);
     EXPECT_EQ(loca00.dt_noloc, 0.0f);
-    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(loca02.ntot) - t_of(1));
+    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(rg_test::flight().ntot) - t_of(1));
     EXPECT_GT(o.n_deg, 0);
     EXPECT_TRUE(fixes_in_order());
-    EXPECT_EQ(loca02.ntot_dg, loca02.ntot + spliced_columns(o.n_deg));
+    EXPECT_EQ(loca02.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
     for (int32_t k = 1; k <= o.n_deg; ++k) {
         EXPECT_EQ(rangeguard_mod.deg_typ(k), deg_ok);
         EXPECT_EQ(rangeguard_mod.deg_nam(k), "HOME");
@@ -164,7 +166,7 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     EXPECT_GE(crash, 5);
     EXPECT_GE(ok, 5);
     EXPECT_TRUE(fixes_in_order());
-    EXPECT_EQ(loca02.ntot_dg, loca02.ntot + spliced_columns(o.n_deg));
+    EXPECT_EQ(loca02.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
 }
 
 // After a step back of the logger's clock the check tests no fix until the clock passes its last
@@ -192,7 +194,7 @@ TEST(CheckLocal, FixesAfterAStepBackThatCouldNotBeChecked) {
         const CheckRun r = check();
         ASSERT_EQ(r.res, 1) << r.out;
         ASSERT_EQ(r.outcome.n_rel, 1);
-        ASSERT_EQ(r.outcome.n_circ, loca02.ntot);
+        ASSERT_EQ(r.outcome.n_circ, rg_test::flight().ntot);
         if (c.fixes == 0) {
             EXPECT_TRUE(r.lacking.empty()) << r.lacking.front();
             continue;
@@ -208,11 +210,11 @@ TEST(CheckLocal, FixesAfterAStepBackThatCouldNotBeChecked) {
     step_back(901, 2000.0f);
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1) << r.out;
-    ASSERT_EQ(r.outcome.n_circ, loca02.ntot);
+    ASSERT_EQ(r.outcome.n_circ, rg_test::flight().ntot);
     // The last step at fix 881 (36880 s), fix 900 19 s after it, then the step back.
     ASSERT_EQ(r.outcome.step_fixes.back(), 881);
     // From fix 903 on (21 s of flight after it) to the last fix, one second each.
-    const int32_t fixes = loca02.ntot - 902;
+    const int32_t fixes = rg_test::flight().ntot - 902;
     EXPECT_EQ(r.lacking, std::vector<std::string>{"The time runs back 2000 s at " + clock(t_of(901)) + ": " +
                                                   std::to_string(fixes) + " fix(es) after it (" + clock(float(fixes)).substr(1) +
                                                   " of flight) could not be checked"});
@@ -379,14 +381,14 @@ TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
     const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.n_deg, 0);
     int32_t last_step = 1;
-    for (int32_t n = 2; n <= loca02.ntot; ++n) {
+    for (int32_t n = 2; n <= rg_test::flight().ntot; ++n) {
         if (value(n) == 995.0f) break;
         EXPECT_EQ(value(n), 900.0f) << n;
         last_step = n;
     }
     // Steps every 20 fixes from fix 1; the last one's result reaches 10 s beyond it, but never past the
     // circuit entry: out of range the whole flight is 100 % of it, not more.
-    const int32_t last_checked = 1 + 20 * ((loca02.ntot - 1) / 20);
+    const int32_t last_checked = 1 + 20 * ((rg_test::flight().ntot - 1) / 20);
     EXPECT_FLOAT_EQ(loca00.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + loca00.dt_fly) - t_of(1));
     EXPECT_LE(loca00.dt_noloc, loca00.dt_fly);
     EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
@@ -423,7 +425,7 @@ TEST(CheckLocal, TooShortFlightRefused) {
         const CheckRun r = check();
         EXPECT_EQ(r.res, c.res) << c.last_t;
         if (c.res == 0) {
-            EXPECT_EQ(loca02.ntot, 0);
+            EXPECT_EQ(rg_test::flight().ntot, 0);
             EXPECT_NE(env.log().find("Flight duration (0:01:19.90) too short"), std::string::npos) << env.log();
             EXPECT_EQ(check(1).res, 0);
             EXPECT_NE(env.log().find("No file open"), std::string::npos);
@@ -451,7 +453,7 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
     auto take = [](const CheckOutcome& o) {
         Snapshot s;
         const auto& rm = rangeguard_mod;
-        for (int32_t n = 1; n <= loca02.ntot; ++n) s.row4.push_back(rm.ppsec(4, n));
+        for (int32_t n = 1; n <= rg_test::flight().ntot; ++n) s.row4.push_back(rg_test::flight().ppsec(4, n));
         for (int32_t c = 1; c <= loca02.ntot_dg; ++c)
             for (int32_t r = 0; r <= 4; ++r) s.dg.push_back(rm.ppsec_dg(r, c));
         const int32_t nd = o.n_deg;
@@ -553,7 +555,7 @@ TEST(CheckSummary, HeaderEventsAndMessage) {
     CheckEnv env;
     CheckEnv::set_terrain(rg_test::ridge_ground);
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
-    loca_c.infile = env.path("ridge.flight.igc").string();
+    rg_test::flight().file = env.path("ridge.flight.igc").string();
     rguard00.qwrsum = true;
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
     ASSERT_EQ(check().res, 1);
@@ -580,7 +582,7 @@ TEST(CheckSummary, HeaderEventsAndMessage) {
 
 TEST(CheckSummary, RefusedFlightLeavesTheHeaderOnly) {
     CheckEnv env;
-    loca_c.infile = env.path("short.igc").string();
+    rg_test::flight().file = env.path("short.igc").string();
     rguard00.qwrsum = true;
     rg_test::FlightBuilder b(1000.0f, 1.0f, kFieldX, kFieldY, 1500.0f);
     b.fly(30.0f, 10.0f, 0.0f, 0.0f);
@@ -696,9 +698,10 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     CheckEnv env;
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
-    loca_c.infile = env.path("used.igc").string();
+    rg_test::flight().file = env.path("used.igc").string();
     rguard00.qwrsum = true;
     rguard00.qigc = true;
+    rg_test::flight().kind = FlightKind::igc;
     CheckInputs in;
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
@@ -715,6 +718,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     EXPECT_EQ(lines[4], "Warning: " + in.time_line);
     // A track gets no word from an IGC reader.
     rguard00.qigc = false;
+    rg_test::flight().kind = FlightKind::ftr;
     ASSERT_EQ(rg_test::quiet_check(in).result, 1);
     EXPECT_EQ(rg_test::read_file(env.path("used_SUMMARY.txt")).find("Warning"), std::string::npos);
 }
@@ -730,9 +734,9 @@ TEST(CheckLocal, AerotowCodesBeforeReleaseAndAfterTheLastStep) {
     rg_test::load_flight(f);
     // Engine running (as a logger would flag it) before the release, in flight and at the end.
     const int32_t mid = f.mark("release") + 200;
-    rangeguard_mod.ppsec(4, 5) = 999.0f;
-    rangeguard_mod.ppsec(4, mid) = 999.0f;
-    rangeguard_mod.ppsec(4, f.size()) = 999.0f;
+    rg_test::flight().ppsec(4, 5) = 999.0f;
+    rg_test::flight().ppsec(4, mid) = 999.0f;
+    rg_test::flight().ppsec(4, f.size()) = 999.0f;
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1);
     const CheckOutcome& o = r.outcome;
@@ -787,17 +791,20 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
     rguard02.qbatch = false;
     report_dim(20000, 10000);
-    std::vector<float> trj(size_t(20000) * 7), deg(size_t(10000) * 6);
-    int32_t ntrj = 0, ndeg = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;
+    ASSERT_TRUE(display.trj_c.allocate({0, 6}, {0, 20000 - 1}));
+    ASSERT_TRUE(display.deg_c.allocate({0, 5}, {0, 10000 - 1}));
     testing::internal::CaptureStdout();
-    const CheckResult c = check_local(0, rg_test::inputs_in_force(), ntrj, trj.data(), ndeg, deg.data(), w1, w2, w3, w4);
+    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
+    const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
+    const float* trj = display.trj_c.data();
+    const float* deg = display.deg_c.data();
     ASSERT_EQ(c.result, 1);
     // Every fix (1 s apart) is a track row, its x mirrored into the display frame.
-    ASSERT_EQ(ntrj, loca02.ntot);
-    EXPECT_FLOAT_EQ(trj[7 * 5 + 1], trn001.x_scn_mx - rangeguard_mod.ppsec(1, 6));
-    EXPECT_FLOAT_EQ(trj[7 * 5 + 5], -rangeguard_mod.ppsec(4, 6));
+    ASSERT_EQ(ntrj, rg_test::flight().ntot);
+    EXPECT_FLOAT_EQ(trj[7 * 5 + 1], trn001.x_scn_mx - rg_test::flight().ppsec(1, 6));
+    EXPECT_FLOAT_EQ(trj[7 * 5 + 5], -rg_test::flight().ppsec(4, 6));
     // One separator and the points of each escape record.
     int32_t rows = 0;
     for (int32_t k = 1; k <= c.outcome.n_deg; ++k) rows += 1 + rangeguard_mod.deg_len(k);
@@ -827,7 +834,7 @@ namespace {
 TEST(CheckSummary, FrenchHeaderKeepsItsColumns) {
     CheckEnv env;
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
-    loca_c.infile = env.path("vol.igc").string();
+    rg_test::flight().file = env.path("vol.igc").string();
     rguard00.qwrsum = true;
     cmndta001.qfr = true;
     rg_test::load_flight(rg_test::local_flight(615.0f));
@@ -879,6 +886,7 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
 #include <sstream>
 
 #include "foundation/text.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "check/check_reports.hpp"
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -14,7 +15,7 @@ using rg_test::CheckEnv;
 
 // n fixes every dt seconds from t = 1000 along x at 200 m altitude; no zone.
 void make_flight(int32_t n, float dt, FArray<int32_t, 1>& assec) {
-    auto& p = rangeguard_mod.ppsec;
+    auto& p = rg_test::flight().ppsec;
     p.allocate({0, 4}, {1, n});
     for (int32_t k = 1; k <= n; ++k) {
         p(0, k) = 1000.0f + dt * float(k - 1);
@@ -23,7 +24,7 @@ void make_flight(int32_t n, float dt, FArray<int32_t, 1>& assec) {
         p(3, k) = 700.0f;
         p(4, k) = float(k % 3) * 10.0f;
     }
-    loca02.ntot = n;
+    rg_test::flight().ntot = n;
     assec.allocate({1, n});
     assec.fill(-999);
 }
@@ -45,10 +46,10 @@ TEST(CopyC, ThinningToTheWindow) {
         make_flight(c.n, c.dt, assec);
         std::vector<float> rows(size_t(20000) * 7);
         int32_t ntrj = -1;
-        copy_c(rangeguard_mod.ppsec, assec, ntrj, rows.data());
+        copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
         EXPECT_EQ(ntrj, c.rows) << c.n << " at " << c.dt;
         // The last row is the last fix.
-        EXPECT_EQ(rows[size_t(ntrj - 1) * 7], rangeguard_mod.ppsec(0, c.n)) << c.n;
+        EXPECT_EQ(rows[size_t(ntrj - 1) * 7], rg_test::flight().ppsec(0, c.n)) << c.n;
     }
 }
 
@@ -60,13 +61,13 @@ TEST(CopyC, NeverPastTheCapacity) {
     for (int32_t k = 1; k <= 40000; k += 50) assec(k) = 0;  // 800 fixes in a zone
     std::vector<float> rows(size_t(20000) * 7, -1.0f);
     int32_t ntrj = 0;
-    copy_c(rangeguard_mod.ppsec, assec, ntrj, rows.data());
+    copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
     EXPECT_LE(ntrj, 20000);
     EXPECT_GT(ntrj, 10000);
     for (int32_t r = 1; r < ntrj; ++r) ASSERT_GT(rows[size_t(r) * 7], rows[size_t(r - 1) * 7]);
     // A capacity reported by the window holds too.
     loca02.npt_mx = 500;
-    copy_c(rangeguard_mod.ppsec, assec, ntrj, rows.data());
+    copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
     EXPECT_LE(ntrj, 500);
 }
 
@@ -74,7 +75,7 @@ TEST(CopyC, RowValuesAirspaceAndEqualTimes) {
     CheckEnv env;
     FArray<int32_t, 1> assec;
     make_flight(10, 10.0f, assec);
-    auto& p = rangeguard_mod.ppsec;
+    auto& p = rg_test::flight().ppsec;
     p(0, 4) = p(0, 3);     // same time as fix 3: dropped
     assec(6) = 2;          // in zone 2
     assec(7) = -3;         // in three zones
@@ -82,7 +83,7 @@ TEST(CopyC, RowValuesAirspaceAndEqualTimes) {
     p(4, 5) = 999.0f;
     std::vector<float> rows(size_t(20) * 7);
     int32_t ntrj = 0;
-    copy_c(p, assec, ntrj, rows.data());
+    copy_c(p, rg_test::flight().ntot, assec, ntrj, rows.data());
     // Mean interval 10 s: every fix but the repeated one.
     ASSERT_EQ(ntrj, 9);
     auto row = [&](int r) { return &rows[size_t(r) * 7]; };
@@ -105,14 +106,14 @@ TEST(CopyC, AirspaceFixBetweenThinnedOnesIsKept) {
     assec(4) = 7;
     std::vector<float> rows(size_t(40) * 7);
     int32_t ntrj = 0;
-    copy_c(rangeguard_mod.ppsec, assec, ntrj, rows.data());
+    copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
     // Every fix 1 s after the last row, the one in the zone and the last fix:
     int32_t expect = 0;
     float t_last = -1e9f;
     for (int32_t n = 1; n <= 30; ++n)
-        if (n == 1 || n == 30 || assec(n) >= 0 || rangeguard_mod.ppsec(0, n) >= t_last + 1.0f) {
+        if (n == 1 || n == 30 || assec(n) >= 0 || rg_test::flight().ppsec(0, n) >= t_last + 1.0f) {
             ++expect;
-            t_last = rangeguard_mod.ppsec(0, n);
+            t_last = rg_test::flight().ppsec(0, n);
         }
     EXPECT_EQ(ntrj, expect);
     EXPECT_EQ(rows[size_t(2) * 7 + 6], 7.0f);
@@ -135,12 +136,12 @@ TEST(CopyDegC, SeparatorAndPointCodes) {
         }
         std::vector<float> rows(size_t(20) * 6);
         int32_t ndeg = 4;
-        copy_deg_c(2, 3, ndeg, c.code, 5, ppp, rangeguard_mod.ppsec, rows.data());
+        copy_deg_c(2, 3, ndeg, c.code, 5, ppp, rg_test::flight().ppsec, rows.data());
         EXPECT_EQ(ndeg, 10);
         for (int v = 0; v < 6; ++v) EXPECT_EQ(rows[size_t(4) * 6 + size_t(v)], c.kind);
         for (int32_t i = 1; i <= 5; ++i) {
             const float* r = &rows[size_t(4 + i) * 6];
-            EXPECT_EQ(r[0], rangeguard_mod.ppsec(0, 2));
+            EXPECT_EQ(r[0], rg_test::flight().ppsec(0, 2));
             EXPECT_EQ(r[1], trn001.x_scn_mx - 1000.0f * float(i));
             EXPECT_EQ(r[4], 200.0f);
             EXPECT_EQ(r[5], float(10300 + i));
@@ -156,9 +157,9 @@ TEST(CopyDegC, FullWindowLeavesThePathOut) {
     RoutePoints ppp{};
     std::vector<float> rows(size_t(8) * 6);
     int32_t ndeg = 3;
-    copy_deg_c(1, 1, ndeg, 1, 5, ppp, rangeguard_mod.ppsec, rows.data());  // 6 rows: 9 > 8
+    copy_deg_c(1, 1, ndeg, 1, 5, ppp, rg_test::flight().ppsec, rows.data());  // 6 rows: 9 > 8
     EXPECT_EQ(ndeg, 3);
-    copy_deg_c(1, 1, ndeg, 1, 4, ppp, rangeguard_mod.ppsec, rows.data());  // 5 rows: fits exactly
+    copy_deg_c(1, 1, ndeg, 1, 4, ppp, rg_test::flight().ppsec, rows.data());  // 5 rows: fits exactly
     EXPECT_EQ(ndeg, 8);
 }
 

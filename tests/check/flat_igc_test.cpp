@@ -21,6 +21,7 @@
 #include "shared/flight_records.hpp"
 #include "shared/glider_records.hpp"
 #include "support/test_support.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -332,7 +333,7 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     raw.allocate({0, 4}, {1, 30000});
     int32_t nrec = 0, nhdr = 0;
     testing::internal::CaptureStdout();
-    read_igc(rg_test::data_file(std::string("igc/") + s.file).string(), s.gps, raw, loca_c.igc_hdr, nrec, nhdr);
+    rg_test::read_igc_into(rg_test::data_file(std::string("igc/") + s.file).string(), s.gps, raw, rg_test::flight().igc_hdr, nrec, nhdr);
     testing::internal::GetCapturedStdout();
     ASSERT_GT(nrec, 100);
     double la0 = 90, la1 = -90, lo0 = 180, lo1 = -180;
@@ -349,7 +350,7 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(framed, 1);
     std::vector<Fix> fixes;
-    auto& pp = rangeguard_mod.ppsec;
+    auto& pp = rg_test::flight().ppsec;
     pp.allocate({0, 4}, {1, nrec});
     for (int32_t k = 1; k <= nrec; ++k) {
         float x = 0, y = 0;
@@ -361,9 +362,8 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
         pp(4, k) = raw(4, k);
         fixes.push_back({pp(0, k), x, y, pp(3, k)});
     }
-    loca02.ntot = nrec;
+    rg_test::flight().ntot = nrec;
     loca02.nvar = 4;
-    loca00.nb_trj = nrec;
     rg_test::set_flight_box();
     // Flat ground at the first fix's altitude, covering the frame.
     const float g = pp(3, 1);
@@ -384,10 +384,9 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     gggpol.vmin = float(kVmin);
     rg_fixture::set_wind(float(s.wind_from_deg), float(s.wind_kmh));
 
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult res = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult res = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(res.result, 1);
     const CheckOutcome& o = res.outcome;

@@ -4,6 +4,7 @@
 #include "check/check_local.hpp"
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -45,14 +46,13 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     const std::string odd = "A\"B\\,=1+2 \xE9t\xE9";
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     CheckEnv::add_field(odd, kFieldX + 30000.0f, kFieldY, 412.0f);
-    loca_c.infile = env.path("ridge flight.igc").string();
+    rg_test::flight().file = env.path("ridge flight.igc").string();
     rguard01.dbgfile = env.path("ridge flight_LOCAL.txt").string();
     rguard00.qgeojson = true;
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
-    int32_t ntrj = 0, ndeg = 0;
-    float a = 0, b = 0, c = 0, d = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), ntrj, nullptr, ndeg, nullptr, a, b, c, d).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display).result, 1);
     testing::internal::GetCapturedStdout();
     const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
     ASSERT_FALSE(f.empty());
@@ -66,7 +66,7 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
         track_points += std::stoi(f[k][1]);
     }
     EXPECT_EQ(track, (std::vector<std::string>{"OK", "NOT OK", "OK"}));
-    EXPECT_EQ(track_points, loca02.ntot + 2);
+    EXPECT_EQ(track_points, rg_test::flight().ntot + 2);
     // Records: OK routes carry their arrival height, CRASH routes come with a cross; the two landing
     // areas close the file, each as a 5-point square and a 4-point cross.
     int ok = 0, crash = 0, cross = 0;
@@ -92,12 +92,12 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
 TEST(GeoJson, FileNameFromTheDebugFileOrTheFlight) {
     CheckEnv env;
     rguard01.dbgfile = "/data/x_LOCAL_LOCAL.txt";
-    EXPECT_EQ(geojson_name(), "/data/x_LOCAL.geojson");
+    EXPECT_EQ(geojson_name(rg_test::flight().file), "/data/x_LOCAL.geojson");
     rguard01.dbgfile.clear();
-    loca_c.infile = "/data/v1.2/task.ftr";
-    EXPECT_EQ(geojson_name(), "/data/v1.2/task.geojson");
-    loca_c.infile = "/data/v1.2/task";
-    EXPECT_EQ(geojson_name(), "/data/v1.2/task.geojson");
+    rg_test::flight().file = "/data/v1.2/task.ftr";
+    EXPECT_EQ(geojson_name(rg_test::flight().file), "/data/v1.2/task.geojson");
+    rg_test::flight().file = "/data/v1.2/task";
+    EXPECT_EQ(geojson_name(rg_test::flight().file), "/data/v1.2/task.geojson");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "check/gnd_prf.hpp"
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -88,10 +89,9 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     CheckEnv::set_terrain(rg_test::ridge_ground);
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     int32_t crash = 0;

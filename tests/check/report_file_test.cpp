@@ -21,6 +21,7 @@
 #include "reach/get_lz.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/flight_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST(ReportFile, TargetsThatCannotBeOpenedSayWhy) {
 // the ends of its lines.
 TEST(Summary, Utf8WithoutTrailingBlanks) {
     CheckEnv env;
-    loca_c.infile = env.path("vol.igc").string();
+    rg_test::flight().file = env.path("vol.igc").string();
     rguard00.qwrsum = true;
     cmndta001.qfr = true;
     as0001.nb_zon = 2;
@@ -157,7 +158,7 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     airspace_mod.as_nm(1) = "CTR Z\xC3\xBCrich";
     testing::internal::CaptureStdout();
     SummaryFile summary;
-    summary.open(loca_c.infile, glide_params_in_force(), "");
+    summary.open(rg_test::flight().file, glide_params_in_force(), "");
     summary.event(true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
     summary.airspace(75.0f);
     summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
@@ -178,10 +179,9 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     rguard00.qwind = true;
     set_wind(20.0f, 270.0f);
     cmndta001.qfr = true;
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     const std::string msg = end_of_check_message(r.outcome);

@@ -12,6 +12,7 @@
 #include "shared/glider_records.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -25,8 +26,8 @@ CheckOutcome example(CheckEnv&) {
     o.dt_fly = 7800.0f;
     o.dh_mean = 112.0f;
     o.dh_noloc_max = 412.0f;
-    rdigc000.cn = "ABC";
-    rdigc000.fldate = "140723";
+    rg_test::flight().found.cn = "ABC";
+    rg_test::flight().found.fldate = "140723";
     ggg001.glider = "ASW 28";
     o.glide = glide_params(38.0f);  // the check's glide ratio, with the margins of the settings
     loca00.sfty_f = 0.0f;
@@ -36,10 +37,10 @@ CheckOutcome example(CheckEnv&) {
 TEST(BatchLine, EnglishAndFrench) {
     CheckEnv env;
     CheckOutcome o = example(env);
-    EXPECT_EQ(batch_report_line(o),
+    EXPECT_EQ(batch_report_line(o, rg_test::flight()),
               "ABC,flight.igc,14/07/2023,  9.7%,   760.0, 0:12:40, 2:10:00,   112,   412,ASW 28,  38, 300, 150");
     cmndta001.qfr = true;
-    EXPECT_EQ(batch_report_line(o),
+    EXPECT_EQ(batch_report_line(o, rg_test::flight()),
               "ABC;flight.igc;14/07/2023;  9,7%;   760,0; 0:12:40; 2:10:00;   112;   412;ASW 28;  38; 300; 150");
 }
 
@@ -62,18 +63,18 @@ TEST(BatchLine, FrenchNamesKeepTheirDotsAndTimesTakeTheComma) {
     };
     for (const auto& n : names) {
         o.flight = n.flight;
-        const std::string line = batch_report_line(o);
+        const std::string line = batch_report_line(o, rg_test::flight());
         EXPECT_EQ(line.substr(0, 4 + std::string(n.field).size() + 1), std::string("ABC;") + n.field + ";") << line;
     }
     ggg001.glider = "Std. Cirrus";
     o.flight = "flight.igc";
     o.dt_noloc = 760.5f;
     o.dt_fly = 7800.25f;
-    const std::string fr = batch_report_line(o);
+    const std::string fr = batch_report_line(o, rg_test::flight());
     EXPECT_NE(fr.find(";   760,5; 0:12:40,50; 2:10:00,25;"), std::string::npos) << fr;
     EXPECT_NE(fr.find(";Std. Cirrus;"), std::string::npos) << fr;
     cmndta001.qfr = false;
-    const std::string en = batch_report_line(o);
+    const std::string en = batch_report_line(o, rg_test::flight());
     EXPECT_NE(en.find(",   760.5, 0:12:40.50, 2:10:00.25,"), std::string::npos) << en;
 }
 
@@ -95,9 +96,9 @@ TEST(BatchLine, GliderFromTheHeaderWhenTheFlightNamesNone) {
     };
     for (const auto& c : cases) {
         ggg001.glider = c.glider;
-        loca00.nhdr = int32_t(c.header.size());
-        for (std::size_t k = 0; k < c.header.size(); ++k) loca_c.igc_hdr(int(k) + 1) = c.header[k];
-        const std::string line = batch_report_line(o);
+        rg_test::flight().nhdr = int32_t(c.header.size());
+        for (std::size_t k = 0; k < c.header.size(); ++k) rg_test::flight().igc_hdr(int(k) + 1) = c.header[k];
+        const std::string line = batch_report_line(o, rg_test::flight());
         EXPECT_NE(line.find(",   412," + c.column + ",  38,"), std::string::npos) << line;
     }
 }
@@ -108,15 +109,15 @@ TEST(BatchLine, LowHeightAndAirspaceParts) {
     loca00.sfty_f = 200.0f;
     // After the 95 characters of the line above. No fix below the threshold: the smallest clearance
     // is missing.
-    EXPECT_EQ(batch_report_line(o).substr(95), ",  0.0%,     0.0, 0:00:00,=NA()");
+    EXPECT_EQ(batch_report_line(o, rg_test::flight()).substr(95), ",  0.0%,     0.0, 0:00:00,=NA()");
     o.dt_flat = 390.0f;  // 5 %
     o.dhg_min = 87.25f;
     as0003.qcheckas = true;
     o.as_dt_tot = 78.0f;  // 1 %
-    EXPECT_EQ(batch_report_line(o).substr(95), ",  5.0%,   390.0, 0:06:30,87.2,  1.0%,    78.0, 0:01:18");
+    EXPECT_EQ(batch_report_line(o, rg_test::flight()).substr(95), ",  5.0%,   390.0, 0:06:30,87.2,  1.0%,    78.0, 0:01:18");
     // Heights in feet, except the smallest clearance, which stays in metres.
     units.fcvalt = 3.28084f;
-    const std::string ft = batch_report_line(o);
+    const std::string ft = batch_report_line(o, rg_test::flight());
     EXPECT_NE(ft.find(",   367,  1352,ASW 28,  38, 984, 492,"), std::string::npos) << ft;
     EXPECT_NE(ft.find(",87.2,"), std::string::npos);
 }
@@ -125,18 +126,18 @@ TEST(BatchLine, NamesCannotBreakTheLineOrRunAsFormulas) {
     CheckEnv env;
     CheckOutcome o = example(env);
     ggg001.glider = "A\"B\\,=1+2";
-    rdigc000.cn = "=1+";
+    rg_test::flight().found.cn = "=1+";
     o.flight = "my flight \xE9t\xE9.igc";
-    const std::string en = batch_report_line(o);
+    const std::string en = batch_report_line(o, rg_test::flight());
     EXPECT_EQ(en.rfind("'=1+,my flight \xE9t\xE9.igc,14/07/2023,", 0), 0u) << en;
     EXPECT_NE(en.find(",\"A\"\"B\\,=1+2\","), std::string::npos) << en;
     // A largest missing height of 1111 m (the search found the glide blocked even that much higher)
     // is a number like any other.
     o.dh_noloc_max = 1111.0f;
-    EXPECT_NE(batch_report_line(o).find(",   112,  1111,"), std::string::npos) << batch_report_line(o);
+    EXPECT_NE(batch_report_line(o, rg_test::flight()).find(",   112,  1111,"), std::string::npos) << batch_report_line(o, rg_test::flight());
     cmndta001.qfr = true;
     ggg001.glider = "LS8;18";
-    EXPECT_NE(batch_report_line(o).find(";\"LS8;18\";"), std::string::npos);
+    EXPECT_NE(batch_report_line(o, rg_test::flight()).find(";\"LS8;18\";"), std::string::npos);
 }
 
 // A batch run's check writes no line of its own: it gives its outcome back, and the driver writes the
@@ -155,7 +156,7 @@ TEST(BatchLine, WrittenByTheDriverFromTheChecksOutcome) {
     const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(f.lines(), 0);
-    EXPECT_TRUE(f.write_line(batch_report_line(r.outcome)));
+    EXPECT_TRUE(f.write_line(batch_report_line(r.outcome, rg_test::flight())));
     EXPECT_TRUE(f.close());
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("report.csv")));
     ASSERT_EQ(lines.size(), 1u);
@@ -174,20 +175,19 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     verdbg00.qdbg_l_0 = true;
     CheckEnv::add_field("HOME", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
-    rangeguard_mod.ppsec(1, 3) = 95000.0f;  // outside the terrain
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    rg_test::flight().ppsec(1, 3) = 95000.0f;  // outside the terrain
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display).result, 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
-    ASSERT_EQ(lines.size(), size_t(loca02.ntot) + 1);  // the header and one line per fix
+    ASSERT_EQ(lines.size(), size_t(rg_test::flight().ntot) + 1);  // the header and one line per fix
     EXPECT_EQ(lines[0], "t;Altitude;Ground;Missing height");  // no blanks at the end
     // Fix 1: 10:00:00 at 1500 m over 200 m, the release fix (value 0); fix 3 outside the terrain.
     EXPECT_EQ(lines[1], "10:00:00;1500,0;200,0;0,0");
     EXPECT_NE(lines[3].find(";-999,0;"), std::string::npos) << lines[3];
     // Fix 2 carries the first step's margin, written with one decimal and a decimal comma.
-    std::string v = left_adjust(fmt_f(rangeguard_mod.ppsec(4, 2), 8, 1));
+    std::string v = left_adjust(fmt_f(rg_test::flight().ppsec(4, 2), 8, 1));
     v[v.find('.')] = ',';
     EXPECT_EQ(lines[2].substr(lines[2].rfind(';') + 1), v);
     EXPECT_EQ(lines[2].substr(lines[2].rfind(';') + 1, 1), "-");
@@ -203,10 +203,9 @@ TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
     rguard01.dbgfile = env.path("test_LOCAL.txt").string();
     CheckEnv::add_field("HOMEFIELD", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
-    int32_t a = 0, b = 0;
-    float w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), a, nullptr, b, nullptr, w1, w2, w3, w4).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display).result, 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("test_LOCAL.txt")));
     // An empty line and a line for each of the 31 steps.

@@ -9,6 +9,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/glider_records.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Phases {
 Phases run_start_end() {
     Phases p;
     testing::internal::CaptureStdout();
-    start_end(rangeguard_mod.ppsec, altitude.zp, p.n_rel, p.n_circ, p.n_fin);
+    start_end(rg_test::flight(), altitude.zp, p.n_rel, p.n_circ, p.n_fin);
     p.out = testing::internal::GetCapturedStdout();
     return p;
 }
@@ -47,7 +48,7 @@ std::string word_after(const std::string& out, const std::string& label, int k) 
 }
 bool has_line(const std::string& out, const std::string& label) { return out.find("\n " + label) != std::string::npos || out.rfind(" " + label, 0) == 0; }
 
-float t_of(int32_t n) { return rangeguard_mod.ppsec(0, n); }
+float t_of(int32_t n) { return rg_test::flight().ppsec(0, n); }
 
 TEST(StartEnd, AerotowFlightPhases) {
     CheckEnv env;
@@ -258,13 +259,13 @@ protected:
 
 TEST_F(Recalibration, YesShiftsEveryAltitudeOnce) {
     answer("button 1\n");
-    const float z10 = rangeguard_mod.ppsec(3, 10), z400 = rangeguard_mod.ppsec(3, 400);
+    const float z10 = rg_test::flight().ppsec(3, 10), z400 = rg_test::flight().ppsec(3, 400);
     run_start_end();
     EXPECT_EQ(questions(), 1);
     EXPECT_NE(env.dialogs().find("Altitude offset at start : 50.0 m\\nRecalibrate ?"), std::string::npos)
         << env.dialogs();
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10 - 50.0f);
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 400), z400 - 50.0f);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10 - 50.0f);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 400), z400 - 50.0f);
     EXPECT_TRUE(rguard00.qrecal_done);
     bool notice = false;
     for (const std::string& n : env.notices()) notice |= n.find("Altitudes offset by: -50.0m") != std::string::npos;
@@ -272,14 +273,14 @@ TEST_F(Recalibration, YesShiftsEveryAltitudeOnce) {
     // A re-computation neither asks nor corrects again.
     run_start_end();
     EXPECT_EQ(questions(), 1);
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10 - 50.0f);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10 - 50.0f);
 }
 
 TEST_F(Recalibration, NoLeavesTheFlightAndAsksAgain) {
     answer("button 0\nbutton 0\n");
-    const float z10 = rangeguard_mod.ppsec(3, 10);
+    const float z10 = rg_test::flight().ppsec(3, 10);
     run_start_end();
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10);
     EXPECT_FALSE(rguard00.qrecal_done);
     run_start_end();
     EXPECT_EQ(questions(), 2);
@@ -287,30 +288,30 @@ TEST_F(Recalibration, NoLeavesTheFlightAndAsksAgain) {
 
 TEST_F(Recalibration, BatchCorrectsSilentlyOnlyWithTheSetting) {
     rguard02.qbatch = true;
-    const float z10 = rangeguard_mod.ppsec(3, 10);
+    const float z10 = rg_test::flight().ppsec(3, 10);
     run_start_end();
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10);
     rguard00.qrecal = true;
     run_start_end();
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10 - 50.0f);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10 - 50.0f);
     EXPECT_EQ(questions(), 0);
     EXPECT_TRUE(env.notices().empty());
 }
 
 TEST_F(Recalibration, OffsetOfOneMetreIsLeft) {
-    for (int32_t n = 1; n <= loca02.ntot; ++n) rangeguard_mod.ppsec(3, n) -= 49.0f;  // 1 m too high
+    for (int32_t n = 1; n <= rg_test::flight().ntot; ++n) rg_test::flight().ppsec(3, n) -= 49.0f;  // 1 m too high
     answer("");
-    const float z10 = rangeguard_mod.ppsec(3, 10);
+    const float z10 = rg_test::flight().ppsec(3, 10);
     run_start_end();
     EXPECT_EQ(questions(), 0);
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 10), z10);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10);
 }
 
 TEST_F(Recalibration, StationaryEndMeasuredAgainstTheTerrainAndSkippedOutsideIt) {
     // No field: the offset at the end is measured against the terrain under the stretch. The start
     // moves (altitude spread 30 m), so only the end stretch can be used.
     lz0000.nb_lnd = 0;
-    for (int32_t n = 1; n <= 20; ++n) rangeguard_mod.ppsec(3, n) += float(n % 2) * 30.0f;
+    for (int32_t n = 1; n <= 20; ++n) rg_test::flight().ppsec(3, n) += float(n % 2) * 30.0f;
     answer("button 0\n");
     run_start_end();
     EXPECT_EQ(questions(), 1);
@@ -325,13 +326,13 @@ TEST_F(Recalibration, StationaryEndMeasuredAgainstTheTerrainAndSkippedOutsideIt)
 TEST(Baselines, DescribesBothEndsOnly) {
     CheckEnv env;
     rg_test::load_flight(rg_test::aerotow_flight());
-    const float z5 = rangeguard_mod.ppsec(3, 5);
+    const float z5 = rg_test::flight().ppsec(3, 5);
     testing::internal::CaptureStdout();
-    baselines(rangeguard_mod.ppsec, altitude.zp);
+    baselines(rg_test::flight(), altitude.zp);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(has_line(out, "START BASELINE : "));
     EXPECT_TRUE(has_line(out, "END BASELINE : "));
-    EXPECT_FLOAT_EQ(rangeguard_mod.ppsec(3, 5), z5);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 5), z5);
 }
 
 }  // namespace

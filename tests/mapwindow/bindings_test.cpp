@@ -35,7 +35,7 @@ protected:
         win = w.layout.ThisWin;
         w.settings.RcDim1 = w.settings.RcDim2 = 11;   // a small reach grid: the reach keys stay quick
         w.store.AS_Loaded = true;                     // airspace switched on without a read
-        w.services.read_and_compute = [this](mw::MapWindow&) { ++opened; };
+        w.services.read_and_compute = [this](mw::MapWindow&, const std::string&) { ++opened; };
         w.services.re_compute = [this](mw::MapWindow&, int) { ++rechecked; };
         w.services.run_settings_program = [this] {
             ++settings_runs;

@@ -18,6 +18,7 @@
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
     FArray<float, 2> ppp;
     ASSERT_TRUE(ppp.allocate({0, 4}, {1, 20000}));
     int32_t n = 0, nhdr = 0;
-    read_igc(files.igc.string(), false, ppp, loca_c.igc_hdr, n, nhdr);
+    rg_test::read_igc_into(files.igc.string(), false, ppp, rg_test::flight().igc_hdr, n, nhdr);
     ASSERT_GT(n, 100);
     std::vector<std::pair<float, float>> pts;
     float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;

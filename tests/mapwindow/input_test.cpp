@@ -580,7 +580,7 @@ TEST_F(Input, ReachKeysChooseTheOriginAndTheMode) {
 
 TEST_F(Input, LetterKeysActOnReleaseOnly) {
     int opened = 0;
-    w.services.read_and_compute = [&](mw::MapWindow&) { ++opened; };
+    w.services.read_and_compute = [&](mw::MapWindow&, const std::string&) { ++opened; };
     mw::keyboard(w, win, 'o', 2, 0, 0);
     EXPECT_EQ(opened, 0);  // without Ctrl
     hold(kit::Ctrl, true);
@@ -694,7 +694,7 @@ TEST_F(Input, NothingBeforeTheFlightIsFramedAndNoReentry) {
     w.run.Initialized = 1;
     // An event arriving while a handler runs its long work is dropped.
     hover_fix(50);
-    w.services.read_and_compute = [&](mw::MapWindow&) {
+    w.services.read_and_compute = [&](mw::MapWindow&, const std::string&) {
         key('m');
         click(0, 400, 300);
     };

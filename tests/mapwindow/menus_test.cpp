@@ -223,7 +223,7 @@ TEST_F(Menus, EntriesReachTheApplicationServices) {
     open_with_menus();
     std::vector<std::string> calls;
     auto& s = w.services;
-    s.read_and_compute = [&](mw::MapWindow&) { calls.push_back("read_and_compute"); };
+    s.read_and_compute = [&](mw::MapWindow&, const std::string&) { calls.push_back("read_and_compute"); };
     s.re_compute = [&](mw::MapWindow&, int id) { calls.push_back("re_compute " + std::to_string(id)); };
     s.new_trn = [&] { calls.push_back("new_trn"); return 1; };
     s.new_map = [&](const std::string& terrain) {

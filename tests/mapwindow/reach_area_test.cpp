@@ -24,6 +24,7 @@
 #include "reach/reachable.hpp"
 #include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
+#include "support/flight_support.hpp"
 
 using namespace rg_fixture;
 
@@ -46,14 +47,14 @@ protected:
         w.settings.max_pass = 1;
         lx = node_x(ci);
         ly = node_y(cj);
-        rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
+        rg_test::flight().ppsec.allocate({0, 4}, {1, 2});
         for (int k = 1; k <= 2; ++k) {
-            rangeguard_mod.ppsec(0, k) = float(k - 1) * 10.0f;
-            rangeguard_mod.ppsec(1, k) = lx;
-            rangeguard_mod.ppsec(2, k) = ly;
-            rangeguard_mod.ppsec(3, k) = z;
+            rg_test::flight().ppsec(0, k) = float(k - 1) * 10.0f;
+            rg_test::flight().ppsec(1, k) = lx;
+            rg_test::flight().ppsec(2, k) = ly;
+            rg_test::flight().ppsec(3, k) = z;
         }
-        loca02.ntot = 2;
+        rg_test::flight().ntot = 2;
         w.reach.XRch = trn001.x_scn_mx - lx;
         w.reach.YRch = ly;
         w.reach.ZRch = z;
@@ -64,7 +65,7 @@ protected:
     void engine(ReachGrid& g, bool fine_only = false) {
         ReachRun r;
         testing::internal::CaptureStdout();
-        ASSERT_TRUE(compute_reach(g, glide_params_in_force(), w.reach.XRch, w.reach.YRch, w.reach.ZRch, w.reach.TRch, w.reach.N_TRch, r, fine_only));
+        ASSERT_TRUE(compute_reach(g, glide_params_in_force(), rg_test::flight(), w.reach.XRch, w.reach.YRch, w.reach.ZRch, w.reach.TRch, w.reach.N_TRch, r, fine_only));
         testing::internal::GetCapturedStdout();
         ex = r.pmima;
     }
@@ -135,7 +136,7 @@ TEST_F(ReachArea, IdenticalForOneAndFourThreads) {
     std::vector<int32_t> s1;
     for (int nth : {1, 4}) {
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
+        w.reach.engine = ReachEngine{};  // as a window started with this setting
         window();
         if (nth == 1) {
             c1 = cells();

@@ -66,7 +66,7 @@ void scene_draw(mw::MapWindow& w, int id) {
     kit::current().swap_buffers(id);
 }
 
-void load_scene(mw::MapWindow& w) {
+void load_scene(mw::MapWindow& w, const std::string&) {
     // Flat ground at 0 m with a hill of 1500 m 5 km east and 3 km south of the origin.
     const int ci = 200, cj = 200;
     const float lx = node_x(ci), ly = node_y(cj);
@@ -77,16 +77,16 @@ void load_scene(mw::MapWindow& w) {
     rguard00.max_pass = 1;
     rguard00.nrcdim0 = 261;
     rguard00.num_threads = 2;
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, kFixes});
+    w.store.flight.ppsec.allocate({0, 4}, {1, kFixes});
     for (int k = 0; k < kFixes; ++k) {
         const Fix f = track_fix(k, mx, my);
         w.store.pptrj[std::size_t(k)] = {f.t, f.x, f.y, f.z, 0.0f, 250.0f, -999.0f};
-        rangeguard_mod.ppsec(0, k + 1) = f.t;
-        rangeguard_mod.ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
-        rangeguard_mod.ppsec(2, k + 1) = f.y;
-        rangeguard_mod.ppsec(3, k + 1) = f.z;
+        w.store.flight.ppsec(0, k + 1) = f.t;
+        w.store.flight.ppsec(1, k + 1) = trn001.x_scn_mx - f.x;
+        w.store.flight.ppsec(2, k + 1) = f.y;
+        w.store.flight.ppsec(3, k + 1) = f.z;
     }
-    loca02.ntot = kFixes;
+    w.store.flight.ntot = kFixes;
     w.store.ntrj = kFixes;
     w.store.nb_apt = 1;
     w.store.apt_pp[0] = {mx - 4000.0f, my + 1000.0f, 0.0f};

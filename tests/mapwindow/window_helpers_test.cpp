@@ -112,17 +112,18 @@ TEST(WindowHelpers, PopupWalkOutlivesWindowsThatVanish) {
             if (k % 4 == 0) XFlush(dpy);
         }
     }
-    int walks = 0, seen = 0, named = 0;
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < end) {
+    // A fixed number of walks, however fast this machine is; the first waits for the other client.
+    const bool started = rg_test::xdo::find_window("^window helpers: the one that stays$", 20) != 0;
+    constexpr int walks = 30;
+    int seen = 0, named = 0;
+    for (int i = 0; started && i < walks; ++i) {
         seen += int(rg_test::xdo::popup_windows().size());
         named += rg_test::xdo::find_window("^window helpers: the one that stays$", 10) != 0 ? 1 : 0;
-        ++walks;
     }
     ::kill(churn, SIGKILL);
     int status = 0;
     ::waitpid(churn, &status, 0);
-    EXPECT_GT(walks, 20);
+    ASSERT_TRUE(started) << "the other client's window never appeared";
     EXPECT_GT(seen, 0) << "the other client's windows were never seen";
     EXPECT_EQ(named, walks) << "the window that stays was not found at every walk";
 }

@@ -135,7 +135,7 @@ TEST_F(WindowTest, UnitLabelsAndFactors) {
 TEST_F(WindowTest, TheNamedFlightLoadsAtTheFourthDisplayEvent) {
     open_window(800, 600);
     int loads = 0;
-    w.services.read_and_compute = [&](mw::MapWindow&) { ++loads; };
+    w.services.read_and_compute = [&](mw::MapWindow&, const std::string&) { ++loads; };
     w.run.GotFile = 1;
     for (int i = 1; i <= 3; ++i) {
         mw::draw(w, w.layout.ThisWin);
@@ -154,7 +154,7 @@ TEST_F(WindowTest, TheNamedFlightLoadsAtTheFourthDisplayEvent) {
 TEST_F(WindowTest, WithoutANamedFlightNothingLoads) {
     open_window(800, 600);
     int loads = 0;
-    w.services.read_and_compute = [&](mw::MapWindow&) { ++loads; };
+    w.services.read_and_compute = [&](mw::MapWindow&, const std::string&) { ++loads; };
     for (int i = 0; i < 6; ++i) mw::draw(w, w.layout.ThisWin);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(w.run.Initialized, 0);

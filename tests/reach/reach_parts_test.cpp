@@ -19,6 +19,7 @@
 #include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/flight_support.hpp"
 
 using namespace rg_fixture;
 
@@ -28,7 +29,6 @@ class ReachParts : public ::testing::Test {
 protected:
     void SetUp() override {
         install_terrain(flat_plane(100.0f, 41));
-        reach_clear_fault();
     }
     // A window of n x n cells lying on terrain cells 1.. (irch_1 = jrch_1 = 1), every cell a candidate
     // at -1000, the candidate range the whole window.
@@ -72,18 +72,18 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
     rg_test::EveryThreadTakesPart every_thread;
     rguard00.max_gri = 8;
     rguard00.qdecentr = false;
-    loca02.ntot = 0;
+    rg_test::flight().ntot = 0;
     const int32_t n = 33;  // window cells 1..33 on terrain cells 5..37, around terrain cell 21
     for (int nth : {1, 3, 8}) {
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
-        ReachGrid g;
+        ReachGrid g;  // a new engine: the thread count of this setting
         ASSERT_TRUE(g.allocate(n, n));
         int32_t nex = -100;
         float xd = 0.0f, yd = 0.0f;
         testing::internal::CaptureStdout();
-        get_reach_p(glide_params_in_force(), n, n, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21),
-                    5000.0f, 0.0f, 1, xd, yd);
+        const ReachCall call = get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), n, n, g.ppp_rch,
+                                           g.n_rch, nex, 8, trn001.x_scn_mx - node_x(21), node_y(21), 5000.0f, 0.0f, 1,
+                                           xd, yd);
         testing::internal::GetCapturedStdout();
         int32_t direct = 0, off_lattice = 0;
         for (int32_t j = 1; j <= n; ++j)
@@ -95,7 +95,8 @@ TEST_F(ReachParts, DirectPassVisitsEveryLatticeRow) {
         EXPECT_EQ(direct, 5 * 5 - 1) << nth;  // lattice rows and columns 1, 9, 17, 25, 33; (17, 17) is the origin
         EXPECT_EQ(off_lattice, 0) << nth;
         EXPECT_EQ(nex, direct) << nth;
-        EXPECT_EQ(reach_last_call().took_part, std::min({nth, usable_cores(), 5})) << nth;  // a thread a row at most
+        EXPECT_FALSE(call.failed);
+        EXPECT_EQ(call.stats.took_part, std::min({nth, usable_cores(), 5})) << nth;  // a thread a row at most
     }
 }
 
@@ -130,17 +131,30 @@ TEST_F(ReachParts, LinkDecodingAndTheInvalidLinkFault) {
     // A code beyond the window: an error, the computation stops, the program goes on.
     const int32_t errors = cmndta001.nberr;
     EXPECT_FALSE(get_xyz(21 * 21 + 1, 7, 8, 9, 21, 21, g.ppp_rch, x, y, z));
-    EXPECT_TRUE(reach_failed());
     EXPECT_EQ(cmndta001.nberr, errors + 1);
     EXPECT_FLOAT_EQ(x, 7.0f);
-    // The next refinement with such a link stops at once, and so does the next pass.
+    // A refinement with such a link stops at once, with one error, and says it failed; so does every
+    // later call of the computation, which does nothing.
     reach_cell(g, 1, 1, 900.0f, 9999);
     reach_cell(g, 3, 1, 900.0f, 9999);
     int32_t nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 1000);
+    const ReachCall refined = refine_reach(g.engine, glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 1000);
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(refined.failed);
+    EXPECT_EQ(cmndta001.nberr, errors + 2);
     EXPECT_EQ(nex, 0);
+    const float before = g.ppp_rch(3, 2, 1);
+    nex = -1;
+    float xd = 0, yd = 0;
+    testing::internal::CaptureStdout();
+    const ReachCall next = get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch,
+                                       nex, 1, 0, 0, 0, 0, 0, xd, yd);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(next.failed);
+    EXPECT_EQ(nex, 0);
+    EXPECT_FLOAT_EQ(g.ppp_rch(3, 2, 1), before);
+    EXPECT_EQ(cmndta001.nberr, errors + 2);
 }
 
 // Two neighbours giving the same altitude: the one earlier in ring order is the predecessor, and a
@@ -155,7 +169,7 @@ TEST_F(ReachParts, RingOrderDecidesTies) {
     reach_cell(g, 9, 11, 1000.0f, 0);
     reach_cell(g, 11, 11, 1000.0f, 0);
     testing::internal::CaptureStdout();
-    rech_vois(glide_params_in_force(), 10, 11, 10, 11, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st);
+    EXPECT_GT(rech_vois(glide_params_in_force(), 10, 11, 10, 11, 1, 4, 21, 21, g.ppp_rch, g.n_rch, st), 0);  // terrain queries
     EXPECT_EQ(g.n_rch(10, 11), 10);
     EXPECT_EQ(reachable_mod.l_connect(10, 11), 11 + 10 * 21);
     EXPECT_NEAR(g.ppp_rch(3, 10, 11), 1000.0f - 90.0f / 40.0f, 0.01f);
@@ -173,7 +187,7 @@ TEST_F(ReachParts, RingOrderDecidesTies) {
 TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     ReachGrid g;
     small_window(g, 21);
-    loca_c.infile = "/flights/test flight.igc";
+    rg_test::flight().file = "/flights/test flight.igc";
     loca00.sfty_g = 150.0f;
     reach_cell(g, 5, 5, 1000.0f, 0, 1);
     reach_cell(g, 7, 5, 100.0f + 120.0f, 5 + 4 * 21, 10);  // 120 m above its terrain: faulty
@@ -183,15 +197,15 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     float xd = 0, yd = 0;
     rguard00.num_threads = 1;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
-    const int32_t settled =
-        reach_self_check(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
+    get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 0, 0, 0, xd, yd);
+    const ReachSelfCheck checked = reach_self_check(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21,
+                                                    g.ppp_rch, g.n_rch, 1, 123.5f, 456.25f, 1500.0f, 3725.0f);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(checked.settled, 1);
     EXPECT_EQ(g.n_rch(9, 5), 2);
     EXPECT_EQ(g.n_rch(7, 5), 0);
     EXPECT_FLOAT_EQ(g.ppp_rch(3, 7, 5), -1000.0f);
-    const std::string first = reach_last_fault_report();
+    const std::string first = checked.fault_report;
     ASSERT_EQ(first.rfind("RangeguardBug_", 0), 0u);
     const auto lines = lines_of(rg_test::read_file(env.path(first)));
     ASSERT_EQ(lines.size(), 3u);
@@ -213,9 +227,10 @@ TEST_F(ReachParts, FaultReportOfTheSelfCheck) {
     // A second fault at once: another file.
     reach_cell(g, 11, 5, 100.0f + 10.0f, 5 + 4 * 21, 10);
     testing::internal::CaptureStdout();
-    reach_self_check(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, 1, 0, 0, 0, 0);
+    const std::string second =
+        reach_self_check(g.engine, glide_params_in_force(), rg_test::flight(), 21, 21, g.ppp_rch, g.n_rch, 1, 0, 0, 0, 0)
+            .fault_report;
     testing::internal::GetCapturedStdout();
-    const std::string second = reach_last_fault_report();
     EXPECT_NE(second, first);
     EXPECT_TRUE(std::filesystem::exists(env.path(first)));
     EXPECT_TRUE(std::filesystem::exists(env.path(second)));
@@ -231,7 +246,7 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 3, 3, 970.0f, 0);
     int32_t nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 2000);
+    refine_reach(g.engine, glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, 0, 0, 2000);
     testing::internal::GetCapturedStdout();
     // Same predecessor: the means.
     EXPECT_EQ(g.n_rch(2, 1), 3);
@@ -252,7 +267,7 @@ TEST_F(ReachParts, RefinementSeedsFromCorners) {
     reach_cell(g, 1, 3, 1100.0f, 0);                     // corner 02 from the origin
     nex = 0;
     testing::internal::CaptureStdout();
-    refine_reach(glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2),
+    refine_reach(g.engine, glide_params_in_force(), 21, 21, g.ppp_rch, g.n_rch, nex, 1, trn001.x_scn_mx - node_x(2), node_y(2),
                  1000.0f);
     testing::internal::GetCapturedStdout();
     // Cell 01 = (1, 2) between 00 (from A) and 02 (from the origin, which lies on (2, 2) at 1000 m):
@@ -347,21 +362,21 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     rguard00.num_threads = 1;
     const float x = node_x(201), y = node_y(201);
     // Fixes: 2440 m east... along +x, 61 s before the origin (40 m/s), then two at the origin.
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, 3});
+    rg_test::flight().ppsec.allocate({0, 4}, {1, 3});
     const float fx[3] = {x - 2440.0f, x - 20.0f, x}, ft[3] = {0.0f, 60.5f, 61.0f};
     for (int k = 0; k < 3; ++k) {
-        rangeguard_mod.ppsec(0, k + 1) = ft[k];
-        rangeguard_mod.ppsec(1, k + 1) = fx[k];
-        rangeguard_mod.ppsec(2, k + 1) = y;
-        rangeguard_mod.ppsec(3, k + 1) = 1000.0f;
+        rg_test::flight().ppsec(0, k + 1) = ft[k];
+        rg_test::flight().ppsec(1, k + 1) = fx[k];
+        rg_test::flight().ppsec(2, k + 1) = y;
+        rg_test::flight().ppsec(3, k + 1) = 1000.0f;
     }
-    loca02.ntot = 3;
+    rg_test::flight().ntot = 3;
     ReachGrid g;
     ASSERT_TRUE(g.allocate(1121, 1121));
     int32_t nex = -100;
     float xd = 0, yd = 0;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
+    get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
                 3, xd, yd);
     testing::internal::GetCapturedStdout();
     // f = 40 / 80 = 0.5: 280 x 0.5 = 140 columns, truncated to 136.
@@ -370,10 +385,10 @@ TEST_F(ReachParts, DecentringAlongTheTrack) {
     EXPECT_EQ(rch001.irch_1, 201 - (560 - 136));
     EXPECT_EQ(rch001.jrch_1, 201 - 560);
     // Within 500 m of the reference fix: centred.
-    rangeguard_mod.ppsec(1, 1) = x - 400.0f;
+    rg_test::flight().ppsec(1, 1) = x - 400.0f;
     nex = -100;
     testing::internal::CaptureStdout();
-    get_reach_p(glide_params_in_force(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
+    get_reach_p(g.engine, glide_params_in_force(), rg_test::flight(), 1121, 1121, g.ppp_rch, g.n_rch, nex, 8, trn001.x_scn_mx - x, y, 1000.0f, 61.0f,
                 3, xd, yd);
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(xd, 0.0f);
@@ -392,35 +407,35 @@ TEST_F(ReachParts, EqualFixTimesAndTheFirstFix) {
     rguard00.nrcdim0 = 101;
     rguard00.max_gri = rguard00.min_gri = 2;
     const float x = node_x(101), y = node_y(101), z = 0.3f * x + 100.0f;  // within sfty_g of the slope
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, 3});
+    rg_test::flight().ppsec.allocate({0, 4}, {1, 3});
     for (int k = 1; k <= 3; ++k) {
-        rangeguard_mod.ppsec(0, k) = 100.0f;  // all at the same time
-        rangeguard_mod.ppsec(1, k) = x - 5000.0f * float(k - 1);
-        rangeguard_mod.ppsec(2, k) = y;
+        rg_test::flight().ppsec(0, k) = 100.0f;  // all at the same time
+        rg_test::flight().ppsec(1, k) = x - 5000.0f * float(k - 1);
+        rg_test::flight().ppsec(2, k) = y;
     }
-    loca02.ntot = 3;
+    rg_test::flight().ntot = 3;
     ReachGrid g;
     ReachRun r;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), rg_test::flight(), trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(rch001.irch_1, 101 - 50);  // not moved off the slope: no speed is known
     // The same fixes 10 s apart (500 m/s): the origin is moved downhill, and the window with it.
-    for (int k = 1; k <= 3; ++k) rangeguard_mod.ppsec(0, k) = 100.0f + 10.0f * float(k - 1);
+    for (int k = 1; k <= 3; ++k) rg_test::flight().ppsec(0, k) = 100.0f + 10.0f * float(k - 1);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 115.0f, 2, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), rg_test::flight(), trn001.x_scn_mx - x, y, z, 115.0f, 2, r));
     testing::internal::GetCapturedStdout();
     EXPECT_LT(rch001.irch_1, 101 - 50);
     // At the first fix (t0 before the second): no earlier fix, no move.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 105.0f, 1, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), rg_test::flight(), trn001.x_scn_mx - x, y, z, 105.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(rch001.irch_1, 101 - 50);
     // A different window size re-creates the link array with it.
     rguard00.nrcdim0 = 61;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
+    EXPECT_TRUE(compute_reach(g, glide_params_in_force(), rg_test::flight(), trn001.x_scn_mx - x, y, z, 100.0f, 1, r));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(reachable_mod.l_connect.extent(1), 61);
     EXPECT_EQ(reachable_mod.l_connect.extent(2), 61);
@@ -434,12 +449,12 @@ TEST_F(ReachParts, OriginOutsideTheTerrain) {
     rguard00.min_gri = 2;
     rguard00.max_pass = 1;
     rguard00.num_threads = 2;
-    loca02.ntot = 0;
+    rg_test::flight().ntot = 0;
     for (float x : {-1e7f, 1e30f, std::nanf("")}) {
         ReachGrid g;
         ReachRun r;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(compute_reach(g, glide_params_in_force(), x, 1000.0f, 3000.0f, 0.0f, 1, r));
+        EXPECT_TRUE(compute_reach(g, glide_params_in_force(), rg_test::flight(), x, 1000.0f, 3000.0f, 0.0f, 1, r));
         testing::internal::GetCapturedStdout();
         for (const ReachPass& p : r.passes) {
             if (p.kind != "refine") {

@@ -22,6 +22,7 @@
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/topogr.hpp"
+#include "support/flight_support.hpp"
 
 using namespace rg_fixture;
 
@@ -41,18 +42,18 @@ protected:
         ox = node_x(ci);
         oy = node_y(cj);
         oz = z;
-        rangeguard_mod.ppsec.allocate({0, 4}, {1, 2});
+        rg_test::flight().ppsec.allocate({0, 4}, {1, 2});
         for (int k = 1; k <= 2; ++k) {
-            rangeguard_mod.ppsec(0, k) = float(k - 1) * 10.0f;
-            rangeguard_mod.ppsec(1, k) = ox;
-            rangeguard_mod.ppsec(2, k) = oy;
-            rangeguard_mod.ppsec(3, k) = z;
+            rg_test::flight().ppsec(0, k) = float(k - 1) * 10.0f;
+            rg_test::flight().ppsec(1, k) = ox;
+            rg_test::flight().ppsec(2, k) = oy;
+            rg_test::flight().ppsec(3, k) = z;
         }
-        loca02.ntot = 2;
+        rg_test::flight().ntot = 2;
     }
     bool run(ReachGrid& g, ReachRun& r) {
         testing::internal::CaptureStdout();
-        const bool ok = compute_reach(g, glide_params_in_force(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
+        const bool ok = compute_reach(g, glide_params_in_force(), rg_test::flight(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r);
         testing::internal::GetCapturedStdout();
         return ok;
     }
@@ -207,8 +208,7 @@ TEST_F(Reach, SameResultForAnyThreadCount) {
         for (int nth : {1, 2, 3, 8}) {
             setup(tt.t, 201, 201, 201, tt.z);
             rguard00.num_threads = nth;
-            reach_forget_thread_setup();  // as a program started with this setting
-            ReachGrid g;
+            ReachGrid g;  // its engine fixes the thread count as a program started with this setting
             ReachRun r;
             ASSERT_TRUE(run(g, r)) << tt.name;
             std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
@@ -245,8 +245,7 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     std::vector<int32_t> states0, links0;
     for (int nth : {1, 2, 3, 8}) {
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
-        ReachGrid g;
+        ReachGrid g;  // a new engine: the thread count of this setting
         ReachRun r;
         ASSERT_TRUE(run(g, r));
         std::vector<float> cells(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
@@ -317,7 +316,7 @@ TEST_P(ReachFromTheDemoFlight, SameOutputsForAnyThreadCount) {
     RG_REQUIRE_DATA();
     const DemoStart s = GetParam();
     ASSERT_TRUE(load_demo_flight());
-    ASSERT_LE(s.fix, loca02.ntot);
+    ASSERT_LE(s.fix, rg_test::flight().ntot);
     rg_test::EveryThreadTakesPart every_thread;
     rguard00.nrcdim0 = 1121;  // the settings' start-up window
     rguard00.max_gri = 8;
@@ -326,16 +325,15 @@ TEST_P(ReachFromTheDemoFlight, SameOutputsForAnyThreadCount) {
     loca00.wnd_x = s.wnd_x;
     loca00.wnd_y = s.wnd_y;
     rguard00.qwind = s.wnd_x != 0.0f || s.wnd_y != 0.0f;
-    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+    const FArray<float, 2>& p = rg_test::flight().ppsec;
     ReachOutputs one;
     for (int nth : {1, 2, 3, 8}) {
         SCOPED_TRACE(std::to_string(nth) + " threads");
         rguard00.num_threads = nth;
-        reach_forget_thread_setup();
-        ReachGrid g;
+        ReachGrid g;  // a new engine: the thread count of this setting
         ReachRun r;
         testing::internal::CaptureStdout();
-        const bool ok = compute_reach(g, glide_params_in_force(), frame_flip_x(p(1, s.fix)), p(2, s.fix), p(3, s.fix),
+        const bool ok = compute_reach(g, glide_params_in_force(), rg_test::flight(), frame_flip_x(p(1, s.fix)), p(2, s.fix), p(3, s.fix),
                                       p(0, s.fix), s.fix, r);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok);
@@ -368,12 +366,12 @@ INSTANTIATE_TEST_SUITE_P(Starts, ReachFromTheDemoFlight,
                                            DemoStart{"Fix5520Wind", 5520, 8.0f, -6.0f}),
                          [](const ::testing::TestParamInfo<DemoStart>& i) { return std::string(i.param.name); });
 
-// The thread count of the direct-glide pass is fixed at the first call of the process: the setting
-// is written back limited to what the machine offers, and a later change of it is not followed.
+// The thread count of the direct-glide pass is fixed at the engine's first computation (the window's
+// for the life of the program): the setting is written back limited to what the machine offers, and a
+// later change of it is not followed.
 TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
     if (usable_cores() < 2) GTEST_SKIP() << "one core only on this machine";
     setup(flat_plane(100.0f, 201), 101, 101, 101, 600.0f);
-    reach_forget_thread_setup();
     rguard00.num_threads = 1000;
     ReachGrid g;
     ReachRun r;
@@ -385,7 +383,7 @@ TEST_F(Reach, ThreadCountIsFixedAtTheFirstCall) {
     ASSERT_TRUE(run(g, r));
     EXPECT_EQ(r.threads, fixed);
     EXPECT_EQ(rguard00.num_threads, 1);
-    reach_forget_thread_setup();  // a new start of the program takes the setting
+    g.engine = ReachEngine{};  // a new start of the program takes the setting
     ASSERT_TRUE(run(g, r));
     EXPECT_EQ(r.threads, 1);
 }
@@ -398,7 +396,6 @@ TEST_F(Reach, NoMoreThreadsThanTheCoresTheProcessMayRunOn) {
     spec.y_lo = 9000.0f;
     spec.y_hi = 17000.0f;
     setup(ridge(spec, 301), 201, 151, 151, 1200.0f);
-    reach_forget_thread_setup();
     ReachGrid g1;
     ReachRun r1;
     ASSERT_TRUE(run(g1, r1));
@@ -407,7 +404,6 @@ TEST_F(Reach, NoMoreThreadsThanTheCoresTheProcessMayRunOn) {
     rg_test::ScopedAffinity affinity(two);
     rg_test::EveryThreadTakesPart every_thread;
     rguard00.num_threads = 8;
-    reach_forget_thread_setup();
     ReachGrid g;
     ReachRun r;
     ASSERT_TRUE(run(g, r));
@@ -431,7 +427,7 @@ TEST_F(Reach, CellsFollowTheGlideParamsGiven) {
         ReachGrid g;
         ReachRun r;
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(compute_reach(g, gp, trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r));
+        EXPECT_TRUE(compute_reach(g, gp, rg_test::flight(), trn001.x_scn_mx - ox, oy, oz, 10.0f, 2, r));
         testing::internal::GetCapturedStdout();
         std::vector<float> v(g.ppp_rch.data(), g.ppp_rch.data() + g.ppp_rch.size());
         v.insert(v.end(), g.n_rch.data(), g.n_rch.data() + g.n_rch.size());

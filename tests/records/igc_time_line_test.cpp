@@ -12,6 +12,7 @@
 #include "records/read_igc.hpp"
 #include "records/write_igc.hpp"
 #include "shared/shared_state.hpp"
+#include "support/flight_support.hpp"
 
 using namespace rg_test;
 
@@ -299,7 +300,7 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         FArray<float, 2> ppp;
         ASSERT_TRUE(ppp.allocate({0, 4}, {1, 100}));
         int32_t nrec = 0, nhdr = 0;
-        const IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+        const IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
         EXPECT_EQ(nrec, int32_t(c.times.size()));
         for (int32_t i = 1; i <= std::min(nrec, int32_t(c.times.size())); ++i)
             EXPECT_FLOAT_EQ(ppp(0, i), c.times[std::size_t(i - 1)]) << i;
@@ -309,7 +310,7 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
             EXPECT_NEAR(ppp(2, i), 9.5f, 0.2f) << i;
         }
         // The flight's date stays the header's.
-        EXPECT_EQ(rdigc000.fldate, "150626");
+        EXPECT_EQ(rg_test::flight().found.fldate, "150626");
         std::vector<std::string> told;
         for (const std::string& w : {c.warning, c.joined})
             if (!w.empty()) told.push_back(w);
@@ -398,14 +399,14 @@ TEST_F(IgcTimeLine, JoinedRecordingsAreToldWithTheLineAndTheGap) {
         const std::size_t shown = env.notices().size();
         FArray<float, 2> ppp;
         int32_t nrec = 0, nhdr = 0;
-        const IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+        const IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
         ASSERT_EQ(nrec, int32_t(c.times.size()));
         for (int32_t i = 1; i <= nrec; ++i) EXPECT_FLOAT_EQ(ppp(0, i), c.times[std::size_t(i - 1)]) << i;
         EXPECT_EQ(word.warnings, c.warnings);
         EXPECT_EQ(env.notices().size(), shown + c.warnings.size());
         for (const std::string& w : c.warnings) EXPECT_NE(env.log().find("f.igc\n" + w + "\n"), std::string::npos) << env.log();
         // The flight's date and its header are the first recording's.
-        EXPECT_EQ(rdigc000.fldate, "280626");
+        EXPECT_EQ(rg_test::flight().found.fldate, "280626");
         EXPECT_EQ(nhdr, 2);
     }
 }
@@ -419,7 +420,7 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     write_file(env.path("f.igc"), text);
     FArray<float, 2> ppp;
     int32_t nrec = 0, nhdr = 0;
-    IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 5);
     ASSERT_EQ(word.warnings.size(), 1u);
     EXPECT_EQ(word.warnings[0],
@@ -430,7 +431,7 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     text = "HFDTE150626\r\n";
     for (const W& w : garbled(1, 0, 0)) text += brec(w) + "\r\n";
     write_file(env.path("f.igc"), text);
-    word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 5);
     EXPECT_EQ(word.warnings, std::vector<std::string>{"1 point(s) écarté(s), leur heure ne s'accordant ni au point "
                                                       "d'avant ni au point d'après, le premier à 01:00:00 (ligne 5)"});
@@ -441,7 +442,7 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     for (const W& w : glide(11, 3, 10, 3)) text += brec(w) + "\r\n";
     write_file(env.path("f.igc"), text);
     FArray<float, 2> joined;
-    word = read_igc(env.path("f.igc").string(), false, joined, loca_c.igc_hdr, nrec, nhdr);
+    word = rg_test::read_igc_into(env.path("f.igc").string(), false, joined, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 6);
     EXPECT_EQ(word.warnings, std::vector<std::string>{"Le fichier joint 2 enregistrements : le deuxième commence à la "
                                                       "ligne 5, 25:03:08 après le point d'avant ; ils sont contrôlés "
@@ -455,7 +456,7 @@ TEST_F(IgcTimeLine, OnlyFixesWithoutAPositionIsNoFlight) {
                                       brec({10, 0, 1, 0, 0, "0000000N", "00000000E"}) + "\r\n");
     FArray<float, 2> ppp;
     int32_t nrec = -1, nhdr = 0;
-    const IgcReadResult word = read_igc(env.path("f.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    const IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 0);
     EXPECT_TRUE(word.warnings.empty());
     EXPECT_NE(env.log().find("it holds no fix (B record)\n2" + std::string(kLeftOut) + "10:00:00 (line 2)"),

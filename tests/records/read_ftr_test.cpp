@@ -91,8 +91,8 @@ Loaded load(const std::filesystem::path& p) {
     read_ftr_hdr(p.string(), l.npts);
     if (l.npts <= 0) return l;
     EXPECT_TRUE(l.pp5.allocate({1, 5}, {1, l.npts}));
-    if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(l.pp5, l.nrec, l.npts, true);
-    else read_ftr_fixes(l.pp5, l.nrec, l.npts, true);
+    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(l.pp5, l.nrec, l.npts, true, true);
+    else rg_test::read_ftr_fixes_into(l.pp5, l.nrec, l.npts, true);
     read_ftr_trl();
     return l;
 }
@@ -542,15 +542,14 @@ TEST_F(ReadFtr, PlayerStatusOutsideItsTableKeepsTheTrailer) {
 }
 
 TEST_F(ReadFtr, NothingOfThePreviousFlightStays) {
-    // A generation-3 track with everything, then a plan description and IGC header lines as another
-    // reader leaves them, then a generation-2 track without trailer.
+    // A generation-3 track with everything, then a plan description and a date as another reader
+    // leaves them, then a generation-2 track without trailer. (The IGC header lines are the loaded
+    // flight's own: Load.ATrackAfterAnIgcKeepsNoneOfItsHeader.)
     write_ftr(env.path("a.ftr"), sample_track(3040));
     load(env.path("a.ftr"));
     ASSERT_FALSE(rd_ftr_h.trl.empty());
     rd_fpl_2.fpldesc(1) = "A description";
     rd_fpl_0.nb_fpldesc = 1;
-    loca_c.igc_hdr(1) = "HFDTE010203";
-    loca00.nhdr = 1;
     rdigc000.fldate = "010203";
     FtrTrack b = sample_track(2050);
     b.trailer.clear();
@@ -564,8 +563,6 @@ TEST_F(ReadFtr, NothingOfThePreviousFlightStays) {
     EXPECT_FLOAT_EQ(rd_ftr_2.av_s, 0.0f);
     EXPECT_EQ(rd_fpl_0.nb_fpldesc, 0);
     EXPECT_EQ(rd_fpl_2.fpldesc(1), "");
-    EXPECT_EQ(loca00.nhdr, 0);
-    EXPECT_EQ(loca_c.igc_hdr(1), "");
     EXPECT_EQ(rdigc000.fldate, "060709");  // the new track's own date, as the reports write it
     EXPECT_EQ(rd_fpl_6.taskdate, 0);
     EXPECT_EQ(rd_fpl_6.team, 0);
@@ -735,17 +732,19 @@ TEST_F(ReadFtr, CompetitionIdAndDateAreTheFlightsOwn) {
     const std::string fixes = "B1200004542000N00930000EA0030000300\r\nB1200044542000N00930000EA0030000300\r\n";
     rg_test::write_file(env.path("rl.igc"), "AXXX001\r\nHFDTE150626\r\nHFCIDCOMPETITIONID:RL\r\n" + fixes);
     rg_test::write_file(env.path("nocid.igc"), "AXXX001\r\nHFDTE010721\r\n" + fixes);
+    // What the reports are given for the flight read: a track's identity from its header, an IGC
+    // file's from the reader's result.
     auto read_one = [&](const std::string& name) {
+        IgcHeaderFound found;
         if (name.find(".ftr") != std::string::npos) {
             load(env.path(name));
-            return;
+            found.cn = rdigc000.cn;
+            found.fldate = rdigc000.fldate;
+            return found;
         }
-        FArray<float, 2> pp;
-        ASSERT_TRUE(pp.allocate({0, 4}, {1, 10}));
-        OffsetArray<std::string, 1, maxhdr> hdr;
-        int32_t nrec = 0, nhdr = 0;
-        read_igc(env.path(name).string(), false, pp, hdr, nrec, nhdr);
-        ASSERT_EQ(nrec, 2) << name;
+        const IgcReadResult r = read_igc(env.path(name).string(), false, 10);
+        EXPECT_EQ(r.nrec, 2) << name;
+        return r.found;
     };
     const struct {
         std::vector<std::string> order;
@@ -760,9 +759,10 @@ TEST_F(ReadFtr, CompetitionIdAndDateAreTheFlightsOwn) {
     };
     for (const auto& c : cases) {
         reset_shared_state();
-        for (const std::string& f : c.order) read_one(f);
-        EXPECT_EQ(rdigc000.cn, c.cn) << c.order.front() << " then " << c.order.back();
-        EXPECT_EQ(rdigc000.fldate, c.date) << c.order.front() << " then " << c.order.back();
+        IgcHeaderFound last;
+        for (const std::string& f : c.order) last = read_one(f);
+        EXPECT_EQ(last.cn, c.cn) << c.order.front() << " then " << c.order.back();
+        EXPECT_EQ(last.fldate, c.date) << c.order.front() << " then " << c.order.back();
     }
 }
 

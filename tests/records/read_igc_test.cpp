@@ -12,6 +12,7 @@
 #include "fixtures/reader_env.hpp"
 #include "records/read_ftr.hpp"
 #include "shared/shared_state.hpp"
+#include "support/flight_support.hpp"
 
 using namespace rg_test;
 
@@ -42,7 +43,7 @@ struct Read {
 Read read(const std::filesystem::path& p, bool gps = false, int32_t columns = 1000) {
     Read r;
     EXPECT_TRUE(r.ppp.allocate({0, 4}, {1, columns}));
-    r.word = read_igc(p.string(), gps, r.ppp, loca_c.igc_hdr, r.nrec, r.nhdr);
+    r.word = rg_test::read_igc_into(p.string(), gps, r.ppp, rg_test::flight().igc_hdr, r.nrec, r.nhdr);
     return r;
 }
 
@@ -61,10 +62,10 @@ TEST_F(ReadIgc, FixesHeaderAndDate) {
                               brec(10, 0, 1, "4530100N", "00930000W", 1200, 1210), "LXXX after the fixes"}));
     ASSERT_EQ(r.nrec, 2);
     EXPECT_EQ(r.nhdr, 3);
-    EXPECT_EQ(loca_c.igc_hdr(1), "AXXX001");
-    EXPECT_EQ(loca_c.igc_hdr(3), "HFCIDCOMPETITIONID:ABCD");
-    EXPECT_EQ(rdigc000.fldate, "210810");
-    EXPECT_EQ(rdigc000.cn, "ABC");
+    EXPECT_EQ(rg_test::flight().igc_hdr(1), "AXXX001");
+    EXPECT_EQ(rg_test::flight().igc_hdr(3), "HFCIDCOMPETITIONID:ABCD");
+    EXPECT_EQ(rg_test::flight().found.fldate, "210810");
+    EXPECT_EQ(rg_test::flight().found.cn, "ABC");
     EXPECT_FLOAT_EQ(r.ppp(0, 1), 36000.0f);
     EXPECT_FLOAT_EQ(r.ppp(1, 1), 45.5f);
     EXPECT_FLOAT_EQ(r.ppp(2, 1), -9.5f);
@@ -72,8 +73,8 @@ TEST_F(ReadIgc, FixesHeaderAndDate) {
     EXPECT_FLOAT_EQ(r.ppp(4, 1), 0.0f);
     EXPECT_FLOAT_EQ(r.ppp(1, 2), 45.0f + 30100.0f / 60000.0f);
     EXPECT_FLOAT_EQ(r.ppp(3, 2), 1200.0f);
-    EXPECT_FALSE(rdigc001.qgps_alt);
-    EXPECT_FALSE(rdigc001.qcndr);
+    EXPECT_FALSE(rg_test::flight().found.qgps_alt);
+    EXPECT_FALSE(rg_test::flight().found.qcndr);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
     EXPECT_TRUE(r.word.warnings.empty());
     // South and east.
@@ -88,8 +89,8 @@ TEST_F(ReadIgc, LineEndsAndByteOrderMark) {
         Read r = read_text("\xEF\xBB\xBF" + lines({"AXXX", "HFDTE010203", brec(1, 2, 3), brec(1, 2, 4)}, eol));
         EXPECT_EQ(r.nrec, 2);
         EXPECT_EQ(r.nhdr, 2);
-        EXPECT_EQ(loca_c.igc_hdr(1), "AXXX");
-        EXPECT_EQ(rdigc000.fldate, "010203");
+        EXPECT_EQ(rg_test::flight().igc_hdr(1), "AXXX");
+        EXPECT_EQ(rg_test::flight().found.fldate, "010203");
     }
 }
 
@@ -119,15 +120,15 @@ TEST_F(ReadIgc, AltitudeChoice) {
         v.push_back(brec(10, 0, 1, "4530000N", "00930000E", 1234, 1300));
         Read r = read_text(lines(v), c.qgpsa);
         ASSERT_EQ(r.nrec, 2);
-        EXPECT_EQ(rdigc001.qgps_alt, c.gnss);
+        EXPECT_EQ(rg_test::flight().found.qgps_alt, c.gnss);
         EXPECT_FLOAT_EQ(r.ppp(3, 2), c.gnss ? 1300.0f : 1234.0f);
     }
     read_text(lines({"HFFTYFRTYPE:CondorTracker", brec(1, 0, 0)}));
-    EXPECT_TRUE(rdigc001.qcndrtrk);
-    EXPECT_FALSE(rdigc001.qcndr);
+    EXPECT_TRUE(rg_test::flight().found.qcndrtrk);
+    EXPECT_FALSE(rg_test::flight().found.qcndr);
     read_text(lines({"HFFTYFRTYPE:CCSS", brec(1, 0, 0)}));
-    EXPECT_TRUE(rdigc001.qcndr);
-    EXPECT_FALSE(rdigc001.qcndrtrk);
+    EXPECT_TRUE(rg_test::flight().found.qcndr);
+    EXPECT_FALSE(rg_test::flight().found.qcndrtrk);
 }
 
 TEST_F(ReadIgc, RepeatedTimesAndMidnight) {
@@ -232,8 +233,8 @@ TEST_F(ReadIgc, HeaderStoreHoldsAHundredLines) {
     v.push_back(brec(10, 0, 0));
     Read r = read_text(lines(v));
     EXPECT_EQ(r.nhdr, 100);
-    EXPECT_EQ(loca_c.igc_hdr(100).size(), 80u);
-    EXPECT_EQ(loca_c.igc_hdr(100).substr(0, 8), "HFXXX100");
+    EXPECT_EQ(rg_test::flight().igc_hdr(100).size(), 80u);
+    EXPECT_EQ(rg_test::flight().igc_hdr(100).substr(0, 8), "HFXXX100");
 }
 
 TEST_F(ReadIgc, FixesBeyondTheArrayAreDroppedAndReported) {
@@ -260,7 +261,7 @@ TEST_F(ReadIgc, ArrayOfTheCallerlessReadHoldsExactlyTheFixesRead) {
     write_file(env.path("long.igc"), text);
     FArray<float, 2> ppp;
     int32_t nrec = 0, nhdr = 0;
-    read_igc(env.path("long.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    rg_test::read_igc_into(env.path("long.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
     ASSERT_EQ(nrec, n);
     EXPECT_EQ(nhdr, 2);
     ASSERT_TRUE(ppp.allocated());
@@ -275,7 +276,7 @@ TEST_F(ReadIgc, ArrayOfTheCallerlessReadHoldsExactlyTheFixesRead) {
     EXPECT_TRUE(env.notices().empty());
     // A file that gives no fix still leaves an array the caller may look at.
     FArray<float, 2> none;
-    read_igc(env.path("absent.igc").string(), false, none, loca_c.igc_hdr, nrec, nhdr);
+    rg_test::read_igc_into(env.path("absent.igc").string(), false, none, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 0);
     EXPECT_TRUE(none.allocated());
 }
@@ -290,7 +291,7 @@ TEST_F(ReadIgc, HugeFileRefusedBeforeAnythingIsAllocated) {
     std::filesystem::resize_file(env.path("huge.igc"), std::uintmax_t{2} << 30);
     FArray<float, 2> ppp;
     int32_t nrec = -1, nhdr = -1;
-    read_igc(env.path("huge.igc").string(), false, ppp, loca_c.igc_hdr, nrec, nhdr);
+    rg_test::read_igc_into(env.path("huge.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 0);
     EXPECT_LE(ppp.size(), 5u);
     EXPECT_NE(env.log().find("huge.igc\nCannot read the file: larger than 512 MB"), std::string::npos) << env.log();
@@ -310,7 +311,7 @@ TEST_F(ReadIgc, EmbeddedGenerationTwoPlan) {
                               "LCONFPLThermalsTemp=20", "LCONFPLName=ASW28", "LCONFPLWater=80",
                               "LCONFPLFixedMass=4", "LCONFlightInfoRaceID=1"}));
     EXPECT_EQ(r.nrec, 2);
-    EXPECT_TRUE(rdigc001.qcndr);
+    EXPECT_TRUE(rg_test::flight().found.qcndr);
     EXPECT_EQ(inst00.condor_version, 2);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
     EXPECT_EQ(rd_fpl_2.landscape, "Slovenia2");
@@ -425,11 +426,11 @@ TEST_F(ReadIgc, NothingOfThePreviousFlightStays) {
     rd_fpl_0.nb_fpldesc = 1;
     Read r = read_text(lines({"AXXX", brec(11, 0, 0)}));
     EXPECT_EQ(r.nhdr, 1);
-    EXPECT_EQ(loca_c.igc_hdr(2), "");
-    EXPECT_EQ(rdigc000.fldate, "");
-    EXPECT_EQ(rdigc000.cn, "XXX");
-    EXPECT_FALSE(rdigc001.qcndr);
-    EXPECT_FALSE(rdigc001.qgps_alt);
+    EXPECT_EQ(rg_test::flight().igc_hdr(2), "");
+    EXPECT_EQ(rg_test::flight().found.fldate, "");
+    EXPECT_EQ(rg_test::flight().found.cn, "XXX");
+    EXPECT_FALSE(rg_test::flight().found.qcndr);
+    EXPECT_FALSE(rg_test::flight().found.qgps_alt);
     EXPECT_EQ(rdigc001.nb_igcwp, 0);
     EXPECT_EQ(rd_fpl_0.nb_wp, 0);
     EXPECT_EQ(rd_fpl_2.landscape, "");
@@ -543,12 +544,12 @@ TEST_F(ReadIgc, ImpossibleOrCutShortFixesAreSkipped) {
 TEST_F(ReadIgc, ControlCharactersAndUtf16) {
     Read r = read_text(lines({"HFPLTPILOT:Jo\x1B[2Jhn\x07", "C0000000N00000000ETake\x1B]0;off", brec(10, 0, 0)}));
     ASSERT_EQ(r.nrec, 1);
-    EXPECT_EQ(loca_c.igc_hdr(1), "HFPLTPILOT:Jo [2Jhn");
+    EXPECT_EQ(rg_test::flight().igc_hdr(1), "HFPLTPILOT:Jo [2Jhn");
     std::string utf16 = "\xFF\xFE";
     for (char c : lines({"HFDTE210810", brec(10, 0, 0), brec(10, 0, 1)})) utf16 += std::string{c, '\0'};
     r = read_text(utf16);
     EXPECT_EQ(r.nrec, 2);
-    EXPECT_EQ(rdigc000.fldate, "210810");
+    EXPECT_EQ(rg_test::flight().found.fldate, "210810");
 }
 
 // The public sample files.
@@ -584,11 +585,11 @@ TEST_P(RealIgcFiles, Read) {
     EXPECT_EQ(engine, c.engine);
     EXPECT_EQ(rdigc001.nb_igcwp, c.declared);
     EXPECT_EQ(rd_fpl_0.nb_wp, c.nb_wp);
-    EXPECT_EQ(rdigc000.fldate, c.fldate);
-    EXPECT_EQ(rdigc000.cn, c.cn);
-    EXPECT_EQ(rdigc001.qgps_alt, c.gnss);
-    EXPECT_EQ(rdigc001.qcndr, c.condor);
-    EXPECT_FALSE(rdigc001.qcndrtrk);
+    EXPECT_EQ(rg_test::flight().found.fldate, c.fldate);
+    EXPECT_EQ(rg_test::flight().found.cn, c.cn);
+    EXPECT_EQ(rg_test::flight().found.qgps_alt, c.gnss);
+    EXPECT_EQ(rg_test::flight().found.qcndr, c.condor);
+    EXPECT_FALSE(rg_test::flight().found.qcndrtrk);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
     EXPECT_EQ(r.word.warnings, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
     EXPECT_EQ(env.notices().size(), *c.warning ? 1u : 0u);
@@ -624,10 +625,10 @@ TEST_F(ReadIgc, RealSimulatorFileWithItsEmbeddedPlan) {
     const auto p = data_file("igc/20150509.igc");
     Read r = read(p, false, 7000);
     EXPECT_EQ(r.nrec, 5338);
-    EXPECT_TRUE(rdigc001.qcndr);
-    EXPECT_TRUE(rdigc001.qgps_alt);
-    EXPECT_EQ(rdigc000.cn, "F19");
-    EXPECT_EQ(rdigc000.fldate, "210615");
+    EXPECT_TRUE(rg_test::flight().found.qcndr);
+    EXPECT_TRUE(rg_test::flight().found.qgps_alt);
+    EXPECT_EQ(rg_test::flight().found.cn, "F19");
+    EXPECT_EQ(rg_test::flight().found.fldate, "210615");
     EXPECT_EQ(inst00.condor_version, 1);  // "Condor version=1150"
     EXPECT_EQ(rd_fpl_0.nvcnd(), 0);
     EXPECT_EQ(rd_fpl_2.landscape, "EasternAlps2.0");

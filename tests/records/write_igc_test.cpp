@@ -31,6 +31,7 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 using rg_test::ScopedEnv;
@@ -142,7 +143,7 @@ protected:
     // Writes ppsec of rangeguard_mod (ntot fixes) with the header store; the file's text.
     std::string write(const std::string& name, int32_t ntot) {
         const fs::path p = path(name);
-        EXPECT_EQ(write_igc(p.string(), rangeguard_mod.ppsec, 4, ntot, loca00.nhdr, loca_c.igc_hdr), 1);
+        EXPECT_EQ(write_igc(p.string(), rg_test::flight().ppsec, 4, ntot, rg_test::flight().nhdr, rg_test::flight().igc_hdr), 1);
         return rg_test::read_file(p);
     }
 
@@ -267,7 +268,7 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
         ASSERT_EQ(latlontoxy(lats[n], lons[n], rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
         rd_fpl_2.tpnam(n) = "TP " + std::to_string(n) + "   ";
     }
-    make_flight(rangeguard_mod.ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 998.0f}});
+    make_flight(rg_test::flight().ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 998.0f}});
     const std::string text = write("track_LOCAL.igc", 1);
     expect_crlf_only(text);
     const auto ls = crlf_lines(text);
@@ -308,7 +309,7 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
 
 TEST_F(WriteIgc, GeneratedHeaderWithoutTaskHasNoCRecord) {
     rd_ftr_c.c_date = "010124";
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 301, 0}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 301, 0}});
     // No point, or the take-off alone: nothing to declare (a declaration of -1 turnpoints would make
     // the file unreadable to other software).
     for (int32_t nwp : {0, 1, -3}) {
@@ -333,9 +334,9 @@ TEST_F(WriteIgc, KeptHeaderGetsTheProgramsMarksAndOneIRecord) {
     const std::vector<std::string> hdr = {"AXCSAAA Logger", "HFDTE210810", "J010812HDT   ", "I033638FXA3940SIU4143ENL",
                                           "HFFTYFRTYPE:LXNAV,LX8000", "HFPLTPILOT:Someone   ", "HFRFWFIRMWAREVERSION:7.1",
                                           "LXCSsomething", ""};
-    loca00.nhdr = static_cast<int32_t>(hdr.size());
-    for (std::size_t k = 0; k < hdr.size(); ++k) loca_c.igc_hdr(static_cast<int>(k) + 1) = hdr[k];
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    rg_test::flight().nhdr = static_cast<int32_t>(hdr.size());
+    for (std::size_t k = 0; k < hdr.size(); ++k) rg_test::flight().igc_hdr(static_cast<int>(k) + 1) = hdr[k];
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     const auto ls = crlf_lines(write("kept.igc", 1));
     const std::vector<std::string> expect = {
         "AXCSAAA Logger",
@@ -352,10 +353,10 @@ TEST_F(WriteIgc, KeptHeaderGetsTheProgramsMarksAndOneIRecord) {
     EXPECT_EQ(count_prefix(ls, "C"), 0);
 
     // Without I record: it follows the copied lines.
-    loca00.nhdr = 3;
-    loca_c.igc_hdr(1) = "AXXX001";
-    loca_c.igc_hdr(2) = "HFDTE010203";
-    loca_c.igc_hdr(3) = "HFGTYGLIDERTYPE:LS4";
+    rg_test::flight().nhdr = 3;
+    rg_test::flight().igc_hdr(1) = "AXXX001";
+    rg_test::flight().igc_hdr(2) = "HFDTE010203";
+    rg_test::flight().igc_hdr(3) = "HFGTYGLIDERTYPE:LS4";
     const auto ls2 = crlf_lines(write("kept2.igc", 1));
     const std::vector<std::string> expect2 = {"AXXX001",
                                               "HFDTE010203",
@@ -367,8 +368,8 @@ TEST_F(WriteIgc, KeptHeaderGetsTheProgramsMarksAndOneIRecord) {
     for (std::size_t k = 0; k < expect2.size(); ++k) EXPECT_EQ(ls2[k], expect2[k]) << k;
 
     // No H line at all: nothing is added but the I record.
-    loca00.nhdr = 1;
-    loca_c.igc_hdr(1) = "AXXX001";
+    rg_test::flight().nhdr = 1;
+    rg_test::flight().igc_hdr(1) = "AXXX001";
     const auto ls3 = crlf_lines(write("kept3.igc", 1));
     ASSERT_EQ(ls3.size(), 3u);
     EXPECT_EQ(ls3[0], "AXXX001");
@@ -552,7 +553,7 @@ TEST_F(IgcLRecords, CountsWithinTheTrackTables) {
 }
 
 TEST_F(WriteIgc, LRecordsOnlyForTrackFlights) {
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     rd_fpl_2.landscape = "AA3";
     rd_fpl_0.nb_wp = 2;
     rd_ftr_2.nwp = 2;
@@ -573,9 +574,9 @@ TEST_F(WriteIgc, LRecordsOnlyForTrackFlights) {
     };
     for (const Case& c : cases) {
         rd_fpl_0.nvcnd() = c.nvcnd;
-        loca00.nhdr = c.nhdr;
-        loca_c.igc_hdr(1) = "AXXX001";
-        loca_c.igc_hdr(2) = "HFDTE010203";
+        rg_test::flight().nhdr = c.nhdr;
+        rg_test::flight().igc_hdr(1) = "AXXX001";
+        rg_test::flight().igc_hdr(2) = "HFDTE010203";
         const std::string text = write("l.igc", 1);
         expect_crlf_only(text);
         const auto ls = crlf_lines(text);
@@ -611,10 +612,10 @@ TEST_F(WriteIgc, PositionsOutOfRangeAreNeverWrittenAsNumbers) {
         EXPECT_EQ(b.size(), 35u + 6u);
         EXPECT_EQ(b.substr(7, 17), std::string(17, '*'));
     }
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 300, 0},
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 300, 0},
                                        {36002, 45.71f, 9.51f, 310, 0}});
-    rangeguard_mod.ppsec(1, 2) = INFINITY;  // x of the second fix
-    rangeguard_mod.ppsec(0, 3) = NAN;       // time of the third
+    rg_test::flight().ppsec(1, 2) = INFINITY;  // x of the second fix
+    rg_test::flight().ppsec(0, 3) = NAN;       // time of the third
     const auto ls = crlf_lines(write("bad.igc", 3));
     EXPECT_EQ(count_prefix(ls, "B"), 1);
     const std::string log = rg_test::read_file(path("test.log"));
@@ -623,7 +624,7 @@ TEST_F(WriteIgc, PositionsOutOfRangeAreNeverWrittenAsNumbers) {
 }
 
 TEST_F(WriteIgc, FixesOfTheArrayWithinItsColumns) {
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.71f, 9.51f, 310, 999}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.71f, 9.51f, 310, 999}});
     // More fixes announced than the array holds: only the array's columns are written.
     const auto ls = crlf_lines(write("c.igc", 5));
     EXPECT_EQ(count_prefix(ls, "B"), 2);
@@ -631,13 +632,13 @@ TEST_F(WriteIgc, FixesOfTheArrayWithinItsColumns) {
     // None: no B record.
     EXPECT_EQ(count_prefix(crlf_lines(write("c0.igc", 0)), "B"), 0);
     // An unallocated array: a header only.
-    rangeguard_mod.ppsec.deallocate();
+    rg_test::flight().ppsec.deallocate();
     EXPECT_EQ(count_prefix(crlf_lines(write("c1.igc", 3)), "B"), 0);
 }
 
 TEST_F(WriteIgc, ReplacesAnExistingFile) {
     rg_test::write_file(path("old.igc"), std::string(100000, 'x'));
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     const std::string text = write("old.igc", 1);
     EXPECT_EQ(text.find('x'), std::string::npos);
     EXPECT_EQ(crlf_lines(text).size(), 15u);
@@ -646,10 +647,10 @@ TEST_F(WriteIgc, ReplacesAnExistingFile) {
 }
 
 TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     // A folder that does not exist.
     const fs::path missing = path("no/such/folder/x.igc");
-    EXPECT_EQ(write_igc(missing.string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 0);
+    EXPECT_EQ(write_igc(missing.string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
     EXPECT_FALSE(fs::exists(missing));
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
@@ -658,7 +659,7 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
     fs::create_directory(path("taken.igc"));
     rg_test::write_file(path("taken.igc") / "keep.txt", "keep");
     cmndta001.qfr = true;
-    EXPECT_EQ(write_igc(path("taken.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 0);
+    EXPECT_EQ(write_igc(path("taken.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
     EXPECT_TRUE(fs::is_directory(path("taken.igc")));
     EXPECT_EQ(rg_test::read_file(path("taken.igc") / "keep.txt"), "keep");
     ASSERT_EQ(notices().size(), 2u);
@@ -667,11 +668,11 @@ TEST_F(WriteIgc, AFileThatCannotBeWrittenIsReportedAndNothingIsLost) {
 }
 
 TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     // A read-only file: refused with the message, left as it was.
     rg_test::write_file(path("ro.igc"), "keep");
     ASSERT_EQ(::chmod(path("ro.igc").c_str(), 0444), 0);
-    EXPECT_EQ(write_igc(path("ro.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 0);
+    EXPECT_EQ(write_igc(path("ro.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
     EXPECT_EQ(rg_test::read_file(path("ro.igc")), "keep");
     ASSERT_EQ(notices().size(), 1u);
     EXPECT_NE(notices()[0].find("Cannot write the IGC file"), std::string::npos) << notices()[0];
@@ -681,7 +682,7 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
     rg_test::write_file(path("store") / "t.igc", "old");
     ASSERT_EQ(::chmod((path("store") / "t.igc").c_str(), 0640), 0);
     fs::create_symlink("store/t.igc", path("link.igc"));
-    EXPECT_EQ(write_igc(path("link.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 1);
+    EXPECT_EQ(write_igc(path("link.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 1);
     EXPECT_FALSE(fs::is_symlink(path("link.igc")));
     const std::string text = rg_test::read_file(path("link.igc"));
     EXPECT_EQ(count_prefix(crlf_lines(text), "B"), 1);
@@ -693,9 +694,9 @@ TEST_F(WriteIgc, ReadOnlyTargetRefusedLinkReplacedTargetKept) {
 }
 
 TEST_F(WriteIgc, NoLandscapeFrameNoFile) {
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
+    make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}});
     utm001.initialized = false;
-    EXPECT_EQ(write_igc(path("n.igc").string(), rangeguard_mod.ppsec, 4, 1, 0, loca_c.igc_hdr), 0);
+    EXPECT_EQ(write_igc(path("n.igc").string(), rg_test::flight().ppsec, 4, 1, 0, rg_test::flight().igc_hdr), 0);
     EXPECT_FALSE(fs::exists(path("n.igc")));
     EXPECT_EQ(notices().size(), 1u);
 }
@@ -707,14 +708,14 @@ class SaveModifiedIgc : public WriteIgc {
 protected:
     void SetUp() override {
         WriteIgc::SetUp();
-        make_flight(rangeguard_mod.ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 301, 0}});
+        make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 301, 0}});
         make_flight(rangeguard_mod.ppsec_dg,
                     {{36000, 45.7f, 9.5f, 300, 0}, {36000, 45.75f, 9.55f, 250, 0}, {36001, 45.7f, 9.5f, 301, 0}});
         loca02.nvar = 4;
-        loca02.ntot = 2;
+        rg_test::flight().ntot = 2;
         loca02.ntot_dg = 3;
-        loca_c.infile = (tmp_.path() / "flight.ftr").string();
-        loca_c.cext = "ftr";
+        rg_test::flight().file = (tmp_.path() / "flight.ftr").string();
+        rg_test::flight().cext = "ftr";
     }
     // Runs write_mod_igc with a scripted answer; the dialog log's lines.
     std::vector<std::string> run(const std::string& answer) {
@@ -726,7 +727,7 @@ protected:
         reset_dialog_script();
         std::error_code ec;
         fs::remove(path("dialogs.log"), ec);
-        write_mod_igc();
+        write_mod_igc(rg_test::flight());
         reset_dialog_script();
         std::vector<std::string> out;
         std::istringstream in(rg_test::read_file(path("dialogs.log")));
@@ -819,7 +820,7 @@ bool gpsbabel_task(const fs::path& igc, std::vector<std::string>& points, std::s
 TEST_F(WriteIgc, GpsbabelReadsTheTaskAsWritten) {
     rd_ftr_c.c_date = "180620";
     rd_ftr_2.start_rec = 13.0f;
-    make_flight(rangeguard_mod.ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 0.0f}, {46801.0f, 45.7f, 9.5f, 301.0f, 0.0f}});
+    make_flight(rg_test::flight().ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 0.0f}, {46801.0f, 45.7f, 9.5f, 301.0f, 0.0f}});
     const struct {
         int32_t nwp;
         std::vector<std::string> task;
@@ -869,7 +870,7 @@ TEST_F(WriteIgc, GpsbabelReadsAFlightWrittenFromATrack) {
         fixes.push_back({37800.0f + k, 45.75f + 0.06f * std::sin(a), 9.45f + 0.09f * std::cos(a),
                          400.0f + 1.3f * k - 0.0008f * k * k, k < 100 ? 998.0f : static_cast<float>(k % 1000)});
     }
-    make_flight(rangeguard_mod.ppsec, fixes);
+    make_flight(rg_test::flight().ppsec, fixes);
     const std::string text = write("gen.igc", static_cast<int32_t>(fixes.size()));
     expect_crlf_only(text);
     std::vector<std::string> bs;
@@ -906,7 +907,7 @@ IgcRead read_back(const fs::path& p, OffsetArray<std::string, 1, maxhdr>& hdr) {
     IgcRead r;
     const auto size = fs::file_size(p);
     EXPECT_TRUE(r.pp.allocate({0, 4}, {1, std::max(1, nint(1.1f * static_cast<float>(size) / 35.0f))}));
-    read_igc(p.string(), false, r.pp, hdr, r.nrec, r.nhdr);
+    rg_test::read_igc_into(p.string(), false, r.pp, hdr, r.nrec, r.nhdr);
     return r;
 }
 
@@ -917,10 +918,10 @@ TEST_F(WriteIgc, Latin1HeaderIsWrittenInUtf8) {
     rg_test::write_file(path("l1.igc"), "AXXX001\r\nHFPLTPILOT:J\xF6rg M\xFCller\r\nHFGTYGLIDERTYPE:Z\xC3\xBCrich\r\n" +
                                             long_name + "\r\nB1000004530000N00930000EA0100001010\r\n"
                                             "B1000044530000N00930000EA0100001010\r\n");
-    IgcRead src = read_back(path("l1.igc"), loca_c.igc_hdr);
+    IgcRead src = read_back(path("l1.igc"), rg_test::flight().igc_hdr);
     ASSERT_EQ(src.nrec, 2);
-    loca00.nhdr = src.nhdr;
-    make_flight(rangeguard_mod.ppsec, {{36000, 45.5f, 9.5f, 1000, 0}});
+    rg_test::flight().nhdr = src.nhdr;
+    make_flight(rg_test::flight().ppsec, {{36000, 45.5f, 9.5f, 1000, 0}});
     const auto ls = crlf_lines(write("l1_LOCAL.igc", 1));
     std::string cut = "HFPLTPILOT:";
     for (int k = 0; k < 35; ++k) cut += "\xC3\xB6";  // the 46 characters of the line, none lost
@@ -954,13 +955,13 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
         verdbg00.qdis_wrn = true;
         rdigc001.enl_thr = 500.0f;
         gggpol.vmin = 20.0f;
-        IgcRead src = read_back(rg_test::data_file(std::string("igc/") + name), loca_c.igc_hdr);
+        IgcRead src = read_back(rg_test::data_file(std::string("igc/") + name), rg_test::flight().igc_hdr);
         ASSERT_GT(src.nrec, 100);
-        loca00.nhdr = src.nhdr;
-        const std::string first_header = loca_c.igc_hdr(1);
+        rg_test::flight().nhdr = src.nhdr;
+        const std::string first_header = rg_test::flight().igc_hdr(1);
         // The loader's projection into the landscape frame.
         set_frame_at(src.pp(1, 1), src.pp(2, 1));
-        FArray<float, 2>& pp = rangeguard_mod.ppsec;
+        FArray<float, 2>& pp = rg_test::flight().ppsec;
         ASSERT_TRUE(pp.allocate({0, 4}, {1, src.nrec}));
         for (int32_t i = 1; i <= src.nrec; ++i) {
             pp(0, i) = src.pp(0, i);
@@ -969,7 +970,7 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
             pp(4, i) = src.pp(4, i);
         }
         const fs::path out = path("out.igc");
-        ASSERT_EQ(write_igc(out.string(), pp, 4, src.nrec, loca00.nhdr, loca_c.igc_hdr), 1);
+        ASSERT_EQ(write_igc(out.string(), pp, 4, src.nrec, rg_test::flight().nhdr, rg_test::flight().igc_hdr), 1);
         const std::string text = rg_test::read_file(out);
         expect_crlf_only(text);
         const auto ls = crlf_lines(text);
@@ -1020,15 +1021,15 @@ int32_t load_track(const fs::path& p) {
     read_ftr_hdr(p.string(), npts);
     EXPECT_GT(npts, 0);
     if (npts <= 0 || !pp5.allocate({1, 5}, {1, npts})) return 0;
-    if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(pp5, nrec, npts, false);
-    else read_ftr_fixes(pp5, nrec, npts, false);
+    if (rd_fpl_0.nvcnd() > 3039) rg_test::read_ftr_fixes_into(pp5, nrec, npts, false, true);
+    else rg_test::read_ftr_fixes_into(pp5, nrec, npts, false);
     read_ftr_trl();
-    FArray<float, 2>& pp = rangeguard_mod.ppsec;
+    FArray<float, 2>& pp = rg_test::flight().ppsec;
     EXPECT_TRUE(pp.allocate({0, 4}, {1, nrec}));
     for (int32_t i = 1; i <= nrec; ++i)
         for (int32_t r = 0; r <= 4; ++r) pp(r, i) = pp5(r + 1, i);
     rd_ftr_2.start_rec = pp(0, 1) / 3600.0f;
-    loca02.ntot = nrec;
+    rg_test::flight().ntot = nrec;
     loca02.nvar = 4;
     return nrec;
 }
@@ -1141,7 +1142,7 @@ TEST_F(WriteIgc, GenerationThreeTrackWrittenAndReadBackWithItsPlan) {
     IgcRead back = read_back(path("g3_LOCAL.igc"), hdr);
     ASSERT_EQ(back.nrec, nrec);
     EXPECT_EQ(rd_fpl_0.nvcnd(), 3);
-    EXPECT_TRUE(rdigc001.qcndr);
+    EXPECT_TRUE(rg_test::flight().found.qcndr);
     for (int32_t i = 1; i <= nrec; ++i) {
         const rg_test::FtrFix& f = t.fixes[static_cast<std::size_t>(i) - 1];
         float lat = 0, lon = 0;

@@ -278,7 +278,7 @@ TEST_F(LoadHandoff, NoDownloadRequestAfterAnEditorThatExitsWithoutAnArea) {
         trn00c.trnfile.clear();
         const std::size_t before = srv.requests().size();
         FlightDisplay out;
-        EXPECT_EQ(open_file(files_.igc.string(), out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
+        EXPECT_EQ(rg_test::open_flight(files_.igc.string(), out, kept_, SettingsWind{}).status == LoadStatus::checked ? 1 : 0, 0);
         std::vector<std::string> reqs = srv.requests();
         bool download = false;
         for (std::size_t k = before; k < reqs.size(); ++k)

@@ -47,12 +47,11 @@ std::vector<RecordCase> record_cases() {
          [] { return cnb_c0.cnb_favourites.empty() && cnb_c0.cnb_exclude.empty(); }},
         {"keydef_cndr", [] { keydef_cndr.scnchato = 20; keydef_cndr.keychato = 1; },
          [] { return keydef_cndr.scnchato == 0 && keydef_cndr.keychato == 0; }},
-        {"loca00", [] { loca00.dt_noloc = 60.0f; loca00.nb_trj = 1000; },
-         [] { return loca00.dt_noloc == 0.0f && loca00.nb_trj == 0; }},
+        {"loca00", [] { loca00.dt_noloc = 60.0f; },
+         [] { return loca00.dt_noloc == 0.0f; }},
         {"loca02", [] { loca02.nvar = 4; loca02.ndeg_mx = 10000; },
          [] { return loca02.nvar == 0 && loca02.ndeg_mx == 0; }},
-        {"loca_c", [] { loca_c.igc_hdr(100) = "HFDTE010124"; loca_c.cext = "igc"; },
-         [] { return loca_c.igc_hdr(100).empty() && loca_c.cext.empty(); }},
+        {"loca_c", [] { loca_c.msg_tit = "Rangeguard"; }, [] { return loca_c.msg_tit.empty(); }},
         {"lin000", [] { lin000.t_line = 1.0f; lin000.q_fini = true; lin000.q_engine = true; },
          [] { return lin000.t_line == 0.0f && !lin000.q_fini && !lin000.q_engine; }},
         {"relsh001", [] { relsh001.relsh_smin = 10.0f; relsh001.annee = 2024; relsh001.autoupdatewindshading = true; },
@@ -65,10 +64,8 @@ std::vector<RecordCase> record_cases() {
                               rd_ftr_h.trl = "bytes"; rd_ftr_2.start_rec = 10.5f; rd_ftr_2.qhdr = true; },
          [] { return rd_ftr_c.pilot_name.empty() && rd_ftr_c.c_date.empty() && rd_ftr_h.schem(-2).empty() &&
                      rd_ftr_h.trl.empty() && rd_ftr_2.start_rec == 0.0f && !rd_ftr_2.qhdr; }},
-        {"rdigc000/001", [] { rdigc000.lnd = "L"; rdigc000.fldate = "010124"; rdigc001.wp_pp(3, maxtp) = 500.0f;
-                              rdigc001.qcndrtrk = true; },
-         [] { return rdigc000.lnd.empty() && rdigc000.fldate.empty() && rdigc001.wp_pp(3, maxtp) == 0.0f &&
-                     !rdigc001.qcndrtrk; }},
+        {"rdigc000/001", [] { rdigc000.lnd = "L"; rdigc000.fldate = "010124"; rdigc001.wp_pp(3, maxtp) = 500.0f; },
+         [] { return rdigc000.lnd.empty() && rdigc000.fldate.empty() && rdigc001.wp_pp(3, maxtp) == 0.0f; }},
         {"rd_fpl_0/1/2", [] { rd_fpl_0.fpl_vers = 3040; rd_fpl_0.last_dis_as = 5; rd_fpl_1.wzp(2, maxwzpt, maxwz) = 1.0f;
                               rd_fpl_1.tpid(maxtp) = 9; rd_fpl_2.tpnam(maxtp) = "Finish"; rd_fpl_2.fpl_000 = "x.fpl"; },
          [] { return rd_fpl_0.fpl_vers == 0 && rd_fpl_0.last_dis_as == 0 && rd_fpl_1.wzp(2, maxwzpt, maxwz) == 0.0f &&
@@ -125,7 +122,6 @@ TEST_F(Records, ResetClearsFirstAndLastMembersOfEveryRecord) {
 
 TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
     const int n = 12;
-    ASSERT_TRUE(rangeguard_mod.ppsec.allocate(R1{0, 4}, R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.ppsec_dg.allocate(R1{0, 4}, R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.deg_nam.allocate(R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.deg_pos.allocate(R1{1, 3}, R1{1, ldegmax}, R1{1, n}));
@@ -146,13 +142,13 @@ TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
     ASSERT_TRUE(airspace_mod.as_in.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_is_derog.allocate(R1{1, 10}));
     ASSERT_TRUE(reachable_mod.l_connect.allocate(R1{1, 9}, R1{1, 9}));
-    rangeguard_mod.ppsec(4, n) = 999.0f;
+    rangeguard_mod.ppsec_dg(4, n) = 999.0f;
     altitude.zp(64, 128) = 1234.0f;
 
     reset_shared_state();
 
     const bool any_allocated =
-        rangeguard_mod.ppsec.allocated() || rangeguard_mod.ppsec_dg.allocated() ||
+        rangeguard_mod.ppsec_dg.allocated() ||
         rangeguard_mod.deg_nam.allocated() || rangeguard_mod.deg_pos.allocated() ||
         rangeguard_mod.deg_len.allocated() || rangeguard_mod.deg_prm.allocated() ||
         rangeguard_mod.deg_typ.allocated() || rangeguard_mod.trn_list.allocated() ||
@@ -162,14 +158,14 @@ TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
         airspace_mod.as_near.allocated() || airspace_mod.as_in.allocated() ||
         airspace_mod.as_is_derog.allocated() || reachable_mod.l_connect.allocated();
     EXPECT_FALSE(any_allocated);
-    EXPECT_EQ(rangeguard_mod.ppsec.size(), 0u);
+    EXPECT_EQ(rangeguard_mod.ppsec_dg.size(), 0u);
     EXPECT_EQ(altitude.zp.size(), 0u);
 
     // A reference taken before the reset still names the live array.
-    auto& ppsec = rangeguard_mod.ppsec;
+    auto& ppsec_dg = rangeguard_mod.ppsec_dg;
     reset_shared_state();
-    ASSERT_TRUE(ppsec.allocate(R1{0, 4}, R1{1, 2}));
-    EXPECT_TRUE(rangeguard_mod.ppsec.allocated());
+    ASSERT_TRUE(ppsec_dg.allocate(R1{0, 4}, R1{1, 2}));
+    EXPECT_TRUE(rangeguard_mod.ppsec_dg.allocated());
 }
 
 TEST_F(Records, AirspaceClassNamesSurviveTheReset) {
@@ -229,7 +225,7 @@ TEST_F(Records, FixedArraysHaveTheirIndexRanges) {
         {"qas_disa", decltype(rd_fpl_5.qas_disa)::lo, decltype(rd_fpl_5.qas_disa)::hi, 0, 8192},
         {"windspeed", decltype(rd_fpl_wz1.windspeed)::lo, decltype(rd_fpl_wz1.windspeed)::hi, 0, 16},
         {"cupfile", decltype(rguard01.cupfile)::lo, decltype(rguard01.cupfile)::hi, 1, 10},
-        {"igc_hdr", decltype(loca_c.igc_hdr)::lo, decltype(loca_c.igc_hdr)::hi, 1, 100},
+        {"igc_hdr", decltype(LoadedFlight::igc_hdr)::lo, decltype(LoadedFlight::igc_hdr)::hi, 1, 100},
         {"schem", decltype(rd_ftr_h.schem)::lo, decltype(rd_ftr_h.schem)::hi, -2, 3},
         {"apt", decltype(lz0000.apt)::lo, decltype(lz0000.apt)::hi, 1, 2000},
         {"quse", decltype(lz0000.quse)::lo, decltype(lz0000.quse)::hi, 0, 4},
@@ -272,11 +268,12 @@ TEST_F(Records, FixedArraysHaveTheirIndexRanges) {
 
 TEST_F(Records, FlightArraysTakeTheirBasesAndLogicalArraysAreAddressable) {
     auto& m = rangeguard_mod;
-    ASSERT_TRUE(m.ppsec.allocate({0, 4}, {1, 50}));
-    EXPECT_EQ(m.ppsec.lbound(1), 0);
-    EXPECT_EQ(m.ppsec.ubound(1), 4);
-    EXPECT_EQ(m.ppsec.lbound(2), 1);
-    EXPECT_EQ(m.ppsec.ubound(2), 50);
+    LoadedFlight f;
+    ASSERT_TRUE(f.ppsec.allocate({0, 4}, {1, 50}));
+    EXPECT_EQ(f.ppsec.lbound(1), 0);
+    EXPECT_EQ(f.ppsec.ubound(1), 4);
+    EXPECT_EQ(f.ppsec.lbound(2), 1);
+    EXPECT_EQ(f.ppsec.ubound(2), 50);
     ASSERT_TRUE(m.deg_pos.allocate(R1{1, 3}, R1{1, ldegmax}, R1{1, 7}));
     EXPECT_EQ(m.deg_pos.extent(2), 75);
     m.deg_pos(3, ldegmax, 7) = 812.0f;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/flight_support.hpp"
+
 namespace rg_test {
 
 // The folder of public sample files (IGC, CUP, OpenAir, plans, elevation grid), or an empty path when

@@ -27,6 +27,7 @@
 #include "terrain/dwnld_srtm.hpp"
 #include "terrain/read_trn.hpp"
 #include "terrain/geogra.hpp"
+#include "support/flight_support.hpp"
 
 extern char** environ;
 
@@ -412,7 +413,7 @@ TEST_F(Download, DownloadedGridLoadsAsTerrain) {
     rguard02.qbatch = true;
     verdbg00.qdis_wrn = true;
     testing::internal::CaptureStdout();
-    const int32_t r = geogra();
+    const int32_t r = geogra_flight(rg_test::flight()).result;
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r, 1);
     EXPECT_TRUE(rguard00.qasc);

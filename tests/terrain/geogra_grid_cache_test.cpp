@@ -14,6 +14,7 @@
 #include "support/test_support.hpp"
 #include "terrain/geogra.hpp"
 #include "terrain/terrain_test_env.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,7 @@ protected:
         float rxm = 0, rym = 0;
         EXPECT_EQ(utm_init(file().string(), rxm, rym), 1);
         trn00c.trnfile = file().string();
-        EXPECT_EQ(geogra(), 1);
+        EXPECT_EQ(geogra_flight(rg_test::flight()).result, 1);
         return altitude.zp(trn001.ni_00 / 2, trn001.nj_00 / 2);
     }
     fs::path file() const { return dir.path() / name_; }

@@ -26,6 +26,7 @@
 #include "terrain/read_trn.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "terrain/topogr.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -79,27 +80,27 @@ protected:
 
     // A flight in the frame of the terrain file given (projected from latitude/longitude).
     static void flight_latlon(const std::vector<std::array<float, 3>>& fixes) {
-        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
         for (std::size_t k = 0; k < fixes.size(); ++k) {
             float x = 0, y = 0;
             ASSERT_EQ(latlontoxy(fixes[k][0], fixes[k][1], x, y), 1);
             const int32_t c = int32_t(k) + 1;
-            rangeguard_mod.ppsec(0, c) = float(k) * 4.0f;
-            rangeguard_mod.ppsec(1, c) = x;
-            rangeguard_mod.ppsec(2, c) = y;
-            rangeguard_mod.ppsec(3, c) = fixes[k][2];
+            rg_test::flight().ppsec(0, c) = float(k) * 4.0f;
+            rg_test::flight().ppsec(1, c) = x;
+            rg_test::flight().ppsec(2, c) = y;
+            rg_test::flight().ppsec(3, c) = fixes[k][2];
         }
-        loca02.ntot = int32_t(fixes.size());
+        rg_test::flight().ntot = int32_t(fixes.size());
     }
     static void flight_xy(const std::vector<std::array<float, 3>>& fixes) {
-        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
         for (std::size_t k = 0; k < fixes.size(); ++k) {
             const int32_t c = int32_t(k) + 1;
-            rangeguard_mod.ppsec(1, c) = fixes[k][0];
-            rangeguard_mod.ppsec(2, c) = fixes[k][1];
-            rangeguard_mod.ppsec(3, c) = fixes[k][2];
+            rg_test::flight().ppsec(1, c) = fixes[k][0];
+            rg_test::flight().ppsec(2, c) = fixes[k][1];
+            rg_test::flight().ppsec(3, c) = fixes[k][2];
         }
-        loca02.ntot = int32_t(fixes.size());
+        rg_test::flight().ntot = int32_t(fixes.size());
     }
     void use(const std::string& name) {
         float rxm = 0, rym = 0;
@@ -134,7 +135,7 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
     rguard00.qwind = true;
     flight_xy({{45000.0f, 30000.0f, 600.0f}, {47000.0f, 33000.0f, 900.0f}});
     GlideParams glide;
-    ASSERT_EQ(geogra(glide), 1);
+    ASSERT_EQ(geogra(glide, rg_test::flight()), 1);
     const trn001_t& t = trn001;
     // The glide parameters of the load: the ratio chosen here, the margins and the wind in force; the
     // landing-zone gathering gets the same.
@@ -179,7 +180,7 @@ TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
     rg_fixture::write_trn(path("chk.trn"), s);
     trn00c.trnfile = path("chk.trn");
     rguard00.qcheck_cup = true;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(trn001.i_00, 1);
     EXPECT_EQ(trn001.ni_00, 130);
     EXPECT_EQ(trn001.nj_00, 70);
@@ -205,7 +206,7 @@ TEST_F(GeograTest, DemIsResampledAtTheCentreOfEachCell) {
     rg_fixture::write_dem(path("plane.DEM"), s);
     use("plane.DEM");
     flight_latlon({{45.5f, 9.5f, 400.0f}, {45.6f, 9.4f, 300.0f}});
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.rew, 90.0f);
     EXPECT_EQ(t.ni_trn, 120);
@@ -237,7 +238,7 @@ TEST_F(GeograTest, CheckRunOnAGridCoversTheWholeTerrain) {
     rg_fixture::write_dem(path("chk.DEM"), s);
     use("chk.DEM");
     rguard00.qcheck_cup = true;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.ni_trn, 120);
     EXPECT_EQ(t.i_00, 1);
@@ -271,11 +272,11 @@ TEST_F(GeograTest, AscFiveOrSixHeaderLinesGiveTheSameGrid) {
     rg_fixture::write_asc(path("five.asc"), a);
     rguard02.qgenmap = true;  // the whole terrain, no flight needed
     use("six.asc");
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_TRUE(rguard00.qasc);
     std::vector<float> six(altitude.zp.data(), altitude.zp.data() + altitude.zp.size());
     use("five.asc");
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     std::vector<float> five(altitude.zp.data(), altitude.zp.data() + altitude.zp.size());
     EXPECT_EQ(six, five);
     EXPECT_EQ(lz_calls, 0);  // a map-image run gathers no landing zones
@@ -295,7 +296,7 @@ TEST_F(GeograTest, TerrainGenerationWritesTheResampledGrid) {
     rguard01.new_trnfile = (dir / "Maps" / "grid.trn").string();
     use("Maps/grid.asc");
     const double oe = utm000.orig_e, on = utm000.orig_n;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     // The catalogue was rebuilt with the new terrain, and the frame is the grid's again.
     EXPECT_EQ(rguard00.nb_trn, 2);
     EXPECT_EQ(utm000.orig_e, oe);
@@ -341,14 +342,14 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
     rguard00.qgot_srtm = true;
     rguard01.new_trnfile = path("mine.trn");
     use("mine.asc");
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_TRUE(fs::exists(path("mine.asc")));
     EXPECT_TRUE(rguard02.qdelasc);
 
     // The download, once its .trn is written: deleted, and the flag is spent.
     rguard01.new_trnfile = path("download.trn");
     use("OpenTopography-45N-46N-9E-10E.asc");
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_TRUE(fs::exists(path("download.trn")));
     EXPECT_FALSE(fs::exists(path("OpenTopography-45N-46N-9E-10E.asc")));
     EXPECT_FALSE(rguard02.qdelasc);
@@ -358,7 +359,7 @@ TEST_F(GeograTest, OnlyTheConvertedDownloadIsDeleted) {
     rguard02.qdelasc = true;
     rguard01.new_trnfile = path("no/such/folder/x.trn");
     const int32_t errors = cmndta001.nberr;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(cmndta001.nberr, errors + 1);  // "open error"
     EXPECT_TRUE(fs::exists(path("OpenTopography-45N-46N-9E-10E.asc")));
 }
@@ -371,29 +372,29 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
 
     polar_answer = 1;  // glider found
     GlideParams glide;
-    ASSERT_EQ(geogra(glide), 1);
+    ASSERT_EQ(geogra(glide, rg_test::flight()), 1);
     EXPECT_EQ(refresh_calls, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
     EXPECT_FLOAT_EQ(glide.fcalc, 30.4f);
     EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 30.4f);
 
     polar_answer = -1;  // glider absent: the configured ratio, not the last glider's
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(loca00.fcalc, 20.0f);
 
     polar_answer = 1;  // an IGC from another recorder: no refresh, configured ratio
     rguard00.qigc = true;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(refresh_calls, 2);
     EXPECT_EQ(loca00.fcalc, 20.0f);
     rguard00.qigc_condor = true;  // ... but the simulator's own IGC follows the polar
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
 
     fs::remove(dir / "Polars_data.txt");  // table missing: a warning, the configured ratio
     forget_polar_table_warning();
     const int32_t warnings = cmndta001.nbwarn, errors = cmndta001.nberr;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
     EXPECT_EQ(cmndta001.nberr, errors);
     EXPECT_EQ(loca00.fcalc, 20.0f);
@@ -422,7 +423,7 @@ TEST_F(GeograTest, TerrainRunsDoNotLookForThePolarTable) {
             forget_polar_table_warning();
             const int32_t warnings = cmndta001.nbwarn, refreshes = refresh_calls;
             GlideParams glide;
-            geogra(glide);
+            geogra(glide, LoadedFlight{});
             EXPECT_EQ(refresh_calls, refreshes);
             EXPECT_EQ(cmndta001.nbwarn, warnings);
             EXPECT_EQ(loca00.fcalc, 18.0f);
@@ -450,9 +451,9 @@ TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenH
         return -1;
     });
     rg_test::write_file(dir / "Polars_data.txt", "here\n");
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     rg_test::write_file(dir / "prog" / "Polars_data.txt", "beside the program\n");
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0], "Polars_data.txt");                    // the current folder, last resort
     EXPECT_EQ(read[1], path("prog") + "/Polars_data.txt");     // beside the program first
@@ -475,7 +476,7 @@ TEST_F(GeograTest, MissingPolarTableIsToldOncePerRunWithTheRatioUsed) {
     QuietRun q;
     const int32_t warnings = cmndta001.nbwarn;
     for (int flight = 0; flight < 3; ++flight) {
-        ASSERT_EQ(geogra(), 1);
+        ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
         EXPECT_EQ(loca00.fcalc, 18.0f);
     }
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);  // once, not once per flight
@@ -497,17 +498,17 @@ TEST_F(GeograTest, CommandLineGlideRatioWinsOverThePolarAndTheSettings) {
     set_command_line_glide_ratio(12.0f);
     loca00.fcalc_igc = 20.0f;  // Working_L/D of the settings, read after the command line
     GlideParams glide;
-    ASSERT_EQ(geogra(glide), 1);
+    ASSERT_EQ(geogra(glide, rg_test::flight()), 1);
     EXPECT_EQ(loca00.fcalc, 12.0f);
     EXPECT_EQ(glide.fcalc, 12.0f);
     EXPECT_FLOAT_EQ(glide.fcalc_inv, 1.0f / 12.0f);
     EXPECT_EQ(refresh_calls, 0);  // the polar is not needed
     rguard00.qigc = true;  // a logger's IGC too
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(loca00.fcalc, 12.0f);
     rguard00.qset_f = false;  // without the option: the polar again
     rguard00.qigc = false;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_FLOAT_EQ(loca00.fcalc, 30.4f);
     set_command_line_glide_ratio(0.0f);
 }
@@ -523,10 +524,10 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
     rg_test::write_file(dir / "Polars_data.txt", "Ref = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\n"
                                                   "Short = 400, -0.0002, 0.02\n");
     ggg001.glider = "Ref";
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_NEAR(loca00.fcalc, 25.3f * 0.5f, 0.1f);
     ggg001.glider = "Short";  // a line the table cannot serve: the configured ratio
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     EXPECT_EQ(loca00.fcalc, 20.0f);
 }
 
@@ -541,7 +542,7 @@ TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
     trn00c.trnfile = path("t.trn");
     flight_xy({{-1000.0f, 5000.0f, 500.0f}, {5000.0f, 5000.0f, 500.0f}});
     quiet.script("button 0\n");
-    EXPECT_EQ(geogra(), 0);  // the download offer answered "no"
+    EXPECT_EQ(geogra_flight(rg_test::flight()).result, 0);  // the download offer answered "no"
     EXPECT_EQ(quiet.dialogs().size(), 1u);
     EXPECT_FALSE(altitude.zp.allocated());
     EXPECT_EQ(lz_calls, 0);
@@ -588,7 +589,7 @@ TEST_F(GeograTest, UnusableTerrainFilesAreRefused) {
         }
         trn00c.trnfile = path(c.name);
         const int32_t errors = cmndta001.nberr;
-        EXPECT_EQ(geogra(), 0) << c.name;
+        EXPECT_EQ(geogra_flight(rg_test::flight()).result, 0) << c.name;
         EXPECT_EQ(cmndta001.nberr, errors + 1) << c.name;
         EXPECT_FALSE(altitude.zp.allocated()) << c.name;
         EXPECT_EQ(lz_calls, 0) << c.name;
@@ -636,7 +637,7 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
     flight_latlon(fixes);
     trn00c.trnfile = dem;
     loca00.fcalc_igc = 30.0f;
-    ASSERT_EQ(geogra(), 1);
+    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.ni_trn, 1440);
     EXPECT_EQ(t.nj_trn, 720);
@@ -653,7 +654,7 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
     };
     const double dl = 0.00208333333;
     for (std::size_t k = 0; k < fixes.size(); k += 97) {
-        const float x = rangeguard_mod.ppsec(1, int32_t(k) + 1), y = rangeguard_mod.ppsec(2, int32_t(k) + 1);
+        const float x = rg_test::flight().ppsec(1, int32_t(k) + 1), y = rg_test::flight().ppsec(2, int32_t(k) + 1);
         int32_t ii = 0, jj = 0;
         ASSERT_EQ(rechxy(x, y, ii, jj), 1);
         float lat = 0, lon = 0;  // the 90 m cell's centre
@@ -709,7 +710,7 @@ TEST_F(GeograTest, RaisedCellPeaksAtItsCentre) {
         }
         use(name);
         rguard00.qcheck_cup = true;  // the whole terrain
-        ASSERT_EQ(geogra(), 1);
+        ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
         const trn001_t& t = trn001;
         double sw = 0, sx = 0, sy = 0;
         for (int32_t j = 1; j <= t.nj_00; ++j)

@@ -27,6 +27,7 @@
 #include "terrain/read_trn.hpp"
 #include "terrain/terrain_test_env.hpp"
 #include "reach/scoped_affinity.hpp"
+#include "support/flight_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -150,22 +151,22 @@ protected:
         float rxm = 0, rym = 0;
         ASSERT_EQ(utm_init(terrain, rxm, rym), 1);
         const float pts[5][2] = {{la1, lo1}, {la1, lo2}, {la2, lo2}, {la2, lo1}, {(la1 + la2) / 2, (lo1 + lo2) / 2}};
-        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, 5}));
+        ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, 5}));
         for (int k = 0; k < 5; ++k) {
             float x = 0, y = 0;
             latlontoxy(pts[k][0], pts[k][1], x, y);
-            rangeguard_mod.ppsec(0, k + 1) = float(k);
-            rangeguard_mod.ppsec(1, k + 1) = x;
-            rangeguard_mod.ppsec(2, k + 1) = y;
-            rangeguard_mod.ppsec(3, k + 1) = alt;
+            rg_test::flight().ppsec(0, k + 1) = float(k);
+            rg_test::flight().ppsec(1, k + 1) = x;
+            rg_test::flight().ppsec(2, k + 1) = y;
+            rg_test::flight().ppsec(3, k + 1) = alt;
         }
-        loca02.ntot = 5;
+        rg_test::flight().ntot = 5;
         trn00c.trnfile = terrain;
     }
     // Loads the terrain; the console text of the load.
     static std::string load() {
         testing::internal::CaptureStdout();
-        const int32_t r = geogra();
+        const int32_t r = geogra_flight(rg_test::flight()).result;
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(r, 1) << out;
         return out;
@@ -324,14 +325,14 @@ TEST_F(KeptTerrain, TrnWindowsFromTheKeptGrid) {
         EXPECT_EQ(std::memcmp(altitude.zp.data(), ref.data(), ref.size() * sizeof(float)), 0) << what;
     };
     auto fly = [&](float x, float y, float alt) {
-        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, 2}));
+        ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, 2}));
         for (int k = 1; k <= 2; ++k) {
-            rangeguard_mod.ppsec(0, k) = float(k);
-            rangeguard_mod.ppsec(1, k) = x + float(k) * 900.0f;
-            rangeguard_mod.ppsec(2, k) = y;
-            rangeguard_mod.ppsec(3, k) = alt;
+            rg_test::flight().ppsec(0, k) = float(k);
+            rg_test::flight().ppsec(1, k) = x + float(k) * 900.0f;
+            rg_test::flight().ppsec(2, k) = y;
+            rg_test::flight().ppsec(3, k) = alt;
         }
-        loca02.ntot = 2;
+        rg_test::flight().ntot = 2;
         trn00c.trnfile = trn;
     };
     fly(20000.0f, 15000.0f, 400.0f);

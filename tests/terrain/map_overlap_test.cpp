@@ -8,6 +8,7 @@
 #include "support/test_support.hpp"
 #include "terrain/map_overlap.hpp"
 #include "terrain/terrain_test_env.hpp"
+#include "support/flight_support.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         reset_shared_state();
         terrain(1000, 700);
         loca00.fcalc = 0.0f;
-        loca_c.infile = "/flights/task.igc";
+        rg_test::flight().file = "/flights/task.igc";
     }
     static void terrain(int32_t ni, int32_t nj) {
         trn001.ni_scn = ni;
@@ -31,15 +32,15 @@ protected:
         trn001.y_scn_mx = 90.0f * nj;
     }
     static void flight(const std::vector<Fix>& fixes) {
-        ASSERT_TRUE(rangeguard_mod.ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
         for (std::size_t k = 0; k < fixes.size(); ++k) {
             const int32_t c = int32_t(k) + 1;
-            rangeguard_mod.ppsec(0, c) = float(k);
-            rangeguard_mod.ppsec(1, c) = fixes[k].x;
-            rangeguard_mod.ppsec(2, c) = fixes[k].y;
-            rangeguard_mod.ppsec(3, c) = fixes[k].z;
+            rg_test::flight().ppsec(0, c) = float(k);
+            rg_test::flight().ppsec(1, c) = fixes[k].x;
+            rg_test::flight().ppsec(2, c) = fixes[k].y;
+            rg_test::flight().ppsec(3, c) = fixes[k].z;
         }
-        loca02.ntot = int32_t(fixes.size());
+        rg_test::flight().ntot = int32_t(fixes.size());
     }
     QuietRun quiet;
     static int32_t flagged() {
@@ -53,7 +54,7 @@ protected:
 TEST_F(MapOverlapTest, WindowCoversTheGlideSquaresInWholeCellsOf64) {
     loca00.fcalc = 30.0f;
     flight({{30000.0f, 20000.0f, 500.0f}, {36000.0f, 26000.0f, 800.0f}, {33000.0f, 24000.0f, 0.0f}});
-    ASSERT_EQ(map_overlap(), 1);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(t.xmin, 30000.0f);
     EXPECT_EQ(t.xmax, 36000.0f);
@@ -86,7 +87,7 @@ TEST_F(MapOverlapTest, WindowCoversTheGlideSquaresInWholeCellsOf64) {
 
 TEST_F(MapOverlapTest, ZeroAltitudeFlagsOnlyTheRectanglesHoldingFixes) {
     flight({{9000.0f + 45.0f, 9000.0f + 45.0f, 0.0f}, {9000.0f + 45.0f + 60 * 90.0f, 9000.0f + 45.0f + 30 * 90.0f, 0.0f}});
-    ASSERT_EQ(map_overlap(), 1);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
     EXPECT_EQ(trn002.nx_rect, 30);
     EXPECT_EQ(trn002.ny_rect, 15);
     EXPECT_EQ(flagged(), 2);
@@ -116,7 +117,7 @@ TEST_F(MapOverlapTest, RoundingToMultiplesOf64) {
         const float x1 = float(c.first_col - 1) * 90.0f + 10.0f;
         const float x2 = float(c.first_col + c.cols - 2) * 90.0f + 10.0f;
         flight({{x1, 5000.0f, 0.0f}, {x2, 8000.0f, 0.0f}});
-        ASSERT_EQ(map_overlap(), 1);
+        ASSERT_EQ(map_overlap(rg_test::flight()), 1);
         EXPECT_EQ(trn001.i_00, c.first_col);
         EXPECT_EQ(trn001.ni_00, c.expected) << c.terrain_cols << " " << c.first_col << " " << c.cols;
         EXPECT_EQ(trn001.xmax_r, float(trn001.i_00 + trn001.ni_00 - 1) * 90.0f);
@@ -127,7 +128,7 @@ TEST_F(MapOverlapTest, GlideMarginBeyondTheTerrainIsCropped) {
     loca00.fcalc = 40.0f;
     // 1000 m above a point 10 km from the west edge: the margin reaches 30 km beyond it.
     flight({{80000.0f, 30000.0f, 1000.0f}});
-    ASSERT_EQ(map_overlap(), 1);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
     const trn001_t& t = trn001;
     EXPECT_EQ(as0002.as_xmax, t.x_scn_mx);
     EXPECT_EQ(as0002.as_xmin, 40000.0f);
@@ -141,7 +142,7 @@ TEST_F(MapOverlapTest, AirspaceWindowIsTheWholeTerrainWhenUnreachableFieldsAreSh
     as0003.qshow_unreach_as = true;
     loca00.fcalc = 10.0f;
     flight({{30000.0f, 20000.0f, 500.0f}});
-    ASSERT_EQ(map_overlap(), 1);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
     EXPECT_EQ(as0002.as_xmin, 0.0f);
     EXPECT_EQ(as0002.as_ymin, 0.0f);
     EXPECT_EQ(as0002.as_xmax, trn001.x_scn_mx);
@@ -157,7 +158,7 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainDeclinedLeavesTheWindow) {
     trn001.xmin_r = 540.0f;
     flight({{-500.0f, 20000.0f, 500.0f}, {30000.0f, 20000.0f, 500.0f}});
     quiet.script("button 0\n");
-    EXPECT_EQ(map_overlap(), 0);
+    EXPECT_EQ(map_overlap(rg_test::flight()), 0);
     EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
                                    "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nThe track extends "
                                    "beyond the map: E\\nNo processing possible\\n\\nDo you want to download "
@@ -179,7 +180,7 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainAsksForADownload) {
     // Beyond the west and the north edges.
     flight({{30000.0f, 20000.0f, 500.0f}, {90500.0f, 63500.0f, 500.0f}});
     quiet.script("button 1\n");
-    EXPECT_EQ(map_overlap(), -1);
+    EXPECT_EQ(map_overlap(rg_test::flight()), -1);
     EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
                                    "DIALOG message yesno question | Rangeguard | /flights/task.igc\\nLe circuit "
                                    "s'étend au delà de la carte : W, N\\nTraitement impossible\\n\\nVoulez-vous "
@@ -196,7 +197,7 @@ TEST_F(MapOverlapTest, FlightLeavingTheTerrainWithoutDownloadSaysWhereToPutATerr
     rg_test::TempDir prog;  // a portable program: downloads go to its Maps folder
     cmndta000.app_path = prog.path().string() + "/";
     flight({{30000.0f, 20000.0f, 500.0f}, {90500.0f, 63500.0f, 500.0f}});
-    EXPECT_EQ(map_overlap(), 0);
+    EXPECT_EQ(map_overlap(rg_test::flight()), 0);
     const auto d = quiet.dialogs();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].find("DIALOG message ok warning | Rangeguard | /flights/task.igc\\nThe track extends beyond the "
@@ -214,7 +215,7 @@ TEST_F(MapOverlapTest, CroppedWindowIsReported) {
     loca00.fcalc = 40.0f;
     loca_c.msg_tit = "Rangeguard";
     flight({{80000.0f, 1000.0f, 1000.0f}});
-    ASSERT_EQ(map_overlap(), 1);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
     // One information box, the path kept on one line.
     EXPECT_EQ(quiet.dialogs(), std::vector<std::string>{
                                    "DIALOG message ok info | Rangeguard | /flights/task.igc\\nPossible clearance "
@@ -225,7 +226,7 @@ TEST_F(MapOverlapTest, CroppedWindowIsReported) {
 
 TEST_F(MapOverlapTest, TerrainGenerationTakesTheWholeTerrain) {
     rguard02.qgentrn = true;
-    ASSERT_EQ(map_overlap(), 1);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
     EXPECT_EQ(trn001.i_00, 1);
     EXPECT_EQ(trn001.j_00, 1);
     EXPECT_EQ(trn001.ni_00, 960);

@@ -62,3 +62,8 @@ int main(int argc, char** argv) {
     ProbeArgs args(argv + 2, argv + argc);
     return it->second.fn(args);
 }
+
+LoadedFlight& probe_flight() {
+    static LoadedFlight f;
+    return f;
+}

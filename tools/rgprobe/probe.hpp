@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/flight_records.hpp"
+
 #include <unistd.h>
 
 using ProbeArgs = std::vector<std::string>;
@@ -17,6 +19,8 @@ struct ProbeRegistrar {
 
 // Prints "usage: rgprobe <usage>" on stderr and returns 2: for a subcommand called with wrong arguments.
 int probe_usage(const char* usage);
+// The flight a probe command reads and hands to the routine it calls.
+LoadedFlight& probe_flight();
 
 #define RG_PROBE_CAT2(a, b) a##b
 #define RG_PROBE_CAT(a, b) RG_PROBE_CAT2(a, b)

@@ -64,13 +64,18 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) return false;
     const int32_t nlin = int32_t(std::max<uintmax_t>(1, size / 30 + 10));
-    auto& pp = rangeguard_mod.ppsec;
-    if (!pp.allocate({0, 4}, {1, nlin})) return false;
     loca02.nvar = 4;
-    loca00.nb_trj = nlin;
-    word = read_igc(file, rguard00.qforce_gps_a, pp, loca_c.igc_hdr, loca02.ntot, loca00.nhdr);
-    if (loca02.ntot < 1) return false;
-    for (int32_t k = 1; k <= loca02.ntot; ++k) {
+    word = read_igc(file, rguard00.qforce_gps_a, nlin);
+    LoadedFlight& f = probe_flight();
+    f.ppsec = std::move(word.fixes);
+    f.ntot = word.nrec;
+    f.igc_hdr = std::move(word.hdr);
+    f.nhdr = word.nhdr;
+    f.found = word.found;
+    f.kind = FlightKind::igc;
+    auto& pp = f.ppsec;
+    if (probe_flight().ntot < 1) return false;
+    for (int32_t k = 1; k <= probe_flight().ntot; ++k) {
         float x = 0.0f, y = 0.0f;
         latlontoxy(pp(1, k), pp(2, k), x, y);
         pp(1, k) = x;
@@ -107,7 +112,7 @@ int probe_check(const ProbeArgs& a) {
     // The reports are named after the flight file; with --summary they go to DIR.
     const std::filesystem::path flight(files[1]);
     const std::filesystem::path named = out_dir.empty() ? flight : std::filesystem::path(out_dir) / flight.filename();
-    loca_c.infile = named.string();
+    probe_flight().file = named.string();
     rguard00.qwrsum = !out_dir.empty();
     rguard00.qgeojson = geojson;
     rguard01.dbgfile = (named.parent_path() / named.stem()).string() + "_LOCAL.txt";
@@ -129,25 +134,24 @@ int probe_check(const ProbeArgs& a) {
         if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1], word)) return;
         CheckInputs in;
         in.time_line = word.on_one_line();
-        if (geogra(in.glide) != 1) return;
+        if (geogra(in.glide, probe_flight()) != 1) return;
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
-        int32_t ntrj = 0, ndeg = 0;
-        float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
-        res = check_local(0, in, ntrj, nullptr, ndeg, nullptr, xw1, xw2, yw1, yw2);
+        FlightDisplay display;  // no display arrays: no rows
+        res = check_local(0, in, probe_flight(), altitude.zp, display);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
         out("loaded", int64_t(0));
         return 1;
     }
-    out("fixes", int64_t(loca02.ntot));
+    out("fixes", int64_t(probe_flight().ntot));
     out("fields", int64_t(lz0000.nb_lnd));
     out("fcalc", double(loca00.fcalc));
     out("result", int64_t(res.result));
     if (res.result != 1) return 1;
     const CheckOutcome& o = res.outcome;
-    const auto& p = rangeguard_mod.ppsec;
+    const auto& p = probe_flight().ppsec;
     out("release", int64_t(o.n_rel));
     out("release_time", hms(p(0, o.n_rel)));
     out("circuit", int64_t(o.n_circ));

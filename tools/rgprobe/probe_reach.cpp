@@ -51,18 +51,18 @@ bool load_around(const std::string& terrain, const double (*fix)[3], int nfix, d
         std::fprintf(stderr, "rgprobe: %s: not a terrain file\n", terrain.c_str());
         return false;
     }
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, nfix});
+    probe_flight().ppsec.allocate({0, 4}, {1, nfix});
     for (int k = 0; k < nfix; ++k) {
         float x = 0, y = 0;
         latlontoxy(float(fix[k][0]), float(fix[k][1]), x, y);
-        rangeguard_mod.ppsec(0, k + 1) = float(k);
-        rangeguard_mod.ppsec(1, k + 1) = x;
-        rangeguard_mod.ppsec(2, k + 1) = y;
-        rangeguard_mod.ppsec(3, k + 1) = float(fix[k][2]);
+        probe_flight().ppsec(0, k + 1) = float(k);
+        probe_flight().ppsec(1, k + 1) = x;
+        probe_flight().ppsec(2, k + 1) = y;
+        probe_flight().ppsec(3, k + 1) = float(fix[k][2]);
     }
-    loca02.ntot = nfix;
+    probe_flight().ntot = nfix;
     int32_t r = 0;
-    quietly([&] { r = geogra(); });
+    quietly([&] { r = geogra_flight(probe_flight()).result; });
     if (r != 1) {
         std::fprintf(stderr, "rgprobe: the terrain could not be loaded around the points (%d)\n", r);
         return false;
@@ -156,10 +156,10 @@ namespace {
 
 // Reads an IGC flight into the flight array, projected into the terrain's frame.
 bool load_flight(const std::string& terrain, const std::string& flight) {
-    FArray<float, 2> raw;
-    raw.allocate({0, 4}, {1, 100000});
-    int32_t nrec = 0, nhdr = 0;
-    quietly([&] { read_igc(flight, false, raw, loca_c.igc_hdr, nrec, nhdr); });
+    IgcReadResult read;
+    quietly([&] { read = read_igc(flight, false, 100000); });
+    const FArray<float, 2>& raw = read.fixes;
+    const int32_t nrec = read.nrec;
     if (nrec < 2) {
         std::fprintf(stderr, "rgprobe: %s: no fixes\n", flight.c_str());
         return false;
@@ -167,7 +167,7 @@ bool load_flight(const std::string& terrain, const std::string& flight) {
     std::vector<std::array<double, 3>> fixes;
     for (int32_t k = 1; k <= nrec; ++k) fixes.push_back({raw(1, k), raw(2, k), raw(3, k)});
     if (!load_around(terrain, reinterpret_cast<const double(*)[3]>(fixes.data()), nrec, 40.0)) return false;
-    for (int32_t k = 1; k <= nrec; ++k) rangeguard_mod.ppsec(0, k) = raw(0, k);
+    for (int32_t k = 1; k <= nrec; ++k) probe_flight().ppsec(0, k) = raw(0, k);
     return true;
 }
 
@@ -239,17 +239,17 @@ int probe_reach(const ProbeArgs& a) {
     }
     if (!load_flight(a[0], a[1])) return 1;
     const int32_t nfix = int32_t(fixd);
-    if (nfix < 1 || nfix > loca02.ntot) {
-        std::fprintf(stderr, "rgprobe: fix %d outside 1..%d\n", nfix, loca02.ntot);
+    if (nfix < 1 || nfix > probe_flight().ntot) {
+        std::fprintf(stderr, "rgprobe: fix %d outside 1..%d\n", nfix, probe_flight().ntot);
         return 1;
     }
     rguard00.num_threads = threads;
-    const FArray<float, 2>& p = rangeguard_mod.ppsec;
+    const FArray<float, 2>& p = probe_flight().ppsec;
     const float x0 = frame_flip_x(p(1, nfix)), y0 = p(2, nfix), z0 = p(3, nfix), t0 = p(0, nfix);
     ReachGrid grid;
     ReachRun run;
     bool ok = false;
-    quietly([&] { ok = compute_reach(grid, glide_params_in_force(), x0, y0, z0, t0, nfix, run); });
+    quietly([&] { ok = compute_reach(grid, glide_params_in_force(), probe_flight(), x0, y0, z0, t0, nfix, run); });
     out("fix", int64_t(nfix));
     out("origin_alt", double(z0));
     out("origin_ground", double(z_ground_p(p(1, nfix), p(2, nfix), altitude.zp)));

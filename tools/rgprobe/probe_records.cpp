@@ -89,9 +89,10 @@ int p_ftr(const ProbeArgs& a) {
     FArray<float, 2> pp5;
     quietly([&] {
         read_ftr_hdr(a[0], npts);
-        if (npts > 0 && pp5.allocate({1, 5}, {1, npts})) {
-            if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(pp5, nrec, npts, false);
-            else read_ftr_fixes(pp5, nrec, npts, false);
+        if (npts > 0) {
+            FtrFixes read = rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(npts, false) : read_ftr_fixes(npts, false);
+            pp5 = std::move(read.pp5);
+            nrec = read.nrec;
             read_ftr_trl();
         }
     });
@@ -127,16 +128,17 @@ int p_igc(const ProbeArgs& a) {
     if (a.empty() || a.size() > 2) return probe_usage("igc FILE [GPS]");
     start();
     const bool gps = a.size() == 2 && a[1] == "1";
-    FArray<float, 2> ppp;
-    int32_t nrec = 0, nhdr = 0;
-    quietly([&] { read_igc(a[0], gps, ppp, loca_c.igc_hdr, nrec, nhdr); });
+    IgcReadResult read;
+    quietly([&] { read = read_igc(a[0], gps); });
+    const int32_t nrec = read.nrec, nhdr = read.nhdr;
+    probe_flight().found = read.found;
     out("nrec", nrec);
     out("nhdr", nhdr);
-    out("qgps_alt", rdigc001.qgps_alt);
-    out("qcndr", rdigc001.qcndr);
-    out("qcndrtrk", rdigc001.qcndrtrk);
-    out("cn", rdigc000.cn);
-    out("fldate", rdigc000.fldate);
+    out("qgps_alt", probe_flight().found.qgps_alt);
+    out("qcndr", probe_flight().found.qcndr);
+    out("qcndrtrk", probe_flight().found.qcndrtrk);
+    out("cn", read.found.cn);
+    out("fldate", read.found.fldate);
     out("condor_version", inst00.condor_version);
     out("nb_igcwp", rdigc001.nb_igcwp);
     for (int32_t n = 0; n < rdigc001.nb_igcwp; ++n) {
@@ -145,6 +147,7 @@ int p_igc(const ProbeArgs& a) {
         out(p + "lon", rdigc001.wp_pp(2, n));
     }
     int32_t engine = 0;
+    const FArray<float, 2>& ppp = read.fixes;
     for (int32_t i = 1; i <= nrec; ++i) engine += ppp(4, i) == 999.0f ? 1 : 0;
     out("engine_fixes", engine);
     if (nrec > 0) {

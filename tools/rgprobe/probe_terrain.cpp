@@ -161,16 +161,16 @@ int terrain_load(const ProbeArgs& args) {
     set_text(trn00c.trnfile, a[0], 256);
     if (!frame(a[0])) return 1;
     const double pts[5][2] = {{la1, lo1}, {la1, lo2}, {la2, lo2}, {la2, lo1}, {(la1 + la2) / 2, (lo1 + lo2) / 2}};
-    rangeguard_mod.ppsec.allocate({0, 4}, {1, 5});
+    probe_flight().ppsec.allocate({0, 4}, {1, 5});
     for (int k = 0; k < 5; ++k) {
         float x = 0, y = 0;
         latlontoxy(float(pts[k][0]), float(pts[k][1]), x, y);
-        rangeguard_mod.ppsec(1, k + 1) = x;
-        rangeguard_mod.ppsec(2, k + 1) = y;
-        rangeguard_mod.ppsec(3, k + 1) = float(alt);
+        probe_flight().ppsec(1, k + 1) = x;
+        probe_flight().ppsec(2, k + 1) = y;
+        probe_flight().ppsec(3, k + 1) = float(alt);
     }
-    loca02.ntot = 5;
-    const TerrainLoad load = geogra_flight();
+    probe_flight().ntot = 5;
+    const TerrainLoad load = geogra_flight(probe_flight());
     const int32_t r = load.result;
     out("geogra", int64_t(r));
     if (r != 1) return 1;

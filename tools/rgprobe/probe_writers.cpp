@@ -106,18 +106,19 @@ int p_write_igc(const ProbeArgs& a) {
     } else if (ftr) {
         return probe_usage(kIgcUsage);
     }
-    FArray<float, 2>& pp = rangeguard_mod.ppsec;
+    FArray<float, 2>& pp = probe_flight().ppsec;
     int32_t nrec = 0;
-    loca_c.infile = in;
-    loca_c.cext = in.substr(in.find_last_of('.') + 1);
+    probe_flight().file = in;
+    probe_flight().cext = in.substr(in.find_last_of('.') + 1);
     if (ftr) {
         int32_t npts = 0;
         FArray<float, 2> pp5;
         quietly([&] {
             read_ftr_hdr(in, npts);
-            if (npts > 0 && pp5.allocate({1, 5}, {1, npts})) {
-                if (rd_fpl_0.nvcnd() > 3039) read_ftr_fixes_304(pp5, nrec, npts, false);
-                else read_ftr_fixes(pp5, nrec, npts, false);
+            if (npts > 0) {
+                FtrFixes read = rd_fpl_0.nvcnd() > 3039 ? read_ftr_fixes_304(npts, false) : read_ftr_fixes(npts, false);
+                pp5 = std::move(read.pp5);
+                nrec = read.nrec;
                 read_ftr_trl();
             }
         });
@@ -132,8 +133,12 @@ int p_write_igc(const ProbeArgs& a) {
         std::ifstream f(in, std::ios::binary | std::ios::ate);
         const long size = f ? static_cast<long>(f.tellg()) : 0;
         const int32_t cap = std::max<int32_t>(1, nint(1.1f * static_cast<float>(size) / 35.0f));
-        if (!pp.allocate({0, 4}, {1, cap})) return 1;
-        quietly([&] { read_igc(in, false, pp, loca_c.igc_hdr, nrec, loca00.nhdr); });
+        IgcReadResult read;
+        quietly([&] { read = read_igc(in, false, cap); });
+        pp = std::move(read.fixes);
+        nrec = read.nrec;
+        probe_flight().nhdr = read.nhdr;
+        probe_flight().igc_hdr = std::move(read.hdr);
         if (nrec <= 0) {
             std::printf("nrec=%d\n", nrec);
             return 1;
@@ -150,11 +155,11 @@ int p_write_igc(const ProbeArgs& a) {
         }
     }
     loca02.nvar = 4;
-    loca02.ntot = nrec;
+    probe_flight().ntot = nrec;
     int32_t written = 0;
-    quietly([&] { written = write_igc(a[1], pp, 4, nrec, loca00.nhdr, loca_c.igc_hdr); });
+    quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr); });
     std::printf("nrec=%d\n", nrec);
-    std::printf("nhdr=%d\n", loca00.nhdr);
+    std::printf("nhdr=%d\n", probe_flight().nhdr);
     std::printf("nvcnd=%d\n", rd_fpl_0.nvcnd());
     std::printf("written=%d\n", written);
     if (written != 1) return 1;

@@ -1,0 +1,53 @@
+#include "support/flight_support.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "records/read_ftr.hpp"
+
+namespace rg_test {
+
+LoadedFlight& flight() {
+    static LoadedFlight f;
+    return f;
+}
+
+void reset_flight() { flight() = LoadedFlight{}; }
+
+IgcReadResult read_igc_into(const std::string& file, bool gps, FArray<float, 2>& ppp,
+                            OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr) {
+    const int32_t columns = ppp.allocated() ? ppp.extent(2) : 0;
+    IgcReadResult r = read_igc(file, gps, columns);
+    ppp = std::move(r.fixes);
+    nrec = r.nrec;
+    nhdr = r.nhdr;
+    hdr = std::move(r.hdr);
+    flight().found = r.found;
+    return r;
+}
+
+void read_ftr_fixes_into(FArray<float, 2>& pp5, int32_t& nrec, int32_t npts, bool qverb, bool v304) {
+    const int32_t room = pp5.allocated() ? std::min(npts, pp5.ubound(2)) : npts;
+    FtrFixes r = v304 ? read_ftr_fixes_304(room, qverb) : read_ftr_fixes(room, qverb);
+    nrec = r.nrec;
+    if (!pp5.allocated()) {
+        pp5 = std::move(r.pp5);
+        return;
+    }
+    for (int32_t c = 1; c <= nrec; ++c)
+        for (int32_t row = 1; row <= 5; ++row) pp5(row, c) = r.pp5(row, c);
+}
+
+}  // namespace rg_test
+
+#include "app/open_file.hpp"
+
+namespace rg_test {
+
+LoadResult open_flight(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& wind) {
+    LoadResult r = open_file(file, out, kept, wind);
+    flight() = r.flight;
+    return r;
+}
+
+}  // namespace rg_test
