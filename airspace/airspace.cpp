@@ -734,7 +734,7 @@ bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
 
 namespace {
 
-// What the read did not use of the file, in info.shortfalls: the zones past the room, and the
+// What the read did not use of the file, in info.read.shortfalls: the zones past the room, and the
 // problems of the zones that concern the flight (and of the records outside any zone).
 void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon, int32_t maxpts, int32_t stop_line) {
     const bool qfr = cmndta001.qfr;
@@ -742,7 +742,7 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
         const std::string room = info.zone_limit ? std::to_string(maxzon - 1) + " zones"
                                                  : std::to_string(maxpts) + (qfr ? " points de contour" : " outline points");
         const std::string n = std::to_string(info.zones_left_out), of = std::to_string(info.zones_in_file);
-        info.shortfalls.push_back(
+        info.read.shortfalls.push_back(
             {info.read.file,
              qfr ? n + " zone(s) sur " + of + " ignor\xC3\xA9" "e(s) : place de l'espace a\xC3\xA9rien pleine (" + room +
                        ", Airspace_mem_size) \xC3\xA0 la ligne " + std::to_string(stop_line)
@@ -751,7 +751,7 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
     }
     if (problems.count() > 0) {
         const std::string n = std::to_string(problems.count());
-        info.shortfalls.push_back(
+        info.read.shortfalls.push_back(
             {info.read.file, qfr ? n + " enregistrement(s) ou zone(s) non pris tels qu'\xC3\xA9" "crits (voir le journal), le "
                                        "premier : " + problems.first()
                                  : n + " record(s) or zone(s) not taken as written (see the log), the first: " +
@@ -862,7 +862,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 }  // namespace
 
 AirspaceRead airspace_not_read(const std::string& reason) {
-    return AirspaceRead{trimmed(as000c.aspfile), true, reason};
+    return AirspaceRead{trimmed(as000c.aspfile), true, reason, {}};
 }
 
 bool airspace_unchecked(const AirspaceRead& read) {

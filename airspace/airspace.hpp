@@ -22,11 +22,9 @@
 // it did not use of the file, and counts for traces and the developer's probe.
 struct AsReadInfo {
     int32_t result = 0;          // 1 when at least one zone was kept (nbzon zones), else 0
-    AirspaceRead read;           // the file named and, when nothing could be read from it, why
-    // What of a file that was read is not used (read.file each): the zones left out when the room filled
-    // up; the problems told of the zones that concern the flight (records skipped, zones dropped for
-    // their outline, values read otherwise than written) and of the records outside any zone.
-    std::vector<Shortfall> shortfalls;
+    // The file named and, when nothing could be read from it, why; what of a file that was read is not
+    // used (read.shortfalls).
+    AirspaceRead read;
     int32_t zones_in_file = 0;   // "AC" lines of the file (also those past a full room)
     int32_t zones_kept = 0;
     int32_t zones_left_out = 0;  // zones not read: the room filled up before their end

@@ -225,8 +225,10 @@ bool select_by_list(const std::string& listfile, const std::vector<std::string>&
     if (n > 0 && list.selected == 0) {
         read.list_selects_none = true;
         const std::string k = std::to_string(n);
-        read.shortfalls.push_back({listfile, fr ? "ne choisit aucun des " + k + " terrains proches du vol"
-                                                : "selects none of the " + k + " fields near the flight"});
+        read.shortfalls.push_back({listfile,
+                                   fr ? "ne choisit aucun des " + k + " terrains proches du vol"
+                                      : "selects none of the " + k + " fields near the flight",
+                                   ShortfallOf::flight});
     }
     return true;
 }
@@ -410,7 +412,8 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             {full_at, cmndta001.qfr ? std::to_string(left_out) + " terrain(s) ignor\xC3\xA9(s) : la table des terrains est "
                                                                   "pleine (" + std::to_string(maxlnd) + " terrains)"
                                     : std::to_string(left_out) + " field(s) left out: the landing-zone table is full (" +
-                                          std::to_string(maxlnd) + " fields)"});
+                                          std::to_string(maxlnd) + " fields)",
+             ShortfallOf::flight});
 
     // 6. Selection: the list decides every field and class flag when one is named and can be read; else
     // the class flags decide.

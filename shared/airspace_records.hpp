@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/shortfall.hpp"
 
 // Computing part of the store.
 struct as0001_t {
@@ -75,6 +77,11 @@ struct AirspaceRead {
     std::string file;    // the airspace file as the settings name it
     bool failed = false;
     std::string reason;  // why it could not be read, in words
+    // What of a file that was read is not used (`file` each): the zones left out when the room filled
+    // up; the problems told of the zones that concern the flight (records skipped, zones dropped for
+    // their outline, values read otherwise than written) and of the records outside any zone. The load
+    // road hands them on with the flight's other shortfalls.
+    std::vector<Shortfall> shortfalls;
 };
 
 // Display copies of the zones (nz zones, npt outline points), filled after each airspace read.

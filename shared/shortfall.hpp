@@ -8,8 +8,15 @@
 
 #include <string>
 
+// Whom a shortfall concerns: the input as a whole (every flight that reads it meets the same one: a
+// run tells it once), or the flight in hand alone (what of the input lies near that flight: a run tells
+// it with the flight).
+enum class ShortfallOf { input, flight };
+
 struct Shortfall {
     std::string file;  // the input as the reading named it: a file, or a web address
     std::string what;  // what of it was not used as given, in words ("511 of 662 zones left out: ...",
                        // "line 4: Safety_height=30,5: used as 30 m (...)")
+    ShortfallOf of = ShortfallOf::input;
+    bool operator==(const Shortfall&) const = default;
 };

@@ -398,14 +398,14 @@ TEST_F(ReadAirspace, EveryRoomKeepsWholeZonesAndTellsTheRest) {
                 EXPECT_EQ(name(k), "Z" + std::to_string(k) + " (D) : SFC - FL100");
             }
             if (kept == 10) {
-                EXPECT_TRUE(d.info.shortfalls.empty());
+                EXPECT_TRUE(d.info.read.shortfalls.empty());
                 continue;
             }
-            ASSERT_EQ(d.info.shortfalls.size(), 1u);
-            EXPECT_EQ(d.info.shortfalls[0].file, file.string());
-            EXPECT_NE(d.info.shortfalls[0].what.find(std::to_string(10 - kept) + " of 10 zones left out"),
+            ASSERT_EQ(d.info.read.shortfalls.size(), 1u);
+            EXPECT_EQ(d.info.read.shortfalls[0].file, file.string());
+            EXPECT_NE(d.info.read.shortfalls[0].what.find(std::to_string(10 - kept) + " of 10 zones left out"),
                       std::string::npos)
-                << d.info.shortfalls[0].what;
+                << d.info.read.shortfalls[0].what;
         }
     }
 }
@@ -422,7 +422,7 @@ TEST_F(ReadAirspace, LargeFilesAreReadWhole) {
     EXPECT_EQ(as0001.nb_zon, 2500);
     EXPECT_EQ(d.info.zones_in_file, 2500);
     EXPECT_EQ(d.info.zones_left_out, 0);
-    EXPECT_TRUE(d.info.shortfalls.empty());
+    EXPECT_TRUE(d.info.read.shortfalls.empty());
     EXPECT_EQ(as0001.as_lim.ubound(2) + 1 >= 2500, true);
     text.clear();
     const double r = 3000.0 * 1000.0 / (2.0 * std::numbers::pi) / 1852.0;  // 3000 km of circle
@@ -430,7 +430,7 @@ TEST_F(ReadAirspace, LargeFilesAreReadWhole) {
     ASSERT_EQ(read(text), 1);
     EXPECT_EQ(as0001.nb_zon, 200);
     EXPECT_EQ(d.info.points, 200 * 3001);
-    EXPECT_TRUE(d.info.shortfalls.empty());
+    EXPECT_TRUE(d.info.read.shortfalls.empty());
 }
 
 // Points within the thinning distance of the point before them are dropped and counted, and the trace
@@ -446,7 +446,7 @@ TEST_F(ReadAirspace, RepeatedPointsAreCountedAndToldOnce) {
     const std::string log = quiet.log_text();
     EXPECT_EQ(log.find("Duplicate point"), std::string::npos);
     EXPECT_EQ(rg_test::count_of(log, "500 outline point(s) within the thinning distance"), 1) << log;
-    EXPECT_TRUE(d.info.shortfalls.empty());
+    EXPECT_TRUE(d.info.read.shortfalls.empty());
 }
 
 // What a read does not use of the file is told in one shortfall with the count and the first problem,
@@ -479,11 +479,11 @@ TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(read(c.text), 1);
         if (c.problems == 0) {
-            EXPECT_TRUE(d.info.shortfalls.empty()) << d.info.shortfalls.front().what;
+            EXPECT_TRUE(d.info.read.shortfalls.empty()) << d.info.read.shortfalls.front().what;
             continue;
         }
-        ASSERT_EQ(d.info.shortfalls.size(), 1u);
-        const std::string& what = d.info.shortfalls[0].what;
+        ASSERT_EQ(d.info.read.shortfalls.size(), 1u);
+        const std::string& what = d.info.read.shortfalls[0].what;
         EXPECT_EQ(what.rfind(std::to_string(c.problems) + " record(s) or zone(s) not taken as written (see the log), "
                                                           "the first: ",
                              0),

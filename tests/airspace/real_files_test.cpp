@@ -131,9 +131,9 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
         EXPECT_EQ(whole.info.zones_dropped_bad, 1);
         EXPECT_NE(quiet.log_text().find("Zone 638 (D738) : fewer than three distinct points"), std::string::npos);
         EXPECT_EQ(whole.info.skipped_lines, 0);
-        ASSERT_EQ(whole.info.shortfalls.size(), 1u);
-        const std::string& what = whole.info.shortfalls[0].what;
-        EXPECT_EQ(whole.info.shortfalls[0].file, air);
+        ASSERT_EQ(whole.info.read.shortfalls.size(), 1u);
+        const std::string& what = whole.info.read.shortfalls[0].what;
+        EXPECT_EQ(whole.info.read.shortfalls[0].file, air);
         EXPECT_GE(std::stoi(what), notam + 1) << what;
         EXPECT_NE(what.find(" record(s) or zone(s) not taken as written (see the log), the first: line "),
                   std::string::npos)
@@ -157,10 +157,10 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
     EXPECT_EQ(d.info.zones_in_file, 662);
     EXPECT_EQ(as0001.nb_zon + d.info.zones_left_out, 662);
     EXPECT_EQ(quiet.dialogs().size(), boxes + 1);
-    ASSERT_GE(d.info.shortfalls.size(), 1u);
-    EXPECT_NE(d.info.shortfalls[0].what.find(std::to_string(d.info.zones_left_out) + " of 662 zones left out"),
+    ASSERT_GE(d.info.read.shortfalls.size(), 1u);
+    EXPECT_NE(d.info.read.shortfalls[0].what.find(std::to_string(d.info.zones_left_out) + " of 662 zones left out"),
               std::string::npos)
-        << d.info.shortfalls[0].what;
+        << d.info.read.shortfalls[0].what;
 }
 
 // The probe on the Australian file: every zone with an outline kept, none left out.

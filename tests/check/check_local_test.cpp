@@ -658,7 +658,7 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
     CheckEnv env;
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     as000c.aspfile = env.path("air.txt").string();
-    const AirspaceRead failed{as000c.aspfile, true, "No such file or directory"};
+    const AirspaceRead failed{as000c.aspfile, true, "No such file or directory", {}};
     const struct {
         const char* what;
         bool checking;
@@ -667,8 +667,8 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
     } cases[] = {
         {"the file named could not be read", true, failed, true},
         {"checking switched off", false, failed, false},
-        {"a read of another file", true, {env.path("old.txt").string(), true, "No such file or directory"}, false},
-        {"a read that kept no zone near the flight", true, {as000c.aspfile, false, ""}, false},
+        {"a read of another file", true, {env.path("old.txt").string(), true, "No such file or directory", {}}, false},
+        {"a read that kept no zone near the flight", true, {as000c.aspfile, false, "", {}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -271,7 +271,7 @@ TEST_F(StoreAirspace, SixtyThousandOutlinePointsAreAllHeldAndDrawn) {
     const AsDisplayArrays& d = w.store.as;
     EXPECT_EQ(d.nbzon, zones);
     EXPECT_FALSE(w.store.as_info.point_limit);
-    EXPECT_TRUE(w.store.as_info.shortfalls.empty());
+    EXPECT_TRUE(w.store.as_info.read.shortfalls.empty());
     EXPECT_GT(w.store.as_info.points, 50000);
     EXPECT_EQ(w.store.zone_count(), zones);
     for (int z = 0; z < d.nbzon; ++z) {

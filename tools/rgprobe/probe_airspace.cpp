@@ -92,7 +92,7 @@ int p_airspace(const ProbeArgs& a) {
     quietly([&] { info = display.load(); });
     std::printf("zones %d\nskipped %d\npoints %d\nleft_out %d\nrepeated %d\n", as0001.nb_zon, info.skipped_lines,
                 info.points, info.zones_left_out, info.points_repeated);
-    for (const Shortfall& s : info.shortfalls) std::printf("shortfall %s\n", s.what.c_str());
+    for (const Shortfall& s : info.read.shortfalls) std::printf("shortfall %s\n", s.what.c_str());
     for (int32_t k = 0; k < as0001.nb_zon; ++k) zone_line(k);
     return 0;
 }
