@@ -7,6 +7,10 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
+#include <tuple>
+
+#include <sys/stat.h>
 #include <string_view>
 #include <vector>
 
@@ -761,7 +765,7 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
 
 // The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info.
 int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
-                   int32_t maxpts, AsReadInfo& info) {
+                   int32_t maxpts, AsReadInfo& info, AirspaceTextKeep* keep) {
     clear_airspace_store();
     nbzon = 0;
     const bool qfr = cmndta001.qfr;
@@ -785,18 +789,33 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             return 0;
         }
     }
-    // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
+    // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8. With
+    // a keep, its lines come from what was kept of it while it is unchanged.
     LineStream lines;
-    if (const int st = lines.open(fnam, FileUse::airspace); st != 0) {
-        if (st == ENOMEM) throw std::bad_alloc();
-        info.read.failed = true;
-        info.read.reason = lines.why();
-        error_message_rgd(s_error, slash_safe(fnam) +
-                                       (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
-                                            : "/Airspace file : error opening (") +
-                                       lines.why() + ")");
-        return 0;
+    const AirspaceTextKeep::Text* kept = nullptr;
+    std::size_t next_kept = 0;
+    {
+        int st = 0;
+        std::string why;
+        if (keep) kept = keep->text(fnam, st, why);
+        else if ((st = lines.open(fnam, FileUse::airspace)) != 0) why = lines.why();
+        if (st != 0) {
+            if (st == ENOMEM) throw std::bad_alloc();
+            info.read.failed = true;
+            info.read.reason = why;
+            error_message_rgd(s_error, slash_safe(fnam) +
+                                           (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
+                                                : "/Airspace file : error opening (") +
+                                           why + ")");
+            return 0;
+        }
     }
+    const auto next_line = [&](std::string_view& text) {
+        if (!kept) return lines.next(text);
+        if (next_kept >= kept->lines.size()) return false;
+        text = kept->lines[next_kept++];
+        return true;
+    };
     OutputStream debug;
     if (verdbg00.qdbg_l_0 && debug.open(state_file(kAirspaceDebugFile), StreamStart::fresh,
                                         WriteAs{FileUse::airspace_debug, {}}) != 0)
@@ -807,7 +826,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info);
     std::string_view text;
     std::string line;
-    while (lines.next(text)) {
+    while (next_line(text)) {
         ++rd.line_no;
         line.assign(text.substr(0, kLineLen));
         if (rd.full) rd.count_past(line);
@@ -817,9 +836,11 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         if (rd.full) rd.left_out();
         else rd.end_zone();
     }
-    if (lines.status() == ENOMEM) throw std::bad_alloc();
-    if (lines.status() != 0)
-        problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") + lines.why());
+    const int read_status = kept ? kept->read_status : lines.status();
+    if (read_status == ENOMEM) throw std::bad_alloc();
+    if (read_status != 0)
+        problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") +
+                                     (kept ? kept->read_why : lines.why()));
     lines.close();
 
     debug.close();
@@ -861,6 +882,48 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 
 }  // namespace
 
+namespace {
+
+// Where a path leads now: its device, inode, size and modification time (nothing when it cannot be
+// looked at).
+std::optional<std::tuple<unsigned long long, unsigned long long, long long, long long, long long>> identity_of(
+    const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::make_tuple((unsigned long long)st.st_dev, (unsigned long long)st.st_ino, (long long)st.st_size,
+                           (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, int& status, std::string& why) {
+    status = 0;
+    why.clear();
+    const auto before = identity_of(path);
+    Identity id;
+    if (before) std::tie(id.dev, id.ino, id.size, id.mtime_s, id.mtime_ns) = *before;
+    if (valid_ && before && path == path_ && id == id_) return &text_;
+    valid_ = false;
+    text_ = Text{};
+    LineStream lines;
+    if ((status = lines.open(path, FileUse::airspace)) != 0) {
+        why = lines.why();
+        return nullptr;
+    }
+    ++reads_;
+    std::string_view line;
+    while (lines.next(line)) text_.lines.emplace_back(line);
+    text_.read_status = lines.status();
+    text_.read_why = lines.why();
+    lines.close();
+    // Kept only when the file did not change while it was read.
+    const auto after = identity_of(path);
+    valid_ = before && after && *before == *after && text_.read_status == 0;
+    path_ = path;
+    id_ = id;
+    return &text_;
+}
+
 AirspaceRead airspace_not_read(const std::string& reason) {
     return AirspaceRead{trimmed(as000c.aspfile), true, reason, {}};
 }
@@ -871,10 +934,10 @@ bool airspace_unchecked(const AirspaceRead& read) {
 }
 
 AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                         int32_t maxzon, int32_t maxpts) {
+                         int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
     AsReadInfo info;
     info.read.file = trimmed(as000c.aspfile);
-    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info);
+    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info, keep);
     // A read that met no zone at all in the file named failed: what stopped the file's opening, else
     // that no zone is in it. A file whose zones all lie away from the flight was read.
     if (info.result == 1 || info.zones_in_file > 0 || info.read.file.empty()) {

@@ -36,18 +36,49 @@ struct AsReadInfo {
     bool point_limit = false;    // reading stopped at the room for outline points
 };
 
+// The text of an airspace file, kept by a run that checks many flights (a batch) so that an unchanged
+// file is read once: the zones are still chosen for each flight (its window, its terrain's frame, the
+// zones its plan disables), from the lines kept. A file is unchanged while its device, inode, size and
+// modification time are those it had when it was read; a file whose opening fails is not kept.
+class AirspaceTextKeep {
+public:
+    // The file's lines as the reader takes them, read now unless kept unchanged; nullptr when the file
+    // cannot be opened (`status` its errno, `why` the reason). A read that failed part way keeps the
+    // lines before it and its status (read_status, read_why).
+    struct Text {
+        std::vector<std::string> lines;
+        int read_status = 0;
+        std::string read_why;
+    };
+    const Text* text(const std::string& path, int& status, std::string& why);
+    // How many times a file was read from disk (not taken from what was kept).
+    int reads() const { return reads_; }
+
+private:
+    struct Identity {
+        unsigned long long dev = 0, ino = 0;
+        long long size = -1, mtime_s = 0, mtime_ns = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    std::string path_;
+    Identity id_;
+    bool valid_ = false;
+    Text text_;
+    int reads_ = 0;
+};
+
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,
 // none included) to what the read keeps, within the room maxzon zones and maxpts points (for the
 // settings in use: airspace_room()); at most maxzon - 1 zones are kept. The caller passes nbzon 0.
 // Every read first empties the computing store. nav is not used. Bad records are skipped: the first
 // problem of the file is shown in a box, the others are logged, and the count of skipped records is
 // logged once. A full room stops the reading: the zone in progress and the rest of the file are left
-// out, and counted. A read that meets no zone at all in the file named (the file missing, not a
+// out, and counted. With `keep`, the file's text comes from it (read once while unchanged). A read that meets no zone at all in the file named (the file missing, not a
 // regular file, too large, unreadable, or no "AC" line in it) failed, with the reason in words in
 // `read`; a file whose zones all lie away from the flight was read. Throws std::bad_alloc when the
 // memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                         int32_t maxzon, int32_t maxpts);
+                         int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
 
 // The airspace file of the settings could not be read at all (no room for the arrays): that read's
 // value, with the reason.

@@ -32,10 +32,11 @@ namespace {
 // logged and its airspace read for the check.
 class BatchMapHooks : public MapHooks {
 public:
-    // Read for each flight (its load asks once). A file that gives no zone leaves the checking switch
-    // as it is, so that every report line keeps the header's columns: the check then finds no zone.
+    // Read for each flight (its load asks once), the file's text once while it is unchanged. A file
+    // that gives no zone leaves the checking switch as it is, so that every report line keeps the
+    // header's columns: the check then finds no zone.
     AirspaceRead load_airspace() override {
-        const AsReadInfo info = read_flight_airspace();
+        const AsReadInfo info = read_flight_airspace(airspace_text_);
         if (info.result != 1)
             log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
                                         : "No airspace zone read: the flight is checked without airspace");
@@ -45,6 +46,9 @@ public:
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
+
+private:
+    AirspaceTextKeep airspace_text_;  // the run's airspace file, read once while unchanged
 };
 
 // One flight of the run: its name and what became of it.

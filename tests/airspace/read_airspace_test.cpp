@@ -689,3 +689,49 @@ TEST_F(ReadAirspace, ListFileAndDebugListing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept airspace text is read again when the file changed (its size, its modification time, or
+// another file put in its place), and only then; a file that cannot be opened is not kept.
+TEST(AirspaceTextKeep, ReadAgainOnlyWhenTheFileChanged) {
+    rg_test::TempDir dir;
+    const std::string file = (dir.path() / "air.txt").string();
+    AirspaceTextKeep keep;
+    int st = 0;
+    std::string why;
+    const struct {
+        const char* what;
+        std::string text;  // written before the look ("": the file left as it is)
+        bool replace;      // another file (another inode) put in its place
+        int reads;
+        std::size_t lines;
+    } steps[] = {
+        {"first look", "AC D\nAN A\n", false, 1, 2},
+        {"unchanged", "", false, 1, 2},
+        {"grown", "AC D\nAN A\nAL SFC\n", false, 2, 3},
+        {"unchanged again", "", false, 2, 3},
+        {"same size, another file in its place", "AC D\nAN B\nAL SFC\n", true, 3, 3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.replace) {
+            const std::string other = (dir.path() / "other.txt").string();
+            rg_test::write_file(other, s.text);
+            std::filesystem::rename(other, file);
+        } else if (!s.text.empty()) {
+            rg_test::write_file(file, s.text);
+        }
+        const AirspaceTextKeep::Text* t = keep.text(file, st, why);
+        ASSERT_NE(t, nullptr) << why;
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(keep.reads(), s.reads);
+        EXPECT_EQ(t->lines.size(), s.lines);
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(keep.text(file, st, why), nullptr);
+    EXPECT_EQ(st, ENOENT);
+    EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
