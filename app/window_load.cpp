@@ -5,9 +5,11 @@
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
+#include "check/check_reports.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/map_window.hpp"
 #include "shared/shared_state.hpp"
@@ -54,16 +56,19 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
 // What the inputs of a checked flight gave less of than asked (the settings in use, then what its load
 // met), on the window's result line after its verdict: the first one whole, how many more, each one in
 // the log. The line holds 255 bytes, as the verdict alone does.
-void note_shortfalls(mw::MapWindow& w, const std::vector<Shortfall>& lost) {
+void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, const std::vector<Shortfall>& lost) {
     if (lost.empty()) return;
     const bool fr = cmndta001.qfr;
     for (const Shortfall& s : lost) log_message_f("{W}" + slash_safe(s.file) + (fr ? " : " : ": ") + slash_safe(s.what));
-    std::string line = w.store.summary + (fr ? " -- réponse incomplète : " : " -- answer not whole: ") + lost[0].file +
+    std::string line = end_of_check_message(outcome) + (fr ? " -- réponse incomplète : " : " -- answer not whole: ") + lost[0].file +
                        (fr ? " : " : ": ") + lost[0].what;
     if (lost.size() > 1)
         line += " (+" + std::to_string(lost.size() - 1) + (fr ? ", voir le journal)" : " more, see the log)");
     if (line.size() > 255) line.resize(utf8_cut_length(line, 255));
-    w.store.summary = line;
+    // Through the window's message hook, as the check gives it the verdict.
+    std::string folder, name;
+    extract_path_name(trn00c.trnfile, folder, name);
+    add_c_msg(line, flight, folder);
 }
 
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
@@ -93,7 +98,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
         mw::take_flight_settings(w, mw::decode(v));
         std::vector<Shortfall> lost = in_use.shortfalls();
         lost.insert(lost.end(), load.shortfalls.begin(), load.shortfalls.end());
-        note_shortfalls(w, lost);
+        note_shortfalls(load.outcome, mw::loaded_flight(w).file, lost);
     }
     mw::take_flight(w, results_of(r, d, true));
 }
