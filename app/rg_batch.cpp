@@ -454,7 +454,8 @@ std::vector<std::string> split_selection(const std::string& list) {
 }
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
-             const std::string& settings_file, const std::vector<Shortfall>& run_lost) {
+             const std::string& settings_file, const std::vector<Shortfall>& run_lost,
+             const std::vector<Shortfall>& settings_said) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -646,6 +647,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         int flight = 0;  // 0: the run's
         std::string name, text;
         bool whole = false;  // a note on an answer that is whole: in the report only
+        bool said = false;   // said on standard error already (the settings' lines, when read)
     };
     std::vector<TrailerLine> lines;
     AnswerGaps gaps;
@@ -656,6 +658,9 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             lines.push_back({false, g.flight, g.name, g.text});
         }
     };
+    for (const Shortfall& w : settings_said) gaps.add(w);
+    gaps_to_lines();
+    for (TrailerLine& l : lines) l.said = true;
     for (const Shortfall& w : run_lost) gaps.add(w);
     gaps_to_lines();
     int not_checked = 0, warned = 0, counter = 0;
@@ -683,7 +688,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
 
     // What failed, on standard error.
     for (const TrailerLine& l : lines) {
-        if (l.whole) continue;
+        if (l.whole || l.said) continue;
         const std::string name = to_terminal_text(l.name), text = to_terminal_text(l.text);
         if (l.flight == 0)
             std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", name.c_str(), text.c_str());

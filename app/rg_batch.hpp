@@ -24,8 +24,9 @@ inline constexpr int kBatchReportNotWritten = 4;   // the report could not be op
 // asked for once more after a cancel). Each flight that is not checked is named with its reason in a
 // trailer line of the report ("Not checked :"), in the log and on standard error; a report that cannot
 // be written is named with the reason in an error. What the answer lacks is told by one rule
-// (AnswerGaps): each thing an input gave less of than asked (the settings in use: `run_lost`, their
-// lines not taken as written and their web copies; and what each flight's load met: its landing-field
+// (AnswerGaps): each thing an input gave less of than asked (the settings in use: `settings_said`, their
+// lines not taken as written, already said on standard error when they were read, and `run_lost`,
+// their web copies; and what each flight's load met: its landing-field
 // files, its landing-area list, its airspace file) and each thing a checked flight's answer lacks is
 // one trailer line "Warning :" and one line on standard error, and the run's status is then 1. What
 // concerns an input as a whole is told once in the run, named by its file, however many flights met
@@ -38,7 +39,8 @@ inline constexpr int kBatchReportNotWritten = 4;   // the report could not be op
 // flight: its number of the total, its name and its verdict or why it was not checked (the trace goes
 // to the log). Returns the run's exit status.
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
-             const std::string& settings_file = {}, const std::vector<Shortfall>& run_lost = {});
+             const std::string& settings_file = {}, const std::vector<Shortfall>& run_lost = {},
+             const std::vector<Shortfall>& settings_said = {});
 
 // The proposed report name for a run started at the given local date and time.
 std::string report_name(int year, int month, int day, int hour, int minute, int second);

@@ -250,7 +250,16 @@ TEST_F(Batch, EachInputMadeShortIsOneTrailerLineAndStatusOne) {
             for (const std::string& l : report_lines())
                 if (l.rfind("Warning :,", 0) == 0 && l.find(way.named) != std::string::npos) ++naming;
             EXPECT_EQ(naming, 1) << rg_test::read_file(report());
-            EXPECT_NE(out.find("warning: " + way.named + ": "), std::string::npos) << out;
+            // Said once on standard error: the settings' lines when they are read ("rangeguard: <file>
+            // line N: ..."), the others in the run's closing list ("Rangeguard: warning: <file>: ...").
+            int said = 0;
+            std::istringstream said_lines(out);
+            for (std::string l; std::getline(said_lines, l);)
+                said += l.rfind("rangeguard: " + way.named + " ", 0) == 0 ||
+                                l.rfind("Rangeguard: warning: " + way.named + ": ", 0) == 0
+                            ? 1
+                            : 0;
+            EXPECT_EQ(said, 1) << out;
             const auto data = data_lines();
             ASSERT_EQ(data.size(), 2u) << rg_test::read_file(report());
             const auto cols = rg_test::csv_columns(data[1], ',');
