@@ -43,6 +43,7 @@ case $status in
   0) meaning="every flight checked and reported" ;;
   1) meaning="a flight was not checked, or its answer is not whole: see the report's trailer" ;;
   2) meaning="the command line or its settings file cannot be used" ;;
+  3) meaning="the memory ran out: the flights left are named in the report's trailer" ;;
   4) meaning="the report could not be written" ;;
   *) meaning="the run failed" ;;
 esac

@@ -1,10 +1,16 @@
 #include "airspace/airspace.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <numbers>
+#include <optional>
+#include <tuple>
+
+#include <sys/stat.h>
 #include <string_view>
 #include <vector>
 
@@ -58,11 +64,16 @@ bool read_number(std::string_view text, double& v) {
 
 // Problems of one file: the first one in a box (through error_message_rgd), the later ones only
 // logged with their level's tag and counted.
+//
+// Each problem is something of the file that the read does not use as written (a record skipped, a
+// zone left out, a value read otherwise): they are counted, and the first is kept, for the read's
+// shortfall. A full room is told the same way but is a shortfall of its own (not counted).
 class Problems {
 public:
     explicit Problems(std::string fnam) : fnam_(slash_safe(fnam)) {}
-    void report(int32_t level, const std::string& text) {
+    void report(int32_t level, const std::string& text, bool counted = true) {
         const std::string msg = fnam_ + "/" + text;
+        if (counted && count_++ == 0) first_ = text;
         if (nb_++ == 0) {
             error_message_rgd(level, msg);
             return;
@@ -75,10 +86,22 @@ public:
     void at_line(int32_t line, int32_t level, const std::string& text) {
         report(level, (cmndta001.qfr ? "ligne " : "line ") + std::to_string(line) + " : " + text);
     }
+    // The problems counted, and the first of them (its text, on one line).
+    int32_t count() const { return count_; }
+    // The problems counted after the first `mark` no longer count (those of a zone that does not
+    // concern the flight); they stay told.
+    void forget_since(int32_t mark) {
+        if (count_ <= mark) return;
+        count_ = mark;
+        if (mark == 0) first_.clear();
+    }
+    std::string first() const { return message_on_one_line(first_); }
 
 private:
     std::string fnam_;
     int nb_ = 0;
+    int32_t count_ = 0;
+    std::string first_;
 };
 
 // The zone being read and the reader's working state.
@@ -104,8 +127,10 @@ struct Reader {
     int32_t lmax1 = 0;
     int32_t nn9 = -1;        // index in the file of the zone in progress
     bool in_zone = false;    // an "AC" line started a zone
-    bool full = false;       // the point list is full: reading stops
+    bool full = false;       // the room is full: reading stops, the rest of the file is only counted
     int32_t line_no = 0;
+    int32_t stop_line = 0;   // the line reading stopped at
+    int32_t problems_before = 0;  // problems counted before the zone in progress
 
     // Zone in progress.
     std::string asn, ast, asl, ash, asc;
@@ -132,7 +157,46 @@ struct Reader {
         problems.at_line(line_no, s_warning, why);
     }
 
+    // Grows a display array's last dimension to hold n entries (doubling, within limit); false when
+    // n is past the limit. The memory running out is the run's: std::bad_alloc.
+    template <class A>
+    static bool room_for(A& a, int32_t n, int32_t limit, int32_t first_room, const char* what) {
+        const int32_t held = a.allocated() ? a.ubound(2) + 1 : 0;
+        if (n <= held) return true;
+        if (n > limit) return false;
+        const int32_t want = int32_t(std::min<int64_t>(limit, std::max<int64_t>({n, first_room, 2 * int64_t(held)})));
+        const bool grown = a.allocated() ? a.resize_last(want - 1) : a.allocate({0, rows(a)}, {0, want - 1});
+        if (!grown) {
+            log_message_f(std::string("Allocate ") + what + " failed");
+            throw std::bad_alloc();
+        }
+        return true;
+    }
+    static int rows(const AsZones&) { return 2; }
+    static int rows(const AsPoints&) { return 1; }
+    bool room_for_points(int32_t n) { return room_for(pp, n, maxpts, 4096, "AS_Pt"); }
+    bool room_for_zones(int32_t n) { return room_for(zon, n, maxzon, 64, "AS_Zon"); }
+
+    // The room is full: reading stops here; told once.
+    void room_full(bool zones) {
+        if (full) return;
+        full = true;
+        stop_line = line_no;
+        (zones ? info.zone_limit : info.point_limit) = true;
+        const bool qfr = cmndta001.qfr;
+        const std::string room = zones ? std::to_string(maxzon - 1) + (qfr ? " zones" : " zones")
+                                       : std::to_string(maxpts) + (qfr ? " points de contour" : " outline points");
+        problems.report(s_warning,
+                        qfr ? "ligne " + std::to_string(line_no) + " : place de l'espace a\xC3\xA9rien pleine (" + room +
+                                  ", Airspace_mem_size) : lecture arr\xC3\xAAt\xC3\xA9" "e"
+                            : "line " + std::to_string(line_no) + " : the airspace's room is full (" + room +
+                                  ", Airspace_mem_size): reading stopped",
+                        false);
+    }
+
     void start_zone(std::string_view class_text) {
+        room_for_zones(nkept + 1);  // within maxzon: the caller stops before
+        problems_before = problems.count();
         asn = "No name";
         ast.clear();
         asl.clear();
@@ -161,19 +225,12 @@ struct Reader {
             npt_00 = npt;
             zon(1, nkept) = npt;
         }
-        const int32_t r = add_point(float(x), float(y), npt, pp, npt == npt_00, maxpts);
+        const int32_t r = room_for_points(npt + 1) ? add_point(float(x), float(y), npt, pp, npt == npt_00, maxpts) : -1;
         if (r < 0) {
-            if (!full) {
-                problems.report(s_warning, cmndta001.qfr
-                                               ? "Trop de points de contour (" + std::to_string(maxpts) +
-                                                     ") : lecture arr\xC3\xAAt\xC3\xA9" "e"
-                                               : "Too many outline points (" + std::to_string(maxpts) +
-                                                     "): reading stopped");
-                info.point_limit = true;
-            }
-            full = true;
+            room_full(false);
             return false;
         }
+        if (r == 0) ++info.points_repeated;
         return true;
     }
 
@@ -252,7 +309,11 @@ struct Reader {
         }
         if (n < 2 || h <= 0.0 || band.empty()) return false;
         band.insert(band.end(), back.rbegin(), back.rend());
-        if (npt_00 + int32_t(band.size()) > maxpts || npt_00 + int32_t(band.size()) > pp.ubound(2) + 1) return false;
+        const int64_t need = int64_t(npt_00) + int64_t(band.size());
+        if (need > maxpts || !room_for_points(int32_t(need))) {
+            room_full(false);
+            return false;
+        }
         npt = npt_00;
         for (const auto& [x, y] : band) {
             pp(0, npt) = float(x);
@@ -282,6 +343,20 @@ struct Reader {
 
     void drop_points() {
         if (npt_00 >= 0) npt = npt_00;
+    }
+
+    // The zone in progress when the room filled up is left out, its points dropped.
+    void left_out() {
+        drop_points();
+        in_zone = false;
+        ++info.zones_left_out;
+    }
+
+    // A line after the room filled up: only its zone is counted, as left out.
+    void count_past(const std::string& raw) {
+        if (raw.compare(0, 2, "AC") != 0) return;
+        ++info.zones_in_file;
+        ++info.zones_left_out;
     }
 
     void bad_zone(const std::string& why) {
@@ -340,8 +415,17 @@ struct Reader {
         }
         check_limits_given();
         if (q_axe && !airway()) {
+            if (full) {
+                left_out();
+                return;
+            }
             bad_zone(cmndta001.qfr ? "voie a\xC3\xA9rienne sans largeur ou sans deux points distincts : ignor\xC3\xA9" "e"
                                    : "airway without a width or two distinct points: ignored");
+            return;
+        }
+        if (!room_for_points(npt + 1)) {  // room for its closing point: a zone is kept whole or not at all
+            room_full(false);
+            left_out();
             return;
         }
         check_close(k, zon, pp, npt, maxpts);
@@ -359,6 +443,7 @@ struct Reader {
                 std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) + " " + asn,
                 false);
         if (!keep) {
+            problems.forget_since(problems_before);  // nothing of it concerns the flight
             drop_points();
             return;
         }
@@ -413,13 +498,9 @@ struct Reader {
             const int32_t held = nkept + 1;
             if (in_zone) {
                 end_zone();
-                if (held >= maxzon - 1) {
-                    info.zone_limit = true;
-                    problems.report(s_warning, qfr ? "Trop de zones (" + std::to_string(maxzon - 1) +
-                                                         ") : lecture arr\xC3\xAAt\xC3\xA9" "e"
-                                                   : "Too many zones (" + std::to_string(maxzon - 1) +
-                                                         "): reading stopped");
-                    full = true;
+                if (!full && held >= maxzon - 1) room_full(true);
+                if (full) {
+                    count_past(raw);
                     return;
                 }
             }
@@ -598,12 +679,7 @@ int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int
         const float xl = pp(0, npt - 1), yl = pp(1, npt - 1);
         const float d = std::max(std::fabs(xx - xl), std::fabs(yy - yl));
         const float dmin = get_min_dist(xx, yy);
-        if (!(d > dmin)) {
-            console_free("Duplicate point " + std::to_string(npt) + " " + num(xl) + " " + num(yl) + " " + num(xx) +
-                             " " + num(yy) + " " + num(d) + " " + num(dmin),
-                         false);
-            return 0;
-        }
+        if (!(d > dmin)) return 0;
     }
     pp(0, npt) = xx;
     pp(1, npt) = yy;
@@ -662,9 +738,34 @@ bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
 
 namespace {
 
+// What the read did not use of the file, in info.read.shortfalls: the zones past the room, and the
+// problems of the zones that concern the flight (and of the records outside any zone).
+void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon, int32_t maxpts, int32_t stop_line) {
+    const bool qfr = cmndta001.qfr;
+    if (info.zones_left_out > 0) {
+        const std::string room = info.zone_limit ? std::to_string(maxzon - 1) + " zones"
+                                                 : std::to_string(maxpts) + (qfr ? " points de contour" : " outline points");
+        const std::string n = std::to_string(info.zones_left_out), of = std::to_string(info.zones_in_file);
+        info.read.shortfalls.push_back(
+            {info.read.file,
+             qfr ? n + " zone(s) sur " + of + " ignor\xC3\xA9" "e(s) : place de l'espace a\xC3\xA9rien pleine (" + room +
+                       ", Airspace_mem_size) \xC3\xA0 la ligne " + std::to_string(stop_line)
+                 : n + " of " + of + " zones left out: the airspace's room is full (" + room +
+                       ", Airspace_mem_size) at line " + std::to_string(stop_line)});
+    }
+    if (problems.count() > 0) {
+        const std::string n = std::to_string(problems.count());
+        info.read.shortfalls.push_back(
+            {info.read.file, qfr ? n + " enregistrement(s) ou zone(s) non pris tels qu'\xC3\xA9" "crits (voir le journal), le "
+                                       "premier : " + problems.first()
+                                 : n + " record(s) or zone(s) not taken as written (see the log), the first: " +
+                                       problems.first()});
+    }
+}
+
 // The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info.
 int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
-                   int32_t maxpts, AsReadInfo& info) {
+                   int32_t maxpts, AsReadInfo& info, AirspaceTextKeep* keep) {
     clear_airspace_store();
     nbzon = 0;
     const bool qfr = cmndta001.qfr;
@@ -678,10 +779,6 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     const float t0 = elapsed_time();
     console_free("AIRSPACE : " + std::to_string(fnam.size()) + " " + fnam);
 
-    // The caller's room, bounded by its arrays and the limit table.
-    maxzon = std::min({maxzon, mxzon + 1, zon.allocated() ? zon.ubound(2) + 1 : 0});
-    maxpts = std::min(maxpts, pp.allocated() ? pp.ubound(2) + 1 : 0);
-
     OutputStream list;
     if (as0003.qexpas) {
         const std::string lname = as_list_file_name(fnam);
@@ -692,17 +789,33 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             return 0;
         }
     }
-    // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8.
+    // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8. With
+    // a keep, its lines come from what was kept of it while it is unchanged.
     LineStream lines;
-    if (lines.open(fnam, FileUse::airspace) != 0) {
-        info.read.failed = true;
-        info.read.reason = lines.why();
-        error_message_rgd(s_error, slash_safe(fnam) +
-                                       (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
-                                            : "/Airspace file : error opening (") +
-                                       lines.why() + ")");
-        return 0;
+    const AirspaceTextKeep::Text* kept = nullptr;
+    std::size_t next_kept = 0;
+    {
+        int st = 0;
+        std::string why;
+        if (keep) kept = keep->text(fnam, st, why);
+        else if ((st = lines.open(fnam, FileUse::airspace)) != 0) why = lines.why();
+        if (st != 0) {
+            if (st == ENOMEM) throw std::bad_alloc();
+            info.read.failed = true;
+            info.read.reason = why;
+            error_message_rgd(s_error, slash_safe(fnam) +
+                                           (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
+                                                : "/Airspace file : error opening (") +
+                                           why + ")");
+            return 0;
+        }
     }
+    const auto next_line = [&](std::string_view& text) {
+        if (!kept) return lines.next(text);
+        if (next_kept >= kept->lines.size()) return false;
+        text = kept->lines[next_kept++];
+        return true;
+    };
     OutputStream debug;
     if (verdbg00.qdbg_l_0 && debug.open(state_file(kAirspaceDebugFile), StreamStart::fresh,
                                         WriteAs{FileUse::airspace_debug, {}}) != 0)
@@ -713,14 +826,21 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info);
     std::string_view text;
     std::string line;
-    while (!rd.full && lines.next(text)) {
+    while (next_line(text)) {
         ++rd.line_no;
         line.assign(text.substr(0, kLineLen));
-        rd.line(line);
+        if (rd.full) rd.count_past(line);
+        else rd.line(line);
     }
-    if (rd.in_zone) rd.end_zone();
-    if (lines.status() != 0)
-        problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") + lines.why());
+    if (rd.in_zone) {
+        if (rd.full) rd.left_out();
+        else rd.end_zone();
+    }
+    const int read_status = kept ? kept->read_status : lines.status();
+    if (read_status == ENOMEM) throw std::bad_alloc();
+    if (read_status != 0)
+        problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") +
+                                     (kept ? kept->read_why : lines.why()));
     lines.close();
 
     debug.close();
@@ -739,6 +859,10 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     console_free("NZON,LMAX,NPT " + std::to_string(rd.nkept) + " " + std::to_string(rd.lmax1) + " " +
                  std::to_string(rd.npt));
     console_free("AIRSPACE : " + std::to_string(rd.nkept) + " " + num(elapsed_time() - t0));
+    if (info.points_repeated > 0)
+        console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
+                     "point before them dropped");
+    if (info.zones_in_file > 0) tell_shortfalls(info, problems, maxzon, maxpts, rd.stop_line);
 
     std::fflush(stdout);  // the trace lines above are not flushed one by one
     if (rd.nkept == 0) {
@@ -758,8 +882,50 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 
 }  // namespace
 
+namespace {
+
+// Where a path leads now: its device, inode, size and modification time (nothing when it cannot be
+// looked at).
+std::optional<std::tuple<unsigned long long, unsigned long long, long long, long long, long long>> identity_of(
+    const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::make_tuple((unsigned long long)st.st_dev, (unsigned long long)st.st_ino, (long long)st.st_size,
+                           (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, int& status, std::string& why) {
+    status = 0;
+    why.clear();
+    const auto before = identity_of(path);
+    Identity id;
+    if (before) std::tie(id.dev, id.ino, id.size, id.mtime_s, id.mtime_ns) = *before;
+    if (valid_ && before && path == path_ && id == id_) return &text_;
+    valid_ = false;
+    text_ = Text{};
+    LineStream lines;
+    if ((status = lines.open(path, FileUse::airspace)) != 0) {
+        why = lines.why();
+        return nullptr;
+    }
+    ++reads_;
+    std::string_view line;
+    while (lines.next(line)) text_.lines.emplace_back(line);
+    text_.read_status = lines.status();
+    text_.read_why = lines.why();
+    lines.close();
+    // Kept only when the file did not change while it was read.
+    const auto after = identity_of(path);
+    valid_ = before && after && *before == *after && text_.read_status == 0;
+    path_ = path;
+    id_ = id;
+    return &text_;
+}
+
 AirspaceRead airspace_not_read(const std::string& reason) {
-    return AirspaceRead{trimmed(as000c.aspfile), true, reason};
+    return AirspaceRead{trimmed(as000c.aspfile), true, reason, {}};
 }
 
 bool airspace_unchecked(const AirspaceRead& read) {
@@ -768,10 +934,10 @@ bool airspace_unchecked(const AirspaceRead& read) {
 }
 
 AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                         int32_t maxzon, int32_t maxpts) {
+                         int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
     AsReadInfo info;
     info.read.file = trimmed(as000c.aspfile);
-    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info);
+    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info, keep);
     // A read that met no zone at all in the file named failed: what stopped the file's opening, else
     // that no zone is in it. A file whose zones all lie away from the flight was read.
     if (info.result == 1 || info.zones_in_file > 0 || info.read.file.empty()) {

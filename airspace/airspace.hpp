@@ -10,34 +10,75 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "airspace/airspace_store.hpp"
 #include "shared/airspace_records.hpp"
+#include "shared/shortfall.hpp"
 
-// What one read_airspace found: its result, the file's failure and reason for the flight's check, and
-// counts for traces and the developer's probe.
+// What one read_airspace found: its result, the file's failure and reason for the flight's check, what
+// it did not use of the file, and counts for traces and the developer's probe.
 struct AsReadInfo {
     int32_t result = 0;          // 1 when at least one zone was kept (nbzon zones), else 0
-    AirspaceRead read;           // the file named and, when nothing could be read from it, why
-    int32_t zones_in_file = 0;   // "AC" lines met
+    // The file named and, when nothing could be read from it, why; what of a file that was read is not
+    // used (read.shortfalls).
+    AirspaceRead read;
+    int32_t zones_in_file = 0;   // "AC" lines of the file (also those past a full room)
     int32_t zones_kept = 0;
+    int32_t zones_left_out = 0;  // zones not read: the room filled up before their end
     int32_t points = 0;          // outline points kept
+    int32_t points_repeated = 0;  // points dropped within the thinning distance of the point before
     int32_t skipped_lines = 0;   // records that could not be read and were skipped
     int32_t zones_dropped_bad = 0;  // zones dropped for a bad outline
-    bool zone_limit = false;     // reading stopped at the zone table's room
-    bool point_limit = false;    // reading stopped at the point list's room
+    bool zone_limit = false;     // reading stopped at the room for zones
+    bool point_limit = false;    // reading stopped at the room for outline points
 };
 
-// Reads the file as000c.aspfile. The map window passes its arrays with room for maxzon zones and
-// maxpts points and nbzon 0; at most maxzon - 1 zones are kept. Every read first empties the computing
-// store. nav is not used. Bad records are skipped: the first problem of the file is shown in a box, the
-// others are logged, and the count of skipped records is logged once. A read that meets no zone at all
-// in the file named (the file missing, not a regular file, too large, unreadable, or no "AC" line in
-// it) failed, with the reason in words in `read`; a file whose zones all lie away from the flight was
-// read.
+// The text of an airspace file, kept by a run that checks many flights (a batch) so that an unchanged
+// file is read once: the zones are still chosen for each flight (its window, its terrain's frame, the
+// zones its plan disables), from the lines kept. A file is unchanged while its device, inode, size and
+// modification time are those it had when it was read; a file whose opening fails is not kept.
+class AirspaceTextKeep {
+public:
+    // The file's lines as the reader takes them, read now unless kept unchanged; nullptr when the file
+    // cannot be opened (`status` its errno, `why` the reason). A read that failed part way keeps the
+    // lines before it and its status (read_status, read_why).
+    struct Text {
+        std::vector<std::string> lines;
+        int read_status = 0;
+        std::string read_why;
+    };
+    const Text* text(const std::string& path, int& status, std::string& why);
+    // How many times a file was read from disk (not taken from what was kept).
+    int reads() const { return reads_; }
+
+private:
+    struct Identity {
+        unsigned long long dev = 0, ino = 0;
+        long long size = -1, mtime_s = 0, mtime_ns = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    std::string path_;
+    Identity id_;
+    bool valid_ = false;
+    Text text_;
+    int reads_ = 0;
+};
+
+// Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,
+// none included) to what the read keeps, within the room maxzon zones and maxpts points (for the
+// settings in use: airspace_room()); at most maxzon - 1 zones are kept. The caller passes nbzon 0.
+// Every read first empties the computing store. nav is not used. Bad records are skipped: the first
+// problem of the file is shown in a box, the others are logged, and the count of skipped records is
+// logged once. A full room stops the reading: the zone in progress and the rest of the file are left
+// out, and counted. With `keep`, the file's text comes from it (read once while unchanged). A read that meets no zone at all in the file named (the file missing, not a
+// regular file, too large, unreadable, or no "AC" line in it) failed, with the reason in words in
+// `read`; a file whose zones all lie away from the flight was read. Throws std::bad_alloc when the
+// memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                         int32_t maxzon, int32_t maxpts);
+                         int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
 
 // The airspace file of the settings could not be read at all (no room for the arrays): that read's
 // value, with the reason.
@@ -50,7 +91,8 @@ bool airspace_unchecked(const AirspaceRead& read);
 // Appends the point (landscape metres) at index npt of pp unless it lies within the thinning
 // distance of the last point stored (qnew true, or npt 0, keeps it whatever the distance).
 // 1 appended, 0 dropped as too close, -1 no room (maxpts points held, or pp's own room).
-int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int32_t maxpts = kAsMaxPts);
+int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew,
+                  int32_t maxpts = std::numeric_limits<int32_t>::max());
 
 // The thinning distance for a point: 16 m, or with Simplify_Distant_Airspace (as0003.qcoarsedist)
 // growing steps away from the airspace window.
@@ -59,7 +101,8 @@ float get_min_dist(float x, float y);
 // Closes the outline of zone entry nz (its first point in zon, its last npt - 1): more than two
 // points and the last farther than 50 m from the first: a copy of the first is appended (when there
 // is room, else it replaces the last); otherwise the last becomes the first.
-void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt, int32_t maxpts = kAsMaxPts);
+void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt,
+                 int32_t maxpts = std::numeric_limits<int32_t>::max());
 
 // True when zone entry nz - 1 concerns the map: a point inside the airspace window over a rectangle
 // of interest (any point in the window when qglob or as0003.qshow_unreach_as), or its box and the

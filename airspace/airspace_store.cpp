@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "airspace/airspace_text.hpp"
@@ -39,6 +39,13 @@ constexpr ClassPen kDefaultPens[mxtyp] = {
 
 }  // namespace
 
+AsRoom airspace_room(int32_t megabytes) {
+    const int32_t mb = std::clamp(megabytes, 64, 32767);
+    return {mb * 128, mb * 57344};
+}
+
+AsRoom airspace_room() { return airspace_room(as0003.as_maxmeg); }
+
 bool AsDisplayArrays::allocate(int32_t maxzon, int32_t maxpts) {
     nbzon = 0;
     return zon.allocate({0, 2}, {0, std::max(0, maxzon) - 1}) && pp.allocate({0, 1}, {0, std::max(0, maxpts) - 1});
@@ -60,7 +67,16 @@ void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const As
               int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t nzon, std::string_view asn, std::string_view asl,
               std::string_view ash, OutputStream* debug) {
     const int32_t k = nzon - 1;
-    if (k < 0 || k > mxzon) return;
+    if (k < 0) return;
+    auto& lim = as0001.as_lim;
+    if (!lim.allocated() || k > lim.ubound(2)) {
+        const int32_t room = std::max({k + 1, 64, lim.allocated() ? 2 * (lim.ubound(2) + 1) : 0});
+        const bool grown = lim.allocated() ? lim.resize_last(room - 1) : lim.allocate({1, 13}, {0, room - 1});
+        if (!grown) {
+            log_message_f("Allocate AS_LIM failed");
+            throw std::bad_alloc();
+        }
+    }
     const int32_t i1 = zon(1, k), i2 = zon(2, k);
     float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
     for (int32_t i = i1; i <= i2; ++i) {
@@ -72,7 +88,6 @@ void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const As
     const as0002_t& w = as0002;
     const float cxmin = std::max(xmin, w.as_xmin), cxmax = std::min(xmax, w.as_xmax);
     const float cymin = std::max(ymin, w.as_ymin), cymax = std::min(ymax, w.as_ymax);
-    auto& lim = as0001.as_lim;
     lim(1, k) = cxmin;
     lim(2, k) = cxmax;
     lim(3, k) = cymin;
@@ -113,6 +128,7 @@ void clear_airspace_store() {
     m.as_nm.deallocate();
     m.as_dt.deallocate();
     m.as_act.deallocate();
+    as0001.as_lim.deallocate();
     as0001.nb_zon = 0;
 }
 
@@ -135,8 +151,10 @@ void copy_to_local(const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon
     if (!m.as_act.allocate({0, nzon - 1})) fail("Allocate AS_Act failed");
     if (!m.as_nm.allocate({0, nzon - 1})) fail("Allocate AS_NM failed");
     if (failed) {
+        clear_airspace_store();
+        nbzon = 0;
         error_message_rgd(s_error, "Memory allocation error - see logfile");
-        std::exit(3);
+        throw std::bad_alloc();
     }
 
     const float xmx = trn001.x_scn_mx;

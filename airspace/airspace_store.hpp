@@ -14,9 +14,19 @@
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 
-// Room of the map window's display arrays.
-inline constexpr int32_t kAsMaxZon = 2000;
-inline constexpr int32_t kAsMaxPts = 50000;
+// The room of one airspace read: the most zones (the reader keeps one fewer) and outline points its
+// arrays may grow to.
+struct AsRoom {
+    int32_t zones = 0;
+    int32_t points = 0;
+};
+
+// The room that `megabytes` of memory give one read, the display arrays, the computing store and the
+// zone limits together: 128 zones and 57344 points per MB. Below 64 MB counts as 64 (8192 zones and
+// 3670016 points), above 32767 MB as 32767.
+AsRoom airspace_room(int32_t megabytes);
+// The same for the settings in use ("Airspace_mem_size", as0003.as_maxmeg).
+AsRoom airspace_room();
 
 // Pen of each class: sp(0..4, class) style (0 solid, else dashed), width (pixels), red, green, blue.
 using AsPens = OffsetArray2<int32_t, 0, 4, 0, mxtyp - 1>;
@@ -27,23 +37,26 @@ using AsZones = FArray<int32_t, 2>;
 // Outline points: pp(0..1, point) x, y in metres (landscape frame during a read, map frame after).
 using AsPoints = FArray<float, 2>;
 
-// The display arrays of one airspace, sized for maxzon zones and maxpts points.
+// The display arrays of one airspace. The reader grows zon and pp to what it keeps, within the room
+// it is given.
 struct AsDisplayArrays {
     AsPens sp{};
     AsBrushes sb{};
     AsZones zon;
     AsPoints pp;
     int32_t nbzon = 0;
-    // Allocates zon and pp (contents zero) and sets nbzon to 0; false when memory is short.
-    bool allocate(int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts);
+    // Allocates zon and pp with a first room of maxzon zones and maxpts points (contents zero) and
+    // sets nbzon to 0; false when memory is short.
+    bool allocate(int32_t maxzon = 64, int32_t maxpts = 4096);
 };
 
 // Default pens of the 20 classes; every brush value -1.
 void init_airspace_col(AsPens& sp, AsBrushes& sb);
 
 // Stores the box (limited to the airspace window as0002), floor and ceiling of zone nzon - 1 from
-// its outline in zon/pp (landscape metres) and its floor and ceiling texts. asn is its long name
-// (trace and debug listing). With debug output on and a debug listing given, appends the zone to it.
+// its outline in zon/pp (landscape metres) and its floor and ceiling texts, as0001.as_lim growing to
+// hold it. asn is its long name (trace and debug listing). With debug output on and a debug listing
+// given, appends the zone to it. Throws std::bad_alloc when the memory runs out.
 void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZones& zon, const AsPoints& pp,
               int32_t maxzon, int32_t maxpts, int32_t nzon, std::string_view asn, std::string_view asl,
               std::string_view ash, OutputStream* debug = nullptr);
@@ -52,11 +65,11 @@ void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZone
 // map window with get_as_name, lmax1 the longest name's length); sets nbzon and as0001.nb_zon; turns
 // every x of pp into the map frame (trn001.x_scn_mx - x). Every zone active, every time inside 0.
 // Out of memory: the log says which array failed, the error "Memory allocation error - see logfile"
-// is shown and the program ends with exit status 3.
+// is shown, the store is emptied and std::bad_alloc is thrown (the run ends with the memory's status).
 void copy_to_local(const AsPens& sp, const AsBrushes& sb, int32_t& nbzon, const AsZones& zon, AsPoints& pp,
                    int32_t maxzon, int32_t maxpts, int32_t npt, int32_t nzon, int32_t lmax1);
 
-// Empties the computing store (no zone, every array released).
+// Empties the computing store and the zone limits (no zone, every array released).
 void clear_airspace_store();
 
 // Class i (0..19) selected when j is not 0; zone i (0..nb_zon - 1) active when j is not 0. Indices

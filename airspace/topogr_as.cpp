@@ -1,6 +1,7 @@
 #include "airspace/topogr_as.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,20 +42,27 @@ bool outline_holds(int32_t k, const float* p) {
     return wn_poly(p, &m.as_pp(0, first), np) != 0;
 }
 
-bool in_box(int32_t k, float x, float y) {
-    const auto& lim = as0001.as_lim;
-    return x >= lim(1, k) && x <= lim(2, k) && y >= lim(3, k) && y <= lim(4, k);
-}
+// The limits of the zones: as_lim(1..13, k) is the column of zone k, contiguous (l[0] is as_lim(1, k)).
+struct Limits {
+    const float* first = as0001.as_lim.data();
+    std::size_t per_zone = std::size_t(as0001.as_lim.extent(1));
+    const float* operator()(int32_t k) const { return first + std::size_t(k) * per_zone; }
+};
+
+bool in_box(const float* l, float x, float y) { return x >= l[0] && x <= l[1] && y >= l[2] && y <= l[3]; }
 
 // The computing store holds nb_zon zones.
 int32_t store_zones() {
     const airspace_mod_t& m = airspace_mod;
-    if (!m.as_nb.allocated() || !m.as_pp.allocated() || !m.as_act.allocated() || !m.as_dt.allocated()) return 0;
+    if (!m.as_nb.allocated() || !m.as_pp.allocated() || !m.as_act.allocated() || !m.as_dt.allocated() ||
+        !as0001.as_lim.allocated())
+        return 0;
     int32_t n = as0001.nb_zon;
     n = std::min(n, m.as_nb.ubound(2) + 1);
     n = std::min(n, m.as_act.ubound() + 1);
     n = std::min(n, m.as_dt.ubound() + 1);
-    return std::max(0, std::min(n, mxzon));
+    n = std::min(n, as0001.as_lim.ubound(2) + 1);
+    return std::max(0, n);
 }
 
 }  // namespace
@@ -69,17 +77,18 @@ bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_
     k_typ = kAsNoZone;
     HitList hits;
     airspace_mod_t& m = airspace_mod;
-    const auto& lim = as0001.as_lim;
     const float p[2] = {xx, yy};
     const int32_t nz = store_zones();
+    const Limits limits;
     for (int32_t k = 0; k < nz; ++k) {
         const int32_t cls = m.as_nb(0, k);
         if (cls < 0 || cls >= mxtyp || !as0001.qseltyp(cls) || !m.as_act(k)) continue;
-        if (!in_box(k, xx, yy)) continue;
-        float floor = lim(5, k);
+        const float* lim = limits(k);
+        if (!in_box(lim, xx, yy)) continue;
+        float floor = lim[4];
         if (floor < 0.0f) floor = zg - floor;
         if (zz < floor) continue;
-        float ceiling = lim(6, k);
+        float ceiling = lim[5];
         if (ceiling < 0.0f) ceiling = zg - ceiling;
         if (zz > ceiling) continue;
         if (!outline_holds(k, p)) continue;
@@ -114,6 +123,7 @@ bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_
 void in_as_2d(float xx, float yy) {
     const float p[2] = {trn001.x_scn_mx - xx, yy};
     const int32_t nz = store_zones();
+    const Limits limits;
     for (int32_t k = 0; k < nz; ++k)
-        if (in_box(k, p[0], p[1]) && outline_holds(k, p)) trig_as(k, 100);
+        if (in_box(limits(k), p[0], p[1]) && outline_holds(k, p)) trig_as(k, 100);
 }

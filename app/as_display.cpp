@@ -11,10 +11,10 @@ const AsReadInfo& AirspaceDisplay::load() {
         return info_;
     }
     init_airspace_col(d_.sp, d_.sb);
-    if (!d_.zon.allocated() || !d_.pp.allocated()) d_.allocate(kAsMaxZon, kAsMaxPts);
-    d_.zon.fill(0);
+    if (d_.zon.allocated()) d_.zon.fill(0);
     d_.nbzon = 0;
-    info_ = read_airspace(0, d_.sp, d_.sb, d_.nbzon, d_.zon, d_.pp, kAsMaxZon, kAsMaxPts);
+    const AsRoom room = airspace_room();
+    info_ = read_airspace(0, d_.sp, d_.sb, d_.nbzon, d_.zon, d_.pp, room.zones, room.points);
     if (info_.result == 1) {
         loaded_ = true;
         console_free("NB Zones " + std::to_string(d_.nbzon));

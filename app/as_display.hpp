@@ -17,7 +17,7 @@ public:
     bool loaded() const { return loaded_; }
     // Forgets the loaded airspace (another file, another landscape): the next load reads again.
     void unload() { loaded_ = false; }
-    // The display arrays (room for 2000 zones and 50000 points once loaded).
+    // The display arrays (grown to what the last load kept).
     AsDisplayArrays& arrays() { return d_; }
 
 private:

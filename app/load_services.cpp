@@ -42,17 +42,16 @@ void wire_load_neighbours() {
     });
 }
 
-AsReadInfo read_flight_airspace() {
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep) {
     log_message_f("\"Airspace for this flight: " + trimmed(as000c.aspfile) + "\"");
     AsDisplayArrays a;
-    if (!a.allocate()) {
-        log_message_f("Memory allocation error - see logfile");
-        AsReadInfo none;
-        none.read = airspace_not_read(cmndta001.qfr ? "mémoire insuffisante" : "not enough memory");
-        return none;
-    }
     init_airspace_col(a.sp, a.sb);
-    const AsReadInfo info = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, kAsMaxZon, kAsMaxPts);
+    const AsRoom room = airspace_room();
+    const int reads = keep.reads();
+    const AsReadInfo info = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, room.zones, room.points, &keep);
+    if (keep.reads() != reads)
+        log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
+                      info.read.file + "\"");
     log_message_f("\"" + std::string(cmndta001.qfr ? "Zones d'espace aérien retenues : " : "Airspace zones kept: ") +
                   std::to_string(info.result == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");
     return info;

@@ -27,9 +27,10 @@ void flight_baselines(const LoadedFlight& flight);
 // reading (once, at start).
 void wire_load_neighbours();
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
-// itself in an interactive run). Gives back what the read found (result 1: zones kept), the file's
-// failure and why among it.
-AsReadInfo read_flight_airspace();
+// itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
+// (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what
+// the read found (result 1: zones kept), the file's failure and why, and its shortfalls among it.
+AsReadInfo read_flight_airspace(AirspaceTextKeep& keep);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).
 MapAreaRun map_area_editor();

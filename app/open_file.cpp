@@ -754,6 +754,7 @@ private:
         rangeguard_mod.ppsec_dg.deallocate();
         result_.warnings.clear();
         result_.lacking.clear();
+        result_.shortfalls.clear();
         result_.question_unanswered = false;
         result_.check.time_line.clear();
         why_.clear();
@@ -853,6 +854,7 @@ private:
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         fields_unread_ = std::move(load.fields.unread);
+        take_shortfalls(load.fields.shortfalls);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
             // loader's own messages.
@@ -917,6 +919,15 @@ private:
     void read_flights_airspace() {
         if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas))
             result_.check.airspace = load_airspace();
+        take_shortfalls(result_.check.airspace.shortfalls);
+    }
+
+    // What an input read for the flight could not give goes with the result, each thing once (a load
+    // restarted after a terrain download reads the same files again).
+    void take_shortfalls(const std::vector<Shortfall>& met) {
+        for (const Shortfall& s : met)
+            if (std::find(result_.shortfalls.begin(), result_.shortfalls.end(), s) == result_.shortfalls.end())
+                result_.shortfalls.push_back(s);
     }
 
     bool check() {

@@ -10,6 +10,7 @@
 
 #include "check/check_local.hpp"
 #include "settings/read_local.hpp"
+#include "shared/shortfall.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
 
@@ -39,6 +40,10 @@ struct LoadResult {
     // settings name could not be used and another one served, a landing-field file could not be read,
     // the flight runs far below its terrain.
     std::vector<std::string> lacking;
+    // What the flight's inputs gave less of than asked, met by the load whatever became of the flight:
+    // the landing-field files and the landing-area list read for it (get_lz), its airspace read. Each
+    // is a line of a batch report's trailer, and the run's answer is not whole (see rg_batch).
+    std::vector<Shortfall> shortfalls;
     // Not loaded at a question that had no answer (a terrain download the dialog script had no answer
     // left for): a batch run tells it as such.
     bool question_unanswered = false;

@@ -32,10 +32,11 @@ namespace {
 // logged and its airspace read for the check.
 class BatchMapHooks : public MapHooks {
 public:
-    // Read for each flight (its load asks once). A file that gives no zone leaves the checking switch
-    // as it is, so that every report line keeps the header's columns: the check then finds no zone.
+    // Read for each flight (its load asks once), the file's text once while it is unchanged. A file
+    // that gives no zone leaves the checking switch as it is, so that every report line keeps the
+    // header's columns: the check then finds no zone.
     AirspaceRead load_airspace() override {
-        const AsReadInfo info = read_flight_airspace();
+        const AsReadInfo info = read_flight_airspace(airspace_text_);
         if (info.result != 1)
             log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
                                         : "No airspace zone read: the flight is checked without airspace");
@@ -45,6 +46,9 @@ public:
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
+
+private:
+    AirspaceTextKeep airspace_text_;  // the run's airspace file, read once while unchanged
 };
 
 // One flight of the run: its name and what became of it.
@@ -52,6 +56,43 @@ struct BatchFlight {
     std::string name;
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
+    // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
+    bool partial() const { return !lacking.empty() || !load.shortfalls.empty(); }
+};
+
+// What the run's answer lacks, by one rule: each thing an input could not give (the settings' lines
+// and web copies, and what each flight's load met: its landing-field files and landing-area list, its
+// airspace file) and each thing a checked flight's answer lacks is one line of the report's trailer
+// ("Warning :") and one on standard error, and the run's status is then that of an answer that is not
+// whole. What concerns an input as a whole is told once in the run, named by its file, however many
+// flights met it; what concerns a flight alone (what of an input lies near it, what its answer lacks)
+// is told with the flight's name, for each flight.
+class AnswerGaps {
+public:
+    struct Gap {
+        int flight = 0;    // the flight's number in the run (0: the run's inputs)
+        std::string name;  // the input's file, or the flight's
+        std::string text;
+    };
+    // A shortfall of an input; `flight`, `flight_name` the flight whose load met it (0, "": the run's).
+    void add(const Shortfall& s, int flight = 0, const std::string& flight_name = {}) {
+        if (s.of == ShortfallOf::flight && flight > 0) {
+            add_lacking(flight, flight_name, s.file + (cmndta001.qfr ? " : " : ": ") + s.what);
+            return;
+        }
+        for (const Gap& g : gaps_)
+            if (g.flight == 0 && g.name == s.file && g.text == s.what) return;
+        gaps_.push_back({0, s.file, s.what});
+    }
+    // What the answer of checked flight number `flight` lacks.
+    void add_lacking(int flight, const std::string& flight_name, const std::string& text) {
+        gaps_.push_back({flight, flight_name, text});
+    }
+    bool any() const { return !gaps_.empty(); }
+    const std::vector<Gap>& gaps() const { return gaps_; }
+
+private:
+    std::vector<Gap> gaps_;  // in the order met
 };
 
 // What a checked flight's answer lacks: its airspace, when the file could not be read, and each
@@ -119,7 +160,7 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
         verdict = end_of_check_message(f.load.outcome);
         const std::size_t sep = verdict.find(" : ");
         if (sep != std::string::npos) verdict.erase(0, sep + 3);
-        if (!f.lacking.empty())
+        if (f.partial())
             verdict += fr ? " - réponse incomplète : voir la fin du rapport" : " - answer not whole: see the report's trailer";
     } else {
         verdict = (fr ? "non contrôlé : " : "not checked: ") + f.load.reason;
@@ -413,7 +454,8 @@ std::vector<std::string> split_selection(const std::string& list) {
 }
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
-             const std::string& settings_file, const std::vector<WebShortfall>& web_lost) {
+             const std::string& settings_file, const std::vector<Shortfall>& run_lost,
+             const std::vector<Shortfall>& settings_said) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -597,45 +639,63 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     if (!report_moved.empty())
         report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(kept_file) + sep +
                           report_name_field(report_moved));
-    // What the web files of the settings could not give: the run's answers are not whole.
-    for (const WebShortfall& w : web_lost)
-        report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(w.file) + sep +
-                          report_name_field(w.lost));
-    // Then, flight by flight, each one not checked, and what is missing from the answer of each one
-    // checked.
-    int not_checked = 0, warned = 0;
+    // Then what the settings in use could not give, and flight by flight what its load met that an
+    // input could not give, each one not checked, and what is missing from the answer of each one
+    // checked (AnswerGaps), and what a checked flight's reader must know of its answer (whole).
+    struct TrailerLine {
+        bool not_checked = false;
+        int flight = 0;  // 0: the run's
+        std::string name, text;
+        bool whole = false;  // a note on an answer that is whole: in the report only
+        bool said = false;   // said on standard error already (the settings' lines, when read)
+    };
+    std::vector<TrailerLine> lines;
+    AnswerGaps gaps;
+    std::size_t told = 0;
+    auto gaps_to_lines = [&] {
+        for (; told < gaps.gaps().size(); ++told) {
+            const AnswerGaps::Gap& g = gaps.gaps()[told];
+            lines.push_back({false, g.flight, g.name, g.text});
+        }
+    };
+    for (const Shortfall& w : settings_said) gaps.add(w);
+    gaps_to_lines();
+    for (TrailerLine& l : lines) l.said = true;
+    for (const Shortfall& w : run_lost) gaps.add(w);
+    gaps_to_lines();
+    int not_checked = 0, warned = 0, counter = 0;
     for (const BatchFlight& r : results) {
+        ++counter;
+        for (const Shortfall& w : r.load.shortfalls) gaps.add(w, counter, r.name);
         if (r.load.status != LoadStatus::checked) {
             ++not_checked;
-            report.write_line((fr ? "Non contrôlé :" : "Not checked :") + sep + report_name_field(r.name) + sep +
-                              report_name_field(r.load.reason));
+            gaps_to_lines();
+            lines.push_back({true, counter, r.name, r.load.reason});
             continue;
         }
-        if (!r.lacking.empty()) ++warned;
+        if (r.partial()) ++warned;
+        for (const std::string& w : r.lacking) gaps.add_lacking(counter, r.name, w);
+        gaps_to_lines();
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
-        std::vector<std::string> lines = r.lacking;
-        lines.insert(lines.end(), r.load.warnings.begin(), r.load.warnings.end());
-        for (const std::string& w : lines)
-            report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(r.name) + sep +
-                              report_name_field(w));
+        for (const std::string& w : r.load.warnings) lines.push_back({false, counter, r.name, w, true});
     }
+    for (const TrailerLine& l : lines)
+        report.write_line((l.not_checked ? (fr ? "Non contrôlé :" : "Not checked :") : (fr ? "Avertissement :" : "Warning :")) +
+                          sep + report_name_field(l.name) + sep + report_name_field(l.text));
     const bool written = report.close();
     if (verdbg00.qdbg_l_0) log_account();
 
     // What failed, on standard error.
-    for (const WebShortfall& w : web_lost)
-        std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", to_terminal_text(w.file).c_str(),
-                     to_terminal_text(w.lost).c_str());
-    int counter = 0;
-    for (const BatchFlight& r : results) {
-        ++counter;
-        for (const std::string& w : r.lacking)
-            std::fprintf(stderr, "Rangeguard: flight %d: warning: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
-                         to_terminal_text(w).c_str());
-        if (r.load.status == LoadStatus::checked) continue;
-        std::fprintf(stderr, "Rangeguard: flight %d not checked: %s: %s\n", counter, to_terminal_text(r.name).c_str(),
-                     to_terminal_text(r.load.reason).c_str());
+    for (const TrailerLine& l : lines) {
+        if (l.whole || l.said) continue;
+        const std::string name = to_terminal_text(l.name), text = to_terminal_text(l.text);
+        if (l.flight == 0)
+            std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", name.c_str(), text.c_str());
+        else if (l.not_checked)
+            std::fprintf(stderr, "Rangeguard: flight %d not checked: %s: %s\n", l.flight, name.c_str(), text.c_str());
+        else
+            std::fprintf(stderr, "Rangeguard: flight %d: warning: %s: %s\n", l.flight, name.c_str(), text.c_str());
     }
     if (!written) {
         report_failure(report);
@@ -648,6 +708,6 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                                : ", " + std::to_string(warned) + (fr ? " avec un avertissement" : " with a warning")) +
                   "\"");
     if (out_of_memory) return kBatchOutOfMemory;
-    return not_checked > 0 || warned > 0 || !web_lost.empty() ? kBatchFlightsNotChecked : kBatchDone;
+    return not_checked > 0 || gaps.any() ? kBatchFlightsNotChecked : kBatchDone;
 }
 

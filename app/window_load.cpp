@@ -5,10 +5,15 @@
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
+#include "check/check_reports.hpp"
+#include "foundation/logfile.hpp"
 #include "foundation/map_hooks.hpp"
+#include "foundation/messages.hpp"
+#include "foundation/paths.hpp"
 #include "foundation/text.hpp"
 #include "mapwindow/map_window.hpp"
 #include "shared/shared_state.hpp"
+#include "shared/text_field.hpp"
 
 namespace mw_app {
 
@@ -48,10 +53,29 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
     return f;
 }
 
+// What the inputs of a checked flight gave less of than asked (the settings in use, then what its load
+// met), on the window's result line after its verdict: the first one whole, how many more, each one in
+// the log. The line holds 255 bytes, as the verdict alone does.
+void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, const std::vector<Shortfall>& lost) {
+    if (lost.empty()) return;
+    const bool fr = cmndta001.qfr;
+    for (const Shortfall& s : lost) log_message_f("{W}" + slash_safe(s.file) + (fr ? " : " : ": ") + slash_safe(s.what));
+    std::string line = end_of_check_message(outcome) + (fr ? " -- réponse incomplète : " : " -- answer not whole: ") + lost[0].file +
+                       (fr ? " : " : ": ") + lost[0].what;
+    if (lost.size() > 1)
+        line += " (+" + std::to_string(lost.size() - 1) + (fr ? ", voir le journal)" : " more, see the log)");
+    if (line.size() > 255) line.resize(utf8_cut_length(line, 255));
+    // Through the window's message hook, as the check gives it the verdict.
+    std::string folder, name;
+    extract_path_name(trn00c.trnfile, folder, name);
+    add_c_msg(line, flight, folder);
+}
+
 // Loads the flight `named` (blank: the one chosen in the open dialog) through the load road and checks
 // it; the window keeps the flight in its store, takes the flight's settings and results, frames the
 // view and lays the background. The open dialog's cancel changes nothing.
-void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settings_wind, const std::string& named) {
+void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_use, const std::string& named) {
+    const SettingsWind& settings_wind = in_use.wind;
     // The flight is chosen before the open one is let go: a cancelled dialog leaves the window, its
     // flight, results, routes and view as they were.
     const std::string file = !trimmed(named).empty() ? trimmed(named) : choose_flight_file(held.kept);
@@ -72,6 +96,9 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsWind& settin
         int32_t last = 0;
         param_list_2(v, last);
         mw::take_flight_settings(w, mw::decode(v));
+        std::vector<Shortfall> lost = in_use.shortfalls();
+        lost.insert(lost.end(), load.shortfalls.begin(), load.shortfalls.end());
+        note_shortfalls(load.outcome, mw::loaded_flight(w).file, lost);
     }
     mw::take_flight(w, results_of(r, d, true));
 }
@@ -101,7 +128,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
 void install_window_load(mw::WindowServices& s, const SettingsInUse& in_use) {
     const auto held = std::make_shared<LoadRows>();
     s.read_and_compute = [held, &in_use](mw::MapWindow& w, const std::string& named) {
-        ReadAndCompute(w, *held, in_use.wind, named);
+        ReadAndCompute(w, *held, in_use, named);
     };
     s.re_compute = [held](mw::MapWindow& w, int) { ReCompute(w, *held); };
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kRoom = 2000000;  // every point of the file
 constexpr int kFixes = 5000;
 
 // No dialogs, the log to a scratch file.
@@ -77,7 +76,7 @@ struct Setup {
         loca00.dt_chk = 20.0f;
         {
             NoTrace no_trace;
-            display = new as_frame::Display(kRoom);
+            display = new as_frame::Display();
         }
         // A flight of 5000 fixes: a loop of 60 km radius around Sydney, climbing and sinking between
         // 300 and 3300 m; flat ground at 50 m under a 140 km window.
@@ -109,13 +108,14 @@ void BM_ReadAirspaceAus(benchmark::State& state) {
     int64_t zones = 0;
     NoTrace no_trace;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.display->read(s.file, kAsMaxZon, room));
+        benchmark::DoNotOptimize(s.display->read(s.file, airspace_room(64).zones, room));
         zones += s.display->info.zones_in_file;
     }
     state.counters["zones_kept"] = double(as0001.nb_zon);
     state.counters["zones_read/s"] = benchmark::Counter(double(zones), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReadAirspaceAus)->Arg(kRoom)->Arg(kAsMaxPts)->Unit(benchmark::kMillisecond);
+// The room of the settings' default, and a room of 50000 points (where reading stops at zone 151).
+BENCHMARK(BM_ReadAirspaceAus)->Arg(airspace_room(64).points)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneTestsFlight(benchmark::State& state) {
     Setup& s = setup();
@@ -124,7 +124,7 @@ void BM_ZoneTestsFlight(benchmark::State& state) {
         return;
     }
     NoTrace no_trace;
-    s.display->read(s.file, kAsMaxZon, kRoom);
+    s.display->read(s.file, airspace_room(64).zones, airspace_room(64).points);
     int64_t tests = 0, hits = 0;
     for (auto _ : state) {
         for (int k = 0; k < kFixes; ++k) {

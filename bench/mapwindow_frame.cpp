@@ -35,10 +35,11 @@ void fill_store(mw::MapWindow& w) {
     }
     w.store.ntrj = mw::kTrjRows;
     AsDisplayArrays& d = w.store.as;
-    d.allocate(mw::kMaxZon, mw::kMaxAsPts);
+    const int zones = 500, per = 100;  // 50000 outline points
+    d.allocate(zones, zones * per);
     init_airspace_col(d.sp, d.sb);
     mw::set_airspace_col(w.store);
-    const int zones = 500, per = mw::kMaxAsPts / zones;
+    w.store.size_zone_lists(zones);
     for (int z = 0; z < zones; ++z) {
         d.zon(0, z) = z % 14;
         d.zon(1, z) = z * per;
@@ -49,7 +50,6 @@ void fill_store(mw::MapWindow& w) {
             d.pp(0, z * per + k) = cx + 3000.0f * std::cos(a);
             d.pp(1, z * per + k) = cy + 3000.0f * std::sin(a);
         }
-        w.store.AS_Act[std::size_t(z)] = 1;
     }
     d.nbzon = zones;
     w.store.AS_Loaded = true;

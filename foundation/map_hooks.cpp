@@ -4,7 +4,6 @@
 
 namespace {
 MapHooks g_null_hooks;
-constexpr int kMaxZoneNames = 2001;
 MapHooks* g_hooks = &g_null_hooks;
 
 std::string join(std::initializer_list<std::string_view> parts) {
@@ -35,7 +34,7 @@ void MapHooks::update_wp_nam(int, std::string_view) {}
 void MapHooks::add_apt(int, int, std::string_view, float, float, float, int, int) {}
 void MapHooks::add_c_msg(std::string_view, std::string_view, std::string_view) {}
 void MapHooks::add_as_name(int nn, std::string_view lnam, std::string_view) {
-    if (nn < 0 || nn >= kMaxZoneNames) return;
+    if (nn < 0) return;
     if (as_long_names_.size() <= std::size_t(nn)) as_long_names_.resize(std::size_t(nn) + 1);
     as_long_names_[std::size_t(nn)].assign(lnam.substr(0, 255));
 }

@@ -214,16 +214,17 @@ int airspace(const uint8_t* data, std::size_t size) {
     as0002.as_xmax = as0002.as_ymax = 1.0e9f;
     as0003.qshow_unreach_as = true;
     for (int32_t i = 0; i < mxtyp; ++i) as0001.qseltyp(i) = i <= typ_unc;
-    // The map window's room; now and then a small one, so that the reader meets a full table.
+    // The room of the settings' default; now and then a small one, so that the reader meets a full room.
     static AsDisplayArrays d;
-    if (!d.zon.allocated()) d.allocate(kAsMaxZon, kAsMaxPts);
+    if (!d.zon.allocated()) d.allocate();
     init_airspace_col(d.sp, d.sb);
     d.zon.fill(0);
     d.nbzon = 0;
     if (size > 0 && size % 3 == 0) rd_fpl_5.qas_disa(1 + data[size - 1] % 8) = true;  // one zone disabled by the plan
     const bool small = size % 5 == 0;
     as000c.aspfile = input_file(data, size, ".txt");
-    read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, small ? 3 : kAsMaxZon, small ? 40 : kAsMaxPts);
+    const AsRoom room = airspace_room(64);
+    read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, small ? 3 : room.zones, small ? 40 : room.points);
     return 0;
 }
 

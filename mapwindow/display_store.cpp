@@ -28,8 +28,8 @@ void init_airspace(DisplayStore& s) {
     init_airspace_col(s.as.sp, s.as.sb);
     set_airspace_col(s);
     if (s.as.zon.allocated()) s.as.zon.fill(0);
-    std::fill(s.AS_Nam.begin(), s.AS_Nam.end(), std::string());
-    std::fill(s.AS_ShortNam.begin(), s.AS_ShortNam.end(), std::string());
+    s.AS_Nam.clear();
+    s.AS_ShortNam.clear();
     s.ASColInit = true;
 }
 
@@ -43,7 +43,7 @@ void set_zone_state(DisplayStore& s, int32_t nz, int32_t v) {
         }
         return;
     }
-    if (nz < 0 || nz >= kMaxZon) return;
+    if (nz < 0 || std::size_t(nz) >= s.AS_Trig.size()) return;
     if (verdbg00.qdbg_l_0 && s.AS_Trig[std::size_t(nz)] == 0)
         console_free("trig_as " + std::to_string(nz) + " -> " + std::to_string(v) + " " + s.AS_Nam[std::size_t(nz)]);
     if (v == 100) {

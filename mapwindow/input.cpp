@@ -550,7 +550,7 @@ void build_zone_popup(MapWindow& w, int win) {
     const int nz = std::clamp(int(s.cur_zon), 0, kMaxCz);
     for (int i = nz - 1; i >= 0; --i) {
         const int z = s.CZ[std::size_t(i)];
-        if (z < 0 || z >= kMaxZon) continue;
+        if (!s.has_zone(z)) continue;
         std::string name = s.AS_Nam[std::size_t(z)];
         const auto cut_at = name.find(" : ");
         if (cut_at != std::string::npos) name.resize(cut_at);

@@ -153,11 +153,11 @@ Rgba class_color(const MapWindow& w, int cls) {
 
 int zone_class(const MapWindow& w, int z) {
     const AsDisplayArrays& d = w.store.as;
-    if (z < 0 || z >= kMaxZon || z >= d.nbzon || !d.zon.allocated()) return -1;
+    if (z < 0 || z >= w.store.drawn_zones()) return -1;
     return d.zon(0, z);
 }
 
-std::string zone_name(const MapWindow& w, int z) { return z >= 0 && z < kMaxZon ? w.store.AS_Nam[std::size_t(z)] : std::string(); }
+std::string zone_name(const MapWindow& w, int z) { return w.store.has_zone(z) ? w.store.AS_Nam[std::size_t(z)] : std::string(); }
 }  // namespace
 
 std::vector<LabelItem> cursor_label_items(const MapWindow& w) {

@@ -268,9 +268,9 @@ std::vector<Stroke> airspace_strokes(const MapWindow& w) {
     std::vector<Stroke> out;
     const AsDisplayArrays& d = w.store.as;
     if (!d.zon.allocated() || !d.pp.allocated()) return out;
-    const int nz = std::clamp(d.nbzon, 0, kMaxZon);
+    const int nz = w.store.drawn_zones();
     for (int z = 0; z < nz; ++z) {
-        const int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), kMaxAsPts - 1);
+        const int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), d.pp.ubound(2));
         if (cls < 0 || cls >= mxtyp || a < 0 || b <= a) continue;
         const int state = w.store.AS_Trig[std::size_t(z)] % 100;
         const std::optional<float> width =
@@ -294,8 +294,8 @@ std::vector<Stroke> cursor_zone_strokes(const MapWindow& w) {
     const int n = std::clamp(w.store.cur_zon, 0, kMaxCz);
     for (int i = 0; i < n; ++i) {
         const int z = w.store.CZ[std::size_t(i)];
-        if (z < 0 || z >= std::min(d.nbzon, kMaxZon)) continue;
-        const int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), kMaxAsPts - 1);
+        if (z < 0 || z >= w.store.drawn_zones()) continue;
+        const int cls = d.zon(0, z), a = d.zon(1, z), b = std::min(d.zon(2, z), d.pp.ubound(2));
         if (cls < 0 || cls >= mxtyp || a < 0 || b <= a || !w.store.AS_Sel[std::size_t(cls)]) continue;
         const Rgba c = zone_color(rgb(w.store.AS_Col[std::size_t(cls)]), w.store.AS_Act[std::size_t(z)] != 0, true);
         Stroke s;
@@ -574,7 +574,7 @@ uint64_t escape_key(const MapWindow& w) {
 
 uint64_t airspace_key(const MapWindow& w) {
     const AsDisplayArrays& d = w.store.as;
-    const int nz = std::clamp(d.nbzon, 0, kMaxZon);
+    const int nz = w.store.drawn_zones();
     Hash h;
     h.add(w.store.store_version).add(nz).add(w.switches.AS_ShoAct).add(w.store.AS_Sel).add(w.store.AS_Col).add(d.sp).add(w.store.AS_Loaded);
     h.add(static_cast<const void*>(d.pp.allocated() ? &d.pp(0, 0) : nullptr));

@@ -389,9 +389,9 @@ void do_params(MapWindow& w, int winid) {
 
 void airspace_popup_select(MapWindow& w, int winid, int entryid) {
     kit::Kit* k = kit::has_current() ? &kit::current() : nullptr;
-    const int nbzon = std::clamp(int(w.store.as.nbzon), 0, kMaxZon);
+    const int nbzon = std::min(int(w.store.as.nbzon), w.store.zone_count());
     auto set_zone = [&](int z, int on) {
-        if (z < 0 || z >= kMaxZon) return;
+        if (!w.store.has_zone(z)) return;
         w.store.AS_Act[std::size_t(z)] = on;
         set_as_act(z, on);
         if (k && w.menus.popmenu0) k->set_check(w.menus.popmenu0, 10000 + z, on != 0);

@@ -97,13 +97,15 @@ void WindowMapHooks::add_c_msg(std::string_view msg, std::string_view flight, st
 }
 
 void WindowMapHooks::add_as_name(int nn, std::string_view lnam, std::string_view snam) {
-    if (nn < 0 || nn >= kMaxZon) return;
+    if (nn < 0) return;
+    if (w_.store.AS_Nam.size() <= std::size_t(nn)) w_.store.AS_Nam.resize(std::size_t(nn) + 1);
+    if (w_.store.AS_ShortNam.size() <= std::size_t(nn)) w_.store.AS_ShortNam.resize(std::size_t(nn) + 1);
     w_.store.AS_Nam[std::size_t(nn)] = cut(lnam, 255);
     w_.store.AS_ShortNam[std::size_t(nn)] = cut(snam, 255);
 }
 
 std::string WindowMapHooks::get_as_name(int nz) {
-    if (nz < 0 || nz >= kMaxZon) return {};
+    if (nz < 0 || std::size_t(nz) >= w_.store.AS_Nam.size()) return {};
     return w_.store.AS_Nam[std::size_t(nz)];
 }
 
@@ -121,23 +123,14 @@ void load_airspace(MapWindow& w) {
     if (w.store.AS_Loaded) return;
     AsDisplayArrays& d = w.store.as;
     init_airspace(w.store);
-    if (!d.zon.allocated() || !d.pp.allocated()) {
-        if (!d.allocate(kMaxZon, kMaxAsPts)) {
-            console_free("load_airspace: no memory for the airspace arrays");
-            d.nbzon = 0;
-        }
-    }
     d.nbzon = 0;
-    if (d.zon.allocated() && d.pp.allocated()) {
-        w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, kMaxZon, kMaxAsPts);
-    } else {
-        w.store.as_info = AsReadInfo{};
-        w.store.as_info.read = airspace_not_read(w.settings.LangFR ? "mémoire insuffisante" : "not enough memory");
-    }
+    // The arrays grow to what the read keeps, within the room of the settings.
+    const AsRoom room = airspace_room();
+    w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points);
+    w.store.size_zone_lists(std::size_t(std::max(d.nbzon, 0)));
     if (w.store.as_info.result == 1) {
         set_airspace_col(w.store);
         w.store.AS_Loaded = true;
-        std::fill(w.store.AS_Act.begin(), w.store.AS_Act.end(), 1);
         w.store.touch();
         console_free("NB Zones " + std::to_string(d.nbzon));
         // A display that a failed read had put out comes back with a readable file.

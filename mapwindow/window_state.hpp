@@ -5,6 +5,7 @@
 // overlay, frame) take the whole window as const. A value's default is written once, here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,6 @@ inline constexpr int kMaxApt = 2000;       // landing fields and markers
 inline constexpr int kMaxMkr = 50;
 inline constexpr int kMaxWp = 30;          // task points
 inline constexpr int kWpSecPts = 75;       // outline points of a task point's sector
-inline constexpr int kMaxZon = kAsMaxZon;  // airspace zones
-inline constexpr int kMaxAsPts = kAsMaxPts;
 inline constexpr int kMaxCz = 10;          // zones under the cursor
 inline constexpr int kSilPts = 10;         // points of each silhouette part
 inline constexpr int kManPts = 1000;       // room of the manual route's points
@@ -140,14 +139,15 @@ struct DisplayStore {
     std::array<std::array<std::array<float, 2>, kWpSecPts>, kMaxWp> wp_sec{};
 
     // Airspace: pens, brushes, zone table, outline points and zone count (AS_SP, AS_SB, AS_Zon,
-    // AS_Pt, AS_Nbzon), as handed to the reader.
+    // AS_Pt, AS_Nbzon), as handed to the reader, which grows them to what it keeps; the zones' names,
+    // activity and highlight codes, one each per zone of the last read.
     AsDisplayArrays as;
-    std::vector<std::string> AS_Nam = std::vector<std::string>(kMaxZon);
-    std::vector<std::string> AS_ShortNam = std::vector<std::string>(kMaxZon);
+    std::vector<std::string> AS_Nam;
+    std::vector<std::string> AS_ShortNam;
     std::array<std::array<float, 3>, mxtyp> AS_Col{};
     std::array<int32_t, mxtyp> AS_Sel{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    std::vector<int32_t> AS_Act = std::vector<int32_t>(kMaxZon);
-    std::vector<int32_t> AS_Trig = std::vector<int32_t>(kMaxZon);
+    std::vector<int32_t> AS_Act;
+    std::vector<int32_t> AS_Trig;
     std::array<int32_t, kMaxCz> CZ{};
     int32_t cur_zon = 0;
     int32_t AS_IN = 0;
@@ -182,6 +182,24 @@ struct DisplayStore {
     // Grows whenever the store's drawn geometry changes; the drawing rebuilds its kept geometry only then.
     int32_t store_version = 0;
     void touch() { ++store_version; }
+
+    // The zones that every per-zone list holds (a read sizes them to its zone count).
+    int zone_count() const {
+        return int(std::min({AS_Nam.size(), AS_ShortNam.size(), AS_Act.size(), AS_Trig.size()}));
+    }
+    bool has_zone(int z) const { return z >= 0 && z < zone_count(); }
+    // The zones of the zone table that the lists hold too: those drawn.
+    int drawn_zones() const {
+        return as.zon.allocated() ? std::clamp(as.nbzon, 0, std::min(zone_count(), as.zon.ubound(2) + 1)) : 0;
+    }
+    // The per-zone lists for n zones: names kept (blank for new zones), every zone active, none
+    // highlighted.
+    void size_zone_lists(std::size_t n) {
+        AS_Nam.resize(n);
+        AS_ShortNam.resize(n);
+        AS_Act.assign(n, 1);
+        AS_Trig.assign(n, 0);
+    }
 };
 
 // ---- display switches: the display toggles (toggles.cpp, Display menu and keys) and the menus;

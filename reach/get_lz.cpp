@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,47 @@ struct ChkCsv {
     }
 };
 
+// The names of a list, quoted and separated, cut after about 150 characters.
+std::string quoted_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (out.size() > 150) {
+            out += ", ...";
+            break;
+        }
+        out += (i == 0 ? "\"" : ", \"") + names[i] + "\"";
+    }
+    return out;
+}
+
+// Applies the landing-area list the settings name (`listfile` as they name it) to the n fields of the
+// table; what it could not use goes to `read`. False when the list cannot be read.
+bool select_by_list(const std::string& listfile, const std::vector<std::string>& names_read, int32_t n,
+                    LandingFieldsRead& read) {
+    const bool fr = cmndta001.qfr;
+    const ZaListRead list = apply_za_list(settings_za_list_path(), &names_read);
+    if (!list.read) {
+        read.shortfalls.push_back(
+            {listfile, fr ? "illisible (" + list.why + ") : les terrains des classes en service sont tous pris"
+                          : "cannot be read (" + list.why + "): every field of the classes in use is taken"});
+        return false;
+    }
+    if (!list.unmatched.empty()) {
+        const std::string k = std::to_string(list.unmatched.size());
+        read.shortfalls.push_back({listfile, fr ? k + " nom(s) ne nommant aucun terrain : " + quoted_names(list.unmatched)
+                                                : k + " name(s) naming no field: " + quoted_names(list.unmatched)});
+    }
+    if (n > 0 && list.selected == 0) {
+        read.list_selects_none = true;
+        const std::string k = std::to_string(n);
+        read.shortfalls.push_back({listfile,
+                                   fr ? "ne choisit aucun des " + k + " terrains proches du vol"
+                                      : "selects none of the " + k + " fields near the flight",
+                                   ShortfallOf::flight});
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string chk_csv_name(std::string_view cupfile) {
@@ -238,14 +280,25 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
         for (const auto& s : apt_sel_dif) console_free(trimmed(s));
     }
 
-    // 2. Working lists.
+    // 2. Working lists. The memory running out is the run's (std::bad_alloc), not a table without field.
     LandingFieldsRead read;
     WorkLists w;
-    if (!w.create()) return read;
+    if (!w.create()) throw std::bad_alloc();
+    // The names of every field read, near the flight or not: a list's name is matched to them.
+    std::vector<std::string> names_read;
 
     int32_t n = 0;
     bool full_reported = false;
     int32_t nb_apt = 0;
+    // The first file whose field found the table full, and the fields left out.
+    std::string full_at;
+    int32_t left_out = 0;
+    auto keep = [&](const std::string& file, float x, float y, float z, int32_t stl, int32_t dif, std::string_view nam) {
+        if (add_record(n, full_reported, x, y, z, stl, dif, nam)) return true;
+        if (full_at.empty()) full_at = file;
+        ++left_out;
+        return false;
+    };
 
     // 3. Airports.
     const std::string aptfile = trimmed(rguard01.aptfile);
@@ -254,6 +307,7 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
         if (dbg) console_free(aptfile);
         int32_t ios = 0;
         read_apt(aptfile, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwd, w.rwl, w.frq, nb_apt, ios);
+        if (ios == ENOMEM) throw std::bad_alloc();
         if (ios != 0) error_message_rgd(s_error, "*** " + slash_safe(aptfile) + " : Error ***");
         console_free("after read_apt " + std::to_string(nb_apt));
         console_window(nb_apt);
@@ -273,8 +327,9 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
                              fnum("%.5f", w.lon(k)) + " " + fnum("%.1f", x) + " " + fnum("%.1f", y) + " " +
                              fnum("%.1f", z) + " " + fnum("%.1f", zi) + " " + fnum("%.1f", z - zi));
             }
-            add_record(n, full_reported, x, y, z, w.typ(k), 0, w.name(k));
+            keep(aptfile, x, y, z, w.typ(k), 0, w.name(k));
         }
+        for (int32_t k = 1; k <= nb_apt; ++k) names_read.push_back(w.name(k));
     }
 
     // 4. CUP files.
@@ -286,8 +341,9 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
         const std::string cup = trimmed(rguard01.cupfile(ic));
         console_free(std::to_string(ic) + " " + cup);
         int32_t nb = 0, ios = 0;
-        read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod, w.dsc, nb, true,
-                 cmndta001.qline, false, ios);
+        const std::vector<Shortfall> cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl,
+                                                          w.rwd, w.frq, w.cod, w.dsc, nb, true, cmndta001.qline, false, ios);
+        if (ios == ENOMEM) throw std::bad_alloc();
         if (ios != 0) {
             // Said with the reason: the file's opening again tells it, else the read's status.
             LineStream probe;
@@ -297,6 +353,8 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             continue;
         }
         upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+        read.shortfalls.insert(read.shortfalls.end(), cup_short.begin(), cup_short.end());
+        for (int32_t k = 1; k <= nb; ++k) names_read.push_back(w.name(k));
         const float sep = rd_fpl_4.tp_septhr;
         ChkCsv csv;
         if (chk) csv.start(cup);
@@ -334,7 +392,7 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             }
             int32_t stl = 0, dif = 0;
             split_cup_code(w.typ(k), stl, dif);
-            if (!add_record(n, full_reported, x, y, zg, stl, dif, w.name(k))) continue;
+            if (!keep(cup, x, y, zg, stl, dif, w.name(k))) continue;
             difmax = std::max(difmax, dif);
             if (dbg) console_free(trimmed(w.name(k)) + " " + std::to_string(stl) + " " + std::to_string(dif));
         }
@@ -349,10 +407,18 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
     const std::string listfile = trimmed(rguard01.listfile);
     console_free("LISTFILE " + std::to_string(listfile.size()) + " " + listfile);
 
-    // 6. Selection.
-    if (!listfile.empty()) {
-        read_za_list(0);  // the list decides every field and class flag
-    } else {
+    if (left_out > 0)
+        read.shortfalls.push_back(
+            {full_at, cmndta001.qfr ? std::to_string(left_out) + " terrain(s) ignor\xC3\xA9(s) : la table des terrains est "
+                                                                  "pleine (" + std::to_string(maxlnd) + " terrains)"
+                                    : std::to_string(left_out) + " field(s) left out: the landing-zone table is full (" +
+                                          std::to_string(maxlnd) + " fields)",
+             ShortfallOf::flight});
+
+    // 6. Selection: the list decides every field and class flag when one is named and can be read; else
+    // the class flags decide.
+    const bool by_list = !listfile.empty() && select_by_list(listfile, names_read, n, read);
+    if (!by_list) {
         for (int32_t i = 1; i <= n; ++i) {
             airport& a = lz.apt(i);
             a.sel = lz.quse(std::clamp(a.dif, 0, 4));
@@ -395,7 +461,7 @@ void sort_lz(float xc, float yc) {
     const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
     if (!dist.allocate({1, n})) {
         log_message_f("Allocate apt_dist failed");
-        return;
+        throw std::bad_alloc();
     }
     for (int32_t i = 1; i <= n; ++i) {
         const float dx = lz0000.apt(i).x - xc;

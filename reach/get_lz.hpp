@@ -15,11 +15,14 @@
 // differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
 // records: further fields are left out with one warning. glide: the glide parameters of the load (its
 // working glide ratio gives the console's straight-glide distance). A CUP file that cannot be read is
-// said in a warning with its reason, and given back with it.
+// said in a warning with its reason, and given back with it; what the files and the landing-area list
+// gave that it could not use is given back too. A landing-area list that cannot be read leaves the
+// selection to the class flags. Throws std::bad_alloc when the memory runs out (its working lists, or
+// a file's reading).
 LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide);
 
 // Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
-// same distance keep their order.
+// same distance keep their order. Throws std::bad_alloc when the memory runs out.
 void sort_lz(float xc, float yc);
 
 // The altitude-check CSV of a CUP file: the name up to its first ".cup" followed by ".csv", or the

@@ -1,8 +1,10 @@
 #include "reach/za_list.hpp"
 
 #include <algorithm>
-#include <sstream>
+#include <cerrno>
+#include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
@@ -25,20 +27,6 @@ std::string field_key(const std::string& nam) {
     return match_key(std::string_view(nam).substr(0, std::size_t(namlen)));
 }
 
-// One line of the stream: at most za_list_line_max characters kept, the rest up to the line feed
-// skipped. False at the end of the stream when nothing was read.
-bool read_line(std::streambuf& sb, std::string& line) {
-    line.clear();
-    bool any = false;
-    for (;;) {
-        const auto c = sb.sbumpc();
-        if (c == std::char_traits<char>::eof()) return any;
-        any = true;
-        if (c == '\n') return true;
-        if (line.size() < za_list_line_max) line.push_back(char(c));
-    }
-}
-
 std::string list_title(std::string_view en, std::string_view fr) {
     return cmndta000.app_name + std::string(cmndta001.qfr ? fr : en);
 }
@@ -51,31 +39,58 @@ bool za_list_line_matches(std::string_view line, std::string_view name) {
     return key == field_key(std::string(name));
 }
 
-bool apply_za_list(const std::string& path) {
-    std::string bytes, why;
-    if (path.empty() || read_regular_file(path, bytes, kMaxTextFileBytes, why, FileUse::landing_list) != 0) return false;
-    std::istringstream in(std::move(bytes));
+ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>* known) {
+    ZaListRead r;
+    LineStream in;
+    if (path.empty()) {
+        r.why = cmndta001.qfr ? "nom vide" : "blank name";
+        return r;
+    }
+    if (const int st = in.open(path, FileUse::landing_list); st != 0) {
+        if (st == ENOMEM) throw std::bad_alloc();
+        r.why = in.why();
+        return r;
+    }
+    r.read = true;
 
     const int32_t n = fields_in_table();
     std::unordered_map<std::string, std::vector<int32_t>> by_name;
     for (int32_t i = 1; i <= n; ++i) by_name[field_key(lz0000.apt(i).nam)].push_back(i);
+    std::unordered_set<std::string> names;
+    if (known)
+        for (const std::string& k : *known) names.insert(field_key(k));
 
     for (int32_t i = 1; i <= maxlnd; ++i) lz0000.apt(i).sel = false;
     for (int32_t k = 0; k <= 4; ++k) lz0000.quse(k) = false;
 
-    std::string line;
-    while (read_line(*in.rdbuf(), line)) {
-        const std::string key = match_key(line);
-        if (key.size() > std::size_t(namlen)) continue;
-        const auto it = by_name.find(key);
+    std::unordered_set<std::string> told;
+    std::string_view text;
+    while (in.next(text)) {
+        const std::string key = match_key(text.substr(0, za_list_line_max));
+        const auto it = key.size() > std::size_t(namlen) ? by_name.end() : by_name.find(key);
+        const bool named = it != by_name.end() || (key.size() <= std::size_t(namlen) && names.count(key) > 0);
+        if (!named && !key.empty() && told.insert(key).second) r.unmatched.push_back(key);
         if (it == by_name.end()) continue;
         for (const int32_t i : it->second) {
             airport& a = lz0000.apt(i);
+            if (!a.sel) ++r.selected;
             a.sel = true;
             lz0000.quse(std::clamp(a.dif, 0, 4)) = true;
         }
     }
-    return true;
+    if (in.status() == ENOMEM) throw std::bad_alloc();
+    if (in.status() != 0) {  // the lines before it are applied, but the list is not whole
+        r.read = false;
+        r.why = in.why();
+    }
+    return r;
+}
+
+std::string settings_za_list_path() {
+    std::string listfile = trimmed(rguard01.listfile);
+    if (listfile.compare(0, 7, "%INST%\\") == 0 || listfile.compare(0, 7, "%INST%/") == 0)
+        listfile = cmndta000.app_path + listfile.substr(7);
+    return listfile.empty() ? std::string() : linux_path(listfile);
 }
 
 std::string za_list_file_name(std::string_view chosen) {
@@ -114,10 +129,8 @@ bool read_za_list(int nfil, int* apt_s1, int* uza) {
             return false;
         rguard01.listfile = file;
     }
-    std::string listfile = trimmed(rguard01.listfile);
-    if (listfile.compare(0, 7, "%INST%\\") == 0 || listfile.compare(0, 7, "%INST%/") == 0)
-        listfile = cmndta000.app_path + listfile.substr(7);
-    const bool applied = !listfile.empty() && apply_za_list(linux_path(listfile));
+    const std::string listfile = settings_za_list_path();
+    const bool applied = !listfile.empty() && apply_za_list(listfile).read;
     if (nfil != 0) get_use(apt_s1, uza);
     return applied;
 }

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Characters of a list line that are read.
 inline constexpr std::size_t za_list_line_max = 120;
@@ -20,10 +22,25 @@ inline constexpr std::size_t za_list_line_max = 120;
 // True when the list line (its terminator already removed) names the field `name`.
 bool za_list_line_matches(std::string_view line, std::string_view name);
 
+// What reading a list file gave.
+struct ZaListRead {
+    bool read = false;                   // the file was read and applied
+    std::string why;                     // not read: why, in words
+    std::vector<std::string> unmatched;  // its names that name no field known, in the list's order, once each
+    int32_t selected = 0;                // fields of the table it selects
+};
+
 // Reads the list file at `path` and applies it: every field's selection and every class flag is
-// cleared, then each listed field is selected and its class turned on. False, with nothing changed,
-// when the file cannot be opened or is not a regular file.
-bool apply_za_list(const std::string& path);
+// cleared, then each listed field is selected and its class turned on. Not read, with nothing
+// changed, when the file cannot be opened or is not a regular file (not read either, with the lines
+// before it applied, when reading fails part-way). The names known are `known` (the
+// names of every field read, near the flight or not; null: those of the table); a line that names none
+// of them is unmatched (a blank line names nothing). Throws std::bad_alloc when the memory runs out.
+ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>* known = nullptr);
+
+// The list file the settings name (rguard01.listfile: in Windows form, or beginning with "%INST%\", the
+// program folder), as a path; "" when none is named.
+std::string settings_za_list_path();
 
 // The file name write_list saves under: the chosen name without trailing blanks, with ".txt"
 // appended unless it already ends with ".txt" (lower case).

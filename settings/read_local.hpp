@@ -81,7 +81,7 @@ struct SettingsRead {
     // What the refresh of the CUP and airspace web addresses could not give, one line per address
     // (update_webfile's WebCopyResult::lost): a failed check or download with its cause and the date of
     // the copy used, or no copy at all.
-    std::vector<WebShortfall> web_lost;
+    std::vector<Shortfall> web_lost;
 };
 
 // Reads one settings file into the settings records, then completes the settings: CUP and airspace
@@ -115,11 +115,20 @@ int32_t rd_local_ini(const std::string& file);
 struct SettingsInUse {
     std::string source_file;  // "" before any reading
     SettingsWind wind;
-    std::vector<WebShortfall> web_lost;  // what the reading's web refreshes could not give
+    std::vector<Shortfall> notes_lost;  // the reading's lines not taken as written (its notes)
+    std::vector<Shortfall> web_lost;    // what the reading's web refreshes could not give
     void take(const SettingsRead& r) {
         source_file = r.file;
         wind = r.wind;
+        notes_lost = r.shortfalls();
         web_lost = r.web_lost;
+    }
+    // What the settings in use could not give, for every flight the run checks: the lines of the
+    // file not taken as written, then the web copies.
+    std::vector<Shortfall> shortfalls() const {
+        std::vector<Shortfall> v = notes_lost;
+        v.insert(v.end(), web_lost.begin(), web_lost.end());
+        return v;
     }
     // Says each note of a reading on standard error ("rangeguard: " and the note's text), each once
     // in the run however often its file is read again.

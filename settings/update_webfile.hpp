@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/shortfall.hpp"
+
 // Who may read a local copy: the user's usual file mode, or the user alone (a file holding a secret).
 enum class WebCopyAccess { shared, owner_only };
 
@@ -19,14 +21,7 @@ enum class WebCopyOutcome {
     failed,        // the download failed, or the local name or its folder is unusable (error)
 };
 
-// What a run could not get from one web address: the address, and what was lost, in the language of
-// the messages ("the check failed: the server answered HTTP 404; the copy of 2024-06-04 16:05 UTC is
-// used", "the download failed: too many redirects (a redirect loop); there is no copy of it").
-struct WebShortfall {
-    std::string file;  // the web address
-    std::string lost;
-};
-
+// What one refresh gave.
 struct WebCopyResult {
     std::string path;     // the local copy's path (whether or not it exists); "" for an unusable name
     WebCopyOutcome outcome = WebCopyOutcome::not_checked;
@@ -34,8 +29,11 @@ struct WebCopyResult {
     std::string lost;     // "" when the run has a fresh copy or chose to keep its own; else what it lacks
     int64_t copy_time = -1;  // the local copy's modification time after the call (seconds since 1970,
                              // UTC); -1 when there is no copy
-    // The shortfall line of this refresh ({address, lost}); meaningful when lost is not blank.
-    WebShortfall shortfall() const { return {address, lost}; }
+    // What the run could not get from this address, as a shortfall ({address, lost}): the address, and
+    // what was lost in the language of the messages ("the check failed: the server answered HTTP 404;
+    // the copy of 2024-06-04 16:05 UTC is used", "the download failed: too many redirects (a redirect
+    // loop); there is no copy of it"). Meaningful when lost is not blank.
+    Shortfall shortfall() const { return {address, lost}; }
 };
 
 // The local name of the copy of the web file `url`: the address's last part (after its last "/") with

@@ -3,15 +3,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
+#include "shared/shortfall.hpp"
 
 // Computing part of the store.
 struct as0001_t {
-    // as_lim(1:13, 0:mxzon) per zone: 1..4 box clipped to the airspace window (xmin, xmax, ymin,
-    // ymax, m), 5 floor, 6 ceiling, m (negative: height above ground); 7..13 unused.
-    OffsetArray2<float, 1, 13, 0, mxzon> as_lim;
+    // as_lim(1:13, 0:n-1) per zone: 1..4 box clipped to the airspace window (xmin, xmax, ymin,
+    // ymax, m), 5 floor, 6 ceiling, m (negative: height above ground); 7..13 unused. Grows with the
+    // zones a read keeps (room for at least nb_zon zones); released when the store is emptied.
+    FArray<float, 2> as_lim;
     OffsetArray<bool, 0, mxtyp - 1> qseltyp;  // class selected ("Active Airspace Classes")
     int32_t nb_zon = 0;                       // zones in the store
     int32_t as_gridsize = 0;                  // unused
@@ -43,7 +46,7 @@ struct as0003_t {
     bool qtresk = false;
     bool qdupdone = false;
     bool qchk_posas = false;
-    int32_t as_maxmeg = 0;          // MB ("Airspace_mem_size", written back only)
+    int32_t as_maxmeg = 0;          // MB ("Airspace_mem_size"): the room of one airspace read (airspace_room)
     bool qdeldup = false;
     bool qcnvalt = false;
     bool qcropas = false;
@@ -74,6 +77,11 @@ struct AirspaceRead {
     std::string file;    // the airspace file as the settings name it
     bool failed = false;
     std::string reason;  // why it could not be read, in words
+    // What of a file that was read is not used (`file` each): the zones left out when the room filled
+    // up; the problems told of the zones that concern the flight (records skipped, zones dropped for
+    // their outline, values read otherwise than written) and of the records outside any zone. The load
+    // road hands them on with the flight's other shortfalls.
+    std::vector<Shortfall> shortfalls;
 };
 
 // Display copies of the zones (nz zones, npt outline points), filled after each airspace read.

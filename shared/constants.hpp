@@ -12,7 +12,6 @@ inline constexpr int32_t maxhdr = 100;    // IGC header lines kept
 inline constexpr int32_t maxcup = 10;     // outlanding-field (CUP) files
 inline constexpr int32_t maxlnd = 2000;   // landing zones
 inline constexpr int32_t namlen = 36;     // length of a landing-zone name
-inline constexpr int32_t mxzon = 2000;    // airspace zones
 inline constexpr int32_t mxtyp = 20;      // airspace classes
 inline constexpr int32_t typ_g = 6;       // class index of "G"
 inline constexpr int32_t typ_gsec = 10;   // class index of "GSEC"

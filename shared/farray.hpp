@@ -147,6 +147,28 @@ public:
         const Range r[] = {r1, r2};
         return allocate_ranges(r, false);
     }
+    // Moves the upper bound of the last dimension to hi, keeping every element that both the old and
+    // the new ranges hold (column-major: the other dimensions' elements stay where they are); the
+    // new elements are value-initialised. False, with the array unchanged, when it is not allocated,
+    // hi is below its lower bound less one, or the memory cannot be had.
+    bool resize_last(int hi) {
+        constexpr int d = R - 1;
+        if (!allocated_ || hi < lo_[d] - 1) return false;
+        std::size_t slab = 1;
+        for (int k = 0; k < d; ++k) slab *= ext_[k];
+        const std::size_t ext = std::size_t(hi - lo_[d] + 1);
+        const std::size_t old = v_.size();
+        try {
+            v_.resize(slab * ext);
+        } catch (...) {
+            return false;
+        }
+        if constexpr (std::is_trivially_default_constructible_v<Elem>)
+            if (v_.size() > old) std::fill(v_.begin() + std::ptrdiff_t(old), v_.end(), Elem{});
+        hi_[d] = hi;
+        ext_[d] = ext;
+        return true;
+    }
     void deallocate() {
         std::vector<Elem, Alloc>().swap(v_);
         allocated_ = false;

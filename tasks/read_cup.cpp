@@ -132,6 +132,14 @@ int32_t room(const A& a) {
     return a.allocated() && a.lbound() <= 1 ? std::max(0, a.ubound()) : 0;
 }
 
+// What one read met that makes it give less than the file holds.
+struct CupCounts {
+    bool opened = false;
+    int32_t full_at = 0;        // the capacity, when reached (0: not reached)
+    int32_t lines_ignored = 0;  // lines whose position, elevation or style cannot be read
+    std::string first_ignored;  // the first of them, in words
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -175,10 +183,11 @@ int32_t rech_cup(std::string_view bbb, int32_t nb_wp, const WpTextArray& wp_name
     return 0;
 }
 
-void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat, WpRealArray& lon,
-              WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd, WpRealArray& frq,
-              WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd, bool qline, bool qsilent,
-              int32_t& ios, const CupTextLengths& lengths) {
+// read_cup's reading, counting what it cannot use.
+static void read_cup_file(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat,
+                          WpRealArray& lon, WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd,
+                          WpRealArray& frq, WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd,
+                          bool qline, bool qsilent, int32_t& ios, const CupTextLengths& lengths, CupCounts& counts) {
     nb_wp = 0;
     const std::string path = trimmed(fnam);
     const bool fr = cmndta001.qfr;
@@ -194,6 +203,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         console_free(std::to_string(ios) + " " + path + " cannot be opened: " + src.why());
         return;
     }
+    counts.opened = true;
     // A file that yields no waypoint says so, whatever the reason (empty, no readable line, no
     // landable field).
     struct NoneRead {
@@ -246,7 +256,9 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         next_field(rest, kFieldLen);  // country
 
         auto line_ignored = [&](std::string_view label, std::string_view field) {
-            report.problem(trimmed(name) + std::string(label) + std::string(field) + "\nLine ignored");
+            const std::string what = trimmed(name) + std::string(label) + std::string(field);
+            if (counts.lines_ignored++ == 0) counts.first_ignored = "line " + std::to_string(src.line_number()) + ": " + what;
+            report.problem(what + "\nLine ignored");
         };
         auto value_ignored = [&](std::string_view label, std::string_view field) {
             report.problem(trimmed(name) + std::string(label) + std::string(field) + "\nValue ignored");
@@ -298,6 +310,7 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
         const int32_t cls = cup_landing_class(desc);
         if (qlnd && (style < 2 || style > 5)) continue;
         if (nb_wp >= cap) {
+            counts.full_at = cap;
             report.notice("Max number of waypoints reached: " + std::to_string(cap));
             report.finish();
             ios = 0;
@@ -317,6 +330,37 @@ void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRea
     }
     report.finish();
     if (ios < 0) ios = 0;
+}
+
+std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat,
+                                WpRealArray& lon, WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd,
+                                WpRealArray& frq, WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd,
+                                bool qline, bool qsilent, int32_t& ios, const CupTextLengths& lengths) {
+    CupCounts c;
+    read_cup_file(fnam, maxapt, wp_name, lat, lon, elev, sty, rwl, rwd, frq, wp_cod, wp_dsc, nb_wp, qlnd, qline, qsilent,
+                  ios, lengths, c);
+    std::vector<Shortfall> out;
+    if (!c.opened || ios != 0) return out;  // not read: the caller tells why, from ios
+    const std::string file = trimmed(fnam);
+    const bool fr = cmndta001.qfr;
+    if (nb_wp == 0)
+        out.push_back({file, qlnd ? (fr ? "aucun terrain posable (style 2 \xC3\xA0 5) dans ce fichier"
+                                        : "no landable field (style 2 to 5) in it")
+                                  : (fr ? "aucun point de virage lu dans ce fichier" : "no waypoint read from it")});
+    if (c.full_at > 0) {
+        const std::string n = std::to_string(c.full_at);
+        out.push_back({file, qlnd ? (fr ? "les terrains apr\xC3\xA8s les " + n + " premiers ignor\xC3\xA9s (liste pleine)"
+                                        : "the landable fields after the first " + n + " left out (the list is full)")
+                                  : (fr ? "les points apr\xC3\xA8s les " + n + " premiers ignor\xC3\xA9s (liste pleine)"
+                                        : "the waypoints after the first " + n + " left out (the list is full)")});
+    }
+    if (c.lines_ignored > 0) {
+        const std::string n = std::to_string(c.lines_ignored);
+        out.push_back({file, fr ? n + " ligne(s) ignor\xC3\xA9" "e(s) (voir le journal), la premi\xC3\xA8re : " +
+                                      message_on_one_line(c.first_ignored)
+                                : n + " line(s) ignored (see the log), the first: " + message_on_one_line(c.first_ignored)});
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

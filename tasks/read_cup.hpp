@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/file_read.hpp"
 
 #include "shared/farray.hpp"
+#include "shared/shortfall.hpp"
 
 // ---------------------------------------------------------------------------------------------
 // Lines of a text file through the program's line reader (LineReader: LF, CR or CRLF line ends, a
@@ -65,10 +67,13 @@ int32_t cup_landing_class(std::string_view desc);
 // is kept). qline is handed on to the message routine. Lengths (elevation, runway length, and a
 // task's radii and heights) carry their unit ("m", "ft", "nm", "ml", none: metres) in any case
 // ("797.0M", "1640FT").
-void read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat, WpRealArray& lon,
-              WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd, WpRealArray& frq,
-              WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd, bool qline, bool qsilent,
-              int32_t& ios, const CupTextLengths& lengths = {});
+// Returns what of a file it read (ios 0) it could not use, the file as fnam names it: no waypoint (no
+// landable field) in it at all (an empty file, a header alone, another kind of file), the waypoints
+// past the capacity, the lines ignored (their count and the first).
+std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat,
+                                WpRealArray& lon, WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd,
+                                WpRealArray& frq, WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd,
+                                bool qline, bool qsilent, int32_t& ios, const CupTextLengths& lengths = {});
 
 // 1-based index of the first of the nb_wp names equal to bbb (trailing blanks ignored, case
 // significant); 0 when none.

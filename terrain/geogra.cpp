@@ -93,13 +93,12 @@ LandingFieldsRead call_get_lz(const GlideParams& glide) {
     return read;
 }
 
-// Running out of memory for a grid ends the program; a batch run is given it back as std::bad_alloc,
-// so that it names the flights it could not check before it ends.
+// Running out of memory for a grid is the run's: it is given back as std::bad_alloc, so that a batch
+// names the flights it could not check before it ends, and any run ends with the memory's status.
 [[noreturn]] void memory_failure(const char* what) {
     log_message_f(what);
     error_message_rgd(1, cmndta001.qfr ? "Problème d'allocation mémoire" : "Memory allocation problem");
-    if (rguard02.qbatch) throw std::bad_alloc();
-    std::exit(3);
+    throw std::bad_alloc();
 }
 
 void error_open(const std::string& name) { error_message_rgd(1, "open error " + slash_safe(name)); }
@@ -663,7 +662,13 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
         }
     }
 
-    glide = set_working_glide_ratio();
+    // A terrain run (-chk, -trn, a map image) checks no flight: no glider, no polar table.
+    if (flight_load) {
+        glide = set_working_glide_ratio();
+    } else {
+        loca00.fcalc = loca00.fcalc_igc;
+        glide = glide_params(loca00.fcalc);
+    }
 
     float rxm = 0.0f, rym = 0.0f;
     const int32_t utm_ok = utm_init(trnfile, rxm, rym);

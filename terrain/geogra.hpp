@@ -16,6 +16,7 @@
 #include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/shortfall.hpp"
 
 // A landing-field file that the landing-zone gathering could not read, and why.
 struct FieldFileUnread {
@@ -23,9 +24,15 @@ struct FieldFileUnread {
     std::string reason;
 };
 // What the landing-zone gathering gives back beside the table: the field files it could not read, in
-// the order of the settings.
+// the order of the settings, and what it could not use of the files it read and of the landing-area
+// list (a CUP file without a landable field, lines ignored, fields past a capacity; a list that cannot
+// be read, names of it that name no field, a list that selects none of the fields near the flight).
 struct LandingFieldsRead {
     std::vector<FieldFileUnread> unread;
+    std::vector<Shortfall> shortfalls;
+    // A landing-area list is named and selects no field of the table, which holds some: no field takes
+    // part in the check.
+    bool list_selects_none = false;
 };
 
 // What one terrain load gives back.
@@ -48,7 +55,10 @@ struct TerrainLoad {
     PassThreads pass_threads;
 };
 
-// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes).
+// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes). A
+// terrain run (-chk or -trn or a map image) loads it for no flight: the working glide ratio is
+// Working_L/D, no polar table is looked for. Throws std::bad_alloc when the memory runs out, in the
+// landing-zone gathering too.
 TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.
 int32_t geogra(GlideParams& glide, const LoadedFlight& flight);

@@ -1,10 +1,12 @@
 #include "terrain/get_new_filenames.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/paths.hpp"
+#include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
 #include "shared/app_records.hpp"
@@ -35,13 +37,15 @@ bool get_new_filenames() {
     if (rguard02.qgentrn) {
         rguard02.qgenmap = true;
         trn00c.trnfile.clear();
-        std::string f;
-        if (GetFileName(f,
-                        fr ? "Rangeguard : Ouvrir un fichier de terrain (LK8000 ou OpenTopography)"
-                           : "Rangeguard: Open LK8000 or OpenTopography terrain file",
-                        "", "*.dem,*.asc", "", 0, len) == 1) {
-            remove_trail_0(f);
-            trn00c.trnfile = f;
+        // Cancelling the choice of the grid ends the run quietly (the caller logs it): no error box.
+        const std::optional<std::string> f = tinyfd_openFileDialog(
+            fr ? "Rangeguard : Ouvrir un fichier de terrain (LK8000 ou OpenTopography)"
+               : "Rangeguard: Open LK8000 or OpenTopography terrain file",
+            "", split_filter("*.dem,*.asc"), "", false);
+        if (f) {
+            std::string chosen = *f;
+            remove_trail_0(chosen);
+            trn00c.trnfile = chosen;
         }
         console_free("TRNFILE " + trn00c.trnfile);
         if (trn00c.trnfile.empty()) return false;

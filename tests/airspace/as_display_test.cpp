@@ -90,17 +90,19 @@ TEST_F(AsDisplay, AFailedReadCountsForTheFileItReadOnly) {
     EXPECT_FALSE(airspace_unchecked(read));
 }
 
+// The names grow with the zones of a read (no zone table of a fixed size): zone 5000 keeps its name.
 TEST(MapHookNames, KeptPerZoneAndBounded) {
     MapHooks h;
     h.add_as_name(3, "Three", "T");
     h.add_as_name(3, "Three again", "T");
     h.add_as_name(-1, "no", "n");
-    h.add_as_name(5000, "no", "n");
+    h.add_as_name(5000, "Five thousand", "n");
     h.add_as_name(7, std::string(400, 'x'), "x");
     EXPECT_EQ(h.get_as_name(3), "Three again");
     EXPECT_EQ(h.get_as_name(0), "");
     EXPECT_EQ(h.get_as_name(-1), "");
-    EXPECT_EQ(h.get_as_name(5000), "");
+    EXPECT_EQ(h.get_as_name(5000), "Five thousand");
+    EXPECT_EQ(h.get_as_name(5001), "");
     EXPECT_EQ(h.get_as_name(7).size(), 255u);
 }
 

@@ -50,7 +50,8 @@ protected:
         as_frame::start_up_classes();
     }
     // Writes the file and reads it.
-    int32_t read(const std::string& text, int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts) {
+    int32_t read(const std::string& text, int32_t maxzon = airspace_room(64).zones,
+                 int32_t maxpts = airspace_room(64).points) {
         rg_test::write_file(file, text);
         return d.read(file.string(), maxzon, maxpts);
     }
@@ -373,29 +374,123 @@ TEST_F(ReadAirspace, KeepTestAgainstWindowAndRectangles) {
     EXPECT_EQ(as0001.as_lim(1, 0), 80000.0f);
 }
 
-TEST_F(ReadAirspace, ZoneAndPointLimits) {
+// Every room, small or large, cut across a file of ten squares (five points each once closed): the
+// zones read are whole and come first, the others are left out and counted, the arrays never grow past
+// the room, and the read says what it left out.
+TEST_F(ReadAirspace, EveryRoomKeepsWholeZonesAndTellsTheRest) {
     std::string text;
     for (int i = 0; i < 10; ++i) text += zone("D", "Z" + std::to_string(i), square(kHalf + 100.0f * i, kHalf, 5000));
-    ASSERT_EQ(read(text, 5), 1);
-    EXPECT_EQ(as0001.nb_zon, 4);
-    EXPECT_TRUE(d.info.zone_limit);
-    EXPECT_EQ(name(3), "Z3 (D) : SFC - FL100");
-    EXPECT_EQ(quiet.dialogs().size(), 1u);
-
-    // 40 points of room: seven squares of 5 points, the eighth cut short and dropped.
-    ASSERT_EQ(read(text, kAsMaxZon, 37), 1);
-    EXPECT_TRUE(d.info.point_limit);
-    EXPECT_EQ(as0001.nb_zon, 7);
-    EXPECT_EQ(d.info.points, 35);
+    for (int32_t maxzon = 2; maxzon <= 12; ++maxzon) {
+        for (int32_t maxpts = 1; maxpts <= 60; ++maxpts) {
+            SCOPED_TRACE(std::to_string(maxzon) + " zones, " + std::to_string(maxpts) + " points");
+            d.no_room();
+            const int32_t kept = std::min({10, maxzon - 1, maxpts / 5});
+            EXPECT_EQ(read(text, maxzon, maxpts), kept > 0 ? 1 : 0);
+            EXPECT_EQ(d.info.zones_kept, kept);
+            EXPECT_EQ(d.info.zones_in_file, 10);
+            EXPECT_EQ(d.info.zones_left_out, 10 - kept);
+            EXPECT_FALSE(d.info.read.failed);
+            EXPECT_EQ(d.info.points, 5 * kept);
+            EXPECT_LE(d.pp.ubound(2) + 1, maxpts);
+            EXPECT_LE(d.zon.ubound(2) + 1, maxzon);
+            for (int32_t k = 0; k < kept; ++k) {
+                EXPECT_EQ(points(k), 5) << k;
+                EXPECT_EQ(name(k), "Z" + std::to_string(k) + " (D) : SFC - FL100");
+            }
+            if (kept == 10) {
+                EXPECT_TRUE(d.info.read.shortfalls.empty());
+                continue;
+            }
+            ASSERT_EQ(d.info.read.shortfalls.size(), 1u);
+            EXPECT_EQ(d.info.read.shortfalls[0].file, file.string());
+            EXPECT_NE(d.info.read.shortfalls[0].what.find(std::to_string(10 - kept) + " of 10 zones left out"),
+                      std::string::npos)
+                << d.info.read.shortfalls[0].what;
+        }
+    }
 }
 
-TEST_F(ReadAirspace, TheZoneTableHolds1999Zones) {
+// The room of the settings' default holds far more than the map window's old 1999 zones and 50000
+// points: a file of 2500 zones, and one of 200 circles of 3000 points, are read whole into arrays that
+// start with no room at all.
+TEST_F(ReadAirspace, LargeFilesAreReadWhole) {
+    d.no_room();
     std::string text;
     const std::string sq = square(kHalf, kHalf, 5000);
-    for (int i = 0; i < 2500; ++i) text += "AC D\n" + sq;
+    for (int i = 0; i < 2500; ++i) text += "AC D\nAL SFC\nAH FL100\n" + sq;
     ASSERT_EQ(read(text), 1);
-    EXPECT_EQ(as0001.nb_zon, kAsMaxZon - 1);
-    EXPECT_EQ(d.info.zones_in_file, kAsMaxZon - 1);  // stopped at the 2000th AC line
+    EXPECT_EQ(as0001.nb_zon, 2500);
+    EXPECT_EQ(d.info.zones_in_file, 2500);
+    EXPECT_EQ(d.info.zones_left_out, 0);
+    EXPECT_TRUE(d.info.read.shortfalls.empty());
+    EXPECT_EQ(as0001.as_lim.ubound(2) + 1 >= 2500, true);
+    text.clear();
+    const double r = 3000.0 * 1000.0 / (2.0 * std::numbers::pi) / 1852.0;  // 3000 km of circle
+    for (int i = 0; i < 200; ++i) text += zone("R", "C" + std::to_string(i), "V X=" + coord(kHalf, kHalf) + "\nDC " + std::to_string(r) + "\n");
+    ASSERT_EQ(read(text), 1);
+    EXPECT_EQ(as0001.nb_zon, 200);
+    EXPECT_EQ(d.info.points, 200 * 3001);
+    EXPECT_TRUE(d.info.read.shortfalls.empty());
+}
+
+// Points within the thinning distance of the point before them are dropped and counted, and the trace
+// says so once for the read, not once per point.
+TEST_F(ReadAirspace, RepeatedPointsAreCountedAndToldOnce) {
+    verdbg00.qtrace_log = true;
+    std::string body;
+    for (int i = 0; i < 500; ++i) body += "DP " + coord(kHalf, kHalf) + "\n";
+    body += square(kHalf, kHalf, 5000);
+    ASSERT_EQ(read(zone("D", "Z", body)), 1);
+    EXPECT_EQ(d.info.points_repeated, 500);  // the first point is kept, then 499 copies and the square's first
+    EXPECT_EQ(points(0), 5);
+    const std::string log = quiet.log_text();
+    EXPECT_EQ(log.find("Duplicate point"), std::string::npos);
+    EXPECT_EQ(rg_test::count_of(log, "500 outline point(s) within the thinning distance"), 1) << log;
+    EXPECT_TRUE(d.info.read.shortfalls.empty());
+}
+
+// What a read does not use of the file is told in one shortfall with the count and the first problem,
+// but only for the zones that concern the flight: a zone away from the airspace window takes its
+// problems with it; a record outside any zone, or a zone whose outline cannot be had, counts wherever
+// it lies.
+TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
+    as0003.qshow_unreach_as = false;
+    as_frame::window(50000.0f, 150000.0f, 50000.0f, 150000.0f);
+    const std::string near = square(kHalf, kHalf, 5000), far = square(-900000.0f, 0.0f, 5000);
+    const std::string unread_floor = "AC D\nAN Z\nAL bananas\nAH FL100\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t problems;        // 0: no shortfall
+        std::string first;       // a part of the first problem
+    };
+    const std::vector<Case> cases = {
+        {"a clean file", zone("D", "A", near), 0, ""},
+        {"a floor unread, near", unread_floor + near, 1, "line 3 : floor \"bananas\" cannot be read"},
+        {"a floor unread, far", zone("D", "A", near) + unread_floor + far, 0, ""},
+        {"far, then near", unread_floor + far + unread_floor + near + unread_floor + far, 1,
+         "line 11 : floor \"bananas\" cannot be read"},
+        {"a record before any zone", "V X=nowhere\n" + zone("D", "A", near), 1, "line 1 : "},
+        {"an outline of two points, far", zone("D", "A", near) + zone("D", "Two", "DP " + coord(-900000, 0) + "\nDP " +
+                                                                                   coord(-890000, 0) + "\n"),
+         1, "Zone 1 (Two) : fewer than three distinct points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(c.text), 1);
+        if (c.problems == 0) {
+            EXPECT_TRUE(d.info.read.shortfalls.empty()) << d.info.read.shortfalls.front().what;
+            continue;
+        }
+        ASSERT_EQ(d.info.read.shortfalls.size(), 1u);
+        const std::string& what = d.info.read.shortfalls[0].what;
+        EXPECT_EQ(what.rfind(std::to_string(c.problems) + " record(s) or zone(s) not taken as written (see the log), "
+                                                          "the first: ",
+                             0),
+                  0u)
+            << what;
+        EXPECT_NE(what.find(c.first), std::string::npos) << what;
+    }
 }
 
 TEST_F(ReadAirspace, BadRecordsAreSkippedOnceBoxedAndCounted) {
@@ -434,6 +529,7 @@ TEST_F(ReadAirspace, HostileFiles) {
         int32_t zones;
         int32_t skipped;
         bool point_limit;
+        int32_t maxpts = airspace_room(64).points;
     };
     const std::vector<Case> cases = {
         {"huge counts",
@@ -446,18 +542,20 @@ TEST_F(ReadAirspace, HostileFiles) {
          1, 1, false},
         {"binary garbage", garbage + "\n" + zone("D", "Z", sq) + garbage, 1, 0, false},
         {"NUL bytes", zone("D", std::string("Z\0Z", 3), sq) + std::string(100, '\0'), 1, 0, false},
-        {"a circle larger than the point list", zone("D", "Z", sq + "V X=" + coord(kHalf, kHalf) + "\nDC 10000\n"), 1,
-         0, true},
+        {"a circle larger than the room", zone("D", "Z", sq + "V X=" + coord(kHalf, kHalf) + "\nDC 10000\n"), 0,
+         0, true, 50000},
         {"one-point zone", zone("D", "P", "DP " + coord(kHalf, kHalf) + "\n") + zone("D", "Z", sq), 1, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(read(c.text), 1);
+        EXPECT_EQ(read(c.text, airspace_room(64).zones, c.maxpts), c.zones > 0 ? 1 : 0);
         EXPECT_EQ(as0001.nb_zon, c.zones);
         EXPECT_EQ(d.info.skipped_lines, c.skipped);
         EXPECT_EQ(d.info.point_limit, c.point_limit);
-        EXPECT_LE(d.info.points, kAsMaxPts);
-        EXPECT_LE(name(0).size(), 255u);
+        EXPECT_LE(d.info.points, c.maxpts);
+        if (c.zones > 0) {
+            EXPECT_LE(name(0).size(), 255u);
+        }
     }
 }
 
@@ -586,8 +684,54 @@ TEST_F(ReadAirspace, ListFileAndDebugListing) {
     // A list file that cannot be created: nothing read.
     as000c.aspfile = (dir / "nofolder" / "air.txt").string();
     int32_t n = 0;
-    EXPECT_EQ(read_airspace(0, d.sp, d.sb, n, d.zon, d.pp, kAsMaxZon, kAsMaxPts).result, 0);
+    EXPECT_EQ(read_airspace(0, d.sp, d.sb, n, d.zon, d.pp, 2000, 50000).result, 0);
     EXPECT_NE(quiet.dialogs().back().find("Airspace list file : error opening"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A kept airspace text is read again when the file changed (its size, its modification time, or
+// another file put in its place), and only then; a file that cannot be opened is not kept.
+TEST(AirspaceTextKeep, ReadAgainOnlyWhenTheFileChanged) {
+    rg_test::TempDir dir;
+    const std::string file = (dir.path() / "air.txt").string();
+    AirspaceTextKeep keep;
+    int st = 0;
+    std::string why;
+    const struct {
+        const char* what;
+        std::string text;  // written before the look ("": the file left as it is)
+        bool replace;      // another file (another inode) put in its place
+        int reads;
+        std::size_t lines;
+    } steps[] = {
+        {"first look", "AC D\nAN A\n", false, 1, 2},
+        {"unchanged", "", false, 1, 2},
+        {"grown", "AC D\nAN A\nAL SFC\n", false, 2, 3},
+        {"unchanged again", "", false, 2, 3},
+        {"same size, another file in its place", "AC D\nAN B\nAL SFC\n", true, 3, 3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.replace) {
+            const std::string other = (dir.path() / "other.txt").string();
+            rg_test::write_file(other, s.text);
+            std::filesystem::rename(other, file);
+        } else if (!s.text.empty()) {
+            rg_test::write_file(file, s.text);
+        }
+        const AirspaceTextKeep::Text* t = keep.text(file, st, why);
+        ASSERT_NE(t, nullptr) << why;
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(keep.reads(), s.reads);
+        EXPECT_EQ(t->lines.size(), s.lines);
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(keep.text(file, st, why), nullptr);
+    EXPECT_EQ(st, ENOENT);
+    EXPECT_FALSE(why.empty());
 }
 
 }  // namespace

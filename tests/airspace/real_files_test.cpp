@@ -111,31 +111,69 @@ TEST_F(RealAirspace, AustralianFileWithFlightLevels) {
     EXPECT_EQ(c.db, 885);
     EXPECT_EQ(c.dc, 134);
     everywhere(-25.0, 134.0);
-    // With room for every point, every zone is kept but "D738", a line of two points.
+    // The room of the settings' default reads the file whole, into arrays that grow from nothing: every
+    // zone is kept but "D738", a line of two points; the read tells it, with the limits given as
+    // "NOTAM", as what it did not take as written.
+    int notam = 0;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(air)))
+        notam += l == "AL NOTAM" || l == "AH NOTAM";
+    EXPECT_EQ(notam, 146);
     {
-        as_frame::Display big(2000000);
-        ASSERT_EQ(big.read(air, kAsMaxZon, 2000000), 1);
-        EXPECT_EQ(big.info.zones_in_file, 662);
+        as_frame::Display whole;
+        whole.no_room();
+        ASSERT_EQ(whole.read(air), 1);
+        EXPECT_EQ(whole.info.zones_in_file, 662);
         EXPECT_EQ(c.with_points, 662);
         EXPECT_EQ(as0001.nb_zon, 661);
-        EXPECT_EQ(big.info.zones_dropped_bad, 1);
+        EXPECT_EQ(whole.info.zones_left_out, 0);
+        EXPECT_FALSE(whole.info.zone_limit || whole.info.point_limit);
+        EXPECT_GT(whole.info.points, 50000);  // past the map window's old fixed room
+        EXPECT_EQ(whole.info.zones_dropped_bad, 1);
         EXPECT_NE(quiet.log_text().find("Zone 638 (D738) : fewer than three distinct points"), std::string::npos);
-        EXPECT_EQ(big.info.skipped_lines, 0);
-        // "ADELAIDE", class A, FL180 to FL245.
+        EXPECT_EQ(whole.info.skipped_lines, 0);
+        ASSERT_EQ(whole.info.read.shortfalls.size(), 1u);
+        const std::string& what = whole.info.read.shortfalls[0].what;
+        EXPECT_EQ(whole.info.read.shortfalls[0].file, air);
+        EXPECT_GE(std::stoi(what), notam + 1) << what;
+        EXPECT_NE(what.find(" record(s) or zone(s) not taken as written (see the log), the first: line "),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find(": ceiling \"NOTAM\" cannot be read: the zone has no ceiling"), std::string::npos) << what;
+        // "ADELAIDE", class A, FL180 to FL245; the last zone, whole.
         EXPECT_EQ(airspace_mod.as_nb(0, 0), 0);
         EXPECT_FLOAT_EQ(as0001.as_lim(5, 0), 180 * 30.48f);
         EXPECT_FLOAT_EQ(as0001.as_lim(6, 0), 245 * 30.48f);
+        EXPECT_EQ(airspace_mod.as_nb(1, 660) + airspace_mod.as_nb(2, 660), whole.info.points);
     }
-    // The map window's room of 50000 points fills up: reading stops with one box and keeps the
-    // zones finished so far.
+    // A room of 50000 points fills up: reading stops with one box, keeps the zones finished so far
+    // and tells how many it left out.
     as_frame::Display d;
     const std::size_t boxes = quiet.dialogs().size();
-    ASSERT_EQ(d.read(air), 1);
+    ASSERT_EQ(d.read(air, 2000, 50000), 1);
     EXPECT_TRUE(d.info.point_limit);
     EXPECT_GT(as0001.nb_zon, 0);
     EXPECT_LT(as0001.nb_zon, 662);
-    EXPECT_LE(d.info.points, kAsMaxPts);
+    EXPECT_LE(d.info.points, 50000);
+    EXPECT_EQ(d.info.zones_in_file, 662);
+    EXPECT_EQ(as0001.nb_zon + d.info.zones_left_out, 662);
     EXPECT_EQ(quiet.dialogs().size(), boxes + 1);
+    ASSERT_GE(d.info.read.shortfalls.size(), 1u);
+    EXPECT_NE(d.info.read.shortfalls[0].what.find(std::to_string(d.info.zones_left_out) + " of 662 zones left out"),
+              std::string::npos)
+        << d.info.read.shortfalls[0].what;
+}
+
+// The probe on the Australian file: every zone with an outline kept, none left out.
+TEST_F(RealAirspace, ProbeReadsTheAustralianFileWhole) {
+    RG_REQUIRE_DATA();
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "airspace",
+                                    rg_test::data_file("openair/AirspaceAus-DAA.txt").string()},
+                                   &out),
+              0);
+    EXPECT_NE(out.find("zones 661\n"), std::string::npos) << out.substr(0, 2000);
+    EXPECT_NE(out.find("left_out 0\n"), std::string::npos);
+    EXPECT_NE(out.find("\n660|"), std::string::npos);
 }
 
 TEST_F(RealAirspace, ProbeListsZonesAndTheZonesHoldingAPoint) {
@@ -145,6 +183,8 @@ TEST_F(RealAirspace, ProbeListsZonesAndTheZonesHoldingAPoint) {
     ASSERT_EQ(rg_test::run_program({rg_test::rgprobe_path(), "airspace", air}, &out), 0);
     EXPECT_NE(out.find("zones 16\n"), std::string::npos) << out;
     EXPECT_NE(out.find("skipped 0\n"), std::string::npos);
+    EXPECT_NE(out.find("left_out 0\n"), std::string::npos);
+    EXPECT_EQ(out.find("shortfall "), std::string::npos) << out;
     EXPECT_NE(out.find("|CTR|0|-457.2|42|CTR C BERGAMO (CTR) : GND - 1500AGL\n"), std::string::npos);
     // Over Bergamo's airfield at 300 m: inside the CTR (ground to 1500 ft above the ground); at
     // 3000 m above it, clear.

@@ -1,6 +1,7 @@
 // The store built from the display arrays and the zone tests on it: winding number, the per-fix test
 // (classes, activity, floors and ceilings, derogation classes, times inside, highlight codes) and the
 // zones under a map point.
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,11 +55,11 @@ protected:
             }
             d.zon(2, int32_t(k)) = npt - 1;
             const std::string name = "Z" + std::to_string(k);
-            copy_as1(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, int32_t(k) + 1, name, z.floor, z.ceiling);
+            copy_as1(d.sp, d.sb, d.nbzon, d.zon, d.pp, 0, 0, int32_t(k) + 1, name, z.floor, z.ceiling);
             add_as_name(int32_t(k), name, name);
             lmax = std::max<int32_t>(lmax, int32_t(name.size()));
         }
-        copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, npt, int32_t(zones.size()), lmax);
+        copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, 0, 0, npt, int32_t(zones.size()), lmax);
     }
 
     int trig_count(const std::string& call) const {
@@ -284,16 +285,19 @@ TEST_F(ZoneTest, MoreThan256ZonesHoldingOneFix) {
 
 namespace {
 
-// A store that cannot be built (here: array sizes that cannot be had) ends the program with the
-// error message and exit status 3, after one log line per array that failed.
-TEST(AirspaceStoreDeathTest, FailedAllocationEndsTheProgram) {
+// A store that cannot be built (here: array sizes that cannot be had) is the memory running out: the
+// error message, one log line per array that failed, an empty store, and std::bad_alloc for the run to
+// end with the memory's status (the program does not end here).
+TEST(AirspaceStore, FailedAllocationIsTheMemoryRunningOut) {
     reset_shared_state();
     QuietRun quiet;
     as_frame::Display d;
     verdbg00.qdis_wrn = true;
-    int32_t nbzon = 0;
-    EXPECT_EXIT(copy_to_local(d.sp, d.sb, nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, 0, -5, 10),
-                ::testing::ExitedWithCode(3), "");
+    int32_t nbzon = 7;
+    EXPECT_THROW(copy_to_local(d.sp, d.sb, nbzon, d.zon, d.pp, 0, 0, 0, -5, 10), std::bad_alloc);
+    EXPECT_EQ(nbzon, 0);
+    EXPECT_EQ(as0001.nb_zon, 0);
+    EXPECT_FALSE(airspace_mod.as_nb.allocated());
     const std::string log = quiet.log_text();
     EXPECT_NE(log.find("Allocate AS_NB failed"), std::string::npos) << log;
     EXPECT_NE(log.find("Allocate AS_NM failed"), std::string::npos);

@@ -174,6 +174,106 @@ TEST_F(Batch, AirspaceIsLoadedForEveryFlight) {
     EXPECT_EQ(std::count(header.begin(), header.end(), ','), 16);
 }
 
+// The airspace file's text is read once in a run while it is unchanged; its zones are still chosen
+// for each flight.
+TEST_F(Batch, UnchangedAirspaceFileIsReadOnce) {
+    ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
+    const std::string text = log();
+    EXPECT_EQ(rg_test::count_of(text, "Airspace for this flight: " + files_.airspace.string()), 2) << text;
+    EXPECT_EQ(rg_test::count_of(text, "Airspace file read: " + files_.airspace.string()), 1) << text;
+}
+
+// Every input the settings name, made short in each way it can be: the run of two flights ends with the
+// status of an answer that is not whole, its trailer has exactly one line naming that input (the input
+// concerns both flights: told once), and the report lines have the figures of what was actually used
+// (the same as with the input whole, or the value taken).
+TEST_F(Batch, EachInputMadeShortIsOneTrailerLineAndStatusOne) {
+    const std::string settings = rg_test::read_file(files_.settings);
+    std::string base_out;
+    const std::vector<std::string> flights{files_.track.string(), files_.igc.string()};
+    ASSERT_EQ(run(demo_args(flights), save_report(), &base_out), 0) << base_out;
+    const auto base = data_lines();
+    ASSERT_EQ(base.size(), 2u);
+    const auto base_cols = rg_test::csv_columns(base[1], ',');
+    ASSERT_EQ(base_cols.size(), 20u);
+    for (const std::string& l : report_lines()) EXPECT_EQ(l.rfind("Warning :", 0), std::string::npos) << l;
+
+    const std::string airspace = rg_test::read_file(files_.airspace);
+    const fs::path dir = dir_.path();
+    struct Way {
+        std::string what;
+        std::string settings_lines;  // appended to the demo's settings
+        std::vector<std::pair<std::string, std::string>> files;  // written first: name in dir, text
+        std::string named;  // the input as the trailer line must name it
+        int dh_arr = 300;   // the arrival safety height used, m
+        bool same_times = true;  // the times are those of the whole input
+    };
+    struct Input {
+        std::string name;
+        std::vector<Way> ways;
+    };
+    const std::string cup2 = (dir / "more.cup").string(), list = (dir / "list.txt").string();
+    const std::string air2 = (dir / "air2.txt").string();
+    const std::string web = "http://127.0.0.1:9/extra.cup";
+    const std::vector<Input> inputs = {
+        {"settings values",
+         {{"a decimal comma", "Safety_height=30,5\n", {}, files_.settings.string(), 30, false},
+          {"a misspelt key", "Safty_height=250m\n", {}, files_.settings.string()},
+          {"a value that cannot be read", "Safety_height=abc\n", {}, files_.settings.string()}}},
+        {"CUP file",
+         {{"an empty file", "CupFile=" + cup2 + "\n", {{"more.cup", ""}}, cup2},
+          {"a header only", "CupFile=" + cup2 + "\n", {{"more.cup", "name,code,country,lat,lon,elev,style\n"}}, cup2},
+          {"a flight renamed", "CupFile=" + cup2 + "\n",
+           {{"more.cup", rg_test::read_file(files_.igc)}}, cup2}}},
+        {"landing-area list",
+         {{"a missing file", "LA_select=" + list + "\n", {}, list},
+          {"a folder", "LA_select=" + dir.string() + "\n", {}, dir.string()},
+          {"a name naming no field", "LA_select=" + list + "\n",
+           {{"list.txt", "Demo Airfield\nField East\nField South\nField North\nNo such field\n"}}, list}}},
+        {"airspace file",
+         {{"a zone record that cannot be read", "AirspaceFile=" + air2 + "\n",
+           {{"air2.txt", airspace.substr(0, airspace.find("DP ")) + "DP nonsense\n" + airspace.substr(airspace.find("DP "))}},
+           air2}}},
+        {"web copy",
+         {{"no copy and updates off", "CupFile=" + web + "\n", {}, web}}},
+    };
+    int rows = 0;
+    for (const Input& input : inputs)
+        for (const Way& way : input.ways) {
+            SCOPED_TRACE(input.name + ": " + way.what);
+            ++rows;
+            for (const auto& [name, text] : way.files) rg_test::write_file(dir / name, text);
+            rg_test::write_file(files_.settings, settings + way.settings_lines);
+            std::string out;
+            EXPECT_EQ(run(demo_args(flights), save_report(), &out), 1) << out;
+            int naming = 0;
+            for (const std::string& l : report_lines())
+                if (l.rfind("Warning :,", 0) == 0 && l.find(way.named) != std::string::npos) ++naming;
+            EXPECT_EQ(naming, 1) << rg_test::read_file(report());
+            // Said once on standard error: the settings' lines when they are read ("rangeguard: <file>
+            // line N: ..."), the others in the run's closing list ("Rangeguard: warning: <file>: ...").
+            int said = 0;
+            std::istringstream said_lines(out);
+            for (std::string l; std::getline(said_lines, l);)
+                said += l.rfind("rangeguard: " + way.named + " ", 0) == 0 ||
+                                l.rfind("Rangeguard: warning: " + way.named + ": ", 0) == 0
+                            ? 1
+                            : 0;
+            EXPECT_EQ(said, 1) << out;
+            const auto data = data_lines();
+            ASSERT_EQ(data.size(), 2u) << rg_test::read_file(report());
+            const auto cols = rg_test::csv_columns(data[1], ',');
+            ASSERT_EQ(cols.size(), base_cols.size()) << data[1];
+            EXPECT_EQ(std::stoi(cols[11]), way.dh_arr) << data[1];
+            if (way.same_times) {
+                for (const std::size_t c : {3u, 4u, 16u, 17u, 18u}) EXPECT_EQ(cols[c], base_cols[c]) << c << " " << data[1];
+            }
+            for (const auto& [name, text] : way.files) fs::remove(dir / name);
+        }
+    EXPECT_EQ(rows, 11);
+    rg_test::write_file(files_.settings, settings);
+}
+
 TEST_F(Batch, CancelledSelectionEndsTheRunWithTheTrailer) {
     std::string out;
     ASSERT_EQ(run({"-B", "-I", files_.settings.string()}, save_report() + "cancel\n", &out), 0) << out;

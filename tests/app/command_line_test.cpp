@@ -78,8 +78,9 @@ TEST_F(CommandLineRun, WhatTheCommandLineSaysIsWhatTheRunDoes) {
          "1/1 -x.igc: ", "\nRL,'-x.igc,", 2},
         {"water colour that is not RRGGBB", {"-B", "-map:12345Z", files_.igc.string()}, save_report(), kUsageStatus,
          "-map:12345Z : the water colour must be six hexadecimal digits (-map:RRGGBB)\n", "", 0},
+        // The grid's dialog cancelled ends the run quietly: that dialog alone, no error box after it.
         {"terrain generation without a grid", {"-trn", "-I", files_.settings.string()}, "cancel\ncancel\ncancel\n", 0,
-         "No elevation grid chosen: no terrain is made", "", 2},
+         "No elevation grid chosen: no terrain is made", "", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -136,6 +137,31 @@ TEST_F(CommandLineRun, ClosedStandardDescriptorsKeepTheConsoleOutOfTheFiles) {
             EXPECT_EQ(rg_test::lines_of(text).size(), log_lines) << text;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The usage's lines of -B name every exit status that the README's table of a batch run gives.
+TEST(Usage, BatchLinesNameEveryExitStatusOfTheReadme) {
+    std::vector<std::string> statuses;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(fs::path(RG_SOURCE_DIR) / "README.md"))) {
+        if (line.rfind("| ", 0) != 0) continue;
+        const std::size_t end = line.find(" |", 2);
+        if (end == std::string::npos) continue;
+        const std::string cell = line.substr(2, end - 2);
+        if (!cell.empty() && cell.find_first_not_of("0123456789+N") == std::string::npos) statuses.push_back(cell);
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "2", "3", "4", "70", "128+N"}));
+    std::string b;
+    bool in_b = false;
+    for (const std::string& line : rg_test::lines_of(usage_text())) {
+        if (!line.empty() && line[0] == '-') in_b = line.rfind("-B ", 0) == 0;
+        if (in_b) b += line + "\n";
+    }
+    ASSERT_FALSE(b.empty());
+    for (const std::string& s : statuses) EXPECT_NE(b.find(" " + s + " "), std::string::npos) << s << "\n" << b;
 }
 
 }  // namespace

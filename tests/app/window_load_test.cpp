@@ -95,6 +95,7 @@ TEST_F(WindowLoad, LoadFillsTheStoreFramesTheFlightAndPaintsThroughTheHook) {
     w.input.NPla = 17;
     w.input.nman = 4;
     w.reach.ShoRch = 1;
+    w.store.size_zone_lists(4);
     w.store.AS_Trig[3] = 1;
     load(files_.track);
     EXPECT_EQ(w.run.Computed, 1);
@@ -161,6 +162,42 @@ TEST_F(WindowLoad, LoadAndReComputeEndTheFormerSelections) {
         if (!recompute) {
             EXPECT_EQ(w.input.SelApt, -1);   // the field picked belongs to the former flight
         }
+    }
+}
+
+// A checked flight's result line says what its inputs gave less of than asked after its verdict: the
+// first shortfall whole, how many more; without one, the verdict alone.
+TEST_F(WindowLoad, ResultLineSaysWhatTheInputsCouldNotGive) {
+    const std::string list = (dir_.path() / "no_such_list.txt").string();
+    const Shortfall setting{"/demo/Rangeguard.ini", "line 4: Safty_height=250m: unknown setting, line ignored"};
+    struct Row {
+        const char* what;
+        bool list_missing;
+        bool setting_note;
+        const char* says;  // "" for the verdict alone
+    };
+    const Row rows[] = {
+        {"every input whole", false, false, ""},
+        {"a landing-area list that is missing", true, false, " -- answer not whole: "},
+        {"a settings line and the list", true, true, " more, see the log)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        rguard01.listfile = row.list_missing ? list : std::string();
+        in_use_.notes_lost = row.setting_note ? std::vector<Shortfall>{setting} : std::vector<Shortfall>{};
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        const std::string& line = w.store.summary;
+        EXPECT_NE(line.find("outside gliding range"), std::string::npos) << line;
+        if (*row.says == 0) {
+            EXPECT_EQ(line.find("answer not whole"), std::string::npos) << line;
+            continue;
+        }
+        EXPECT_NE(line.find(row.says), std::string::npos) << line;
+        // The first shortfall is named whole: the settings' lines come first.
+        const std::string first = row.setting_note ? setting.file + ": " + setting.what : list + ": ";
+        EXPECT_NE(line.find(" -- answer not whole: " + first), std::string::npos) << line;
+        EXPECT_LE(line.size(), 255u);
     }
 }
 

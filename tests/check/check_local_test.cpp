@@ -629,7 +629,8 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
     AsDisplayArrays as;
     ASSERT_TRUE(as.allocate());
-    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts).result, 1);
+    const AsRoom room = airspace_room();
+    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points).result, 1);
     ASSERT_EQ(as0001.nb_zon, 1);
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1);
@@ -657,7 +658,7 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
     CheckEnv env;
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     as000c.aspfile = env.path("air.txt").string();
-    const AirspaceRead failed{as000c.aspfile, true, "No such file or directory"};
+    const AirspaceRead failed{as000c.aspfile, true, "No such file or directory", {}};
     const struct {
         const char* what;
         bool checking;
@@ -666,8 +667,8 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
     } cases[] = {
         {"the file named could not be read", true, failed, true},
         {"checking switched off", false, failed, false},
-        {"a read of another file", true, {env.path("old.txt").string(), true, "No such file or directory"}, false},
-        {"a read that kept no zone near the flight", true, {as000c.aspfile, false, ""}, false},
+        {"a read of another file", true, {env.path("old.txt").string(), true, "No such file or directory", {}}, false},
+        {"a read that kept no zone near the flight", true, {as000c.aspfile, false, "", {}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

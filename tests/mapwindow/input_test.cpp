@@ -730,10 +730,11 @@ TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
             ++npt;
         }
         d.zon(2, k) = npt - 1;
-        copy_as1(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, k + 1, zones[k].name, "SFC", "FL100");
+        copy_as1(d.sp, d.sb, d.nbzon, d.zon, d.pp, 2, npt, k + 1, zones[k].name, "SFC", "FL100");
         add_as_name(k, zones[k].name, zones[k].name);
     }
-    copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, kAsMaxZon, kAsMaxPts, npt, 2, 20);
+    copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, 2, npt, npt, 2, 20);
+    w.store.size_zone_lists(2);
     w.store.AS_Act[0] = 1;
     w.store.AS_Act[1] = 0;
     w.switches.ShoAS = 1;

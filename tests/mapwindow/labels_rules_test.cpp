@@ -102,6 +102,7 @@ protected:
     void zones(std::initializer_list<int> classes) {
         auto& d = w.store.as;
         int z = 0;
+        w.store.size_zone_lists(classes.size());
         for (int c : classes) {
             d.zon(0, z) = c;
             w.store.AS_Nam[std::size_t(z)] = "Zone " + std::to_string(z);

@@ -191,8 +191,9 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         AsDisplayArrays& d = w.store.as;
-        ASSERT_TRUE(d.allocate(mw::kMaxZon, mw::kMaxAsPts));
+        ASSERT_TRUE(d.allocate(4, 16));
         mw::init_airspace(w.store);
+        w.store.size_zone_lists(4);
         // Zones 0..3: class 2 (C), class 7 (P), class 2 again, class 12 (CTR); four points each.
         const int cls[] = {2, 7, 2, 12};
         for (int z = 0; z < 4; ++z) {

@@ -738,6 +738,7 @@ protected:
         w.store.as.nbzon = 3;
         as0001.nb_zon = 3;
         ASSERT_TRUE(airspace_mod.as_act.allocate({0, 2}));
+        w.store.size_zone_lists(3);
         for (int z = 0; z < 3; ++z) {
             w.store.AS_Act[std::size_t(z)] = z == 1 ? 0 : 1;
             airspace_mod.as_act(z) = z != 1;

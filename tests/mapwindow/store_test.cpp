@@ -8,6 +8,7 @@
 #include "tools/generators/airspace_frame.hpp"
 #include "foundation/utm.hpp"
 #include "mapwindow/display_store.hpp"
+#include "mapwindow/map_layers.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mw_test_env.hpp"
 #include "shared/airspace_records.hpp"
@@ -90,6 +91,7 @@ TEST_F(Store, TaskPointsLimitsAndNames) {
 TEST_F(Store, ZoneStateSequences) {
     // The check marks zone 3, the cursor passes zones 3 and 5, the cursor marks are removed, the load
     // clears everything.
+    w.store.size_zone_lists(2000);
     h.trig_as(-1, 0);
     EXPECT_EQ(w.store.AS_IN, 0);
     h.trig_as(3, 1);
@@ -117,6 +119,7 @@ TEST_F(Store, ZoneStateSequences) {
 }
 
 TEST_F(Store, TheCursorListHoldsTenZones) {
+    w.store.size_zone_lists(200);
     w.store.cur_zon = 0;
     for (int z = 0; z < 11; ++z) h.trig_as(100 + z, 100);
     EXPECT_EQ(w.store.cur_zon, 10);
@@ -246,8 +249,9 @@ TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     EXPECT_FALSE(airspace_unchecked(w.store.as_info.read));
 }
 
-TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {
-    // 30 zones of 2000 points each, 60 m apart on circles: more points than the store's room.
+TEST_F(StoreAirspace, SixtyThousandOutlinePointsAreAllHeldAndDrawn) {
+    // 30 zones of 2000 points each, 60 m apart on circles: more points than the window's arrays held
+    // when their room was fixed (50000); they grow to hold every zone.
     std::string text;
     const int zones = 30, per = 2000;
     for (int z = 0; z < zones; ++z) {
@@ -265,14 +269,24 @@ TEST_F(StoreAirspace, SixtyThousandOutlinePointsStayInTheStore) {
     h.load_airspace();
     ASSERT_TRUE(w.store.AS_Loaded);
     const AsDisplayArrays& d = w.store.as;
-    EXPECT_GT(d.nbzon, 20);
-    EXPECT_LT(d.nbzon, zones);
-    EXPECT_TRUE(w.store.as_info.point_limit);
+    EXPECT_EQ(d.nbzon, zones);
+    EXPECT_FALSE(w.store.as_info.point_limit);
+    EXPECT_TRUE(w.store.as_info.read.shortfalls.empty());
+    EXPECT_GT(w.store.as_info.points, 50000);
+    EXPECT_EQ(w.store.zone_count(), zones);
     for (int z = 0; z < d.nbzon; ++z) {
         EXPECT_GE(d.zon(1, z), 0);
-        EXPECT_LT(d.zon(2, z), mw::kMaxAsPts);
+        EXPECT_LE(d.zon(2, z), d.pp.ubound(2));
         EXPECT_LE(d.zon(1, z), d.zon(2, z));
+        EXPECT_NE(w.store.AS_Nam[std::size_t(z)].find("Zone " + std::to_string(z)), std::string::npos);
+        EXPECT_EQ(w.store.AS_Act[std::size_t(z)], 1);
     }
+    w.switches.ShoAS = 1;
+    const auto strokes = mw::airspace_strokes(w);
+    ASSERT_EQ(strokes.size(), std::size_t(zones));
+    std::size_t drawn = 0;
+    for (const auto& st : strokes) drawn += st.v.size();
+    EXPECT_EQ(drawn, std::size_t(w.store.as_info.points));
 }
 
 }  // namespace

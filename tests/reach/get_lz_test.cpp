@@ -3,6 +3,7 @@
 // and the altitude-check CSV.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "support/test_support.hpp"
 
 using namespace rg_fixture;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -213,12 +215,92 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_FALSE(lz0000.apt(find("C")).sel);
     for (int k = 0; k <= 4; ++k) EXPECT_EQ(lz0000.quse(k), k == lz0000.apt(find("B")).dif) << k;
-    // A list that cannot be read leaves the flags as the build found them.
+    // A list that cannot be read: the class flags decide, the user's choices kept on a rebuild.
     lz0000.apt(find("C")).sel = true;
     rguard01.listfile = env.path("missing.txt").string();
     get_lz(true, glide_params_in_force());
     EXPECT_FALSE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("C")).sel);
+    // A fresh build with it selects by the class flags alone, whatever the table held before.
+    for (int i = 1; i <= lz0000.nb_lnd; ++i) lz0000.apt(i).sel = false;
+    get_lz(false, glide_params_in_force());
+    EXPECT_TRUE(lz0000.apt(find("A")).sel);
+    EXPECT_TRUE(lz0000.apt(find("B")).sel);
+    EXPECT_EQ(lz0000.apt(find("C")).sel, lz0000.quse(lz0000.apt(find("C")).dif));
+}
+
+// What the gathering could not use is given back, each with the input it comes from: a landing-area
+// list that cannot be read (the class flags then decide), its names that name no field read, a list
+// that selects none of the fields near the flight; a CUP file without a landable field; the fields past
+// the table's room. A list naming a field read but far from the flight names something.
+TEST_F(GetLz, WhatCannotBeUsedIsGivenBack) {
+    const fs::path folder = env.path("folder.txt");
+    fs::create_directories(folder);
+    rg_test::write_file(env.path("none.cup"), "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n");
+    struct Case {
+        const char* what;
+        std::string list;      // the list's text; "<none>": no list set; "<missing>", "<folder>"
+        bool empty_cup;        // a second CUP file without a landable field
+        std::vector<int> sel;  // A, B and C selected (Far lies outside the window: not in the table)
+        bool selects_none;
+        std::vector<std::pair<std::string, std::string>> lost;  // input's file name, part of the text
+    };
+    const std::vector<Case> cases = {
+        {"no list", "<none>", false, {1, 1, 1}, false, {}},
+        {"a whole list", "A\nC\n", false, {1, 0, 1}, false, {}},
+        {"a list naming a field far from the flight", "A\nFar\n", false, {1, 0, 0}, false, {}},
+        {"a missing list", "<missing>", false, {1, 1, 1}, false,
+         {{"missing.txt", "cannot be read (No such file or directory): every field of the classes in use is taken"}}},
+        {"a folder", "<folder>", false, {1, 1, 1}, false, {{"folder.txt", "cannot be read (it is a folder)"}}},
+        {"misspelt names", "A\nBb\n\nCc\nBb\n", false, {1, 0, 0}, false,
+         {{"list.txt", "2 name(s) naming no field: \"Bb\", \"Cc\""}}},
+        {"a list of far fields only", "Far\n", false, {0, 0, 0}, true,
+         {{"list.txt", "selects none of the 3 fields near the flight"}}},
+        {"an empty list", "", false, {0, 0, 0}, true, {{"list.txt", "selects none of the 3 fields near the flight"}}},
+        {"a CUP file without a landable field", "<none>", true, {1, 1, 1}, false,
+         {{"none.cup", "no landable field (style 2 to 5) in it"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cups({{{"A", 3000, 3000, 2, ""}, {"B", 6000, 3000, 2, ""}, {"C", 9000, 3000, 3, ""}, {"Far", -30000, 3000, 2, ""}}});
+        if (c.empty_cup) {
+            loca00.nbcup = 2;
+            rguard01.cupfile(2) = env.path("none.cup").string();
+        }
+        rguard01.listfile.clear();
+        if (c.list == "<missing>") rguard01.listfile = env.path("missing.txt").string();
+        else if (c.list == "<folder>") rguard01.listfile = folder.string();
+        else if (c.list != "<none>") {
+            rg_test::write_file(env.path("list.txt"), c.list);
+            rguard01.listfile = env.path("list.txt").string();
+        }
+        for (int k = 0; k <= 4; ++k) lz0000.quse(k) = true;
+        const LandingFieldsRead r = get_lz(false, glide_params_in_force());
+        ASSERT_EQ(lz0000.nb_lnd, 3);
+        EXPECT_EQ((std::vector<int>{lz0000.apt(find("A")).sel, lz0000.apt(find("B")).sel, lz0000.apt(find("C")).sel}),
+                  c.sel);
+        EXPECT_EQ(r.list_selects_none, c.selects_none);
+        EXPECT_TRUE(r.unread.empty());
+        ASSERT_EQ(r.shortfalls.size(), c.lost.size());
+        for (std::size_t k = 0; k < c.lost.size(); ++k) {
+            EXPECT_EQ(fs::path(r.shortfalls[k].file).filename(), c.lost[k].first);
+            EXPECT_NE(r.shortfalls[k].what.find(c.lost[k].second), std::string::npos) << r.shortfalls[k].what;
+        }
+    }
+}
+
+// Fields past the room of the table are left out and told once, with the file that brought the first.
+TEST_F(GetLz, FieldsPastTheTableAreToldWithTheirFile) {
+    rd_fpl_4.tp_septhr = 10.0f;
+    std::vector<CupField> many;
+    for (int i = 0; i < 46; ++i)
+        for (int j = 0; j < 46; ++j) many.push_back({"F" + std::to_string(i) + "_" + std::to_string(j), 2000.0f + 100.0f * i, 2000.0f + 100.0f * j, 2, ""});
+    cups({many});
+    const LandingFieldsRead r = get_lz(false, glide_params_in_force());
+    EXPECT_EQ(lz0000.nb_lnd, maxlnd);
+    ASSERT_EQ(r.shortfalls.size(), 1u);
+    EXPECT_EQ(r.shortfalls[0].file, env.path("f1.cup").string());
+    EXPECT_EQ(r.shortfalls[0].what, std::to_string(46 * 46 - maxlnd) + " field(s) left out: the landing-zone table is full (2000 fields)");
 }
 
 TEST_F(GetLz, SortByDistanceKeepsTiesInOrder) {

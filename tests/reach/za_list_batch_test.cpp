@@ -44,9 +44,10 @@ protected:
         env_.clear();
         cwd_.reset();
     }
-    // Runs the local flight in batch with the demo settings plus `extra` lines; the seconds out of
-    // gliding range of its report line.
-    float seconds_out(const std::string& extra) {
+    // Runs the local flight in batch with the demo settings plus `extra` lines, expecting the exit
+    // status `status` (1: a list that cannot be used whole makes an answer that is not whole); the
+    // seconds out of gliding range of its report line.
+    float seconds_out(const std::string& extra, int status = 0) {
         const fs::path ini = dir_.path() / "settings.ini";
         rg_test::write_file(ini, rg_test::read_file(files_.settings) + "\n" + extra);
         const fs::path report = dir_.path() / "work" / "report.csv";
@@ -55,7 +56,7 @@ protected:
         std::string out;
         const int st = rg_test::run_program(
             {(dir_.path() / "prog" / "rangeguard").string(), "-B", "-I", ini.string(), files_.track.string()}, &out);
-        EXPECT_EQ(st, 0) << out;
+        EXPECT_EQ(st, status) << out;
         const auto lines = rg_test::lines_of(fs::exists(report) ? rg_test::read_file(report) : std::string());
         if (lines.size() < 2 || lines[1].empty()) {
             ADD_FAILURE() << "no report line\n" << out;
@@ -76,8 +77,8 @@ protected:
 TEST_F(ZaListBatch, ListOfTheSettingsDecidesTheFields) {
     EXPECT_EQ(seconds_out(""), 0.0f);
     rg_test::write_file(dir_.path() / "none.txt", "No such field\n");
-    EXPECT_GT(seconds_out("LA_select=" + (dir_.path() / "none.txt").string() + "\n"), 60.0f);
-    EXPECT_EQ(seconds_out("LA_select=" + (dir_.path() / "missing.txt").string() + "\n"), 0.0f);
+    EXPECT_GT(seconds_out("LA_select=" + (dir_.path() / "none.txt").string() + "\n", 1), 60.0f);
+    EXPECT_EQ(seconds_out("LA_select=" + (dir_.path() / "missing.txt").string() + "\n", 1), 0.0f);
 }
 
 }  // namespace

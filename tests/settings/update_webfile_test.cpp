@@ -490,7 +490,7 @@ TEST_F(WebUpdate, FailedRefreshSaysItsCauseAndTheCopyUsed) {
         EXPECT_EQ(r.lost, c.lost);
         EXPECT_EQ(r.address, c.url);
         EXPECT_EQ(r.shortfall().file, c.url);
-        EXPECT_EQ(r.shortfall().lost, c.lost);
+        EXPECT_EQ(r.shortfall().what, c.lost);
         EXPECT_EQ(r.path, local("f.cup"));
         EXPECT_EQ(fs::exists(local("f.cup")), c.copy);
         if (c.copy) {
@@ -601,9 +601,9 @@ TEST_F(WebUpdate, SettingsReadTellsWhatItsWebFilesLack) {
     in_use.take(read_settings(ini));
     ASSERT_EQ(in_use.web_lost.size(), 2u);
     EXPECT_EQ(in_use.web_lost[0].file, bad);
-    EXPECT_EQ(in_use.web_lost[0].lost, "the check failed: the server answered HTTP 404; there is no copy of it");
+    EXPECT_EQ(in_use.web_lost[0].what, "the check failed: the server answered HTTP 404; there is no copy of it");
     EXPECT_EQ(in_use.web_lost[1].file, air);
-    EXPECT_EQ(in_use.web_lost[1].lost, "the check failed: the server cannot be reached; there is no copy of it");
+    EXPECT_EQ(in_use.web_lost[1].what, "the check failed: the server cannot be reached; there is no copy of it");
     EXPECT_EQ(as000c.aspfile, local("Airspace/" + web_copy_name(air)));
 
     // Web updates off: a web file without a copy is said too.
@@ -611,7 +611,7 @@ TEST_F(WebUpdate, SettingsReadTellsWhatItsWebFilesLack) {
     const std::string off = put("off.ini", "Auto_Update_Data=0\nCupFile=" + bad + "\n");
     const SettingsRead r = read_settings(off);
     ASSERT_EQ(r.web_lost.size(), 1u);
-    EXPECT_EQ(r.web_lost[0].lost, "web updates are off (Auto_Update_Data=0) and there is no copy of it");
+    EXPECT_EQ(r.web_lost[0].what, "web updates are off (Auto_Update_Data=0) and there is no copy of it");
 }
 
 // A folder the downloads go into that is a symbolic link is refused: nothing is written there, nothing

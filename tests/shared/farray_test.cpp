@@ -48,6 +48,41 @@ TEST(FArray, EmptyAndInvalidRanges) {
     EXPECT_FALSE(a.allocated());
 }
 
+// Growing or shrinking the last dimension keeps every element both ranges hold, at its indices, and
+// gives the new ones their zero value; a range that cannot be changes nothing.
+TEST(FArray, ResizeLastKeepsTheElementsBothRangesHold) {
+    for (const int hi : {-1, 0, 2, 3, 7, 1000}) {
+        SCOPED_TRACE(hi);
+        FArray<int, 3> a;
+        ASSERT_TRUE(a.allocate(FArray<int, 3>::Range{0, 1}, FArray<int, 3>::Range{1, 2}, FArray<int, 3>::Range{0, 3}));
+        for (int k = 0; k <= 3; ++k)
+            for (int j = 1; j <= 2; ++j)
+                for (int i = 0; i <= 1; ++i) a(i, j, k) = 100 * k + 10 * j + i + 1;
+        ASSERT_TRUE(a.resize_last(hi));
+        EXPECT_EQ(a.ubound(3), hi);
+        EXPECT_EQ(a.lbound(3), 0);
+        EXPECT_EQ(a.size(), std::size_t(4 * (hi + 1)));
+        for (int k = 0; k <= hi; ++k)
+            for (int j = 1; j <= 2; ++j)
+                for (int i = 0; i <= 1; ++i) EXPECT_EQ(a(i, j, k), k <= 3 ? 100 * k + 10 * j + i + 1 : 0);
+    }
+    // Shrunk, then grown again over the room it had: the elements it gets back are new ones, zero.
+    FArray<int, 2> c;
+    ASSERT_TRUE(c.allocate(FArray<int, 2>::Range{0, 1}, FArray<int, 2>::Range{0, 99}));
+    c.fill(7);
+    ASSERT_TRUE(c.resize_last(9));
+    ASSERT_TRUE(c.resize_last(99));
+    for (int k = 0; k <= 99; ++k) EXPECT_EQ(c(1, k), k <= 9 ? 7 : 0) << k;
+    FArray<float, 2> none;
+    EXPECT_FALSE(none.resize_last(10));
+    EXPECT_FALSE(none.allocated());
+    FArray<float, 2> b;
+    ASSERT_TRUE(b.allocate(FArray<float, 2>::Range{0, 1}, FArray<float, 2>::Range{5, 6}));
+    EXPECT_FALSE(b.resize_last(3));  // below the lower bound less one
+    EXPECT_EQ(b.ubound(2), 6);
+    EXPECT_EQ(b.size(), 4u);
+}
+
 #ifdef RG_BOUNDS_CHECK
 TEST(FArrayDeathTest, OutOfRangeIndexAbortsInCheckedBuilds) {
     FArray<int, 2> a;

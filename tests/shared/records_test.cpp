@@ -92,10 +92,11 @@ std::vector<RecordCase> record_cases() {
                          trn002.qshow_unreach = true; trn00c.trnfile = "a.trn"; bmp_mod.big_endian = true; },
          [] { return trn001.x_scn_mx == 0.0f && trn001.nj_trn == 0 && !trn002.qrect(50, 50) &&
                      !trn002.qshow_unreach && trn00c.trnfile.empty() && !bmp_mod.big_endian; }},
-        {"airspace", [] { as0001.as_lim(13, mxzon) = 1.0f; as0001.as_gridsize = 1; as0002.as_near_lis_dist = 1e4f;
+        {"airspace", [] { as0001.as_lim.allocate({1, 13}, {0, 9}); as0001.as_lim(13, 9) = 1.0f;
+                          as0001.as_gridsize = 1; as0002.as_near_lis_dist = 1e4f;
                           as0003.qcheckas = true; as0003.qfplinfobox = true; as000c.aspfile = "a.txt";
                           as000c.asp_d_file = "b"; },
-         [] { return as0001.as_lim(13, mxzon) == 0.0f && as0001.as_gridsize == 0 && as0002.as_near_lis_dist == 0.0f &&
+         [] { return !as0001.as_lim.allocated() && as0001.as_gridsize == 0 && as0002.as_near_lis_dist == 0.0f &&
                      !as0003.qcheckas && !as0003.qfplinfobox && as000c.aspfile.empty() && as000c.asp_d_file.empty(); }},
         {"reach", [] { rch001.s_tim_0 = 1.0f; rch001.jj_0 = 1; posi00.x_rch = 1.0f; posi00.nav_tim = 1.0f; },
          [] { return rch001.s_tim_0 == 0.0f && rch001.jj_0 == 0 && posi00.x_rch == 0.0f && posi00.nav_tim == 0.0f; }},
@@ -240,13 +241,18 @@ TEST_F(Records, FixedArraysHaveTheirIndexRanges) {
         EXPECT_EQ(r.hi, r.expect_hi) << r.name;
     }
 
-    // Multi-dimensional fixed arrays: the corners are distinct elements at the expected extents.
-    EXPECT_EQ((decltype(as0001.as_lim)::n1), 13);
-    EXPECT_EQ((decltype(as0001.as_lim)::n2), 2001);
+    // The zone limits grow with the zones of a read: 13 values per zone from zone 0, the zones' values
+    // kept as it grows.
+    ASSERT_TRUE(as0001.as_lim.allocate({1, 13}, {0, 1999}));
     as0001.as_lim(1, 0) = 1.0f;
-    as0001.as_lim(13, 2000) = 2.0f;
-    EXPECT_EQ(as0001.as_lim.v.front(), 1.0f);
-    EXPECT_EQ(as0001.as_lim.v.back(), 2.0f);
+    as0001.as_lim(13, 1999) = 2.0f;
+    ASSERT_TRUE(as0001.as_lim.resize_last(4999));
+    as0001.as_lim(13, 4999) = 3.0f;
+    EXPECT_EQ(as0001.as_lim.data()[0], 1.0f);
+    EXPECT_EQ(as0001.as_lim(13, 1999), 2.0f);
+    EXPECT_EQ(as0001.as_lim.data()[as0001.as_lim.size() - 1], 3.0f);
+    EXPECT_EQ(as0001.as_lim.size(), 13u * 5000u);
+    // Multi-dimensional fixed arrays: the corners are distinct elements at the expected extents.
     EXPECT_EQ((decltype(rdigc001.wp_pp)::n1), 3);
     EXPECT_EQ((decltype(rdigc001.wp_pp)::n2), 31);
     EXPECT_EQ((decltype(trn002.qrect)::n1), 50);
@@ -292,7 +298,7 @@ TEST(Constants, NamedValues) {
     const IntCase ints[] = {
         {"maxtp", maxtp, 30}, {"maxpz", maxpz, 10}, {"maxwz", maxwz, 16}, {"maxwzpt", maxwzpt, 16},
         {"maxhdr", maxhdr, 100}, {"maxcup", maxcup, 10}, {"maxlnd", maxlnd, 2000}, {"namlen", namlen, 36},
-        {"mxzon", mxzon, 2000}, {"mxtyp", mxtyp, 20}, {"typ_g", typ_g, 6}, {"typ_gsec", typ_gsec, 10},
+        {"mxtyp", mxtyp, 20}, {"typ_g", typ_g, 6}, {"typ_gsec", typ_gsec, 10},
         {"typ_unc", typ_unc, 13}, {"ldegmax", ldegmax, 75}, {"mxthrds", mxthrds, 32}, {"maxopt", maxopt, 200},
         {"cmaxdisabledairspaceblockscount", cmaxdisabledairspaceblockscount, 8192},
         {"s_info", s_info, 0}, {"s_error", s_error, 1}, {"s_warning", s_warning, 2}, {"s_yesno", s_yesno, 3},

@@ -29,6 +29,7 @@ struct CupArrays {
 struct CupResult {
     int32_t nb = -1;
     int32_t ios = -99;
+    std::vector<Shortfall> lost;  // what the read could not use
 };
 
 const std::string kHeader = "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n";
@@ -38,8 +39,8 @@ protected:
     CupResult read(const std::string& path, CupArrays& a, bool qlnd = true, int32_t maxapt = 15000,
                    bool qsilent = false) {
         CupResult r;
-        read_cup(path, maxapt, a.name, a.lat, a.lon, a.elev, a.sty, a.rwl, a.rwd, a.frq, a.cod, a.dsc, r.nb, qlnd,
-                 false, qsilent, r.ios);
+        r.lost = read_cup(path, maxapt, a.name, a.lat, a.lon, a.elev, a.sty, a.rwl, a.rwd, a.frq, a.cod, a.dsc, r.nb,
+                          qlnd, false, qsilent, r.ios);
         return r;
     }
     std::string fixture(const std::string& body, const std::string& name = "f.cup") {
@@ -591,4 +592,56 @@ TEST_F(ReadCup, FileWithoutWaypointsSaysSo) {
     CupResult r = read(fixture(kHeader + "\"Bad\",A,,4512.0e99N,00600.000E,1m,3,,,,\n"), a, false);
     EXPECT_EQ(r.nb, 0);
     EXPECT_NE(log_text().find("No waypoint read from this file"), std::string::npos) << log_text();
+}
+
+// What a read could not use of a file it opened is given back, the file named: a file that gives no
+// landable field whatever it holds (nothing, a header alone, an IGC file or a web page under a .cup
+// name, turnpoints only), lines ignored, fields past the capacity. A whole file gives nothing back; a
+// file that cannot be opened neither (its caller tells why).
+TEST_F(ReadCup, WhatCannotBeUsedIsGivenBackWithTheFile) {
+    const std::string field = "\"Field\",F,FR,4512.000N,00600.000E,200m,2,,,,\n";
+    const std::string tp = "\"Turn\",T,FR,4513.000N,00601.000E,300m,1,,,,\n";
+    const std::string bad = "\"Bad\",B,FR,4512.0xxN,00600.000E,200m,2,,,,\n";
+    std::string igc = "AXXX001\nHFDTE210810\n";
+    for (int i = 0; i < 20; ++i) igc += "B1200" + std::to_string(10 + i) + "4512000N00600000EA0100001000\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t capacity;
+        int32_t nb;
+        std::vector<std::string> lost;  // a part of each shortfall's text, in order
+    };
+    const std::vector<Case> cases = {
+        {"a whole file", kHeader + field + field + tp, 10, 2, {}},
+        {"an empty file", "", 10, 0, {"no landable field (style 2 to 5) in it"}},
+        {"a header alone", kHeader, 10, 0, {"no landable field (style 2 to 5) in it"}},
+        {"an IGC file", igc, 10, 0, {"no landable field (style 2 to 5) in it"}},
+        {"a web error page", "<html><head><title>404 Not Found</title></head>\n<body>Not Found, sorry</body></html>\n",
+         10, 0, {"no landable field (style 2 to 5) in it", "1 line(s) ignored (see the log), the first: line 2: "}},
+        {"turnpoints only", kHeader + tp + tp, 10, 0, {"no landable field (style 2 to 5) in it"}},
+        {"lines ignored", kHeader + field + bad + tp + bad, 10, 1,
+         {"2 line(s) ignored (see the log), the first: line 3: Bad Latitude : 4512.0xxN"}},
+        {"past the capacity", kHeader + field + field + field, 2, 2,
+         {"the landable fields after the first 2 left out (the list is full)"}},
+        {"nothing usable", kHeader + bad, 10, 0,
+         {"no landable field (style 2 to 5) in it", "1 line(s) ignored (see the log), the first: line 2: Bad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CupArrays a(c.capacity);
+        const std::string path = fixture(c.text, "short.cup");
+        const CupResult r = read(path, a, true, c.capacity, true);
+        EXPECT_EQ(r.ios, 0);
+        EXPECT_EQ(r.nb, c.nb);
+        ASSERT_EQ(r.lost.size(), c.lost.size());
+        for (std::size_t k = 0; k < c.lost.size(); ++k) {
+            EXPECT_EQ(r.lost[k].file, path);
+            EXPECT_NE(r.lost[k].what.find(c.lost[k]), std::string::npos) << r.lost[k].what;
+        }
+    }
+    // Not opened: nothing given back, the status tells.
+    CupArrays a(4);
+    const CupResult none = read((dir / "missing.cup").string(), a);
+    EXPECT_GT(none.ios, 0);
+    EXPECT_TRUE(none.lost.empty());
 }

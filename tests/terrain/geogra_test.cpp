@@ -70,10 +70,11 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     // A small terrain and a check run without a flight, the working glide ratio taken from the polar.
+    // A flight load on a small terrain, with the glider's polar asked for.
     void polar_run_on_small_trn() {
         rg_fixture::write_trn(path("small.trn"), rg_fixture::TrnGrid{});
         trn00c.trnfile = path("small.trn");
-        rguard00.qcheck_cup = true;  // no flight needed
+        flight_xy({{2000.0f, 2000.0f, 800.0f}, {3000.0f, 3000.0f, 800.0f}});
         rguard00.qautowg = true;
     }
 
@@ -397,6 +398,45 @@ TEST_F(GeograTest, WorkingGlideRatioFromThePolar) {
     EXPECT_EQ(cmndta001.nbwarn, warnings + 1);
     EXPECT_EQ(cmndta001.nberr, errors);
     EXPECT_EQ(loca00.fcalc, 20.0f);
+}
+
+// A terrain run (-chk, -trn, a map image) checks no flight: it neither refreshes nor reads the polar
+// table, and a missing table is not told; the working glide ratio is the configured one.
+TEST_F(GeograTest, TerrainRunsDoNotLookForThePolarTable) {
+    polar_run_on_small_trn();
+    loca00.fcalc_igc = 18.0f;
+    loca00.fcoeff = 0.5f;
+    gggpol.fmax_00 = 38.0f;
+    polar_answer = 1;
+    rg_test::write_file(dir / "Polars_data.txt", "table\n");
+    struct Run {
+        const char* what;
+        bool chk, gentrn, genmap;
+    };
+    for (const Run& r : {Run{"-chk", true, false, false}, Run{"-trn", false, true, true}, Run{"map image", false, false, true}}) {
+        SCOPED_TRACE(r.what);
+        rguard00.qcheck_cup = r.chk;
+        rguard02.qgentrn = r.gentrn;
+        rguard02.qgenmap = r.genmap;
+        for (const bool table : {true, false}) {
+            if (!table) fs::remove(dir / "Polars_data.txt");
+            forget_polar_table_warning();
+            const int32_t warnings = cmndta001.nbwarn, refreshes = refresh_calls;
+            GlideParams glide;
+            geogra(glide, LoadedFlight{});
+            EXPECT_EQ(refresh_calls, refreshes);
+            EXPECT_EQ(cmndta001.nbwarn, warnings);
+            EXPECT_EQ(loca00.fcalc, 18.0f);
+            EXPECT_EQ(glide.fcalc, 18.0f);
+        }
+        rg_test::write_file(dir / "Polars_data.txt", "table\n");
+    }
+    EXPECT_EQ(quiet.log_text().find("Polars_data.txt not found"), std::string::npos);
+    // The same terrain for a flight: the polar serves.
+    rguard00.qcheck_cup = rguard02.qgentrn = rguard02.qgenmap = false;
+    ASSERT_EQ(geogra(), 1);
+    EXPECT_EQ(refresh_calls, 1);
+    EXPECT_FLOAT_EQ(loca00.fcalc, 19.0f);
 }
 
 TEST_F(GeograTest, PolarTableIsLookedForInTheSettingsFolderBesideTheProgramThenHere) {

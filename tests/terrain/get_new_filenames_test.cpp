@@ -114,14 +114,14 @@ TEST_F(NewNames, CancelledDialogsKeepOrBlankTheirNames) {
     EXPECT_NE(lines[3].find("| /keep/k.bmp [*.bmp] |"), std::string::npos) << lines[3];
 
     // The grid not chosen: its name is blank (blanked before the dialog opens) and nothing more is
-    // asked, there being nothing to convert.
+    // asked, there being nothing to convert; the run ends quietly, without the error box.
     answers("cancel\ncancel\ncancel\n");
     EXPECT_FALSE(get_new_filenames());
     EXPECT_EQ(trn00c.trnfile, "");
     EXPECT_EQ(rguard01.new_trnfile, "/keep/k.trn");
     EXPECT_EQ(rguard01.new_mapfile, "/keep/k.bmp");
     lines = shown();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("DIALOG open | Rangeguard: Open LK8000 or OpenTopography terrain file", 0), 0u) << lines[0];
 }
 

@@ -60,14 +60,22 @@ inline void start_up_classes() {
     for (int32_t i = 0; i < mxtyp; ++i) as0001.qseltyp(i) = i <= typ_unc;
 }
 
-// The display arrays with the map window's room.
+// Display arrays with a first room of 2000 zones and 50000 points (tests may fill them by hand; a
+// read grows them), read with the room of the settings' default (airspace_room(64)) unless told
+// otherwise.
 struct Display : AsDisplayArrays {
-    explicit Display(int32_t maxpts = kAsMaxPts) {
-        allocate(kAsMaxZon, maxpts);
+    Display() {
+        allocate(2000, 50000);
         init_airspace_col(sp, sb);
     }
+    // No room at all: the next read grows the arrays from nothing.
+    void no_room() {
+        zon.deallocate();
+        pp.deallocate();
+    }
     // read_airspace of `file` into these arrays; what it found is kept in info. Its result.
-    int32_t read(const std::string& file, int32_t maxzon = kAsMaxZon, int32_t maxpts = kAsMaxPts) {
+    int32_t read(const std::string& file, int32_t maxzon = airspace_room(64).zones,
+                 int32_t maxpts = airspace_room(64).points) {
         as000c.aspfile = file;
         nbzon = 0;
         info = read_airspace(0, sp, sb, nbzon, zon, pp, maxzon, maxpts);

@@ -73,7 +73,9 @@ void zone_line(int32_t k) {
 
 // airspace FILE [TERRAIN]
 int p_airspace(const ProbeArgs& a) {
-    const char* usage = "airspace FILE [TERRAIN]   (zones, skipped, then k|class|floor m|ceiling m|points|name)";
+    const char* usage =
+        "airspace FILE [TERRAIN]   (zones, skipped, points, left_out, repeated, shortfall lines, then "
+        "k|class|floor m|ceiling m|points|name)";
     if (a.empty() || a.size() > 2) return probe_usage(usage);
     probe_reader_start();
     double lat = 0.0, lon = 0.0;
@@ -88,7 +90,9 @@ int p_airspace(const ProbeArgs& a) {
     AirspaceDisplay display;
     AsReadInfo info;
     quietly([&] { info = display.load(); });
-    std::printf("zones %d\nskipped %d\npoints %d\n", as0001.nb_zon, info.skipped_lines, info.points);
+    std::printf("zones %d\nskipped %d\npoints %d\nleft_out %d\nrepeated %d\n", as0001.nb_zon, info.skipped_lines,
+                info.points, info.zones_left_out, info.points_repeated);
+    for (const Shortfall& s : info.read.shortfalls) std::printf("shortfall %s\n", s.what.c_str());
     for (int32_t k = 0; k < as0001.nb_zon; ++k) zone_line(k);
     return 0;
 }

@@ -54,7 +54,9 @@ void read_probe_airspace(AsDisplayArrays& as) {
         as0003.qcheckas = false;
         return;
     }
-    if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, kAsMaxZon, kAsMaxPts).result != 1) as0003.qcheckas = false;
+    const AsRoom room = airspace_room();
+    if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points).result != 1)
+        as0003.qcheckas = false;
 }
 
 bool load_igc(const std::string& file, IgcReadResult& word) {
