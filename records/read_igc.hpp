@@ -21,6 +21,7 @@ struct IgcReadResult {
     OffsetArray<std::string, 1, maxhdr> hdr;  // the header lines kept
     int32_t nhdr = 0;
     IgcHeaderFound found;  // competition identifier, date, altitude choice, the simulator's marks
+    FlightTimeLine time_line;  // fixes left out off the time line (told by the check), recordings joined
     std::vector<std::string> warnings;
     // The warnings on one line, as the head of the summary file gives them ("" when none).
     std::string on_one_line() const;
