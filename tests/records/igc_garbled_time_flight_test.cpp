@@ -207,4 +207,46 @@ TEST_F(GarbledTimeFlight, FixesAfterAStepBackThatCouldNotBeCheckedAreTold) {
     EXPECT_EQ(rg_test::count_of(summary, "\nWarning: " + unchecked + "\n"), 1) << summary;
 }
 
+// The demo's zone given twice under two names: the ridge flight's time in airspace counts once (its
+// share stays), each zone's summary line keeps its own time, and every time stands apart from its
+// name.
+TEST_F(GarbledTimeFlight, StackedZonesCountOnceAndEachKeepsItsLine) {
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.igc.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(data_lines().size(), 1u);
+    const auto once = rg_test::csv_columns(data_lines()[0]);
+    ASSERT_EQ(once.size(), 20u);
+    ASSERT_NE(once[19], "0:00:00") << "the ridge flight enters the demo's zone";
+    const fs::path summary = files_.igc.parent_path() / "behind_the_ridge_SUMMARY.txt";
+    const std::string one_zone = rg_test::read_file(summary);
+
+    const std::string air = rg_test::read_file(files_.airspace);
+    const std::size_t an = air.find("\nAN ");
+    ASSERT_NE(an, std::string::npos) << air;
+    std::string copy = air;
+    copy.insert(an + 4, "COPY OF ");
+    rg_test::write_file(files_.airspace, air + "\n" + copy);
+    ASSERT_EQ(run(demo_args({files_.igc.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(data_lines().size(), 1u);
+    const auto twice = rg_test::csv_columns(data_lines()[0]);
+    EXPECT_EQ(twice, once);
+    // Each zone's line keeps its own time, the total line is the one zone's time, each time apart
+    // from its name.
+    // The zone's line comes just before the total's; its time stands in the first nine columns.
+    const auto lines = rg_test::lines_of(one_zone);
+    std::size_t total_at = 0;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].size() > 6 && lines[k].compare(lines[k].size() - 6, 6, " total") == 0) total_at = k;
+    ASSERT_GT(total_at, 0u) << one_zone;
+    const std::string zone_line = lines[total_at - 1], total_line = lines[total_at];
+    ASSERT_GT(zone_line.size(), 9u);
+    const std::string time = zone_line.substr(0, 9), name = zone_line.substr(9);
+    ASSERT_EQ(time.back(), ' ') << zone_line;
+    const std::string both = rg_test::read_file(summary);
+    EXPECT_EQ(rg_test::count_of(both, "\n" + zone_line + "\n"), 1) << both;
+    EXPECT_EQ(rg_test::count_of(both, "\n" + time + "COPY OF " + name + "\n"), 1) << both;
+    EXPECT_EQ(rg_test::count_of(both, "\n" + total_line + "\n"), 1) << both;
+    EXPECT_EQ(total_line, time + "total");
+}
+
 }  // namespace
