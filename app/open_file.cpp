@@ -533,7 +533,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
                             std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
     loca02.nvar = 4;
-    IgcReadResult read = read_igc(infile, rguard00.qforce_gps_a);
+    IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
     flight.ntot = read.nrec;

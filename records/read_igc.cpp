@@ -144,7 +144,10 @@ constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this co
 // becomes an array of exactly the fixes read at the end.
 class FixStore {
 public:
-    FixStore(FArray<float, 2>& ppp, std::size_t file_size) : ppp_(ppp), own_(!ppp.allocated()) {
+    FixStore(FArray<float, 2>& ppp, std::size_t file_size, IgcReader::Scratch& scratch)
+        : lines(scratch.lines), scratch(scratch), ppp_(ppp), own_(!ppp.allocated()), own_fixes_(scratch.fixes) {
+        own_fixes_.clear();
+        lines.clear();
         if (own_) {
             room_ = INT32_MAX;
             // A fix takes a B record of 35 characters and a line end at least.
@@ -185,7 +188,9 @@ public:
         return {&ppp_(0, 1), std::size_t(ppp_.extent(1))};
     }
     // The fix's line in the file.
-    std::vector<int32_t> lines;
+    std::vector<int32_t>& lines;
+    // The rest of the reader's scratch.
+    IgcReader::Scratch& scratch;
     // The caller's array given its own fixes (rows 0..4, one column per fix read, at least one).
     // False when the memory cannot be had.
     bool hand_over(int32_t nrec) {
@@ -193,7 +198,7 @@ public:
         // Every element is written when there are fixes; the one column of none holds zeros.
         if (!(nrec > 0 ? ppp_.allocate_for_overwrite({0, 4}, {1, nrec}) : ppp_.allocate({0, 4}, {1, 1}))) return false;
         std::copy(own_fixes_.begin(), own_fixes_.begin() + std::size_t(nrec) * 5, ppp_.data());
-        std::vector<float>().swap(own_fixes_);
+        own_fixes_.clear();  // the memory stays with the reader for its next read
         return true;
     }
 
@@ -201,7 +206,7 @@ private:
     FArray<float, 2>& ppp_;
     bool own_;
     int32_t room_ = 0;
-    std::vector<float> own_fixes_;
+    std::vector<float>& own_fixes_;
 };
 constexpr int32_t kBadFixesLogged = 10;
 
@@ -394,7 +399,8 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
     if (st.plain) return;
     const int32_t n = nrec;
     const FixStore::View v = f.view(n);
-    std::vector<char> keep;  // empty while every fix is kept
+    std::vector<char>& keep = f.scratch.reach_keep;  // empty while every fix is kept
+    keep.clear();
     // The interval figures are taken again over the fixes kept.
     st.dtmin = kNoSmallestInterval;
     st.dtmax = 0.0f;
@@ -430,7 +436,8 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
         }
         if (best_len < n) {
             // Each fix's time since its position has stood.
-            std::vector<float> stood(std::size_t(n) + 1);
+            std::vector<float>& stood = f.scratch.stood;
+            stood.assign(std::size_t(n) + 1, 0.0f);
             stood[1] = v(0, 1);
             for (int32_t i = 2; i <= n; ++i)
                 stood[std::size_t(i)] = v(1, i) != v(1, i - 1) || v(2, i) != v(2, i - 1) ? v(0, i) : stood[std::size_t(i - 1)];
@@ -530,10 +537,21 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     const int32_t n = nrec;
     if (n < 1) return;
     const FixStore::View v = f.view(n);
+    if (st.new_recordings.empty()) {
+        // Nearly always: one recording, every step forward within the hour, in one day.
+        bool on_line = true;
+        for (int32_t i = 2; i <= n && on_line; ++i) {
+            const float dt = v(0, i) - v(0, i - 1);
+            on_line = dt >= 0.0f && dt <= kShortStep;
+        }
+        if (on_line) return;
+    }
     const auto line_of = [&](int32_t i) { return f.lines[std::size_t(i - 1)]; };
     // The new recordings: for each fix, the date of the recording it begins (-1: it begins none; 0:
     // no date) and the line the recording's first line is on.
-    std::vector<int32_t> begins(std::size_t(n) + 1, -1), begin_line(std::size_t(n) + 1, 0);
+    std::vector<int32_t>&begins = f.scratch.begins, &begin_line = f.scratch.begin_line;
+    begins.assign(std::size_t(n) + 1, -1);
+    begin_line.assign(std::size_t(n) + 1, 0);
     for (std::size_t k = 0; k < st.new_recordings.size(); ++k) {
         const auto first = std::upper_bound(f.lines.begin(), f.lines.begin() + n, st.new_recordings[k].line);
         if (first == f.lines.begin() + n) break;
@@ -541,8 +559,10 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         if (begins[i] < 0) begin_line[i] = st.new_recordings[k].line;
         if (begins[i] <= 0) begins[i] = st.new_recordings[k].date;
     }
-    std::vector<float> at(std::size_t(n) + 1, 0.0f);  // time on the line of the fixes kept
-    std::vector<char> keep(std::size_t(n) + 1, 0);
+    std::vector<float>& at = f.scratch.times;  // time on the line of the fixes kept
+    at.assign(std::size_t(n) + 1, 0.0f);
+    std::vector<char>& keep = f.scratch.keep;
+    keep.assign(std::size_t(n) + 1, 0);
     const auto agrees = [](float t0, float t) { return t0 < t && t - t0 <= kShortStep; };
     const auto garbled = [&](int32_t i, int32_t j) {  // i..j left out as garbled
         for (int32_t k = i; k <= j; ++k) st.out_of_time.add(line_of(k), v(0, k));
@@ -568,7 +588,8 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     int32_t last = first;
     at[std::size_t(first)] = v(0, first);
     keep[std::size_t(first)] = 1;
-    std::vector<int32_t> accepted{first};  // the fixes kept so far, in order
+    std::vector<int32_t>& accepted = f.scratch.accepted;  // the fixes kept so far, in order
+    accepted.assign(1, first);
     const auto accept = [&](int32_t i, float t) {
         if (t - at[std::size_t(last)] > kJoinedGap && begins[std::size_t(i)] < 0) starts.push_back({i, line_of(i)});
         at[std::size_t(i)] = t;
@@ -651,7 +672,8 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         break;
     }
     // The fixes kept close up, with their times on the line.
-    std::vector<int32_t> kept_as(std::size_t(n) + 1, 0);
+    std::vector<int32_t>& kept_as = f.scratch.kept_as;
+    kept_as.assign(std::size_t(n) + 1, 0);
     int32_t m = 0;
     for (int32_t i = 1; i <= n; ++i) {
         if (!keep[std::size_t(i)]) continue;
@@ -875,6 +897,11 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
 }  // namespace
 
 IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes) {
+    IgcReader reader;
+    return reader.read(infile, qgpsa, max_fixes);
+}
+
+IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max_fixes) {
     // The file is sized and refused (not a regular file, too large) before anything is allocated.
     LineStream lines;
     const std::string name = trimmed(infile);
@@ -905,7 +932,7 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes)
     std::string key, val;
     std::string_view line;
     try {
-        FixStore fixes(ppp, opened ? lines.file_size() : 0);
+        FixStore fixes(ppp, opened ? lines.file_size() : 0, scratch_);
         while (opened && lines.next(line)) {
             ++st.line_no;
             if (line.size() > kLineLen) line = line.substr(0, kLineLen);

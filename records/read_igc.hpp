@@ -67,6 +67,26 @@ struct IgcReadResult {
 // The warnings go to the log and the screen as they are told, and come back in the result.
 IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
 
+// The IGC reader with the working memory it keeps from one read to the next: a run that reads many
+// flights (a batch, the map window's loads) keeps one and reads through it, so that each read finds
+// its lists already sized by the reads before instead of asking the system for fresh pages. What a
+// read gives back is its own (the fixes' array is the result's); the reader keeps only its scratch.
+class IgcReader {
+public:
+    // As read_igc.
+    IgcReadResult read(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
+    // The scratch of one read: the fixes as read and their lines, and the lists of the time line and
+    // the track's reach.
+    struct Scratch {
+        std::vector<float> fixes, times, stood;
+        std::vector<int32_t> lines, begins, begin_line, kept_as, accepted;
+        std::vector<char> keep, reach_keep;
+    };
+
+private:
+    Scratch scratch_;
+};
+
 // The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
 // "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a
 // logger's IGC gives its glider, the reports' glider when the flight names none of its own.
