@@ -533,13 +533,14 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
                             std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
     loca02.nvar = 4;
-    IgcReadResult read = read_igc(infile, rguard00.qforce_gps_a);
+    IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
     flight.ntot = read.nrec;
     flight.igc_hdr = std::move(read.hdr);
     flight.nhdr = read.nhdr;
     flight.found = std::move(read.found);
+    flight.time_line = std::move(read.time_line);
     auto& pp = flight.ppsec;
     if (flight.ntot < 1) return stopped_by(no_fix(infile));
     rguard00.qigc_condor = flight.found.qcndr;
@@ -800,10 +801,24 @@ private:
         return true;
     }
 
-    // Fixes that run backwards in time, or a flight shorter than 120 s, are refused.
+    // Fixes that run backwards in time, or a flight shorter than 120 s, are refused. The IGC reader
+    // keeps the fixes on the flight's time line: when it left out more fixes off the line than it kept,
+    // and what it kept is too short, the file runs backwards.
     bool duration_usable() {
         const auto& pp = flight_.ppsec;
         const float dur = pp(0, flight_.ntot) - pp(0, 1);
+        const auto& off = flight_.time_line.off_line;
+        if (dur < 120.0f && !off.empty() && off.front().fixes > flight_.ntot && off.front().after_fix >= 1) {
+            const std::string at = hms(off.front().written),
+                              before = hms(std::fmod(pp(0, off.front().after_fix), 86400.0f));
+            const std::string line = std::to_string(off.front().line), n = std::to_string(off.front().fixes);
+            flight_.ntot = 0;
+            return refuse(s_warning,
+                          slash_safe(infile_) + "/The fixes run backwards in time: " + n + " fixes from line " + line +
+                              " (" + at + ") lie before the one before them (" + before + ")",
+                          slash_safe(infile_) + "/Les points remontent le temps : " + n + " points depuis la ligne " +
+                              line + " (" + at + ") précèdent celui d'avant (" + before + ")");
+        }
         if (dur < 0.0f) {
             const std::string first = hms(pp(0, 1)), last = hms(pp(0, flight_.ntot));
             flight_.ntot = 0;
@@ -936,6 +951,7 @@ private:
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
         result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
+        result_.warnings.insert(result_.warnings.end(), c.told.begin(), c.told.end());
         t_end_ = elapsed_time();
         return true;
     }

@@ -3,12 +3,15 @@
 // loading terrain and airspace, running the check and handing the results to the map window.
 #pragma once
 
+#include "records/read_igc.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check_local.hpp"
+#include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shortfall.hpp"
 #include "shared/farray.hpp"
@@ -65,6 +68,7 @@ struct LoadMemory {
     std::string ftrpath;  // folder of the last flight picked in the open dialog; both dialogs open there
     std::string fplfile;  // the last flight plan picked for a tracker IGC
     std::string terrain;  // the terrain the last flight checked was checked over
+    IgcReader igc_reader;  // the IGC reader, its working memory kept for the next flight
 };
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.

@@ -10,7 +10,8 @@
 // RG_BENCH_RGPROBE_BEFORE=path adds an earlier build of it to the same interleaved rounds and prints
 // both side by side.
 // BM_ReadIgcInProcess gives the reader's own speed in MB/s (a warm loop, no process start: not
-// comparable with gpsbabel).
+// comparable with gpsbabel) and its minor page faults per read, with a fresh reader each read and with
+// one reader kept across the reads.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -241,7 +242,18 @@ void BM_IgcReadVsGpsbabel_LoggerFile3MB(benchmark::State& state) {
 BENCHMARK(BM_IgcReadVsGpsbabel_LoggerFile3MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The reader in a warm loop, as the flight loader calls it (the array sized by the reader).
+// Minor page faults of this process so far.
+long minor_faults() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_minflt;
+}
+
+// Reads the generated 3 MB file again and again in one process: arg 0 with a fresh reader each time
+// (one read per process, as before), arg 1 through one IgcReader kept across the reads (a batch's
+// load memory). Besides the speed, the minor page faults per read (getrusage ru_minflt).
 void BM_ReadIgcInProcess(benchmark::State& state) {
+    const bool kept = state.range(0) == 1;
     rg_test::TempDir dir;
     const fs::path file = dir / "logger_3MB.igc";
     write_logger_file(file, std::size_t{3} << 20);
@@ -253,11 +265,15 @@ void BM_ReadIgcInProcess(benchmark::State& state) {
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    int32_t nrec = 0, nhdr = 0;
+    IgcReader reader;
+    int32_t nrec = 0;
+    long faults = 0;
     for (auto _ : state) {
-        FArray<float, 2> ppp;
-        rg_test::read_igc_into(file.string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
-        benchmark::DoNotOptimize(ppp.data());
+        const long before = minor_faults();
+        IgcReadResult r = kept ? reader.read(file.string(), false) : IgcReader().read(file.string(), false);
+        faults += minor_faults() - before;
+        nrec = r.nrec;
+        benchmark::DoNotOptimize(r.fixes.data());
     }
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
@@ -265,8 +281,9 @@ void BM_ReadIgcInProcess(benchmark::State& state) {
     close(null);
     set_log_file_name("");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(file)));
-    state.SetLabel(std::to_string(nrec) + " fixes");
+    state.counters["minflt/read"] = benchmark::Counter(double(faults) / double(std::max<int64_t>(state.iterations(), 1)));
+    state.SetLabel(std::to_string(nrec) + (kept ? " fixes, one reader kept" : " fixes, a fresh reader each read"));
 }
-BENCHMARK(BM_ReadIgcInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIgcInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

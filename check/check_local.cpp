@@ -180,6 +180,7 @@ public:
         clear_check_values();
         find_phases();
         mark_before_release();
+        lay_counted_time();
         if (too_short()) return 0;
         clear_totals();
         if (!qbatch_) label_and_add_apt(nb_lnd_);
@@ -192,6 +193,7 @@ public:
         if (rguard00.qgeojson) add_landing_areas();
         fill_totals(as_dt_tot);
         tell_unchecked();
+        tell_time_not_checked();
         write_outputs();
         trace("CHECK_LOCAL ", elapsed_time() - t_start_);
         return 1;
@@ -199,6 +201,7 @@ public:
 
     CheckOutcome outcome() && { return std::move(o_); }
     const std::vector<std::string>& lacking() const { return lacking_; }
+    const std::vector<std::string>& told() const { return told_; }
     const PassThreads& pass_threads() const { return pass_threads_; }
 
 private:
@@ -333,7 +336,7 @@ private:
     // Release to circuit entry shorter than two escape intervals (a circuit entry before the release
     // counts as too short): the flight is refused.
     bool too_short() {
-        const float d_fly = ppsec_(0, n_circ_) - ppsec_(0, n_rel_);
+        const float d_fly = ct(n_circ_) - ct(n_rel_);
         if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
         const std::string d = left_adjust(hms(std::max(d_fly, 0.0f), 12));
         const std::string msg =
@@ -368,6 +371,40 @@ private:
         ncomp_ = std::max(1, nint(0.05f * xcomp_));
     }
 
+    // A fix stands for the time to the next one, up to gap_limit_: the larger of a minute and three
+    // check intervals. A longer interval is a gap: its fix stands for the flight's usual interval (the
+    // median of the others), and the rest has no fix: it is neither flight time nor time out of
+    // range, low or in airspace. The check walks on flight time: ct(n), the fix's time less the gaps
+    // before it, so that the check steps run on across a gap as if the recording had gone on.
+    void lay_counted_time() {
+        gap_limit_ = fix_gap_limit(loca00.dt_chk);
+        std::vector<float> steps;
+        for (int32_t n = 1; n < ntot_; ++n) {
+            const float dt = ppsec_(0, n + 1) - ppsec_(0, n);
+            if (dt > 0.0f && dt <= gap_limit_) steps.push_back(dt);
+        }
+        usual_ = 0.0f;
+        if (!steps.empty()) {
+            std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
+            usual_ = steps[steps.size() / 2];
+        }
+        gaps_before_.assign(std::size_t(ntot_), 0.0f);
+        for (int32_t n = 2; n <= ntot_; ++n)
+            gaps_before_[std::size_t(n - 1)] = gaps_before_[std::size_t(n - 2)] + gap_after(n - 1);
+    }
+    // Flight time at fix n.
+    float ct(int32_t n) const { return ppsec_(0, n) - gaps_before_[std::size_t(n - 1)]; }
+    // The time fix n stands for.
+    float stands_for(int32_t n) const {
+        if (n >= ntot_) return 0.0f;
+        const float dt = std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n));
+        return dt <= gap_limit_ ? dt : usual_;
+    }
+    // The time without fixes after fix n.
+    float gap_after(int32_t n) const {
+        return n < ntot_ ? std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n) - stands_for(n)) : 0.0f;
+    }
+
     // The low-height test of fix n: its time below sfty_f counts unless the final glide exempts it.
     void count_low_height(int32_t n) {
         float x = ppsec_(1, n), y = ppsec_(2, n);
@@ -391,11 +428,8 @@ private:
         }
         if (!exempt && n > 1 && n < ntot_) {
             dhg_min_ = std::min(dhg_min_, dhg);
-            // Half of each interval forward in time to a neighbour: a step back of the clock adds no
-            // time, and takes none away.
-            const float before = std::max(0.0f, ppsec_(0, n) - ppsec_(0, n - 1));
-            const float after = std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n));
-            dt_flat_ += (before + after) / 2.0f;
+            // Half of the time to each neighbour, a gap counted up to the limit.
+            dt_flat_ += (stands_for(n - 1) + stands_for(n)) / 2.0f;
         }
     }
 
@@ -404,13 +438,13 @@ private:
     Step make_step(int32_t n) {
         Step s;
         s.n = n;
-        t_chk_ = ppsec_(0, n) + loca00.dt_chk;
-        s.t_mid = (ppsec_(0, n) + t_chk_) / 2.0f;
-        s.span = std::max(0.0f, std::min(s.t_mid, ppsec_(0, n_circ_)) - t_mid_walk_);
+        t_chk_ = ct(n) + loca00.dt_chk;
+        s.t_mid = (ct(n) + t_chk_) / 2.0f;
+        s.span = std::max(0.0f, std::min(s.t_mid, ct(n_circ_)) - t_mid_walk_);
         t_mid_walk_ = s.t_mid;
         s.n_mid = 0;
         for (int32_t k = n; k <= ntot_ - 1; ++k)
-            if (ppsec_(0, k + 1) > s.t_mid) {
+            if (ct(k + 1) > s.t_mid) {
                 s.n_mid = k;
                 break;
             }
@@ -419,6 +453,7 @@ private:
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
             if (!check_as_wn(x, y, z, false, rguard00.qnav, k_typ, s.span)) {
+                as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
@@ -444,8 +479,8 @@ private:
             nslope = 0;
         }
         s.in = AptInput{x, y, z, xx01, yy01, zz01, nslope, nullptr, nb_lnd_, ppsec_(0, n), false};
-        if (ppsec_(0, n) >= t_wri_ + dt_wri_) {
-            t_wri_ = ppsec_(0, n);
+        if (ct(n) >= t_wri_ + dt_wri_) {
+            t_wri_ = ct(n);
             s.record = true;
             s.in.want_route = true;
         }
@@ -456,19 +491,72 @@ private:
     // steps with what the field evaluation needs. The landing-zone table is sorted here, in step
     // order, and each order kept.
     void prepare_steps() {
-        t_chk_ = ppsec_(0, n_rel_) - 0.01f * loca00.dt_chk;
-        t_wri_ = ppsec_(0, n_rel_);
-        t_mid_walk_ = ppsec_(0, n_rel_);
+        t_chk_ = ct(n_rel_) - 0.01f * loca00.dt_chk;
+        t_wri_ = ct(n_rel_);
+        t_mid_walk_ = ct(n_rel_);
         w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, ppsec_, n);
             if (loca00.sfty_f > 0.0f) count_low_height(n);
-            if (ppsec_(0, n) >= t_chk_) steps_.push_back(make_step(n));
+            if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
     }
 
-    // After a step back of the logger's clock the walk tests no fix until the clock passes the last
+    // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
+    // out off the time line (a clock restarted, set back or ahead), with the time they span by their
+    // own clock; then the time without fixes between the release and the circuit entry (gaps beyond
+    // the limit, the recordings' joins and the left-out fixes' own gaps apart). Within the checked
+    // part the answer is not whole (lacking); outside it, said all the same.
+    void tell_time_not_checked() {
+        const FlightTimeLine& tl = flight_.time_line;
+        const auto inside = [&](int32_t after_fix) {
+            return (after_fix >= n_rel_ && after_fix < n_circ_) || (after_fix == ntot_ && n_circ_ == ntot_);
+        };
+        std::vector<char> told_gap(std::size_t(ntot_) + 1, 0);
+        for (const int32_t n : tl.recording_starts)
+            if (n >= 2 && n <= ntot_) told_gap[std::size_t(n - 1)] = 1;
+        for (const OffLineRun& r : tl.off_line) {
+            if (r.after_fix >= 1 && r.after_fix <= ntot_) told_gap[std::size_t(r.after_fix)] = 1;
+            const std::string text = off_line_text(r);
+            (inside(r.after_fix) ? lacking_ : told_).push_back(text);
+            error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
+        }
+        float without = 0.0f;
+        for (int32_t n = n_rel_; n < n_circ_; ++n)
+            if (!told_gap[std::size_t(n)]) without += gap_after(n);
+        if (nint(without) < 1) return;
+        const std::string d = left_adjust(hms(without, 12));
+        const std::string text = fr_ ? d + " sans point, non contrôlé" : d + " without fixes, not checked";
+        lacking_.push_back(text);
+        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
+    }
+
+    // The statement on fixes left out off the time line.
+    std::string off_line_text(const OffLineRun& r) const {
+        const int32_t day_s = std::clamp(trunc_int(r.written), 0, 86399);
+        char when[16];
+        std::snprintf(when, sizeof when, "%02d:%02d:%02d", int(day_s / 3600), int(day_s / 60 % 60), int(day_s % 60));
+        const std::string line = std::to_string(r.line), n = std::to_string(r.fixes);
+        const std::string span = left_adjust(hms(r.span, 12)), by = std::to_string(nint(std::fabs(r.jump))) + " s";
+        std::string what;
+        if (r.restart)
+            what = fr_ ? "L'horloge repart de " + std::string(when) + " (ligne " + line + ")"
+                       : "The clock restarts at " + std::string(when) + " (line " + line + ")";
+        else if (r.jump < 0.0f)
+            what = fr_ ? "L'heure recule de " + by + " à " + when + " (ligne " + line + ")"
+                       : "The time runs back " + by + " at " + when + " (line " + line + ")";
+        else
+            what = fr_ ? "L'heure avance de " + by + " à " + when + " (ligne " + line + ")"
+                       : "The time jumps " + by + " ahead at " + when + " (line " + line + ")";
+        return fr_ ? what + " : " + n + " point(s) hors de la ligne de temps du vol (" + span +
+                         " de vol) n'ont pas pu être contrôlés"
+                   : what + ": " + n + " fix(es) off the flight's time line (" + span +
+                         " of flight) could not be checked";
+    }
+
+    // A track whose clock steps back (the IGC reader keeps none: it leaves out the fixes off the
+    // flight's time line, told by tell_time_not_checked): after a step back the walk tests no fix until the clock passes the last
     // step again (never when it does not). What that leaves untested: the fixes farther than one check
     // interval of flight time from every step, and that flight time. Flight time runs on with the
     // clock and stands still across a step back; a stretch between two steps (or after the last one)
@@ -685,15 +773,12 @@ private:
         trace("", dt_flat_, " en dessous de ", loca00.sfty_f, " mini=", dhg_min_);
     }
 
-    // The time in airspace, summed over the zones (and written to the summary file).
+    // The time inside one airspace zone or more (zones stacked over a fix count once; each zone's own
+    // time is in as_dt), written to the summary file with each zone's time.
     float airspace_total() {
-        float as_dt_tot = 0.0f;
-        if (!qcheckas_) return as_dt_tot;
-        if (airspace_mod.as_dt.allocated())
-            for (int32_t k = 0; k < as0001.nb_zon && k <= airspace_mod.as_dt.ubound(1); ++k)
-                if (airspace_mod.as_dt(k) > 0.0f) as_dt_tot += airspace_mod.as_dt(k);
-        if (rguard00.qwrsum) w_.summary.airspace(as_dt_tot);
-        return as_dt_tot;
+        if (!qcheckas_) return 0.0f;
+        if (rguard00.qwrsum) w_.summary.airspace(as_inside_);
+        return as_inside_;
     }
 
     // The landing areas as records of their own, for the GeoJSON file.
@@ -717,7 +802,8 @@ private:
 
     void fill_totals(float as_dt_tot) {
         o_.dt_noloc = loca00.dt_noloc;
-        o_.dt_fly = loca00.dt_fly = ppsec_(0, n_circ_) - ppsec_(0, n_rel_);
+        // The flight time the fixes stand for: a gap counts up to the limit.
+        o_.dt_fly = loca00.dt_fly = ct(n_circ_) - ct(n_rel_);
         o_.dh_mean = loca00.dt_noloc > 0.0f ? dh_integral_ / loca00.dt_noloc : 0.0f;
         o_.dh_noloc_max = dh_noloc_max_;
         o_.dt_flat = dt_flat_;
@@ -759,7 +845,13 @@ private:
         }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
-        if (rguard00.qwrsum) took(w_.summary.close(msg));
+        if (rguard00.qwrsum) {
+            // What could not be checked, or was said about the time line, as in a batch's trailer.
+            std::vector<std::string> notes = lacking_;
+            notes.insert(notes.end(), told_.begin(), told_.end());
+            w_.summary.notes(notes);
+            took(w_.summary.close(msg));
+        }
     }
 
     // What became of an output of the flight: where it went, or why it was not written.
@@ -811,8 +903,14 @@ private:
     std::vector<bool> qapt_hit_ = std::vector<bool>(15000, false);
     // Totals.
     float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
+    float as_inside_ = 0.0f;  // time inside one zone or more
+    // The time each fix stands for (lay_counted_time).
+    float gap_limit_ = 60.0f;
+    float usual_ = 0.0f;  // the flight's usual interval between fixes
+    std::vector<float> gaps_before_;  // the time without fixes before each fix
     CheckOutcome o_;
     std::vector<std::string> lacking_;
+    std::vector<std::string> told_;
     PassThreads pass_threads_;
 };
 
@@ -828,6 +926,7 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flig
         r.pass_threads = run.pass_threads();
         if (r.result == 1) {
             r.lacking = run.lacking();
+            r.told = run.told();
             r.outcome = std::move(run).outcome();
         }
         if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());

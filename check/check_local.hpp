@@ -50,8 +50,11 @@ struct CheckResult {
                            // fault), with a message
     CheckOutcome outcome;  // its totals and what it used (result 1)
     // What the answer lacks, the flight being checked all the same (result 1), on one line each: the
-    // fixes after a step back of the logger's clock that could not be checked.
+    // fixes off the flight's time line and the time without fixes within the checked part, which could
+    // not be checked.
     std::vector<std::string> lacking;
+    // The same outside the checked part: said, the answer being whole.
+    std::vector<std::string> told;
     PassThreads pass_threads;  // threads its steps (and a terrain reload) used, and why
 };
 

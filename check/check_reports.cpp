@@ -283,6 +283,18 @@ std::string at_column(const std::string& label, std::size_t col, const std::stri
     return s + value;
 }
 
+// A zone's time in the summary: whole seconds, as the rest of the summary gives times.
+std::string zone_time(float t) {
+    std::string s;
+    to_hms(float(nint(t)), s, 20);
+    return trimmed(s);
+}
+// A line of the summary's zone times: the time, then the name from column 10, a blank at least
+// between them however long the time.
+std::string zone_line(const std::string& time, const std::string& name) {
+    return time.size() < 9 ? at_column(time, 10, name) : time + " " + name;
+}
+
 }  // namespace
 
 bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure, const WriteAs& as) {
@@ -351,6 +363,14 @@ void SummaryFile::open(const std::string& infile, const GlideParams& glide, cons
                        fmt_i(nint(glide.sfty_g), 5)) + "\n";
     text_ += "\n";
     if (!time_line.empty()) text_ += (fr ? "Attention : " : "Warning: ") + time_line + "\n\n";
+    head_end_ = text_.size();
+}
+
+void SummaryFile::notes(const std::vector<std::string>& lines) {
+    if (!open_ || lines.empty()) return;
+    std::string add;
+    for (const std::string& l : lines) add += (cmndta001.qfr ? "Attention : " : "Warning: ") + l + "\n";
+    text_.insert(head_end_, add + "\n");
 }
 
 void SummaryFile::event(bool local, float t, float x, float y, float z) {
@@ -375,15 +395,13 @@ void SummaryFile::airspace(float as_dt_tot) {
         if (!(dt(k) > 0.0f)) continue;
         const std::string name =
             airspace_mod.as_nm.allocated() && k <= airspace_mod.as_nm.ubound(1) ? trimmed(airspace_mod.as_nm(k)) : "";
-        std::string ts;
-        to_hms(dt(k), ts, 20);
-        text_ += at_column(trimmed(ts), 10, name) + "\n";
-        console_free(trimmed(ts) + " " + name);
+        const std::string ts = zone_time(dt(k));
+        text_ += zone_line(ts, name) + "\n";
+        console_free(ts + " " + name);
     }
-    std::string ts;
-    to_hms(as_dt_tot, ts, 20);
-    text_ += at_column(trimmed(ts), 10, "total") + "\n";
-    console_free(trimmed(ts) + " total");
+    const std::string ts = zone_time(as_dt_tot);
+    text_ += zone_line(ts, "total") + "\n";
+    console_free(ts + " total");
 }
 
 OutputWrite SummaryFile::close(const std::string& message) {

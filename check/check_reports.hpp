@@ -118,8 +118,12 @@ public:
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
     void event(bool local, float t, float x, float y, float z);
-    // Writes the time spent in each zone; as_dt_tot is the sum of the zones' times.
+    // Writes the time spent in each zone, then as_dt_tot, the time inside one zone or more; times in
+    // whole seconds, a blank at least between a time and its name.
     void airspace(float as_dt_tot);
+    // Lines told with the header's warning (what could not be checked, in the words of a batch's
+    // trailer), each as a warning of its own.
+    void notes(const std::vector<std::string>& lines);
     // Ends it with the message and the line that names the flight, and writes the file where its
     // OutputPlace says. Nothing (written) when it was not opened.
     OutputWrite close(const std::string& message);
@@ -129,6 +133,7 @@ private:
     std::string name_;
     std::string infile_;
     std::string text_;
+    std::size_t head_end_ = 0;  // where the header's warnings end
 };
 
 // The batch report line of the flight: competition id, flight file, date, share and time out of

@@ -162,9 +162,15 @@ private:
         trace("", qbatch_, gps_alt_, qbatch_ ? std::string() : txt);
     }
 
-    // The climb filter's factor from the mean fix interval, and the first fix's height above ground.
+    // The climb filter's factor from the mean fix interval (gaps in the recording left aside), and the
+    // first fix's height above ground.
     void set_start_values() {
-        const float dt_ave = ntot_ > 1 ? (f_.t(ntot_) - f_.t(1)) / float(ntot_ - 1) : 0.0f;
+        const float limit = fix_gap_limit(loca00.dt_chk);
+        float gaps = 0.0f;
+        int32_t ngaps = 0;
+        for (int32_t n = 1; n < ntot_; ++n)
+            if (f_.t(n + 1) - f_.t(n) > limit) gaps += f_.t(n + 1) - f_.t(n), ++ngaps;
+        const float dt_ave = ntot_ - 1 > ngaps ? (f_.t(ntot_) - f_.t(1) - gaps) / float(ntot_ - 1 - ngaps) : 0.0f;
         urf_ = 1.0f - std::exp(-dt_ave / 20.0f);
         trace("URF", dt_ave, urf_, 1.0f - std::exp(-dt_ave / 2.5f));
         z_start_ = f_.z(1);

@@ -8,6 +8,10 @@
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
 
+// The longest interval a fix stands for in the check (the larger of a minute and three check
+// intervals of dt_chk s); a longer one is a gap in the recording.
+inline float fix_gap_limit(float dt_chk) { return dt_chk * 3.0f > 60.0f ? dt_chk * 3.0f : 60.0f; }
+
 // Finds the phases of the flight (ppsec rows 0..3, fixes 1..ntot):
 //  n_rel  the tow-release fix (1 for a recording that starts in the air; the take-off fix when no
 //         release is found);

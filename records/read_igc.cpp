@@ -116,10 +116,6 @@ struct IgcRead {
     int32_t c_lat_d = 0, c_lat_m = 0, c_lon_d = 0, c_lon_m = 0;
     int32_t bad_fixes = 0;    // B records skipped: cut short, unreadable or impossible
     int32_t line_no = 0;      // the line being read, from 1
-    // The start of the day of the last fix stored (t_last: its time, from the start of the flight's
-    // first day); the time of the fix stored before it, and of the first fix.
-    float day_last = 0.0f;
-    float t_prev = 0.0f, t_first = 0.0f;
     float lat_last = 0.0f, lon_last = 0.0f;  // the position of the last fix stored
     // Every fix stored so far after the one before it in time and within the positions' own error of
     // it: the track needs no other test (the figures below are then those of the fixes kept).
@@ -129,11 +125,6 @@ struct IgcRead {
     LeftOut left_out;
     // Fixes left out because their time fits neither the fix before nor the one after.
     LeftOut out_of_time;
-    // Steps back in time between kept fixes: their count and the first of them (its size, and the
-    // line and time as written of the fix after it).
-    int32_t steps_back = 0;
-    int32_t back_line = 0;
-    float back_s = 0.0f, back_time = 0.0f;
     // The date of the header's HFDTE line (a Julian day, 0 when none), and the lines after the first
     // fix that begin a new recording (an A record, an HFDTE line) with the date they give (0: none).
     int32_t header_date = 0;
@@ -153,7 +144,10 @@ constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this co
 // becomes an array of exactly the fixes read at the end.
 class FixStore {
 public:
-    FixStore(FArray<float, 2>& ppp, std::size_t file_size) : ppp_(ppp), own_(!ppp.allocated()) {
+    FixStore(FArray<float, 2>& ppp, std::size_t file_size, IgcReader::Scratch& scratch)
+        : lines(scratch.lines), scratch(scratch), ppp_(ppp), own_(!ppp.allocated()), own_fixes_(scratch.fixes) {
+        own_fixes_.clear();
+        lines.clear();
         if (own_) {
             room_ = INT32_MAX;
             // A fix takes a B record of 35 characters and a line end at least.
@@ -194,7 +188,9 @@ public:
         return {&ppp_(0, 1), std::size_t(ppp_.extent(1))};
     }
     // The fix's line in the file.
-    std::vector<int32_t> lines;
+    std::vector<int32_t>& lines;
+    // The rest of the reader's scratch.
+    IgcReader::Scratch& scratch;
     // The caller's array given its own fixes (rows 0..4, one column per fix read, at least one).
     // False when the memory cannot be had.
     bool hand_over(int32_t nrec) {
@@ -202,7 +198,7 @@ public:
         // Every element is written when there are fixes; the one column of none holds zeros.
         if (!(nrec > 0 ? ppp_.allocate_for_overwrite({0, 4}, {1, nrec}) : ppp_.allocate({0, 4}, {1, 1}))) return false;
         std::copy(own_fixes_.begin(), own_fixes_.begin() + std::size_t(nrec) * 5, ppp_.data());
-        std::vector<float>().swap(own_fixes_);
+        own_fixes_.clear();  // the memory stays with the reader for its next read
         return true;
     }
 
@@ -210,7 +206,7 @@ private:
     FArray<float, 2>& ppp_;
     bool own_;
     int32_t room_ = 0;
-    std::vector<float> own_fixes_;
+    std::vector<float>& own_fixes_;
 };
 constexpr int32_t kBadFixesLogged = 10;
 
@@ -268,22 +264,19 @@ constexpr float kDay = 86400.0f;
 // an hour back in the day is the clock's, not the next day's.
 constexpr float kShortStep = 3600.0f;
 
-// The time of a fix written at t_read (seconds of its UTC day) after a fix at t_last of the day that
-// starts at day_last, both counted from the start of the flight's first day (t_first: its first fix).
-// The next day only when the step forward, counted round the clock, is short; just after midnight
-// passed, a short step back to a time written before it is a step back; any other step back stays in
-// the day; and no fix lies a day or more after the first.
-float time_after(float t_read, float t_last, float day_last, float t_first) {
-    const float in_day = t_last - day_last;
-    if (t_read >= in_day && day_last == 0.0f) return t_read;  // on in the first day, as nearly always
-    float t = day_last + t_read;
+// The time on the flight's time line (seconds from the start of its first UTC day) of a fix written
+// at t_read (seconds of its day) after a fix at t on that line: the day of that fix, or the next one
+// when the step forward, counted round the clock, is short (midnight passed); just after midnight, a
+// short step back to a time written before it stays on the day before.
+float rolled(float t_read, float t) {
+    const float day = kDay * std::floor(t / kDay), in_day = t - day;
+    float x = day + t_read;
     if (t_read < in_day) {
-        if (t_read + kDay - in_day <= kShortStep) t += kDay;
+        if (t_read + kDay - in_day <= kShortStep) x += kDay;
     } else if (in_day + kDay - t_read <= kShortStep) {
-        t -= kDay;
+        x -= kDay;
     }
-    if (t - t_first >= kDay) t -= kDay;
-    return t;
+    return x;
 }
 
 void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, int32_t& nrec) {
@@ -333,27 +326,8 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         st.left_out.add(st.line_no, t_read);
         return;
     }
-    float t = t_read;
-    if (nrec > 0) {
-        t = time_after(t_read, st.t_last, st.day_last, st.t_first);
-        if (nrec >= 2 && !(st.t_prev <= st.t_last && st.t_last <= t)) {
-            // The last fix stored is out of order: when the fix before it and this one agree (this one
-            // follows that one, within the hour), its time is garbled and it is taken back.
-            const float day_prev = kDay * std::floor(st.t_prev / kDay);
-            const float t2 = time_after(t_read, st.t_prev, day_prev, st.t_first);
-            if (st.t_prev < t2 && t2 - st.t_prev <= kShortStep && !(st.t_prev <= st.t_last && st.t_last <= t2)) {
-                st.out_of_time.add(fixes.lines.back(), st.t_last - st.day_last);
-                fixes.drop_last(nrec--);
-                st.plain = false;
-                st.t_last = st.t_prev;
-                st.day_last = day_prev;
-                st.lat_last = fixes.at(1, nrec);
-                st.lon_last = fixes.at(2, nrec);
-                st.t_prev = nrec >= 2 ? fixes.time(nrec - 1) : st.t_last;
-                t = t2;
-            }
-        }
-    }
+    // The time as written; the flight's time line is laid once every fix is read (lay_time_line).
+    const float t = t_read;
     fixed_int<5>(line, 26, st.palt);
     fixed_int<5>(line, 31, st.galt);
     const int32_t enl = extension_value(line, len, st.enl, st.enl_v);
@@ -382,17 +356,13 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     fixes.put(nrec, t, lat, lon, static_cast<float>(gps_alt ? st.galt : st.palt),
               (static_cast<float>(enl) >= thr || static_cast<float>(mop) >= thr) ? 999.0f : 0.0f);
     fixes.lines.push_back(st.line_no);
-    if (nrec == 1) {
-        st.t_first = st.t_prev = t;
-    } else {
+    if (nrec > 1) {
         const float dt = t - st.t_last;
         st.dtmin = std::min(st.dtmin, dt);
         st.dtmax = std::max(st.dtmax, dt);
         st.plain = st.plain && dt > 0.0f && step_deg(st.lat_last, st.lon_last, lat, lon) <= kNearDeg;
-        st.t_prev = st.t_last;
     }
     st.t_last = t;
-    st.day_last = t - t_read;
     st.lat_last = lat;
     st.lon_last = lon;
 }
@@ -429,7 +399,8 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
     if (st.plain) return;
     const int32_t n = nrec;
     const FixStore::View v = f.view(n);
-    std::vector<char> keep;  // empty while every fix is kept
+    std::vector<char>& keep = f.scratch.reach_keep;  // empty while every fix is kept
+    keep.clear();
     // The interval figures are taken again over the fixes kept.
     st.dtmin = kNoSmallestInterval;
     st.dtmax = 0.0f;
@@ -465,7 +436,8 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
         }
         if (best_len < n) {
             // Each fix's time since its position has stood.
-            std::vector<float> stood(std::size_t(n) + 1);
+            std::vector<float>& stood = f.scratch.stood;
+            stood.assign(std::size_t(n) + 1, 0.0f);
             stood[1] = v(0, 1);
             for (int32_t i = 2; i <= n; ++i)
                 stood[std::size_t(i)] = v(1, i) != v(1, i - 1) || v(2, i) != v(2, i - 1) ? v(0, i) : stood[std::size_t(i - 1)];
@@ -496,11 +468,6 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
             }
             dtmin = std::min(dtmin, dt);
             dtmax = std::max(dtmax, dt);
-            if (dt < 0.0f && st.steps_back++ == 0) {
-                st.back_s = -dt;
-                st.back_time = std::fmod(v(0, i), kDay);
-                st.back_line = f.lines[std::size_t(i - 1)];
-            }
         }
         ++m;
         if (m == i) continue;
@@ -544,83 +511,206 @@ int32_t hfdte_date(std::string_view line) {
 // More time than this between two fixes kept is no flight's: the file joins two recordings.
 constexpr float kJoinedGap = 3.0f * 3600.0f;
 
-// What the pilot is told about recordings joined in the file, from the fixes kept (1..nrec, their
-// lines in f.lines) and the lines that begin a new recording; "" when the file holds one recording.
-// A recording begins at the first fix kept after such a line, or at a fix kept more than kJoinedGap
-// after every fix before it.
-std::string joined_text(const IgcRead& st, FixStore& f, int32_t nrec, bool fr) {
-    struct Start {
-        int32_t fix = 0;   // the recording's first fix kept
-        int32_t line = 0;  // the line it begins at
-        float gap = 0.0f;  // the time since the fix before
-    };
-    std::vector<Start> starts;
-    const auto line_of = [&](int32_t i) { return f.lines[std::size_t(i - 1)]; };
-    // The times of a recording whose date is known, from the start of the header's day: its fixes'
-    // times plus `shift` (the header's recording: none). A recording that crosses midnight keeps the
-    // day the reader gave its later fixes.
-    bool dated = st.header_date != 0;
-    float shift = 0.0f;
-    for (std::size_t k = 0; k < st.new_recordings.size();) {
-        // The first fix kept after the line; the lines up to it begin one recording.
-        const int32_t line = st.new_recordings[k].line;
-        int32_t date = 0;
-        const auto first = std::upper_bound(f.lines.begin(), f.lines.begin() + nrec, line);
-        const int32_t fix = int32_t(first - f.lines.begin()) + 1;
-        for (; k < st.new_recordings.size() && (fix > nrec || st.new_recordings[k].line < line_of(fix)); ++k)
-            if (st.new_recordings[k].date != 0) date = st.new_recordings[k].date;
-        if (fix > nrec) break;
-        // The new recording's first fix lies on its date.
-        const float next_shift = float(date - st.header_date) * kDay - std::floor(f.time(fix) / kDay) * kDay;
-        if (fix >= 2) {
-            // The time since the fix before, by the dates when both are known, else within a day.
-            float gap = dated && date != 0 ? f.time(fix) + next_shift - (f.time(fix - 1) + shift) : -1.0f;
-            if (gap < 0.0f) {
-                gap = std::fmod(f.time(fix), kDay) - std::fmod(f.time(fix - 1), kDay);
-                if (gap < 0.0f) gap += kDay;
-            }
-            starts.push_back({fix, line, gap});
+constexpr int32_t kGarbledFixes = 10;    // a run of at most this many records is garbled, whatever its times
+constexpr float kGarbledSpan = 60.0f;     // so is a longer one that spans at most a minute by its own clock
+constexpr float kMidnightPause = 43200.0f;  // a pause across midnight is shorter than half a day
+constexpr float kRestartAt = 60.0f;       // a clock that restarts writes a time of the day's first minute
+constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the clock is looked for
+
+// Lays the flight's time line over the fixes read (1..nrec, row 0 their times as written) and leaves
+// out the fixes off it; the fixes kept close up in order, row 0 then holding their time on the line.
+// A fix follows the one kept before it on its day, or on the next when the step, counted round the
+// clock, is short (rolled). The fixes of a new recording (after an A record or an HFDTE line) lie on
+// their own date when the file gives both dates, else after the fix before. Off the line are:
+// - a garbled run: records whose times fit neither the fix kept before them nor the one after, when
+//   those two agree (the second follows the first within the hour), that are few (kGarbledFixes) or
+//   span at most a minute by their own clock; or at either end of the file, a few records whose step
+//   to their neighbour is no plausible step (back, or more than an hour ahead; at the end, no more
+//   than kJoinedGap ahead, beyond which they are a recording of their own);
+// - a longer run that the clock leaves the line for and comes back from (a clock restarted or set
+//   back), or the rest of the file when it never comes back: a restart to the day's first minute, a
+//   step back that is no pause across midnight (read as the next day when that makes a pause of less
+//   than half a day). These come back as OffLineRun for the check to tell.
+// A recording begins at a fix after a new recording's line, or more than kJoinedGap after the fix
+// before; the warning about it is kept in st.joined.
+void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out, bool fr) {
+    const int32_t n = nrec;
+    if (n < 1) return;
+    const FixStore::View v = f.view(n);
+    if (st.new_recordings.empty()) {
+        // Nearly always: one recording, every step forward within the hour, in one day.
+        bool on_line = true;
+        for (int32_t i = 2; i <= n && on_line; ++i) {
+            const float dt = v(0, i) - v(0, i - 1);
+            on_line = dt >= 0.0f && dt <= kShortStep;
         }
-        dated = dated && date != 0;
-        shift = next_shift;
+        if (on_line) return;
     }
-    // A gap counts from the latest time before it: the clock that passes again where it was before a
-    // step back begins no recording.
-    float latest = nrec > 0 ? f.time(1) : 0.0f;
-    for (int32_t i = 2; i <= nrec; ++i) {
-        const float gap = f.time(i) - latest;
-        latest = std::max(latest, f.time(i));
-        if (gap > kJoinedGap && std::none_of(starts.begin(), starts.end(), [&](const Start& s) { return s.fix == i; }))
-            starts.push_back({i, line_of(i), gap});
+    const auto line_of = [&](int32_t i) { return f.lines[std::size_t(i - 1)]; };
+    // The new recordings: for each fix, the date of the recording it begins (-1: it begins none; 0:
+    // no date) and the line the recording's first line is on.
+    std::vector<int32_t>&begins = f.scratch.begins, &begin_line = f.scratch.begin_line;
+    begins.assign(std::size_t(n) + 1, -1);
+    begin_line.assign(std::size_t(n) + 1, 0);
+    for (std::size_t k = 0; k < st.new_recordings.size(); ++k) {
+        const auto first = std::upper_bound(f.lines.begin(), f.lines.begin() + n, st.new_recordings[k].line);
+        if (first == f.lines.begin() + n) break;
+        const std::size_t i = std::size_t(first - f.lines.begin()) + 1;
+        if (begins[i] < 0) begin_line[i] = st.new_recordings[k].line;
+        if (begins[i] <= 0) begins[i] = st.new_recordings[k].date;
     }
-    if (starts.empty()) return {};
-    const Start& second = *std::min_element(
-        starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.fix < b.fix; });
-    const std::string n = std::to_string(starts.size() + 1), line = std::to_string(second.line);
-    const std::string gap = duration_text(second.gap);
-    return fr ? "Le fichier joint " + n + " enregistrements : le deuxième commence à la ligne " + line + ", " + gap +
-                    " après le point d'avant ; ils sont contrôlés comme un seul vol"
-              : "The file joins " + n + " recordings: the second begins at line " + line + ", " + gap +
-                    " after the fix before; they are checked as one flight";
+    std::vector<float>& at = f.scratch.times;  // time on the line of the fixes kept
+    at.assign(std::size_t(n) + 1, 0.0f);
+    std::vector<char>& keep = f.scratch.keep;
+    keep.assign(std::size_t(n) + 1, 0);
+    const auto agrees = [](float t0, float t) { return t0 < t && t - t0 <= kShortStep; };
+    const auto garbled = [&](int32_t i, int32_t j) {  // i..j left out as garbled
+        for (int32_t k = i; k <= j; ++k) st.out_of_time.add(line_of(k), v(0, k));
+    };
+    // The time a run i..j spans by its own clock.
+    const auto own_span = [&](int32_t i, int32_t j) {
+        float x = v(0, i);
+        for (int32_t k = i + 1; k <= j; ++k) x = std::max(x, rolled(v(0, k), x));
+        return x - v(0, i);
+    };
+    // At the start: a few records whose step to the next is no plausible step.
+    int32_t first = 1;
+    for (int32_t k = 1; k <= std::min(n - 1, kGarbledFixes + 1); ++k) {
+        const float next = rolled(v(0, k + 1), v(0, k));
+        if (next >= v(0, k) && next - v(0, k) <= kShortStep) {
+            first = k;
+            break;
+        }
+    }
+    if (first > 1) garbled(1, first - 1);
+    std::vector<std::pair<int32_t, OffLineRun>> runs;  // with the fix kept before, as read
+    std::vector<std::pair<int32_t, int32_t>> starts;   // fix as read, line
+    int32_t last = first;
+    at[std::size_t(first)] = v(0, first);
+    keep[std::size_t(first)] = 1;
+    std::vector<int32_t>& accepted = f.scratch.accepted;  // the fixes kept so far, in order
+    accepted.assign(1, first);
+    const auto accept = [&](int32_t i, float t) {
+        if (t - at[std::size_t(last)] > kJoinedGap && begins[std::size_t(i)] < 0) starts.push_back({i, line_of(i)});
+        at[std::size_t(i)] = t;
+        keep[std::size_t(i)] = 1;
+        last = i;
+        accepted.push_back(i);
+    };
+    for (int32_t i = first + 1; i <= n;) {
+        const float t0 = at[std::size_t(last)], r = v(0, i);
+        const float day0 = kDay * std::floor(t0 / kDay);
+        float c = rolled(r, t0);
+        if (begins[std::size_t(i)] >= 0) {
+            // A new recording: on its date when both are known, else after the fix before.
+            const int32_t date = begins[std::size_t(i)];
+            c = date != 0 && st.header_date != 0 ? float(date - st.header_date) * kDay + r : day0 + r;
+            if (c < t0) c = day0 + r + kDay * std::ceil((t0 - (day0 + r)) / kDay);
+            starts.push_back({i, begin_line[std::size_t(i)]});
+            accept(i, c);
+            ++i;
+            continue;
+        }
+        if (c >= t0 && c - t0 <= kShortStep) {
+            accept(i, c);
+            ++i;
+            continue;
+        }
+        if (c < t0) {
+            // A step back: the last few fixes kept may be a garbled run ahead, when this one follows
+            // the fix kept before them and they all lie after it.
+            float after_min = t0;
+            int32_t out = 0;
+            for (std::size_t k = 1; k <= std::size_t(kGarbledFixes) && k < accepted.size() && out == 0; ++k) {
+                after_min = std::min(after_min, at[std::size_t(accepted[accepted.size() - k])]);
+                const int32_t p = accepted[accepted.size() - k - 1];
+                const float cp = rolled(r, at[std::size_t(p)]);
+                if (agrees(at[std::size_t(p)], cp) && after_min > cp && begins[std::size_t(accepted[accepted.size() - k])] < 0)
+                    out = int32_t(k);
+            }
+            if (out > 0) {
+                for (int32_t k = 0; k < out; ++k) {
+                    const int32_t q = accepted.back();
+                    accepted.pop_back();
+                    keep[std::size_t(q)] = 0;
+                    st.out_of_time.add(line_of(q), v(0, q));
+                }
+                last = accepted.back();
+                continue;  // this fix again, after the fix kept before the run
+            }
+        }
+        // Off the line: back, or more than an hour ahead. Where does the clock come back?
+        int32_t back = 0;
+        for (int32_t k = i + 1; k <= std::min(n, i + kReturnSearch) && back == 0 && begins[std::size_t(k)] < 0; ++k)
+            if (agrees(t0, rolled(v(0, k), t0))) back = k;
+        const int32_t end = back != 0 ? back - 1 : n;
+        const bool ends_file = back == 0 && end == n;
+        // At the file's end a few records are garbled, unless they begin a recording of their own.
+        if (back != 0 || (ends_file && end - i + 1 <= kGarbledFixes && !(c - t0 >= kJoinedGap))) {
+            const float span = own_span(i, end);
+            if (end - i + 1 <= kGarbledFixes || span <= kGarbledSpan) {
+                garbled(i, end);
+            } else {
+                runs.push_back({last, OffLineRun{0, end - i + 1, span, c - t0, line_of(i), r, c < t0 && r < kRestartAt}});
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c > t0) {
+            accept(i, c);  // a pause, or a recording after the first
+            ++i;
+            continue;
+        }
+        const bool restart = r < kRestartAt;
+        if (!restart && day0 + kDay + r - t0 < kMidnightPause) {
+            accept(i, day0 + kDay + r);  // a pause across midnight
+            ++i;
+            continue;
+        }
+        // The clock never comes back: the rest of the file is off the line.
+        runs.push_back({last, OffLineRun{0, n - i + 1, own_span(i, n), c - t0, line_of(i), r, restart}});
+        break;
+    }
+    // The fixes kept close up, with their times on the line.
+    std::vector<int32_t>& kept_as = f.scratch.kept_as;
+    kept_as.assign(std::size_t(n) + 1, 0);
+    int32_t m = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (!keep[std::size_t(i)]) continue;
+        kept_as[std::size_t(i)] = ++m;
+        if (m != i) {
+            for (int32_t row = 1; row <= 4; ++row) v(row, m) = v(row, i);
+            f.lines[std::size_t(m - 1)] = f.lines[std::size_t(i - 1)];
+        }
+        if (v(0, i) != at[std::size_t(i)] || m != i) st.plain = false;
+        v(0, m) = at[std::size_t(i)];
+    }
+    if (m < n) f.lines.resize(std::size_t(m));
+    nrec = m;
+    for (auto& [before, run] : runs) {
+        run.after_fix = kept_as[std::size_t(before)];
+        out.off_line.push_back(run);
+    }
+    std::sort(starts.begin(), starts.end());
+    for (const auto& s : starts)
+        if (kept_as[std::size_t(s.first)] > 1) out.recording_starts.push_back(kept_as[std::size_t(s.first)]);
+    if (out.recording_starts.empty()) return;
+    const int32_t second = out.recording_starts.front();
+    int32_t line = 0;
+    for (const auto& s : starts)
+        if (kept_as[std::size_t(s.first)] == second) line = s.second;
+    const std::string count = std::to_string(out.recording_starts.size() + 1), where = std::to_string(line);
+    const std::string gap = duration_text(v(0, second) - v(0, second - 1));
+    st.joined = fr ? "Le fichier joint " + count + " enregistrements : le deuxième commence à la ligne " + where +
+                         ", " + gap + " après le point d'avant ; ils sont contrôlés comme un seul vol"
+                   : "The file joins " + count + " recordings: the second begins at line " + where + ", " + gap +
+                         " after the fix before; they are checked as one flight";
 }
 
 // What the pilot is told about the flight's time line and the fixes left out, on one line (empty:
 // nothing to tell).
 std::string time_line_text(const IgcRead& st, bool fr) {
     std::string text;
-    if (st.steps_back > 0) {
-        const std::string by = std::to_string(nint(st.back_s)) + " s";
-        const std::string where = clock_text(st.back_time) + (fr ? " (ligne " : " (line ") +
-                                  std::to_string(st.back_line) + ")";
-        if (st.steps_back == 1)
-            text = fr ? "L'heure recule de " + by + " à " + where + " : les points qui suivent sont pris tels quels"
-                      : "The time runs back " + by + " at " + where + ": the fixes that follow are taken as they are";
-        else
-            text = fr ? "L'heure recule " + std::to_string(st.steps_back) + " fois, la première de " + by + " à " +
-                            where + " : les points qui suivent sont pris tels quels"
-                      : "The time runs back " + std::to_string(st.steps_back) + " times, the first by " + by +
-                            " at " + where + ": the fixes that follow are taken as they are";
-    }
     // A clause on fixes left out for one reason.
     const auto left_out = [&](const LeftOut& out, const char* why_fr, const char* why_en) {
         if (out.count == 0) return;
@@ -807,6 +897,11 @@ bool plan2_line(IgcRead& st, const std::string& key, const std::string& val, con
 }  // namespace
 
 IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes) {
+    IgcReader reader;
+    return reader.read(infile, qgpsa, max_fixes);
+}
+
+IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max_fixes) {
     // The file is sized and refused (not a regular file, too large) before anything is allocated.
     LineStream lines;
     const std::string name = trimmed(infile);
@@ -837,7 +932,7 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes)
     std::string key, val;
     std::string_view line;
     try {
-        FixStore fixes(ppp, opened ? lines.file_size() : 0);
+        FixStore fixes(ppp, opened ? lines.file_size() : 0, scratch_);
         while (opened && lines.next(line)) {
             ++st.line_no;
             if (line.size() > kLineLen) line = line.substr(0, kLineLen);
@@ -878,7 +973,7 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes)
             }
         }
         keep_reachable_fixes(st, fixes, nrec);
-        st.joined = joined_text(st, fixes, nrec, fr);
+        lay_time_line(st, fixes, nrec, result.time_line, fr);
         st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
         if (!fixes.hand_over(nrec)) no_memory = true;
     } catch (const std::bad_alloc&) { no_memory = true; }

@@ -21,16 +21,22 @@ struct IgcReadResult {
     OffsetArray<std::string, 1, maxhdr> hdr;  // the header lines kept
     int32_t nhdr = 0;
     IgcHeaderFound found;  // competition identifier, date, altitude choice, the simulator's marks
+    FlightTimeLine time_line;  // fixes left out off the time line (told by the check), recordings joined
     std::vector<std::string> warnings;
     // The warnings on one line, as the head of the summary file gives them ("" when none).
     std::string on_one_line() const;
 };
 
-// Reads the IGC file infile; its fixes come back in ppp(0:4, 1:n) (the result's fixes): row 0 time in seconds from the start of the flight's
-// UTC day (the header's date; a fix lies on the next day, 86400 s later, only when the step from the
-// fix before, counted round the clock, is an hour forward at most; just after midnight, a step of at
-// most an hour back to a time written before it stays on the day before; no fix lies a day or more
-// after the first), 1 latitude and
+// Reads the IGC file infile; its fixes come back in ppp(0:4, 1:n) (the result's fixes): row 0 time in
+// seconds on the flight's time line, from the start of its first UTC day (the header's date): a fix
+// lies on the day of the fix before, or on the next when the step, counted round the clock, is short
+// (an hour at most), or after a pause across midnight of less than half a day; a recording joined
+// after the first lies on its own date when both dates are given; a logger left on runs past a day.
+// Fixes off that line are left out (see lay_time_line in the source): a garbled run (a few records,
+// or up to a minute, that fit neither the fix before nor the one after when those two agree; or a
+// few records at either end whose step to their neighbour is no plausible step), told in the
+// warning; a longer run the clock leaves the line for (restarted, set back) comes back in
+// time_line.off_line for the check to tell. 1 latitude and
 // 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
 // one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
 // when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. ppp holds exactly the fixes read (at
@@ -52,19 +58,37 @@ struct IgcReadResult {
 // them. Fixes that are no position are left out: at exactly 0°N 0°E (a logger without a position
 // yet), or out of the track's reach (farther from the last kept fix than 500 km/h and 500 m of
 // position error allow, the time counted from the first of a run of repeated positions; the track
-// being the longest run of fixes each within reach of the one before). So is a single fix whose time
-// fits neither the fix before nor the one after when those two agree (the second up to an hour after
-// the first). A record repeating the one before it is skipped; a fix at the time of the kept fix
-// before it, after the reach test, too. Any other step back in time between kept fixes is kept as
-// it is. All are told in one warning, with the line and the time as written of the first of each
+// being the longest run of fixes each within reach of the one before). A record repeating the one
+// before it is skipped; a fix at the time of the kept fix before it, after the reach test, too. The
+// fixes left out are told in one warning, with the line and the time as written of the first of each
 // kind. A file that joins several recordings (an A record or an HFDTE line after the first fix, or a
-// fix kept more than three hours after every fix before it) is read as one flight and told in a
+// fix kept more than three hours after the one before it) is read as one flight and told in a
 // warning of its own: the count of recordings, the line where the second begins and the time since
-// the fix before (from the two HFDTE dates when both are given, else within a day). A file that
+// the fix before; the recordings' first fixes come back in time_line.recording_starts. A file that
 // cannot be read (missing, not a regular file, over 512 MB) or that gives no fix at all is reported
 // as an error naming the file. Header lines and names lose control characters.
 // The warnings go to the log and the screen as they are told, and come back in the result.
 IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
+
+// The IGC reader with the working memory it keeps from one read to the next: a run that reads many
+// flights (a batch, the map window's loads) keeps one and reads through it, so that each read finds
+// its lists already sized by the reads before instead of asking the system for fresh pages. What a
+// read gives back is its own (the fixes' array is the result's); the reader keeps only its scratch.
+class IgcReader {
+public:
+    // As read_igc.
+    IgcReadResult read(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
+    // The scratch of one read: the fixes as read and their lines, and the lists of the time line and
+    // the track's reach.
+    struct Scratch {
+        std::vector<float> fixes, times, stood;
+        std::vector<int32_t> lines, begins, begin_line, kept_as, accepted;
+        std::vector<char> keep, reach_keep;
+    };
+
+private:
+    Scratch scratch_;
+};
 
 // The glider type that the kept header lines hdr(1..nhdr) name (the value of the first
 // "HFGTYGLIDERTYPE" or "HPGTYGLIDERTYPE" line, without blanks around it; empty when none): the name a

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
@@ -18,6 +19,26 @@ struct IgcHeaderFound {
     bool qgps_alt = false;   // altitudes are GNSS altitudes
     bool qcndr = false;      // written by the simulator
     bool qcndrtrk = false;   // written by the simulator's tracker
+};
+
+// Fixes of an IGC file that lie off the flight's time line and were left out: the logger's clock
+// restarted, ran back or jumped ahead for longer than a garbled record or two, then came back to the
+// flight's time (or never did). The flight's fixes go on without them; the check says what they leave
+// unchecked.
+struct OffLineRun {
+    int32_t after_fix = 0;  // the fix kept before them (0: none, they open the file)
+    int32_t fixes = 0;      // how many were left out
+    float span = 0.0f;      // the time they span by their own clock, s
+    float jump = 0.0f;      // their first time minus the time of the fix before, s (below 0: back)
+    int32_t line = 0;       // the file line of the first
+    float written = 0.0f;   // its time as written, s of the day
+    bool restart = false;   // the clock restarted at 00:00:00
+};
+
+// What the IGC reader found of the flight's time line besides its fixes.
+struct FlightTimeLine {
+    std::vector<OffLineRun> off_line;       // in the order of the file
+    std::vector<int32_t> recording_starts;  // fixes that begin a recording joined after the first
 };
 
 // One loaded flight: made by the load from the readers' results, handed to the terrain loader and the
@@ -40,6 +61,7 @@ struct LoadedFlight {
     OffsetArray<std::string, 1, maxhdr> igc_hdr;
     int32_t nhdr = 0;
     IgcHeaderFound found;
+    FlightTimeLine time_line;  // IGC files: fixes left out off the time line, the recordings joined
 };
 
 // Escape records, terrain catalogue and landing-field distances. Allocated at run time; unallocated

@@ -424,7 +424,9 @@ TEST_F(Load, FlightThatIsNoRegularFileOrRunsBackwards) {
     rg_test::write_file(env_.path("reversed.igc"), reversed);
     rguard01.trnf_00 = trn().string();
     EXPECT_EQ(load(env_.path("reversed.igc")), 0);
-    EXPECT_NE(env_.log().find("reversed.igc\nThe fixes run backwards in time: the last ("), std::string::npos)
+    EXPECT_NE(env_.log().find("reversed.igc\nThe fixes run backwards in time: " + std::to_string(fixes.size() - 1) +
+                              " fixes from line " + std::to_string(head.size() + 2) + " ("),
+              std::string::npos)
         << env_.log();
     EXPECT_EQ(env_.log().find("too short"), std::string::npos) << env_.log();
 }

@@ -170,6 +170,44 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     EXPECT_NE(text.find("\nLocal OK       10:00:00 "), std::string::npos) << text;
 }
 
+// Zone times in the summary: whole seconds, as its other times, and never glued to the name however
+// long; the notes told with the header each on a warning line of their own.
+TEST(Summary, ZoneTimesInWholeSecondsApartFromTheirNames) {
+    struct Case {
+        float seconds;
+        const char* line;
+    } const cases[] = {
+        {999.5f, " 0:16:40 A"}, {999.4f, " 0:16:39 A"}, {6919.5f, " 1:55:20 A"}, {75.0f, " 0:01:15 A"},
+        {36000.0f, "10:00:00 A"}, {359999.0f, "99:59:59 A"}, {0.5f, " 0:00:01 A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        CheckEnv env;
+        rg_test::flight().file = env.path("f.igc").string();
+        rguard00.qwrsum = true;
+        as0001.nb_zon = 1;
+        airspace_mod.as_dt.allocate({0, 0});
+        airspace_mod.as_nm.allocate({0, 0});
+        airspace_mod.as_dt(0) = c.seconds;
+        airspace_mod.as_nm(0) = "A";
+        testing::internal::CaptureStdout();
+        SummaryFile summary;
+        summary.open(rg_test::flight().file, glide_params_in_force(), "told by the reader");
+        summary.airspace(c.seconds);
+        summary.notes({"first note", "second note"});
+        summary.close("f.igc : end");
+        testing::internal::GetCapturedStdout();
+        const std::string text = rg_test::read_file(env.path("f_SUMMARY.txt"));
+        EXPECT_NE(text.find("\n" + std::string(c.line) + "\n"), std::string::npos) << text;
+        std::string total = c.line;
+        total.replace(total.size() - 1, 1, "total");
+        EXPECT_NE(text.find("\n" + total + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nWarning: told by the reader\n\nWarning: first note\nWarning: second note\n\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 // The end-of-check message reaches the log whole: its slashes ("DH=300/150 m", "km/h") start no new
 // line there.
 TEST(EndOfCheckMessage, OneLineInTheLog) {

@@ -101,9 +101,10 @@ TEST_F(GarbledTimeFlight, OneGarbledRecordIsLeftOutAndTheFiguresStay) {
     EXPECT_EQ(rg_test::count_of(rg_test::read_file(report()), "Warning :,"), int(garbled.size()));
 }
 
-// Just after midnight UTC the logger's clock steps back 4 s, to a time written before midnight: a
-// step back of 4 s, told as one; the flight stays on its day, 8 s shorter by its clock.
-TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightIsAStepBackOfSeconds) {
+// Just after midnight UTC the logger's clock steps back 8 s, to a time written before midnight: the
+// two records until it passes its last time again fit neither neighbour and are left out, told once;
+// the flight stays on its day, 8 s shorter by its clock.
+TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightLeavesOutTheRecordsUntilItPassesAgain) {
     // The flight moved so that it has a record at 00:00:02, every later one set back 8 s.
     std::vector<std::string> lines = shifted(igc_lines(rg_test::read_file(files_.igc)), 12 * 3600 + 45 * 60 + 2);
     bool after = false;
@@ -134,8 +135,10 @@ TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightIsAStepBackOfSeconds) {
         return h * 3600 + m * 60 + s;
     };
     EXPECT_EQ(seconds(late[6]), seconds(before[6]) - 8);
-    EXPECT_EQ(report_lines().back(), "Warning :," + flight + ",The time runs back 4 s at 23:59:58 (line " +
-                                         std::to_string(step_line) + "): the fixes that follow are taken as they are");
+    EXPECT_EQ(report_lines().back(), "Warning :," + flight +
+                                         ",\"2 fix(es) left out, their time fitting neither the fix before nor the "
+                                         "fix after, the first at 23:59:58 (line " +
+                                         std::to_string(step_line) + ")\"");
 }
 
 // The demo's logger flight written as two recordings: an A record and the next day's date before its
@@ -173,10 +176,11 @@ TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
     EXPECT_EQ(summary[4], "Warning: " + told);
 }
 
-// The demo's logger flight with its clock set back ten minutes in the middle: the check tests no fix
-// until the clock passes its last check step again. Its answer is not whole: the run tells how much of
-// the flight after the step back could not be checked, on standard error and in the trailer, and ends
-// with the status of an answer that is not whole. A step back of 4 s leaves nothing unchecked (above).
+// The demo's logger flight with its clock set back ten minutes in the middle: the fixes until the
+// clock passes its time before the step again are off the flight's time line and left out. Its answer
+// is not whole: one statement tells how many fixes and how much flight could not be checked, on
+// standard error, in the trailer and in the summary, and the run ends with the status of an answer
+// that is not whole.
 TEST_F(GarbledTimeFlight, FixesAfterAStepBackThatCouldNotBeCheckedAreTold) {
     std::vector<std::string> lines = igc_lines(rg_test::read_file(files_.igc));
     std::vector<std::size_t> fixes;
@@ -191,17 +195,58 @@ TEST_F(GarbledTimeFlight, FixesAfterAStepBackThatCouldNotBeCheckedAreTold) {
     std::string out;
     ASSERT_EQ(run(demo_args({flight}), save_report(), &out), 1) << out;
     ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
-    // Fixes every 4 s, a check every 20 s: the next check comes 620 s of flight after the last one,
-    // and the fixes more than 20 s from both, 144 of them over 580 s, were not checked.
-    const std::string unchecked =
-        "The time runs back 600 s at " + at + ": 144 fix(es) after it (0:09:40 of flight) could not be checked";
-    const std::string step = "The time runs back 600 s at " + at + " (line " + std::to_string(middle + 1) +
-                             "): the fixes that follow are taken as they are";
+    // Fixes every 4 s: 151 of them, over 600 s by their own clock, until it passes its time again.
+    const std::string unchecked = "The time runs back 600 s at " + at + " (line " + std::to_string(middle + 1) +
+                                  "): 151 fix(es) off the flight's time line (0:10:00 of flight) could not be "
+                                  "checked";
     const auto report = report_lines();
-    ASSERT_GE(report.size(), 2u);
-    EXPECT_EQ(report[report.size() - 2], "Warning :," + flight + "," + unchecked);
-    EXPECT_EQ(report.back(), "Warning :," + flight + "," + step);
+    EXPECT_EQ(report.back(), "Warning :," + flight + "," + unchecked);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(this->report()), unchecked), 1);
     EXPECT_EQ(rg_test::count_of(out, "Rangeguard: flight 1: warning: " + flight + ": " + unchecked + "\n"), 1) << out;
+    const std::string summary = rg_test::read_file(fs::path(flight).parent_path() / "set_back_SUMMARY.txt");
+    EXPECT_EQ(rg_test::count_of(summary, "\nWarning: " + unchecked + "\n"), 1) << summary;
+}
+
+// The demo's zone given twice under two names: the ridge flight's time in airspace counts once (its
+// share stays), each zone's summary line keeps its own time, and every time stands apart from its
+// name.
+TEST_F(GarbledTimeFlight, StackedZonesCountOnceAndEachKeepsItsLine) {
+    std::string out;
+    ASSERT_EQ(run(demo_args({files_.igc.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(data_lines().size(), 1u);
+    const auto once = rg_test::csv_columns(data_lines()[0]);
+    ASSERT_EQ(once.size(), 20u);
+    ASSERT_NE(once[19], "0:00:00") << "the ridge flight enters the demo's zone";
+    const fs::path summary = files_.igc.parent_path() / "behind_the_ridge_SUMMARY.txt";
+    const std::string one_zone = rg_test::read_file(summary);
+
+    const std::string air = rg_test::read_file(files_.airspace);
+    const std::size_t an = air.find("\nAN ");
+    ASSERT_NE(an, std::string::npos) << air;
+    std::string copy = air;
+    copy.insert(an + 4, "COPY OF ");
+    rg_test::write_file(files_.airspace, air + "\n" + copy);
+    ASSERT_EQ(run(demo_args({files_.igc.string()}), save_report(), &out), 0) << out;
+    ASSERT_EQ(data_lines().size(), 1u);
+    const auto twice = rg_test::csv_columns(data_lines()[0]);
+    EXPECT_EQ(twice, once);
+    // Each zone's line keeps its own time, the total line is the one zone's time, each time apart
+    // from its name.
+    // The zone's line comes just before the total's; its time stands in the first nine columns.
+    const auto lines = rg_test::lines_of(one_zone);
+    std::size_t total_at = 0;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].size() > 6 && lines[k].compare(lines[k].size() - 6, 6, " total") == 0) total_at = k;
+    ASSERT_GT(total_at, 0u) << one_zone;
+    const std::string zone_line = lines[total_at - 1], total_line = lines[total_at];
+    ASSERT_GT(zone_line.size(), 9u);
+    const std::string time = zone_line.substr(0, 9), name = zone_line.substr(9);
+    ASSERT_EQ(time.back(), ' ') << zone_line;
+    const std::string both = rg_test::read_file(summary);
+    EXPECT_EQ(rg_test::count_of(both, "\n" + zone_line + "\n"), 1) << both;
+    EXPECT_EQ(rg_test::count_of(both, "\n" + time + "COPY OF " + name + "\n"), 1) << both;
+    EXPECT_EQ(rg_test::count_of(both, "\n" + total_line + "\n"), 1) << both;
+    EXPECT_EQ(total_line, time + "total");
 }
 
 }  // namespace

@@ -82,6 +82,21 @@ std::vector<float> seconds(float from, int n) {
     return v;
 }
 
+// n fixes of a glider standing still, one every `step` seconds from `from` on, and their times.
+std::vector<W> standing(int from, int step, int n) {
+    std::vector<W> v;
+    for (int k = 0; k < n; ++k) {
+        const int t = from + k * step;
+        v.push_back({t / 3600 % 24, t / 60 % 60, t % 60});
+    }
+    return v;
+}
+std::vector<float> every(int from, int step, int n) {
+    std::vector<float> v;
+    for (int k = 0; k < n; ++k) v.push_back(float(from + k * step));
+    return v;
+}
+
 std::vector<float> join(std::vector<std::vector<float>> parts) {
     std::vector<float> v;
     for (auto& p : parts) v.insert(v.end(), p.begin(), p.end());
@@ -94,7 +109,6 @@ std::vector<W> join(std::vector<std::vector<W>> parts) {
     return v;
 }
 
-constexpr const char* kAsTheyAre = ": the fixes that follow are taken as they are";
 constexpr const char* kLeftOut =
     " fix(es) left out, at 0°N 0°E or out of the track's reach (over 500 km/h from the fix kept before), the "
     "first at ";
@@ -107,6 +121,7 @@ struct Case {
     std::vector<float> times; // the times read, s from the start of the header's day
     std::string warning;      // the warning on the time line ("": none)
     std::string joined = "";  // the warning on recordings joined in the file ("": none)
+    std::vector<OffLineRun> off_line = {};  // the runs off the time line (after_fix, fixes, span, jump, line, written, restart)
 };
 
 // The glide of 13:30:00 to 13:30:05 with its record of 13:30:03 (line 6) written at h:m:s: that record
@@ -132,26 +147,28 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          glide(23, 59, 58, 4),
          {86398, 86399, 86400, 86401},
          ""},
-        {"more than 12 hours back is a step back too, not the next day",
-         {{12, 0, 1}, {0, 0, 0, 20}},
-         {43201, 0},
-         std::string("The time runs back 43201 s at 00:00:00 (line 4)") + kAsTheyAre},
-        {"12 hours back exactly is a step back",
-         {{12, 0, 0}, {0, 0, 0, 20}},
-         {43200, 0},
-         std::string("The time runs back 43200 s at 00:00:00 (line 4)") + kAsTheyAre},
+        {"the last record 12 hours back: no plausible step from its neighbour, left out",
+         {{12, 0, 1}, {12, 0, 2, 20}, {0, 0, 0, 40}},
+         {43201, 43202},
+         std::string("1") + kOutOfTime + "00:00:00 (line 5)"},
+        {"the first record 2 hours ahead of the next: left out",
+         join({{{15, 0, 0}}, glide(13, 0, 0, 3, 1)}),
+         {46800, 46801, 46802},
+         std::string("1") + kOutOfTime + "15:00:00 (line 3)"},
         {"equal times: standing still, the repeat skipped without a word",
          {{10, 0, 0}, {10, 0, 0, 20}, {10, 0, 1, 40}},
          {36000, 36001},
          ""},
-        {"a step back of ten minutes is told and taken as it is",
-         join({glide(10, 40, 0, 3), glide(10, 30, 3, 2, 3)}),
-         {38400, 38401, 38402, 37803, 37804},
-         std::string("The time runs back 599 s at 10:30:03 (line 6)") + kAsTheyAre},
-        {"two steps back: counted, the first one told",
+        {"the clock set back a minute and more, back on the time line after it: the run is off the line",
+         join({glide(10, 40, 0, 3), glide(10, 39, 0, 70, 3)}),
+         join({seconds(38400, 3), seconds(38403, 7)}),
+         "",
+         "",
+         {{3, 63, 62.0f, -62.0f, 6, 38340.0f, false}}},
+        {"two steps back at the file's end: a few records, garbled",
          join({glide(10, 40, 0, 2), glide(10, 39, 0, 2, 2), glide(10, 38, 0, 2, 4)}),
-         {38400, 38401, 38340, 38341, 38280, 38281},
-         std::string("The time runs back 2 times, the first by 61 s at 10:39:00 (line 5)") + kAsTheyAre},
+         {38400, 38401},
+         std::string("4") + kOutOfTime + "10:39:00 (line 5)"},
         {"a single wild fix is left out",
          join({glide(10, 0, 0, 3), {far}, glide(10, 0, 9, 2, 4)}),
          {36000, 36001, 36002, 36009, 36010},
@@ -199,24 +216,38 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          join({glide(23, 45, 0, 2), glide(0, 15, 0, 2, 2)}),
          {85500, 85501, 87300, 87301},
          ""},
-        {"a clock that restarts at 00:00 in the afternoon steps back, the flight stays in its day",
-         join({glide(14, 0, 0, 3), glide(0, 0, 0, 3, 3)}),
-         {50400, 50401, 50402, 0, 1, 2},
-         std::string("The time runs back 50402 s at 00:00:00 (line 6)") + kAsTheyAre},
-        {"more than an hour forward across midnight is a step back",
-         join({glide(23, 30, 0, 2), glide(0, 45, 0, 2, 2)}),
-         {84600, 84601, 2700, 2701},
-         std::string("The time runs back 81901 s at 00:45:00 (line 5)") + kAsTheyAre},
-        {"after midnight, the clock set back 4 s to before it: a step back of 4 s",
+        {"a clock that restarts at 00:00 in the afternoon and runs on: the rest is off the line",
+         join({glide(14, 0, 0, 3), glide(0, 0, 0, 15, 3)}),
+         {50400, 50401, 50402},
+         "",
+         "",
+         {{3, 15, 14.0f, -50402.0f, 6, 0.0f, true}}},
+        {"a clock that restarts for 75 s, then comes back: those fixes are off the line",
+         join({glide(14, 0, 0, 3), glide(0, 0, 0, 75, 3), glide(14, 1, 18, 3, 78)}),
+         {50400, 50401, 50402, 50478, 50479, 50480},
+         "",
+         "",
+         {{3, 75, 74.0f, -50402.0f, 6, 0.0f, true}}},
+        {"a pause of 75 minutes across midnight: the next day",
+         join({glide(23, 30, 0, 2), glide(0, 45, 0, 12, 2)}),
+         join({{84600, 84601}, seconds(89100, 12)}),
+         ""},
+        {"a pause of 4 hours across midnight: the next day",
+         join({glide(22, 0, 0, 2), glide(2, 0, 1, 12, 2)}),
+         join({{79200, 79201}, seconds(93601, 12)}),
+         "",
+         "The file joins 2 recordings: the second begins at line 5, 4:00:00 after the fix before; they are checked "
+         "as one flight"},
+        {"after midnight, the clock set back 4 s to before it: the records until it passes again are garbled",
          join({glide(23, 59, 58, 5), glide(23, 59, 58, 3, 5)}),
-         {86398, 86399, 86400, 86401, 86402, 86398, 86399, 86400},
-         std::string("The time runs back 4 s at 23:59:58 (line 8)") + kAsTheyAre},
-        {"a flight never lasts a day: half an hour across midnight a day after the first fix is a step back",
+         {86398, 86399, 86400, 86401, 86402},
+         std::string("3") + kOutOfTime + "23:59:58 (line 8)"},
+        {"records of 23:50 between 00:10 and 00:20 fit neither: garbled",
          join({glide(0, 10, 0, 2), glide(23, 50, 0, 2, 2), glide(0, 20, 0, 2, 4)}),
-         {600, 601, 85800, 85801, 1200, 1201},
-         std::string("The time runs back 84601 s at 00:20:00 (line 7)") + kAsTheyAre,
-         "The file joins 2 recordings: the second begins at line 5, 23:39:59 after the fix before; they are "
-         "checked as one flight"},
+         {600, 601, 1200, 1201},
+         std::string("2") + kOutOfTime + "23:50:00 (line 5)"},
+        {"a logger left on for 30 hours: the times run on past a day", standing(36000, 3000, 37),
+         every(36000, 3000, 37), ""},
         left_out_as_garbled("one record's hour garbled to 00: left out", 0, 30, 3),
         left_out_as_garbled("one record's hour garbled to 01: left out", 1, 0, 0),
         left_out_as_garbled("one record at 23:59:59 in the afternoon: left out", 23, 59, 59),
@@ -225,14 +256,22 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          garbled(13, 30, 4),
          {48600, 48601, 48602, 48604, 48605},
          ""},
-        {"an odd record between two at the same time is not garbled: a step back",
-         {{13, 30, 0}, {13, 30, 1, 20}, {13, 30, 9, 40}, {13, 30, 1, 60}, {13, 30, 2, 80}},
-         {48600, 48601, 48609, 48601, 48602},
-         std::string("The time runs back 8 s at 13:30:01 (line 6)") + kAsTheyAre},
-        {"two garbled records in a row are a step back",
-         join({glide(13, 30, 0, 3), {{1, 0, 0, 60}, {1, 0, 0, 80, 0}}, glide(13, 30, 5, 2, 5)}),
-         {48600, 48601, 48602, 3600, 48605, 48606},
-         std::string("The time runs back 45002 s at 01:00:00 (line 6)") + kAsTheyAre},
+        {"two garbled records in a row are left out",
+         join({glide(13, 30, 0, 3), {{1, 0, 0, 60}, {1, 0, 2, 80, 0}}, glide(13, 30, 5, 2, 5)}),
+         {48600, 48601, 48602, 48605, 48606},
+         std::string("2") + kOutOfTime + "01:00:00 (line 6)"},
+        {"two records at 23:59 in the afternoon are left out",
+         join({glide(13, 30, 0, 3), {{23, 59, 0, 60}, {23, 59, 2, 80, 0}}, glide(13, 30, 5, 2, 5)}),
+         {48600, 48601, 48602, 48605, 48606},
+         std::string("2") + kOutOfTime + "23:59:00 (line 6)"},
+        {"two records two hours ahead are left out",
+         join({glide(13, 30, 0, 3), {{15, 30, 3, 60}, {15, 30, 4, 80, 0}}, glide(13, 30, 5, 2, 5)}),
+         {48600, 48601, 48602, 48605, 48606},
+         std::string("2") + kOutOfTime + "15:30:03 (line 6)"},
+        {"ten records a minute ahead are left out",
+         join({glide(13, 30, 0, 3), glide(13, 31, 3, 10, 3), glide(13, 30, 13, 2, 13)}),
+         {48600, 48601, 48602, 48613, 48614},
+         std::string("10") + kOutOfTime + "13:31:03 (line 6)"},
         // A frozen position, and the track's reach.
         {"a frozen GPS as the glider sinks, then the true position far on: every fix kept",
          join({glide(10, 0, 0, 5), stale(10, 0, 5, 30, 80, 'A'), glide(10, 0, 35, 10, 35)}),
@@ -284,11 +323,10 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          join({glide(10, 0, 0, 5), {{10, 0, 4, 80 + 281}}, glide(10, 0, 5, 3, 5)}),
          seconds(36000, 8),
          std::string("1") + kLeftOut + "10:00:04 (line 8)"},
-        {"a step back and a wild fix: one warning tells both",
-         join({glide(10, 40, 0, 3), {far}, glide(10, 30, 3, 2, 3)}),
-         {38400, 38401, 38402, 37803, 37804},
-         std::string("The time runs back 599 s at 10:30:03 (line 7)") + kAsTheyAre + "; 1" + kLeftOut +
-             "10:00:08 (line 6)"},
+        {"garbled records and a wild fix: one warning tells both",
+         join({glide(10, 40, 0, 3), {far}, glide(10, 30, 3, 2, 3), glide(10, 40, 3, 2, 5)}),
+         {38400, 38401, 38402, 38403, 38404},
+         std::string("1") + kLeftOut + "10:00:08 (line 6); 2" + kOutOfTime + "10:30:03 (line 7)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,6 +353,16 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         for (const std::string& w : {c.warning, c.joined})
             if (!w.empty()) told.push_back(w);
         EXPECT_EQ(word.warnings, told);
+        ASSERT_EQ(word.time_line.off_line.size(), c.off_line.size());
+        for (std::size_t k = 0; k < c.off_line.size(); ++k) {
+            const OffLineRun &got = word.time_line.off_line[k], &want = c.off_line[k];
+            EXPECT_EQ(got.after_fix, want.after_fix);
+            EXPECT_EQ(got.fixes, want.fixes);
+            EXPECT_FLOAT_EQ(got.span, want.span);
+            EXPECT_FLOAT_EQ(got.jump, want.jump);
+            EXPECT_EQ(got.line, want.line);
+            EXPECT_EQ(got.restart, want.restart);
+        }
         // Each warning, naming the file, in the log and on the screen.
         EXPECT_EQ(env.notices().size(), shown + told.size());
         EXPECT_EQ(cmndta001.nbwarn, warnings + int32_t(told.size()));
@@ -354,28 +402,29 @@ TEST_F(IgcTimeLine, JoinedRecordingsAreToldWithTheLineAndTheGap) {
     const std::vector<std::string> first = records(glide(10, 0, 0, 3));
     const std::vector<std::string> next = records(glide(11, 3, 10, 3));
     const std::vector<float> one_day = {36000, 36001, 36002, 39790, 39791, 39792};
+    const std::vector<float> next_day = {36000, 36001, 36002, 86400 + 39790, 86400 + 39791, 86400 + 39792};
     const std::vector<Joined> cases = {
         {"one recording", first, {36000, 36001, 36002}, {}},
-        {"an A record and the next day's date begin a recording",
+        {"an A record and the next day's date begin a recording, on its day",
          join({first, {"AXXX002", "HFDTE290626"}, next}),
-         one_day,
+         next_day,
          {joins(2, 6, "25:03:08")}},
-        {"the date alone begins one", join({first, {"HFDTE290626"}, next}), one_day, {joins(2, 6, "25:03:08")}},
-        {"the date in its long form", join({first, {"HFDTEDATE:290626,02"}, next}), one_day,
+        {"the date alone begins one", join({first, {"HFDTE290626"}, next}), next_day, {joins(2, 6, "25:03:08")}},
+        {"the date in its long form", join({first, {"HFDTEDATE:290626,02"}, next}), next_day,
          {joins(2, 6, "25:03:08")}},
         {"an A record alone: the gap within the day", join({first, {"AXXX002"}, next}), one_day,
          {joins(2, 6, "1:03:08")}},
-        {"the next day earlier in the day: a step back, and the gap from the dates",
+        {"the next day earlier in the day: no step back, the gap from the dates",
          join({first, {"AXXX002", "HFDTE290626"}, records(glide(9, 0, 0, 3, 3))}),
-         {36000, 36001, 36002, 32400, 32401, 32402},
-         {std::string("The time runs back 3602 s at 09:00:00 (line 8)") + kAsTheyAre, joins(2, 6, "22:59:58")}},
+         {36000, 36001, 36002, 86400 + 32400, 86400 + 32401, 86400 + 32402},
+         {joins(2, 6, "22:59:58")}},
         {"a first recording across midnight: the gap from the day its last fix lies on",
          join({records(glide(23, 59, 58, 3)), {"AXXX002", "HFDTE290626"}, records(glide(0, 30, 0, 2, 3))}),
          {86398, 86399, 86400, 88200, 88201},
          {joins(2, 6, "0:30:00")}},
         {"three recordings", join({first, {"AXXX002", "HFDTE290626"}, next, {"AXXX003", "HFDTE300626"},
                                    records(glide(12, 0, 0, 2, 6))}),
-         {36000, 36001, 36002, 39790, 39791, 39792, 43200, 43201},
+         {36000, 36001, 36002, 86400 + 39790, 86400 + 39791, 86400 + 39792, 2 * 86400 + 43200, 2 * 86400 + 43201},
          {joins(3, 6, "25:03:08")}},
         {"more than three hours between two fixes", join({first, records(glide(13, 0, 3, 2, 3))}),
          {36000, 36001, 36002, 46803, 46804},
@@ -388,7 +437,7 @@ TEST_F(IgcTimeLine, JoinedRecordingsAreToldWithTheLineAndTheGap) {
          {}},
         {"the next fix kept after the lines begins the recording",
          join({first, {"AXXX002", "HFDTE290626", brec({11, 3, 10, 0, 0, "0000000N", "00000000E"})}, next}),
-         one_day,
+         next_day,
          {std::string("1") + kLeftOut + "11:03:10 (line 8)", joins(2, 6, "25:03:08")}},
     };
     for (const Joined& c : cases) {
@@ -421,17 +470,18 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     FArray<float, 2> ppp;
     int32_t nrec = 0, nhdr = 0;
     IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
-    EXPECT_EQ(nrec, 5);
+    EXPECT_EQ(nrec, 3);
     ASSERT_EQ(word.warnings.size(), 1u);
     EXPECT_EQ(word.warnings[0],
-              "L'heure recule de 599 s à 10:30:03 (ligne 6) : les points qui suivent sont pris tels quels ; 1 point(s) "
-              "écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé avant), le "
-              "premier à 10:00:08 (ligne 5)");
+              "1 point(s) écarté(s), à 0°N 0°E ou hors de portée de la trace (plus de 500 km/h depuis le point gardé "
+              "avant), le premier à 10:00:08 (ligne 5) ; 2 point(s) écarté(s), leur heure ne s'accordant ni au point "
+              "d'avant ni au point d'après, le premier à 10:30:03 (ligne 6)");
     // A record whose time fits neither neighbour.
     text = "HFDTE150626\r\n";
     for (const W& w : garbled(1, 0, 0)) text += brec(w) + "\r\n";
     write_file(env.path("f.igc"), text);
-    word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
+    FArray<float, 2> fresh;
+    word = rg_test::read_igc_into(env.path("f.igc").string(), false, fresh, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 5);
     EXPECT_EQ(word.warnings, std::vector<std::string>{"1 point(s) écarté(s), leur heure ne s'accordant ni au point "
                                                       "d'avant ni au point d'après, le premier à 01:00:00 (ligne 5)"});

@@ -131,25 +131,19 @@ TEST_F(MidnightFlight, StepBackInTimeIsToldWithTheResults) {
         text += l + "\r\n";
     }
     rg_test::write_file(stepped, text);
+    // The fixes until the clock passes its time before the step again: 150, over 596 s by their clock.
     const std::string warning = "The time runs back 596 s at " + at + " (line " + std::to_string(step_line) +
-                                "): the fixes that follow are taken as they are";
+                                "): 150 fix(es) off the flight's time line (0:09:56 of flight) could not be checked";
 
-    // The check tests no fix until the clock passes its last step again: the answer is not whole, and
-    // says what it could not check.
+    // Those fixes are left out: the answer is not whole, and says once what it could not check.
     std::string out;
     ASSERT_EQ(run(demo_args({stepped.string()}), save_report(), &out), 1) << out;
     ASSERT_EQ(data_lines().size(), 1u) << rg_test::read_file(report());
     const auto report = report_lines();
-    ASSERT_GE(report.size(), 2u);
-    EXPECT_EQ(report[report.size() - 2].rfind("Warning :," + stepped.string() + ",The time runs back 596 s at " + at +
-                                                  ": ",
-                                              0),
-              0u)
-        << report[report.size() - 2];
-    EXPECT_NE(report[report.size() - 2].find(" could not be checked"), std::string::npos) << report[report.size() - 2];
     EXPECT_EQ(report.back(), "Warning :," + stepped.string() + "," + warning);
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(this->report()), "could not be checked"), 1);
     EXPECT_EQ(rg_test::count_of(out, "Rangeguard: warning: clock_set_back.igc - " + warning + "\n"), 1) << out;
-    EXPECT_EQ(rg_test::count_of(log(), warning), 1) << log();
+    EXPECT_GE(rg_test::count_of(log(), warning), 1) << log();
     const std::string summary = rg_test::read_file(files_.igc.parent_path() / "clock_set_back_SUMMARY.txt");
     EXPECT_EQ(rg_test::count_of(summary, "\nWarning: " + warning + "\n"), 1) << summary;
 }

@@ -72,6 +72,7 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
     f.igc_hdr = std::move(word.hdr);
     f.nhdr = word.nhdr;
     f.found = word.found;
+    f.time_line = word.time_line;
     f.kind = FlightKind::igc;
     auto& pp = f.ppsec;
     if (probe_flight().ntot < 1) return false;
@@ -173,6 +174,7 @@ int probe_check(const ProbeArgs& a) {
     out("track_with_escapes", int64_t(loca02.ntot_dg));
     out("message", end_of_check_message(o));
     for (const std::string& l : res.lacking) out("lacking", l);
+    for (const std::string& l : res.told) out("told", l);
     return 0;
 }
 

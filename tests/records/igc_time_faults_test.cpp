@@ -1,0 +1,205 @@
+// The public sample flight (DEMO.IGC over DEMO.DEM, with DEMO_points.cup) checked with its logger's
+// clock at fault in the ways real loggers fail: each faulted copy gives the figures of the flight
+// without the fault, computed here from the unfaulted file (the records the fault hides taken out,
+// or the same pause within one day), and says what it could not check once. Then a seeded generator:
+// a short run of records given random times that fit neither neighbour gives the figures of the file
+// without those records.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines_of_igc(const fs::path& p) {
+    std::vector<std::string> out = rg_test::lines_of(rg_test::read_file(p));
+    for (std::string& l : out)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    return out;
+}
+
+bool is_fix(const std::string& l) { return !l.empty() && l[0] == 'B'; }
+
+int b_time(const std::string& l) {
+    return std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2));
+}
+
+std::string with_time(std::string l, int t) {
+    t = (t % 86400 + 86400) % 86400;
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+    return l.replace(1, 6, b);
+}
+
+// What the check of a flight gives: its figures and what it says it could not check.
+struct Figures {
+    std::map<std::string, std::string> values;  // dt_noloc, dt_fly, dt_flat
+    std::vector<std::string> lacking;
+};
+
+class IgcTimeFaults : public ::testing::Test {
+protected:
+    Figures check(const std::vector<std::string>& lines, const std::string& name) {
+        const fs::path p = dir_.path() / name;
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        rg_test::write_file(p, text);
+        std::vector<std::string> argv = {rg_test::rgprobe_path(), "check", (data_ / "dem/DEMO.DEM").string(),
+                                         p.string(), (data_ / "cup/DEMO_points.cup").string()};
+        std::string out;
+        EXPECT_EQ(rg_test::run_program(argv, &out), 0) << out;
+        Figures f;
+        for (const std::string& l : rg_test::lines_of(out)) {
+            const std::size_t sp = l.find(' ');
+            if (sp == std::string::npos) continue;
+            const std::string key = l.substr(0, sp), value = l.substr(sp + 1);
+            if (key == "lacking") f.lacking.push_back(value);
+            else if (key == "dt_noloc" || key == "dt_fly" || key == "dt_flat" || key == "result")
+                f.values[key] = value;
+        }
+        EXPECT_EQ(f.values["result"], "1") << out;
+        return f;
+    }
+    // The indices of the fix lines.
+    std::vector<std::size_t> fixes_of(const std::vector<std::string>& lines) const {
+        std::vector<std::size_t> v;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (is_fix(lines[k])) v.push_back(k);
+        return v;
+    }
+    // The lines without those at the indices given.
+    static std::vector<std::string> without(const std::vector<std::string>& lines, std::vector<std::size_t> drop) {
+        std::vector<std::string> out;
+        std::sort(drop.begin(), drop.end());
+        for (std::size_t k = 0, d = 0; k < lines.size(); ++k) {
+            if (d < drop.size() && drop[d] == k) {
+                ++d;
+                continue;
+            }
+            out.push_back(lines[k]);
+        }
+        return out;
+    }
+    // Every fix from index `from` of the fix list moved by `by` seconds, in the day.
+    static std::vector<std::string> moved(std::vector<std::string> lines, const std::vector<std::size_t>& fixes,
+                                         std::size_t from, int by) {
+        for (std::size_t k = from; k < fixes.size(); ++k) lines[fixes[k]] = with_time(lines[fixes[k]], b_time(lines[fixes[k]]) + by);
+        return lines;
+    }
+
+    rg_test::TempDir dir_;
+    const fs::path data_ = rg_test::data_dir();
+    const std::vector<std::string> demo_ = lines_of_igc(data_ / "igc/DEMO.IGC");
+};
+
+TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
+    const std::vector<std::size_t> fx = fixes_of(demo_);
+    ASSERT_GT(fx.size(), 4000u);
+    const std::size_t mid = fx.size() / 2;
+    const int t_mid = b_time(demo_[fx[mid]]);
+    // The fixes of the five minutes from the middle on.
+    std::vector<std::size_t> five;
+    for (std::size_t k = mid; k < fx.size() && b_time(demo_[fx[k]]) < t_mid + 300; ++k) five.push_back(k);
+    std::vector<std::size_t> five_lines;
+    for (std::size_t k : five) five_lines.push_back(fx[k]);
+
+    struct Case {
+        std::string what;
+        std::vector<std::string> faulted;
+        std::vector<std::string> expected;  // the flight whose figures the faulted one gives
+        std::size_t lacking;                // lines of what could not be checked
+        std::string said;                   // in one of them ("": none to look for)
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<std::string> v = demo_;
+        v[fx[mid]] = with_time(v[fx[mid]], 23 * 3600 + 59 * 60);
+        v[fx[mid + 1]] = with_time(v[fx[mid + 1]], 23 * 3600 + 59 * 60 + 2);
+        cases.push_back({"two records at 23:59", v, without(demo_, {fx[mid], fx[mid + 1]}), 0, ""});
+    }
+    {
+        std::vector<std::string> v = demo_;
+        v[fx[mid]] = with_time(v[fx[mid]], t_mid + 7200);
+        v[fx[mid + 1]] = with_time(v[fx[mid + 1]], t_mid + 7201);
+        cases.push_back({"two records two hours ahead", v, without(demo_, {fx[mid], fx[mid + 1]}), 0, ""});
+    }
+    {
+        std::vector<std::string> v = demo_;
+        v[fx.front()] = with_time(v[fx.front()], 23 * 3600 + 59 * 60);
+        v[fx.back()] = with_time(v[fx.back()], b_time(v[fx.back()]) + 7200);
+        cases.push_back({"garbled first and last records", v, without(demo_, {fx.front(), fx.back()}), 0, ""});
+    }
+    {
+        // A pause of four hours from the middle: across midnight, and the same within one day.
+        const int to_23h = 23 * 3600 - t_mid;
+        const std::vector<std::string> across = moved(moved(demo_, fx, 0, to_23h), fx, mid, 4 * 3600);
+        const std::vector<std::string> in_day = moved(moved(demo_, fx, 0, 13 * 3600 - t_mid), fx, mid, 4 * 3600);
+        cases.push_back({"a pause of 4 hours across midnight", across, in_day, 0, ""});
+    }
+    {
+        // The clock restarts at 00:00:00 for five minutes, then comes back.
+        std::vector<std::string> v = demo_;
+        for (std::size_t k : five) v[fx[k]] = with_time(v[fx[k]], b_time(demo_[fx[k]]) - t_mid);
+        cases.push_back({"a clock that restarts for five minutes", v, without(demo_, five_lines), 1,
+                         "The clock restarts at 00:00:00 (line " + std::to_string(fx[mid] + 1) + "): " +
+                             std::to_string(five.size()) + " fix(es) off the flight's time line ("});
+    }
+    {
+        // Two recordings three hours apart: the second half after an A record, three hours later.
+        std::vector<std::string> v = moved(demo_, fx, mid, 3 * 3600);
+        v.insert(v.begin() + std::ptrdiff_t(fx[mid]), "AXRG002");
+        cases.push_back({"two recordings 3 hours apart", v, demo_, 0, ""});
+    }
+    {
+        // Fifty minutes without a record in the middle.
+        std::vector<std::size_t> gap;
+        for (std::size_t k = mid; k < fx.size() && b_time(demo_[fx[k]]) < t_mid + 3000; ++k) gap.push_back(fx[k]);
+        const std::vector<std::string> v = without(demo_, gap);
+        cases.push_back({"fifty minutes without fixes", v, v, 1, "0:50:0"});
+    }
+    const Figures plain = check(demo_, "plain.igc");
+    ASSERT_TRUE(plain.lacking.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Figures got = check(c.faulted, "faulted.igc"), want = check(c.expected, "expected.igc");
+        EXPECT_EQ(got.values, want.values);
+        ASSERT_EQ(got.lacking.size(), c.lacking) << (got.lacking.empty() ? "" : got.lacking.front());
+        if (!c.said.empty()) {
+            EXPECT_NE(got.lacking.front().find(c.said), std::string::npos) << got.lacking.front();
+        }
+    }
+}
+
+// A short run of records given random times that fit neither neighbour (hours away from both) gives
+// the figures of the file without those records.
+TEST_F(IgcTimeFaults, RandomTimesOnAShortRunAreLeftOut) {
+    const std::vector<std::size_t> fx = fixes_of(demo_);
+    for (const unsigned seed : {11u, 2027u, 90210u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const std::size_t len = 1 + rng() % 6;
+        const std::size_t at = 100 + rng() % (fx.size() - 200);
+        std::vector<std::string> v = demo_;
+        std::vector<std::size_t> run;
+        const int around = b_time(demo_[fx[at]]);
+        for (std::size_t k = at; k < at + len; ++k) {
+            // Two hours or more away from the flight's time at that place, either way round the clock.
+            const int t = around + 7200 + int(rng() % (86400 - 4 * 7200));
+            v[fx[k]] = with_time(v[fx[k]], t);
+            run.push_back(fx[k]);
+        }
+        const Figures got = check(v, "random.igc"), want = check(without(demo_, run), "expected.igc");
+        EXPECT_EQ(got.values, want.values);
+        EXPECT_TRUE(got.lacking.empty());
+    }
+}
+
+}  // namespace
