@@ -104,7 +104,6 @@ protected:
           script_env_("RANGEGUARD_DIALOG_SCRIPT", nullptr) {}
     void SetUp() override {
         reset_shared_state();
-        rg_test::reset_flight();  // no header lines or kind left by an earlier test of the process
         set_log_file_name("test.log");
         verdbg00.qdis_wrn = true;
         cmndta000.app_name = "Rangeguard";
@@ -115,7 +114,6 @@ protected:
     void TearDown() override {
         set_log_file_name("");
         reset_shared_state();
-        rg_test::reset_flight();
     }
 
     fs::path path(const std::string& name) const { return tmp_.path() / name; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "records/read_ftr.hpp"
 
 namespace rg_test {
@@ -13,6 +15,21 @@ LoadedFlight& flight() {
 }
 
 void reset_flight() { flight() = LoadedFlight{}; }
+
+namespace {
+
+// Every test starts with an empty test flight: nothing an earlier test of the same process loaded
+// (its fixes, header lines, kind) reaches the next one, whether the tests run one per process (ctest)
+// or all in one.
+class FreshFlightEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { reset_flight(); }
+};
+[[maybe_unused]] const bool fresh_flight_each_test = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshFlightEachTest);
+    return true;
+}();
+
+}  // namespace
 
 IgcReadResult read_igc_into(const std::string& file, bool gps, FArray<float, 2>& ppp,
                             OffsetArray<std::string, 1, maxhdr>& hdr, int32_t& nrec, int32_t& nhdr) {
