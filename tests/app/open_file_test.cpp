@@ -67,6 +67,7 @@ protected:
     void SetUp() override {
         files_ = rg_demo::write_demo(env_.path("demo"));
         set_startup_values();
+        wire_load_neighbours();  // the landing fields and the polar, as the program wires them at start
         verdbg00.qdis_wrn = true;
         init_units();
         cmndta000.app_name = "Rangeguard";
@@ -179,11 +180,15 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
 }
 
 TEST_F(Load, TrackWithAFarLastTimeGetsNoHugeArray) {
-    // Two records eleven days apart: the array is sized by the records, not by the seconds between.
-    load(track("far.ftr", {0.0, 1.0e6}));
-    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), 2 + 10);
-    EXPECT_EQ(rg_test::flight().ntot, 2);
-    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(0, 2) - rg_test::flight().ppsec(0, 1), 1.0e6f);
+    // A last record eleven days after the others: the array is sized by the records, not by the seconds
+    // between (the time without fixes is no flight time).
+    std::vector<double> secs;
+    for (int s = 0; s <= 300; ++s) secs.push_back(s);
+    secs.push_back(1.0e6);
+    load(track("far.ftr", secs));
+    EXPECT_EQ(rg_test::flight().ppsec.ubound(2), 302 + 10);
+    EXPECT_EQ(rg_test::flight().ntot, 302);
+    EXPECT_FLOAT_EQ(rg_test::flight().ppsec(0, 302) - rg_test::flight().ppsec(0, 1), 1.0e6f);
 }
 
 TEST_F(Load, DurationRule) {
