@@ -187,8 +187,8 @@ struct Reader {
         const std::string room = zones ? std::to_string(maxzon - 1) + (qfr ? " zones" : " zones")
                                        : std::to_string(maxpts) + (qfr ? " points de contour" : " outline points");
         problems.report(s_warning,
-                        qfr ? "ligne " + std::to_string(line_no) + " : place de l'espace a\xC3\xA9rien pleine (" + room +
-                                  ", Airspace_mem_size) : lecture arr\xC3\xAAt\xC3\xA9" "e"
+                        qfr ? "ligne " + std::to_string(line_no) + " : place de l'espace aérien pleine (" + room +
+                                  ", Airspace_mem_size) : lecture arrêtée"
                             : "line " + std::to_string(line_no) + " : the airspace's room is full (" + room +
                                   ", Airspace_mem_size): reading stopped",
                         false);
@@ -419,7 +419,7 @@ struct Reader {
                 left_out();
                 return;
             }
-            bad_zone(cmndta001.qfr ? "voie a\xC3\xA9rienne sans largeur ou sans deux points distincts : ignor\xC3\xA9" "e"
+            bad_zone(cmndta001.qfr ? "voie aérienne sans largeur ou sans deux points distincts : ignorée"
                                    : "airway without a width or two distinct points: ignored");
             return;
         }
@@ -432,7 +432,7 @@ struct Reader {
         zon(2, k) = npt - 1;
         console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00), false);
         if (!q_axe && !enough_points()) {
-            bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignor\xC3\xA9" "e"
+            bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignorée"
                                    : "fewer than three distinct points: ignored");
             return;
         }
@@ -748,15 +748,15 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
         const std::string n = std::to_string(info.zones_left_out), of = std::to_string(info.zones_in_file);
         info.read.shortfalls.push_back(
             {info.read.file,
-             qfr ? n + " zone(s) sur " + of + " ignor\xC3\xA9" "e(s) : place de l'espace a\xC3\xA9rien pleine (" + room +
-                       ", Airspace_mem_size) \xC3\xA0 la ligne " + std::to_string(stop_line)
+             qfr ? n + " zone(s) sur " + of + " ignorée(s) : place de l'espace aérien pleine (" + room +
+                       ", Airspace_mem_size) à la ligne " + std::to_string(stop_line)
                  : n + " of " + of + " zones left out: the airspace's room is full (" + room +
                        ", Airspace_mem_size) at line " + std::to_string(stop_line)});
     }
     if (problems.count() > 0) {
         const std::string n = std::to_string(problems.count());
         info.read.shortfalls.push_back(
-            {info.read.file, qfr ? n + " enregistrement(s) ou zone(s) non pris tels qu'\xC3\xA9" "crits (voir le journal), le "
+            {info.read.file, qfr ? n + " enregistrement(s) ou zone(s) non pris tels qu'écrits (voir le journal), le "
                                        "premier : " + problems.first()
                                  : n + " record(s) or zone(s) not taken as written (see the log), the first: " +
                                        problems.first()});
@@ -771,7 +771,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     const bool qfr = cmndta001.qfr;
     std::string fnam(trim_trailing_blanks(as000c.aspfile));
     if (fnam.empty()) {
-        error_message_rgd(s_warning, qfr ? "Espace a\xC3\xA9rien : pas de fichier s\xC3\xA9lectionn\xC3\xA9"
+        error_message_rgd(s_warning, qfr ? "Espace aérien : pas de fichier sélectionné"
                                          : "Airspace : no file selected");
         return 0;
     }
@@ -804,7 +804,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             info.read.failed = true;
             info.read.reason = why;
             error_message_rgd(s_error, slash_safe(fnam) +
-                                           (qfr ? "/Fichier d'espace a\xC3\xA9rien : ouverture impossible ("
+                                           (qfr ? "/Fichier d'espace aérien : ouverture impossible ("
                                                 : "/Airspace file : error opening (") +
                                            why + ")");
             return 0;
@@ -850,7 +850,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     info.points = rd.npt;
     if (info.skipped_lines > 0) {
         const std::string msg = slash_safe(fnam) + "/" + std::to_string(info.skipped_lines) +
-                                (qfr ? " ligne(s) ignor\xC3\xA9" "e(s)" : " line(s) skipped");
+                                (qfr ? " ligne(s) ignorée(s)" : " line(s) skipped");
         log_message_f("{W}" + msg);
     }
     if (rd.nkept > 0)
@@ -871,7 +871,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         if (info.zones_in_file == 0)
             problems.report(
                 s_warning,
-                qfr ? "aucune zone (aucune ligne \"AC\") : l'espace a\xC3\xA9rien n'est pas v\xC3\xA9rifi\xC3\xA9"
+                qfr ? "aucune zone (aucune ligne \"AC\") : l'espace aérien n'est pas vérifié"
                     : "no zone (no \"AC\" line): airspace is not checked");
         nbzon = 0;
         return 0;

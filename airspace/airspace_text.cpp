@@ -96,7 +96,7 @@ bool read_part(std::string_view part, std::size_t letter, char negative, double&
 void report_to_messages(int32_t level, const std::string& msg) { error_message_rgd(level, msg); }
 
 std::string bad_format_text(std::string_view str) {
-    return (cmndta001.qfr ? "Format de coordon\xC3\xA9" "es incorrect : " : "Incorrect coordinates format: ") +
+    return (cmndta001.qfr ? "Format de coordonées incorrect : " : "Incorrect coordinates format: ") +
            slash_safe(rtrim(str));
 }
 
@@ -147,9 +147,9 @@ int32_t extract_coord(std::string_view str, float& rlat, float& rlon, const AsRe
     if (ncor > 0) {
         const std::string tt = std::string(rtrim(lat)) + " " + lon;
         console_free("extract_coord : " + std::to_string(ncor) + " correction(s)");
-        out(s_warning, (cmndta001.qfr ? "Format de coordon\xC3\xA9" "es incorrect :/" : "Incorrect coordinates format:/") +
+        out(s_warning, (cmndta001.qfr ? "Format de coordonées incorrect :/" : "Incorrect coordinates format:/") +
                            slash_safe(rtrim(str)) + "/" + slash_safe(tt) +
-                           (cmndta001.qfr ? " (apr\xC3\xA8s correction)" : " (corrected)"));
+                           (cmndta001.qfr ? " (après correction)" : " (corrected)"));
     }
 
     double la = 0.0, lo = 0.0;
@@ -162,7 +162,7 @@ int32_t extract_coord(std::string_view str, float& rlat, float& rlon, const AsRe
     }
     if (sixty)
         out(s_warning, cmndta001.qfr ? "minutes ou secondes de 60 ou plus dans \"" + slash_safe(rtrim(str)) +
-                                           "\" : report\xC3\xA9" "es sur les degr\xC3\xA9s (60 minutes font un degr\xC3\xA9)"
+                                           "\" : reportées sur les degrés (60 minutes font un degré)"
                                      : "minutes or seconds of 60 or more in \"" + slash_safe(rtrim(str)) +
                                            "\": carried into the degrees (60 minutes make one degree)");
     rlat = float(la);

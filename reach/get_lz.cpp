@@ -409,7 +409,7 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
 
     if (left_out > 0)
         read.shortfalls.push_back(
-            {full_at, cmndta001.qfr ? std::to_string(left_out) + " terrain(s) ignor\xC3\xA9(s) : la table des terrains est "
+            {full_at, cmndta001.qfr ? std::to_string(left_out) + " terrain(s) ignoré(s) : la table des terrains est "
                                                                   "pleine (" + std::to_string(maxlnd) + " terrains)"
                                     : std::to_string(left_out) + " field(s) left out: the landing-zone table is full (" +
                                           std::to_string(maxlnd) + " fields)",

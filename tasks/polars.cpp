@@ -30,7 +30,7 @@ void refuse(std::string_view polfile, std::string_view glna, const std::string& 
     const std::string g = slash_safe(trimmed(glna));
     const std::string msg = cmndta001.qfr
         ? "Table des polaires " + slash_safe(file) + " : planeur " + g + " : " + fr +
-              "/Elle n'est pas utilis\xC3\xA9" "e."
+              "/Elle n'est pas utilisée."
         : "Polar table " + slash_safe(file) + ": glider " + g + ": " + en + "/It is not used.";
     error_message_rgd(s_warning, msg);
 }
@@ -153,14 +153,14 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
             gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
             result = 0;
             refuse(path, name, "no best glide ratio can be derived from its polar.",
-                   "aucune finesse max ne peut \xC3\xAA" "tre d\xC3\xA9" "duite de sa polaire.");
+                   "aucune finesse max ne peut être déduite de sa polaire.");
         } else if (!std::isfinite(gggpol.fmax_00) || gggpol.fmax_00 < fmax_plausible_min ||
                    gggpol.fmax_00 > fmax_plausible_max) {
             const std::string r = num(gggpol.fmax_00, "(F10.2)");
             gggpol.vfmax_00 = gggpol.fmax_00 = 0.0f;
             result = 0;
             refuse(path, name, "best glide ratio " + r + " is not plausible (5 to 80).",
-                   "finesse max " + r + " non plausible (5 \xC3\xA0 80).");
+                   "finesse max " + r + " non plausible (5 à 80).");
         }
     }
 

@@ -87,7 +87,7 @@ public:
         const std::string n = std::to_string(nb_ - 1);
         const std::string msg =
             slash_safe(fnam_) + "\n" +
-            (cmndta001.qfr ? n + " autre(s) ligne(s) ou valeur(s) ignor\xC3\xA9" "e(s) : voir le fichier journal"
+            (cmndta001.qfr ? n + " autre(s) ligne(s) ou valeur(s) ignorée(s) : voir le fichier journal"
                            : n + " more line(s) or value(s) ignored: see the log file");
         show(msg);
         log_message_f(msg);
@@ -344,19 +344,19 @@ std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArr
     const std::string file = trimmed(fnam);
     const bool fr = cmndta001.qfr;
     if (nb_wp == 0)
-        out.push_back({file, qlnd ? (fr ? "aucun terrain posable (style 2 \xC3\xA0 5) dans ce fichier"
+        out.push_back({file, qlnd ? (fr ? "aucun terrain posable (style 2 à 5) dans ce fichier"
                                         : "no landable field (style 2 to 5) in it")
                                   : (fr ? "aucun point de virage lu dans ce fichier" : "no waypoint read from it")});
     if (c.full_at > 0) {
         const std::string n = std::to_string(c.full_at);
-        out.push_back({file, qlnd ? (fr ? "les terrains apr\xC3\xA8s les " + n + " premiers ignor\xC3\xA9s (liste pleine)"
+        out.push_back({file, qlnd ? (fr ? "les terrains après les " + n + " premiers ignorés (liste pleine)"
                                         : "the landable fields after the first " + n + " left out (the list is full)")
-                                  : (fr ? "les points apr\xC3\xA8s les " + n + " premiers ignor\xC3\xA9s (liste pleine)"
+                                  : (fr ? "les points après les " + n + " premiers ignorés (liste pleine)"
                                         : "the waypoints after the first " + n + " left out (the list is full)")});
     }
     if (c.lines_ignored > 0) {
         const std::string n = std::to_string(c.lines_ignored);
-        out.push_back({file, fr ? n + " ligne(s) ignor\xC3\xA9" "e(s) (voir le journal), la premi\xC3\xA8re : " +
+        out.push_back({file, fr ? n + " ligne(s) ignorée(s) (voir le journal), la première : " +
                                       message_on_one_line(c.first_ignored)
                                 : n + " line(s) ignored (see the log), the first: " + message_on_one_line(c.first_ignored)});
     }

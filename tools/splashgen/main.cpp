@@ -149,7 +149,7 @@ void draw_splash(Canvas& c, kit::FontFace& bold, kit::FontFace& regular, bool fr
     const Rgb ink{0.05f, 0.10f, 0.30f};
     c.centred(bold, "Rangeguard", 40, 78, ink);
     c.centred(regular,
-              french ? "Contr\xC3\xB4le du rayon de plan\xC3\xA9 des vols Condor" : "Gliding range check of Condor flights",
+              french ? "Contrôle du rayon de plané des vols Condor" : "Gliding range check of Condor flights",
               15, 108, ink);
     c.centred(regular,
               french ? "Fichier > Ouvrir un fichier IGC ou Condor [CTRL-O]" : "File > Open IGC or Condor file [CTRL-O]",
