@@ -504,15 +504,15 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::string kept_file;  // the file chosen for the report, kept: the report took another name
     for (;;) {
         std::string file;
-        int len = 0;
         std::string chosen;
-        const int unanswered = unanswered_dialog_count();
-        if (SaveFileName(file, title, proposed, "*.csv", "", len) == 1) {
+        const DialogAnswer answer = save_file_answer(title, proposed, "*.csv", "");
+        if (answer.given) {
+            file = answer.text;
             remove_trail_0(file);
             chosen = trimmed(file);
         }
         if (chosen.empty()) {
-            if (!open_failed && unanswered_dialog_count() != unanswered) {
+            if (!open_failed && answer.unanswered) {
                 // The dialog script has no answer for the report: as when there is no script at all.
                 const std::string script = std::getenv("RANGEGUARD_DIALOG_SCRIPT") ? std::getenv("RANGEGUARD_DIALOG_SCRIPT") : "";
                 const std::string text =

@@ -112,7 +112,6 @@ std::vector<std::string> split_bar(std::string_view s) {
 // ---- script ----------------------------------------------------------------------------------------
 
 bool g_shortfall_cancels = false;
-int g_unanswered = 0;
 
 struct ScriptLine {
     int number = 0;
@@ -142,7 +141,6 @@ public:
         if (!readable_) fail(req, "cannot read the script file");
         if (next_ >= lines_.size()) {
             if (g_shortfall_cancels) {
-                ++g_unanswered;
                 append_dialog_log(req, "SCRIPT ERROR: dialog script " + path_ + ": no answer left " + dialog_name(req) +
                                            " (answered as cancelled)");
                 a.unanswered = true;
@@ -621,7 +619,6 @@ std::string dialog_backend_name() { return choose_backend().name(); }
 
 void reset_dialog_script() { g_script.reset(); }
 void set_script_shortfall_cancels(bool on) { g_shortfall_cancels = on; }
-int unanswered_dialog_count() { return g_unanswered; }
 
 std::optional<std::string> tinyfd_openFileDialog(std::string_view title, std::string_view default_path_and_file,
                                                  const std::vector<std::string>& filter_patterns,
@@ -639,16 +636,22 @@ std::optional<std::string> tinyfd_openFileDialog(std::string_view title, std::st
     return a.text;
 }
 
-std::optional<std::string> tinyfd_saveFileDialog(std::string_view title, std::string_view default_path_and_file,
-                                                 const std::vector<std::string>& filter_patterns,
-                                                 std::string_view single_filter_description) {
+DialogAnswer save_dialog_answer(std::string_view title, std::string_view default_path_and_file,
+                                const std::vector<std::string>& filter_patterns,
+                                std::string_view single_filter_description) {
     DialogRequest req;
     req.kind = DialogKind::save;
     req.title = title;
     req.default_path = default_path_and_file;
     req.patterns = filter_patterns;
     req.description = single_filter_description;
-    DialogAnswer a = show_dialog(std::move(req));
+    return show_dialog(std::move(req));
+}
+
+std::optional<std::string> tinyfd_saveFileDialog(std::string_view title, std::string_view default_path_and_file,
+                                                 const std::vector<std::string>& filter_patterns,
+                                                 std::string_view single_filter_description) {
+    DialogAnswer a = save_dialog_answer(title, default_path_and_file, filter_patterns, single_filter_description);
     if (!a.given) return std::nullopt;
     return a.text;
 }

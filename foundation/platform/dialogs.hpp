@@ -53,6 +53,11 @@ struct DialogAnswer;
 // The same box with its whole answer: the button, and whether the dialog script had no answer for it.
 DialogAnswer message_box_answer(std::string_view title, std::string_view message, std::string_view dialog_type,
                                 std::string_view icon_type, int default_button);
+// The save dialog with its whole answer: the chosen name (given) and whether the dialog script had no
+// answer for it.
+DialogAnswer save_dialog_answer(std::string_view title, std::string_view default_path_and_file,
+                                const std::vector<std::string>& filter_patterns,
+                                std::string_view single_filter_description);
 // Input box; no value when cancelled.
 std::optional<std::string> tinyfd_inputBox(std::string_view title, std::string_view message,
                                            std::string_view default_input);
@@ -125,9 +130,8 @@ void reset_dialog_script();
 // For unattended runs that must go on from one item to the next (a batch of flights): while set, a
 // dialog for which the script has no answer left is recorded as a script error and answered as
 // cancelled (no / cancel) instead of ending the program; a line of the wrong kind still ends it.
+// Such a dialog's answer says so (DialogAnswer::unanswered).
 void set_script_shortfall_cancels(bool on);
-// How many dialogs have been answered that way since the program started.
-int unanswered_dialog_count();
 
 // ---- Helpers shared by the back-ends ------------------------------------------------------------------
 

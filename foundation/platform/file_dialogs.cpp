@@ -50,17 +50,23 @@ int GetFileName(std::string& file, std::string_view title, std::string_view path
     return 0;
 }
 
-int SaveFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
-                 std::string_view desc, int& len) {
+DialogAnswer save_file_answer(std::string_view title, std::string_view path, std::string_view filter,
+                              std::string_view desc) {
     reset_switches();
     console_free("SaveFileName " + std::string(filter) + " " + std::to_string(filter.size()) + " " + std::string(path));
-    const auto chosen = tinyfd_saveFileDialog(title, path, split_filter(filter), desc);
-    if (chosen) {
-        file = *chosen;
+    DialogAnswer a = save_dialog_answer(title, path, split_filter(filter), desc);
+    if (!a.given) no_file_box();
+    return a;
+}
+
+int SaveFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
+                 std::string_view desc, int& len) {
+    const DialogAnswer a = save_file_answer(title, path, filter, desc);
+    if (a.given) {
+        file = a.text;
         len = int(file.size());
         return 1;
     }
-    no_file_box();
     len = 0;
     return 0;
 }

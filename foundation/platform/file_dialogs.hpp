@@ -25,6 +25,11 @@ int GetFileName(std::string& file, std::string_view title, std::string_view path
 // Save dialog, results and cancel box as GetFileName.
 int SaveFileName(std::string& file, std::string_view title, std::string_view path, std::string_view filter,
                  std::string_view desc, int& len);
+// The save dialog as SaveFileName, with its whole answer: given and the chosen name in text, and
+// whether the dialog script had no answer for it (unanswered).
+struct DialogAnswer;
+DialogAnswer save_file_answer(std::string_view title, std::string_view path, std::string_view filter,
+                              std::string_view desc);
 // Folder dialog: 0 and the chosen folder with its length; 1 when cancelled, after the box "No folder
 // selected" titled "Error", len 0.
 int GetFolder(std::string_view title, std::string_view deflt, int& len, std::string& folder);
