@@ -63,14 +63,16 @@ bool read_number(std::string_view text, double& v) {
 }
 
 // Problems of one file: the first one in a box (through error_message_rgd), the later ones only
-// logged with their level's tag and counted.
+// logged with their level's tag and counted. A file read again from what a run kept of it (the next
+// flight of a batch) has had its first problem shown: then every one is only logged.
 //
 // Each problem is something of the file that the read does not use as written (a record skipped, a
 // zone left out, a value read otherwise): they are counted, and the first is kept, for the read's
 // shortfall. A full room is told the same way but is a shortfall of its own (not counted).
 class Problems {
 public:
-    explicit Problems(std::string fnam) : fnam_(slash_safe(fnam)) {}
+    explicit Problems(std::string fnam, bool shown_before = false)
+        : fnam_(slash_safe(fnam)), nb_(shown_before ? 1 : 0) {}
     void report(int32_t level, const std::string& text, bool counted = true) {
         const std::string msg = fnam_ + "/" + text;
         if (counted && count_++ == 0) first_ = text;
@@ -822,7 +824,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         console_free(std::string(kAirspaceDebugFile) + " not written: " + debug.why());
     if (maxzon < 2 || maxpts < 1) return 0;
 
-    Problems problems(fnam);
+    Problems problems(fnam, kept && keep->problems_shown());
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info);
     std::string_view text;
     std::string line;
@@ -836,6 +838,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         if (rd.full) rd.left_out();
         else rd.end_zone();
     }
+    if (kept) keep->set_problems_shown();
     const int read_status = kept ? kept->read_status : lines.status();
     if (read_status == ENOMEM) throw std::bad_alloc();
     if (read_status != 0)
@@ -904,6 +907,7 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     if (before) std::tie(id.dev, id.ino, id.size, id.mtime_s, id.mtime_ns) = *before;
     if (valid_ && before && path == path_ && id == id_) return &text_;
     valid_ = false;
+    problems_shown_ = false;
     text_ = Text{};
     LineStream lines;
     if ((status = lines.open(path, FileUse::airspace)) != 0) {

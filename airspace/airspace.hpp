@@ -53,6 +53,10 @@ public:
     const Text* text(const std::string& path, int& status, std::string& why);
     // How many times a file was read from disk (not taken from what was kept).
     int reads() const { return reads_; }
+    // Whether the first problem of the kept text was shown (in a box, on standard error) by an earlier
+    // read of it: a run shows it once, its log has it at every read.
+    bool problems_shown() const { return problems_shown_; }
+    void set_problems_shown() { problems_shown_ = true; }
 
 private:
     struct Identity {
@@ -65,6 +69,7 @@ private:
     bool valid_ = false;
     Text text_;
     int reads_ = 0;
+    bool problems_shown_ = false;
 };
 
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,

@@ -175,12 +175,28 @@ TEST_F(Batch, AirspaceIsLoadedForEveryFlight) {
 }
 
 // The airspace file's text is read once in a run while it is unchanged; its zones are still chosen
-// for each flight.
+// for each flight. What the file holds that cannot be used as written is said once on standard error,
+// and logged at every flight.
 TEST_F(Batch, UnchangedAirspaceFileIsReadOnce) {
-    ASSERT_EQ(run(demo_args({files_.track.string(), files_.igc.string()}), save_report()), 0);
+    // A zone far from both flights whose ceiling cannot be read: not the flights' concern (status 0),
+    // but a thing of the file worth saying.
+    rg_test::write_file(files_.airspace, rg_test::read_file(files_.airspace) +
+                                             "AC D\nAN FAR AWAY\nAL SFC\nAH NOTAM\nDP 10:00:00 N 010:00:00 W\n"
+                                             "DP 10:01:00 N 010:00:00 W\nDP 10:01:00 N 010:01:00 W\n");
+    std::string err;
+    ASSERT_EQ(run_split(demo_args({files_.track.string(), files_.igc.string()}), save_report(), &err), 0) << err;
     const std::string text = log();
     EXPECT_EQ(rg_test::count_of(text, "Airspace for this flight: " + files_.airspace.string()), 2) << text;
     EXPECT_EQ(rg_test::count_of(text, "Airspace file read: " + files_.airspace.string()), 1) << text;
+    const std::string said = "ceiling \"NOTAM\" cannot be read";
+    EXPECT_EQ(rg_test::count_of(err, said), 1) << err;
+    EXPECT_EQ(rg_test::count_of(text, said), 2) << text;
+
+    // The file changed between two runs' reads is read again and its problems said again: a run of
+    // its own says them once.
+    err.clear();
+    ASSERT_EQ(run_split(demo_args({files_.igc.string()}), save_report(), &err), 0) << err;
+    EXPECT_EQ(rg_test::count_of(err, said), 1) << err;
 }
 
 // Every input the settings name, made short in each way it can be: the run of two flights ends with the
