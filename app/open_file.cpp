@@ -846,8 +846,7 @@ private:
 
     // The debug listing's name; the landscape's airport file of a flight read with its landscape.
     bool listing_and_airport_file() {
-        const std::size_t p = infile_.rfind("." + cext_);
-        rguard01.dbgfile = (p == std::string::npos ? infile_ : infile_.substr(0, p)) + "_LOCAL.txt";
+        rguard01.dbgfile = debug_listing_name(infile_);
         if (foreign_) {
             rguard01.aptfile.clear();
             return true;

@@ -240,10 +240,7 @@ private:
 
     void name_flight() {
         extract_name(flight_.file, o_.flight);
-        o_.flight_base = o_.flight;
-        const std::size_t dot = o_.flight.rfind('.');
-        const std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(o_.flight).substr(dot);
-        if (case_blind_compare(ext, ".ftr") || case_blind_compare(ext, ".igc")) o_.flight_base = o_.flight.substr(0, dot);
+        o_.flight_base = track_profile_stem(flight_.file);
         trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o_.flight, loca00.ngra, loca00.dt_chk);
     }
 

@@ -119,11 +119,13 @@ std::string summary_file_name(const std::string& flight) {
 
 std::string geojson_file_name(const std::string& flight) { return output_names(flight).base + ".geojson"; }
 
-std::string debug_listing_name(const std::string& flight) {
-    const std::size_t slash = flight.rfind('/');
-    const std::size_t dot = flight.rfind('.');
-    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (ext ? flight.substr(0, dot) : flight) + "_LOCAL.txt";
+std::string debug_listing_name(const std::string& flight) { return output_names(flight).base + "_LOCAL.txt"; }
+
+std::string track_profile_stem(const std::string& flight) {
+    std::string base = name_of(output_names(flight).base);
+    for (char& c : base)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return base;
 }
 
 std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight) {
@@ -133,17 +135,7 @@ std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight) {
     if (rguard00.qgeojson) out.push_back({geojson_file_name(flight), FileUse::geojson});
     if (verdbg00.qdbg_l_0) {
         out.push_back({debug_listing_name(flight), FileUse::debug_listing});
-        std::string base = name_of(flight);
-        for (const char* ext : {".ftr", ".igc"}) {
-            const std::size_t n = std::strlen(ext);
-            if (base.size() > n && case_blind_compare(std::string_view(base).substr(base.size() - n), ext)) {
-                base.resize(base.size() - n);
-                break;
-            }
-        }
-        for (char& c : base)
-            if (c == '/' || c == '\\' || c == '\0') c = '_';
-        out.push_back({"Tracks/" + base + ".csv", FileUse::track_profile});
+        out.push_back({"Tracks/" + track_profile_stem(flight) + ".csv", FileUse::track_profile});
     }
     return out;
 }
@@ -673,10 +665,7 @@ std::string report_glider(const LoadedFlight& flight) {
 
 void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp) {
     const bool fr = cmndta001.qfr;
-    std::string name = o.flight_base;
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    const std::string fnam = "Tracks/" + name + ".csv";
+    const std::string fnam = "Tracks/" + o.flight_base + ".csv";
     std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
     subs_dot_comma(text);
     text += "\n";

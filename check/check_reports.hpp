@@ -46,7 +46,7 @@ std::string output_place_warning(const OutputPlace& p, bool fr);
 // The totals of one check, as the reports write them.
 struct CheckOutcome {
     std::string flight;          // the flight file's name without folder, with its extension
-    std::string flight_base;     // the same without its extension ".ftr" or ".igc" (in any case)
+    std::string flight_base;     // the name of its files in Tracks/ (track_profile_stem)
     float dt_noloc = 0.0f;       // time out of gliding range, s
     float dt_fly = 0.0f;         // release to circuit entry, s
     float dh_mean = 0.0f;        // mean missing height over the time out of range, m
@@ -93,9 +93,11 @@ OutputNames output_names(const std::string& flight);
 std::string summary_file_name(const std::string& flight);
 // The GeoJSON file of the flight file `flight`: its output base, then ".geojson".
 std::string geojson_file_name(const std::string& flight);
-// The debug listing of the flight file `flight` (-d): its name without its extension, then
-// "_LOCAL.txt".
+// The debug listing of the flight file `flight` (-d): its output base, then "_LOCAL.txt".
 std::string debug_listing_name(const std::string& flight);
+// The name of the flight's files in the working folder's Tracks/ (-d): its output base without its
+// folder, a slash or NUL in it made '_'.
+std::string track_profile_stem(const std::string& flight);
 
 // An output the check of a flight writes, under its first name.
 struct PlannedOutput {

@@ -877,6 +877,38 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              fs::remove_all(work() / "Tracks", ec);
              EXPECT_EQ(data_lines().size(), 1u);
          }},
+        // With -d, two flights of one stem: each its own debug listing and track profile, named as its
+        // summary is (a listing of the one read first would be replaced by the other's).
+        {"two flights of one stem with -d",
+         [&] {
+             const fs::path d = row_dir("debug_stems");
+             fs::copy_file(ftr, d / "X.ftr");
+             fs::copy_file(igc, d / "X.igc");
+             fs::create_directories(work() / "Tracks");
+             return Launch{batch(files_.settings, {d / "X.ftr", d / "X.igc"}, {"-d"}), save_report()};
+         },
+         0,
+         {"Warning :," + dir_.path().string() + "/rows/debug_stems/X.igc,\"outputs named after the flight's whole file "
+                                                "name (X.igc_SUMMARY.txt), X.ftr having the same name but for its "
+                                                "extension\"\n"},
+         {},
+         true,
+         [&](const Outcome&) {
+             const fs::path d = dir_.path() / "rows" / "debug_stems";
+             // The track's fixes are one a second, the logger's one every 4 s: each profile has its own
+             // flight's count of lines, and each listing its own flight's first fix.
+             const std::size_t track_lines = rg_test::lines_of(rg_test::read_file(work() / "Tracks" / "X.csv")).size();
+             const std::size_t igc_lines = rg_test::lines_of(rg_test::read_file(work() / "Tracks" / "X.igc.csv")).size();
+             EXPECT_EQ(track_lines, rg_demo::flight_in_range().size() + 1);
+             EXPECT_EQ(igc_lines, std::size_t(rg_demo::flight_behind_ridge().back().t / 4 + 1) + 1);
+             const std::string l1 = rg_test::read_file(d / "X_LOCAL.txt"), l2 = rg_test::read_file(d / "X.igc_LOCAL.txt");
+             EXPECT_FALSE(l1.empty());
+             EXPECT_FALSE(l2.empty());
+             EXPECT_NE(l1, l2);
+             std::error_code ec;
+             fs::remove_all(work() / "Tracks", ec);
+             EXPECT_EQ(data_lines().size(), 2u);
+         }},
         // One stem across runs: X.igc checked alone, then X.ftr checked alone: X.igc's summary and
         // GeoJSON file stay its own, X.ftr's take the whole name, said.
         {"one stem across runs",
