@@ -188,6 +188,7 @@ public:
         set_up_progress();
         prepare_steps();
         run_steps();
+        mark_between_flights();
         close_track();
         const float as_dt_tot = airspace_total();
         if (rguard00.qgeojson) add_landing_areas();
@@ -319,6 +320,25 @@ private:
         n_rel_ = std::clamp(n_rel_, 1, ntot_);
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
+        // Several flights in the file: from each landing circuit to the next release is no flight.
+        stops_ = ground_stops(flight_, zp_, n_rel_, n_circ_);
+        off_flight_.assign(std::size_t(ntot_) + 1, 0);
+        for (const GroundStop& g : stops_) {
+            if (dbg0_) trace("GROUND STOP: CIRC, REL", g.circ, g.rel);
+            for (int32_t n = g.circ; n < g.rel; ++n) off_flight_[std::size_t(n)] = 1;
+        }
+    }
+    // Whether fix n lies between two flights of the file (after a circuit entry, before the next
+    // release).
+    bool between_flights(int32_t n) const {
+        for (const GroundStop& g : stops_)
+            if (n > g.circ && n < g.rel) return true;
+        return false;
+    }
+    bool at_release(int32_t n) const {
+        for (const GroundStop& g : stops_)
+            if (n == g.rel) return true;
+        return false;
     }
 
     void mark_before_release() {
@@ -391,9 +411,9 @@ private:
     }
     // Flight time at fix n.
     float ct(int32_t n) const { return ppsec_(0, n) - gaps_before_[std::size_t(n - 1)]; }
-    // The time fix n stands for.
+    // The time fix n stands for (none from a circuit entry to the next flight's release).
     float stands_for(int32_t n) const {
-        if (n >= ntot_) return 0.0f;
+        if (n >= ntot_ || off_flight_[std::size_t(n)]) return 0.0f;
         const float dt = std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n));
         return dt <= gap_limit_ ? dt : usual_;
     }
@@ -494,7 +514,10 @@ private:
         w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, ppsec_, n);
+            if (between_flights(n)) continue;
             if (loca00.sfty_f > 0.0f) count_low_height(n);
+            // Each flight of the file is checked from its own release.
+            if (at_release(n)) t_chk_ = ct(n) - 0.01f * loca00.dt_chk;
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
@@ -521,11 +544,28 @@ private:
         }
         float without = 0.0f;
         for (int32_t n = n_rel_; n < n_circ_; ++n)
-            if (!told_gap[std::size_t(n)]) without += gap_after(n);
+            if (!told_gap[std::size_t(n)] && !off_flight_[std::size_t(n)]) without += gap_after(n);
+        tell_flights_in_file();
         if (nint(without) < 1) return;
         const std::string d = left_adjust(hms(without, 12));
         const std::string text = fr_ ? d + " sans point, non contrôlé" : d + " without fixes, not checked";
         lacking_.push_back(text);
+        error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
+    }
+
+    // Several flights in the file: said once, with the time between them that is not counted (answer
+    // whole).
+    void tell_flights_in_file() {
+        if (stops_.empty()) return;
+        float between = 0.0f;
+        for (const GroundStop& g : stops_) between += ppsec_(0, g.rel) - ppsec_(0, g.circ);
+        const std::string n = std::to_string(stops_.size() + 1), d = left_adjust(hms(std::max(between, 0.0f), 12));
+        const std::string text =
+            fr_ ? n + " vols dans le fichier (le planeur posé entre eux) : chacun contrôlé de son largage à son "
+                      "circuit d'atterrissage, les " + d + " entre eux non comptés"
+                : n + " flights in the file (the glider on the ground between them): each checked from its release "
+                      "to its landing circuit, the " + d + " between them not counted";
+        told_.push_back(text);
         error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
     }
 
@@ -759,6 +799,15 @@ private:
     }
 
     // The fixes after the last step.
+    // The fixes between two flights of the file are marked as those before the release.
+    void mark_between_flights() {
+        for (int32_t n = 1; n <= ntot_; ++n)
+            if (between_flights(n)) {
+                ppsec_(4, n) = 998.0f;
+                w_.trk_col(n) = 1;
+            }
+    }
+
     void close_track() {
         for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
             ppsec_(4, n) = 995.0f;
@@ -905,6 +954,10 @@ private:
     float gap_limit_ = 60.0f;
     float usual_ = 0.0f;  // the flight's usual interval between fixes
     std::vector<float> gaps_before_;  // the time without fixes before each fix
+    // The flights of the file: the stops between them, and the fixes between a circuit entry and the
+    // next release.
+    std::vector<GroundStop> stops_;
+    std::vector<char> off_flight_;
     CheckOutcome o_;
     std::vector<std::string> lacking_;
     std::vector<std::string> told_;

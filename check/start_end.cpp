@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "check/trace.hpp"
 #include "foundation/messages.hpp"
@@ -127,15 +130,18 @@ std::string one_decimal(float v) { return left_adjust(fmt_f(v, 16, 1)); }
 // correction that a stationary stretch may call for.
 class FlightPhases {
 public:
-    FlightPhases(LoadedFlight& flight, const FArray<float, 2>& zp)
-        : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), ntot_(flight.ntot), gps_alt_(flight.found.qgps_alt) {}
+    // whole: the file's flight (its altitudes may be corrected, the pilot asked); else one flight of
+    // several in a file, whose phases only are found.
+    FlightPhases(LoadedFlight& flight, const FArray<float, 2>& zp, bool whole = true)
+        : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), ntot_(flight.ntot), gps_alt_(flight.found.qgps_alt),
+          whole_(whole) {}
 
     void run(int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
         n_rel = 1;
         n_circ = ntot_;
         n_fin = 0;
         if (ntot_ < 1) return;
-        announce_altitude_source();
+        if (whole_) announce_altitude_source();
         set_start_values();
         if (dh_0_ > 150.0f) trace("AIRBORNE ", hms(f_.t(1)), 1, z_start_, zg1_, dh_0_);
         else n_rel = find_take_off_and_release();
@@ -144,6 +150,7 @@ public:
         find_stop_of_roll();
         find_touch_down();
         n_circ = circuit_entry(n_circ);
+        if (!whole_) return;
         find_stationary_end();
         if (altitudes_to_correct()) correct_altitudes();
         clear_finish();
@@ -391,6 +398,7 @@ private:
     const FArray<float, 2>& zp_;
     const int32_t ntot_;
     const bool gps_alt_;  // the altitudes are GNSS altitudes
+    const bool whole_;
     const bool qbatch_ = rguard02.qbatch;
     const bool dbg0_ = verdbg00.qdbg_l_0, dbg1_ = verdbg00.qdbg_l_1;
     const bool plain_igc_ = rguard00.qigc && !rguard00.qigc_condor;
@@ -405,10 +413,81 @@ private:
     float z_recal_ = 0.0f;
 };
 
+// The fixes first..last of the flight as a flight of their own (fixes 1..last - first + 1).
+LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
+    LoadedFlight part;
+    part.kind = flight.kind;
+    part.found = flight.found;
+    part.ntot = last - first + 1;
+    if (!part.ppsec.allocate({flight.ppsec.lbound(1), flight.ppsec.ubound(1)}, {1, part.ntot})) throw std::bad_alloc();
+    for (int32_t n = first; n <= last; ++n)
+        for (int32_t r = flight.ppsec.lbound(1); r <= flight.ppsec.ubound(1); ++r)
+            part.ppsec(r, n - first + 1) = flight.ppsec(r, n);
+    return part;
+}
+
+// Whether the glider flew between fixes a and b: a fix higher than kStandHeight above the terrain.
+bool flew(const Fixes& f, const FArray<float, 2>& zp, int32_t a, int32_t b) {
+    for (int32_t n = a; n <= b; ++n) {
+        const float zg = z_ground_p(f.x(n), f.y(n), zp);
+        if (zg != kOutside && f.z(n) - zg > kStandHeight) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
     FlightPhases(flight, zp).run(n_rel, n_circ, n_fin);
+}
+
+std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel,
+                                     int32_t n_circ) {
+    std::vector<GroundStop> stops;
+    const Fixes f{flight.ppsec};
+    // The stretches where the glider stands: from each fix, as far as the fixes stay within the
+    // bounds of a glider at rest; one of a minute or more between the release and the circuit entry,
+    // the glider having flown before it (since the stop before) and flying after it, is a stop
+    // between two flights.
+    std::vector<std::pair<int32_t, int32_t>> stands;
+    for (int32_t a = n_rel + 1; a < n_circ; ++a) {
+        float xmin = f.x(a), xmax = xmin, ymin = f.y(a), ymax = ymin, zmin = f.z(a), zmax = zmin;
+        int32_t b = a;
+        while (b + 1 < n_circ) {
+            const int32_t n = b + 1;
+            const float nx0 = std::min(xmin, f.x(n)), nx1 = std::max(xmax, f.x(n));
+            const float ny0 = std::min(ymin, f.y(n)), ny1 = std::max(ymax, f.y(n));
+            const float nz0 = std::min(zmin, f.z(n)), nz1 = std::max(zmax, f.z(n));
+            if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) break;
+            xmin = nx0, xmax = nx1, ymin = ny0, ymax = ny1, zmin = nz0, zmax = nz1;
+            b = n;
+        }
+        if (f.t(b) - f.t(a) >= kStandTime) {
+            // On the ground: the terrain known under it, and the glider at most kStandHeight above it
+            // (a glider hovering in a strong wind stands still too, but higher).
+            const float zg = z_ground_p(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zp);
+            if (zg != kOutside && 0.5f * (zmin + zmax) - zg <= kStandHeight) stands.emplace_back(a, b);
+            a = b;
+        }
+    }
+    // The flights: from the start (or a stop) to the next stop (or the end), each one's phases found
+    // over its own fixes.
+    int32_t from = 1, rel = n_rel;
+    for (const auto& [a, b] : stands) {
+        if (!flew(f, zp, from, a) || !flew(f, zp, b, n_circ)) continue;
+        int32_t r1 = 1, c1 = 0, fin = 0, r2 = 1, c2 = 0;
+        LoadedFlight before = part_of(flight, from, b);
+        FlightPhases(before, zp, false).run(r1, c1, fin);
+        const int32_t next_end = std::min(flight.ntot, n_circ + 1);
+        LoadedFlight after = part_of(flight, a, next_end);
+        FlightPhases(after, zp, false).run(r2, c2, fin);
+        const int32_t circ = std::clamp(from + c1 - 1, rel + 1, a);
+        const int32_t next_rel = std::clamp(a + r2 - 1, b, n_circ - 1);
+        stops.push_back({circ, next_rel});
+        from = a;
+        rel = next_rel;
+    }
+    return stops;
 }
 
 void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp) {

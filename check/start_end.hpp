@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
@@ -22,6 +23,25 @@ inline float fix_gap_limit(float dt_chk) { return dt_chk * 3.0f > 60.0f ? dt_chk
 // Intervals between fixes with equal (or decreasing) times count as standing still: no speed and no
 // climb, so they never qualify as moving, climbing or flying, and the climb filter takes them as 0.
 void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin);
+
+// A file may hold several flights one after the other (a logger left on between them, or recordings
+// joined). Between the release and the circuit entry, the glider standing still on the ground for a
+// minute or more (its fixes within kStandSpread m of each other and kStandClimb m of altitude, at most
+// kStandHeight m above the terrain under them), having flown before and flying after (higher than
+// kStandHeight above the terrain), ends one flight; the next starts there. Each stop gives the entry
+// into the landing circuit of the flight before it and the release of the flight after it, found as
+// for a whole flight over that flight's own fixes; the fixes from the one to the other are no flight
+// time. In the order of the flight; none for a file of one flight.
+inline constexpr float kStandSpread = 100.0f;
+inline constexpr float kStandClimb = 15.0f;
+inline constexpr float kStandTime = 60.0f;
+inline constexpr float kStandHeight = 150.0f;
+struct GroundStop {
+    int32_t circ;  // the circuit entry of the flight before the stop
+    int32_t rel;   // the release of the flight after it
+};
+std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel,
+                                     int32_t n_circ);
 
 // Console description of the first and the last 20 fixes of the flight; changes nothing.
 void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp);

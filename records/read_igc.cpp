@@ -702,9 +702,9 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     const std::string count = std::to_string(out.recording_starts.size() + 1), where = std::to_string(line);
     const std::string gap = duration_text(v(0, second) - v(0, second - 1));
     st.joined = fr ? "Le fichier joint " + count + " enregistrements : le deuxième commence à la ligne " + where +
-                         ", " + gap + " après le point d'avant ; ils sont contrôlés comme un seul vol"
+                         ", " + gap + " après le point d'avant ; le temps entre eux n'est pas compté"
                    : "The file joins " + count + " recordings: the second begins at line " + where + ", " + gap +
-                         " after the fix before; they are checked as one flight";
+                         " after the fix before; the time between them is not counted";
 }
 
 // What the pilot is told about the flight's time line and the fixes left out, on one line (empty:

@@ -142,8 +142,8 @@ TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightLeavesOutTheRecordsUntilIt
 }
 
 // The demo's logger flight written as two recordings: an A record and the next day's date before its
-// middle fix. It is checked as one flight, with the figures of the flight it is, and told in one
-// warning naming the line and the gap: in the log, on standard error, in the summary and in the
+// middle fix (in the air: one flight in two recordings). It has the figures of the flight it is, told
+// in one warning naming the line and the gap: in the log, on standard error, in the summary and in the
 // report's trailer. The answer is whole.
 TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
     std::vector<std::string> lines = igc_lines(rg_test::read_file(files_.igc));
@@ -155,7 +155,7 @@ TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
     lines.insert(lines.begin() + std::ptrdiff_t(middle), {"AXRGDEMO02", "HFDTE160626"});
     const std::string flight = write("joined.igc", lines);
     const std::string told = "The file joins 2 recordings: the second begins at line " + std::to_string(middle + 1) +
-                             ", 24:00:04 after the fix before; they are checked as one flight";
+                             ", 24:00:04 after the fix before; the time between them is not counted";
 
     std::string out;
     ASSERT_EQ(run(demo_args({files_.igc.string(), flight}), save_report(), &out), 0) << out;

@@ -43,17 +43,19 @@ std::string with_time(std::string l, int t) {
 struct Figures {
     std::map<std::string, std::string> values;  // dt_noloc, dt_fly, dt_flat
     std::vector<std::string> lacking;
+    std::vector<std::string> told;
 };
 
 class IgcTimeFaults : public ::testing::Test {
 protected:
-    Figures check(const std::vector<std::string>& lines, const std::string& name) {
+    Figures check(const std::vector<std::string>& lines, const std::string& name, const std::string& step = "") {
         const fs::path p = dir_.path() / name;
         std::string text;
         for (const std::string& l : lines) text += l + "\r\n";
         rg_test::write_file(p, text);
         std::vector<std::string> argv = {rg_test::rgprobe_path(), "check", (data_ / "dem/DEMO.DEM").string(),
                                          p.string(), (data_ / "cup/DEMO_points.cup").string()};
+        if (!step.empty()) argv.insert(argv.end(), {"--step", step});
         std::string out;
         EXPECT_EQ(rg_test::run_program(argv, &out), 0) << out;
         Figures f;
@@ -62,6 +64,7 @@ protected:
             if (sp == std::string::npos) continue;
             const std::string key = l.substr(0, sp), value = l.substr(sp + 1);
             if (key == "lacking") f.lacking.push_back(value);
+            else if (key == "told") f.told.push_back(value);
             else if (key == "dt_noloc" || key == "dt_fly" || key == "dt_flat" || key == "result")
                 f.values[key] = value;
         }
@@ -199,6 +202,77 @@ TEST_F(IgcTimeFaults, RandomTimesOnAShortRunAreLeftOut) {
         const Figures got = check(v, "random.igc"), want = check(without(demo_, run), "expected.igc");
         EXPECT_EQ(got.values, want.values);
         EXPECT_TRUE(got.lacking.empty());
+    }
+}
+
+// The sample flight flown twice, one after the other in one file, in the ways a logger joins two
+// flights: left on between them (the glider standing on the field), switched off between them (no
+// fix for half an hour), or a second recording with its own A record and date. Each flight is checked
+// from its release to its landing circuit, as it is alone: the file gives twice the figures of the
+// one flight, whatever the step of the check, and says once that it holds two flights. Standing
+// still high above the ground, the glider is not taken for landed.
+TEST_F(IgcTimeFaults, FlightsOneAfterTheOtherGiveTheFiguresOfEachAlone) {
+    std::vector<std::string> header, fixes;
+    for (std::size_t k = 0; k < demo_.size(); ++k) (is_fix(demo_[k]) ? fixes : header).push_back(demo_[k]);
+    const int t_first = b_time(fixes.front()), t_last = b_time(fixes.back());
+    // The second flight starts `pause` s after the first ends.
+    const auto second = [&](int pause) {
+        std::vector<std::string> v;
+        for (const std::string& l : fixes) v.push_back(with_time(l, b_time(l) - t_first + t_last + pause));
+        return v;
+    };
+    const auto joined = [&](const std::vector<std::string>& between, int pause) {
+        std::vector<std::string> v = header;
+        v.insert(v.end(), fixes.begin(), fixes.end());
+        v.insert(v.end(), between.begin(), between.end());
+        const std::vector<std::string> s2 = second(pause);
+        v.insert(v.end(), s2.begin(), s2.end());
+        return v;
+    };
+    std::vector<std::string> standing;  // the last fix, every 4 s for half an hour
+    for (int t = 4; t < 1800; t += 4) standing.push_back(with_time(fixes.back(), t_last + t));
+    std::string date;
+    for (const std::string& l : header)
+        if (l.rfind("HFDTE", 0) == 0) date = l;
+    ASSERT_FALSE(date.empty());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"the logger left on between them", joined(standing, 1800)},
+        {"no fix for half an hour between them", joined({}, 1800)},
+        {"a second recording, three hours later", joined({"AXRG002", date}, 3 * 3600)},
+    };
+    for (const char* step : {"20", "5"}) {
+        SCOPED_TRACE(std::string("Time_step ") + step);
+        const Figures one = check(demo_, "one.igc", step);
+        ASSERT_TRUE(one.told.empty());
+        for (const auto& [what, lines] : cases) {
+            SCOPED_TRACE(what);
+            const Figures two = check(lines, "two.igc", step);
+            for (const char* key : {"dt_noloc", "dt_fly", "dt_flat"})
+                EXPECT_NEAR(std::stod(two.values.at(key)), 2.0 * std::stod(one.values.at(key)), 0.01) << key;
+            EXPECT_TRUE(two.lacking.empty()) << two.lacking.front();
+            ASSERT_EQ(two.told.size(), 1u);
+            EXPECT_EQ(two.told[0].rfind("2 flights in the file (the glider on the ground between them): each checked "
+                                        "from its release to its landing circuit, the ", 0),
+                      0u)
+                << two.told[0];
+        }
+        // The glider standing still in the air for three minutes (hovering in a strong wind), high
+        // above the ground: one flight, three minutes longer.
+        std::vector<std::string> hover = header;
+        const std::size_t mid = fixes.size() / 2;
+        const int t_mid = b_time(fixes[mid]);
+        for (std::size_t k = 0; k < fixes.size(); ++k) {
+            if (k <= mid) {
+                hover.push_back(fixes[k]);
+                if (k == mid)
+                    for (int t = 4; t <= 180; t += 4) hover.push_back(with_time(fixes[mid], t_mid + t));
+            } else {
+                hover.push_back(with_time(fixes[k], b_time(fixes[k]) + 180));
+            }
+        }
+        const Figures hovering = check(hover, "hover.igc", step);
+        EXPECT_TRUE(hovering.told.empty()) << hovering.told.front();
+        EXPECT_NEAR(std::stod(hovering.values.at("dt_fly")), std::stod(one.values.at("dt_fly")) + 180.0, 0.01);
     }
 }
 

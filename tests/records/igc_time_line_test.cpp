@@ -236,8 +236,8 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          join({glide(22, 0, 0, 2), glide(2, 0, 1, 12, 2)}),
          join({{79200, 79201}, seconds(93601, 12)}),
          "",
-         "The file joins 2 recordings: the second begins at line 5, 4:00:00 after the fix before; they are checked "
-         "as one flight"},
+         "The file joins 2 recordings: the second begins at line 5, 4:00:00 after the fix before; the time between "
+         "them is not counted"},
         {"after midnight, the clock set back 4 s to before it: the records until it passes again are garbled",
          join({glide(23, 59, 58, 5), glide(23, 59, 58, 3, 5)}),
          {86398, 86399, 86400, 86401, 86402},
@@ -394,7 +394,7 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
 
 std::string joins(int recordings, int line, const char* gap) {
     return "The file joins " + std::to_string(recordings) + " recordings: the second begins at line " +
-           std::to_string(line) + ", " + gap + " after the fix before; they are checked as one flight";
+           std::to_string(line) + ", " + gap + " after the fix before; the time between them is not counted";
 }
 
 TEST_F(IgcTimeLine, JoinedRecordingsAreToldWithTheLineAndTheGap) {
@@ -495,8 +495,8 @@ TEST_F(IgcTimeLine, FrenchWarning) {
     word = rg_test::read_igc_into(env.path("f.igc").string(), false, joined, rg_test::flight().igc_hdr, nrec, nhdr);
     EXPECT_EQ(nrec, 6);
     EXPECT_EQ(word.warnings, std::vector<std::string>{"Le fichier joint 2 enregistrements : le deuxième commence à la "
-                                                      "ligne 5, 25:03:08 après le point d'avant ; ils sont contrôlés "
-                                                      "comme un seul vol"});
+                                                      "ligne 5, 25:03:08 après le point d'avant ; le temps entre eux "
+                                                      "n'est pas compté"});
     EXPECT_EQ(word.on_one_line(), word.warnings[0]);
 }
 

@@ -35,7 +35,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "check TERRAIN FLIGHT.igc [CUP...] [--airspace FILE] [--threads N] [--summary DIR] [--geojson]";
+    "check TERRAIN FLIGHT.igc [CUP...] [--airspace FILE] [--threads N] [--step S] [--summary DIR] [--geojson]";
 
 void out(const char* label, const std::string& v) { std::printf("%s %s\n", label, v.c_str()); }
 void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2))); }
@@ -93,16 +93,19 @@ int probe_check(const ProbeArgs& a) {
     std::string out_dir;
     bool geojson = false;
     int threads = 1;
+    float step = 0.0f;  // the check interval, s (Time_step); 0: the settings' start-up value
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == "--airspace" && i + 1 < a.size()) airspace = a[++i];
         else if (a[i] == "--summary" && i + 1 < a.size()) out_dir = a[++i];
         else if (a[i] == "--geojson") geojson = true;
         else if (a[i] == "--threads" && i + 1 < a.size()) threads = std::atoi(a[++i].c_str());
+        else if (a[i] == "--step" && i + 1 < a.size()) step = float(std::atof(a[++i].c_str()));
         else files.push_back(a[i]);
     }
     if (files.size() < 2 || files.size() > 12) return probe_usage(kUsage);
     probe_reader_start();
     init_local_settings();
+    if (step > 0.0f) loca00.dt_chk = step;
     init_units();
     rguard02.qbatch = true;
     rguard00.qcalcdeg = true;
