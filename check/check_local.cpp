@@ -786,8 +786,11 @@ private:
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (rguard00.qwrsum) {
-            if (qloc && (!qloc_old_ || k == 0)) w_.summary.event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
-            else if (!qloc && qloc_old_) w_.summary.event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            // Each flight of the file starts its own events at its release.
+            const bool first = k == 0 || at_release(n);
+            if (qloc && (!qloc_old_ || first)) w_.summary.event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            else if (!qloc && (qloc_old_ || (first && k > 0)))
+                w_.summary.event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
         }
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
             rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);

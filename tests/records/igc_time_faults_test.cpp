@@ -44,6 +44,9 @@ struct Figures {
     std::map<std::string, std::string> values;  // dt_noloc, dt_fly, dt_flat
     std::vector<std::string> lacking;
     std::vector<std::string> told;
+    // The summary's changes between within and out of range, each without its time (its kind, place
+    // and altitude).
+    std::vector<std::string> events;
 };
 
 class IgcTimeFaults : public ::testing::Test {
@@ -56,6 +59,9 @@ protected:
         std::vector<std::string> argv = {rg_test::rgprobe_path(), "check", (data_ / "dem/DEMO.DEM").string(),
                                          p.string(), (data_ / "cup/DEMO_points.cup").string()};
         if (!step.empty()) argv.insert(argv.end(), {"--step", step});
+        const fs::path sums = dir_.path() / "summaries";
+        fs::create_directories(sums);
+        argv.insert(argv.end(), {"--summary", sums.string()});
         std::string out;
         EXPECT_EQ(rg_test::run_program(argv, &out), 0) << out;
         Figures f;
@@ -69,6 +75,10 @@ protected:
                 f.values[key] = value;
         }
         EXPECT_EQ(f.values["result"], "1") << out;
+        const fs::path summary = sums / (p.stem().string() + "_SUMMARY.txt");
+        for (const std::string& l : rg_test::lines_of(rg_test::read_file(summary)))
+            if (l.rfind("Local OK", 0) == 0 || l.rfind("Sortie local", 0) == 0)
+                f.events.push_back(l.substr(0, 15) + l.substr(std::min<std::size_t>(l.size(), 24)));
         return f;
     }
     // The indices of the fix lines.
@@ -250,6 +260,11 @@ TEST_F(IgcTimeFaults, FlightsOneAfterTheOtherGiveTheFiguresOfEachAlone) {
             for (const char* key : {"dt_noloc", "dt_fly", "dt_flat"})
                 EXPECT_NEAR(std::stod(two.values.at(key)), 2.0 * std::stod(one.values.at(key)), 0.01) << key;
             EXPECT_TRUE(two.lacking.empty()) << two.lacking.front();
+            // Each flight's changes in the summary, from its release: the one flight's, twice.
+            std::vector<std::string> twice = one.events;
+            twice.insert(twice.end(), one.events.begin(), one.events.end());
+            EXPECT_FALSE(one.events.empty());
+            EXPECT_EQ(two.events, twice);
             ASSERT_EQ(two.told.size(), 1u);
             EXPECT_EQ(two.told[0].rfind("2 flights in the file (the glider on the ground between them): each checked "
                                         "from its release to its landing circuit, the ", 0),
