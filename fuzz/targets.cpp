@@ -224,7 +224,11 @@ int airspace(const uint8_t* data, std::size_t size) {
     const bool small = size % 5 == 0;
     as000c.aspfile = input_file(data, size, ".txt");
     const AsRoom room = airspace_room(64);
-    read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, small ? 3 : room.zones, small ? 40 : room.points);
+    // The settings' default room holds millions of outline points, which a few circles of a huge
+    // radius fill: a run then takes a third of a second under the sanitizers. Most runs take a room of
+    // 200 000 points (four times a large national file), now and then the default one.
+    const int32_t points = small ? 40 : size % 7 == 0 ? room.points : 200000;
+    read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, small ? 3 : room.zones, points);
     return 0;
 }
 
