@@ -736,8 +736,10 @@ private:
         std::string clat, clon;
         dms(lat, 1, clat);
         dms(lon, 2, clon);
-        dbgf_.write("\n" + trimmed(hms(ppsec_(0, s.n))) + " " + trimmed(clat) + " " + trimmed(clon) + " " +
-                    fmt_i(nint(ppsec_(3, s.n)), 4) + " " + fmt_i(r.nb_ok, 3) + r.reached + "\n" + r.field_lines);
+        // In UTF-8 as every text the program writes (the coordinates' degree sign is a Latin-1 byte).
+        dbgf_.write(to_display_utf8("\n" + trimmed(hms(ppsec_(0, s.n))) + " " + trimmed(clat) + " " + trimmed(clon) +
+                                    " " + fmt_i(nint(ppsec_(3, s.n)), 4) + " " + fmt_i(r.nb_ok, 3) + r.reached +
+                                    "\n" + r.field_lines));
     }
 
     // The escape record of a step that asks for one and has a field to go to: its route, the splice

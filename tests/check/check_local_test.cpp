@@ -921,8 +921,10 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
         if (fl.rfind("GND OK ", 0) == 0) {
             // The arrival over the field: its position, its ground at 200 m.
             ++ok;
-            EXPECT_EQ(fl.substr(7, trimmed(clat).size() + 1 + trimmed(clon).size()),
-                      trimmed(clat) + " " + trimmed(clon));
+            // In UTF-8: the degree sign as two bytes.
+            const std::string where = to_display_utf8(trimmed(clat) + " " + trimmed(clon));
+            EXPECT_NE(where, trimmed(clat) + " " + trimmed(clon));
+            EXPECT_EQ(fl.substr(7, where.size()), where);
             EXPECT_NE(fl.find(" 200.0 "), std::string::npos) << fl;
             EXPECT_EQ(fl.substr(fl.size() - 7), " 1 HOME") << fl;
             EXPECT_NE(lines[k + 1].find("   1 HOME"), std::string::npos) << lines[k + 1];
