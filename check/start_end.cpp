@@ -474,7 +474,8 @@ std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<fl
     // over its own fixes.
     int32_t from = 1, rel = n_rel;
     for (const auto& [a, b] : stands) {
-        if (!flew(f, zp, from, a) || !flew(f, zp, b, n_circ)) continue;
+        // A stand before the current flight's release (waiting for the launch) ends no flight.
+        if (rel >= a || !flew(f, zp, from, a) || !flew(f, zp, b, n_circ)) continue;
         int32_t r1 = 1, c1 = 0, fin = 0, r2 = 1, c2 = 0;
         LoadedFlight before = part_of(flight, from, b);
         FlightPhases(before, zp, false).run(r1, c1, fin);
