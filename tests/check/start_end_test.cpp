@@ -2,7 +2,9 @@
 // airborne start, the fields at both ends, intervals without time, and the altitude correction.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "check/start_end.hpp"
 #include "check_env.hpp"
@@ -321,6 +323,58 @@ TEST_F(Recalibration, StationaryEndMeasuredAgainstTheTerrainAndSkippedOutsideIt)
     const Phases p = run_start_end();
     EXPECT_EQ(questions(), 1);
     EXPECT_EQ(word_after(p.out, "RECALAGE : ", 2), "0");
+}
+
+// Generated aerotow flights one after the other in one file, the glider standing on the field between
+// them for a random time (the flights' own minute and a half, or up to ten minutes more), some of them
+// standing still in the air for a while (hovering, 800 m above the ground), logged every 1, 2 or 4 s:
+// each stand on the field is one stop, whose circuit entry and release are those each flight has
+// alone; a hover is none, and a file of one flight has none.
+TEST(GroundStops, EachFlightOfAFileHasThePhasesItHasAlone) {
+    std::mt19937 rng(2026);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        CheckEnv env;
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        const float dt = float(1 << (rng() % 3));
+        const int flights = 1 + int(rng() % 4);
+        GenFlight all;
+        std::vector<int32_t> circ, rel;  // expected, in the whole file's numbering
+        float t = 36000.0f;
+        for (int j = 0; j < flights; ++j) {
+            // One flight: the generated aerotow flight, with a hover of two minutes after the release
+            // now and then.
+            rg_test::FlightBuilder b(t, dt, kFieldX, kFieldY, 200.0f);
+            b.stand(30.0f);
+            b.fly(10.0f, 0.0f, 10.0f, 0.0f);
+            b.fly(300.0f, 0.0f, 30.0f, 3.0f);
+            b.fly(200.0f, 0.0f, 25.0f, -0.5f);
+            if (rng() % 2) b.stand(120.0f);
+            b.fly(400.0f, 0.0f, -25.0f, -1.5f);  // y 14100 -> 4100, altitude 1000 -> 400
+            b.fly(164.0f, 0.0f, -25.0f, -200.0f / 164.0f);  // to the field, on the ground at (0, 0)
+            b.fly(10.0f, 0.0f, -10.0f, 0.0f);
+            b.fly(5.0f, 0.0f, -2.0f, 0.0f);
+            b.stand(60.0f + (rng() % 2 ? float(rng() % 600) : 0.0f));
+            GenFlight one = b.flight;
+            rg_test::load_flight(one);
+            const Phases alone = run_start_end();
+            const int32_t offset = all.size();
+            circ.push_back(offset + alone.n_circ);
+            rel.push_back(offset + alone.n_rel);
+            all.fixes.insert(all.fixes.end(), one.fixes.begin(), one.fixes.end());
+            t = all.fixes.back()[0] + dt;
+        }
+        rg_test::load_flight(all);
+        const Phases whole = run_start_end();
+        EXPECT_EQ(whole.n_rel, rel.front());
+        EXPECT_EQ(whole.n_circ, circ.back());
+        const std::vector<GroundStop> stops = ground_stops(rg_test::flight(), altitude.zp, whole.n_rel, whole.n_circ);
+        ASSERT_EQ(int(stops.size()), flights - 1);
+        for (std::size_t k = 0; k < stops.size(); ++k) {
+            EXPECT_EQ(stops[k].circ, circ[k]) << k;
+            EXPECT_EQ(stops[k].rel, rel[k + 1]) << k;
+        }
+    }
 }
 
 TEST(Baselines, DescribesBothEndsOnly) {
