@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/igc_text.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 
@@ -16,32 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lines of an IGC text, without their line ends (CR LF).
-std::vector<std::string> igc_lines(const std::string& igc) {
-    std::vector<std::string> out = rg_test::lines_of(igc);
-    for (std::string& l : out)
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-    return out;
-}
-
-bool is_fix(const std::string& l) { return !l.empty() && l[0] == 'B'; }
-
-int b_time(const std::string& l) {
-    return std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2));
-}
-
-std::string hhmmss(int t) {
-    t = (t % 86400 + 86400) % 86400;
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-    return b;
-}
-
-std::string text_of(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+using rg_test::b_time;
+using rg_test::hhmmss;
+using rg_test::igc_lines;
+using rg_test::is_fix;
 
 // The lines with every B record's time moved by `by` seconds, in the day (as a logger writes it).
 std::vector<std::string> shifted(std::vector<std::string> lines, int by) {
@@ -54,7 +33,7 @@ class GarbledTimeFlight : public rg_test::ProgramFolder {
 protected:
     std::string write(const std::string& name, const std::vector<std::string>& lines) {
         const fs::path p = files_.igc.parent_path() / name;
-        rg_test::write_file(p, text_of(lines));
+        rg_test::write_file(p, rg_test::igc_text(lines));
         return p.string();
     }
 };

@@ -13,31 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/igc_text.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> lines_of_igc(const fs::path& p) {
-    std::vector<std::string> out = rg_test::lines_of(rg_test::read_file(p));
-    for (std::string& l : out)
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-    return out;
-}
-
-bool is_fix(const std::string& l) { return !l.empty() && l[0] == 'B'; }
-
-int b_time(const std::string& l) {
-    return std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2));
-}
-
-std::string with_time(std::string l, int t) {
-    t = (t % 86400 + 86400) % 86400;
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-    return l.replace(1, 6, b);
-}
+using rg_test::b_time;
+using rg_test::is_fix;
+using rg_test::with_time;
 
 // What the check of a flight gives: its figures and what it says it could not check.
 struct Figures {
@@ -53,9 +38,7 @@ class IgcTimeFaults : public ::testing::Test {
 protected:
     Figures check(const std::vector<std::string>& lines, const std::string& name, const std::string& step = "") {
         const fs::path p = dir_.path() / name;
-        std::string text;
-        for (const std::string& l : lines) text += l + "\r\n";
-        rg_test::write_file(p, text);
+        rg_test::write_file(p, rg_test::igc_text(lines));
         std::vector<std::string> argv = {rg_test::rgprobe_path(), "check", (data_ / "dem/DEMO.DEM").string(),
                                          p.string(), (data_ / "cup/DEMO_points.cup").string()};
         if (!step.empty()) argv.insert(argv.end(), {"--step", step});
@@ -110,7 +93,7 @@ protected:
 
     rg_test::TempDir dir_;
     const fs::path data_ = rg_test::data_dir();
-    const std::vector<std::string> demo_ = lines_of_igc(data_ / "igc/DEMO.IGC");
+    const std::vector<std::string> demo_ = rg_test::igc_lines(rg_test::read_file(data_ / "igc/DEMO.IGC"));
 };
 
 TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/igc_text.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 
@@ -18,26 +19,11 @@ namespace {
 
 constexpr int kShift = 12 * 3600 + 45 * 60;  // 11:00 + 12:45 = 23:45: the flight crosses midnight
 
-// The lines of an IGC text, without their line ends (CR LF).
-std::vector<std::string> igc_lines(const std::string& igc) {
-    std::vector<std::string> out = rg_test::lines_of(igc);
-    for (std::string& l : out)
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-    return out;
-}
-
-// The time of a B record, in seconds of the day.
-int b_time(const std::string& l) {
-    return std::stoi(l.substr(1, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(5, 2));
-}
+using rg_test::b_time;
+using rg_test::igc_lines;
 
 // The B record with its time moved by `by` seconds, in the day (as a logger writes it).
-std::string moved(std::string l, int by) {
-    const int t = ((b_time(l) + by) % 86400 + 86400) % 86400;
-    char hms[16];
-    std::snprintf(hms, sizeof hms, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
-    return l.replace(1, 6, hms);
-}
+std::string moved(const std::string& l, int by) { return rg_test::with_time(l, b_time(l) + by); }
 
 // The IGC text with every B record's time moved by kShift.
 std::string shifted(const std::string& igc) {
