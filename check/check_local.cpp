@@ -571,15 +571,13 @@ private:
 
     // The statement on fixes left out off the time line.
     std::string off_line_text(const OffLineRun& r) const {
-        const int32_t day_s = std::clamp(trunc_int(r.written), 0, 86399);
-        char when[16];
-        std::snprintf(when, sizeof when, "%02d:%02d:%02d", int(day_s / 3600), int(day_s / 60 % 60), int(day_s % 60));
+        const std::string when = clock_text(r.written);
         const std::string line = std::to_string(r.line), n = std::to_string(r.fixes);
         const std::string span = left_adjust(hms(r.span, 12)), by = std::to_string(nint(std::fabs(r.jump))) + " s";
         std::string what;
         if (r.restart)
-            what = fr_ ? "L'horloge repart de " + std::string(when) + " (ligne " + line + ")"
-                       : "The clock restarts at " + std::string(when) + " (line " + line + ")";
+            what = fr_ ? "L'horloge repart de " + when + " (ligne " + line + ")"
+                       : "The clock restarts at " + when + " (line " + line + ")";
         else if (r.jump < 0.0f)
             what = fr_ ? "L'heure recule de " + by + " à " + when + " (ligne " + line + ")"
                        : "The time runs back " + by + " at " + when + " (line " + line + ")";
@@ -627,9 +625,7 @@ private:
         if (fixes == 0) return;
         const float by = ppsec_(0, first_back - 1) - ppsec_(0, first_back);
         // The time of the day as the logger wrote it.
-        const int32_t day_s = std::clamp(trunc_int(std::fmod(ppsec_(0, first_back), 86400.0f)), 0, 86399);
-        char when[16];
-        std::snprintf(when, sizeof when, "%02d:%02d:%02d", int(day_s / 3600), int(day_s / 60 % 60), int(day_s % 60));
+        const std::string when = clock_text(std::fmod(ppsec_(0, first_back), 86400.0f));
         std::string flight;
         to_hms(time, flight, 12);
         flight = left_adjust(flight);
@@ -803,7 +799,6 @@ private:
         qloc_old_ = qloc;
     }
 
-    // The fixes after the last step.
     // The fixes between two flights of the file are marked as those before the release.
     void mark_between_flights() {
         for (int32_t n = 1; n <= ntot_; ++n)
@@ -813,6 +808,7 @@ private:
             }
     }
 
+    // The fixes after the last step.
     void close_track() {
         for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
             ppsec_(4, n) = 995.0f;

@@ -1,7 +1,9 @@
 #include "foundation/timers.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -44,6 +46,13 @@ void to_hms(float secs, std::string& ccc, std::size_t len) {
     if (c >= 1 && len > 10) text += "." + fmt_i(c, 2, 2);
     if (text.size() > len) text.resize(len);
     ccc = trimmed(text);
+}
+
+std::string clock_text(float secs) {
+    const int32_t s = std::clamp(trunc_int(secs), 0, 86399);
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    return b;
 }
 
 void to_hms_c(float secs, char* ccc) {

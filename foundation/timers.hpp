@@ -18,6 +18,8 @@ void gdate(int32_t jd, int32_t& year, int32_t& month, int32_t& day);
 void to_hms(float secs, std::string& ccc, std::size_t len);
 // The 8-character to_hms text and a NUL into ccc (at least 9 bytes), after a console trace of secs.
 void to_hms_c(float secs, char* ccc);
+// A time of the day as loggers write it, "HH:MM:SS" (secs taken within 0 .. 86399).
+std::string clock_text(float secs);
 // Seconds of an "h:m:s" text (its first 16 characters); -999 when a part does not read.
 int32_t hms2sec(std::string_view cc1);
 

@@ -479,14 +479,6 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
     st.dtmax = dtmax;
 }
 
-// A time of the day as loggers write it, "HH:MM:SS".
-std::string clock_text(float t) {
-    const int32_t s = std::clamp(trunc_int(t), 0, 86399);
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
-    return b;
-}
-
 // A duration of any length as "H:MM:SS".
 std::string duration_text(float t) {
     const int32_t s = std::max(0, nint(t));
