@@ -171,11 +171,6 @@ public:
     }
     float time(int32_t n) const { return own_ ? own_fixes_[std::size_t(n - 1) * 5] : ppp_(0, n); }
     float& at(int32_t row, int32_t n) { return own_ ? own_fixes_[std::size_t(n - 1) * 5 + std::size_t(row)] : ppp_(row, n); }
-    // The last fix stored is taken back (n: the fixes stored).
-    void drop_last(int32_t n) {
-        if (own_) own_fixes_.resize(std::size_t(n - 1) * 5);
-        lines.pop_back();
-    }
     // Fixes 1..n as columns of `stride` floats from `first` (valid until the next fix is stored).
     struct View {
         float* first;
