@@ -111,31 +111,40 @@ OutputNames output_names(const std::string& flight) {
     return n;
 }
 
-std::string summary_file_name(const std::string& flight) {
-    std::string name = output_names(flight).base + "_SUMMARY.txt";
+namespace {
+
+// The names of a flight's outputs from their base (OutputNames::base).
+std::string summary_of(const std::string& base) {
+    std::string name = base + "_SUMMARY.txt";
     if (name.size() > 200) name.resize(200);
     return name;
 }
+std::string profile_stem_of(const std::string& base) {
+    std::string stem = name_of(base);
+    for (char& c : stem)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return stem;
+}
+
+}  // namespace
+
+std::string summary_file_name(const std::string& flight) { return summary_of(output_names(flight).base); }
 
 std::string geojson_file_name(const std::string& flight) { return output_names(flight).base + ".geojson"; }
 
 std::string debug_listing_name(const std::string& flight) { return output_names(flight).base + "_LOCAL.txt"; }
 
-std::string track_profile_stem(const std::string& flight) {
-    std::string base = name_of(output_names(flight).base);
-    for (char& c : base)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    return base;
-}
+std::string track_profile_stem(const std::string& flight) { return profile_stem_of(output_names(flight).base); }
 
 std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight) {
     std::vector<PlannedOutput> out;
     if (flight.empty()) return out;
-    if (rguard00.qwrsum) out.push_back({summary_file_name(flight), FileUse::summary});
-    if (rguard00.qgeojson) out.push_back({geojson_file_name(flight), FileUse::geojson});
+    const std::string base = output_names(flight).base;  // looked for once: it looks at the folder
+    if (rguard00.qwrsum) out.push_back({summary_of(base), FileUse::summary});
+    if (rguard00.qgeojson) out.push_back({base + ".geojson", FileUse::geojson});
     if (verdbg00.qdbg_l_0) {
-        out.push_back({debug_listing_name(flight), FileUse::debug_listing});
-        out.push_back({"Tracks/" + track_profile_stem(flight) + ".csv", FileUse::track_profile});
+        out.push_back({base + "_LOCAL.txt", FileUse::debug_listing});
+        out.push_back({"Tracks/" + profile_stem_of(base) + ".csv", FileUse::track_profile});
     }
     return out;
 }
