@@ -631,10 +631,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         if (line.size() > 256) line.resize(utf8_cut_length(line, 256));
         report.write_line(line);
     };
-    trailer("Terrain file :" + sep + trimmed(trn00c.trnfile));
+    trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + trimmed(trn00c.trnfile));
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
-        trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
+        trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
     if (!report_moved.empty())
         report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(kept_file) + sep +
