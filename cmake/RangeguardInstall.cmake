@@ -84,6 +84,8 @@ release to the landing circuit, did the pilot always stay within gliding range o
 the real terrain, and where, when and by how much not. It shows the result in a map window and writes
 text, GeoJSON, IGC and CSV files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs without their debugging data (a RelWithDebInfo build's programs are mostly that).
+set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Rangeguard developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

@@ -53,7 +53,7 @@ for d in "$prefix"/share/applications/*.desktop; do
   [ "$(sed -n 's/^Icon=//p' "$d")" = rangeguard ] || fail "$d has not the icon rangeguard"
 done
 grep -q '^Exec=rangeguard %f$' "$prefix/share/applications/rangeguard.desktop" || fail "the window's entry takes no file"
-update-mime-database "$prefix/share/mime" || fail "update-mime-database"
+update-mime-database "$prefix/share/mime" >"$tmp/mime.log" 2>&1 || { cat "$tmp/mime.log"; fail "update-mime-database"; }
 for type in application/x-igc application/x-condor-ftr; do
   grep -q "MimeType=.*$type;" "$prefix/share/applications/rangeguard.desktop" || fail "the window's entry lacks $type"
 done
@@ -65,7 +65,7 @@ for p in "${programs[@]}"; do
   args=(--help)
   case "$p" in rangeguard-*) args=(--help -EN) ;; esac
   help=$(cd "$tmp" && LANG=C "$prefix/bin/$p" "${args[@]}")
-  page=$(MANWIDTH=250 man -l "$prefix/share/man/man1/$p.1" 2>/dev/null | col -b)
+  page=$(MANWIDTH=250 man -l "$prefix/share/man/man1/$p.1" 2>/dev/null | col -bx)
   while IFS= read -r line; do
     line=$(printf '%s' "$line" | sed 's/^ *//')
     [ -z "$line" ] || grep -qF -- "$line" <<<"$page" || fail "the manual page of $p lacks: $line"
@@ -109,15 +109,21 @@ done
 [ "$(grep -c '^R[GL],' "$tmp/installed/report.csv")" -eq 2 ] || fail "the installed program's report has not both flights"
 
 # With no settings named, the installed program makes its settings from the template of its prefix
-# (share/rangeguard/Rangeguard_default.ini), in the user's configuration folder.
+# (share/rangeguard/Rangeguard_default.ini; none lies beside it): in the user's configuration folder, or
+# beside the program when the user may write its folder (root here, or a prefix such as ~/.local).
 printf 'cancel\ncancel\ncancel\ncancel\n' >"$tmp/cancel.txt"
 (cd / && env -u DISPLAY -u RANGEGUARD_DIALOGS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
   HOME="$tmp/home2" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/cancel.txt" "$prefix/bin/rangeguard" -B \
   >"$tmp/template.console" 2>&1)
-made=$tmp/home2/.config/rangeguard/Rangeguard.ini
-if [ -s "$made" ]; then
+[ ! -e "$prefix/bin/Rangeguard_default.ini" ] || fail "a settings template lies beside the installed program"
+made=
+for f in "$tmp/home2/.config/rangeguard/Rangeguard.ini" "$prefix/bin/Rangeguard.ini"; do
+  [ -s "$f" ] && made=$f
+done
+if [ -n "$made" ]; then
   key=$(grep -m1 -o '^[A-Za-z_/.]*=' "$prefix/share/rangeguard/Rangeguard_default.ini")
   grep -q "^$key" "$made" || fail "the settings made hold not the template's $key"
+  rm -f "$prefix/bin/Rangeguard.ini" "$prefix/bin/Rangeguard.ini.bak"
 else
   cat "$tmp/template.console"
   fail "the installed program made no settings file from its template"
