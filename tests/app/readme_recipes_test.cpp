@@ -296,7 +296,8 @@ TEST_F(ReadmeRecipes, UninstallLineLeavesThePrefixAsItWas) {
     rg_test::write_file(checkout() / "build" / "install_folders.txt", folders);
     const auto checkout_before = tree(checkout());
 
-    const ProcessResult r = bash(rg_test::replaced_all(recipe, "/usr/local", prefix.string()));
+    // The line names no prefix: the lists name the files and folders of the install.
+    const ProcessResult r = bash(recipe);
     ASSERT_EQ(r.exit_status, 0) << recipe << r.out << r.err;
     EXPECT_EQ(tree(prefix), before);
     EXPECT_EQ(tree(checkout()), checkout_before);
