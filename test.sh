@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the programs and the tests need (tools/packages.sh), builds the programs
 # with the tests and benchmarks into build/, and runs every test (CTest). With RANGEGUARD_SANITIZE=ON
-# the tests run once more, built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Ends with how many tests each run
-# skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
+# the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# Ends with how many tests each run skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
 # (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -79,7 +78,11 @@ report_skips() {
 }
 
 status=0
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=ON
+# The tree ./setup.sh made, with the tests and benchmarks turned on (a tree made by hand keeps its build
+# type).
+configure=(-DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=ON)
+[ -f build/CMakeCache.txt ] || configure+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S . -B build "${configure[@]}"
 cmake --build build -j "$jobs"
 # With the sanitizers, their build runs at a lower priority beside the first test run; the tests wait
 # for it only after that run.
