@@ -415,7 +415,7 @@ TEST(CheckLocal, LastStepReachingNoFixLeavesItsFixesAt0) {
 // larger of a minute and three check intervals), the rest is time without fixes, told once. Over a
 // flight logged every second with no field (every step out of range), a gap of g seconds after fix
 // 900 at check interval dt: flight time and time out of range lose what the gap has beyond the limit,
-// whatever g and dt; the steps run on every dt of flight time.
+// whatever g and dt.
 TEST(CheckLocal, AGapBeyondTheLimitIsTimeWithoutFixes) {
     CheckEnv env;
     struct Case {
@@ -438,8 +438,14 @@ TEST(CheckLocal, AGapBeyondTheLimitIsTimeWithoutFixes) {
         const int without = std::max(0, int(c.gap) - limit);
         const int flown = 1800 + int(c.gap) - 1 - without;
         EXPECT_EQ(r.outcome.dt_fly, float(flown));
-        // The last step at the last multiple of dt of flight time; its result reaches dt / 2 beyond it.
-        const float last_step = float(flown / int(c.dt_chk)) * c.dt_chk;
+        // The steps: at the first fix, then at the first fix dt of flight time or more after the step
+        // before (flight time runs on across the gap by the limit at most); the last step's result
+        // reaches dt / 2 beyond it.
+        float last_step = 0.0f;
+        for (int n = 1, at = 0; n <= 1801; ++n) {
+            const int flight_time = n <= 900 ? n - 1 : 899 + std::min(int(c.gap), limit) + (n - 901);
+            if (n == 1 || flight_time >= at) last_step = float(flight_time), at = flight_time + int(c.dt_chk);
+        }
         EXPECT_EQ(r.outcome.dt_noloc, std::min(float(flown), last_step + c.dt_chk / 2.0f));
         if (without == 0) {
             EXPECT_TRUE(r.lacking.empty()) << r.lacking.front();
