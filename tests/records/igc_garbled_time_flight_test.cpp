@@ -258,13 +258,19 @@ TEST_F(GarbledTimeFlight, EveryOutputGivesEachTimeInWholeSecondsAlike) {
                 return true;
         return false;
     };
+    // The ridge flight from 11:23 on, out of gliding range from its first fix: the first step stands
+    // for half a check interval, a fraction of a second at odd intervals.
+    std::vector<std::string> late;
+    for (const std::string& l : igc_lines(rg_test::read_file(files_.igc)))
+        if (!is_fix(l) || b_time(l) >= 11 * 3600 + 23 * 60) late.push_back(l);
+    const std::string flight = write("late.igc", late);
     for (const char* step : {"5", "7", "20"}) {
         SCOPED_TRACE(std::string("Time_step ") + step);
         std::string s = settings;
         s.replace(s.find("Time_step=20\n"), 13, std::string("Time_step=") + step + "\n");
         rg_test::write_file(files_.settings, s);
         std::string out;
-        ASSERT_EQ(run(demo_args({files_.igc.string()}), save_report(), &out), 0) << out;
+        ASSERT_EQ(run(demo_args({flight}), save_report(), &out), 0) << out;
         ASSERT_EQ(data_lines().size(), 1u);
         const auto c = rg_test::csv_columns(data_lines()[0]);
         ASSERT_EQ(c.size(), 20u);
@@ -272,13 +278,13 @@ TEST_F(GarbledTimeFlight, EveryOutputGivesEachTimeInWholeSecondsAlike) {
         EXPECT_EQ(left_adjust(c[5]), out_of_range);
         EXPECT_EQ(left_adjust(c[19]), in_airspace);
         EXPECT_NE(in_airspace, "0:00:00") << "the ridge flight enters the demo's zone";
-        const std::string summary = rg_test::read_file(files_.igc.parent_path() / "behind_the_ridge_SUMMARY.txt");
+        const std::string summary = rg_test::read_file(files_.igc.parent_path() / "late_SUMMARY.txt");
         const std::string headline = out_of_range + " outside gliding range (GR=20;DH=300/150 m) out of " +
                                      left_adjust(c[6]) + " (" + left_adjust(c[3]) + ") -- " + in_airspace + "  AS (" +
                                      left_adjust(c[17]) + ")";
         EXPECT_EQ(rg_test::count_of(summary, "\n" + headline + "\n"), 1) << summary;
         EXPECT_EQ(rg_test::count_of(summary, " " + in_airspace + " total\n"), 1) << summary;
-        EXPECT_EQ(rg_test::count_of(out, "behind_the_ridge.igc: " + headline + "\n"), 1) << out;
+        EXPECT_EQ(rg_test::count_of(out, "late.igc: " + headline + "\n"), 1) << out;
         EXPECT_GE(rg_test::count_of(log(), headline), 1) << log();
         // The log's own lines (its console trace, "|" lines, times the computing with a stopwatch).
         std::string told_in_log;
