@@ -512,7 +512,7 @@ constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the
 // file gives both dates, else after the fix before. Off the line are:
 // - a garbled run: records whose times fit neither the fix kept before them nor the one after, that
 //   are few (kGarbledFixes), span at most a minute by their own clock, or keep no clock of their own
-//   (fewer than half of them a logger's step after the record before); or at either end of the file, records whose
+//   (fewer than half of them a logger's step from the record before); or at either end of the file, records whose
 //   step to their neighbour is no plausible step (back, or more than an hour ahead; at the end, no more
 //   than kJoinedGap ahead, beyond which they are a recording of their own);
 // - a longer run that keeps a clock of its own, that the clock leaves the line for and comes back from
@@ -564,23 +564,27 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     };
     // Whether record k follows the record before it (by their times as written).
     const auto steps_on = [&](int32_t k) { return follows(v(0, k - 1), v(0, k)); };
-    // Whether records i..j keep a clock of their own: at least half of them come a logger's step
-    // (kClockStep at most) after the record before.
+    // Whether record k lies a logger's step (kClockStep at most) from the record before, either way (a
+    // clock run backwards is a clock too).
+    const auto clock_step = [&](int32_t k) {
+        const float step = std::fabs(rolled(v(0, k), v(0, k - 1)) - v(0, k - 1));
+        return step > 0.0f && step <= kClockStep;
+    };
+    // Whether records i..j keep a clock of their own: at least half of them a logger's step from the
+    // record before.
     const auto keeps_clock = [&](int32_t i, int32_t j) {
         int32_t on = 0;
-        for (int32_t k = i + 1; k <= j; ++k) {
-            const float step = rolled(v(0, k), v(0, k - 1)) - v(0, k - 1);
-            on += step > 0.0f && step <= kClockStep ? 1 : 0;
-        }
+        for (int32_t k = i + 1; k <= j; ++k) on += clock_step(k) ? 1 : 0;
         return 2 * on >= j - i;
     };
-    // Whether a clock goes on from record i: the next record follows it and the records after keep a
-    // clock (the last record, or one before a new recording, ends what it belongs to).
+    // Whether a clock goes on from record i: the next record follows it (or lies a logger's step from
+    // it) and the records after keep a clock (the last record, or one before a new recording, ends
+    // what it belongs to).
     const auto clock_from = [&](int32_t i) {
         if (i == n || begins_recording(i + 1)) return true;
         int32_t j = i + 1;
         while (j < std::min(n, i + kGarbledRun) && !begins_recording(j + 1)) ++j;
-        return steps_on(i + 1) && keeps_clock(i, j);
+        return (steps_on(i + 1) || clock_step(i + 1)) && keeps_clock(i, j);
     };
     const auto garbled = [&](int32_t i, int32_t j) {  // i..j left out as garbled
         for (int32_t k = i; k <= j; ++k) st.out_of_time.add(line_of(k), v(0, k));
