@@ -702,9 +702,13 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         // recording of their own.
         const bool end_garbled = ends_file && !(c - t0 >= kJoinedGap) &&
                                  (end - i + 1 <= kGarbledFixes || !keeps_clock(i, end));
+        // A record from which no clock goes on is no anchor for a pause or a run off the line: garbled
+        // alone.
+        const bool lone = back == 0 && !end_garbled && !clock_from(i);
         // The records this fix's reading leaves out: up to the return of the clock; none for a pause
-        // (ahead, or across midnight) that a clock goes on from; else the rest of the file.
-        const bool pause = back == 0 && !end_garbled && (c > t0 || midnight) && clock_from(i);
+        // (ahead, or across midnight); else the rest of the file (also when the record is garbled
+        // alone: nothing after it comes back to the fix kept before, no anchor either).
+        const bool pause = back == 0 && !end_garbled && !lone && (c > t0 || midnight);
         const int32_t left_here = back != 0 ? back - i : pause ? 0 : n - i + 1;
         // The fewest: from a fix kept earlier, the records until one follows it, and the fixes kept after
         // it; or, at a garbled start, from the next record a clock goes on from, all kept fixes left out.
@@ -758,8 +762,8 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
             i = end + 1;
             continue;
         }
-        if (!clock_from(i)) {
-            garbled(i, i);  // no clock goes on from it: no anchor for a pause or a run off the line
+        if (lone) {
+            garbled(i, i);
             ++i;
             continue;
         }
