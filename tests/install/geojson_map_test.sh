@@ -16,10 +16,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # The demo's flights, checked with -geojson as demo.sh does.
-"$rgdemo" "$tmp/demo" >"$tmp/rgdemo.log" 2>&1 || { cat "$tmp/rgdemo.log"; exit 1; }
+timeout 120 "$rgdemo" "$tmp/demo" >"$tmp/rgdemo.log" 2>&1 || { cat "$tmp/rgdemo.log"; exit 1; }
 printf 'save %s\n' "$tmp/report.csv" >"$tmp/answers.txt"
 (cd "$tmp" && env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$tmp/demo/wine" LANG=C LC_ALL=C \
-  RANGEGUARD_DIALOG_SCRIPT="$tmp/answers.txt" "$rangeguard" -B -geojson -I "$tmp/demo/Rangeguard.ini" \
+  RANGEGUARD_DIALOG_SCRIPT="$tmp/answers.txt" timeout 120 "$rangeguard" -B -geojson -I "$tmp/demo/Rangeguard.ini" \
   "$tmp/demo/flights/behind_the_ridge.igc" >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; exit 1; }
 geojson=$tmp/demo/flights/behind_the_ridge.geojson
 
@@ -64,9 +64,9 @@ HTML
 
 flags=(--headless --no-sandbox --disable-gpu --no-first-run --disable-extensions --allow-file-access-from-files
   --user-data-dir="$tmp/profile" --window-size=800,800 --virtual-time-budget=5000)
-"$chromium" "${flags[@]}" --dump-dom "file://$tmp/map.html" >"$tmp/dom.html" 2>"$tmp/chromium.log" ||
+timeout 120 "$chromium" "${flags[@]}" --dump-dom "file://$tmp/map.html" >"$tmp/dom.html" 2>"$tmp/chromium.log" ||
   { cat "$tmp/chromium.log"; exit 1; }
-"$chromium" "${flags[@]}" --screenshot="$tmp/map.png" "file://$tmp/map.html" >/dev/null 2>>"$tmp/chromium.log" ||
+timeout 120 "$chromium" "${flags[@]}" --screenshot="$tmp/map.png" "file://$tmp/map.html" >/dev/null 2>>"$tmp/chromium.log" ||
   { cat "$tmp/chromium.log"; exit 1; }
 [ -z "${RG_MAP_SCREENSHOT:-}" ] || cp "$tmp/map.png" "$RG_MAP_SCREENSHOT"
 red=$(sed -n 's/.*<title>red=\([0-9]*\)<\/title>.*/\1/p' "$tmp/dom.html")

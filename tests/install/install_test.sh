@@ -27,9 +27,13 @@ restore() {
 }
 trap restore EXIT
 failures=0
+# Each step says when it starts (a step that hangs is named in the test's output), and no program runs
+# for more than two minutes.
+step() { echo "install_test: $(date +%T) $*"; }
 fail() { echo "install_test: FAILED: $*" >&2; failures=$((failures + 1)); }
 prefix=$tmp/prefix
-cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install"; exit 1; }
+step "cmake --install into $prefix"
+timeout 120 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install"; exit 1; }
 
 programs=(rangeguard rangeguard-setup rangeguard-map-setup rgprobe)
 files=(share/rangeguard/Rangeguard_default.ini share/rangeguard/AltCol.txt share/rangeguard/silhouette.txt
@@ -44,6 +48,7 @@ for p in "${programs[@]}"; do
 done
 for f in "${files[@]}"; do [ -s "$prefix/$f" ] || fail "$f is not installed"; done
 
+step "desktop entries and file types"
 # The desktop entries are valid, start an installed program, and the map window's takes the flight
 # file types, which the shared MIME database reads from the installed XML (IGC in either case).
 for d in "$prefix"/share/applications/*.desktop; do
@@ -60,11 +65,12 @@ done
 grep -q ':application/x-igc:\*\.igc$' "$prefix/share/mime/globs2" || fail "*.igc is not application/x-igc"
 grep -q ':application/x-condor-ftr:\*\.ftr$' "$prefix/share/mime/globs2" || fail "*.ftr is not application/x-condor-ftr"
 
+step "manual pages and completions"
 # Each manual page shows every line of the program's help; each completion offers its options.
 for p in "${programs[@]}"; do
   args=(--help)
   case "$p" in rangeguard-*) args=(--help -EN) ;; esac
-  help=$(cd "$tmp" && LANG=C "$prefix/bin/$p" "${args[@]}")
+  help=$(cd "$tmp" && LANG=C timeout 120 "$prefix/bin/$p" "${args[@]}")
   page=$(MANWIDTH=250 man -l "$prefix/share/man/man1/$p.1" 2>/dev/null | col -bx)
   while IFS= read -r line; do
     line=$(printf '%s' "$line" | sed 's/^ *//')
@@ -86,14 +92,15 @@ touch "$tmp/settings.ini"
 
 # The demo, checked by the program of the build tree, then by the installed one started from / with
 # another home: the same report, summaries and GeoJSON files.
-"$rgdemo" "$tmp/demo" >"$tmp/rgdemo.log" 2>&1 || { cat "$tmp/rgdemo.log"; fail "rgdemo"; exit 1; }
+step "the demo, by the built and the installed program"
+timeout 120 "$rgdemo" "$tmp/demo" >"$tmp/rgdemo.log" 2>&1 || { cat "$tmp/rgdemo.log"; fail "rgdemo"; exit 1; }
 demo=$tmp/demo
 run_demo() {  # program, report: the demo's batch run, as demo.sh makes it
   local program=$1 report=$2
   printf 'save %s\n' "$report" >"$tmp/answers.txt"
   (cd / && env -u DISPLAY -u RANGEGUARD_DIALOGS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
     HOME="$tmp/home" WINEPREFIX="$demo/wine" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/answers.txt" \
-    "$program" -B -geojson -I "$demo/Rangeguard.ini" "$demo/flights/local_flight.ftr" \
+    timeout 120 "$program" -B -geojson -I "$demo/Rangeguard.ini" "$demo/flights/local_flight.ftr" \
     "$demo/flights/behind_the_ridge.igc" >"$report.console" 2>&1)
 }
 mkdir -p "$tmp/home" "$tmp/built" "$tmp/installed"
@@ -111,9 +118,10 @@ done
 # With no settings named, the installed program makes its settings from the template of its prefix
 # (share/rangeguard/Rangeguard_default.ini; none lies beside it): in the user's configuration folder, or
 # beside the program when the user may write its folder (root here, or a prefix such as ~/.local).
+step "the settings made from the template"
 printf 'cancel\ncancel\ncancel\ncancel\n' >"$tmp/cancel.txt"
 (cd / && env -u DISPLAY -u RANGEGUARD_DIALOGS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
-  HOME="$tmp/home2" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/cancel.txt" "$prefix/bin/rangeguard" -B \
+  HOME="$tmp/home2" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/cancel.txt" timeout 120 "$prefix/bin/rangeguard" -B \
   >"$tmp/template.console" 2>&1)
 [ ! -e "$prefix/bin/Rangeguard_default.ini" ] || fail "a settings template lies beside the installed program"
 made=
@@ -131,12 +139,14 @@ fi
 # The probe finds the elevation colour table of its prefix too: its relief image of the demo's terrain
 # is the build tree's probe's.
 trn=$demo/wine/drive_c/Condor2/Landscapes/RGDemo/RGDemo.trn
-(cd / && "$build/tools/rgprobe/rgprobe" relief "$trn" "$tmp/built/relief.png" >/dev/null) || fail "the built rgprobe's relief"
-(cd / && "$prefix/bin/rgprobe" relief "$trn" "$tmp/installed/relief.png" >/dev/null) || fail "the installed rgprobe's relief"
+step "the probe's relief image"
+(cd / && timeout 120 "$build/tools/rgprobe/rgprobe" relief "$trn" "$tmp/built/relief.png" >/dev/null) || fail "the built rgprobe's relief"
+(cd / && timeout 120 "$prefix/bin/rgprobe" relief "$trn" "$tmp/installed/relief.png" >/dev/null) || fail "the installed rgprobe's relief"
 cmp -s "$tmp/built/relief.png" "$tmp/installed/relief.png" || fail "the installed rgprobe's relief image differs"
 
 # The Debian package: the same files under /usr, the libraries named.
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
+step "the Debian package"
+timeout 180 cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
 deb=$(ls "$tmp"/pack/rangeguard_*.deb 2>/dev/null | head -1)
 if [ -n "$deb" ]; then
   listing=$(dpkg-deb -c "$deb")
@@ -151,6 +161,7 @@ else
   fail "cpack made no rangeguard_*.deb"
 fi
 
+step "done"
 if [ "$failures" -gt 0 ]; then
   echo "install_test: $failures failures"
   exit 1
