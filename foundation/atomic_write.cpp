@@ -15,6 +15,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "shared/app_records.hpp"
+
 namespace {
 
 std::string err_text(int e) { return std::strerror(e); }
@@ -607,7 +609,7 @@ int OutputStream::open(const std::string& path, StreamStart start, const WriteAs
     OutputOpen o = open_output_placed(path, start, as);
     path_ = o.fd >= 0 ? o.path : path;
     why_ = o.why;
-    kept_ = output_kept_text(o, as.use, false);
+    kept_ = output_kept_text(o, as.use, cmndta001.qfr);
     fd_ = o.fd;
     return fd_ < 0 ? o.err : 0;
 }

@@ -1,8 +1,9 @@
 // Writing files safely. Every file the program writes goes through here: a whole file through
 // write_file_atomic (a temporary beside the target, renamed over it), a file that grows (a log, a
 // trace, a debug listing) through OutputStream. Both
-//  - never write through a symbolic link: a link at the path is replaced by the new file, its target
-//    left as it is;
+//  - never write through a link: what they write is a new file put in the name's place (a temporary
+//    beside it renamed over it), so a symbolic link at the path is replaced, its target left as it is,
+//    and another name of the file there (a hard link) keeps what it held;
 //  - never write over a file the run's account holds as something else (foundation/file_account.hpp):
 //    an input the run reads, or another output of the run; the refusal says what the file is;
 //  - note what they wrote in the account, with what it is.

@@ -182,7 +182,7 @@ void create_log(std::string_view msg, std::string* send_name) {
         name = placed.path;
         std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
                            fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) + "\n\n";
-        const std::string kept = output_kept_text(placed, FileUse::log, false);
+        const std::string kept = output_kept_text(placed, FileUse::log, cmndta001.qfr);
         if (!kept.empty()) {
             head += std::string(kLogBannerWarning) + "\n" + to_display_utf8(kept) + "\n" + std::string(kLogBannerClose) + "\n";
             const std::string line = to_terminal_text("Rangeguard: warning: " + kept) + "\n";
