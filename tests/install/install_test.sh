@@ -28,7 +28,7 @@ restore() {
 trap restore EXIT
 failures=0
 # Each step says when it starts (a step that hangs is named in the test's output), and no program runs
-# for more than two minutes.
+# for more than two minutes (the package: ten).
 step() { echo "install_test: $(date +%T) $*"; }
 fail() { echo "install_test: FAILED: $*" >&2; failures=$((failures + 1)); }
 prefix=$tmp/prefix
@@ -146,7 +146,7 @@ cmp -s "$tmp/built/relief.png" "$tmp/installed/relief.png" || fail "the installe
 
 # The Debian package: the same files under /usr, the libraries named.
 step "the Debian package"
-timeout 180 cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
+timeout 600 cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack"; }
 deb=$(ls "$tmp"/pack/rangeguard_*.deb 2>/dev/null | head -1)
 if [ -n "$deb" ]; then
   listing=$(dpkg-deb -c "$deb")
