@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "terrain/geogra.hpp"
 #include "fixtures/demo_terrain.hpp"
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
@@ -102,7 +103,7 @@ void BM_GetLzFrance(benchmark::State& state) {
     // Every field counts as a candidate, to time the duplicate scan too.
     trn002.qshow_unreach = true;
     const GlideParams glide = glide_params_in_force();
-    for (auto _ : state) get_lz(false, glide);
+    for (auto _ : state) get_lz(landscape_in_force(), false, glide);
     state.counters["nb_lnd"] = lz0000.nb_lnd;
 }
 BENCHMARK(BM_GetLzFrance)->Unit(benchmark::kMillisecond);

@@ -70,4 +70,5 @@ struct AptResult {
 // Classifies every field of the table, in table order, with the glide parameters of the check, and
 // chooses the escape field. Keeps no state of its own; debug lines only with the debug switches (then
 // callers run steps one at a time).
-void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r);
+void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, const FArray<float, 2>& zp,
+         AptResult& r);

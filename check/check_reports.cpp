@@ -374,12 +374,12 @@ void SummaryFile::notes(const std::vector<std::string>& lines) {
     text_.insert(head_end_, add + "\n");
 }
 
-void SummaryFile::event(bool local, float t, float x, float y, float z) {
+void SummaryFile::event(const Projection& proj, bool local, float t, float x, float y, float z) {
     if (!open_) return;
     std::string ts;
     to_hms(std::fmod(t, 86400.0f), ts, 20);  // the time of the day, as the logger wrote it
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(proj, x, y, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);

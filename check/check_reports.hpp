@@ -119,7 +119,7 @@ public:
     // IGC reader's word on the fixes' times when there is one.
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
-    void event(bool local, float t, float x, float y, float z);
+    void event(const Projection& proj, bool local, float t, float x, float y, float z);
     // Writes the time spent in each zone, then as_dt_tot, the time inside one zone or more; times in
     // whole seconds, a blank at least between a time and its name.
     void airspace(float as_dt_tot);

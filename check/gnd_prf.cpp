@@ -104,10 +104,10 @@ void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_
     p2deg[0] = 0.0f;
     p2deg[1] = rm.deg_pos(3, 1, n_deg);
     float dist = 0.0f, dgd = 0.0f, xp = 0.0f, yp = 0.0f;
-    latlontoxy(rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
+    latlontoxy(projection_in_force(), rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
     for (int32_t i = 2; i <= nd; ++i) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(rm.deg_pos(1, i, n_deg), rm.deg_pos(2, i, n_deg), x, y);
+        latlontoxy(projection_in_force(), rm.deg_pos(1, i, n_deg), rm.deg_pos(2, i, n_deg), x, y);
         const float dd = std::hypot(x - xp, y - yp);
         dist += dd;
         p2deg[size_t(i - 1) * 2] = dist;

@@ -259,7 +259,7 @@ std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
     return trimmed(line);
 }
 
-LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
@@ -316,7 +316,7 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             if (dbg)
                 console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
                              fnum("%.5f", w.lon(k)));
-            latlontoxy(w.lat(k), w.lon(k), x, y);
+            latlontoxy(land.projection, w.lat(k), w.lon(k), x, y);
             if (!in_window(x, y) || !in_flagged_rect(x, y)) continue;
             const float z = cell_elevation(x, y);
             if (dbg) {
@@ -363,7 +363,7 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             if (dbg1)
                 console_free(trimmed(w.cod(k)) + " " + fnum("%.0f", w.rwd(k)) + " " + trimmed(w.dsc(k)));
             float x = 0.0f, y = 0.0f;
-            latlontoxy(w.lat(k), w.lon(k), x, y);
+            latlontoxy(land.projection, w.lat(k), w.lon(k), x, y);
             const float zg = cell_elevation(x, y);
             if (chk) {
                 if (zg != -999.0f && std::fabs(float(w.elev(k)) - zg) > loca00.dzmax_cup) csv.row(w.name(k), w.elev(k), zg);

@@ -28,7 +28,7 @@ float node_y(int32_t j) { return (float(j + trn001.j_00) - 1.5f) * trn001.rns; }
 // The closed basin around node (i, j), for a debug run.
 void trace_basin(int32_t i, int32_t j, float x, float y, const FArray<float, 2>& zp) {
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(projection_in_force(), x, y, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared/farray.hpp"
+#include "shared/projection_records.hpp"
 
 // The loaded terrain and its window. Landscape frame, m, unless said.
 struct trn001_t {
@@ -76,3 +77,9 @@ struct bmp_mod_t {
     bool big_endian = false;
 };
 inline bmp_mod_t bmp_mod;
+
+// The landscape a flight is checked over, as a value: made by the terrain load and handed to the
+// check (which reads no terrain record); the records above stay filled for the map window.
+struct Landscape {
+    Projection projection;  // the frame of the terrain file
+};

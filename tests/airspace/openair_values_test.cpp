@@ -113,7 +113,7 @@ TEST_F(OpenAirValues, MinutesAndSecondsOfSixtyAreCarriedAndTold) {
                        "DP 45:33:00 N 006:04:00 E\nDP 45:27:00 N 006:04:00 E\n"),
                   1);
         float x = 0.0f, y = 0.0f;
-        ASSERT_EQ(latlontoxy(c.lat, c.lon, x, y), 1);
+        ASSERT_EQ(latlontoxy(projection_in_force(), c.lat, c.lon, x, y), 1);
         const int32_t first = airspace_mod.as_nb(1, 0);
         EXPECT_NEAR(airspace_mod.as_pp(0, first), x, 2.0f);
         EXPECT_NEAR(airspace_mod.as_pp(1, first), y, 2.0f);

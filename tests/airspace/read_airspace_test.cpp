@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "foundation/utm.hpp"
 #include "airspace/airspace.hpp"
 #include "tools/generators/airspace_frame.hpp"
 #include "airspace/topogr_as.hpp"
@@ -26,7 +27,7 @@ constexpr float kFixTime = 20.0f;   // the time a tested fix stands for, s
 // "dd:mm:ss.sss N ddd:mm:ss.sss E" of a landscape point.
 std::string coord(float x, float y) {
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(projection_in_force(), x, y, lat, lon);
     auto part = [](double v, int width, char pos, char neg) {
         const char h = v < 0 ? neg : pos;
         v = std::fabs(v);

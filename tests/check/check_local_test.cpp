@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/utm.hpp"
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check/store_ppp.hpp"
 #include "check_env.hpp"
@@ -35,7 +37,7 @@ CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), altitude.zp, display);
     r.out = testing::internal::GetCapturedStdout();
     r.ntrj_c = display.ntrj_c;
     r.ndeg_c = display.ndeg_c;
@@ -294,7 +296,7 @@ TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
     EXPECT_FLOAT_EQ(dg(1, c2 + n2 - 2), kFieldX);
     EXPECT_NE(dg(1, c2 + n2 - 1), kFieldX - 250.0f);
     float lat = 0, lon = 0;
-    xytolatlon(kFieldX - 100.0f, kFieldY - 100.0f, lat, lon);
+    xytolatlon(projection_in_force(), kFieldX - 100.0f, kFieldY - 100.0f, lat, lon);
     EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(1, n2 + 1, 2), lat);
     EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(2, n2 + 1, 2), lon);
 }
@@ -612,7 +614,7 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     const float corners[4][2] = {{1000, -8000}, {9000, -8000}, {9000, 8000}, {1000, 8000}};
     for (const auto& c : corners) {
         float lat = 0, lon = 0;
-        xytolatlon(kFieldX + c[0], kFieldY + c[1], lat, lon);
+        xytolatlon(projection_in_force(), kFieldX + c[0], kFieldY + c[1], lat, lon);
         std::string clat, clon;
         dms_oa(lat, 1, clat);
         dms_oa(lon, 2, clon);
@@ -795,7 +797,7 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     ASSERT_TRUE(display.trj_c.allocate({0, 6}, {0, 20000 - 1}));
     ASSERT_TRUE(display.deg_c.allocate({0, 5}, {0, 10000 - 1}));
     testing::internal::CaptureStdout();
-    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), altitude.zp, display);
     testing::internal::GetCapturedStdout();
     const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
     const float* trj = display.trj_c.data();
@@ -910,7 +912,7 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     // every step writes an empty line, its own line and the field's line.
     ASSERT_EQ(lines.size(), size_t(3 * o.steps));
     float lat = 0, lon = 0;
-    xytolatlon(kFieldX, kFieldY, lat, lon);
+    xytolatlon(projection_in_force(), kFieldX, kFieldY, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);

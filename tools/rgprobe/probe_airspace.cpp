@@ -113,7 +113,7 @@ int p_in_airspace(const ProbeArgs& a) {
     quietly([&] { display.load(); });
     // A flat terrain window of 3 x 3 cells around the point (at x = y = 1000 km in the frame).
     float x = 0.0f, y = 0.0f;
-    latlontoxy(float(lat), float(lon), x, y);
+    latlontoxy(projection_in_force(), float(lat), float(lon), x, y);
     as_frame::flat_ground(3, 3, 0.0f);
     trn001.i_00 = int32_t((x + 45.0f) / 90.0f);
     trn001.j_00 = int32_t((y + 45.0f) / 90.0f);

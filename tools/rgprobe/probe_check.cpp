@@ -46,7 +46,7 @@ std::string hms(float t) {
     return left_adjust(s);
 }
 
-LandingFieldsRead lz_hook(bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); }
+LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); }
 
 // No map window: the airspace is read here, before the check, when it is checked.
 void read_probe_airspace(AsDisplayArrays& as) {
@@ -78,7 +78,7 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
     if (probe_flight().ntot < 1) return false;
     for (int32_t k = 1; k <= probe_flight().ntot; ++k) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(pp(1, k), pp(2, k), x, y);
+        latlontoxy(projection_in_force(), pp(1, k), pp(2, k), x, y);
         pp(1, k) = x;
         pp(2, k) = y;
     }
@@ -142,7 +142,7 @@ int probe_check(const ProbeArgs& a) {
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
         FlightDisplay display;  // no display arrays: no rows
-        res = check_local(0, in, probe_flight(), altitude.zp, display);
+        res = check_local(0, in, probe_flight(), landscape_in_force(), altitude.zp, display);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
