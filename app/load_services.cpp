@@ -24,12 +24,12 @@
 
 CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
                              FlightDisplay& out) {
-    return check_local(rcmp, in, flight, land, altitude.zp, out);
+    return check_local(rcmp, in, flight, land, out);
 }
 
 bool flight_check_available() { return true; }
 
-void flight_baselines(const LoadedFlight& flight) { baselines(flight, altitude.zp); }
+void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
 
 void wire_load_neighbours() {
     set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); });

@@ -968,8 +968,8 @@ private:
         for (const FieldFileUnread& f : fields_unread_)
             result_.lacking.push_back((fr ? "terrains d'atterrissage non lus : " : "landing fields not read: ") + f.file +
                                       (fr ? " : " : ": ") + f.reason);
-        const BelowTerrain below =
-            time_below_terrain(flight_, altitude.zp, result_.outcome.n_rel, result_.outcome.n_circ, kFarBelowTerrain);
+        const BelowTerrain below = time_below_terrain(flight_, landscape_.grid(), result_.outcome.n_rel,
+                                                      result_.outcome.n_circ, kFarBelowTerrain);
         if (below.seconds > kFarBelowTime) {
             const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
             const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
@@ -1028,7 +1028,7 @@ private:
 
 }  // namespace
 
-BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
+BelowTerrain time_below_terrain(const LoadedFlight& flight, const TerrainGrid& zp, int32_t first, int32_t last,
                                 float depth) {
     BelowTerrain b;
     const auto& pp = flight.ppsec;

@@ -65,8 +65,8 @@ std::string field_line(const Projection& proj, const char* label, float x, float
 
 }  // namespace
 
-void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, const FArray<float, 2>& zp,
-         AptResult& r) {
+void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r) {
+    const TerrainGrid zp = land.grid();
     const float sfty_g = glide.sfty_g, sfty_h = glide.sfty_h, fcalc = glide.fcalc;
     const bool dbg = verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1;
     const bool dbg_file = verdbg00.qdbg_l_1;

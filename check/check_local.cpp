@@ -145,15 +145,15 @@ int32_t thread_count() {
 // their results applied in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-             const FArray<float, 2>& zp, Work& w, FlightDisplay& display)
+    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land, Work& w,
+             FlightDisplay& display)
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
           flight_(flight),
           ppsec_(flight.ppsec),
           land_(&land),
-          zp_(zp),
+          zp_(land.grid()),
           w_(w),
           ntrj_c_(display.ntrj_c),
           trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
@@ -229,8 +229,9 @@ private:
             trace("CALL GEOGRA");
             const TerrainLoad load = geogra_flight(flight_);
             glide_ = load.glide;
-            reloaded_ = load.landscape;
+            reloaded_ = std::move(load.landscape);
             land_ = &reloaded_;
+            zp_ = reloaded_.grid();
             pass_threads_.add(load.pass_threads);
             rguard00.qfc_chg = false;
             xw1_ = frame_flip_x(trn001.xmin_r);
@@ -472,7 +473,7 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(x, y, z, false, rguard00.qnav, k_typ, s.span)) {
+            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
@@ -659,7 +660,7 @@ private:
         const PassRun run = parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
-                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], *land_, zp_, steps_[size_t(k)].res);
+                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], *land_, steps_[size_t(k)].res);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(fault_mutex);
                 fault = true;
@@ -774,7 +775,7 @@ private:
             qapt_hit_[hit] = true;
         }
         copy_deg(n, n_dg_, code, r.nndd, r.route, ppsec_, rm.ppsec_dg);
-        if (!qbatch_ && deg_c_) copy_deg_c(n, n_deg_, ndeg_c_, nb_rch, r.nndd, r.route, ppsec_, deg_c_);
+        if (!qbatch_ && deg_c_) copy_deg_c(zp_, n, n_deg_, ndeg_c_, nb_rch, r.nndd, r.route, ppsec_, deg_c_);
         return true;
     }
 
@@ -879,7 +880,7 @@ private:
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
         if (!qbatch_) {
-            if (trj_c_) copy_c(ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
+            if (trj_c_) copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
             if (trj_c_)
                 for (int32_t r = 0; r < ntrj_c_; ++r)
                     trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
@@ -919,7 +920,7 @@ private:
     FArray<float, 2>& ppsec_;
     const Landscape* land_;  // the landscape given, or a re-computation's reloaded one
     Landscape reloaded_;
-    const FArray<float, 2>& zp_;
+    TerrainGrid zp_;  // its grid
     Work& w_;
     int32_t& ntrj_c_;
     float* trj_c_;
@@ -973,12 +974,11 @@ private:
 }  // namespace
 
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        const FArray<float, 2>& zp,
                         FlightDisplay& display) {
     Work w;
     CheckResult r;
     try {
-        CheckRun run(nrcmp, in, flight, land, zp, w, display);
+        CheckRun run(nrcmp, in, flight, land, w, display);
         r.result = run.run();
         r.pass_threads = run.pass_threads();
         if (r.result == 1) {

@@ -60,8 +60,7 @@ struct CheckResult {
 };
 
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
-// altitudes of row 3) over the landscape land (its projection) and the terrain grid zp (altitude.zp,
-// the grid the terrain loader fills).
+// altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
 // then comes back in the display's xw1 .. yw2, display frame, and the reload's glide parameters replace
@@ -69,4 +68,4 @@ struct CheckResult {
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
 // the outcome.
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        const FArray<float, 2>& zp, FlightDisplay& display);
+                        FlightDisplay& display);

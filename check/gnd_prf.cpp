@@ -20,8 +20,9 @@ namespace {
 bool terrain_at(float x, float y, float& z) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!rechxy_i(x, y, ii, jj, tx, ty)) return false;
-    z = z_ground_i(ii, jj, tx, ty, altitude.zp);
+    const TerrainGrid g = grid_in_force();
+    if (!rechxy_i(g, x, y, ii, jj, tx, ty)) return false;
+    z = z_ground_i(ii, jj, tx, ty, g);
     return true;
 }
 

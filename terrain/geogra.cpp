@@ -85,10 +85,10 @@ std::string num(double v) {
     return b;
 }
 
-LandingFieldsRead call_get_lz(const GlideParams& glide) {
+LandingFieldsRead call_get_lz(const Landscape& land, const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
     LandingFieldsRead read;
-    if (get_lz_hook) read = get_lz_hook(landscape_in_force(), false, glide);
+    if (get_lz_hook) read = get_lz_hook(land, false, glide);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
     return read;
 }
@@ -635,6 +635,8 @@ int32_t geogra() { return geogra_flight(LoadedFlight{}).result; }
 Landscape landscape_in_force() {
     Landscape land;
     land.projection = projection_in_force();
+    land.frame = grid_frame_in_force();
+    land.zp = altitude.zp;
     return land;
 }
 
@@ -646,9 +648,16 @@ int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) {
     TerrainLoad out;
-    const auto ended = [&out](int32_t result) {
+    bool landscape_taken = false;
+    // The landscape as loaded, taken once the grid and the window are complete.
+    const auto take_landscape = [&out, &landscape_taken]() -> const Landscape& {
+        out.landscape = landscape_in_force();
+        landscape_taken = true;
+        return out.landscape;
+    };
+    const auto ended = [&out, &landscape_taken, &take_landscape](int32_t result) {
         out.result = result;
-        if (result == 1) out.landscape = landscape_in_force();
+        if (result == 1 && !landscape_taken) take_landscape();
         return std::move(out);
     };
     GlideParams& glide = out.glide;
@@ -815,7 +824,7 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
             error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
             return ended(0);
         }
-        out.fields = call_get_lz(glide);
+        out.fields = call_get_lz(take_landscape(), glide);
         if (rguard00.qcheck_cup) return ended(1);
     } else {
         const bool dem = kind == Kind::dem;
@@ -859,7 +868,8 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
             utm_init(trnfile, x, y);
         }
     }
-    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) out.fields = call_get_lz(glide);
+    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap)))
+        out.fields = call_get_lz(take_landscape(), glide);
 
     std::string hms;
     to_hms(elapsed_time() - t0, hms, 12);

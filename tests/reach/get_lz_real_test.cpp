@@ -59,7 +59,7 @@ bool inside_window_and_flagged(float x, float y) {
 // The grid cell's value under a position, or -999 outside.
 float cell(float x, float y) {
     int32_t ii = 0, jj = 0;
-    return rechxy(x, y, ii, jj) ? altitude.zp(ii, jj) : -999.0f;
+    return rechxy(grid_in_force(), x, y, ii, jj) ? altitude.zp(ii, jj) : -999.0f;
 }
 
 class GetLzReal : public ::testing::Test {

@@ -169,7 +169,7 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
     EXPECT_FALSE(lz_qrcmp);
     // The queries answer in landscape metres from the window.
     const float x = (float(t.i_00 + 9) - 0.5f) * 90.0f, y = (float(t.j_00 + 4) - 0.5f) * 90.0f;
-    EXPECT_NEAR(z_ground_p(x, y, altitude.zp), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
+    EXPECT_NEAR(z_ground_p(x, y, grid_in_force()), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
 }
 
 TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
@@ -656,7 +656,7 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
     for (std::size_t k = 0; k < fixes.size(); k += 97) {
         const float x = rg_test::flight().ppsec(1, int32_t(k) + 1), y = rg_test::flight().ppsec(2, int32_t(k) + 1);
         int32_t ii = 0, jj = 0;
-        ASSERT_EQ(rechxy(x, y, ii, jj), 1);
+        ASSERT_EQ(rechxy(grid_in_force(), x, y, ii, jj), 1);
         float lat = 0, lon = 0;  // the 90 m cell's centre
         xytolatlon(projection_in_force(), t.xmin_r + (float(ii) - 0.5f) * 90.0f, t.ymin_r + (float(jj) - 0.5f) * 90.0f, lat, lon);
         const double u = (lon - 8.0) / dl - 0.5, v = (lat - 45.0) / dl - 0.5;

@@ -121,7 +121,9 @@ int p_in_airspace(const ProbeArgs& a) {
     ScopedMapHooks in_place(&hooks);
     int32_t k_typ = kAsNoZone;
     bool clear = true;
-    quietly([&] { clear = check_as_wn(x, y, float(alt), false, false, k_typ, 0.0f); });  // no time inside: not shown
+    quietly([&] {
+        clear = check_as_wn(grid_in_force(), x, y, float(alt), false, false, k_typ, 0.0f);
+    });  // no time inside: not shown
     std::printf("clear %d\nk_typ %d\n", clear ? 1 : 0, k_typ);
     // Every zone whose outline holds the point, with its limits; the per-fix test's answer above.
     hooks.calls.clear();

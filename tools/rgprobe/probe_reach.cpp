@@ -89,7 +89,7 @@ int probe_glide(const ProbeArgs& a) {
     latlontoxy(projection_in_force(), float(la2), float(lo2), xt, yt);
     float x = x0, y = y0, z = float(z1), zg = 0, dhg = 0;
     const GlideParams glide = glide_params_in_force();
-    const bool ok = ligne_droite(glide, true, x, y, z, xt, yt, altitude.zp, zg, dhg);
+    const bool ok = ligne_droite(glide, true, x, y, z, xt, yt, grid_in_force(), zg, dhg);
     float lat = 0, lon = 0;
     xytolatlon(projection_in_force(), x, y, lat, lon);
     out("glide_ratio", double(glide.fcalc));
@@ -106,7 +106,7 @@ int probe_glide(const ProbeArgs& a) {
         out("arrival_height", double(dhg));
         out("missing_height", 0.0);
     } else {
-        out("missing_height", double(get_miss_hei(glide, x0, y0, float(z1), xt, yt, 9999.0f)));
+        out("missing_height", double(get_miss_hei(glide, x0, y0, float(z1), xt, yt, 9999.0f, grid_in_force())));
     }
     return 0;
 }
@@ -252,7 +252,7 @@ int probe_reach(const ProbeArgs& a) {
     quietly([&] { ok = compute_reach(grid, glide_params_in_force(), probe_flight(), x0, y0, z0, t0, nfix, run); });
     out("fix", int64_t(nfix));
     out("origin_alt", double(z0));
-    out("origin_ground", double(z_ground_p(p(1, nfix), p(2, nfix), altitude.zp)));
+    out("origin_ground", double(z_ground_p(p(1, nfix), p(2, nfix), grid_in_force())));
     out("threads", int64_t(run.threads));
     out("ok", int64_t(ok ? 1 : 0));
     for (const ReachPass& s : run.passes)

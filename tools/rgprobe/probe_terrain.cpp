@@ -188,10 +188,10 @@ int terrain_load(const ProbeArgs& args) {
         float x = 0, y = 0;
         latlontoxy(projection_in_force(), float(p[0]), float(p[1]), x, y);
         int32_t ii = 0, jj = 0;
-        const float zc = rechxy(x, y, ii, jj) ? z_ground(x, y, ii, jj, altitude.zp) : -999.0f;
+        const float zc = rechxy(grid_in_force(), x, y, ii, jj) ? z_ground(x, y, ii, jj, grid_in_force()) : -999.0f;
         char line[160];
         std::snprintf(line, sizeof line, "%.6f %.6f %.2f %.2f %d %d %.3f %.3f", p[0], p[1], x, y, ii, jj,
-                      z_ground_p(x, y, altitude.zp), zc);
+                      z_ground_p(x, y, grid_in_force()), zc);
         out("height", std::string(line));
     }
     return 0;
