@@ -103,7 +103,8 @@ void BM_GetLzFrance(benchmark::State& state) {
     // Every field counts as a candidate, to time the duplicate scan too.
     trn002.qshow_unreach = true;
     const GlideParams glide = glide_params_in_force();
-    for (auto _ : state) get_lz(landscape_in_force(), false, glide);
+    const Landscape land = landscape_in_force();
+    for (auto _ : state) get_lz(land, false, glide);
     state.counters["nb_lnd"] = lz0000.nb_lnd;
 }
 BENCHMARK(BM_GetLzFrance)->Unit(benchmark::kMillisecond);
