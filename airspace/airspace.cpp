@@ -254,7 +254,7 @@ struct Reader {
             return false;
         }
         float fx = 0.0f, fy = 0.0f;
-        if (latlontoxy(lat, lon, fx, fy) != 1) {
+        if (latlontoxy(projection_in_force(), lat, lon, fx, fy) != 1) {
             skip("UTM NOT INITIALIZED");
             return false;
         }

@@ -366,12 +366,12 @@ void SummaryFile::notes(const std::vector<std::string>& lines) {
     text_.insert(head_end_, add + "\n");
 }
 
-void SummaryFile::event(bool local, float t, float x, float y, float z) {
+void SummaryFile::event(const Projection& proj, bool local, float t, float x, float y, float z) {
     if (!open_) return;
     // The time of the day, as the logger wrote it.
     const std::string ts = whole_hms(std::fmod(float(nint(t)), 86400.0f));
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(proj, x, y, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);
@@ -678,7 +678,7 @@ std::string report_glider(const LoadedFlight& flight) {
     return g;
 }
 
-void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp) {
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp) {
     const bool fr = cmndta001.qfr;
     const std::string fnam = "Tracks/" + o.flight_base + ".csv";
     std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
@@ -690,7 +690,7 @@ void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, cons
         to_hms(p(0, n), ts, 20);
         int32_t ii = 0, jj = 0;
         float tx = 0.0f, ty = 0.0f, zg = -999.0f;
-        if (rechxy_i(p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, zp);
+        if (rechxy_i(zp, p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, zp);
         std::string line = trimmed(ts) + "," + left_adjust(fmt_f(p(3, n), 8, 1)) + "," + left_adjust(fmt_f(zg, 8, 1)) +
                            "," + left_adjust(fmt_f(p(4, n), 8, 1));
         subs_dot_comma(line);

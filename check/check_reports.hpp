@@ -119,7 +119,7 @@ public:
     // IGC reader's word on the fixes' times when there is one.
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
-    void event(bool local, float t, float x, float y, float z);
+    void event(const Projection& proj, bool local, float t, float x, float y, float z);
     // Writes the time spent in each zone, then as_dt_tot, the time inside one zone or more; times in
     // whole seconds, a blank at least between a time and its name.
     void airspace(float as_dt_tot);
@@ -216,7 +216,7 @@ private:
 bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr,
                        const WriteAs& as = {});
 // The debug track profile Tracks/<flight>.csv (debug runs).
-void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp);
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
 // and for each landing-area record its square and cross, every feature a MultiLineString; the track's
@@ -248,12 +248,12 @@ std::string geojson_name(const std::string& infile);
 // row r at trj_c[7 r], from the fixes 1..ntot of ppsec; x is left in the landscape frame (the caller
 // mirrors it). Long flights are thinned to the window's capacity (loca02.npt_mx; 20000 when the window
 // reported none).
-void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec, int32_t& ntrj_c,
-            float* trj_c);
+void copy_c(const TerrainGrid& zp, const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec,
+            int32_t& ntrj_c, float* trj_c);
 // One escape path appended to the escape rows (6 values each, row r at deg_c[6 r]): a separator row
 // of its kind code (-1001 OK, -1002 LOW, -1000 blocked), then one row per point with the time of fix
 // n_dt, display x, y, altitude, ground and the code 10000 + 100 numd + i. A path that would not fit
 // the window's capacity (loca02.ndeg_mx; 10000 when none was reported) is left out.
-void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd, const RoutePoints& ppp,
-                const FArray<float, 2>& ppsec, float* deg_c);
+void copy_deg_c(const TerrainGrid& zp, int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd,
+                const RoutePoints& ppp, const FArray<float, 2>& ppsec, float* deg_c);
 // The profile CSV of an escape route (debug runs): check/gnd_prf.hpp.

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "foundation/utm.hpp"
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
 #include "settings/read_local.hpp"
@@ -244,7 +246,7 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     testing::internal::CaptureStdout();
     SummaryFile summary;
     summary.open(rg_test::flight().file, glide_params_in_force(), "");
-    summary.event(true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
+    summary.event(projection_in_force(), true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
     summary.airspace(75.0f);
     summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
     testing::internal::GetCapturedStdout();
@@ -304,7 +306,7 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     cmndta001.qfr = true;
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     const std::string msg = end_of_check_message(r.outcome);
