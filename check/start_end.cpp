@@ -426,13 +426,92 @@ LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
     return part;
 }
 
-// Whether the glider flew between fixes a and b: a fix higher than kStandHeight above the terrain.
-bool flew(const Fixes& f, const FArray<float, 2>& zp, int32_t a, int32_t b) {
-    for (int32_t n = a; n <= b; ++n) {
-        const float zg = z_ground_p(f.x(n), f.y(n), zp);
-        if (zg != kOutside && f.z(n) - zg > kStandHeight) return true;
+// The ground level a flight's fixes are measured against: the terrain under them plus the logger's
+// offset, and the altitude the glider stood at before its first release.
+class GroundLevel {
+public:
+    GroundLevel(const Fixes& f, const FArray<float, 2>& zp, int32_t ntot, int32_t n_rel) : f_(f), zp_(zp) {
+        // Where the glider stood before its first release: the fixes at rest from the first on.
+        if (n_rel <= 1) return;
+        int32_t k = 1;
+        float zmin = f.z(1), zmax = zmin, sum = f.z(1);
+        while (k + 1 < n_rel && k + 1 <= ntot && at_rest_step(f, k) && std::max(zmax, f.z(k + 1)) -
+                                                                             std::min(zmin, f.z(k + 1)) <= kStandClimb) {
+            ++k;
+            zmin = std::min(zmin, f.z(k));
+            zmax = std::max(zmax, f.z(k));
+            sum += f.z(k);
+        }
+        if (k < 2) return;
+        stood_ = true;
+        z_stood_ = sum / float(k);
+        const float zg = z_ground_p(f.x(1), f.y(1), zp);
+        if (zg != kOutside) offset_ = z_stood_ - zg;
     }
-    return false;
+    // Whether altitude z at (x, y) is on the ground.
+    bool on_ground(float x, float y, float z) const {
+        if (stood_ && std::fabs(z - z_stood_) <= kGroundBand) return true;
+        const float zg = z_ground_p(x, y, zp_);
+        return zg != kOutside && std::fabs(z - zg - offset_) <= kGroundBand;
+    }
+    // Whether fix n is higher than kFlownHeight above the ground level.
+    bool flying(int32_t n) const {
+        const float zg = z_ground_p(f_.x(n), f_.y(n), zp_);
+        return zg != kOutside && f_.z(n) - zg - offset_ > kFlownHeight;
+    }
+    // Whether the interval from fix n to n + 1 is slower than kStandSpeed.
+    static bool at_rest_step(const Fixes& f, int32_t n) {
+        const float dt = f.t(n + 1) - f.t(n);
+        const float d = dist(f.x(n), f.y(n), f.x(n + 1), f.y(n + 1));
+        return dt > 0.0f ? d < kStandSpeed * dt : d < kStandSpread;
+    }
+
+private:
+    const Fixes& f_;
+    const FArray<float, 2>& zp_;
+    bool stood_ = false;
+    float z_stood_ = 0.0f, offset_ = 0.0f;
+};
+
+// A stop on the ground: a touchdown (the fixes first..last at rest) or a stretch without fixes from
+// fix first to fix last = first + 1.
+struct Stop {
+    int32_t first, last;
+};
+
+// The stops of the file after fix from: touchdowns of kStandTime s or more, and stretches without
+// fixes longer than gap_limit with the glider at rest on the ground at both ends.
+std::vector<Stop> find_stops(const Fixes& f, int32_t ntot, int32_t from, const GroundLevel& ground, float gap_limit) {
+    std::vector<Stop> stops;
+    const auto at_rest_on_ground_end = [&](int32_t n, int32_t neighbour) {
+        if (neighbour < 1 || neighbour > ntot) return false;
+        const int32_t a = std::min(n, neighbour);
+        return GroundLevel::at_rest_step(f, a) && ground.on_ground(f.x(n), f.y(n), f.z(n));
+    };
+    for (int32_t a = from; a < ntot; ++a) {
+        float xmin = f.x(a), xmax = xmin, ymin = f.y(a), ymax = ymin, zmin = f.z(a), zmax = zmin;
+        double zsum = f.z(a);
+        int32_t b = a;
+        while (b < ntot && GroundLevel::at_rest_step(f, b)) {
+            const int32_t n = b + 1;
+            const float nx0 = std::min(xmin, f.x(n)), nx1 = std::max(xmax, f.x(n));
+            const float ny0 = std::min(ymin, f.y(n)), ny1 = std::max(ymax, f.y(n));
+            const float nz0 = std::min(zmin, f.z(n)), nz1 = std::max(zmax, f.z(n));
+            if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) break;
+            xmin = nx0, xmax = nx1, ymin = ny0, ymax = ny1, zmin = nz0, zmax = nz1;
+            zsum += f.z(n);
+            b = n;
+        }
+        const float zave = float(zsum / double(b - a + 1));
+        if (f.t(b) - f.t(a) >= kStandTime && ground.on_ground(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zave)) {
+            stops.push_back({a, b});
+            a = b;
+            continue;
+        }
+        if (f.t(a + 1) - f.t(a) > gap_limit && at_rest_on_ground_end(a, a - 1) && at_rest_on_ground_end(a + 1, a + 2))
+            stops.push_back({a, a + 1});
+    }
+    return stops;
 }
 
 }  // namespace
@@ -441,54 +520,43 @@ void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel,
     FlightPhases(flight, zp).run(n_rel, n_circ, n_fin);
 }
 
-std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel,
-                                     int32_t n_circ) {
-    std::vector<GroundStop> stops;
+FileFlights ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel, int32_t n_circ,
+                         float gap_limit) {
+    FileFlights out;
+    out.n_circ = n_circ;
     const Fixes f{flight.ppsec};
-    // The stretches where the glider stands: from each fix, as far as the fixes stay within the
-    // bounds of a glider at rest; one of a minute or more between the release and the circuit entry,
-    // the glider having flown before it (since the stop before) and flying after it, is a stop
-    // between two flights.
-    std::vector<std::pair<int32_t, int32_t>> stands;
-    for (int32_t a = n_rel + 1; a < n_circ; ++a) {
-        float xmin = f.x(a), xmax = xmin, ymin = f.y(a), ymax = ymin, zmin = f.z(a), zmax = zmin;
-        int32_t b = a;
-        while (b + 1 < n_circ) {
-            const int32_t n = b + 1;
-            const float nx0 = std::min(xmin, f.x(n)), nx1 = std::max(xmax, f.x(n));
-            const float ny0 = std::min(ymin, f.y(n)), ny1 = std::max(ymax, f.y(n));
-            const float nz0 = std::min(zmin, f.z(n)), nz1 = std::max(zmax, f.z(n));
-            if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) break;
-            xmin = nx0, xmax = nx1, ymin = ny0, ymax = ny1, zmin = nz0, zmax = nz1;
-            b = n;
-        }
-        if (f.t(b) - f.t(a) >= kStandTime) {
-            // On the ground: the terrain known under it, and the glider at most kStandHeight above it
-            // (a glider hovering in a strong wind stands still too, but higher).
-            const float zg = z_ground_p(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zp);
-            if (zg != kOutside && 0.5f * (zmin + zmax) - zg <= kStandHeight) stands.emplace_back(a, b);
-            a = b;
-        }
-    }
-    // The flights: from the start (or a stop) to the next stop (or the end), each one's phases found
-    // over its own fixes.
+    const int32_t ntot = flight.ntot;
+    if (ntot < 3 || n_rel >= ntot) return out;
+    const GroundLevel ground(f, zp, ntot, n_rel);
+    const std::vector<Stop> stops = find_stops(f, ntot, n_rel + 1, ground, gap_limit);
+    if (stops.empty()) return out;
+    // The fixes flown: how many up to each fix.
+    std::vector<int32_t> flown(std::size_t(ntot) + 1, 0);
+    for (int32_t n = 1; n <= ntot; ++n) flown[std::size_t(n)] = flown[std::size_t(n - 1)] + (ground.flying(n) ? 1 : 0);
+    const auto flew = [&](int32_t a, int32_t b) { return b >= a && flown[std::size_t(b)] > flown[std::size_t(a - 1)]; };
+    // The flights: from the start (or where the last stop before it begins) to where the first stop
+    // after it ends, each one's phases found over its own fixes.
     int32_t from = 1, rel = n_rel;
-    for (const auto& [a, b] : stands) {
-        // A stand before the current flight's release (waiting for the launch) ends no flight.
-        if (rel >= a || !flew(f, zp, from, a) || !flew(f, zp, b, n_circ)) continue;
+    for (std::size_t i = 0; i < stops.size();) {
+        // The stops with no flight between them: one stop, from stops[i] to stops[j].
+        std::size_t j = i;
+        while (j + 1 < stops.size() && !flew(stops[j].last, stops[j + 1].first)) ++j;
+        const Stop first = stops[i], last = stops[j];
+        i = j + 1;
+        if (rel >= first.first || !flew(from, first.first) || !flew(last.last, ntot)) continue;
         int32_t r1 = 1, c1 = 0, fin = 0, r2 = 1, c2 = 0;
-        LoadedFlight before = part_of(flight, from, b);
+        LoadedFlight before = part_of(flight, from, first.last);
         FlightPhases(before, zp, false).run(r1, c1, fin);
-        const int32_t next_end = std::min(flight.ntot, n_circ + 1);
-        LoadedFlight after = part_of(flight, a, next_end);
+        LoadedFlight after = part_of(flight, last.first, ntot);
         FlightPhases(after, zp, false).run(r2, c2, fin);
-        const int32_t circ = std::clamp(from + c1 - 1, rel + 1, a);
-        const int32_t next_rel = std::clamp(a + r2 - 1, b, n_circ - 1);
-        stops.push_back({circ, next_rel});
-        from = a;
+        const int32_t circ = std::clamp(from + c1 - 1, rel + 1, first.first);
+        const int32_t next_rel = std::clamp(last.first + r2 - 1, last.last, ntot - 1);
+        out.stops.push_back({circ, first.last, next_rel});
+        out.n_circ = std::max(last.first + c2 - 1, next_rel + 1);
+        from = last.first;
         rel = next_rel;
     }
-    return stops;
+    return out;
 }
 
 void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp) {

@@ -495,7 +495,7 @@ int32_t hfdte_date(std::string_view line) {
     return jd(yy < 80 ? 2000 + yy : 1900 + yy, month, day);
 }
 
-// More time than this between two fixes kept is no flight's: the file joins two recordings.
+// Records at the file's end this far ahead of the fix before are no garbled run.
 constexpr float kJoinedGap = 3.0f * 3600.0f;
 
 constexpr int32_t kGarbledFixes = 10;    // a run of at most this many records is garbled, whatever its times
@@ -518,8 +518,9 @@ constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the
 //   back), or the rest of the file when it never comes back: a restart to the day's first minute, a
 //   step back that is no pause across midnight (read as the next day when that makes a pause of less
 //   than half a day). These come back as OffLineRun for the check to tell.
-// A recording begins at a fix after a new recording's line, or more than kJoinedGap after the fix
-// before; the warning about it is kept in st.joined.
+// A recording begins at a fix after a new recording's line; the warning about it is kept in st.joined.
+// (Whether a long stretch without fixes lies between two flights is the check's to tell, over the
+// terrain.)
 void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out, bool fr) {
     const int32_t n = nrec;
     if (n < 1) return;
@@ -578,7 +579,6 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     std::vector<int32_t>& accepted = f.scratch.accepted;  // the fixes kept so far, in order
     accepted.assign(1, first);
     const auto accept = [&](int32_t i, float t) {
-        if (t - at[std::size_t(last)] > kJoinedGap && begins[std::size_t(i)] < 0) starts.push_back({i, line_of(i)});
         at[std::size_t(i)] = t;
         keep[std::size_t(i)] = 1;
         last = i;

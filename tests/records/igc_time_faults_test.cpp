@@ -134,11 +134,12 @@ TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
         cases.push_back({"garbled first and last records", v, without(demo_, {fx.front(), fx.back()}), 0, ""});
     }
     {
-        // A pause of four hours from the middle: across midnight, and the same within one day.
+        // A pause of four hours from the middle: across midnight, and the same within one day; the
+        // glider in the air at both ends, those hours are time without fixes inside the flight.
         const int to_23h = 23 * 3600 - t_mid;
         const std::vector<std::string> across = moved(moved(demo_, fx, 0, to_23h), fx, mid, 4 * 3600);
         const std::vector<std::string> in_day = moved(moved(demo_, fx, 0, 13 * 3600 - t_mid), fx, mid, 4 * 3600);
-        cases.push_back({"a pause of 4 hours across midnight", across, in_day, 0, ""});
+        cases.push_back({"a pause of 4 hours across midnight", across, in_day, 1, "4:00:00 without fixes, not checked"});
     }
     {
         // The clock restarts at 00:00:00 for five minutes, then comes back.
@@ -149,10 +150,11 @@ TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
                              std::to_string(five.size()) + " fix(es) off the flight's time line ("});
     }
     {
-        // Two recordings three hours apart: the second half after an A record, three hours later.
+        // Two recordings three hours apart: the second half after an A record, three hours later; the
+        // glider in the air at both ends, those hours are time without fixes inside the flight.
         std::vector<std::string> v = moved(demo_, fx, mid, 3 * 3600);
         v.insert(v.begin() + std::ptrdiff_t(fx[mid]), "AXRG002");
-        cases.push_back({"two recordings 3 hours apart", v, demo_, 0, ""});
+        cases.push_back({"two recordings 3 hours apart", v, demo_, 1, "3:00:00 without fixes, not checked"});
     }
     {
         // Fifty minutes without a record in the middle.
