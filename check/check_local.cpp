@@ -474,13 +474,14 @@ private:
         s.span = std::max(0.0f, std::min(s.t_mid, ct(circuit_of(n))) - t_mid_walk_);
         t_mid_walk_ = s.t_mid;
         s.n_mid = 0;
-        // Within the step's own flight.
+        // Within the step's own flight (to its end, for a flight before another).
         const int32_t end = end_of(n);
         for (int32_t k = n; k <= end - 1; ++k)
             if (ct(k + 1) > s.t_mid) {
                 s.n_mid = k;
                 break;
             }
+        if (s.n_mid == 0 && end < ntot_) s.n_mid = end;
         const float x = ppsec_(1, n), y = ppsec_(2, n);
         float z = ppsec_(3, n);
         if (qcheckas_) {
@@ -799,6 +800,8 @@ private:
         const int32_t n = s.n;
         report_progress(n);
         const bool qloc = s.res.nb_ok >= 1;
+        // Each flight of the file takes its steps' results from its own release on.
+        if (k > 0 && at_release(n)) n_mid_0_ = n;
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (rguard00.qwrsum) {
