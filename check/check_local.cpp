@@ -426,8 +426,10 @@ private:
     // Flight time at fix n.
     float ct(int32_t n) const { return ppsec_(0, n) - gaps_before_[std::size_t(n - 1)]; }
     // The time fix n stands for (none from a circuit entry to the next flight's release).
-    float stands_for(int32_t n) const {
-        if (n >= ntot_ || off_flight_[std::size_t(n)]) return 0.0f;
+    float stands_for(int32_t n) const { return n < ntot_ && off_flight_[std::size_t(n)] ? 0.0f : own_time(n); }
+    // The time fix n stands for in its own flight (a flight's circuit entry too).
+    float own_time(int32_t n) const {
+        if (n >= ntot_) return 0.0f;
         const float dt = std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n));
         return dt <= gap_limit_ ? dt : usual_;
     }
@@ -459,8 +461,8 @@ private:
         }
         if (!exempt && n > 1 && n < ntot_) {
             dhg_min_ = std::min(dhg_min_, dhg);
-            // Half of the time to each neighbour, a gap counted up to the limit.
-            dt_flat_ += (stands_for(n - 1) + stands_for(n)) / 2.0f;
+            // Half of the time to each neighbour in its own flight, a gap counted up to the limit.
+            dt_flat_ += (own_time(n - 1) + own_time(n)) / 2.0f;
         }
     }
 

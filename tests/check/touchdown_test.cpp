@@ -133,10 +133,10 @@ bool fly_one(Logger& g, std::mt19937& rng, float launch_stand, float landing_sta
     }
     if (rng() % 3 == 0) slow_flight(g, rng);
     g.circle(std::max(60.0f, (top - g.pos().z) / 2.0f), 50.0f, 12.0f, 2.0f);
-    // Home: to 2500 m north of the field at 500 m, then straight in to the field.
+    // Home: to 2500 m north of the field at 300..500 m, then straight in to the field.
     const float dx = kFieldX - g.pos().x, dy = kFieldY + 2500.0f - g.pos().y;
     const float back = std::hypot(dx, dy) / 25.0f;
-    g.line(back, dx / back, dy / back, (500.0f - g.pos().z) / back);
+    g.line(back, dx / back, dy / back, (uniform(rng, 300.0f, 500.0f) - g.pos().z) / back);
     if (rng() % 3 == 0) slow_flight(g, rng);
     g.line(100.0f, 0.0f, -25.0f, (kGround - g.pos().z) / 100.0f);
     g.line(10.0f, 0.0f, -10.0f, 0.0f);
@@ -146,7 +146,7 @@ bool fly_one(Logger& g, std::mt19937& rng, float launch_stand, float landing_sta
 }
 
 struct Figures {
-    float dt_fly = 0.0f, dt_noloc = 0.0f;
+    float dt_fly = 0.0f, dt_noloc = 0.0f, dt_flat = 0.0f;
     int flights = 1;
     bool without_fixes = false;
     int32_t n_rel = 0, n_circ = 0;
@@ -159,6 +159,7 @@ Figures check(const GenFlight& f) {
     Figures out;
     out.dt_fly = r.outcome.dt_fly;
     out.dt_noloc = r.outcome.dt_noloc;
+    out.dt_flat = r.outcome.dt_flat;
     out.n_rel = r.outcome.n_rel;
     out.n_circ = r.outcome.n_circ;
     for (const std::string& t : r.told)
@@ -210,7 +211,7 @@ TEST(Touchdown, EachFlightOfAFileHasTheFiguresItHasAlone) {
         // The independent count: as many flights as flown.
         EXPECT_EQ(file.flights, flights);
         EXPECT_EQ(file.without_fixes, holes);
-        float fly = 0.0f, noloc = 0.0f;
+        float fly = 0.0f, noloc = 0.0f, flat = 0.0f;
         for (int k = 0; k < flights; ++k) {
             SCOPED_TRACE("flight " + std::to_string(k + 1));
             GenFlight one;
@@ -220,6 +221,7 @@ TEST(Touchdown, EachFlightOfAFileHasTheFiguresItHasAlone) {
             ASSERT_EQ(alone.flights, 1);
             fly += alone.dt_fly;
             noloc += alone.dt_noloc;
+            flat += alone.dt_flat;
             // Its check values from its release to its end, the landing circuit drawn as one (995).
             const std::size_t offset = first_fix[std::size_t(k)];
             int differ = 0;
@@ -236,6 +238,7 @@ TEST(Touchdown, EachFlightOfAFileHasTheFiguresItHasAlone) {
         }
         EXPECT_NEAR(file.dt_fly, fly, 0.05f);
         EXPECT_NEAR(file.dt_noloc, noloc, 0.05f);
+        EXPECT_NEAR(file.dt_flat, flat, 0.05f);
         EXPECT_GT(noloc, 0.0f);
     }
     // The generator made files split by a stretch without fixes on the ground too.
