@@ -323,6 +323,7 @@ private:
         // Several flights in the file: from each landing circuit to the next release is no flight.
         const FileFlights flights = ground_stops(flight_, zp_, n_rel_, n_circ_, fix_gap_limit(loca00.dt_chk));
         stops_ = flights.stops;
+        n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
         n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
         off_flight_.assign(std::size_t(ntot_) + 1, 0);
         for (const GroundStop& g : stops_) {

@@ -474,9 +474,12 @@ private:
 };
 
 // A stop on the ground: a touchdown (the fixes first..last at rest) or a stretch without fixes from
-// fix first to fix last = first + 1.
+// fix first to fix last = first + 1. The flight before it ends at fix end: the touchdown's first
+// kStandTime s (the fix before the stretch); the flight after it begins at fix begin: the touchdown's
+// first fix (the fix after the stretch).
 struct Stop {
-    int32_t first, last;
+    int32_t first, last, end, begin;
+    int32_t landed;  // the touchdown's last fix (the fix before the stretch)
 };
 
 // The stops of the file after fix from: touchdowns of kStandTime s or more, and stretches without
@@ -504,12 +507,14 @@ std::vector<Stop> find_stops(const Fixes& f, int32_t ntot, int32_t from, const G
         }
         const float zave = float(zsum / double(b - a + 1));
         if (f.t(b) - f.t(a) >= kStandTime && ground.on_ground(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zave)) {
-            stops.push_back({a, b});
+            int32_t end = a;
+            while (end < b && f.t(end + 1) - f.t(a) <= kStandTime) ++end;
+            stops.push_back({a, b, end, a, b});
             a = b;
             continue;
         }
         if (f.t(a + 1) - f.t(a) > gap_limit && at_rest_on_ground_end(a, a - 1) && at_rest_on_ground_end(a + 1, a + 2))
-            stops.push_back({a, a + 1});
+            stops.push_back({a, a + 1, a, a + 1, a});
     }
     return stops;
 }
@@ -523,6 +528,7 @@ void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel,
 FileFlights ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel, int32_t n_circ,
                          float gap_limit) {
     FileFlights out;
+    out.n_rel = n_rel;
     out.n_circ = n_circ;
     const Fixes f{flight.ppsec};
     const int32_t ntot = flight.ntot;
@@ -534,28 +540,41 @@ FileFlights ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp,
     std::vector<int32_t> flown(std::size_t(ntot) + 1, 0);
     for (int32_t n = 1; n <= ntot; ++n) flown[std::size_t(n)] = flown[std::size_t(n - 1)] + (ground.flying(n) ? 1 : 0);
     const auto flew = [&](int32_t a, int32_t b) { return b >= a && flown[std::size_t(b)] > flown[std::size_t(a - 1)]; };
-    // The flights: from the start (or where the last stop before it begins) to where the first stop
-    // after it ends, each one's phases found over its own fixes.
-    int32_t from = 1, rel = n_rel;
+    // The flights: from the start (or where the last stop before it begins) to its touchdown at the
+    // first stop after it (or the end), each one's phases found over its own fixes. A stop before the
+    // release of the flight it would end ends none.
+    struct Flight {
+        int32_t rel, circ, landed;
+    };
+    std::vector<Flight> flights;
+    int32_t from = 1, rel_min = 1;
+    const auto phases = [&](int32_t a, int32_t b) {
+        int32_t r = 1, c = 0, fin = 0;
+        LoadedFlight part = part_of(flight, a, b);
+        FlightPhases(part, zp, false).run(r, c, fin);
+        return std::pair<int32_t, int32_t>(a + r - 1, a + c - 1);
+    };
     for (std::size_t i = 0; i < stops.size();) {
         // The stops with no flight between them: one stop, from stops[i] to stops[j].
         std::size_t j = i;
         while (j + 1 < stops.size() && !flew(stops[j].last, stops[j + 1].first)) ++j;
         const Stop first = stops[i], last = stops[j];
         i = j + 1;
-        if (rel >= first.first || !flew(from, first.first) || !flew(last.last, ntot)) continue;
-        int32_t r1 = 1, c1 = 0, fin = 0, r2 = 1, c2 = 0;
-        LoadedFlight before = part_of(flight, from, first.last);
-        FlightPhases(before, zp, false).run(r1, c1, fin);
-        LoadedFlight after = part_of(flight, last.first, ntot);
-        FlightPhases(after, zp, false).run(r2, c2, fin);
-        const int32_t circ = std::clamp(from + c1 - 1, rel + 1, first.first);
-        const int32_t next_rel = std::clamp(last.first + r2 - 1, last.last, ntot - 1);
-        out.stops.push_back({circ, first.last, next_rel});
-        out.n_circ = std::max(last.first + c2 - 1, next_rel + 1);
-        from = last.first;
-        rel = next_rel;
+        if (!flew(from, first.first) || !flew(last.last, ntot)) continue;
+        const auto [r, c] = phases(from, first.end);
+        const int32_t rel = std::clamp(r, rel_min, ntot - 1);
+        if (rel >= first.first) continue;
+        flights.push_back({rel, std::clamp(c, rel + 1, first.first), first.landed});
+        from = last.begin;
+        rel_min = last.last;
     }
+    if (flights.empty()) return out;
+    const auto [r, c] = phases(from, ntot);
+    const int32_t last_rel = std::clamp(r, rel_min, ntot - 1);
+    for (std::size_t k = 0; k < flights.size(); ++k)
+        out.stops.push_back({flights[k].circ, flights[k].landed, k + 1 < flights.size() ? flights[k + 1].rel : last_rel});
+    out.n_rel = flights.front().rel;
+    out.n_circ = std::max(c, last_rel + 1);
     return out;
 }
 

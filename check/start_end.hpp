@@ -34,9 +34,9 @@ void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel,
 // at rest on the ground at both its ends; otherwise it is time without fixes inside the flight.
 // Hovering and circling, at whatever height, are flight. A flight lies between two stops (or the file's
 // ends) and reaches more than kFlownHeight m above the ground level; the stops with no flight between
-// them are one stop. A flight ends where the first stop after it ends (its touchdown), its landing
-// circuit found over its own fixes; the next begins where the last stop before it begins, its release
-// found over its own fixes. The fixes from a circuit entry to the next release are no flight time.
+// them are one stop. A flight ends with its touchdown (the first kStandTime s of the first stop after
+// it, or the fix before the stretch without fixes), its landing circuit found over its own fixes; the
+// next begins where the last stop before it begins, its release found over its own fixes. The fixes from a circuit entry to the next release are no flight time.
 inline constexpr float kStandSpread = 30.0f;
 inline constexpr float kStandClimb = 15.0f;
 inline constexpr float kStandSpeed = 3.0f;
@@ -45,14 +45,15 @@ inline constexpr float kGroundBand = 30.0f;
 inline constexpr float kFlownHeight = 150.0f;
 struct GroundStop {
     int32_t circ;    // the circuit entry of the flight before the stop
-    int32_t landed;  // the last fix of that flight: the end of its touchdown
+    int32_t landed;  // the end of that flight's touchdown (the fix before a stretch without fixes)
     int32_t rel;     // the release of the flight after it
 };
 // The flights of the file: the stops between them, in the order of the file (none for a file of one
-// flight), and the circuit entry of the last one (n_circ when there is one flight).
+// flight), the release of the first and the circuit entry of the last one (n_rel and n_circ when
+// there is one flight).
 struct FileFlights {
     std::vector<GroundStop> stops;
-    int32_t n_circ = 0;
+    int32_t n_rel = 0, n_circ = 0;
 };
 // n_rel, n_circ: the release and the circuit entry start_end found over the whole file.
 FileFlights ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel, int32_t n_circ,

@@ -276,4 +276,36 @@ TEST_F(IgcTimeFaults, FlightsOneAfterTheOtherGiveTheFiguresOfEachAlone) {
     }
 }
 
+// The sample flight logged every 2 to 10 s (its fixes on those seconds kept), flown twice in one file
+// with the glider standing on the field between the flights or the logger off there: the file gives
+// twice the figures of the one flight at every logging interval, each flight ending at its own
+// touchdown.
+TEST_F(IgcTimeFaults, EveryLoggingIntervalGivesTheFiguresOfEachFlightAlone) {
+    std::vector<std::string> header, fixes;
+    for (const std::string& l : demo_) (is_fix(l) ? fixes : header).push_back(l);
+    for (const int every : {2, 3, 6, 10}) {
+        SCOPED_TRACE("a fix every " + std::to_string(every) + " s");
+        const int t0 = b_time(fixes.front());
+        std::vector<std::string> kept;
+        for (const std::string& l : fixes)
+            if ((b_time(l) - t0) % every == 0) kept.push_back(l);
+        const int t_last = b_time(kept.back());
+        std::vector<std::string> one = header;
+        one.insert(one.end(), kept.begin(), kept.end());
+        const Figures alone = check(one, "one.igc");
+        for (const bool logger_on : {true, false}) {
+            SCOPED_TRACE(logger_on ? "the logger on between them" : "the logger off between them");
+            std::vector<std::string> two = one;
+            if (logger_on)
+                for (int t = every; t < 1800; t += every) two.push_back(with_time(kept.back(), t_last + t));
+            for (const std::string& l : kept) two.push_back(with_time(l, b_time(l) - t0 + t_last + 1800));
+            const Figures both = check(two, "two.igc");
+            for (const char* key : {"dt_noloc", "dt_fly", "dt_flat"})
+                EXPECT_NEAR(std::stod(both.values.at(key)), 2.0 * std::stod(alone.values.at(key)), 0.01) << key;
+            ASSERT_EQ(both.told.size(), 1u);
+            EXPECT_EQ(both.told[0].rfind("2 flights in the file", 0), 0u) << both.told[0];
+        }
+    }
+}
+
 }  // namespace
