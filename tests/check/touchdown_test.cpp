@@ -4,9 +4,9 @@
 // to the launch point, with or without the logger switched off), hovers and tight circles at random
 // heights from 50 m above the ground up, low flight behind the ridge (out of gliding range), and now
 // and then a stretch without fixes in the air. The generator knows how many flights it flew and
-// which fixes are each one's: the file must give that many flights, and the time out of range and
-// the flight time of each flight checked alone, summed; each flight's check values (its steps'
-// verdicts, its landing circuit) are those it has alone.
+// which fixes are each one's: the file must give that many flights, and the time out of range, the
+// flight time and the time below the minimum height of each flight checked alone, summed; each
+// flight's check values (its steps' verdicts, its landing circuit drawn as one) are those it has alone.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "check/start_end.hpp"
 #include "check_env.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
-#include "shared/glider_records.hpp"
 #include "support/flight_support.hpp"
 
 namespace {
