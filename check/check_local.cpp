@@ -336,7 +336,10 @@ private:
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
-        stops_ = ground_stops(flight_, zp_, n_rel_, n_circ_);
+        const FileFlights flights = ground_stops(flight_, zp_, n_rel_, n_circ_, fix_gap_limit(loca00.dt_chk));
+        stops_ = flights.stops;
+        n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
+        n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
         off_flight_.assign(std::size_t(ntot_) + 1, 0);
         for (const GroundStop& g : stops_) {
             if (dbg0_) trace("GROUND STOP: CIRC, REL", g.circ, g.rel);
@@ -354,6 +357,18 @@ private:
         for (const GroundStop& g : stops_)
             if (n == g.rel) return true;
         return false;
+    }
+    // The circuit entry of the flight fix n belongs to, and the last fix before the next flight's
+    // release (ntot_ for the last flight).
+    int32_t circuit_of(int32_t n) const {
+        for (const GroundStop& g : stops_)
+            if (n < g.rel) return g.circ;
+        return n_circ_;
+    }
+    int32_t end_of(int32_t n) const {
+        for (const GroundStop& g : stops_)
+            if (n < g.rel) return g.rel - 1;
+        return ntot_;
     }
 
     void mark_before_release() {
@@ -428,8 +443,10 @@ private:
     // Flight time at fix n.
     float ct(int32_t n) const { return ppsec_(0, n) - gaps_before_[std::size_t(n - 1)]; }
     // The time fix n stands for (none from a circuit entry to the next flight's release).
-    float stands_for(int32_t n) const {
-        if (n >= ntot_ || off_flight_[std::size_t(n)]) return 0.0f;
+    float stands_for(int32_t n) const { return n < ntot_ && off_flight_[std::size_t(n)] ? 0.0f : own_time(n); }
+    // The time fix n stands for in its own flight (a flight's circuit entry too).
+    float own_time(int32_t n) const {
+        if (n >= ntot_) return 0.0f;
         const std::vector<int32_t>& joins = flight_.time_line.recording_starts;
         const bool joined = std::binary_search(joins.begin(), joins.end(), n + 1);
         return std::min(std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n)), joined ? usual_ : gap_limit_);
@@ -462,8 +479,8 @@ private:
         }
         if (!exempt && n > 1 && n < ntot_) {
             dhg_min_ = std::min(dhg_min_, dhg);
-            // Half of the time to each neighbour, a gap counted up to the limit.
-            dt_flat_ += (stands_for(n - 1) + stands_for(n)) / 2.0f;
+            // Half of the time to each neighbour in its own flight, a gap counted up to the limit.
+            dt_flat_ += (own_time(n - 1) + own_time(n)) / 2.0f;
         }
     }
 
@@ -474,14 +491,17 @@ private:
         s.n = n;
         t_chk_ = ct(n) + loca00.dt_chk;
         s.t_mid = (ct(n) + t_chk_) / 2.0f;
-        s.span = std::max(0.0f, std::min(s.t_mid, ct(n_circ_)) - t_mid_walk_);
+        s.span = std::max(0.0f, std::min(s.t_mid, ct(circuit_of(n))) - t_mid_walk_);
         t_mid_walk_ = s.t_mid;
         s.n_mid = 0;
-        for (int32_t k = n; k <= ntot_ - 1; ++k)
+        // Within the step's own flight (to its end, for a flight before another).
+        const int32_t end = end_of(n);
+        for (int32_t k = n; k <= end - 1; ++k)
             if (ct(k + 1) > s.t_mid) {
                 s.n_mid = k;
                 break;
             }
+        if (s.n_mid == 0 && end < ntot_) s.n_mid = end;
         const float x = ppsec_(1, n), y = ppsec_(2, n);
         float z = ppsec_(3, n);
         if (qcheckas_) {
@@ -534,7 +554,10 @@ private:
             if (between_flights(n)) continue;
             if (loca00.sfty_f > 0.0f) count_low_height(n);
             // Each flight of the file is checked from its own release.
-            if (at_release(n)) t_chk_ = ct(n) - 0.01f * loca00.dt_chk;
+            if (at_release(n)) {
+                t_chk_ = ct(n) - 0.01f * loca00.dt_chk;
+                t_mid_walk_ = ct(n);
+            }
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
@@ -543,16 +566,15 @@ private:
     // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
     // out off the time line (a clock restarted, set back or ahead), with the time they span by their
     // own clock; then the time without fixes between the release and the circuit entry (gaps beyond
-    // the limit, the recordings' joins and the left-out fixes' own gaps apart). Within the checked
-    // part the answer is not whole (lacking); outside it, said all the same.
+    // the limit, inside a flight whatever its length or the recordings it joins; the stretches
+    // between two flights and the left-out fixes' own gaps apart). Within the checked part the answer
+    // is not whole (lacking); outside it, said all the same.
     void tell_time_not_checked() {
         const FlightTimeLine& tl = flight_.time_line;
         const auto inside = [&](int32_t after_fix) {
             return (after_fix >= n_rel_ && after_fix < n_circ_) || (after_fix == ntot_ && n_circ_ == ntot_);
         };
         std::vector<char> told_gap(std::size_t(ntot_) + 1, 0);
-        for (const int32_t n : tl.recording_starts)
-            if (n >= 2 && n <= ntot_) told_gap[std::size_t(n - 1)] = 1;
         for (const OffLineRun& r : tl.off_line) {
             if (r.after_fix >= 1 && r.after_fix <= ntot_) told_gap[std::size_t(r.after_fix)] = 1;
             const std::string text = off_line_text(r);
@@ -796,6 +818,8 @@ private:
         const int32_t n = s.n;
         report_progress(n);
         const bool qloc = s.res.nb_ok >= 1;
+        // Each flight of the file takes its steps' results from its own release on.
+        if (k > 0 && at_release(n)) n_mid_0_ = n;
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (rguard00.qwrsum) {
@@ -814,13 +838,19 @@ private:
         qloc_old_ = qloc;
     }
 
-    // The fixes between two flights of the file are marked as those before the release.
+    // Between two flights of the file: the fixes after the first one's last check step to the end of
+    // its touchdown are its landing circuit and landing, as the end of a flight; those after them to
+    // the next release are before that release.
     void mark_between_flights() {
-        for (int32_t n = 1; n <= ntot_; ++n)
-            if (between_flights(n)) {
-                ppsec_(4, n) = 998.0f;
+        for (const GroundStop& g : stops_) {
+            int32_t last_step = g.circ;
+            for (const Step& s : steps_)
+                if (s.n <= g.circ) last_step = s.n;
+            for (int32_t n = last_step + 1; n < g.rel; ++n) {
+                ppsec_(4, n) = n <= g.landed ? 995.0f : 998.0f;
                 w_.trk_col(n) = 1;
             }
+        }
     }
 
     // The fixes after the last step.

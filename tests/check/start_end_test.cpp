@@ -368,7 +368,9 @@ TEST(GroundStops, EachFlightOfAFileHasThePhasesItHasAlone) {
         const Phases whole = run_start_end();
         EXPECT_EQ(whole.n_rel, rel.front());
         EXPECT_EQ(whole.n_circ, circ.back());
-        const std::vector<GroundStop> stops = ground_stops(rg_test::flight(), grid_in_force(), whole.n_rel, whole.n_circ);
+        const FileFlights found = ground_stops(rg_test::flight(), grid_in_force(), whole.n_rel, whole.n_circ, 60.0f);
+        const std::vector<GroundStop>& stops = found.stops;
+        EXPECT_EQ(found.n_circ, circ.back());
         ASSERT_EQ(int(stops.size()), flights - 1);
         for (std::size_t k = 0; k < stops.size(); ++k) {
             EXPECT_EQ(stops[k].circ, circ[k]) << k;
