@@ -455,7 +455,7 @@ std::vector<std::string> split_selection(const std::string& list) {
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
-             const std::vector<Shortfall>& settings_said) {
+             const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -658,6 +658,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             lines.push_back({false, g.flight, g.name, g.text});
         }
     };
+    for (const Shortfall& w : settings_whole) lines.push_back({false, 0, w.file, w.what, true, true});
     for (const Shortfall& w : settings_said) gaps.add(w);
     gaps_to_lines();
     for (TrailerLine& l : lines) l.said = true;

@@ -983,7 +983,11 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flig
         if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
         return r;
     } catch (const std::bad_alloc&) {
+        // The memory running out is the run's, wherever it runs out: given back, so that a batch names
+        // the flights it could not check and every run ends with the memory's status.
         error_message_rgd(1, cmndta001.qfr ? "Probl\xE8me d'allocation m\xE9moire" : "Memory allocation problem");
+        if (rguard00.qwrsum) w.summary.close(std::string());
+        throw;
     } catch (const std::exception& e) {
         error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contr\xF4le : " : "Internal fault in the check: ") +
                                  e.what());

@@ -10,6 +10,7 @@
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
+#include "shared/settings_records.hpp"
 
 namespace {
 
@@ -134,7 +135,10 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         std::fflush(stderr);
     }
 
-    if (!verdbg00.qdis_wrn) {
+    // A batch never waits on a statement: what it says is in the log, an error or a warning on
+    // standard error (above) and in the report's trailer; only a question shows its box.
+    const bool statement_in_batch = rguard02.qbatch && level >= s_info && level <= s_warning;
+    if (!verdbg00.qdis_wrn && !statement_in_batch) {
         error_message_tit(msg_status, central_title(), msg, qli);
         return;
     }
@@ -172,7 +176,7 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         console_free(lines[i]);
     }
     screen_message(level, nb_lin, lines[0], lines[1], std::string_view{});
-    if (no_window()) notice_beep(level);
+    if (no_window() && !statement_in_batch) notice_beep(level);
 }
 
 void error_message_rgd(int32_t level, std::string_view msg) {

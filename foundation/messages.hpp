@@ -16,6 +16,8 @@
 // adds 1 to cmndta001.nberr (level 1) or nbwarn (level 2), hands both counters to the window's
 // upd_err_count, writes a console trace (an error or a warning also goes to standard error, on one
 // line, and to the message journals alive), then:
+//  - in a batch run (rguard02.qbatch), a statement (levels 0..2) shows no box and never waits: it
+//    goes as with boxes off, without the beep; a question (levels 3..5) still shows its box;
 //  - boxes on (verdbg00.qdis_wrn false): error_message_tit with the title loca_c.msg_tit (tit is not
 //    read); msg comes back rewritten ('/' turned into line breaks);
 //  - boxes off: no box; the first two lines of the text (split at '/' or line breaks, 127 characters
