@@ -56,6 +56,7 @@ struct BatchFlight {
     std::string name;
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
+    std::vector<std::string> heard;    // the warnings said while it was loaded and checked
     // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
     bool partial() const { return !lacking.empty() || !load.shortfalls.empty(); }
 };
@@ -182,7 +183,9 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
     console_line(std::to_string(counter) + " " + name);
     console_line(stars);
     FlightDisplay scratch;
-    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
+    const MessageJournal journal;  // every warning said on the way, for the trailer
+    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}, {}};
+    f.heard = journal.warnings();
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && r.question_unanswered) {
         r.reason = error_message_rgd_told(
@@ -602,7 +605,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const std::string& f : flights) {
         const int counter = int(results.size()) + 1;
         if (out_of_memory || report.failed()) {
-            BatchFlight skipped{f, {}, {}};
+            BatchFlight skipped{f, {}, {}, {}};
             skipped.load.reason = out_of_memory ? memory_reason()
                                   : fr          ? "le rapport ne peut plus être écrit"
                                                 : "the report cannot be written any more";
@@ -614,7 +617,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
-                BatchFlight lost{f, {}, {}};
+                BatchFlight lost{f, {}, {}, {}};
                 lost.load.reason = memory_reason();
                 results.push_back(std::move(lost));
             }
@@ -668,12 +671,20 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const BatchFlight& r : results) {
         ++counter;
         for (const Shortfall& w : r.load.shortfalls) gaps.add(w, counter, r.name);
+        // Every warning said while the flight was loaded and checked (said on standard error then):
+        // in the trailer too, its reason for not being checked aside.
+        auto heard_lines = [&] {
+            for (const std::string& w : r.heard)
+                if (w != r.load.reason) lines.push_back({false, counter, r.name, w, true, true});
+        };
         if (r.load.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
+            heard_lines();
             lines.push_back({true, counter, r.name, r.load.reason});
             continue;
         }
+        heard_lines();
         if (r.partial()) ++warned;
         for (const std::string& w : r.lacking) gaps.add_lacking(counter, r.name, w);
         gaps_to_lines();
