@@ -671,26 +671,35 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const BatchFlight& r : results) {
         ++counter;
         for (const Shortfall& w : r.load.shortfalls) gaps.add(w, counter, r.name);
-        // Every warning said while the flight was loaded and checked (said on standard error then):
-        // in the trailer too, its reason for not being checked aside.
+        // Every warning said while the flight was loaded and checked (on standard error then) is in
+        // the trailer too, after the flight's other lines, unless a line of the flight or of the run
+        // says it already.
         auto heard_lines = [&] {
-            for (const std::string& w : r.heard)
-                if (w != r.load.reason) lines.push_back({false, counter, r.name, w, true, true});
+            for (const std::string& w : r.heard) {
+                // The message without the file it names first ("<file> - <what>"), as a line may give it.
+                const std::size_t named = w.find(" - ");
+                const std::string what = named == std::string::npos ? w : w.substr(named + 3);
+                bool told = w == r.load.reason;
+                for (const TrailerLine& l : lines)
+                    told = told || ((l.flight == counter || l.flight == 0) && !l.text.empty() &&
+                                    (w.find(l.text) != std::string::npos || l.text.find(what) != std::string::npos));
+                if (!told) lines.push_back({false, counter, r.name, w, true, true});
+            }
         };
         if (r.load.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
-            heard_lines();
             lines.push_back({true, counter, r.name, r.load.reason});
+            heard_lines();
             continue;
         }
-        heard_lines();
         if (r.partial()) ++warned;
         for (const std::string& w : r.lacking) gaps.add_lacking(counter, r.name, w);
         gaps_to_lines();
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
         for (const std::string& w : r.load.warnings) lines.push_back({false, counter, r.name, w, true});
+        heard_lines();
     }
     for (const TrailerLine& l : lines)
         report.write_line((l.not_checked ? (fr ? "Non contrôlé :" : "Not checked :") : (fr ? "Avertissement :" : "Warning :")) +

@@ -356,8 +356,14 @@ private:
         const float d_fly = ct(n_circ_) - ct(n_rel_);
         if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
         const std::string d = left_adjust(hms(std::max(d_fly, 0.0f), 12));
+        // The settings that make the interval are named: a large Paths_frequency makes any flight short.
+        const std::string twice = left_adjust(hms(2.0f * dt_wri_, 12));
+        const std::string made = "Time_step " + trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
+                                 std::to_string(std::max(loca00.ngra, 1));
         const std::string msg =
-            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
+            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte : moins de deux intervalles de d\xE9gagement (" +
+                      twice + ", 2 x " + made + ")"
+                : "Flight duration (" + d + ") too short: less than two escape intervals (" + twice + ", 2 x " + made + ")";
         error_message_rgd(2, msg);
         log_message_f(msg);
         flight_.ntot = 0;

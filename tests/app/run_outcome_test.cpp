@@ -1167,11 +1167,15 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
             GTEST_SKIP() << "the program does not run under a 2 GB address-space limit (a sanitizer build)";
     }
     int stopped = 0;
+    // The demo's settings, and settings that make the check's own arrays (an escape record at every
+    // second) a large part of the run's need: the memory running out in the check ends the run the same.
+    const fs::path fine = settings_with("fine.ini", {{"Time_step", "1"}, {"Paths_frequency", "1"}});
+    for (const fs::path& settings : {files_.settings, fine})
     for (rlim_t mb = 10; mb <= 120; mb += mb < 40 ? 2 : 5) {
-        SCOPED_TRACE(std::to_string(mb) + " MB");
+        SCOPED_TRACE(settings.filename().string() + ", " + std::to_string(mb) + " MB");
         std::error_code ec;
         fs::remove(report(), ec);
-        Launch r{batch(files_.settings, flights), save_report()};
+        Launch r{batch(settings, flights), save_report()};
         r.address_space = mb << 20;
         rg_test::write_file(script(), r.answers);
         const Outcome o = launch(prog() / "rangeguard", r);
