@@ -439,8 +439,12 @@ struct Reader {
         zon(2, k) = npt - 1;
         console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00), false);
         if (!q_axe && !enough_points()) {
+            // Told wherever it lies; a shortfall of the read only when it lies near the flight (its
+            // points say where), as any other problem of a zone.
+            const bool near = in_map(k + 1, zon, pp, false);
             bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignorée"
                                    : "fewer than three distinct points: ignored");
+            if (!near) problems.forget_since(problems_before);
             return;
         }
         const bool disabled = nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && rd_fpl_5.qas_disa(nn9);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <new>
 #include <string>
 
 #include "foundation/map_hooks.hpp"
@@ -501,7 +502,11 @@ StepOutcome read_track(LoadedFlight& flight) {
     const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
     loca02.nvar = 4;
     auto& pp = flight.ppsec;
-    if (!pp.allocate({0, 4}, {1, cap})) return stopped_by(memory_problem("Allocate ppsec failed"));
+    if (!pp.allocate({0, 4}, {1, cap})) {
+        // The memory running out is the run's, wherever it runs out (the memory's status).
+        memory_problem("Allocate ppsec failed");
+        throw std::bad_alloc();
+    }
     int32_t kept = 0;
     int32_t last_t = 0;
     for (int32_t r = 1; r <= nrec && kept < cap; ++r) {

@@ -56,6 +56,7 @@ struct BatchFlight {
     std::string name;
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
+    std::vector<std::string> heard;    // the warnings said while it was loaded and checked
     // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
     bool partial() const { return !lacking.empty() || !load.shortfalls.empty(); }
 };
@@ -182,7 +183,9 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
     console_line(std::to_string(counter) + " " + name);
     console_line(stars);
     FlightDisplay scratch;
-    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
+    const MessageJournal journal;  // every warning said on the way, for the trailer
+    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}, {}};
+    f.heard = journal.warnings();
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && r.question_unanswered) {
         r.reason = error_message_rgd_told(
@@ -466,7 +469,7 @@ std::vector<std::string> split_selection(const std::string& list) {
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
-             const std::vector<Shortfall>& settings_said) {
+             const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -613,7 +616,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const std::string& f : flights) {
         const int counter = int(results.size()) + 1;
         if (out_of_memory || report.failed()) {
-            BatchFlight skipped{f, {}, {}};
+            BatchFlight skipped{f, {}, {}, {}};
             skipped.load.reason = out_of_memory ? memory_reason()
                                   : fr          ? "le rapport ne peut plus être écrit"
                                                 : "the report cannot be written any more";
@@ -625,7 +628,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
-                BatchFlight lost{f, {}, {}};
+                BatchFlight lost{f, {}, {}, {}};
                 lost.load.reason = memory_reason();
                 results.push_back(std::move(lost));
             }
@@ -669,6 +672,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             lines.push_back({false, g.flight, g.name, g.text});
         }
     };
+    for (const Shortfall& w : settings_whole) lines.push_back({false, 0, w.file, w.what, true, true});
     for (const Shortfall& w : settings_said) gaps.add(w);
     gaps_to_lines();
     for (TrailerLine& l : lines) l.said = true;
@@ -678,10 +682,26 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const BatchFlight& r : results) {
         ++counter;
         for (const Shortfall& w : r.load.shortfalls) gaps.add(w, counter, r.name);
+        // Every warning said while the flight was loaded and checked (on standard error then) is in
+        // the trailer too, after the flight's other lines, unless a line of the flight or of the run
+        // says it already.
+        auto heard_lines = [&] {
+            for (const std::string& w : r.heard) {
+                // The message without the file it names first ("<file> - <what>"), as a line may give it.
+                const std::size_t named = w.find(" - ");
+                const std::string what = named == std::string::npos ? w : w.substr(named + 3);
+                bool told = w == r.load.reason;
+                for (const TrailerLine& l : lines)
+                    told = told || ((l.flight == counter || l.flight == 0) && !l.text.empty() &&
+                                    (w.find(l.text) != std::string::npos || l.text.find(what) != std::string::npos));
+                if (!told) lines.push_back({false, counter, r.name, w, true, true});
+            }
+        };
         if (r.load.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
             lines.push_back({true, counter, r.name, r.load.reason});
+            heard_lines();
             continue;
         }
         if (r.partial()) ++warned;
@@ -690,6 +710,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
         for (const std::string& w : r.load.warnings) lines.push_back({false, counter, r.name, w, true});
+        heard_lines();
     }
     for (const TrailerLine& l : lines)
         report.write_line((l.not_checked ? (fr ? "Non contrôlé :" : "Not checked :") : (fr ? "Avertissement :" : "Warning :")) +

@@ -386,8 +386,14 @@ private:
         const float d_fly = ct(n_circ_) - ct(n_rel_);
         if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
         const std::string d = left_adjust(whole_hms(std::max(d_fly, 0.0f)));
+        // The settings that make the interval are named: a large Paths_frequency makes any flight short.
+        const std::string twice = left_adjust(whole_hms(2.0f * dt_wri_));
+        const std::string made = "Time_step " + trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
+                                 std::to_string(std::max(loca00.ngra, 1));
         const std::string msg =
-            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
+            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte : moins de deux intervalles de d\xE9gagement (" +
+                      twice + ", 2 x " + made + ")"
+                : "Flight duration (" + d + ") too short: less than two escape intervals (" + twice + ", 2 x " + made + ")";
         error_message_rgd(2, msg);
         log_message_f(msg);
         flight_.ntot = 0;
@@ -1030,7 +1036,11 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flig
         if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
         return r;
     } catch (const std::bad_alloc&) {
+        // The memory running out is the run's, wherever it runs out: given back, so that a batch names
+        // the flights it could not check and every run ends with the memory's status.
         error_message_rgd(1, cmndta001.qfr ? "Probl\xE8me d'allocation m\xE9moire" : "Memory allocation problem");
+        if (rguard00.qwrsum) w.summary.close(std::string());
+        throw;
     } catch (const std::exception& e) {
         error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contr\xF4le : " : "Internal fault in the check: ") +
                                  e.what());

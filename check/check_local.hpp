@@ -66,6 +66,7 @@ struct CheckResult {
 // then comes back in the display's xw1 .. yw2, display frame, and the reload's glide parameters replace
 // those given). display: the track rows and escape rows for the map window (interactive runs only; its
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
-// the outcome.
+// the outcome. The memory running out (the escape records, the track with escape paths, the check's
+// arrays) is the run's: std::bad_alloc leaves it, the summary closed.
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display);

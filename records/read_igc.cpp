@@ -1099,8 +1099,10 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
     if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
     if (no_memory) {
+        // The memory running out is the run's, wherever it runs out (the memory's status).
         log_message_f(slash_safe(name) + ": Allocate ppsec failed");
         error_message_rgd(s_error, fr ? "Problème d'allocation mémoire" : "Memory allocation problem");
+        throw std::bad_alloc();
     } else if (!opened) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") +
                                        open_why);

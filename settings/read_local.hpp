@@ -76,6 +76,9 @@ struct SettingsRead {
     int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
     SettingsWind wind;    // the wind the file gave, as the wind vector
     std::vector<SettingsNote> notes;  // each line not taken as written, in file order
+    // What the reading says of a pair of lines, each taken as written: a transition speed not above
+    // the file's wind ("<file> line N: <line>: Transition_Speed (...) is not above Wind_Speed (...)...").
+    std::vector<std::string> said;
     // The notes as shortfalls of the run, in file order.
     std::vector<Shortfall> shortfalls() const;
     // What the refresh of the CUP and airspace web addresses could not give, one line per address
@@ -106,6 +109,12 @@ SettingsRead read_settings(const std::string& file);
 SettingsRead read_settings(const std::string& file, const SettingsText& text, int err);
 // The same, with its result alone.
 int32_t rd_local_ini(const std::string& file);
+// What the reader says of a settings text, in file order, each as the log says it: the lines not
+// taken as written (the notes' texts) and what it says of a pair of lines (`said`). The lines are
+// applied as read_settings applies them (the settings records change; the units in force are kept),
+// without the completion: no web address is refreshed and no box is shown for a line. The settings
+// editors tell the user of a file they open with it, in the reader's own words.
+std::vector<std::string> settings_text_said(const std::string& file, const SettingsText& text);
 
 // The settings in use: the file they came from and the wind it gave. The run that read them at
 // start-up owns it; "Load setup" takes a new file and its wind (take), the settings editor's
@@ -117,6 +126,10 @@ struct SettingsInUse {
     SettingsWind wind;
     std::vector<Shortfall> notes_lost;  // the reading's lines not taken as written (its notes)
     std::vector<Shortfall> web_lost;    // what the reading's web refreshes could not give
+    // What the run did to the file that a user must know, the settings in use being whole: a file
+    // older than the program rewritten from its template at start-up (said on standard error at once
+    // and in a batch's trailer, the run's status unchanged).
+    std::vector<Shortfall> rewritten;
     void take(const SettingsRead& r) {
         source_file = r.file;
         wind = r.wind;

@@ -452,8 +452,9 @@ TEST_F(ReadAirspace, RepeatedPointsAreCountedAndToldOnce) {
 
 // What a read does not use of the file is told in one shortfall with the count and the first problem,
 // but only for the zones that concern the flight: a zone away from the airspace window takes its
-// problems with it; a record outside any zone, or a zone whose outline cannot be had, counts wherever
-// it lies.
+// problems with it (they are told all the same: in the log), and so does a zone of fewer than three
+// points whose points lie away; a record outside any zone, or a zone without an outline, counts
+// wherever it lies.
 TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
     as0003.qshow_unreach_as = false;
     as_frame::window(50000.0f, 150000.0f, 50000.0f, 150000.0f);
@@ -474,13 +475,23 @@ TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
         {"a record before any zone", "V X=nowhere\n" + zone("D", "A", near), 1, "line 1 : "},
         {"an outline of two points, far", zone("D", "A", near) + zone("D", "Two", "DP " + coord(-900000, 0) + "\nDP " +
                                                                                    coord(-890000, 0) + "\n"),
+         0, ""},
+        {"an outline of two points, near", zone("D", "A", near) + zone("D", "Two", "DP " + coord(kHalf, kHalf) + "\nDP " +
+                                                                                    coord(kHalf + 5000, kHalf) + "\n"),
          1, "Zone 1 (Two) : fewer than three distinct points"},
+        {"one point, far", zone("D", "A", near) + zone("D", "One", "DP " + coord(-900000, 0) + "\n"), 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(read(c.text), 1);
         if (c.problems == 0) {
             EXPECT_TRUE(d.info.read.shortfalls.empty()) << d.info.read.shortfalls.front().what;
+            // A zone away from the flight is told all the same.
+            const std::string what = c.what;
+            if (what.find("far") != std::string::npos) {
+                EXPECT_NE(quiet.log_text().find(what.find("floor") != std::string::npos ? "bananas" : "fewer than three"),
+                          std::string::npos);
+            }
             continue;
         }
         ASSERT_EQ(d.info.read.shortfalls.size(), 1u);

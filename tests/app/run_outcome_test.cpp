@@ -3,11 +3,13 @@
 // be used, a limit of the system, a planted link), each row with its exit status, the words of the
 // report's trailer and of standard error, and what must stay as it was. The window's side of an
 // airspace file that cannot be read is driven by the event and dialog scripts.
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -503,10 +505,12 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"Unusable terrain file: " + dir_.path().string() + "/rows/trn_fifo/area.trn - not a regular file (a FIFO)"},
          true,
          [&](const Outcome&) {
-             const std::string d = dialogs();
+             // Said in the log before the terrain used instead; a batch shows no box for it.
+             const std::string d = rg_test::read_file(work() / "Rangeguard.log");
              const std::size_t said = d.find("Unusable terrain file: "), other = d.find("Terrain : new file selected");
              ASSERT_NE(said, std::string::npos) << d;
              EXPECT_LT(said, other) << d;
+             EXPECT_EQ(dialogs().find("Unusable terrain file: "), std::string::npos) << dialogs();
              EXPECT_EQ(data_lines().size(), 1u);
          }},
         {"terrain named that does not exist",
@@ -615,13 +619,15 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
               "/rows/ro: Permission denied)\n"},
          {"warning: " + dir_.path().string() + "/rows/ro/flight.igc: not written: "},
          true,
-         [&](const Outcome&) {
-             // The message box shows the whole folder, not one line per folder name.
-             EXPECT_NE(dialogs().find("File not written: " + dir_.path().string() + "/rows/ro/flight_SUMMARY.txt " +
-                                      "(cannot create a temporary file in " + dir_.path().string() +
-                                      "/rows/ro: Permission denied)"),
+         [&](const Outcome& o) {
+             // The message shows the whole folder, not one line per folder name; a batch says it on
+             // standard error and shows no box.
+             EXPECT_NE(o.err.find("File not written: " + dir_.path().string() + "/rows/ro/flight_SUMMARY.txt " +
+                                  "(cannot create a temporary file in " + dir_.path().string() +
+                                  "/rows/ro: Permission denied)"),
                        std::string::npos)
-                 << dialogs();
+                 << o.err;
+             EXPECT_EQ(dialogs().find("File not written: "), std::string::npos) << dialogs();
              EXPECT_EQ(data_lines().size(), 1u);
          }},
         // 9. Links planted where the run writes: replaced, their targets untouched.
@@ -1026,6 +1032,29 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              EXPECT_NE(data[1].find(",y.fTr,"), std::string::npos) << data[1];
              EXPECT_TRUE(fs::is_regular_file(dir_.path() / "rows" / "mixed_case" / "x_SUMMARY.txt"));
          }},
+        // A settings file that gives no version is rewritten from the template (its earlier text kept
+        // in the backup): said on standard error and in the trailer, the run's status unchanged.
+        {"a settings file without a version, rewritten",
+         [&] {
+             const fs::path ini = row_dir("noversion") / "old.ini";
+             fs::copy_file(settings_with("nover.ini", {{"Version_Number", ""}}), ini);
+             rg_test::write_file(ini, rg_test::read_file(ini) + "# my notes on these settings\n");
+             return Launch{batch(ini, {igc}), save_report()};
+         },
+         0,
+         {"Warning :," + dir_.path().string() + "/rows/noversion/old.ini,\"rewritten from the template of version "},
+         {"Rangeguard: warning: " + dir_.path().string() + "/rows/noversion/old.ini: rewritten from the template of version "},
+         true,
+         [&](const Outcome& o) {
+             const std::string ini = dir_.path().string() + "/rows/noversion/old.ini";
+             EXPECT_NE(trailer().find("(it gave no version): its comments and the keys the program does not know are "
+                                      "gone from it, the earlier file is kept as " + ini + ".bak\"\n"),
+                       std::string::npos)
+                 << trailer();
+             EXPECT_EQ(rg_test::count_of(o.err, "rewritten from the template"), 1) << o.err;
+             EXPECT_NE(rg_test::read_file(ini + ".bak").find("# my notes on these settings"), std::string::npos);
+             EXPECT_EQ(rg_test::read_file(ini).find("# my notes"), std::string::npos);
+         }},
         // A temporary left beside a flight by a run killed outright: removed by the next run.
         {"a temporary of a run killed outright",
          [&] {
@@ -1070,6 +1099,63 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
     }
 }
 
+// A batch on a terminal never waits on a warning: each is said on standard error (and in the log) and
+// the run goes on; only the question it cannot answer otherwise (the report's name, typed here on the
+// terminal) waits for a line. Five flights with a warning each, one line typed: the run ends by itself.
+TEST_F(RunOutcome, ABatchOnATerminalNeverWaitsOnAWarning) {
+    const fs::path d = row_dir("terminal");
+    std::string text;
+    bool inserted = false;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(files_.igc))) {
+        text += l + "\r\n";
+        if (!inserted && !l.empty() && l[0] == 'B') {
+            text += "B1200\r\n";  // a fix cut short: skipped, with a warning
+            inserted = true;
+        }
+    }
+    std::vector<fs::path> flights;
+    for (int i = 1; i <= 5; ++i) {
+        flights.push_back(d / ("f" + std::to_string(i) + ".igc"));
+        rg_test::write_file(flights.back(), text);
+    }
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // The one line the run may read: the report's name, typed before it asks.
+    const std::string typed = report().string() + "\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), ssize_t(typed.size()));
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    std::vector<std::string> argv = batch(files_.settings, flights);
+    argv.insert(argv.begin(), (prog() / "rangeguard").string());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        if (::dup2(slave, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(250);
+        ::ioctl(0, TIOCSCTTY, 0);
+        ::close(master);
+        for (const char* v : {"DISPLAY", "RANGEGUARD_DIALOG_SCRIPT", "RANGEGUARD_DIALOGS"}) ::unsetenv(v);
+        ::alarm(120);  // a run that waits for a line nobody types ends here (status 142)
+        std::vector<char*> a;
+        for (std::string& x : argv) a.push_back(x.data());
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(252);
+    }
+    ::close(slave);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string o, e;
+    const int status = rg_test::collect_child(pid, out[0], err[0], &o, &e);
+    ::close(master);
+    ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << e;
+    EXPECT_EQ(data_lines().size(), flights.size()) << e;
+    EXPECT_EQ(rg_test::count_of(e, "Rangeguard: warning: "), int(flights.size())) << e;
+    EXPECT_EQ(e.find("[Enter]"), std::string::npos) << e;
+    // Each warning is in the trailer too.
+    for (const fs::path& f : flights) EXPECT_NE(trailer().find("Warning :," + f.string() + ","), std::string::npos) << trailer();
+}
+
 // The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole
 // report whose trailer names each flight it did not check, with the reason; or it finishes every
 // flight. The limits tried span the run from its start to its whole need (some 30 MB of address space
@@ -1089,11 +1175,15 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
             GTEST_SKIP() << "the program does not run under a 2 GB address-space limit (a sanitizer build)";
     }
     int stopped = 0;
+    // The demo's settings, and settings that make the check's own arrays (an escape record at every
+    // second) a large part of the run's need: the memory running out in the check ends the run the same.
+    const fs::path fine = settings_with("fine.ini", {{"Time_step", "1"}, {"Paths_frequency", "1"}});
+    for (const fs::path& settings : {files_.settings, fine})
     for (rlim_t mb = 10; mb <= 120; mb += mb < 40 ? 2 : 5) {
-        SCOPED_TRACE(std::to_string(mb) + " MB");
+        SCOPED_TRACE(settings.filename().string() + ", " + std::to_string(mb) + " MB");
         std::error_code ec;
         fs::remove(report(), ec);
-        Launch r{batch(files_.settings, flights), save_report()};
+        Launch r{batch(settings, flights), save_report()};
         r.address_space = mb << 20;
         rg_test::write_file(script(), r.answers);
         const Outcome o = launch(prog() / "rangeguard", r);

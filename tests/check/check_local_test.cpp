@@ -536,6 +536,11 @@ TEST(CheckLocal, TooShortFlightRefused) {
             EXPECT_EQ(rg_test::flight().ntot, 0);
             // The duration in whole seconds, as every time the user reads.
             EXPECT_NE(env.log().find("Flight duration (0:01:20) too short"), std::string::npos) << env.log();
+            // The settings that make the escape interval are named with it.
+            const std::string made = "less than two escape intervals (0:01:20, 2 x Time_step " +
+                                     trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
+                                     std::to_string(loca00.ngra) + ")";
+            EXPECT_NE(env.log().find(made), std::string::npos) << env.log();
             EXPECT_EQ(check(1).res, 0);
             EXPECT_NE(env.log().find("No file open"), std::string::npos);
         }
