@@ -23,7 +23,13 @@
 #include "shared/shared_state.hpp"
 
 CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, LoadedFlight& flight, FlightDisplay& out) {
-    return check_local(rcmp, in, flight, altitude.zp, out);
+    CheckResult r = check_local(rcmp, in, flight, altitude.zp, out);
+    // A check that shows the map window its rows also showed it the landing fields, in the order of
+    // its own copy of the table: the window's field list indexes the table in that order.
+    if (out.trj_c.allocated())
+        for (std::size_t i = 0; i < r.fields.size() && i < std::size_t(maxlnd); ++i)
+            lz0000.apt(int32_t(i) + 1) = r.fields[i];
+    return r;
 }
 
 bool flight_check_available() { return true; }

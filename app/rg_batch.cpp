@@ -195,6 +195,7 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
                        : "checked, but its line could not be written to the report: ") +
                    report.why();
     }
+    r.escapes = EscapeTrack{};  // a batch run shows no escape paths: let go with the report line
     if (r.status == LoadStatus::checked) {
         f.lacking = r.lacking;
         const std::vector<std::string> from_check = flight_warnings(r.outcome);
