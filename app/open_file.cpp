@@ -985,6 +985,7 @@ private:
                                           : "checked over the terrain " + terrain + ", the flight checked before over " +
                                                 kept_.terrain);
         kept_.terrain = terrain;
+        result_.terrain = terrain;
     }
 
     // The landing-field and terrain flags, the console summary and the working rectangle.
