@@ -24,7 +24,13 @@
 
 CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
                              FlightDisplay& out) {
-    return check_local(rcmp, in, flight, land, out);
+    CheckResult r = check_local(rcmp, in, flight, land, out);
+    // A check that shows the map window its rows also showed it the landing fields, in the order of
+    // its own copy of the table: the window's field list indexes the table in that order.
+    if (out.trj_c.allocated())
+        for (std::size_t i = 0; i < r.fields.size() && i < std::size_t(maxlnd); ++i)
+            lz0000.apt(int32_t(i) + 1) = r.fields[i];
+    return r;
 }
 
 bool flight_check_available() { return true; }

@@ -500,7 +500,6 @@ StepOutcome read_track(LoadedFlight& flight) {
     // Room for every second from the first record to the last, but never more columns than records:
     // no more can be kept, and a damaged time cannot ask for gigabytes.
     const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
-    loca02.nvar = 4;
     auto& pp = flight.ppsec;
     if (!pp.allocate({0, 4}, {1, cap})) {
         // The memory running out is the run's, wherever it runs out (the memory's status).
@@ -537,7 +536,6 @@ StepOutcome read_track(LoadedFlight& flight) {
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
                             std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
-    loca02.nvar = 4;
     IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
@@ -760,7 +758,6 @@ private:
         t_load_ = elapsed_time();
         altitude.zp.deallocate();
         flight_ = LoadedFlight{};
-        rangeguard_mod.ppsec_dg.deallocate();
         result_.warnings.clear();
         result_.lacking.clear();
         result_.shortfalls.clear();
@@ -958,6 +955,7 @@ private:
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
+        result_.escapes = std::move(c.escapes);
         result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
         result_.warnings.insert(result_.warnings.end(), c.told.begin(), c.told.end());
         t_end_ = elapsed_time();
@@ -996,6 +994,7 @@ private:
                                           : "checked over the terrain " + terrain + ", the flight checked before over " +
                                                 kept_.terrain);
         kept_.terrain = terrain;
+        result_.terrain = terrain;
     }
 
     // The landing-field and terrain flags, the console summary and the working rectangle.

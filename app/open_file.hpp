@@ -55,6 +55,10 @@ struct LoadResult {
     CheckInputs check;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
+    // The check's track with escape paths and escape records (checked): the map window keeps them.
+    EscapeTrack escapes;
+    // The terrain file the flight was checked over (checked; "" otherwise).
+    std::string terrain;
     // The flight as far as it was read (its fixes, checked: with the check's values in row 4): the
     // run that loaded it keeps it (the map window's store, a batch run's flight).
     LoadedFlight flight;

@@ -198,6 +198,7 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
                        : "checked, but its line could not be written to the report: ") +
                    report.why();
     }
+    r.escapes = EscapeTrack{};  // a batch run shows no escape paths: let go with the report line
     if (r.status == LoadStatus::checked) {
         f.lacking = r.lacking;
         const std::vector<std::string> from_check = flight_warnings(r.outcome);
@@ -637,15 +638,17 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         progress_line(counter, flights.size(), results.back());
     }
 
-    // 6. Trailer: the terrain and outlanding-field files, then each flight that was not checked, with
-    // its reason.
+    // 6. Trailer: the terrain the last flight checked was checked over ("" when none was) and the
+    // outlanding-field files, then each flight that was not checked, with its reason.
     report.write_line("");
     const std::string sep = fr ? ";" : ",";
     auto trailer = [&](std::string line) {
         if (line.size() > 256) line.resize(utf8_cut_length(line, 256));
         report.write_line(line);
     };
-    trailer("Terrain file :" + sep + trimmed(trn00c.trnfile));
+    std::string terrain;
+    for (auto f = results.rbegin(); f != results.rend() && terrain.empty(); ++f) terrain = f->load.terrain;
+    trailer("Terrain file :" + sep + terrain);
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));

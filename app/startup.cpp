@@ -105,7 +105,6 @@ void set_startup_values() {
     rguard02.qdelasc = false;
     rguard00.nvers = 0;
     rguard00.qign_cndr = false;
-    rguard00.qsort = false;
     rguard00.qcalcdeg = true;
     rguard00.qlocal = true;
     rguard00.icnv = 1;
@@ -138,7 +137,6 @@ void set_startup_values() {
     loca00.fmax = 0.0f;
     loca00.vfmax = 25.0f;
     loca00.dzmax_cup = 50.0f;
-    loca02.ntot_dg = 0;
     loca02.nsch_int = -2;
     for (int i = 1; i <= maxlnd; ++i) lz0000.apt(i).sel = true;
     as0002.as_hor_near = 0.0f;

@@ -36,9 +36,10 @@ struct LoadRows {
     }
 };
 
-mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
+mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh, const EscapeTrack& escapes) {
     mw::FlightResults f;
     f.result = r;
+    f.escapes = &escapes;
     f.fresh_flight = fresh;
     f.ntrj = d.trj_c.allocated() ? d.ntrj_c : 0;
     f.trj = f.ntrj > 0 ? d.trj_c.data() : nullptr;
@@ -101,7 +102,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
         lost.insert(lost.end(), load.shortfalls.begin(), load.shortfalls.end());
         note_shortfalls(load.outcome, mw::loaded_flight(w).file, lost);
     }
-    mw::take_flight(w, results_of(r, d, true));
+    mw::take_flight(w, results_of(r, d, true, load.escapes));
 }
 
 // Checks the loaded flight again with the current settings; the view keeps its zoom and pan. With
@@ -118,10 +119,13 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     in.glide = glide_params_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
         in.airspace = start.airspace ? *start.airspace : load_airspace();
+    // The terrain again when the working glide ratio changed since the last check.
+    in.reload_terrain = rguard00.qfc_chg;
     const int32_t rcmp = 1;
     const CheckResult r = run_flight_check(rcmp, in, landscape_in_force(), mw::loaded_flight(w), d);
+    if (r.terrain_reloaded) rguard00.qfc_chg = false;
     log_pass_threads(held.threads_told, r.pass_threads);
-    mw::take_flight(w, results_of(r.result, d, false));
+    mw::take_flight(w, results_of(r.result, d, false, r.escapes));
 }
 
 }  // namespace

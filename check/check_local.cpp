@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,11 @@ struct Work {
     SummaryFile summary;  // with rguard00.qwrsum
 };
 
-void label_and_add_apt(int32_t nb) {
+// The landing fields, in the table's order, to the map window.
+void label_and_add_apt(const std::vector<airport>& fields) {
+    const int32_t nb = int32_t(fields.size());
     for (int32_t i = 1; i <= nb; ++i) {
-        const airport& a = lz0000.apt(i);
+        const airport& a = fields[std::size_t(i - 1)];
         const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * units.fcvalt)) + " " +
                                   trimmed(unitc.cunitalt) + ")";
         add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
@@ -183,6 +186,7 @@ public:
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
         nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
+        fields_.assign(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         name_flight();
         open_debug_file();
         size_escape_records();
@@ -193,7 +197,7 @@ public:
         lay_counted_time();
         if (too_short()) return 0;
         clear_totals();
-        if (!qbatch_) label_and_add_apt(nb_lnd_);
+        if (!qbatch_) label_and_add_apt(fields_);
         set_up_final_glide();
         set_up_progress();
         prepare_steps();
@@ -211,6 +215,9 @@ public:
     }
 
     CheckOutcome outcome() && { return std::move(o_); }
+    EscapeTrack take_escapes() { return std::move(esc_); }
+    std::vector<airport> take_fields() { return std::move(fields_); }
+    bool terrain_reloaded() const { return terrain_reloaded_; }
     const std::vector<std::string>& lacking() const { return lacking_; }
     const std::vector<std::string>& told() const { return told_; }
     const PassThreads& pass_threads() const { return pass_threads_; }
@@ -224,7 +231,7 @@ private:
         }
         if (!(loca00.dt_chk > 0.0f)) {
             error_message_rgd(
-                1, fr_ ? "Intervalle de contr\xF4le nul ou n\xE9gatif" : "The check interval must be above 0 s");
+                1, fr_ ? "Intervalle de contrôle nul ou négatif" : "The check interval must be above 0 s");
             return false;
         }
         return true;
@@ -234,7 +241,7 @@ private:
     // parameters serve this check; the working rectangle goes back to the caller), then the landing
     // zones keeping the user's choices.
     void reload_for_recompute() {
-        if (rguard00.qfc_chg) {
+        if (in_.reload_terrain) {
             trace("CALL GEOGRA");
             const TerrainLoad load = geogra_flight(flight_);
             glide_ = load.glide;
@@ -242,7 +249,7 @@ private:
             land_ = &reloaded_;
             zp_ = reloaded_.grid();
             pass_threads_.add(load.pass_threads);
-            rguard00.qfc_chg = false;
+            terrain_reloaded_ = true;
             xw1_ = frame_flip_x(trn001.xmin_r);
             xw2_ = frame_flip_x(trn001.xmax_r);
             yw1_ = trn001.ymin_r;
@@ -269,19 +276,11 @@ private:
     // How many escape records the flight can make, whether the running check re-sorts the fields and
     // how far it moves between sorts; the airspace when it is checked.
     void size_escape_records() {
-        loca02.nvar = 4;
-        auto& rm = rangeguard_mod;
-        rm.ppsec_dg.deallocate();
-        rm.deg_nam.deallocate();
-        rm.deg_pos.deallocate();
-        rm.deg_len.deallocate();
-        rm.deg_prm.deallocate();
-        rm.deg_typ.deallocate();
         dt_wri_ = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
         const float span = ppsec_(0, ntot_) - ppsec_(0, 1);
         ndegmax_ = nb_lnd_ + std::max(0, trunc_int(1.2f * span / dt_wri_));
         const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
-        rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
+        qsort_ = rguard00.qopt_sort && fsort >= 1e9f;
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
@@ -296,7 +295,7 @@ private:
 
     // The escape records, one set of field-evaluation arrays per thread, the track's display arrays.
     void allocate_arrays() {
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         const int32_t nrec = std::max(ndegmax_, 1);
         if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
         if (!rm.deg_pos.allocate({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
@@ -317,13 +316,13 @@ private:
         w_.assec.fill(kAsNoZone);
     }
 
-    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times.
+    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times
+    // (one per zone of the airspace store).
     void clear_check_values() {
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
-        if (!rangeguard_mod.ppsec_dg.allocate({0, loca02.nvar}, {1, std::max(5 * ntot_ / 2, 1)}))
-            fail_alloc("ppsec_dg");
-        if (qcheckas_ && airspace_mod.as_dt.allocated()) airspace_mod.as_dt.fill(0.0f);
+        if (!esc_.ppsec_dg.allocate({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
+        if (qcheckas_) as_dt_.assign(std::size_t(std::max(as0001.nb_zon, 0)), 0.0f);
     }
 
     // Release, landing-circuit entry and end of the final glide.
@@ -374,7 +373,7 @@ private:
     void mark_before_release() {
         for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
             ppsec_(4, n) = 998.0f;
-            rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             w_.trk_col(n) = 1;
         }
@@ -391,7 +390,7 @@ private:
         const std::string made = "Time_step " + trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
                                  std::to_string(std::max(loca00.ngra, 1));
         const std::string msg =
-            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte : moins de deux intervalles de d\xE9gagement (" +
+            fr_ ? std::string("Durée de vol (") + d + ") trop courte : moins de deux intervalles de dégagement (" +
                       twice + ", 2 x " + made + ")"
                 : "Flight duration (" + d + ") too short: less than two escape intervals (" + twice + ", 2 x " + made + ")";
         error_message_rgd(2, msg);
@@ -400,12 +399,8 @@ private:
         return true;
     }
 
-    // The check's totals start at 0.
-    void clear_totals() {
-        ndeg_c_ = 0;
-        loca00.dt_noloc = 0.0f;
-        loca00.dt_fly = 0.0f;
-    }
+    // The display's escape rows start at 0.
+    void clear_totals() { ndeg_c_ = 0; }
 
     // The last task point, and its terrain when the final glide there is exempt.
     void set_up_final_glide() {
@@ -512,21 +507,21 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span)) {
+            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span, as_dt_)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
         }
         if (rguard00.qtez) z = energy_altitude(ppsec_, n, ntot_);
-        if (rguard00.qsort && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
+        if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
             yc00_ = y;
-            sort_lz(xc00_, yc00_);
-            if (!qbatch_) label_and_add_apt(nb_lnd_);
+            sort_lz(fields_, xc00_, yc00_);
+            if (!qbatch_) label_and_add_apt(fields_);
             ++ns00_;
             trace("SORT ", ns00_);
-            w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+            w_.tables.push_back(fields_);
         }
         s.table = int32_t(w_.tables.size()) - 1;
         float xx01 = x, yy01 = y, zz01 = z, dhg = 0.0f;
@@ -554,7 +549,7 @@ private:
         t_chk_ = ct(n_rel_) - 0.01f * loca00.dt_chk;
         t_wri_ = ct(n_rel_);
         t_mid_walk_ = ct(n_rel_);
-        w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+        w_.tables.push_back(fields_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             if (between_flights(n)) continue;
@@ -751,7 +746,7 @@ private:
     void mark_step_fixes(const Step& s, bool qloc) {
         const AptResult& r = s.res;
         if (!qloc) {
-            loca00.dt_noloc += s.span;
+            dt_noloc_ += s.span;
             dh_integral_ += r.dhmismin * s.span;
             dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
             for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
@@ -790,7 +785,7 @@ private:
             trace("n_deg maximum reached", ndegmax_);
             return false;
         }
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         const int32_t n = s.n;
         ++n_deg_;
         const airport& a = s.in.table[r.target - 1];
@@ -836,8 +831,8 @@ private:
                 w_.summary.event(land_->projection, false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
         }
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
-            rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
-        if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            rg_check::append_dg_fix(n_dg_, j, ppsec_, esc_.ppsec_dg);
+        if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         n_chk_0_ = n;
         n_dt_last_ = n;
         n_mid_0_ = s.n_mid;
@@ -865,23 +860,23 @@ private:
             ppsec_(4, n) = 995.0f;
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             w_.trk_col(n) = 1;
-            rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         }
-        loca02.ntot_dg = n_dg_;
+        esc_.ntot_dg = n_dg_;
         trace("", dt_flat_, " en dessous de ", loca00.sfty_f, " mini=", dhg_min_);
     }
 
     // The time inside one airspace zone or more (zones stacked over a fix count once; each zone's own
-    // time is in as_dt), written to the summary file with each zone's time.
+    // time is in as_dt_), written to the summary file with each zone's time.
     float airspace_total() {
         if (!qcheckas_) return 0.0f;
-        if (rguard00.qwrsum) w_.summary.airspace(as_inside_);
+        if (rguard00.qwrsum) w_.summary.airspace(as_dt_, as_inside_);
         return as_inside_;
     }
 
     // The landing areas as records of their own, for the GeoJSON file.
     void add_landing_areas() {
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         for (int32_t i = 1; i <= nb_lnd_; ++i) {
             if (n_deg_ >= ndegmax_) {
                 trace("n_deg maximum reached", ndegmax_);
@@ -889,7 +884,7 @@ private:
             }
             ++n_deg_;
             RoutePoints ppp{};
-            const airport& a = lz0000.apt(i);
+            const airport& a = fields_[std::size_t(i - 1)];
             ppp(1, 1) = a.x;
             ppp(2, 1) = a.y;
             ppp(3, 1) = a.z;
@@ -899,14 +894,15 @@ private:
     }
 
     void fill_totals(float as_dt_tot) {
-        o_.dt_noloc = loca00.dt_noloc;
+        o_.dt_noloc = dt_noloc_;
         // The flight time the fixes stand for: a gap counts up to the limit.
-        o_.dt_fly = loca00.dt_fly = ct(n_circ_) - ct(n_rel_);
-        o_.dh_mean = loca00.dt_noloc > 0.0f ? dh_integral_ / loca00.dt_noloc : 0.0f;
+        o_.dt_fly = ct(n_circ_) - ct(n_rel_);
+        o_.dh_mean = dt_noloc_ > 0.0f ? dh_integral_ / dt_noloc_ : 0.0f;
         o_.dh_noloc_max = dh_noloc_max_;
         o_.dt_flat = dt_flat_;
         o_.dhg_min = dhg_min_;
         o_.as_dt_tot = as_dt_tot;
+        o_.as_dt = std::move(as_dt_);
         o_.steps = int32_t(steps_.size());
         for (const Step& s : steps_) o_.step_fixes.push_back(s.n);
         o_.n_deg = n_deg_;
@@ -919,7 +915,7 @@ private:
     // The GeoJSON file, the debug profile, the display rows, the end-of-check message and the summary
     // file's end.
     void write_outputs() {
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         if (rguard00.qgeojson)
             took(write_geojson(geojson_name(flight_.file), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
                                rm.deg_typ, rm.deg_pos, rm.deg_nam));
@@ -983,6 +979,10 @@ private:
     int32_t ntot_ = 0, nb_lnd_ = 0, ndegmax_ = 0, nthreads_ = 1;
     float dt_wri_ = 0.0f, d_srt_ = 0.0f;
     bool qcheckas_ = false;
+    bool qsort_ = false;  // the running check re-sorts its copy of the landing fields
+    bool terrain_reloaded_ = false;
+    // The landing-field table the check works on: its own copy, re-sorted along the flight (qsort_).
+    std::vector<airport> fields_;
     OutputStream dbgf_;  // the debug listing (-d)
     // Phases and the final glide.
     int32_t n_rel_ = 1, n_circ_ = 0, n_fin_ = 0;
@@ -1003,7 +1003,9 @@ private:
     std::vector<bool> qapt_hit_ = std::vector<bool>(15000, false);
     // Totals.
     float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
+    float dt_noloc_ = 0.0f;   // time out of gliding range
     float as_inside_ = 0.0f;  // time inside one zone or more
+    std::vector<float> as_dt_;  // time inside each zone of the airspace store
     // The time each fix stands for (lay_counted_time).
     float gap_limit_ = 60.0f;
     float usual_ = 0.0f;  // the flight's usual interval between fixes
@@ -1013,6 +1015,7 @@ private:
     std::vector<GroundStop> stops_;
     std::vector<char> off_flight_;
     CheckOutcome o_;
+    EscapeTrack esc_;  // the track with escape paths and the escape records
     std::vector<std::string> lacking_;
     std::vector<std::string> told_;
     PassThreads pass_threads_;
@@ -1024,26 +1027,34 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flig
                         FlightDisplay& display) {
     Work w;
     CheckResult r;
+    std::optional<CheckRun> run;
     try {
-        CheckRun run(nrcmp, in, flight, land, w, display);
-        r.result = run.run();
-        r.pass_threads = run.pass_threads();
+        run.emplace(nrcmp, in, flight, land, w, display);
+        r.result = run->run();
+        r.pass_threads = run->pass_threads();
+        r.terrain_reloaded = run->terrain_reloaded();
+        r.fields = run->take_fields();
         if (r.result == 1) {
-            r.lacking = run.lacking();
-            r.told = run.told();
-            r.outcome = std::move(run).outcome();
+            r.lacking = run->lacking();
+            r.told = run->told();
+            r.escapes = run->take_escapes();
+            r.outcome = std::move(*run).outcome();
         }
         if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
         return r;
     } catch (const std::bad_alloc&) {
         // The memory running out is the run's, wherever it runs out: given back, so that a batch names
         // the flights it could not check and every run ends with the memory's status.
-        error_message_rgd(1, cmndta001.qfr ? "Probl\xE8me d'allocation m\xE9moire" : "Memory allocation problem");
+        error_message_rgd(1, cmndta001.qfr ? "Problème d'allocation mémoire" : "Memory allocation problem");
         if (rguard00.qwrsum) w.summary.close(std::string());
         throw;
     } catch (const std::exception& e) {
-        error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contr\xF4le : " : "Internal fault in the check: ") +
+        error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contrôle : " : "Internal fault in the check: ") +
                                  e.what());
+    }
+    if (run) {
+        r.terrain_reloaded = run->terrain_reloaded();
+        r.fields = run->take_fields();
     }
     if (rguard00.qwrsum) w.summary.close(std::string());
     return r;

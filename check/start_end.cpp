@@ -153,7 +153,6 @@ public:
         if (!whole_) return;
         find_stationary_end();
         if (altitudes_to_correct()) correct_altitudes();
-        clear_finish();
         trace("RETURN START_END");
     }
 
@@ -382,15 +381,6 @@ private:
                               one_decimal(-z_recal_ * units.fcvalt) + trimmed(unitc.cunitalt);
             error_message_rgd(0, msg);
         }
-    }
-
-    // No finish is judged in this program.
-    static void clear_finish() {
-        lin000.q_fini = false;
-        lin000.t_fini = 0.0f;
-        lin000.z_fini = 0.0f;
-        lin000.v_fini = 0.0f;
-        lin000.n_fini = 0;
     }
 
     FArray<float, 2>& ppsec_;

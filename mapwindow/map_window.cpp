@@ -328,6 +328,7 @@ void take_flight(MapWindow& w, const FlightResults& f) {
     DisplayStore& s = w.store;
     run.Computed = f.result == 1 ? 1 : 0;
     if (run.Computed) take_rows(s, f);
+    if (run.Computed && f.escapes) s.escapes = *f.escapes;
     console_free("wrk rect " + num(f.xw1) + " " + num(f.xw2) + " " + num(f.yw1) + " " + num(f.yw2));
     if (!f.fresh_flight) {
         // A check again of the loaded flight: the view keeps its zoom and pan.

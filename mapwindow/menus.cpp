@@ -229,7 +229,7 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         make_screenshot(w);
         break;
     case kSaveIgc:
-        if (w.run.Computed) write_mod_igc(w.store.flight);
+        if (w.run.Computed) write_mod_igc(w.store.flight, w.store.escapes);
         else no_results_box(w);
         break;
     case kQuit:

@@ -113,6 +113,9 @@ struct DisplayStore {
     // The flight the last load read (its fixes with the check's values): the window's re-check, the
     // reach area on demand and the IGC writer use it.
     LoadedFlight flight;
+    // The track with escape paths and the escape records of its last check with results: the IGC
+    // writer and the profile panel use them.
+    EscapeTrack escapes;
     std::vector<TrjRow> pptrj = std::vector<TrjRow>(kTrjRows);   // time, x, y, altitude, ground, margin, airspace
     int32_t ntrj = 0;
     std::vector<DegRow> ppdeg = std::vector<DegRow>(kDegRows);   // route headers and points

@@ -456,31 +456,25 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
     return read;
 }
 
-void sort_lz(float xc, float yc) {
-    FArray<float, 1>& dist = rangeguard_mod.apt_dist;
-    dist.deallocate();
-    const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
-    if (!dist.allocate({1, n})) {
-        log_message_f("Allocate apt_dist failed");
-        throw std::bad_alloc();
+void sort_lz(std::vector<airport>& table, float xc, float yc) {
+    const std::size_t n = table.size();
+    std::vector<float> dist(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float dx = table[i].x - xc;
+        const float dy = table[i].y - yc;
+        dist[i] = std::sqrt(dx * dx + dy * dy);
     }
-    for (int32_t i = 1; i <= n; ++i) {
-        const float dx = lz0000.apt(i).x - xc;
-        const float dy = lz0000.apt(i).y - yc;
-        dist(i) = std::sqrt(dx * dx + dy * dy);
-    }
-    int32_t lim = n;
+    std::size_t lim = n;
     while (lim > 1) {
         bool swapped = false;
-        for (int32_t i = 1; i <= lim - 1; ++i) {
-            if (dist(i) > dist(i + 1)) {
-                std::swap(dist(i), dist(i + 1));
-                std::swap(lz0000.apt(i), lz0000.apt(i + 1));
+        for (std::size_t i = 0; i + 1 < lim; ++i) {
+            if (dist[i] > dist[i + 1]) {
+                std::swap(dist[i], dist[i + 1]);
+                std::swap(table[i], table[i + 1]);
                 swapped = true;
             }
         }
         if (!swapped) break;
         --lim;
     }
-    dist.deallocate();
 }

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/check_records.hpp"
+#include "shared/landing_records.hpp"
 #include "terrain/geogra.hpp"
 
 // Builds the table afresh (qrcmp false: every flight load) or again keeping the fields whose
@@ -22,9 +24,9 @@
 // a file's reading).
 LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide);
 
-// Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
-// same distance keep their order. Throws std::bad_alloc when the memory runs out.
-void sort_lz(float xc, float yc);
+// Orders the landing-field table `table` by increasing distance from (xc, yc), landscape frame;
+// records at the same distance keep their order. Throws std::bad_alloc when the memory runs out.
+void sort_lz(std::vector<airport>& table, float xc, float yc);
 
 // The altitude-check CSV of a CUP file: the name up to its first ".cup" followed by ".csv", or the
 // whole name followed by ".csv" when it holds no ".cup". It lies beside the CUP file.

@@ -71,7 +71,6 @@ TEST(StartEnd, AerotowFlightPhases) {
     EXPECT_EQ(word_after(p.out, "TOUCH DOWN ", 1), std::to_string(f.mark("touchdown")));
     EXPECT_EQ(p.n_circ, f.mark("circuit"));
     EXPECT_EQ(p.n_fin, 0);
-    EXPECT_FALSE(lin000.q_fini);
 }
 
 TEST(StartEnd, RepeatedTimesCountAsStandingStill) {
