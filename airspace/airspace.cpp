@@ -29,6 +29,8 @@
 #include "shared/plan_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
+#include "tasks/polars.hpp"
+#include "tasks/read_cup.hpp"
 #include "terrain/map_overlap.hpp"
 
 namespace {
@@ -48,6 +50,12 @@ std::string num(double v) {
 }
 
 bool blank_line(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Whether a line of an OpenAir file opens a zone: an "AC" record, once a "*AC " note is cut off.
+bool opens_zone(std::string_view raw) {
+    const std::string_view l = raw.substr(0, raw.find("*AC "));
+    return !blank_line(l) && l[0] != '*' && l.substr(0, 2) == "AC";
+}
 
 std::string cut(std::string_view s, std::size_t from, std::size_t n = std::string_view::npos) {
     if (from >= s.size()) return {};
@@ -496,7 +504,7 @@ struct Reader {
         const std::string_view k4 = s.substr(0, 4);
         const bool qfr = cmndta001.qfr;
 
-        if (k2 == "AC") {
+        if (opens_zone(raw)) {
             const int32_t held = nkept + 1;
             if (in_zone) {
                 end_zone();
@@ -926,6 +934,25 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     path_ = path;
     id_ = id;
     return &text_;
+}
+
+std::string airspace_file_problem(const std::string& path) {
+    const bool qfr = cmndta001.qfr;
+    LineStream lines;
+    if (lines.open(path, FileUse::airspace) != 0) return qfr ? "il ne peut pas être lu" : "it cannot be read";
+    std::string_view line;
+    while (lines.next(line))
+        if (opens_zone(line)) return {};
+    if (lines.status() != 0) return qfr ? "il ne peut pas être lu" : "it cannot be read";
+    return qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
+}
+
+WebCopyChecks web_file_checks() {
+    WebCopyChecks c;
+    c.fields = [](const std::string& file) { return cup_file_problem(file, true); };
+    c.airspace = airspace_file_problem;
+    c.polars = [](const std::string& file) { return polar_table_problem(file); };
+    return c;
 }
 
 AirspaceRead airspace_not_read(const std::string& reason) {

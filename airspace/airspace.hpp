@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "airspace/airspace_store.hpp"
+#include "settings/update_webfile.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/shortfall.hpp"
 
@@ -84,6 +85,15 @@ private:
 // memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
+
+// Whether `path` is an airspace file as read_airspace reads one: "" when a zone ("AC" record) is in it,
+// else why not, in the language of the messages.
+std::string airspace_file_problem(const std::string& path);
+
+// The checks the settings' downloaded web files pass before they replace their copies (update_webfile):
+// the outlanding fields as read_cup takes landable fields (cup_file_problem), the airspace as above, the
+// polar table as read_pol takes a glider (polar_table_problem).
+WebCopyChecks web_file_checks();
 
 // The airspace file of the settings could not be read at all (no room for the arrays): that read's
 // value, with the reason.

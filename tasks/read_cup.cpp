@@ -175,6 +175,29 @@ static bool first_line_is_waypoint(const std::string& line) {
     return decode_lat_cu(flat) > -9000.0f && decode_lon_cu(flon) > -9000.0f;
 }
 
+std::string cup_file_problem(std::string_view fnam, bool qlnd) {
+    constexpr int32_t kProbe = 50;
+    const bool fr = cmndta001.qfr;
+    WpTextArray nam, cod, dsc;
+    WpRealArray lat, lon, rwl, rwd, frq;
+    WpIntArray elev, sty;
+    if (!nam.allocate({1, kProbe}) || !cod.allocate({1, kProbe}) || !dsc.allocate({1, kProbe}) ||
+        !lat.allocate({1, kProbe}) || !lon.allocate({1, kProbe}) || !rwl.allocate({1, kProbe}) ||
+        !rwd.allocate({1, kProbe}) || !frq.allocate({1, kProbe}) || !elev.allocate({1, kProbe}) ||
+        !sty.allocate({1, kProbe}))
+        return fr ? "la mémoire manque pour le lire" : "no memory to read it";
+    int32_t nb = 0, ios = 0;
+    read_cup(fnam, kProbe, nam, lat, lon, elev, sty, rwl, rwd, frq, cod, dsc, nb, qlnd, cmndta001.qline, true, ios);
+    if (ios > 0) return fr ? "il ne peut pas être lu" : "it cannot be read";
+    if (nb < 1)
+        return qlnd ? (fr ? "aucun terrain posable (style 2 à 5) dans ce fichier" : "no landable field (style 2 to 5) in it")
+                    : (fr ? "aucun point de virage lu dans ce fichier" : "no waypoint read from it");
+    for (int32_t i = 1; i <= nb; ++i)
+        if (lat(i) < -90.0f || lat(i) > 90.0f || lon(i) < -180.0f || lon(i) > 180.0f)
+            return fr ? "des points sans position : ce n'est pas un fichier CUP" : "points without a position: it is no CUP file";
+    return {};
+}
+
 int32_t rech_cup(std::string_view bbb, int32_t nb_wp, const WpTextArray& wp_name) {
     const std::string_view b = trim_trailing_blanks(bbb);
     const int32_t n = std::min(nb_wp, wp_name.allocated() ? wp_name.ubound() : 0);

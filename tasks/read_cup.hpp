@@ -75,6 +75,12 @@ std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArr
                                 WpRealArray& frq, WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd,
                                 bool qline, bool qsilent, int32_t& ios, const CupTextLengths& lengths = {});
 
+// Whether read_cup takes `fnam` as a waypoint file (in landing-field mode with qlnd: as a file of
+// landable fields): "" when its first waypoints are read and each has a position on the globe (a text
+// that is no CUP file gives lines without one); else why not, in the language of the messages. Nothing
+// is shown; read_cup's log lines are written.
+std::string cup_file_problem(std::string_view fnam, bool qlnd);
+
 // 1-based index of the first of the nb_wp names equal to bbb (trailing blanks ignored, case
 // significant); 0 when none.
 int32_t rech_cup(std::string_view bbb, int32_t nb_wp, const WpTextArray& wp_name);
