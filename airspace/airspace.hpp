@@ -54,8 +54,9 @@ public:
     const Text* text(const std::string& path, int& status, std::string& why);
     // How many times a file was read from disk (not taken from what was kept).
     int reads() const { return reads_; }
-    // Whether the first problem of the kept text was shown (in a box, on standard error) by an earlier
-    // read of it: a run shows it once, its log has it at every read.
+    // Whether the first problem of the kept text (or the same failure to open the same file) was shown
+    // (in a box, on standard error) by an earlier read of it: a run shows it once, its log has it at
+    // every read.
     bool problems_shown() const { return problems_shown_; }
     void set_problems_shown() { problems_shown_ = true; }
 
@@ -71,6 +72,8 @@ private:
     Text text_;
     int reads_ = 0;
     bool problems_shown_ = false;
+    bool failed_ = false;     // the last read of path_ could not open it
+    std::string failed_why_;  // why
 };
 
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,

@@ -760,7 +760,6 @@ private:
         result_.check.time_line.clear();
         why_.clear();
         instead_.clear();
-        fields_unread_.clear();
     }
 
     // The kind of the file from its name, and a file that is there to be read; its name framed in the
@@ -867,7 +866,6 @@ private:
         TerrainLoad load = geogra_flight(flight_);
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
-        fields_unread_ = std::move(load.fields.unread);
         take_shortfalls(load.fields.shortfalls);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
@@ -955,18 +953,15 @@ private:
         return true;
     }
 
-    // What the answer lacks: the terrain the settings name passed over, the field files that could not
-    // be read, and a flight that runs far below its terrain (a pressure altitude may be some 200 m off
-    // on the ground, a terrain of another place or frame gives far more). Then the terrain it was
-    // checked over when it differs from the one of the flight checked before (the answer is whole; the
-    // note names that one too, so that the flights before are known by it).
+    // What the answer lacks: the terrain the settings name passed over and a flight that runs far below
+    // its terrain (a pressure altitude may be some 200 m off on the ground, a terrain of another place
+    // or frame gives far more); a field file that cannot be read is a shortfall of its input. Then the
+    // terrain it was checked over when it differs from the one of the flight checked before (the answer
+    // is whole; the note names that one too, so that the flights before are known by it).
     void answer_notes() {
         const bool fr = qfr();
         const std::string terrain = trimmed(trn00c.trnfile);
         if (!instead_.empty()) result_.lacking.push_back(instead_);
-        for (const FieldFileUnread& f : fields_unread_)
-            result_.lacking.push_back((fr ? "terrains d'atterrissage non lus : " : "landing fields not read: ") + f.file +
-                                      (fr ? " : " : ": ") + f.reason);
         const BelowTerrain below =
             time_below_terrain(flight_, altitude.zp, result_.outcome.n_rel, result_.outcome.n_circ, kFarBelowTerrain);
         if (below.seconds > kFarBelowTime) {
@@ -1017,7 +1012,6 @@ private:
     LoadedFlight flight_;  // the flight read, handed to the terrain loader and the check
     std::string why_;                             // the cause a step that stopped the load gave ("": none)
     std::string instead_;                         // the terrain the settings name, passed over (lacking)
-    std::vector<FieldFileUnread> fields_unread_;  // field files the landing-zone gathering could not read
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
     bool foreign_ = false;  // an IGC not read with its landscape

@@ -138,6 +138,8 @@ struct CupCounts {
     int32_t full_at = 0;        // the capacity, when reached (0: not reached)
     int32_t lines_ignored = 0;  // lines whose position, elevation or style cannot be read
     std::string first_ignored;  // the first of them, in words
+    int32_t values_ignored = 0;  // optional values (runway, frequency) that cannot be read
+    std::string first_value;     // the first of them, in words
 };
 
 }  // namespace
@@ -284,7 +286,9 @@ static void read_cup_file(std::string_view fnam, int32_t maxapt, WpTextArray& wp
             report.problem(what + "\nLine ignored");
         };
         auto value_ignored = [&](std::string_view label, std::string_view field) {
-            report.problem(trimmed(name) + std::string(label) + std::string(field) + "\nValue ignored");
+            const std::string what = trimmed(name) + std::string(label) + std::string(field);
+            if (counts.values_ignored++ == 0) counts.first_value = "line " + std::to_string(src.line_number()) + ": " + what;
+            report.problem(what + "\nValue ignored");
         };
 
         std::string f = next_field(rest, kFieldLen);
@@ -382,6 +386,12 @@ std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArr
         out.push_back({file, fr ? n + " ligne(s) ignorée(s) (voir le journal), la première : " +
                                       message_on_one_line(c.first_ignored)
                                 : n + " line(s) ignored (see the log), the first: " + message_on_one_line(c.first_ignored)});
+    }
+    if (c.values_ignored > 0) {
+        const std::string n = std::to_string(c.values_ignored);
+        out.push_back({file, fr ? n + " valeur(s) ignorée(s) (voir le journal), la première : " +
+                                      message_on_one_line(c.first_value)
+                                : n + " value(s) ignored (see the log), the first: " + message_on_one_line(c.first_value)});
     }
     return out;
 }
