@@ -10,6 +10,7 @@
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
+#include "check/check_local.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -838,9 +839,7 @@ private:
     // A foreign IGC without an outlanding-field file: said, and the add-CUP dialog; the load goes on.
     void outlanding_files() {
         foreign_ = rguard00.qigc && !rguard00.qigc_condor;
-        if (!foreign_ || loca00.nbcup != 0) return;
-        message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
-        add_cup_file();
+        ask_for_field_files(foreign_);
     }
 
     // The debug listing's name; the landscape's airport file of a flight read with its landscape.
@@ -915,16 +914,11 @@ private:
         }
     }
 
-    // A share of time out of range against no landing field at all is no answer.
+    // A share of time out of range against no landing field at all is no answer (the rule a
+    // re-computation refuses by too).
     bool landing_fields_known() {
-        if (lz0000.nb_lnd > 0) return true;
-        return refuse(s_error,
-                      slash_safe(infile_) +
-                          "/No landing field known for this flight: none from the landscape, none from the CUP files"
-                          "/The flight is not checked",
-                      slash_safe(infile_) +
-                          "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
-                          "/Le vol n'est pas contrôlé");
+        why_ = no_landing_field_refusal(infile_);
+        return why_.empty();
     }
 
     // The airspace, read for the display or the check; the read goes to the check.
@@ -1019,6 +1013,13 @@ private:
 };
 
 }  // namespace
+
+void ask_for_field_files(bool foreign) {
+    if (!foreign || loca00.nbcup != 0) return;
+    message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
+    add_cup_file();
+}
+
 
 BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
                                 float depth) {

@@ -103,7 +103,10 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     mw::take_flight(w, results_of(r, d, true));
 }
 
-// Checks the loaded flight again with the current settings; the view keeps its zoom and pan. With
+// Checks the loaded flight again with the current settings; the view keeps its zoom and pan. It goes
+// through the load's steps before a check: no CUP file for a flight without a landscape of its own is
+// said and one offered (ask_for_field_files), and the check refuses a table without any landing field
+// as the load does (no_landing_field_refusal): the window then ends as after a refused load. With
 // airspace checking on, the check is given the window's airspace read (the window reads the file
 // again when its last read kept no zone): the file is read once per re-check, and a file that cannot
 // be read is told once.
@@ -113,6 +116,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
+    ask_for_field_files(rguard00.qigc && !rguard00.qigc_condor);
     CheckInputs in = held.check;
     in.glide = glide_params_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())

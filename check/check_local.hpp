@@ -58,12 +58,18 @@ struct CheckResult {
     PassThreads pass_threads;  // threads its steps (and a terrain reload) used, and why
 };
 
+// The refusal of a check against no landing field at all (a share of time out of range against no
+// field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
+// file, told in an error box (a batch's standard error). The load of a flight refuses by it before its
+// check, and a re-computation after it rebuilt the table: one rule for both.
+std::string no_landing_field_refusal(const std::string& flight_file);
+
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
 // altitudes of row 3) over the terrain grid zp (altitude.zp, the grid the terrain loader fills).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
 // then comes back in the display's xw1 .. yw2, display frame, and the reload's glide parameters replace
-// those given). display: the track rows and escape rows for the map window (interactive runs only; its
+// those given; a table left without any field refuses the check: no_landing_field_refusal). display: the track rows and escape rows for the map window (interactive runs only; its
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
 // the outcome.
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,

@@ -406,3 +406,59 @@ TEST_F(WindowLoad, DownloadThatGeneratesATerrainWritesItsMapImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's re-check goes through the load's refusals: for each set of landing-field files, a
+// re-check after the settings changed to it refuses exactly when a load with it does, with the same
+// box, and a refused re-check shows no result (the window ends as after a refused load).
+TEST_F(WindowLoad, ReComputeRefusesWhatTheLoadRefuses) {
+    const fs::path empty = dir_.path() / "empty.cup";
+    rg_test::write_file(empty, "");
+    struct Case {
+        const char* what;
+        std::vector<std::string> cups;
+    } cases[] = {
+        {"the demo's fields", {files_.cup.string()}},
+        {"no CUP file", {}},
+        {"an empty CUP file", {empty.string()}},
+        {"a missing CUP file", {(dir_.path() / "absent.cup").string()}},
+        {"an empty and the demo's", {empty.string(), files_.cup.string()}},
+    };
+    auto set_cups = [](const std::vector<std::string>& cups) {
+        loca00.nbcup = int32_t(cups.size());
+        for (std::size_t k = 0; k < cups.size(); ++k) rguard01.cupfile(int32_t(k) + 1) = cups[k];
+    };
+    auto refusals = [&] {
+        int n = 0;
+        for (const std::string& d : quiet_.dialogs()) n += d.find("No landing field known for this flight") != std::string::npos;
+        return n;
+    };
+    int refused_somewhere = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The offer to add a CUP file (a logger's flight without one) is declined, at the load and at
+        // the check again alike.
+        quiet_.script("cancel\ncancel\ncancel\ncancel\n");
+        // The load with these fields.
+        set_cups(c.cups);
+        int before = refusals();
+        load(files_.igc);
+        const bool load_refused = refusals() > before;
+        EXPECT_EQ(w.run.Computed, load_refused ? 0 : 1);
+        refused_somewhere += load_refused;
+        // A load with the demo's fields, then the fields changed and the flight checked again.
+        set_cups({files_.cup.string()});
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        set_cups(c.cups);
+        before = refusals();
+        w.services.re_compute(w, w.layout.ThisWin);
+        EXPECT_EQ(refusals() > before, load_refused);
+        EXPECT_EQ(w.run.Computed, load_refused ? 0 : 1);
+        EXPECT_EQ(w.run.Computing, 0);
+    }
+    EXPECT_GT(refused_somewhere, 0) << "no case made the load refuse: the table tests nothing";
+}
+
+}  // namespace
