@@ -55,7 +55,7 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
 
 // What the inputs of a checked flight gave less of than asked (the settings in use, then what its load
 // met), on the window's result line after its verdict: the first one whole, how many more, each one in
-// the log. The line holds 255 bytes, as the verdict alone does.
+// the log. The line is kept whole (the window lays a long one out in lines).
 void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, const std::vector<Shortfall>& lost) {
     if (lost.empty()) return;
     const bool fr = cmndta001.qfr;
@@ -64,7 +64,6 @@ void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, con
                        (fr ? " : " : ": ") + lost[0].what;
     if (lost.size() > 1)
         line += " (+" + std::to_string(lost.size() - 1) + (fr ? ", voir le journal)" : " more, see the log)");
-    if (line.size() > 255) line.resize(utf8_cut_length(line, 255));
     // Through the window's message hook, as the check gives it the verdict.
     std::string folder, name;
     extract_path_name(trn00c.trnfile, folder, name);

@@ -197,7 +197,6 @@ TEST_F(WindowLoad, ResultLineSaysWhatTheInputsCouldNotGive) {
         // The first shortfall is named whole: the settings' lines come first.
         const std::string first = row.setting_note ? setting.file + ": " + setting.what : list + ": ";
         EXPECT_NE(line.find(" -- answer not whole: " + first), std::string::npos) << line;
-        EXPECT_LE(line.size(), 255u);
     }
 }
 
