@@ -126,7 +126,7 @@ void load_airspace(MapWindow& w) {
     d.nbzon = 0;
     // The arrays grow to what the read keeps, within the room of the settings.
     const AsRoom room = airspace_room();
-    w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points);
+    w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points, &w.store.as_text);
     w.store.size_zone_lists(std::size_t(std::max(d.nbzon, 0)));
     if (w.store.as_info.result == 1) {
         set_airspace_col(w.store);

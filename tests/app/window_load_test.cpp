@@ -461,3 +461,47 @@ TEST_F(WindowLoad, ReComputeRefusesWhatTheLoadRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// One rule for what the window says of an airspace file it cannot use, whatever is wrong with it: its
+// problem is shown once while the file stays as it is, by the load or a check again, whichever reads it
+// first; a check again of an unchanged file shows no box more (the result line still says so).
+TEST_F(WindowLoad, AnUnusableAirspaceFileIsToldOnceByTheLoadAndTheChecksAgain) {
+    std::string noise;
+    uint32_t x = 99;
+    for (int i = 0; i < 3000; ++i) noise += char((x = x * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;  // none: the file is missing
+        bool made;
+    } cases[] = {
+        {"missing", "absent.txt", "", false},
+        {"random bytes", "random.txt", noise, true},
+        {"random bytes with a zone line", "random_ac.txt", noise + "\nAC D\nAN X\nDP 1\n" + noise, true},
+        {"a zone without floor or outline", "bad_zone.txt", "AC D\nAN ONLY A NAME\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir_.path() / c.name;
+        if (c.made) rg_test::write_file(p, c.bytes);
+        as000c.aspfile = p.string();
+        as0003.qcheckas = true;
+        as0003.qshowas = true;
+        w.switches.ShoAS = 1;
+        w.store.AS_Loaded = false;
+        quiet_.script("");
+        const std::size_t before = quiet_.dialogs().size();
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        for (int k = 0; k < 2; ++k) w.services.re_compute(w, w.layout.ThisWin);
+        int boxes = 0;
+        const auto d = quiet_.dialogs();
+        for (std::size_t i = before; i < d.size(); ++i) boxes += d[i].find(c.name) != std::string::npos;
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(w.run.Computed, 1);
+    }
+}
+
+}  // namespace
