@@ -39,7 +39,7 @@ bool take(void* handle, const char* symbol, F& f) {
     return f != nullptr;
 }
 // Names the function once: its text for the loader, its declaration for the type of the slot.
-#define RG_TAKE_CURL(handle, slot, function) take<decltype(&function)>(handle, #function, slot)
+#define RG_TAKE_CURL(handle, slot, function) take<decltype(&(function))>((handle), #function, (slot))
 
 struct Sink {
     const WebLibrary::Api* api = nullptr;
