@@ -1228,10 +1228,10 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
     EXPECT_NE(saved.find("AirspaceFile=" + files.airspace.string()), std::string::npos) << saved;
 }
 
-// An airspace file that cannot be opened (here a folder) is told once per load, although both the map
-// and the check read it, and once per re-check (F5); the result line still says airspace was not
-// checked and why.
-TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
+// An airspace file that cannot be opened (here a folder) is told once while it stays as it is, although
+// both the map and the check read it, at the load and at each re-check (F5), as a file that opens but
+// holds nothing usable is; the result line still says airspace was not checked and why.
+TEST(WindowAirspace, AnUnreadableFileIsToldOnceWhileItStaysAsItIs) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
@@ -1259,8 +1259,8 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
     for (std::size_t at = r.result.err.find("zones.txt"); at != std::string::npos;
          at = r.result.err.find("zones.txt", at + 1))
         ++said;
-    EXPECT_LE(told, 2) << ::testing::PrintToString(r.dialogs);
-    EXPECT_EQ(said, 2U) << r.result.err;
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(r.dialogs);
+    EXPECT_EQ(said, 1U) << r.result.err;
     EXPECT_NE(r.result.out.find("Recompute AS_Loaded"), std::string::npos) << r.result.out;
     const std::size_t line = r.result.out.find("behind_the_ridge.igc : ");
     ASSERT_NE(line, std::string::npos) << r.result.out;
