@@ -673,7 +673,10 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     return on;
 }
 
-std::string hms(float secs) {
+// A time the user reads (whole seconds).
+std::string hms(float secs) { return left_adjust(whole_hms(secs)); }
+// A stopwatch reading on the console (with its hundredths).
+std::string elapsed_text(float secs) {
     std::string t;
     to_hms(secs, t, 12);
     return left_adjust(t);
@@ -860,7 +863,7 @@ private:
     // The terrain loader; when it asks for a download, the map-area editor and the download, then the
     // load again.
     Road load_terrain() {
-        console_free("Terrain loading " + hms(elapsed_time() - t_load_));
+        console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
         TerrainLoad load = geogra_flight(flight_);
         result_.check.glide = load.glide;
@@ -909,7 +912,7 @@ private:
         t_map_ = elapsed_time();
         if (!rguard02.qbatch) {
             prg_bar(-1);
-            console_free("Map " + hms(t_map_ - t_load_));
+            console_free("Map " + elapsed_text(t_map_ - t_load_));
             prg_bar(0);
         }
     }
@@ -986,8 +989,8 @@ private:
         if (!foreign_)
             console_free(std::to_string(flight_.kind == FlightKind::igc ? 0 : flight_.ntot) + " fixes and " +
                          std::to_string(rd_fpl_0.nb_wp) + " turn points read");
-        console_free("FINISH " + hms(elapsed_time() - t_end_));
-        console_free("Computing time : " + hms(t_end_ - t_map_) + " - total : " + hms(t_end_ - t_load_));
+        console_free("FINISH " + elapsed_text(elapsed_time() - t_end_));
+        console_free("Computing time : " + elapsed_text(t_end_ - t_map_) + " - total : " + elapsed_text(t_end_ - t_load_));
         out_.nseldif = rguard00.qseldif ? 1 : 0;
         out_.ndem = rguard00.qdem ? 1 : 0;
         out_.xw1 = frame_flip_x(trn001.xmin_r);

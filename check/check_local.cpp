@@ -358,7 +358,7 @@ private:
     bool too_short() {
         const float d_fly = ct(n_circ_) - ct(n_rel_);
         if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
-        const std::string d = left_adjust(hms(std::max(d_fly, 0.0f), 12));
+        const std::string d = left_adjust(whole_hms(std::max(d_fly, 0.0f)));
         const std::string msg =
             fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
         error_message_rgd(2, msg);
@@ -392,9 +392,10 @@ private:
     }
 
     // A fix stands for the time to the next one, up to gap_limit_: the larger of a minute and three
-    // check intervals. A longer interval is a gap: its fix stands for the flight's usual interval (the
-    // median of the others), and the rest has no fix: it is neither flight time nor time out of
-    // range, low or in airspace. The check walks on flight time: ct(n), the fix's time less the gaps
+    // check intervals. The rest of a longer interval has no fix: it is neither flight time nor time out
+    // of range, low or in airspace. The last fix of a recording joined to the next stands for the
+    // flight's usual interval (the median of the others) at most: the time between recordings is not
+    // counted. The check walks on flight time: ct(n), the fix's time less the time without fixes
     // before it, so that the check steps run on across a gap as if the recording had gone on.
     void lay_counted_time() {
         gap_limit_ = fix_gap_limit(loca00.dt_chk);
@@ -417,8 +418,9 @@ private:
     // The time fix n stands for (none from a circuit entry to the next flight's release).
     float stands_for(int32_t n) const {
         if (n >= ntot_ || off_flight_[std::size_t(n)]) return 0.0f;
-        const float dt = std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n));
-        return dt <= gap_limit_ ? dt : usual_;
+        const std::vector<int32_t>& joins = flight_.time_line.recording_starts;
+        const bool joined = std::binary_search(joins.begin(), joins.end(), n + 1);
+        return std::min(std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n)), joined ? usual_ : gap_limit_);
     }
     // The time without fixes after fix n.
     float gap_after(int32_t n) const {
@@ -550,7 +552,7 @@ private:
             if (!told_gap[std::size_t(n)] && !off_flight_[std::size_t(n)]) without += gap_after(n);
         tell_flights_in_file();
         if (nint(without) < 1) return;
-        const std::string d = left_adjust(hms(without, 12));
+        const std::string d = left_adjust(whole_hms(without));
         const std::string text = fr_ ? d + " sans point, non contrôlé" : d + " without fixes, not checked";
         lacking_.push_back(text);
         error_message_rgd(s_warning, slash_safe(o_.flight) + "/" + slash_safe(text));
@@ -562,7 +564,7 @@ private:
         if (stops_.empty()) return;
         float between = 0.0f;
         for (const GroundStop& g : stops_) between += ppsec_(0, g.rel) - ppsec_(0, g.circ);
-        const std::string n = std::to_string(stops_.size() + 1), d = left_adjust(hms(std::max(between, 0.0f), 12));
+        const std::string n = std::to_string(stops_.size() + 1), d = left_adjust(whole_hms(std::max(between, 0.0f)));
         const std::string text =
             fr_ ? n + " vols dans le fichier (le planeur posé entre eux) : chacun contrôlé de son largage à son "
                       "circuit d'atterrissage, les " + d + " entre eux non comptés"
@@ -576,7 +578,7 @@ private:
     std::string off_line_text(const OffLineRun& r) const {
         const std::string when = clock_text(r.written);
         const std::string line = std::to_string(r.line), n = std::to_string(r.fixes);
-        const std::string span = left_adjust(hms(r.span, 12)), by = std::to_string(nint(std::fabs(r.jump))) + " s";
+        const std::string span = left_adjust(whole_hms(r.span)), by = std::to_string(nint(std::fabs(r.jump))) + " s";
         std::string what;
         if (r.restart)
             what = fr_ ? "L'horloge repart de " + when + " (ligne " + line + ")"
@@ -629,9 +631,7 @@ private:
         const float by = ppsec_(0, first_back - 1) - ppsec_(0, first_back);
         // The time of the day as the logger wrote it.
         const std::string when = clock_text(std::fmod(ppsec_(0, first_back), 86400.0f));
-        std::string flight;
-        to_hms(time, flight, 12);
-        flight = left_adjust(flight);
+        const std::string flight = left_adjust(whole_hms(time));
         const std::string s = std::to_string(nint(by)) + " s", n = std::to_string(fixes);
         std::string text;
         if (backs == 1)

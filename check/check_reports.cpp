@@ -42,11 +42,7 @@
 
 namespace {
 
-std::string hms_trim(float t) {
-    std::string s;
-    to_hms(t, s, 20);
-    return left_adjust(s);
-}
+std::string hms_trim(float t) { return left_adjust(whole_hms(t)); }
 // The text without trailing blanks, then one blank: where "at lt + 2" puts the next piece.
 void at_next(std::string& msg, const std::string& piece) {
     msg = trimmed(msg);
@@ -284,12 +280,8 @@ std::string at_column(const std::string& label, std::size_t col, const std::stri
     return s + value;
 }
 
-// A zone's time in the summary: whole seconds, as the rest of the summary gives times.
-std::string zone_time(float t) {
-    std::string s;
-    to_hms(float(nint(t)), s, 20);
-    return trimmed(s);
-}
+// A zone's time in the summary, as every time the user reads (a leading blank kept).
+std::string zone_time(float t) { return whole_hms(t); }
 // A line of the summary's zone times: the time, then the name from column 10, a blank at least
 // between them however long the time.
 std::string zone_line(const std::string& time, const std::string& name) {
@@ -376,8 +368,8 @@ void SummaryFile::notes(const std::vector<std::string>& lines) {
 
 void SummaryFile::event(bool local, float t, float x, float y, float z) {
     if (!open_) return;
-    std::string ts;
-    to_hms(std::fmod(t, 86400.0f), ts, 20);  // the time of the day, as the logger wrote it
+    // The time of the day, as the logger wrote it.
+    const std::string ts = whole_hms(std::fmod(float(nint(t)), 86400.0f));
     float lat = 0.0f, lon = 0.0f;
     xytolatlon(x, y, lat, lon);
     std::string clat, clon;
@@ -443,15 +435,8 @@ std::string num_field(std::string v, bool fr) {
     return v;
 }
 
-// A time as hours:minutes:seconds, trimmed (a leading blank kept); French lines write its
-// hundredths with a decimal comma like every other number.
-std::string hms_field(float t, bool fr) {
-    std::string s;
-    to_hms(t, s, 20);
-    s = trimmed(s);
-    if (fr) std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
+// A time as hours:minutes:seconds, as every time the user reads (a leading blank kept).
+std::string hms_field(float t) { return whole_hms(t); }
 
 }  // namespace
 
@@ -631,9 +616,9 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight)
     const std::string d = trimmed(flight.found.fldate);
     f.push_back(d.size() >= 6 ? d.substr(0, 2) + "/" + d.substr(2, 2) + "/20" + d.substr(4, 2) : std::string());
     f.push_back(pct(o.dt_noloc));
-    f.push_back(num_field(fmt_f(o.dt_noloc, 8, 1), fr));
-    f.push_back(hms_field(o.dt_noloc, fr));
-    f.push_back(hms_field(o.dt_fly, fr));
+    f.push_back(num_field(fmt_f(whole_seconds(o.dt_noloc), 8, 1), fr));
+    f.push_back(hms_field(o.dt_noloc));
+    f.push_back(hms_field(o.dt_fly));
     f.push_back(fmt_i(nint(o.dh_mean * units.fcvalt), 6));
     f.push_back(fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
     f.push_back(name_field(report_glider(flight), fr));
@@ -642,8 +627,8 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight)
     f.push_back(fmt_i(nint(o.glide.sfty_g * units.fcvalt), 4));
     if (loca00.sfty_f > 0.0f) {
         f.push_back(pct(o.dt_flat));
-        f.push_back(num_field(fmt_f(o.dt_flat, 8, 1), fr));
-        f.push_back(hms_field(o.dt_flat, fr));
+        f.push_back(num_field(fmt_f(whole_seconds(o.dt_flat), 8, 1), fr));
+        f.push_back(hms_field(o.dt_flat));
         std::string m = "=NA()";
         if (o.dt_flat > 0.0f && o.dhg_min < 10000.0f) {
             int32_t lb = 0;
@@ -656,8 +641,8 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight)
         for (int k = 0; k < 3; ++k) f.push_back("=NA()");
     } else if (as0003.qcheckas) {
         f.push_back(pct(o.as_dt_tot));
-        f.push_back(num_field(fmt_f(o.as_dt_tot, 8, 1), fr));
-        f.push_back(hms_field(o.as_dt_tot, fr));
+        f.push_back(num_field(fmt_f(whole_seconds(o.as_dt_tot), 8, 1), fr));
+        f.push_back(hms_field(o.as_dt_tot));
     }
     std::string line;
     for (std::size_t k = 0; k < f.size(); ++k) line += (k ? sep : std::string()) + f[k];

@@ -9,8 +9,8 @@
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
 
-// The longest interval a fix stands for in the check (the larger of a minute and three check
-// intervals of dt_chk s); a longer one is a gap in the recording.
+// The longest time a fix stands for in the check (the larger of a minute and three check intervals of
+// dt_chk s): a fix stands for the time to the next one up to it; the rest is time without fixes.
 inline float fix_gap_limit(float dt_chk) { return dt_chk * 3.0f > 60.0f ? dt_chk * 3.0f : 60.0f; }
 
 // Finds the phases of the flight (ppsec rows 0..3, fixes 1..ntot):

@@ -48,6 +48,19 @@ void to_hms(float secs, std::string& ccc, std::size_t len) {
     ccc = trimmed(text);
 }
 
+float whole_seconds(float secs) { return static_cast<float>(nint(double(secs))); }
+
+std::string whole_hms(float secs) {
+    const int64_t whole = nint(double(secs));
+    const int64_t s = whole < 0 ? -whole : whole;
+    char b[48];
+    std::snprintf(b, sizeof b, "%s%lld:%02d:%02d", whole < 0 ? "-" : "", static_cast<long long>(s / 3600),
+                  int(s / 60 % 60), int(s % 60));
+    std::string text = b;
+    if (text.size() < 8) text.insert(0, 8 - text.size(), ' ');
+    return text;
+}
+
 std::string clock_text(float secs) {
     const int32_t s = std::clamp(trunc_int(secs), 0, 86399);
     char b[16];

@@ -18,6 +18,13 @@ void gdate(int32_t jd, int32_t& year, int32_t& month, int32_t& day);
 void to_hms(float secs, std::string& ccc, std::size_t len);
 // The 8-character to_hms text and a NUL into ccc (at least 9 bytes), after a console trace of secs.
 void to_hms_c(float secs, char* ccc);
+// A time as the user reads it, in every output (summaries, reports, messages, the log): rounded once to
+// whole seconds (nint), hours right-aligned in two places and in as many digits as they need, ":",
+// minutes and seconds in two digits (" 1:02:06" for 3725.5 s, "123:41:25"); a negative time gets a
+// minus sign before its hours.
+std::string whole_hms(float secs);
+// The same time in whole seconds, as a number: what whole_hms writes.
+float whole_seconds(float secs);
 // A time of the day as loggers write it, "HH:MM:SS" (secs taken within 0 .. 86399).
 std::string clock_text(float secs);
 // Seconds of an "h:m:s" text (its first 16 characters); -999 when a part does not read.

@@ -475,12 +475,7 @@ void keep_reachable_fixes(IgcRead& st, FixStore& f, int32_t& nrec) {
 }
 
 // A duration of any length as "H:MM:SS".
-std::string duration_text(float t) {
-    const int32_t s = std::max(0, nint(t));
-    char b[32];
-    std::snprintf(b, sizeof b, "%d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
-    return b;
-}
+std::string duration_text(float t) { return left_adjust(whole_hms(std::max(0.0f, t))); }
 
 // The date of an HFDTE line ("HFDTE150626", "HFDTEDATE:150626,01") as a Julian day; 0 when it gives
 // none.
@@ -500,6 +495,8 @@ constexpr float kJoinedGap = 3.0f * 3600.0f;
 
 constexpr int32_t kGarbledFixes = 10;    // a run of at most this many records is garbled, whatever its times
 constexpr float kGarbledSpan = 60.0f;     // so is a longer one that spans at most a minute by its own clock
+constexpr float kClockStep = 300.0f;      // a logger writes its fixes at most five minutes apart
+constexpr int32_t kGarbledRun = 64;       // the longest garbled run weighed against the fixes kept before it
 constexpr float kMidnightPause = 43200.0f;  // a pause across midnight is shorter than half a day
 constexpr float kRestartAt = 60.0f;       // a clock that restarts writes a time of the day's first minute
 constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the clock is looked for
@@ -507,17 +504,25 @@ constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the
 // Lays the flight's time line over the fixes read (1..nrec, row 0 their times as written) and leaves
 // out the fixes off it; the fixes kept close up in order, row 0 then holding their time on the line.
 // A fix follows the one kept before it on its day, or on the next when the step, counted round the
-// clock, is short (rolled). The fixes of a new recording (after an A record or an HFDTE line) lie on
-// their own date when the file gives both dates, else after the fix before. Off the line are:
-// - a garbled run: records whose times fit neither the fix kept before them nor the one after, when
-//   those two agree (the second follows the first within the hour), that are few (kGarbledFixes) or
-//   span at most a minute by their own clock; or at either end of the file, a few records whose step
-//   to their neighbour is no plausible step (back, or more than an hour ahead; at the end, no more
+// clock, is short (rolled). The time line is the reading that leaves out the fewest records: where a
+// record does not follow the fix kept before it, the line goes on from that fix or from one kept
+// earlier, whichever leaves out fewer records until one follows it again (the fixes kept after it then
+// left out as garbled): a record is never the line's anchor when the records after it do not follow
+// it. The fixes of a new recording (after an A record or an HFDTE line) lie on their own date when the
+// file gives both dates, else after the fix before. Off the line are:
+// - a garbled run: records whose times fit neither the fix kept before them nor the one after, that
+//   are few (kGarbledFixes), span at most a minute by their own clock, or keep no clock of their own
+//   (fewer than half of them a logger's step from the record before); or at either end of the file, records whose
+//   step to their neighbour is no plausible step (back, or more than an hour ahead; at the end, no more
 //   than kJoinedGap ahead, beyond which they are a recording of their own);
-// - a longer run that the clock leaves the line for and comes back from (a clock restarted or set
-//   back), or the rest of the file when it never comes back: a restart to the day's first minute, a
-//   step back that is no pause across midnight (read as the next day when that makes a pause of less
-//   than half a day). These come back as OffLineRun for the check to tell.
+// - a longer run that keeps a clock of its own, that the clock leaves the line for and comes back from
+//   (a clock restarted or set back), or the rest of the file when it never comes back: a restart to the
+//   day's first minute, a step back that is no pause across midnight (read as the next day when that
+//   makes a pause of less than half a day). These come back as OffLineRun for the check to tell, with
+//   the time they span by their own clock: the sum of their steps forward of at most an hour, across
+//   restarts.
+// A pause, a pause across midnight or a run off the line to the file's end begins only at a record
+// from which a clock goes on; any other record there is garbled.
 // A recording begins at a fix after a new recording's line, or more than kJoinedGap after the fix
 // before; the warning about it is kept in st.joined.
 void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out, bool fr) {
@@ -546,31 +551,74 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         if (begins[i] < 0) begin_line[i] = st.new_recordings[k].line;
         if (begins[i] <= 0) begins[i] = st.new_recordings[k].date;
     }
+    const auto begins_recording = [&](int32_t i) { return begins[std::size_t(i)] >= 0; };
     std::vector<float>& at = f.scratch.times;  // time on the line of the fixes kept
     at.assign(std::size_t(n) + 1, 0.0f);
     std::vector<char>& keep = f.scratch.keep;
     keep.assign(std::size_t(n) + 1, 0);
     const auto agrees = [](float t0, float t) { return t0 < t && t - t0 <= kShortStep; };
+    // Whether a record written at r follows a fix at t0 on the line: at most an hour after it.
+    const auto follows = [](float t0, float r) {
+        const float c = rolled(r, t0);
+        return c >= t0 && c - t0 <= kShortStep;
+    };
+    // Whether record k follows the record before it (by their times as written).
+    const auto steps_on = [&](int32_t k) { return follows(v(0, k - 1), v(0, k)); };
+    // Whether record k lies a logger's step (kClockStep at most) from the record before, either way (a
+    // clock run backwards is a clock too).
+    const auto clock_step = [&](int32_t k) {
+        const float step = std::fabs(rolled(v(0, k), v(0, k - 1)) - v(0, k - 1));
+        return step > 0.0f && step <= kClockStep;
+    };
+    // Whether records i..j keep a clock of their own: at least half of them a logger's step from the
+    // record before.
+    const auto keeps_clock = [&](int32_t i, int32_t j) {
+        int32_t on = 0;
+        for (int32_t k = i + 1; k <= j; ++k) on += clock_step(k) ? 1 : 0;
+        return 2 * on >= j - i;
+    };
+    // Whether a clock goes on from record i: the next record follows it (or lies a logger's step from
+    // it) and the records after keep a clock (the last record, or one before a new recording, ends
+    // what it belongs to).
+    const auto clock_from = [&](int32_t i) {
+        if (i == n || begins_recording(i + 1)) return true;
+        int32_t j = i + 1;
+        while (j < std::min(n, i + kGarbledRun) && !begins_recording(j + 1)) ++j;
+        return (steps_on(i + 1) || clock_step(i + 1)) && keeps_clock(i, j);
+    };
     const auto garbled = [&](int32_t i, int32_t j) {  // i..j left out as garbled
         for (int32_t k = i; k <= j; ++k) st.out_of_time.add(line_of(k), v(0, k));
     };
-    // The time a run i..j spans by its own clock.
+    // The time a run i..j spans by its own clock: its steps forward of at most an hour, added.
     const auto own_span = [&](int32_t i, int32_t j) {
-        float x = v(0, i);
-        for (int32_t k = i + 1; k <= j; ++k) x = std::max(x, rolled(v(0, k), x));
-        return x - v(0, i);
+        float span = 0.0f;
+        for (int32_t k = i + 1; k <= j; ++k) {
+            const float step = rolled(v(0, k), v(0, k - 1)) - v(0, k - 1);
+            if (step > 0.0f && step <= kShortStep) span += step;
+        }
+        return span;
     };
-    // At the start: a few records whose step to the next is no plausible step.
+    // At the start: records whose step to the next is no plausible step, unless a record within a
+    // garbled run's reach follows the first and a clock goes on from it (the records between garbled).
     int32_t first = 1;
-    for (int32_t k = 1; k <= std::min(n - 1, kGarbledFixes + 1); ++k) {
-        const float next = rolled(v(0, k + 1), v(0, k));
-        if (next >= v(0, k) && next - v(0, k) <= kShortStep) {
-            first = k;
-            break;
+    {
+        bool anchored = false;
+        for (int32_t j = 2; j <= std::min(n, kGarbledRun + 2) && !begins_recording(j) && !anchored; ++j)
+            anchored = follows(v(0, 1), v(0, j)) && clock_from(j);
+        for (int32_t k = 1; !anchored && k <= std::min(n - 1, kGarbledRun + 1); ++k) {
+            const float next = rolled(v(0, k + 1), v(0, k));
+            if (next >= v(0, k) && next - v(0, k) <= kShortStep) {
+                first = k;
+                break;
+            }
         }
     }
     if (first > 1) garbled(1, first - 1);
-    std::vector<std::pair<int32_t, OffLineRun>> runs;  // with the fix kept before, as read
+    struct Run {
+        int32_t before, from, to;  // the fix kept before it, as read; its records
+        OffLineRun run;
+    };
+    std::vector<Run> runs;
     std::vector<std::pair<int32_t, int32_t>> starts;   // fix as read, line
     int32_t last = first;
     at[std::size_t(first)] = v(0, first);
@@ -578,17 +626,39 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     std::vector<int32_t>& accepted = f.scratch.accepted;  // the fixes kept so far, in order
     accepted.assign(1, first);
     const auto accept = [&](int32_t i, float t) {
-        if (t - at[std::size_t(last)] > kJoinedGap && begins[std::size_t(i)] < 0) starts.push_back({i, line_of(i)});
+        if (t - at[std::size_t(last)] > kJoinedGap && !begins_recording(i)) starts.push_back({i, line_of(i)});
         at[std::size_t(i)] = t;
         keep[std::size_t(i)] = 1;
         last = i;
         accepted.push_back(i);
     };
+    // The last `count` fixes kept are left out as garbled, with any run left off the line after them.
+    const auto drop_kept = [&](int32_t count) {
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t q = accepted.back();
+            accepted.pop_back();
+            keep[std::size_t(q)] = 0;
+            st.out_of_time.add(line_of(q), v(0, q));
+            while (!runs.empty() && runs.back().before >= q) {
+                garbled(runs.back().from, runs.back().to);
+                runs.pop_back();
+            }
+        }
+        last = accepted.back();
+    };
+    // Whether the fixes at the file's start kept so far may all go: a garbled start already left out,
+    // and no more of them than a garbled run.
+    const auto start_may_go = [&] {
+        if (first == 1 || accepted.size() > std::size_t(kGarbledRun)) return false;
+        for (const int32_t q : accepted)
+            if (begins_recording(q)) return false;
+        return true;
+    };
     for (int32_t i = first + 1; i <= n;) {
         const float t0 = at[std::size_t(last)], r = v(0, i);
         const float day0 = kDay * std::floor(t0 / kDay);
         float c = rolled(r, t0);
-        if (begins[std::size_t(i)] >= 0) {
+        if (begins_recording(i)) {
             // A new recording: on its date when both are known, else after the fix before.
             const int32_t date = begins[std::size_t(i)];
             c = date != 0 && st.header_date != 0 ? float(date - st.header_date) * kDay + r : day0 + r;
@@ -612,35 +682,89 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
                 after_min = std::min(after_min, at[std::size_t(accepted[accepted.size() - k])]);
                 const int32_t p = accepted[accepted.size() - k - 1];
                 const float cp = rolled(r, at[std::size_t(p)]);
-                if (agrees(at[std::size_t(p)], cp) && after_min > cp && begins[std::size_t(accepted[accepted.size() - k])] < 0)
+                if (agrees(at[std::size_t(p)], cp) && after_min > cp && !begins_recording(accepted[accepted.size() - k]))
                     out = int32_t(k);
             }
             if (out > 0) {
-                for (int32_t k = 0; k < out; ++k) {
-                    const int32_t q = accepted.back();
-                    accepted.pop_back();
-                    keep[std::size_t(q)] = 0;
-                    st.out_of_time.add(line_of(q), v(0, q));
-                }
-                last = accepted.back();
+                drop_kept(out);
                 continue;  // this fix again, after the fix kept before the run
             }
         }
         // Off the line: back, or more than an hour ahead. Where does the clock come back?
         int32_t back = 0;
-        for (int32_t k = i + 1; k <= std::min(n, i + kReturnSearch) && back == 0 && begins[std::size_t(k)] < 0; ++k)
+        for (int32_t k = i + 1; k <= std::min(n, i + kReturnSearch) && back == 0 && !begins_recording(k); ++k)
             if (agrees(t0, rolled(v(0, k), t0))) back = k;
         const int32_t end = back != 0 ? back - 1 : n;
         const bool ends_file = back == 0 && end == n;
-        // At the file's end a few records are garbled, unless they begin a recording of their own.
-        if (back != 0 || (ends_file && end - i + 1 <= kGarbledFixes && !(c - t0 >= kJoinedGap))) {
+        const bool restart = r < kRestartAt;
+        const bool midnight = c < t0 && !restart && day0 + kDay + r - t0 < kMidnightPause;
+        // At the file's end the records are garbled when few or keeping no clock, unless they begin a
+        // recording of their own.
+        const bool end_garbled = ends_file && !(c - t0 >= kJoinedGap) &&
+                                 (end - i + 1 <= kGarbledFixes || !keeps_clock(i, end));
+        // A record from which no clock goes on is no anchor for a pause or a run off the line: garbled
+        // alone.
+        const bool lone = back == 0 && !end_garbled && !clock_from(i);
+        // The records this fix's reading leaves out: up to the return of the clock; none for a pause
+        // (ahead, or across midnight); else the rest of the file (also when the record is garbled
+        // alone: nothing after it comes back to the fix kept before, no anchor either).
+        const bool pause = back == 0 && !end_garbled && !lone && (c > t0 || midnight);
+        const int32_t left_here = back != 0 ? back - i : pause ? 0 : n - i + 1;
+        // The fewest: from a fix kept earlier, the records until one follows it, and the fixes kept after
+        // it; or, at a garbled start, from the next record a clock goes on from, all kept fixes left out.
+        int32_t best = left_here, drop = 0;
+        for (int32_t k = 1; k <= kGarbledRun && std::size_t(k) < accepted.size() && k < best; ++k) {
+            if (begins_recording(accepted[accepted.size() - std::size_t(k)])) break;
+            const float tp = at[std::size_t(accepted[accepted.size() - std::size_t(k) - 1])];
+            for (int32_t j = i; j <= n && k + (j - i) < best && j - i <= kGarbledRun && !begins_recording(j); ++j)
+                if (agrees(tp, rolled(v(0, j), tp))) {
+                    best = k + (j - i);
+                    drop = k;
+                    break;
+                }
+        }
+        if (start_may_go()) {
+            const int32_t all = int32_t(accepted.size());
+            for (int32_t j = i; j <= n && all + (j - i) < best && j - i <= kGarbledRun && !begins_recording(j); ++j)
+                if (clock_from(j)) {
+                    // The line starts again at j.
+                    for (const int32_t q : accepted) {
+                        keep[std::size_t(q)] = 0;
+                        st.out_of_time.add(line_of(q), v(0, q));
+                    }
+                    for (const Run& run : runs) garbled(run.from, run.to);
+                    runs.clear();
+                    starts.clear();
+                    garbled(i, j - 1);
+                    first = last = j;
+                    at[std::size_t(j)] = v(0, j);
+                    keep[std::size_t(j)] = 1;
+                    accepted.assign(1, j);
+                    drop = -1;
+                    break;
+                }
+            if (drop < 0) {
+                i = first + 1;
+                continue;
+            }
+        }
+        if (drop > 0) {
+            drop_kept(drop);
+            continue;  // this fix again, after the fix kept before them
+        }
+        if (back != 0 || end_garbled) {
             const float span = own_span(i, end);
-            if (end - i + 1 <= kGarbledFixes || span <= kGarbledSpan) {
+            if (end - i + 1 <= kGarbledFixes || span <= kGarbledSpan || !keeps_clock(i, end)) {
                 garbled(i, end);
             } else {
-                runs.push_back({last, OffLineRun{0, end - i + 1, span, c - t0, line_of(i), r, c < t0 && r < kRestartAt}});
+                runs.push_back({last, i, end, OffLineRun{0, end - i + 1, span, c - t0, line_of(i), r, c < t0 && restart}});
             }
             i = end + 1;
+            continue;
+        }
+        if (lone) {
+            garbled(i, i);
+            ++i;
             continue;
         }
         if (c > t0) {
@@ -648,14 +772,13 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
             ++i;
             continue;
         }
-        const bool restart = r < kRestartAt;
-        if (!restart && day0 + kDay + r - t0 < kMidnightPause) {
+        if (midnight) {
             accept(i, day0 + kDay + r);  // a pause across midnight
             ++i;
             continue;
         }
         // The clock never comes back: the rest of the file is off the line.
-        runs.push_back({last, OffLineRun{0, n - i + 1, own_span(i, n), c - t0, line_of(i), r, restart}});
+        runs.push_back({last, i, n, OffLineRun{0, n - i + 1, own_span(i, n), c - t0, line_of(i), r, restart}});
         break;
     }
     // The fixes kept close up, with their times on the line.
@@ -674,9 +797,9 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     }
     if (m < n) f.lines.resize(std::size_t(m));
     nrec = m;
-    for (auto& [before, run] : runs) {
-        run.after_fix = kept_as[std::size_t(before)];
-        out.off_line.push_back(run);
+    for (Run& run : runs) {
+        run.run.after_fix = kept_as[std::size_t(run.before)];
+        out.off_line.push_back(run.run);
     }
     std::sort(starts.begin(), starts.end());
     for (const auto& s : starts)

@@ -32,11 +32,13 @@ struct IgcReadResult {
 // lies on the day of the fix before, or on the next when the step, counted round the clock, is short
 // (an hour at most), or after a pause across midnight of less than half a day; a recording joined
 // after the first lies on its own date when both dates are given; a logger left on runs past a day.
-// Fixes off that line are left out (see lay_time_line in the source): a garbled run (a few records,
-// or up to a minute, that fit neither the fix before nor the one after when those two agree; or a
-// few records at either end whose step to their neighbour is no plausible step), told in the
-// warning; a longer run the clock leaves the line for (restarted, set back) comes back in
-// time_line.off_line for the check to tell. 1 latitude and
+// Fixes off that line are left out (see lay_time_line in the source); the line is the reading that
+// leaves out the fewest records, a record never its anchor when the records after it do not follow
+// it: a garbled run (records that fit neither the fix before nor the one after: a few, up to a
+// minute, or keeping no clock of their own; or records at either end whose step to their neighbour
+// is no plausible step), told in the warning; a longer run keeping a clock of its own that the clock
+// leaves the line for (restarted, set back) comes back in time_line.off_line for the check to tell,
+// with the time its fixes span by their own times across restarts. 1 latitude and
 // 2 longitude in degrees (north and east positive), 3 altitude (m; the pressure or the GNSS altitude,
 // one choice for the whole file, qgpsa deciding when the first fix does not), 4 the engine flag (999
 // when ENL or MOP reaches enl_thr, else 0). nrec = fixes stored. ppp holds exactly the fixes read (at

@@ -2,9 +2,11 @@
 // minimum height, escape records and their splice into the track, the refusals, thread identity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,53 @@ TEST(CheckLocal, LastStepReachingNoFixLeavesItsFixesAt0) {
     EXPECT_FLOAT_EQ(loca00.dt_noloc, loca00.dt_fly);
 }
 
+// A gap in the recording: the fix before it stands for the time to the next fix up to the limit (the
+// larger of a minute and three check intervals), the rest is time without fixes, told once. Over a
+// flight logged every second with no field (every step out of range), a gap of g seconds after fix
+// 900 at check interval dt: flight time and time out of range lose what the gap has beyond the limit,
+// whatever g and dt.
+TEST(CheckLocal, AGapBeyondTheLimitIsTimeWithoutFixes) {
+    CheckEnv env;
+    struct Case {
+        float dt_chk, gap;  // the check interval, and the time from fix 900 to fix 901
+    };
+    std::vector<Case> cases = {{20, 60}, {20, 61}, {20, 3000}, {5, 61}, {30, 90}, {30, 91}, {7, 59}};
+    std::mt19937 rng(65);
+    const float steps[] = {5, 7, 20, 30};
+    for (int k = 0; k < 12; ++k) cases.push_back({steps[rng() % 4], float(2 + rng() % 4000)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dt_chk) + " s steps, a gap of " + std::to_string(c.gap) + " s");
+        loca00.dt_chk = c.dt_chk;
+        rg_test::load_flight(rg_test::local_flight(1800.0f));
+        for (int32_t n = 901; n <= rg_test::flight().ntot; ++n) rg_test::flight().ppsec(0, n) += c.gap - 1.0f;
+        const CheckRun r = check();
+        ASSERT_EQ(r.res, 1) << r.out;
+        ASSERT_EQ(r.outcome.n_rel, 1);
+        ASSERT_EQ(r.outcome.n_circ, rg_test::flight().ntot);
+        const int limit = std::max(60, 3 * int(c.dt_chk));
+        const int without = std::max(0, int(c.gap) - limit);
+        const int flown = 1800 + int(c.gap) - 1 - without;
+        EXPECT_EQ(r.outcome.dt_fly, float(flown));
+        // The steps: at the first fix, then at the first fix dt of flight time or more after the step
+        // before (flight time runs on across the gap by the limit at most); the last step's result
+        // reaches dt / 2 beyond it.
+        float last_step = 0.0f;
+        for (int n = 1, at = 0; n <= 1801; ++n) {
+            const int flight_time = n <= 900 ? n - 1 : 899 + std::min(int(c.gap), limit) + (n - 901);
+            if (n == 1 || flight_time >= at) last_step = float(flight_time), at = flight_time + int(c.dt_chk);
+        }
+        EXPECT_EQ(r.outcome.dt_noloc, std::min(float(flown), last_step + c.dt_chk / 2.0f));
+        if (without == 0) {
+            EXPECT_TRUE(r.lacking.empty()) << r.lacking.front();
+        } else {
+            char told[64];
+            std::snprintf(told, sizeof told, "%d:%02d:%02d without fixes, not checked", without / 3600,
+                          without / 60 % 60, without % 60);
+            EXPECT_EQ(r.lacking, std::vector<std::string>{told});
+        }
+    }
+}
+
 TEST(CheckLocal, TooShortFlightRefused) {
     struct Case {
         float last_t;
@@ -427,7 +476,8 @@ TEST(CheckLocal, TooShortFlightRefused) {
         EXPECT_EQ(r.res, c.res) << c.last_t;
         if (c.res == 0) {
             EXPECT_EQ(rg_test::flight().ntot, 0);
-            EXPECT_NE(env.log().find("Flight duration (0:01:19.90) too short"), std::string::npos) << env.log();
+            // The duration in whole seconds, as every time the user reads.
+            EXPECT_NE(env.log().find("Flight duration (0:01:20) too short"), std::string::npos) << env.log();
             EXPECT_EQ(check(1).res, 0);
             EXPECT_NE(env.log().find("No file open"), std::string::npos);
         }

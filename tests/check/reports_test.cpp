@@ -70,12 +70,13 @@ TEST(BatchLine, FrenchNamesKeepTheirDotsAndTimesTakeTheComma) {
     o.flight = "flight.igc";
     o.dt_noloc = 760.5f;
     o.dt_fly = 7800.25f;
+    // Every time in whole seconds, rounded once: the seconds and the hours:minutes:seconds alike.
     const std::string fr = batch_report_line(o, rg_test::flight());
-    EXPECT_NE(fr.find(";   760,5; 0:12:40,50; 2:10:00,25;"), std::string::npos) << fr;
+    EXPECT_NE(fr.find(";   761,0; 0:12:41; 2:10:00;"), std::string::npos) << fr;
     EXPECT_NE(fr.find(";Std. Cirrus;"), std::string::npos) << fr;
     cmndta001.qfr = false;
     const std::string en = batch_report_line(o, rg_test::flight());
-    EXPECT_NE(en.find(",   760.5, 0:12:40.50, 2:10:00.25,"), std::string::npos) << en;
+    EXPECT_NE(en.find(",   761.0, 0:12:41, 2:10:00,"), std::string::npos) << en;
 }
 
 // A logger's IGC names its glider only in its header: the report takes it from there.

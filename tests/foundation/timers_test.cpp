@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +87,32 @@ TEST(Durations, HourTexts) {
     to_hms_c(3725.5f, buf);
     ::testing::internal::GetCapturedStdout();
     EXPECT_STREQ(buf, " 1:02:05");
+}
+
+// The time every output gives the user: whole seconds, rounded once, the hours in as many digits as
+// they need. Against a count written here: the time rounded to the nearest second (halves up), then
+// hours, minutes and seconds of it; and the text read back gives those seconds.
+TEST(Durations, WholeSecondsAsTheUserReadsThem) {
+    const std::vector<std::pair<float, std::string>> cases = {
+        {0.0f, " 0:00:00"},        {0.49f, " 0:00:00"},        {0.5f, " 0:00:01"},       {59.5f, " 0:01:00"},
+        {3725.5f, " 1:02:06"},     {3725.004f, " 1:02:05"},    {831.5f, " 0:13:52"},     {36000.0f, "10:00:00"},
+        {359999.0f, "99:59:59"},   {360000.0f, "100:00:00"},   {445285.0f, "123:41:25"}, {-5.0f, "-0:00:05"},
+    };
+    for (const auto& [secs, text] : cases) {
+        EXPECT_EQ(whole_hms(secs), text) << secs;
+        EXPECT_EQ(whole_seconds(secs), std::floor(secs + 0.5f)) << secs;
+    }
+    std::mt19937 rng(8);
+    for (int k = 0; k < 2000; ++k) {
+        const double secs = double(rng() % 1600000) / 4.0;  // quarters of a second (exact), up to 111 h
+        const long whole = long(std::floor(secs + 0.5));
+        char want[32];
+        std::snprintf(want, sizeof want, "%2ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+        const std::string got = whole_hms(float(secs));
+        EXPECT_EQ(got, want) << secs;
+        EXPECT_EQ(hms2sec(got), whole) << got;
+        EXPECT_EQ(whole_seconds(float(secs)), float(whole)) << secs;
+    }
 }
 
 TEST(Durations, SecondsOfAnHourText) {

@@ -2,6 +2,8 @@
 // one record's time garbled in an afternoon flight, and the clock set back a few seconds just after
 // midnight UTC. Neither moves the flight to the next day: the garbled record is left out and the
 // figures are those of the flight without it; the step back is told for what it is.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -226,6 +228,71 @@ TEST_F(GarbledTimeFlight, StackedZonesCountOnceAndEachKeepsItsLine) {
     EXPECT_EQ(rg_test::count_of(both, "\n" + time + "COPY OF " + name + "\n"), 1) << both;
     EXPECT_EQ(rg_test::count_of(both, "\n" + total_line + "\n"), 1) << both;
     EXPECT_EQ(total_line, time + "total");
+}
+
+}  // namespace
+
+namespace {
+
+// One time, one figure: whatever the check interval, every time the program gives the user (the
+// summary's zone lines and headline, standard output, the report's columns, the log) is in whole
+// seconds, and each figure reads the same in all of them. Against a count written here: the report's
+// seconds columns turned into hours, minutes and seconds.
+TEST_F(GarbledTimeFlight, EveryOutputGivesEachTimeInWholeSecondsAlike) {
+    const auto left_adjust = [](const std::string& t) { return t.substr(std::min(t.size(), t.find_first_not_of(' '))); };
+    const std::string settings = rg_test::read_file(files_.settings);
+    ASSERT_NE(settings.find("Time_step=20\n"), std::string::npos);
+    const auto hms = [](const std::string& seconds) {
+        const double s = std::stod(seconds);
+        EXPECT_EQ(s, std::floor(s)) << seconds;
+        const long w = long(s);
+        char b[32];
+        std::snprintf(b, sizeof b, "%ld:%02ld:%02ld", w / 3600, w / 60 % 60, w % 60);
+        return std::string(b);
+    };
+    // An hours:minutes:seconds text with a fraction of a second.
+    const auto fractions = [](const std::string& text) {
+        for (std::size_t k = 0; k + 9 < text.size(); ++k)
+            if (std::isdigit(static_cast<unsigned char>(text[k])) && text[k + 1] == ':' && text[k + 4] == ':' &&
+                (text[k + 7] == '.' || text[k + 7] == ',') && std::isdigit(static_cast<unsigned char>(text[k + 8])))
+                return true;
+        return false;
+    };
+    // The ridge flight from 11:23 on, out of gliding range from its first fix: the first step stands
+    // for half a check interval, a fraction of a second at odd intervals.
+    std::vector<std::string> late;
+    for (const std::string& l : igc_lines(rg_test::read_file(files_.igc)))
+        if (!is_fix(l) || b_time(l) >= 11 * 3600 + 23 * 60) late.push_back(l);
+    const std::string flight = write("late.igc", late);
+    for (const char* step : {"5", "7", "20"}) {
+        SCOPED_TRACE(std::string("Time_step ") + step);
+        std::string s = settings;
+        s.replace(s.find("Time_step=20\n"), 13, std::string("Time_step=") + step + "\n");
+        rg_test::write_file(files_.settings, s);
+        std::string out;
+        ASSERT_EQ(run(demo_args({flight}), save_report(), &out), 0) << out;
+        ASSERT_EQ(data_lines().size(), 1u);
+        const auto c = rg_test::csv_columns(data_lines()[0]);
+        ASSERT_EQ(c.size(), 20u);
+        const std::string out_of_range = hms(c[4]), in_airspace = hms(c[18]);
+        EXPECT_EQ(left_adjust(c[5]), out_of_range);
+        EXPECT_EQ(left_adjust(c[19]), in_airspace);
+        EXPECT_NE(in_airspace, "0:00:00") << "the ridge flight enters the demo's zone";
+        const std::string summary = rg_test::read_file(files_.igc.parent_path() / "late_SUMMARY.txt");
+        const std::string headline = out_of_range + " outside gliding range (GR=20;DH=300/150 m) out of " +
+                                     left_adjust(c[6]) + " (" + left_adjust(c[3]) + ") -- " + in_airspace + "  AS (" +
+                                     left_adjust(c[17]) + ")";
+        EXPECT_EQ(rg_test::count_of(summary, "\n" + headline + "\n"), 1) << summary;
+        EXPECT_EQ(rg_test::count_of(summary, " " + in_airspace + " total\n"), 1) << summary;
+        EXPECT_EQ(rg_test::count_of(out, "late.igc: " + headline + "\n"), 1) << out;
+        EXPECT_GE(rg_test::count_of(log(), headline), 1) << log();
+        // The log's own lines (its console trace, "|" lines, times the computing with a stopwatch).
+        std::string told_in_log;
+        for (const std::string& l : rg_test::lines_of(log()))
+            if (l.rfind("|", 0) != 0) told_in_log += l + "\n";
+        for (const std::string& text : {summary, out, told_in_log, rg_test::read_file(report())})
+            EXPECT_FALSE(fractions(text)) << text;
+    }
 }
 
 }  // namespace

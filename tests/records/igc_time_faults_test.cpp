@@ -155,11 +155,15 @@ TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
         cases.push_back({"two recordings 3 hours apart", v, demo_, 0, ""});
     }
     {
-        // Fifty minutes without a record in the middle.
+        // Fifty minutes without a record in the middle: the fix before the gap stands for a minute of
+        // it (the limit at the default check interval), the rest is told.
         std::vector<std::size_t> gap;
         for (std::size_t k = mid; k < fx.size() && b_time(demo_[fx[k]]) < t_mid + 3000; ++k) gap.push_back(fx[k]);
         const std::vector<std::string> v = without(demo_, gap);
-        cases.push_back({"fifty minutes without fixes", v, v, 1, "0:50:0"});
+        const int told = b_time(demo_[fx[mid + gap.size()]]) - b_time(demo_[fx[mid - 1]]) - 60;
+        char said[32];
+        std::snprintf(said, sizeof said, "%d:%02d:%02d without fixes", told / 3600, told / 60 % 60, told % 60);
+        cases.push_back({"fifty minutes without fixes", v, v, 1, said});
     }
     const Figures plain = check(demo_, "plain.igc");
     ASSERT_TRUE(plain.lacking.empty());
@@ -174,27 +178,45 @@ TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
     }
 }
 
-// A short run of records given random times that fit neither neighbour (hours away from both) gives
-// the figures of the file without those records.
-TEST_F(IgcTimeFaults, RandomTimesOnAShortRunAreLeftOut) {
+// A run of 1 to 60 records given random times (drawn over the day, more than ten minutes away from
+// the times around the run, so that none fits there) gives the figures of the file without those
+// records, and says no more than it does.
+TEST_F(IgcTimeFaults, RandomTimesOnARunAreLeftOut) {
     const std::vector<std::size_t> fx = fixes_of(demo_);
-    for (const unsigned seed : {11u, 2027u, 90210u}) {
+    for (const unsigned seed : {11u, 2027u, 90210u, 5u, 65u, 777u, 31337u, 4242u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        const std::size_t len = 1 + rng() % 6;
-        const std::size_t at = 100 + rng() % (fx.size() - 200);
+        const std::size_t len = 1 + rng() % 60;
+        const std::size_t at = 100 + rng() % (fx.size() - 500);
+        const int lo = b_time(demo_[fx[at - 1]]) - 600, hi = b_time(demo_[fx[at + len]]) + 600;
         std::vector<std::string> v = demo_;
         std::vector<std::size_t> run;
-        const int around = b_time(demo_[fx[at]]);
         for (std::size_t k = at; k < at + len; ++k) {
-            // Two hours or more away from the flight's time at that place, either way round the clock.
-            const int t = around + 7200 + int(rng() % (86400 - 4 * 7200));
+            int t = 0;
+            do t = int(rng() % 86400); while ((t >= lo && t <= hi) || (k > at && t == b_time(v[fx[k - 1]])));
             v[fx[k]] = with_time(v[fx[k]], t);
             run.push_back(fx[k]);
         }
         const Figures got = check(v, "random.igc"), want = check(without(demo_, run), "expected.igc");
         EXPECT_EQ(got.values, want.values);
-        EXPECT_TRUE(got.lacking.empty());
+        EXPECT_EQ(got.lacking, want.lacking);
+        EXPECT_EQ(got.told, want.told);
+        EXPECT_EQ(got.events, want.events);
+    }
+    // The two records of 11:30:53 and 11:30:54 written half an hour ahead, then five hours ahead or
+    // back: the first, within the hour after the fix before it, never anchors the flight's time line.
+    for (const int second : {5 * 3600, -5 * 3600}) {
+        std::vector<std::string> v = demo_;
+        std::vector<std::size_t> run;
+        for (std::size_t k = 0; k < fx.size(); ++k) {
+            const int t = b_time(demo_[fx[k]]);
+            if (t == 11 * 3600 + 30 * 60 + 53) v[fx[k]] = with_time(v[fx[k]], t + 1800), run.push_back(fx[k]);
+            if (t == 11 * 3600 + 30 * 60 + 54) v[fx[k]] = with_time(v[fx[k]], t + second), run.push_back(fx[k]);
+        }
+        ASSERT_EQ(run.size(), 2u);
+        const Figures got = check(v, "ahead.igc"), want = check(without(demo_, run), "expected.igc");
+        EXPECT_EQ(got.values, want.values) << second;
+        EXPECT_EQ(got.lacking, want.lacking) << second;
     }
 }
 

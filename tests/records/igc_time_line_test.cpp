@@ -3,6 +3,7 @@
 // wild fixes far from the track. Each case is a small hand-made file.
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "records/write_igc.hpp"
 #include "shared/shared_state.hpp"
 #include "support/flight_support.hpp"
+#include "support/igc_text.hpp"
 
 using namespace rg_test;
 
@@ -522,6 +524,118 @@ TEST_F(IgcTimeLine, WrittenBackAsRead) {
     } const cases[] = {{86399.0f, "235959"}, {86400.0f, "000000"}, {86400.0f + 3723.0f, "010203"},
                        {2 * 86400.0f + 60.0f, "000100"}};
     for (const Case& c : cases) EXPECT_EQ(igc_b_record(c.t, 45.5f, 9.5f, 1000, 0).substr(1, 6), c.hhmmss) << c.t;
+}
+
+}  // namespace
+
+namespace {
+
+// A run of 1 to 60 records of the sample flight given random times, at a random place within it: the
+// reader keeps the fixes of the file without those records (the clean file's reading, the reference),
+// at their times, and tells the run as garbled records once. Each record's time is drawn over the whole
+// day, away from the times around the run (more than ten minutes before the record before it and after
+// the record after it: nearer, a time may fit the flight there and be kept).
+TEST_F(IgcTimeLine, RandomTimesOnARunOfUpToSixtyRecordsAnywhereAreLeftOut) {
+    const std::vector<std::string> clean = rg_test::igc_lines(rg_test::read_file(rg_test::data_dir() / "igc/DEMO.IGC"));
+    std::vector<std::size_t> fx;  // the fix lines' indices
+    for (std::size_t k = 0; k < clean.size(); ++k)
+        if (rg_test::is_fix(clean[k])) fx.push_back(k);
+    ASSERT_GT(fx.size(), 1000u);
+    const auto read = [&](const std::vector<std::string>& lines, FArray<float, 2>& ppp, int32_t& nrec) {
+        write_file(env.path("f.igc"), rg_test::igc_text(lines));
+        int32_t nhdr = 0;
+        return rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
+    };
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        std::mt19937 rng(seed);
+        const std::size_t len = 1 + rng() % 60;
+        // A fix before the run and 300 after it at least (ten minutes of the flight's fixes: a run whose
+        // times rise within the hour after the fix before it would leave out fewer records than the
+        // clean file's reading when fewer fixes follow it).
+        const std::size_t at = 1 + rng() % (fx.size() - len - 300);
+        const int lo = rg_test::b_time(clean[fx[at - 1]]) - 600;
+        const int hi = rg_test::b_time(clean[fx[at + len]]) + 600;
+        std::vector<std::string> v = clean, without;
+        for (std::size_t k = at; k < at + len; ++k) {
+            int t = 0;
+            // (Never the time of the record before: that is a repeat, skipped without a word.)
+            do t = int(rng() % 86400); while ((t >= lo && t <= hi) || (k > at && t == rg_test::b_time(v[fx[k - 1]])));
+            v[fx[k]] = rg_test::with_time(v[fx[k]], t);
+        }
+        const int first_line = int(fx[at]) + 1, last_line = int(fx[at + len - 1]) + 1;
+        for (int k = 0; k < int(clean.size()); ++k)
+            if (k + 1 < first_line || k + 1 > last_line) without.push_back(clean[std::size_t(k)]);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + std::to_string(len) + " records from line " +
+                     std::to_string(first_line));
+        FArray<float, 2> ppp, ref;
+        int32_t nrec = 0, nref = 0;
+        const IgcReadResult got = read(v, ppp, nrec);
+        const IgcReadResult reference = read(without, ref, nref);
+        ASSERT_EQ(nrec, nref);
+        for (int32_t i = 1; i <= nrec; ++i) ASSERT_EQ(ppp(0, i), ref(0, i)) << i;
+        EXPECT_TRUE(got.time_line.off_line.empty());
+        EXPECT_TRUE(got.time_line.recording_starts.empty());
+        // One warning: the run and the records the clean file's reading leaves out (the sample's own
+        // garbled record, unless the run took away what it did not fit), the first of them named.
+        int told = int(len), told_line = first_line;
+        if (!reference.warnings.empty()) {
+            const std::string& w = reference.warnings[0];
+            const std::size_t line_at = w.rfind("(line ");
+            ASSERT_NE(line_at, std::string::npos) << w;
+            told += std::stoi(w);
+            const int line = std::stoi(w.substr(line_at + 6));
+            told_line = std::min(first_line, line < first_line ? line : line + int(len));
+        }
+        const std::string written = v[std::size_t(told_line - 1)].substr(1, 6);
+        EXPECT_EQ(got.warnings, std::vector<std::string>{std::to_string(told) + kOutOfTime + written.substr(0, 2) + ":" +
+                                                         written.substr(2, 2) + ":" + written.substr(4, 2) + " (line " +
+                                                         std::to_string(told_line) + ")"});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run off the time line whose clock restarts again within it (or is set back again): the time it
+// spans is that of its fixes' own times, piece by piece (each piece from its first fix to its last),
+// however many restarts it holds.
+TEST_F(IgcTimeLine, TheTimeOffTheLineIsTheSpanOfItsFixesOwnTimes) {
+    std::mt19937 rng(7);
+    for (int k = 0; k < 40; ++k) {
+        const int pieces = 1 + int(rng() % 3);
+        const bool restart = rng() % 2 == 0;
+        std::vector<W> fixes = glide(14, 0, 0, 3);
+        int span = 0, count = 0;
+        // Each piece from 00:00:00 (a restart) or from a time of the morning, each earlier than the
+        // one before (set back; never a pause across midnight from the afternoon before).
+        int from = 18000 + int(rng() % 14400);
+        for (int p = 0; p < pieces; ++p) {
+            const int len = 62 + int(rng() % 30);  // more than a minute: no garbled run
+            from = restart ? 0 : from - (p == 0 ? 0 : 600 + int(rng() % 3000));
+            const std::vector<W> piece = glide(from / 3600, from / 60 % 60, from % 60, len, 3 + count);
+            fixes.insert(fixes.end(), piece.begin(), piece.end());
+            span += len - 1;
+            count += len;
+        }
+        const std::vector<W> after = glide(14, 5, 0, 3, 3 + count);
+        fixes.insert(fixes.end(), after.begin(), after.end());
+        SCOPED_TRACE(std::to_string(pieces) + (restart ? " restarts, " : " steps back, ") + std::to_string(count) +
+                     " fixes");
+        std::string text = "AXXX001\r\nHFDTE150626\r\n";
+        for (const W& w : fixes) text += brec(w) + "\r\n";
+        write_file(env.path("f.igc"), text);
+        FArray<float, 2> ppp;
+        int32_t nrec = 0, nhdr = 0;
+        const IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
+        EXPECT_EQ(nrec, 6);
+        ASSERT_EQ(word.time_line.off_line.size(), 1u);
+        const OffLineRun& run = word.time_line.off_line[0];
+        EXPECT_EQ(run.after_fix, 3);
+        EXPECT_EQ(run.fixes, count);
+        EXPECT_EQ(run.span, float(span));
+        EXPECT_EQ(run.restart, restart);
+    }
 }
 
 }  // namespace

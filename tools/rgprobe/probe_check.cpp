@@ -40,11 +40,7 @@ constexpr const char* kUsage =
 void out(const char* label, const std::string& v) { std::printf("%s %s\n", label, v.c_str()); }
 void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2))); }
 void out(const char* label, int64_t v) { out(label, std::to_string(v)); }
-std::string hms(float t) {
-    std::string s;
-    to_hms(t, s, 12);
-    return left_adjust(s);
-}
+std::string hms(float t) { return left_adjust(whole_hms(t)); }
 
 LandingFieldsRead lz_hook(bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); }
 

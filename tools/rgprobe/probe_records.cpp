@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "foundation/numtext.hpp"
 #include "records/read_ftr.hpp"
 #include "records/read_igc.hpp"
 #include "shared/shared_state.hpp"
@@ -160,6 +161,10 @@ int p_igc(const ProbeArgs& a) {
             out(p + "engine", ppp(4, i));
         }
     }
+    for (const OffLineRun& r : read.time_line.off_line)
+        out("off_line", std::to_string(r.after_fix) + " " + std::to_string(r.fixes) + " " + std::to_string(nint(r.span)) +
+                            " " + std::to_string(nint(r.jump)) + " " + std::to_string(r.line) + (r.restart ? " restart" : ""));
+    for (const std::string& w : read.warnings) out("warning", w);
     plan_summary();
     return 0;
 }
