@@ -48,6 +48,15 @@ using rg_check::trace;
 
 namespace {
 
+// Whether a file starts as the debug listing writes one: an empty line, then a fix's time of the day
+// ("\n10:00:00 ...").
+bool debug_listing_is_own(std::string_view head) {
+    if (head.size() < 10 || head[0] != '\n' || head[3] != ':' || head[6] != ':' || head[9] != ' ') return false;
+    for (const std::size_t k : {1, 2, 4, 5, 7, 8})
+        if (head[k] < '0' || head[k] > '9') return false;
+    return true;
+}
+
 // A failure met inside the check: the message to show; the check ends with result 0.
 struct CheckFault : std::exception {
     std::string what_;
@@ -250,8 +259,10 @@ private:
 
     void open_debug_file() {
         const std::string name = trimmed(rguard01.dbgfile);
-        if (dbg0_ && !name.empty() && dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}}) != 0)
+        if (dbg0_ && !name.empty() &&
+            dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}, debug_listing_is_own}) != 0)
             trace(name + " not written: " + dbgf_.why());
+        tell_output_kept(dbgf_.kept_text());
     }
 
     // How many escape records the flight can make, whether the running check re-sorts the fields and

@@ -26,6 +26,16 @@
 
 namespace {
 
+// Whether a file starts as the reach times file writes one: a line of numbers and commas.
+bool reach_times_are_own(std::string_view head) {
+    const std::size_t end = head.find('\n');
+    const std::string_view first = head.substr(0, end);
+    if (first.empty()) return false;
+    for (const char c : first)
+        if (std::string_view(" 0123456789.,-").find(c) == std::string_view::npos) return false;
+    return true;
+}
+
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -814,8 +824,9 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
     line += es(elapsed_time(), 10, 3);
     if (cmndta001.qfr) subs_dot_comma(line);
     OutputStream f;
-    if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}}) == 0)
+    if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}, reach_times_are_own}) == 0)
         f.line(trimmed(line));
+    tell_output_kept(f.kept_text());
 }
 
 void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1,
