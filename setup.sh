@@ -12,10 +12,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # The window (FLTK, X11, OpenGL and GLU), its texts (FreeType, fontconfig) and images (stb).
   libfltk1.3-dev libx11-dev libfreetype-dev libfontconfig-dev libgl1-mesa-dev libglu1-mesa-dev libstb-dev
-  # Downloads (the libcurl library, opened at the first download: no header is needed); xdg-open for
+  # Downloads: the libcurl library, opened at the first download, and its header (libcurl4-openssl-dev,
+  # a build dependency only: the program is compiled against it, never linked with it); xdg-open for
   # what the program starts without waiting (the manual); python3 for test.sh's count of skipped tests,
   # the downloads' loopback server and the tests that read the outputs.
-  libcurl4 xdg-utils python3
+  libcurl4 libcurl4-openssl-dev xdg-utils python3
   # Outside readers the tests check against: GeographicLib (UTM, tests/foundation/utm_test.cpp), gpsbabel
   # (the IGC files written, tests/records/write_igc_test.cpp; bench/igc_read.cpp), gdal-bin (ogr2ogr reads
   # the GeoJSON, tests/app; gdal_translate makes a grid, tests/terrain/gdal_grid_test.cpp) and

@@ -83,6 +83,11 @@ std::string choose_flight_file(LoadMemory& kept);
 // wind of the settings in use.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
 
+// The step of a load, and of the window's check again of the loaded flight, before the landing fields
+// are gathered: a flight without a landscape of its own (`foreign`: a logger's IGC) and no CUP file
+// named says so and offers to add one (the landscape's airports stand in for none then).
+void ask_for_field_files(bool foreign);
+
 // The time the fixes first..last of the flight (ppsec, landscape metres) spend more than `depth`
 // metres below the terrain grid zp, each fix counting half the time to each neighbour within the span
 // (fixes off the terrain are not counted), and the deepest such fix's depth.

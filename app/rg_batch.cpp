@@ -1,6 +1,7 @@
 #include "app/rg_batch.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,8 @@
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
 #include "reach/reachable.hpp"
+#include "settings/settings_paths.hpp"
+#include "settings/update_webfile.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
 
@@ -96,16 +99,27 @@ private:
     std::vector<Gap> gaps_;  // in the order met
 };
 
-// What a checked flight's answer lacks: its airspace, when the file could not be read, and each
-// output asked for that could not be written.
+// What a checked flight's answer lacks: each output asked for that could not be written.
 std::vector<std::string> flight_warnings(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     std::vector<std::string> w;
-    if (o.airspace_unread.failed)
-        w.push_back((fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + o.airspace_unread.file +
-                    (fr ? " : " : ": ") + o.airspace_unread.reason);
     for (const std::string& f : o.not_written) w.push_back((fr ? "non écrit : " : "not written: ") + f);
     return w;
+}
+
+// The airspace file that could not be read for a checked flight: a shortfall of the input (every flight
+// of the run meets it), named as the user named it, the web address of a copy. A web file without a
+// copy was told by its refresh, with its cause: nothing more is said of it.
+void airspace_unread_shortfall(const AirspaceRead& unread, std::vector<Shortfall>& shortfalls) {
+    if (!unread.failed) return;
+    const bool fr = cmndta001.qfr;
+    const std::string url = trimmed(rguard01.aspurl);
+    const bool web_copy = !url.empty() && is_web_copy_path(unread.file, kAirspaceFolder, url);
+    struct stat st {};
+    if (web_copy && ::stat(unread.file.c_str(), &st) != 0 && errno == ENOENT) return;
+    const Shortfall s{web_copy ? url : unread.file,
+                      (fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + unread.reason};
+    if (std::find(shortfalls.begin(), shortfalls.end(), s) == shortfalls.end()) shortfalls.push_back(s);
 }
 
 // The flight file a name given to the run loads (a name without an extension is a track: ".ftr"
@@ -200,6 +214,7 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
     }
     r.escapes = EscapeTrack{};  // a batch run shows no escape paths: let go with the report line
     if (r.status == LoadStatus::checked) {
+        airspace_unread_shortfall(r.outcome.airspace_unread, r.shortfalls);
         f.lacking = r.lacking;
         const std::vector<std::string> from_check = flight_warnings(r.outcome);
         f.lacking.insert(f.lacking.end(), from_check.begin(), from_check.end());

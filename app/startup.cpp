@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/run_selection.hpp"
+#include "airspace/airspace.hpp"
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
@@ -238,7 +239,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
             return false;
         }
     }
-    const SettingsRead read_info = read_settings(ini_file);
+    const SettingsRead read_info = read_settings(ini_file, web_file_checks());
     in_use.take(read_info);
     in_use.tell(read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));

@@ -181,7 +181,10 @@ public:
         t_start_ = elapsed_time();
         trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
         if (!inputs_usable()) return 0;
-        if (nrcmp_ >= 1) reload_for_recompute();
+        if (nrcmp_ >= 1) {
+            reload_for_recompute();
+            if (!no_landing_field_refusal(flight_.file).empty()) return 0;
+        }
         if (rguard00.qwrsum)
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
@@ -1022,6 +1025,16 @@ private:
 };
 
 }  // namespace
+
+std::string no_landing_field_refusal(const std::string& flight_file) {
+    if (lz0000.nb_lnd > 0) return {};
+    const std::string f = slash_safe(flight_file);
+    return error_message_rgd_told(
+        s_error, cmndta001.qfr ? f + "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des "
+                                     "fichiers CUP/Le vol n'est pas contrôlé"
+                               : f + "/No landing field known for this flight: none from the landscape, none from the "
+                                     "CUP files/The flight is not checked");
+}
 
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display) {

@@ -71,13 +71,21 @@ struct CheckResult {
     bool terrain_reloaded = false;
 };
 
+// The refusal of a check against no landing field at all (a share of time out of range against no
+// field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
+// file, told in an error box (a batch's standard error). The load of a flight refuses by it before its
+// check, and a re-computation after it rebuilt the table: one rule for both.
+std::string no_landing_field_refusal(const std::string& flight_file);
+
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
 // altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when in.reload_terrain says the working glide ratio changed:
 // the working rectangle then comes back in the display's xw1 .. yw2, display frame, and the reload's
-// glide parameters replace those given). The check writes no record of the process: its track with
-// escape paths, its zone times and its totals come back in the result. display: the track rows and escape rows for the map window (interactive runs only; its
+// glide parameters replace those given; a table left without any field refuses the check:
+// no_landing_field_refusal). The check writes no record of the process: its track with escape paths,
+// its zone times and its totals come back in the result. display: the track rows and escape rows for
+// the map window (interactive runs only; its
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
 // the outcome. The memory running out (the escape records, the track with escape paths, the check's
 // arrays) is the run's: std::bad_alloc leaves it, the summary closed.

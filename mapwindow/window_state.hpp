@@ -158,6 +158,9 @@ struct DisplayStore {
     // What the last read of the airspace file found: when it gave nothing, the file and why (the
     // check of a re-computation takes it, and the result line says airspace was not checked).
     AsReadInfo as_info;
+    // The airspace file's text as last read: an unchanged file's problem, or the same failure to open
+    // it, is shown once (its log has it at every read), whichever read meets it (a load, a check again).
+    AirspaceTextKeep as_text;
     bool ASColInit = false;
 
     // Texts and values.

@@ -1200,9 +1200,10 @@ std::vector<std::string> settings_keys_to_reset(const std::string& before, const
     return reset;
 }
 
-SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset,
+                               const WebCopyChecks& checks) {
     for (const std::string& key : reset) startup_value(key);
-    return read_settings(file);
+    return read_settings(file, checks);
 }
 
 void init_local_settings() {
@@ -1304,10 +1305,10 @@ void init_local_settings() {
 
 int32_t rd_local_ini(const std::string& file) { return read_settings(file).result; }
 
-SettingsRead read_settings(const std::string& file) {
+SettingsRead read_settings(const std::string& file, const WebCopyChecks& checks) {
     SettingsText text;
     const int err = read_settings_text(file, text, FileUse::settings);
-    return read_settings(file, text, err);
+    return read_settings(file, text, err, checks);
 }
 
 namespace {
@@ -1405,7 +1406,7 @@ std::vector<std::string> settings_text_said(const std::string& file, const Setti
     return out;
 }
 
-SettingsRead read_settings(const std::string& file, const SettingsText& text, int err) {
+SettingsRead read_settings(const std::string& file, const SettingsText& text, int err, const WebCopyChecks& checks) {
     console_free("rd_local_ini " + file);
     Reader r;
     r.file = file;
@@ -1457,11 +1458,12 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         }
         if (begins_with_http(cup)) {
             url = cup;
-            const WebCopyResult copy = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file",
-                                                      web_copy_name(url), rguard00.qupdconf);
+            const WebCopyResult copy =
+                update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", web_copy_name(url),
+                               rguard00.qupdconf, false, WebCopyAccess::shared, checks.fields);
             cup = copy.path;
             if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
-        } else if (url.empty() || web_copy_path(" ", web_copy_name(url)) != cup) {
+        } else if (url.empty() || !is_web_copy_path(cup, " ", url)) {
             // A local file; an entry made from a web address at an earlier reading keeps it.
             url.clear();
         }
@@ -1476,8 +1478,8 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         as000c.aspfile = asp_before;
         rguard01.aspurl = asp_url_before;
     } else if (!begins_with_http(as000c.aspfile)) {
-        const bool from_url = !rguard01.aspurl.empty() &&
-                              as000c.aspfile == web_copy_path(kAirspaceFolder, web_copy_name(rguard01.aspurl));
+        const bool from_url =
+            !rguard01.aspurl.empty() && is_web_copy_path(as000c.aspfile, kAirspaceFolder, rguard01.aspurl);
         if (!from_url) {
             if (!trimmed(as000c.aspfile).empty()) resolve_settings_path(as000c.aspfile);
             rguard01.aspurl.clear();
@@ -1486,7 +1488,8 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         rguard01.aspurl = as000c.aspfile;
         const WebCopyResult copy =
             update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
-                           web_copy_name(rguard01.aspurl), rguard00.qupdconf);
+                           web_copy_name(rguard01.aspurl), rguard00.qupdconf, false, WebCopyAccess::shared,
+                           checks.airspace);
         as000c.aspfile = copy.path;
         if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
     }

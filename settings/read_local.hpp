@@ -104,9 +104,12 @@ struct SettingsRead {
 // unreadable file brings an error box naming it and reads nothing.
 // Result: 1 when every line was applied; otherwise 2 when two key-binding lines carried the same
 // non-zero code, else 0. A missing file reads nothing (result 1) and still runs the completion.
-SettingsRead read_settings(const std::string& file);
+// A downloaded web file replaces its copy only when `checks` takes it (update_webfile): the program
+// passes its readers' checks; without them any answer that is not empty is taken.
+SettingsRead read_settings(const std::string& file, const WebCopyChecks& checks = {});
 // The same on the text of `file` read already (read_settings_text): `err` its errno, 0 when read.
-SettingsRead read_settings(const std::string& file, const SettingsText& text, int err);
+SettingsRead read_settings(const std::string& file, const SettingsText& text, int err,
+                           const WebCopyChecks& checks = {});
 // The same, with its result alone.
 int32_t rd_local_ini(const std::string& file);
 // What the reader says of a settings text, in file order, each as the log says it: the lines not
@@ -160,7 +163,8 @@ std::string settings_text_problem(const SettingsText& text);
 // start-up value, so that a value emptied in the editor is empty (or the installation's default) in
 // the running program as it is at the next start: for "CupFile" the list of CUP files is made again
 // from the file's CupFile lines alone. Only keys the editor may empty are reset (settings_key_clearable).
-SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset);
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset,
+                               const WebCopyChecks& checks = {});
 // The keys whose value the editor may empty: file names, lists and the window's place.
 bool settings_key_clearable(std::string_view key);
 // The keys rd_setup_exchange must reset after an edit from settings text `before` to `after`:

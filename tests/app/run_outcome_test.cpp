@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/update_webfile.hpp"
+#include "support/loopback_http.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
@@ -190,13 +192,15 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                        return Launch{batch(settings_with("as.ini", {{"AirspaceFile", file->string()}}), {igc}), save_report()};
                    },
                    1,
-                   {"Warning :," + igc_name + ",airspace not checked: "},
-                   {"warning: " + igc_name + ": airspace not checked: "},
+                   {"Warning :,"},
+                   {"warning: "},
                    true,
-                   [=, this](const Outcome&) {
-                       const std::string words = "airspace not checked: " + file->string() + ": " + reason;
-                       EXPECT_NE(trailer().find("Warning :," + igc_name + "," + words + "\n"), std::string::npos)
+                   [=, this](const Outcome& o) {
+                       // The input's problem, once, named by the file.
+                       const std::string words = "airspace not checked: " + reason;
+                       EXPECT_NE(trailer().find("Warning :," + file->string() + "," + words + "\n"), std::string::npos)
                            << trailer();
+                       EXPECT_NE(o.err.find("warning: " + file->string() + ": " + words), std::string::npos) << o.err;
                        const auto data = data_lines();
                        ASSERT_EQ(data.size(), 1u);
                        EXPECT_NE(data[0].find(ridge_range), std::string::npos) << data[0];
@@ -343,10 +347,10 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          },
          1,
          // The reason holds quotes: the report's field is quoted, its quotes doubled.
-         {"Warning :," + igc_name + ",\"airspace not checked: " + dir_.path().string() +
-          "/rows/no_zone/zones.txt: no zone in it (no \"\"AC\"\" line)\"\n"},
-         {"warning: " + igc_name + ": airspace not checked: " + dir_.path().string() +
-          "/rows/no_zone/zones.txt: no zone in it (no \"AC\" line)"},
+         {"Warning :," + dir_.path().string() + "/rows/no_zone/zones.txt,\"airspace not checked: no zone in it (no "
+          "\"\"AC\"\" line)\"\n"},
+         {"warning: " + dir_.path().string() + "/rows/no_zone/zones.txt: airspace not checked: no zone in it (no \"AC\" "
+          "line)"},
          true,
          [&](const Outcome&) {
              const std::string summary = ridge_summary();
@@ -361,8 +365,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                            save_report()};
          },
          1,
-         {"Avertissement :;" + igc_name + ";espace aérien non contrôlé : " + (dir_.path() / "absent.txt").string() +
-          " : No such file or directory\n"},
+         {"Avertissement :;" + (dir_.path() / "absent.txt").string() +
+          ";espace aérien non contrôlé : No such file or directory\n"},
          {},
          true,
          [&](const Outcome&) {
@@ -384,7 +388,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          },
          1,
          {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
-         {dir_.path().string() + "/rows/cup_folder - Error: it is a folder"}},
+         {"warning: " + dir_.path().string() + "/rows/cup_folder: not read: it is a folder"}},
         {"no CUP file at all, the prompt left empty",
          [&] { return Launch{batch(settings_with("nocup.ini", {{"CupFile", ""}}), {igc}), save_report() + "cancel\n"}; },
          1,
@@ -405,9 +409,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              return Launch{batch(settings_with("cup.ini", {{"CupFile", p.string()}}), {ftr}, {"-f:8"}), save_report()};
          },
          1,
-         {"Warning :," + ftr.string() + ",landing fields not read: " + dir_.path().string() +
-          "/rows/cup_fifo/fields.cup: not a regular file\n"},
-         {dir_.path().string() + "/rows/cup_fifo/fields.cup - Error: not a regular file"},
+         {"Warning :," + dir_.path().string() + "/rows/cup_fifo/fields.cup,not read: not a regular file\n"},
+         {"warning: " + dir_.path().string() + "/rows/cup_fifo/fields.cup: not read: not a regular file"},
          true,
          [&](const Outcome&) { EXPECT_EQ(data_lines().size(), 1u); }},
         // 3. A settings file named with -I that cannot be used ends the run before any check.
@@ -1323,10 +1326,10 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
     EXPECT_NE(saved.find("AirspaceFile=" + files.airspace.string()), std::string::npos) << saved;
 }
 
-// An airspace file that cannot be opened (here a folder) is told once per load, although both the map
-// and the check read it, and once per re-check (F5); the result line still says airspace was not
-// checked and why.
-TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
+// An airspace file that cannot be opened (here a folder) is told once while it stays as it is, although
+// both the map and the check read it, at the load and at each re-check (F5), as a file that opens but
+// holds nothing usable is; the result line still says airspace was not checked and why.
+TEST(WindowAirspace, AnUnreadableFileIsToldOnceWhileItStaysAsItIs) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
@@ -1354,13 +1357,107 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
     for (std::size_t at = r.result.err.find("zones.txt"); at != std::string::npos;
          at = r.result.err.find("zones.txt", at + 1))
         ++said;
-    EXPECT_LE(told, 2) << ::testing::PrintToString(r.dialogs);
-    EXPECT_EQ(said, 2U) << r.result.err;
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(r.dialogs);
+    EXPECT_EQ(said, 1U) << r.result.err;
     EXPECT_NE(r.result.out.find("Recompute AS_Loaded"), std::string::npos) << r.result.out;
     const std::size_t line = r.result.out.find("behind_the_ridge.igc : ");
     ASSERT_NE(line, std::string::npos) << r.result.out;
     const std::string result_line = r.result.out.substr(line, r.result.out.find('\n', line) - line);
     EXPECT_NE(result_line.find("-- airspace not checked (zones.txt: "), std::string::npos) << result_line;
+}
+
+}  // namespace
+
+namespace {
+
+// What concerns an input as a whole is said once in a batch, however many flights read it: one trailer
+// line and one line on standard error, naming what the user named (the file, or the web address of a
+// copy, never the copy's own name), for every kind of input problem. Counted here over the run's
+// outputs, for batches of 1, 3 and 5 flights.
+TEST_F(RunOutcome, AnInputsProblemIsSaidOnceInTheUsersWords) {
+    const std::string down = "http://127.0.0.1:" + std::to_string(closed_port());
+    struct Input {
+        const char* what;
+        std::function<std::vector<std::pair<std::string, std::string>>(const fs::path& dir)> keys;
+        std::string named;   // how the user named the input ("" : made in the row's folder, see below)
+        std::string copy;    // a name the user never wrote, which nothing may say
+    };
+    const std::string web_cup = down + "/club/x.cup", web_air = down + "/club/zones.txt";
+    const std::vector<Input> inputs = {
+        {"an empty second CUP file",
+         [&](const fs::path& d) {
+             rg_test::write_file(d / "empty.cup", "");
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CupFile", files_.cup.string() + "\nCupFile=" + (d / "empty.cup").string()}};
+         },
+         "empty.cup", ""},
+        {"a second CUP file that is a FIFO",
+         [&](const fs::path& d) {
+             ::mkfifo((d / "fifo.cup").c_str(), 0644);
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CupFile", files_.cup.string() + "\nCupFile=" + (d / "fifo.cup").string()}};
+         },
+         "fifo.cup", ""},
+        {"a web CUP file that fails, with no copy",
+         [&](const fs::path&) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CupFile", files_.cup.string() + "\nCupFile=" + web_cup},
+                 {"Auto_Update_Data", "1"},
+                 {"Confirm_Update", "0"}};
+         },
+         web_cup, web_copy_name(web_cup)},
+        {"a web airspace file that fails, with no copy",
+         [&](const fs::path&) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"AirspaceFile", web_air}, {"Auto_Update_Data", "1"}, {"Confirm_Update", "0"}};
+         },
+         web_air, web_copy_name(web_air)},
+        {"an airspace file of random bytes",
+         [&](const fs::path& d) {
+             std::string bytes;
+             uint32_t x = 12345;
+             for (int i = 0; i < 4000; ++i) bytes += char((x = x * 1103515245u + 12345u) >> 24);
+             rg_test::write_file(d / "random.txt", bytes);
+             return std::vector<std::pair<std::string, std::string>>{{"AirspaceFile", (d / "random.txt").string()}};
+         },
+         "random.txt", ""},
+        {"a missing airspace file",
+         [&](const fs::path& d) {
+             return std::vector<std::pair<std::string, std::string>>{{"AirspaceFile", (d / "absent.txt").string()}};
+         },
+         "absent.txt", ""},
+    };
+    auto count = [](const std::string& text, const std::string& word) {
+        int n = 0;
+        for (const std::string& l : rg_test::lines_of(text)) n += l.find(word) != std::string::npos;
+        return n;
+    };
+    int row = 0;
+    for (const Input& in : inputs) {
+        for (const int flights : {1, 3, 5}) {
+            SCOPED_TRACE(std::string(in.what) + ", " + std::to_string(flights) + " flight(s)");
+            const fs::path d = row_dir("once" + std::to_string(++row));
+            std::vector<fs::path> files;
+            for (int k = 1; k <= flights; ++k) {
+                files.push_back(d / ("f" + std::to_string(k) + ".igc"));
+                fs::copy_file(files_.igc, files.back());
+            }
+            fs::remove(report());
+            rg_test::write_file(script(), save_report());
+            const Outcome o = launch(prog() / "rangeguard", Launch{batch(settings_with("once.ini", in.keys(d)), files), ""});
+            EXPECT_EQ(o.status, 1) << o.err;
+            const std::string tr = trailer();
+            int said_trailer = 0;
+            for (const std::string& l : rg_test::lines_of(tr)) said_trailer += l.rfind("Warning :,", 0) == 0 && l.find(in.named) != std::string::npos;
+            EXPECT_EQ(said_trailer, 1) << tr;
+            EXPECT_EQ(count(o.err, in.named), 1) << o.err;
+            if (!in.copy.empty()) {
+                EXPECT_EQ(count(o.err, in.copy), 0) << o.err;
+                EXPECT_EQ(count(tr, in.copy), 0) << tr;
+            }
+            EXPECT_EQ(data_lines().size(), std::size_t(flights));
+        }
+    }
 }
 
 }  // namespace

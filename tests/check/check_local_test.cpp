@@ -385,9 +385,10 @@ TEST(CheckLocal, LowHeightTime) {
     for (int32_t n = 2; n < f.size(); ++n) low += f.fixes[size_t(n - 1)][3] - 200.0f < 200.0f;
     EXPECT_NEAR(r.outcome.dt_flat, float(low), 0.01f);
     EXPECT_NEAR(r.outcome.dhg_min, 150.0f, 0.01f);
-    // Switched off with a threshold of 0.
+    // Switched off with a threshold of 0. (Checked afresh: a re-computation rebuilds the landing-zone
+    // table from the files, which this test has none of, and a table without a field refuses the check.)
     loca00.sfty_f = 0.0f;
-    const CheckRun off = check(1);
+    const CheckRun off = check();
     ASSERT_EQ(off.res, 1);
     EXPECT_EQ(off.outcome.dt_flat, 0.0f);
 }

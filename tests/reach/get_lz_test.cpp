@@ -283,7 +283,6 @@ TEST_F(GetLz, WhatCannotBeUsedIsGivenBack) {
         EXPECT_EQ((std::vector<int>{lz0000.apt(find("A")).sel, lz0000.apt(find("B")).sel, lz0000.apt(find("C")).sel}),
                   c.sel);
         EXPECT_EQ(r.list_selects_none, c.selects_none);
-        EXPECT_TRUE(r.unread.empty());
         ASSERT_EQ(r.shortfalls.size(), c.lost.size());
         for (std::size_t k = 0; k < c.lost.size(); ++k) {
             EXPECT_EQ(fs::path(r.shortfalls[k].file).filename(), c.lost[k].first);
