@@ -27,8 +27,12 @@
 #include "foundation/utm.hpp"
 #include "shared/app_records.hpp"
 #include "shared/plan_records.hpp"
+#include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
+#include "settings/settings_paths.hpp"
+#include "tasks/polars.hpp"
+#include "tasks/read_cup.hpp"
 #include "terrain/map_overlap.hpp"
 
 namespace {
@@ -53,6 +57,12 @@ std::string num(double v) {
 }
 
 bool blank_line(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Whether a line of an OpenAir file opens a zone: an "AC" record, once a "*AC " note is cut off.
+bool opens_zone(std::string_view raw) {
+    const std::string_view l = raw.substr(0, raw.find("*AC "));
+    return !blank_line(l) && l[0] != '*' && l.substr(0, 2) == "AC";
+}
 
 std::string cut(std::string_view s, std::size_t from, std::size_t n = std::string_view::npos) {
     if (from >= s.size()) return {};
@@ -439,8 +449,12 @@ struct Reader {
         zon(2, k) = npt - 1;
         console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00), false);
         if (!q_axe && !enough_points()) {
+            // Told wherever it lies; a shortfall of the read only when it lies near the flight (its
+            // points say where), as any other problem of a zone.
+            const bool near = in_map(k + 1, zon, pp, false);
             bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignorée"
                                    : "fewer than three distinct points: ignored");
+            if (!near) problems.forget_since(problems_before);
             return;
         }
         const bool disabled = nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && rd_fpl_5.qas_disa(nn9);
@@ -501,7 +515,7 @@ struct Reader {
         const std::string_view k4 = s.substr(0, 4);
         const bool qfr = cmndta001.qfr;
 
-        if (k2 == "AC") {
+        if (opens_zone(raw)) {
             const int32_t held = nkept + 1;
             if (in_zone) {
                 end_zone();
@@ -810,10 +824,18 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             if (st == ENOMEM) throw std::bad_alloc();
             info.read.failed = true;
             info.read.reason = why;
-            error_message_rgd(s_error, slash_safe(fnam) +
-                                           (qfr ? "/Fichier d'espace aérien : ouverture impossible ("
-                                                : "/Airspace file : error opening (") +
-                                           why + ")");
+            const std::string msg = slash_safe(fnam) +
+                                    (qfr ? "/Fichier d'espace aérien : ouverture impossible ("
+                                         : "/Airspace file : error opening (") +
+                                    why + ")";
+            // A run shows a file's failure once; its log has it at every read. A web file without a copy
+            // was told by its refresh, with its cause. A batch run tells the failure itself, once (the
+            // read's failure is a shortfall of the input).
+            const bool web_copy_missing =
+                st == ENOENT && !trimmed(rguard01.aspurl).empty() &&
+                is_web_copy_path(trimmed(as000c.aspfile), kAirspaceFolder, trimmed(rguard01.aspurl));
+            if ((keep && keep->problems_shown()) || web_copy_missing || rguard02.qbatch) log_message_f("{E}" + msg);
+            else error_message_rgd(s_error, msg);
             return 0;
         }
     }
@@ -877,11 +899,13 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     if (rd.nkept == 0) {
         // A file without any zone (not an airspace file, or one in another encoding) is said so; zones
         // that are all away from the flight are not a fault.
-        if (info.zones_in_file == 0)
-            problems.report(
-                s_warning,
-                qfr ? "aucune zone (aucune ligne \"AC\") : l'espace aérien n'est pas vérifié"
-                    : "no zone (no \"AC\" line): airspace is not checked");
+        if (info.zones_in_file == 0) {
+            const std::string text = qfr ? "aucune zone (aucune ligne \"AC\") : l'espace aérien n'est pas vérifié"
+                                         : "no zone (no \"AC\" line): airspace is not checked";
+            // A batch run tells the failed read itself, once.
+            if (rguard02.qbatch) log_message_f("{W}" + slash_safe(fnam) + "/" + text);
+            else problems.report(s_warning, text);
+        }
         nbzon = 0;
         return 0;
     }
@@ -912,14 +936,21 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     Identity id;
     if (before) std::tie(id.dev, id.ino, id.size, id.mtime_s, id.mtime_ns) = *before;
     if (valid_ && before && path == path_ && id == id_) return &text_;
+    const bool failed_before = failed_ && path == path_;
     valid_ = false;
     problems_shown_ = false;
     text_ = Text{};
     LineStream lines;
     if ((status = lines.open(path, FileUse::airspace)) != 0) {
         why = lines.why();
+        // The same failure of the same file was shown at the read before.
+        problems_shown_ = failed_before && why == failed_why_;
+        failed_ = true;
+        failed_why_ = why;
+        path_ = path;
         return nullptr;
     }
+    failed_ = false;
     ++reads_;
     std::string_view line;
     while (lines.next(line)) text_.lines.emplace_back(line);
@@ -932,6 +963,25 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     path_ = path;
     id_ = id;
     return &text_;
+}
+
+std::string airspace_file_problem(const std::string& path) {
+    const bool qfr = cmndta001.qfr;
+    LineStream lines;
+    if (lines.open(path, FileUse::airspace) != 0) return qfr ? "il ne peut pas être lu" : "it cannot be read";
+    std::string_view line;
+    while (lines.next(line))
+        if (opens_zone(line)) return {};
+    if (lines.status() != 0) return qfr ? "il ne peut pas être lu" : "it cannot be read";
+    return qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
+}
+
+WebCopyChecks web_file_checks() {
+    WebCopyChecks c;
+    c.fields = [](const std::string& file) { return cup_file_problem(file, true); };
+    c.airspace = airspace_file_problem;
+    c.polars = [](const std::string& file) { return polar_table_problem(file); };
+    return c;
 }
 
 AirspaceRead airspace_not_read(const std::string& reason) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "airspace/airspace_store.hpp"
+#include "settings/update_webfile.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/shortfall.hpp"
 
@@ -53,8 +54,9 @@ public:
     const Text* text(const std::string& path, int& status, std::string& why);
     // How many times a file was read from disk (not taken from what was kept).
     int reads() const { return reads_; }
-    // Whether the first problem of the kept text was shown (in a box, on standard error) by an earlier
-    // read of it: a run shows it once, its log has it at every read.
+    // Whether the first problem of the kept text (or the same failure to open the same file) was shown
+    // (in a box, on standard error) by an earlier read of it: a run shows it once, its log has it at
+    // every read.
     bool problems_shown() const { return problems_shown_; }
     void set_problems_shown() { problems_shown_ = true; }
 
@@ -70,6 +72,8 @@ private:
     Text text_;
     int reads_ = 0;
     bool problems_shown_ = false;
+    bool failed_ = false;     // the last read of path_ could not open it
+    std::string failed_why_;  // why
 };
 
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,
@@ -84,6 +88,15 @@ private:
 // memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
+
+// Whether `path` is an airspace file as read_airspace reads one: "" when a zone ("AC" record) is in it,
+// else why not, in the language of the messages.
+std::string airspace_file_problem(const std::string& path);
+
+// The checks the settings' downloaded web files pass before they replace their copies (update_webfile):
+// the outlanding fields as read_cup takes landable fields (cup_file_problem), the airspace as above, the
+// polar table as read_pol takes a glider (polar_table_problem).
+WebCopyChecks web_file_checks();
 
 // The airspace file of the settings could not be read at all (no room for the arrays): that read's
 // value, with the reason.

@@ -126,7 +126,6 @@ void clear_airspace_store() {
     m.as_pp.deallocate();
     m.as_nb.deallocate();
     m.as_nm.deallocate();
-    m.as_dt.deallocate();
     m.as_act.deallocate();
     as0001.as_lim.deallocate();
     as0001.nb_zon = 0;
@@ -147,7 +146,6 @@ void copy_to_local(const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon
     };
     if (!m.as_pp.allocate({0, 1}, {0, npt - 1})) fail("Allocate AS_PP failed");
     if (!m.as_nb.allocate({0, 2}, {0, nzon - 1})) fail("Allocate AS_NB failed");
-    if (!m.as_dt.allocate({0, nzon - 1})) fail("Allocate AS_DT failed");
     if (!m.as_act.allocate({0, nzon - 1})) fail("Allocate AS_Act failed");
     if (!m.as_nm.allocate({0, nzon - 1})) fail("Allocate AS_NM failed");
     if (failed) {
@@ -172,7 +170,6 @@ void copy_to_local(const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon
         std::string name(trim_trailing_blanks(get_as_name(k)));
         if (lmax1 >= 0 && name.size() > std::size_t(lmax1)) name.resize(std::size_t(lmax1));
         m.as_nm(k) = name;
-        m.as_dt(k) = 0.0f;
         m.as_act(k) = true;
 
         const auto& lim = as0001.as_lim;

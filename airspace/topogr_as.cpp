@@ -54,13 +54,11 @@ bool in_box(const float* l, float x, float y) { return x >= l[0] && x <= l[1] &&
 // The computing store holds nb_zon zones.
 int32_t store_zones() {
     const airspace_mod_t& m = airspace_mod;
-    if (!m.as_nb.allocated() || !m.as_pp.allocated() || !m.as_act.allocated() || !m.as_dt.allocated() ||
-        !as0001.as_lim.allocated())
+    if (!m.as_nb.allocated() || !m.as_pp.allocated() || !m.as_act.allocated() || !as0001.as_lim.allocated())
         return 0;
     int32_t n = as0001.nb_zon;
     n = std::min(n, m.as_nb.ubound(2) + 1);
     n = std::min(n, m.as_act.ubound() + 1);
-    n = std::min(n, m.as_dt.ubound() + 1);
     n = std::min(n, as0001.as_lim.ubound(2) + 1);
     return std::max(0, n);
 }
@@ -68,7 +66,7 @@ int32_t store_zones() {
 }  // namespace
 
 bool check_as_wn(const TerrainGrid& zp, float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_t& k_typ,
-                 float dt) {
+                 float dt, std::vector<float>& as_dt) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
     if (!zp.allocated() || !rechxy_i(zp, xx, yy, ii, jj, tx, ty)) return true;
@@ -116,7 +114,7 @@ bool check_as_wn(const TerrainGrid& zp, float xx, float yy, float zz, bool /*qfa
             console_free("trig_as " + std::to_string(k) + " " + std::to_string(m.as_nb(0, k)) + " " +
                          std::to_string(k_typ));
         if (!qnav) trig_as(k, 1);
-        m.as_dt(k) += dt;
+        if (std::size_t(k) < as_dt.size()) as_dt[std::size_t(k)] += dt;
     }
     return false;
 }

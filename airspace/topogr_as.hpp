@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "shared/terrain_records.hpp"
 
@@ -13,8 +14,10 @@ inline constexpr int32_t kAsNoZone = -999;
 // under the fix, from the grid zp). True when the fix is clear: outside the terrain window (k_typ unchanged), in no
 // zone, or in some zone of class G or GSEC. Otherwise false, k_typ the zone's index when one zone
 // holds the fix or -n for n zones; each zone holding it gets the highlight code 1 (unless qnav) and
-// dt, the time the fix stands for in the check (s), added to its time inside. qfast is not used.
-bool check_as_wn(const TerrainGrid& zp, float xx, float yy, float zz, bool qfast, bool qnav, int32_t& k_typ, float dt);
+// dt, the time the fix stands for in the check (s), added to its time inside, as_dt[k] for zone k (the
+// caller's, one per zone of the store; a zone beyond its size keeps no time). qfast is not used.
+bool check_as_wn(const TerrainGrid& zp, float xx, float yy, float zz, bool qfast, bool qnav, int32_t& k_typ, float dt,
+                 std::vector<float>& as_dt);
 
 // Reports (trig_as(k, 100)) every zone whose outline holds the map point (xx, yy): map frame, x
 // measured from the terrain's west edge. Classes, activity and limits play no part.

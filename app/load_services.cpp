@@ -24,7 +24,13 @@
 
 CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
                              FlightDisplay& out) {
-    return check_local(rcmp, in, flight, land, out);
+    CheckResult r = check_local(rcmp, in, flight, land, out);
+    // A check that shows the map window its rows also showed it the landing fields, in the order of
+    // its own copy of the table: the window's field list indexes the table in that order.
+    if (out.trj_c.allocated())
+        for (std::size_t i = 0; i < r.fields.size() && i < std::size_t(maxlnd); ++i)
+            lz0000.apt(int32_t(i) + 1) = r.fields[i];
+    return r;
 }
 
 bool flight_check_available() { return true; }
@@ -35,7 +41,7 @@ void wire_load_neighbours() {
     set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); });
     set_polar_refresh_hook([] {
         update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
-                       rguard00.qupdconf, verdbg00.qdis_wrn);
+                       rguard00.qupdconf, verdbg00.qdis_wrn, WebCopyAccess::shared, web_file_checks().polars);
     });
     set_polar_read_hook([](std::string_view polfile, std::string_view glider) {
         init_fconv();

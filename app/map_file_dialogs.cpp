@@ -75,24 +75,7 @@ int map_fits(const std::string& map, const std::string& trn, int32_t ni, int32_t
 }
 
 // A CUP file with at least one waypoint.
-bool is_cup_file(const std::string& name) {
-    constexpr int32_t kProbe = 50;
-    WpTextArray nam, cod, dsc;
-    WpRealArray lat, lon, rwl, rwd, frq;
-    WpIntArray elev, sty;
-    if (!nam.allocate({1, kProbe}) || !cod.allocate({1, kProbe}) || !dsc.allocate({1, kProbe}) ||
-        !lat.allocate({1, kProbe}) || !lon.allocate({1, kProbe}) || !rwl.allocate({1, kProbe}) ||
-        !rwd.allocate({1, kProbe}) || !frq.allocate({1, kProbe}) || !elev.allocate({1, kProbe}) ||
-        !sty.allocate({1, kProbe}))
-        return false;
-    int32_t nb = 0, ios = 0;
-    read_cup(name, kProbe, nam, lat, lon, elev, sty, rwl, rwd, frq, cod, dsc, nb, false, cmndta001.qline, true, ios);
-    if (ios > 0 || nb < 1) return false;
-    // Every waypoint kept its position: a text that is no CUP file gives lines without coordinates.
-    for (int32_t i = 1; i <= nb; ++i)
-        if (lat(i) < -90.0f || lat(i) > 90.0f || lon(i) < -180.0f || lon(i) > 180.0f) return false;
-    return true;
-}
+bool is_cup_file(const std::string& name) { return cup_file_problem(name, false).empty(); }
 
 }  // namespace
 

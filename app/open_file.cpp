@@ -6,10 +6,12 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <new>
 #include <string>
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
+#include "check/check_local.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -485,9 +487,12 @@ StepOutcome read_track(LoadedFlight& flight) {
     // Room for every second from the first record to the last, but never more columns than records:
     // no more can be kept, and a damaged time cannot ask for gigabytes.
     const int32_t cap = int32_t(std::min<int64_t>(ntot_p, nrec) + 10);
-    loca02.nvar = 4;
     auto& pp = flight.ppsec;
-    if (!pp.allocate({0, 4}, {1, cap})) return stopped_by(memory_problem("Allocate ppsec failed"));
+    if (!pp.allocate({0, 4}, {1, cap})) {
+        // The memory running out is the run's, wherever it runs out (the memory's status).
+        memory_problem("Allocate ppsec failed");
+        throw std::bad_alloc();
+    }
     int32_t kept = 0;
     int32_t last_t = 0;
     for (int32_t r = 1; r <= nrec && kept < cap; ++r) {
@@ -518,7 +523,6 @@ StepOutcome read_track(LoadedFlight& flight) {
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
                             std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
-    loca02.nvar = 4;
     IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
@@ -741,7 +745,6 @@ private:
         t_load_ = elapsed_time();
         altitude.zp.deallocate();
         flight_ = LoadedFlight{};
-        rangeguard_mod.ppsec_dg.deallocate();
         result_.warnings.clear();
         result_.lacking.clear();
         result_.shortfalls.clear();
@@ -749,7 +752,6 @@ private:
         result_.check.time_line.clear();
         why_.clear();
         instead_.clear();
-        fields_unread_.clear();
     }
 
     // The kind of the file from its name, and a file that is there to be read; its name framed in the
@@ -828,9 +830,7 @@ private:
     // A foreign IGC without an outlanding-field file: said, and the add-CUP dialog; the load goes on.
     void outlanding_files() {
         foreign_ = rguard00.qigc && !rguard00.qigc_condor;
-        if (!foreign_ || loca00.nbcup != 0) return;
-        message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
-        add_cup_file();
+        ask_for_field_files(foreign_);
     }
 
     // The debug listing's name; the landscape's airport file of a flight read with its landscape.
@@ -856,7 +856,6 @@ private:
         TerrainLoad load = geogra_flight(flight_);
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
-        fields_unread_ = std::move(load.fields.unread);
         landscape_ = std::move(load.landscape);
         take_shortfalls(load.fields.shortfalls);
         if (load.result == 0) {
@@ -907,16 +906,11 @@ private:
         }
     }
 
-    // A share of time out of range against no landing field at all is no answer.
+    // A share of time out of range against no landing field at all is no answer (the rule a
+    // re-computation refuses by too).
     bool landing_fields_known() {
-        if (lz0000.nb_lnd > 0) return true;
-        return refuse(s_error,
-                      slash_safe(infile_) +
-                          "/No landing field known for this flight: none from the landscape, none from the CUP files"
-                          "/The flight is not checked",
-                      slash_safe(infile_) +
-                          "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des fichiers CUP"
-                          "/Le vol n'est pas contrôlé");
+        why_ = no_landing_field_refusal(infile_);
+        return why_.empty();
     }
 
     // The airspace, read for the display or the check; the read goes to the check.
@@ -939,24 +933,22 @@ private:
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
+        result_.escapes = std::move(c.escapes);
         result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
         result_.warnings.insert(result_.warnings.end(), c.told.begin(), c.told.end());
         t_end_ = elapsed_time();
         return true;
     }
 
-    // What the answer lacks: the terrain the settings name passed over, the field files that could not
-    // be read, and a flight that runs far below its terrain (a pressure altitude may be some 200 m off
-    // on the ground, a terrain of another place or frame gives far more). Then the terrain it was
-    // checked over when it differs from the one of the flight checked before (the answer is whole; the
-    // note names that one too, so that the flights before are known by it).
+    // What the answer lacks: the terrain the settings name passed over and a flight that runs far below
+    // its terrain (a pressure altitude may be some 200 m off on the ground, a terrain of another place
+    // or frame gives far more); a field file that cannot be read is a shortfall of its input. Then the
+    // terrain it was checked over when it differs from the one of the flight checked before (the answer
+    // is whole; the note names that one too, so that the flights before are known by it).
     void answer_notes() {
         const bool fr = qfr();
         const std::string terrain = trimmed(trn00c.trnfile);
         if (!instead_.empty()) result_.lacking.push_back(instead_);
-        for (const FieldFileUnread& f : fields_unread_)
-            result_.lacking.push_back((fr ? "terrains d'atterrissage non lus : " : "landing fields not read: ") + f.file +
-                                      (fr ? " : " : ": ") + f.reason);
         const BelowTerrain below = time_below_terrain(flight_, landscape_.grid(), result_.outcome.n_rel,
                                                       result_.outcome.n_circ, kFarBelowTerrain);
         if (below.seconds > kFarBelowTime) {
@@ -977,6 +969,7 @@ private:
                                           : "checked over the terrain " + terrain + ", the flight checked before over " +
                                                 kept_.terrain);
         kept_.terrain = terrain;
+        result_.terrain = terrain;
     }
 
     // The landing-field and terrain flags, the console summary and the working rectangle.
@@ -1007,7 +1000,6 @@ private:
     LoadedFlight flight_;  // the flight read, handed to the terrain loader and the check
     std::string why_;                             // the cause a step that stopped the load gave ("": none)
     std::string instead_;                         // the terrain the settings name, passed over (lacking)
-    std::vector<FieldFileUnread> fields_unread_;  // field files the landing-zone gathering could not read
     Landscape landscape_;  // the landscape the terrain load gave
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
@@ -1016,6 +1008,12 @@ private:
 };
 
 }  // namespace
+
+void ask_for_field_files(bool foreign) {
+    if (!foreign || loca00.nbcup != 0) return;
+    message(s_error, "No .cup file defined", "Pas de Fichier .cup defini");
+    add_cup_file();
+}
 
 BelowTerrain time_below_terrain(const LoadedFlight& flight, const TerrainGrid& zp, int32_t first, int32_t last,
                                 float depth) {

@@ -55,6 +55,10 @@ struct LoadResult {
     CheckInputs check;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
+    // The check's track with escape paths and escape records (checked): the map window keeps them.
+    EscapeTrack escapes;
+    // The terrain file the flight was checked over (checked; "" otherwise).
+    std::string terrain;
     // The flight as far as it was read (its fixes, checked: with the check's values in row 4): the
     // run that loaded it keeps it (the map window's store, a batch run's flight).
     LoadedFlight flight;
@@ -95,6 +99,11 @@ TerrainNeed terrain_need(float min_lat, float max_lat, float min_lon, float max_
 // The fixes' box and the area needed, in words: the bounds with two decimals, the area needed rounded
 // outward (a terrain made to the bounds written covers it), the margins rounded up.
 std::string terrain_need_text(const TerrainNeed& need, bool french);
+
+// The step of a load, and of the window's check again of the loaded flight, before the landing fields
+// are gathered: a flight without a landscape of its own (`foreign`: a logger's IGC) and no CUP file
+// named says so and offers to add one (the landscape's airports stand in for none then).
+void ask_for_field_files(bool foreign);
 
 // The time the fixes first..last of the flight (ppsec, landscape metres) spend more than `depth`
 // metres below the terrain grid zp, each fix counting half the time to each neighbour within the span

@@ -1,6 +1,7 @@
 #include "app/rg_batch.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,8 @@
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
 #include "reach/reachable.hpp"
+#include "settings/settings_paths.hpp"
+#include "settings/update_webfile.hpp"
 #include "shared/shared_state.hpp"
 #include "shared/text_field.hpp"
 
@@ -56,6 +59,7 @@ struct BatchFlight {
     std::string name;
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
+    std::vector<std::string> heard;    // the warnings said while it was loaded and checked
     // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
     bool partial() const { return !lacking.empty() || !load.shortfalls.empty(); }
 };
@@ -95,16 +99,27 @@ private:
     std::vector<Gap> gaps_;  // in the order met
 };
 
-// What a checked flight's answer lacks: its airspace, when the file could not be read, and each
-// output asked for that could not be written.
+// What a checked flight's answer lacks: each output asked for that could not be written.
 std::vector<std::string> flight_warnings(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     std::vector<std::string> w;
-    if (o.airspace_unread.failed)
-        w.push_back((fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + o.airspace_unread.file +
-                    (fr ? " : " : ": ") + o.airspace_unread.reason);
     for (const std::string& f : o.not_written) w.push_back((fr ? "non écrit : " : "not written: ") + f);
     return w;
+}
+
+// The airspace file that could not be read for a checked flight: a shortfall of the input (every flight
+// of the run meets it), named as the user named it, the web address of a copy. A web file without a
+// copy was told by its refresh, with its cause: nothing more is said of it.
+void airspace_unread_shortfall(const AirspaceRead& unread, std::vector<Shortfall>& shortfalls) {
+    if (!unread.failed) return;
+    const bool fr = cmndta001.qfr;
+    const std::string url = trimmed(rguard01.aspurl);
+    const bool web_copy = !url.empty() && is_web_copy_path(unread.file, kAirspaceFolder, url);
+    struct stat st {};
+    if (web_copy && ::stat(unread.file.c_str(), &st) != 0 && errno == ENOENT) return;
+    const Shortfall s{web_copy ? url : unread.file,
+                      (fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + unread.reason};
+    if (std::find(shortfalls.begin(), shortfalls.end(), s) == shortfalls.end()) shortfalls.push_back(s);
 }
 
 // The flight file a name given to the run loads (a name without an extension is a track: ".ftr"
@@ -182,7 +197,9 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
     console_line(std::to_string(counter) + " " + name);
     console_line(stars);
     FlightDisplay scratch;
-    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}};
+    const MessageJournal journal;  // every warning said on the way, for the trailer
+    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}, {}};
+    f.heard = journal.warnings();
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && r.question_unanswered) {
         r.reason = error_message_rgd_told(
@@ -195,7 +212,9 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
                        : "checked, but its line could not be written to the report: ") +
                    report.why();
     }
+    r.escapes = EscapeTrack{};  // a batch run shows no escape paths: let go with the report line
     if (r.status == LoadStatus::checked) {
+        airspace_unread_shortfall(r.outcome.airspace_unread, r.shortfalls);
         f.lacking = r.lacking;
         const std::vector<std::string> from_check = flight_warnings(r.outcome);
         f.lacking.insert(f.lacking.end(), from_check.begin(), from_check.end());
@@ -466,7 +485,7 @@ std::vector<std::string> split_selection(const std::string& list) {
 
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
-             const std::vector<Shortfall>& settings_said) {
+             const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
@@ -613,7 +632,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const std::string& f : flights) {
         const int counter = int(results.size()) + 1;
         if (out_of_memory || report.failed()) {
-            BatchFlight skipped{f, {}, {}};
+            BatchFlight skipped{f, {}, {}, {}};
             skipped.load.reason = out_of_memory ? memory_reason()
                                   : fr          ? "le rapport ne peut plus être écrit"
                                                 : "the report cannot be written any more";
@@ -625,7 +644,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
-                BatchFlight lost{f, {}, {}};
+                BatchFlight lost{f, {}, {}, {}};
                 lost.load.reason = memory_reason();
                 results.push_back(std::move(lost));
             }
@@ -634,15 +653,17 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         progress_line(counter, flights.size(), results.back());
     }
 
-    // 6. Trailer: the terrain and outlanding-field files, then each flight that was not checked, with
-    // its reason.
+    // 6. Trailer: the terrain the last flight checked was checked over ("" when none was) and the
+    // outlanding-field files, then each flight that was not checked, with its reason.
     report.write_line("");
     const std::string sep = fr ? ";" : ",";
     auto trailer = [&](std::string line) {
         if (line.size() > 256) line.resize(utf8_cut_length(line, 256));
         report.write_line(line);
     };
-    trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + trimmed(trn00c.trnfile));
+    std::string terrain;
+    for (auto f = results.rbegin(); f != results.rend() && terrain.empty(); ++f) terrain = f->load.terrain;
+    trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + terrain);
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
@@ -669,6 +690,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             lines.push_back({false, g.flight, g.name, g.text});
         }
     };
+    for (const Shortfall& w : settings_whole) lines.push_back({false, 0, w.file, w.what, true, true});
     for (const Shortfall& w : settings_said) gaps.add(w);
     gaps_to_lines();
     for (TrailerLine& l : lines) l.said = true;
@@ -678,10 +700,26 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const BatchFlight& r : results) {
         ++counter;
         for (const Shortfall& w : r.load.shortfalls) gaps.add(w, counter, r.name);
+        // Every warning said while the flight was loaded and checked (on standard error then) is in
+        // the trailer too, after the flight's other lines, unless a line of the flight or of the run
+        // says it already.
+        auto heard_lines = [&] {
+            for (const std::string& w : r.heard) {
+                // The message without the file it names first ("<file> - <what>"), as a line may give it.
+                const std::size_t named = w.find(" - ");
+                const std::string what = named == std::string::npos ? w : w.substr(named + 3);
+                bool told = w == r.load.reason;
+                for (const TrailerLine& l : lines)
+                    told = told || ((l.flight == counter || l.flight == 0) && !l.text.empty() &&
+                                    (w.find(l.text) != std::string::npos || l.text.find(what) != std::string::npos));
+                if (!told) lines.push_back({false, counter, r.name, w, true, true});
+            }
+        };
         if (r.load.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
             lines.push_back({true, counter, r.name, r.load.reason});
+            heard_lines();
             continue;
         }
         if (r.partial()) ++warned;
@@ -690,6 +728,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
         for (const std::string& w : r.load.warnings) lines.push_back({false, counter, r.name, w, true});
+        heard_lines();
     }
     for (const TrailerLine& l : lines)
         report.write_line((l.not_checked ? (fr ? "Non contrôlé :" : "Not checked :") : (fr ? "Avertissement :" : "Warning :")) +

@@ -37,10 +37,11 @@ inline constexpr int kBatchReportNotWritten = 4;   // the report could not be op
 // for the report's name nothing is checked. A flight without a wind of its own is checked with
 // `settings_wind`, the wind of the settings read at start-up. Standard output gets one line per
 // flight: its number of the total, its name and its verdict or why it was not checked (the trace goes
-// to the log). Returns the run's exit status.
+// to the log). `settings_whole`: what the run did to its settings file (said on standard error
+// already): a trailer line "Warning :" each, the status unchanged. Returns the run's exit status.
 int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings_wind,
              const std::string& settings_file = {}, const std::vector<Shortfall>& run_lost = {},
-             const std::vector<Shortfall>& settings_said = {});
+             const std::vector<Shortfall>& settings_said = {}, const std::vector<Shortfall>& settings_whole = {});
 
 // The proposed report name for a run started at the given local date and time.
 std::string report_name(int year, int month, int day, int hour, int minute, int second);

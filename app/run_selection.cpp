@@ -133,7 +133,8 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     if (rguard02.qbatch) {
         // Foreign IGC files of a batch find their terrain in the catalogue as they do interactively.
         get_trn_list();
-        return rg_batch(cl.files, in_use.wind, settings_file_path(cl.ini_file), in_use.web_lost, in_use.notes_lost);
+        return rg_batch(cl.files, in_use.wind, settings_file_path(cl.ini_file), in_use.web_lost, in_use.notes_lost,
+                        in_use.rewritten);
     }
 
     get_trn_list();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/setup_exchange.hpp"
+#include "airspace/airspace.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
@@ -66,7 +67,7 @@ int32_t set_prm(SettingsInUse& in_use) {
             const std::vector<std::string> reset = settings_keys_to_reset(before.bytes, after.bytes);
             for (const std::string& k : reset) console_free("setup: " + k + " emptied");
             // The settings keep the file they came from; the wind is the one just read.
-            const SettingsRead rd = rd_setup_exchange(x.file, reset);
+            const SettingsRead rd = rd_setup_exchange(x.file, reset, web_file_checks());
             in_use.wind = rd.wind;
             in_use.tell(rd);
             console_free("rd_local_ini " + std::to_string(rd.result));

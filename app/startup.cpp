@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/run_selection.hpp"
+#include "airspace/airspace.hpp"
 
 #include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
@@ -87,6 +88,17 @@ std::string settings_rewritten_text(const std::string& file, bool existed, const
                                version + ")" + "/The file has been updated";
 }
 
+std::string settings_rewritten_note(const std::string& file, const std::string& version) {
+    const std::string old = rguard00.nvers_f == 0 ? std::string() : version_text(rguard00.nvers_f);
+    return cmndta001.qfr
+        ? "réécrit à partir du modèle de la version " + version + (old.empty() ? " (il ne disait pas sa version)" : " (il était de la version " + old + ")") +
+              " : ses commentaires et les clés que le programme ne connaît pas n'y sont plus, l'ancien fichier est gardé sous " +
+              file + ".bak"
+        : "rewritten from the template of version " + version + (old.empty() ? " (it gave no version)" : " (it was of version " + old + ")") +
+              ": its comments and the keys the program does not know are gone from it, the earlier file is kept as " + file +
+              ".bak";
+}
+
 void set_startup_values() {
     rguard02.qbatch = false;
     rguard02.qgenmap = false;
@@ -94,7 +106,6 @@ void set_startup_values() {
     rguard02.qdelasc = false;
     rguard00.nvers = 0;
     rguard00.qign_cndr = false;
-    rguard00.qsort = false;
     rguard00.qcalcdeg = true;
     rguard00.qlocal = true;
     rguard00.icnv = 1;
@@ -127,7 +138,6 @@ void set_startup_values() {
     loca00.fmax = 0.0f;
     loca00.vfmax = 25.0f;
     loca00.dzmax_cup = 50.0f;
-    loca02.ntot_dg = 0;
     loca02.nsch_int = -2;
     for (int i = 1; i <= maxlnd; ++i) lz0000.apt(i).sel = true;
     as0002.as_hor_near = 0.0f;
@@ -229,7 +239,7 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
             return false;
         }
     }
-    const SettingsRead read_info = read_settings(ini_file);
+    const SettingsRead read_info = read_settings(ini_file, web_file_checks());
     in_use.take(read_info);
     in_use.tell(read_info);
     console_free("Show unreachable " + std::to_string(trn002.qshow_unreach));
@@ -260,6 +270,14 @@ bool rangeguard_startup(int argc, const char* const* argv, CommandLine& cl, std:
             int32_t st = s_info;
             std::string msg = settings_rewritten_text(ini_file, read_info.exists, version);
             error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+            // A file of the user's rewritten: said on standard error, and kept for the batch's trailer.
+            if (read_info.exists) {
+                const Shortfall told{ini_file, settings_rewritten_note(ini_file, version)};
+                std::fprintf(stderr, "Rangeguard: warning: %s: %s\n", to_terminal_text(told.file).c_str(),
+                             to_terminal_text(told.what).c_str());
+                std::fflush(stderr);
+                in_use.rewritten.push_back(told);
+            }
         }
     }
 

@@ -19,6 +19,10 @@ bool settings_file_outdated(int nvers_f, int nvers);
 // file; a file that did not exist is said to be created from the template, an older one to be updated
 // (its version and the program's `version` text).
 std::string settings_rewritten_text(const std::string& file, bool existed, const std::string& version);
+// What a batch's trailer and standard error say of a settings file of the user's rewritten from the
+// template (`version` the program's): the version it had, that its comments and unknown keys are gone,
+// and where the earlier file is kept.
+std::string settings_rewritten_note(const std::string& file, const std::string& version);
 
 // Runs the start-up; returns false when the program is to end right away (usage printed, settings
 // unusable, or no elevation grid chosen for a terrain generation; cl.exit_status then says how). `cl`

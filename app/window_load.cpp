@@ -36,9 +36,10 @@ struct LoadRows {
     }
 };
 
-mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
+mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh, const EscapeTrack& escapes) {
     mw::FlightResults f;
     f.result = r;
+    f.escapes = &escapes;
     f.fresh_flight = fresh;
     f.ntrj = d.trj_c.allocated() ? d.ntrj_c : 0;
     f.trj = f.ntrj > 0 ? d.trj_c.data() : nullptr;
@@ -56,7 +57,7 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh) {
 
 // What the inputs of a checked flight gave less of than asked (the settings in use, then what its load
 // met), on the window's result line after its verdict: the first one whole, how many more, each one in
-// the log. The line holds 255 bytes, as the verdict alone does.
+// the log. The line is kept whole (the window lays a long one out in lines).
 void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, const std::vector<Shortfall>& lost) {
     if (lost.empty()) return;
     const bool fr = cmndta001.qfr;
@@ -65,7 +66,6 @@ void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, con
                        (fr ? " : " : ": ") + lost[0].what;
     if (lost.size() > 1)
         line += " (+" + std::to_string(lost.size() - 1) + (fr ? ", voir le journal)" : " more, see the log)");
-    if (line.size() > 255) line.resize(utf8_cut_length(line, 255));
     // Through the window's message hook, as the check gives it the verdict.
     std::string folder, name;
     extract_path_name(trn00c.trnfile, folder, name);
@@ -101,10 +101,13 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
         lost.insert(lost.end(), load.shortfalls.begin(), load.shortfalls.end());
         note_shortfalls(load.outcome, mw::loaded_flight(w).file, lost);
     }
-    mw::take_flight(w, results_of(r, d, true));
+    mw::take_flight(w, results_of(r, d, true, load.escapes));
 }
 
-// Checks the loaded flight again with the current settings; the view keeps its zoom and pan. With
+// Checks the loaded flight again with the current settings; the view keeps its zoom and pan. It goes
+// through the load's steps before a check: no CUP file for a flight without a landscape of its own is
+// said and one offered (ask_for_field_files), and the check refuses a table without any landing field
+// as the load does (no_landing_field_refusal): the window then ends as after a refused load. With
 // airspace checking on, the check is given the window's airspace read (the window reads the file
 // again when its last read kept no zone): the file is read once per re-check, and a file that cannot
 // be read is told once.
@@ -114,14 +117,18 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     FlightDisplay& d = held.rows();
     d.ntrj_c = 0;
     d.ndeg_c = 0;
+    ask_for_field_files(rguard00.qigc && !rguard00.qigc_condor);
     CheckInputs in = held.check;
     in.glide = glide_params_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
         in.airspace = start.airspace ? *start.airspace : load_airspace();
+    // The terrain again when the working glide ratio changed since the last check.
+    in.reload_terrain = rguard00.qfc_chg;
     const int32_t rcmp = 1;
     const CheckResult r = run_flight_check(rcmp, in, landscape_in_force(), mw::loaded_flight(w), d);
+    if (r.terrain_reloaded) rguard00.qfc_chg = false;
     log_pass_threads(held.threads_told, r.pass_threads);
-    mw::take_flight(w, results_of(r.result, d, false));
+    mw::take_flight(w, results_of(r.result, d, false, r.escapes));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Airspace: reading AirspaceAus-DAA.txt (662 zones) in zones per second, and the per-fix zone test
 // of a 5000-fix flight against it in zone tests (fixes) per second. The console traces go to
 // /dev/null and the log to a scratch file. Skipped when the public sample folder is absent.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,11 +128,12 @@ void BM_ZoneTestsFlight(benchmark::State& state) {
     s.display->read(s.file, airspace_room(64).zones, airspace_room(64).points);
     int64_t tests = 0, hits = 0;
     const TerrainGrid g = grid_in_force();
+    std::vector<float> zone_time(std::size_t(std::max(as0001.nb_zon, 0)), 0.0f);
     for (auto _ : state) {
         for (int k = 0; k < kFixes; ++k) {
             int32_t k_typ = kAsNoZone;
             hits += check_as_wn(g, s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false,
-                                k_typ, 1.0f)
+                                k_typ, 1.0f, zone_time)
                         ? 0
                         : 1;
         }

@@ -126,7 +126,6 @@ bool load_demo() {
         auto& pp = rg_test::flight().ppsec;
         const int32_t nlin = int32_t(std::filesystem::file_size(igc) / 30 + 10);
         pp.allocate({0, 4}, {1, nlin});
-        loca02.nvar = 4;
         rg_test::read_igc_into(igc, false, pp, rg_test::flight().igc_hdr, rg_test::flight().ntot, rg_test::flight().nhdr);
         for (int32_t k = 1; k <= rg_test::flight().ntot; ++k) {
             float x = 0, y = 0;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,11 @@ struct Work {
     SummaryFile summary;  // with rguard00.qwrsum
 };
 
-void label_and_add_apt(int32_t nb) {
+// The landing fields, in the table's order, to the map window.
+void label_and_add_apt(const std::vector<airport>& fields) {
+    const int32_t nb = int32_t(fields.size());
     for (int32_t i = 1; i <= nb; ++i) {
-        const airport& a = lz0000.apt(i);
+        const airport& a = fields[std::size_t(i - 1)];
         const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * units.fcvalt)) + " " +
                                   trimmed(unitc.cunitalt) + ")";
         add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
@@ -178,11 +181,15 @@ public:
         t_start_ = elapsed_time();
         trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
         if (!inputs_usable()) return 0;
-        if (nrcmp_ >= 1) reload_for_recompute();
+        if (nrcmp_ >= 1) {
+            reload_for_recompute();
+            if (!no_landing_field_refusal(flight_.file).empty()) return 0;
+        }
         if (rguard00.qwrsum)
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
         nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
+        fields_.assign(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         name_flight();
         open_debug_file();
         size_escape_records();
@@ -193,7 +200,7 @@ public:
         lay_counted_time();
         if (too_short()) return 0;
         clear_totals();
-        if (!qbatch_) label_and_add_apt(nb_lnd_);
+        if (!qbatch_) label_and_add_apt(fields_);
         set_up_final_glide();
         set_up_progress();
         prepare_steps();
@@ -211,6 +218,9 @@ public:
     }
 
     CheckOutcome outcome() && { return std::move(o_); }
+    EscapeTrack take_escapes() { return std::move(esc_); }
+    std::vector<airport> take_fields() { return std::move(fields_); }
+    bool terrain_reloaded() const { return terrain_reloaded_; }
     const std::vector<std::string>& lacking() const { return lacking_; }
     const std::vector<std::string>& told() const { return told_; }
     const PassThreads& pass_threads() const { return pass_threads_; }
@@ -224,7 +234,7 @@ private:
         }
         if (!(loca00.dt_chk > 0.0f)) {
             error_message_rgd(
-                1, fr_ ? "Intervalle de contr\xF4le nul ou n\xE9gatif" : "The check interval must be above 0 s");
+                1, fr_ ? "Intervalle de contrôle nul ou négatif" : "The check interval must be above 0 s");
             return false;
         }
         return true;
@@ -234,7 +244,7 @@ private:
     // parameters serve this check; the working rectangle goes back to the caller), then the landing
     // zones keeping the user's choices.
     void reload_for_recompute() {
-        if (rguard00.qfc_chg) {
+        if (in_.reload_terrain) {
             trace("CALL GEOGRA");
             const TerrainLoad load = geogra_flight(flight_);
             glide_ = load.glide;
@@ -242,7 +252,7 @@ private:
             land_ = &reloaded_;
             zp_ = reloaded_.grid();
             pass_threads_.add(load.pass_threads);
-            rguard00.qfc_chg = false;
+            terrain_reloaded_ = true;
             xw1_ = frame_flip_x(trn001.xmin_r);
             xw2_ = frame_flip_x(trn001.xmax_r);
             yw1_ = trn001.ymin_r;
@@ -269,19 +279,11 @@ private:
     // How many escape records the flight can make, whether the running check re-sorts the fields and
     // how far it moves between sorts; the airspace when it is checked.
     void size_escape_records() {
-        loca02.nvar = 4;
-        auto& rm = rangeguard_mod;
-        rm.ppsec_dg.deallocate();
-        rm.deg_nam.deallocate();
-        rm.deg_pos.deallocate();
-        rm.deg_len.deallocate();
-        rm.deg_prm.deallocate();
-        rm.deg_typ.deallocate();
         dt_wri_ = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
         const float span = ppsec_(0, ntot_) - ppsec_(0, 1);
         ndegmax_ = nb_lnd_ + std::max(0, trunc_int(1.2f * span / dt_wri_));
         const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
-        rguard00.qsort = rguard00.qopt_sort && fsort >= 1e9f;
+        qsort_ = rguard00.qopt_sort && fsort >= 1e9f;
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
@@ -296,7 +298,7 @@ private:
 
     // The escape records, one set of field-evaluation arrays per thread, the track's display arrays.
     void allocate_arrays() {
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         const int32_t nrec = std::max(ndegmax_, 1);
         if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
         if (!rm.deg_pos.allocate({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
@@ -317,13 +319,13 @@ private:
         w_.assec.fill(kAsNoZone);
     }
 
-    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times.
+    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times
+    // (one per zone of the airspace store).
     void clear_check_values() {
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
-        if (!rangeguard_mod.ppsec_dg.allocate({0, loca02.nvar}, {1, std::max(5 * ntot_ / 2, 1)}))
-            fail_alloc("ppsec_dg");
-        if (qcheckas_ && airspace_mod.as_dt.allocated()) airspace_mod.as_dt.fill(0.0f);
+        if (!esc_.ppsec_dg.allocate({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
+        if (qcheckas_) as_dt_.assign(std::size_t(std::max(as0001.nb_zon, 0)), 0.0f);
     }
 
     // Release, landing-circuit entry and end of the final glide.
@@ -336,7 +338,10 @@ private:
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
-        stops_ = ground_stops(flight_, zp_, n_rel_, n_circ_);
+        const FileFlights flights = ground_stops(flight_, zp_, n_rel_, n_circ_, fix_gap_limit(loca00.dt_chk));
+        stops_ = flights.stops;
+        n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
+        n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
         off_flight_.assign(std::size_t(ntot_) + 1, 0);
         for (const GroundStop& g : stops_) {
             if (dbg0_) trace("GROUND STOP: CIRC, REL", g.circ, g.rel);
@@ -355,11 +360,23 @@ private:
             if (n == g.rel) return true;
         return false;
     }
+    // The circuit entry of the flight fix n belongs to, and the last fix before the next flight's
+    // release (ntot_ for the last flight).
+    int32_t circuit_of(int32_t n) const {
+        for (const GroundStop& g : stops_)
+            if (n < g.rel) return g.circ;
+        return n_circ_;
+    }
+    int32_t end_of(int32_t n) const {
+        for (const GroundStop& g : stops_)
+            if (n < g.rel) return g.rel - 1;
+        return ntot_;
+    }
 
     void mark_before_release() {
         for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
             ppsec_(4, n) = 998.0f;
-            rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             w_.trk_col(n) = 1;
         }
@@ -371,20 +388,22 @@ private:
         const float d_fly = ct(n_circ_) - ct(n_rel_);
         if (!(n_circ_ < n_rel_ || std::fabs(d_fly) < 2.0f * dt_wri_)) return false;
         const std::string d = left_adjust(whole_hms(std::max(d_fly, 0.0f)));
+        // The settings that make the interval are named: a large Paths_frequency makes any flight short.
+        const std::string twice = left_adjust(whole_hms(2.0f * dt_wri_));
+        const std::string made = "Time_step " + trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
+                                 std::to_string(std::max(loca00.ngra, 1));
         const std::string msg =
-            fr_ ? std::string("Dur\xE9") + "e de vol (" + d + ") trop courte" : "Flight duration (" + d + ") too short";
+            fr_ ? std::string("Durée de vol (") + d + ") trop courte : moins de deux intervalles de dégagement (" +
+                      twice + ", 2 x " + made + ")"
+                : "Flight duration (" + d + ") too short: less than two escape intervals (" + twice + ", 2 x " + made + ")";
         error_message_rgd(2, msg);
         log_message_f(msg);
         flight_.ntot = 0;
         return true;
     }
 
-    // The check's totals start at 0.
-    void clear_totals() {
-        ndeg_c_ = 0;
-        loca00.dt_noloc = 0.0f;
-        loca00.dt_fly = 0.0f;
-    }
+    // The display's escape rows start at 0.
+    void clear_totals() { ndeg_c_ = 0; }
 
     // The last task point, and its terrain when the final glide there is exempt.
     void set_up_final_glide() {
@@ -428,8 +447,10 @@ private:
     // Flight time at fix n.
     float ct(int32_t n) const { return ppsec_(0, n) - gaps_before_[std::size_t(n - 1)]; }
     // The time fix n stands for (none from a circuit entry to the next flight's release).
-    float stands_for(int32_t n) const {
-        if (n >= ntot_ || off_flight_[std::size_t(n)]) return 0.0f;
+    float stands_for(int32_t n) const { return n < ntot_ && off_flight_[std::size_t(n)] ? 0.0f : own_time(n); }
+    // The time fix n stands for in its own flight (a flight's circuit entry too).
+    float own_time(int32_t n) const {
+        if (n >= ntot_) return 0.0f;
         const std::vector<int32_t>& joins = flight_.time_line.recording_starts;
         const bool joined = std::binary_search(joins.begin(), joins.end(), n + 1);
         return std::min(std::max(0.0f, ppsec_(0, n + 1) - ppsec_(0, n)), joined ? usual_ : gap_limit_);
@@ -462,8 +483,8 @@ private:
         }
         if (!exempt && n > 1 && n < ntot_) {
             dhg_min_ = std::min(dhg_min_, dhg);
-            // Half of the time to each neighbour, a gap counted up to the limit.
-            dt_flat_ += (stands_for(n - 1) + stands_for(n)) / 2.0f;
+            // Half of the time to each neighbour in its own flight, a gap counted up to the limit.
+            dt_flat_ += (own_time(n - 1) + own_time(n)) / 2.0f;
         }
     }
 
@@ -474,33 +495,36 @@ private:
         s.n = n;
         t_chk_ = ct(n) + loca00.dt_chk;
         s.t_mid = (ct(n) + t_chk_) / 2.0f;
-        s.span = std::max(0.0f, std::min(s.t_mid, ct(n_circ_)) - t_mid_walk_);
+        s.span = std::max(0.0f, std::min(s.t_mid, ct(circuit_of(n))) - t_mid_walk_);
         t_mid_walk_ = s.t_mid;
         s.n_mid = 0;
-        for (int32_t k = n; k <= ntot_ - 1; ++k)
+        // Within the step's own flight (to its end, for a flight before another).
+        const int32_t end = end_of(n);
+        for (int32_t k = n; k <= end - 1; ++k)
             if (ct(k + 1) > s.t_mid) {
                 s.n_mid = k;
                 break;
             }
+        if (s.n_mid == 0 && end < ntot_) s.n_mid = end;
         const float x = ppsec_(1, n), y = ppsec_(2, n);
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span)) {
+            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span, as_dt_)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
         }
         if (rguard00.qtez) z = energy_altitude(ppsec_, n, ntot_);
-        if (rguard00.qsort && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
+        if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
             yc00_ = y;
-            sort_lz(xc00_, yc00_);
-            if (!qbatch_) label_and_add_apt(nb_lnd_);
+            sort_lz(fields_, xc00_, yc00_);
+            if (!qbatch_) label_and_add_apt(fields_);
             ++ns00_;
             trace("SORT ", ns00_);
-            w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+            w_.tables.push_back(fields_);
         }
         s.table = int32_t(w_.tables.size()) - 1;
         float xx01 = x, yy01 = y, zz01 = z, dhg = 0.0f;
@@ -528,13 +552,16 @@ private:
         t_chk_ = ct(n_rel_) - 0.01f * loca00.dt_chk;
         t_wri_ = ct(n_rel_);
         t_mid_walk_ = ct(n_rel_);
-        w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+        w_.tables.push_back(fields_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             if (between_flights(n)) continue;
             if (loca00.sfty_f > 0.0f) count_low_height(n);
             // Each flight of the file is checked from its own release.
-            if (at_release(n)) t_chk_ = ct(n) - 0.01f * loca00.dt_chk;
+            if (at_release(n)) {
+                t_chk_ = ct(n) - 0.01f * loca00.dt_chk;
+                t_mid_walk_ = ct(n);
+            }
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
@@ -543,16 +570,15 @@ private:
     // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
     // out off the time line (a clock restarted, set back or ahead), with the time they span by their
     // own clock; then the time without fixes between the release and the circuit entry (gaps beyond
-    // the limit, the recordings' joins and the left-out fixes' own gaps apart). Within the checked
-    // part the answer is not whole (lacking); outside it, said all the same.
+    // the limit, inside a flight whatever its length or the recordings it joins; the stretches
+    // between two flights and the left-out fixes' own gaps apart). Within the checked part the answer
+    // is not whole (lacking); outside it, said all the same.
     void tell_time_not_checked() {
         const FlightTimeLine& tl = flight_.time_line;
         const auto inside = [&](int32_t after_fix) {
             return (after_fix >= n_rel_ && after_fix < n_circ_) || (after_fix == ntot_ && n_circ_ == ntot_);
         };
         std::vector<char> told_gap(std::size_t(ntot_) + 1, 0);
-        for (const int32_t n : tl.recording_starts)
-            if (n >= 2 && n <= ntot_) told_gap[std::size_t(n - 1)] = 1;
         for (const OffLineRun& r : tl.off_line) {
             if (r.after_fix >= 1 && r.after_fix <= ntot_) told_gap[std::size_t(r.after_fix)] = 1;
             const std::string text = off_line_text(r);
@@ -723,7 +749,7 @@ private:
     void mark_step_fixes(const Step& s, bool qloc) {
         const AptResult& r = s.res;
         if (!qloc) {
-            loca00.dt_noloc += s.span;
+            dt_noloc_ += s.span;
             dh_integral_ += r.dhmismin * s.span;
             dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
             for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
@@ -762,7 +788,7 @@ private:
             trace("n_deg maximum reached", ndegmax_);
             return false;
         }
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         const int32_t n = s.n;
         ++n_deg_;
         const airport& a = s.in.table[r.target - 1];
@@ -796,6 +822,8 @@ private:
         const int32_t n = s.n;
         report_progress(n);
         const bool qloc = s.res.nb_ok >= 1;
+        // Each flight of the file takes its steps' results from its own release on.
+        if (k > 0 && at_release(n)) n_mid_0_ = n;
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (rguard00.qwrsum) {
@@ -806,21 +834,27 @@ private:
                 w_.summary.event(land_->projection, false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
         }
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
-            rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
-        if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            rg_check::append_dg_fix(n_dg_, j, ppsec_, esc_.ppsec_dg);
+        if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         n_chk_0_ = n;
         n_dt_last_ = n;
         n_mid_0_ = s.n_mid;
         qloc_old_ = qloc;
     }
 
-    // The fixes between two flights of the file are marked as those before the release.
+    // Between two flights of the file: the fixes after the first one's last check step to the end of
+    // its touchdown are its landing circuit and landing, as the end of a flight; those after them to
+    // the next release are before that release.
     void mark_between_flights() {
-        for (int32_t n = 1; n <= ntot_; ++n)
-            if (between_flights(n)) {
-                ppsec_(4, n) = 998.0f;
+        for (const GroundStop& g : stops_) {
+            int32_t last_step = g.circ;
+            for (const Step& s : steps_)
+                if (s.n <= g.circ) last_step = s.n;
+            for (int32_t n = last_step + 1; n < g.rel; ++n) {
+                ppsec_(4, n) = n <= g.landed ? 995.0f : 998.0f;
                 w_.trk_col(n) = 1;
             }
+        }
     }
 
     // The fixes after the last step.
@@ -829,23 +863,23 @@ private:
             ppsec_(4, n) = 995.0f;
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             w_.trk_col(n) = 1;
-            rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
+            rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         }
-        loca02.ntot_dg = n_dg_;
+        esc_.ntot_dg = n_dg_;
         trace("", dt_flat_, " en dessous de ", loca00.sfty_f, " mini=", dhg_min_);
     }
 
     // The time inside one airspace zone or more (zones stacked over a fix count once; each zone's own
-    // time is in as_dt), written to the summary file with each zone's time.
+    // time is in as_dt_), written to the summary file with each zone's time.
     float airspace_total() {
         if (!qcheckas_) return 0.0f;
-        if (rguard00.qwrsum) w_.summary.airspace(as_inside_);
+        if (rguard00.qwrsum) w_.summary.airspace(as_dt_, as_inside_);
         return as_inside_;
     }
 
     // The landing areas as records of their own, for the GeoJSON file.
     void add_landing_areas() {
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         for (int32_t i = 1; i <= nb_lnd_; ++i) {
             if (n_deg_ >= ndegmax_) {
                 trace("n_deg maximum reached", ndegmax_);
@@ -853,7 +887,7 @@ private:
             }
             ++n_deg_;
             RoutePoints ppp{};
-            const airport& a = lz0000.apt(i);
+            const airport& a = fields_[std::size_t(i - 1)];
             ppp(1, 1) = a.x;
             ppp(2, 1) = a.y;
             ppp(3, 1) = a.z;
@@ -863,14 +897,15 @@ private:
     }
 
     void fill_totals(float as_dt_tot) {
-        o_.dt_noloc = loca00.dt_noloc;
+        o_.dt_noloc = dt_noloc_;
         // The flight time the fixes stand for: a gap counts up to the limit.
-        o_.dt_fly = loca00.dt_fly = ct(n_circ_) - ct(n_rel_);
-        o_.dh_mean = loca00.dt_noloc > 0.0f ? dh_integral_ / loca00.dt_noloc : 0.0f;
+        o_.dt_fly = ct(n_circ_) - ct(n_rel_);
+        o_.dh_mean = dt_noloc_ > 0.0f ? dh_integral_ / dt_noloc_ : 0.0f;
         o_.dh_noloc_max = dh_noloc_max_;
         o_.dt_flat = dt_flat_;
         o_.dhg_min = dhg_min_;
         o_.as_dt_tot = as_dt_tot;
+        o_.as_dt = std::move(as_dt_);
         o_.steps = int32_t(steps_.size());
         for (const Step& s : steps_) o_.step_fixes.push_back(s.n);
         o_.n_deg = n_deg_;
@@ -883,7 +918,7 @@ private:
     // The GeoJSON file, the debug profile, the display rows, the end-of-check message and the summary
     // file's end.
     void write_outputs() {
-        auto& rm = rangeguard_mod;
+        auto& rm = esc_;
         if (rguard00.qgeojson)
             took(write_geojson(geojson_name(flight_.file), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
                                rm.deg_typ, rm.deg_pos, rm.deg_nam));
@@ -947,6 +982,10 @@ private:
     int32_t ntot_ = 0, nb_lnd_ = 0, ndegmax_ = 0, nthreads_ = 1;
     float dt_wri_ = 0.0f, d_srt_ = 0.0f;
     bool qcheckas_ = false;
+    bool qsort_ = false;  // the running check re-sorts its copy of the landing fields
+    bool terrain_reloaded_ = false;
+    // The landing-field table the check works on: its own copy, re-sorted along the flight (qsort_).
+    std::vector<airport> fields_;
     OutputStream dbgf_;  // the debug listing (-d)
     // Phases and the final glide.
     int32_t n_rel_ = 1, n_circ_ = 0, n_fin_ = 0;
@@ -967,7 +1006,9 @@ private:
     std::vector<bool> qapt_hit_ = std::vector<bool>(15000, false);
     // Totals.
     float dh_integral_ = 0.0f, dh_noloc_max_ = 0.0f, dt_flat_ = 0.0f, dhg_min_ = 10000.0f;
+    float dt_noloc_ = 0.0f;   // time out of gliding range
     float as_inside_ = 0.0f;  // time inside one zone or more
+    std::vector<float> as_dt_;  // time inside each zone of the airspace store
     // The time each fix stands for (lay_counted_time).
     float gap_limit_ = 60.0f;
     float usual_ = 0.0f;  // the flight's usual interval between fixes
@@ -977,6 +1018,7 @@ private:
     std::vector<GroundStop> stops_;
     std::vector<char> off_flight_;
     CheckOutcome o_;
+    EscapeTrack esc_;  // the track with escape paths and the escape records
     std::vector<std::string> lacking_;
     std::vector<std::string> told_;
     PassThreads pass_threads_;
@@ -984,26 +1026,48 @@ private:
 
 }  // namespace
 
+std::string no_landing_field_refusal(const std::string& flight_file) {
+    if (lz0000.nb_lnd > 0) return {};
+    const std::string f = slash_safe(flight_file);
+    return error_message_rgd_told(
+        s_error, cmndta001.qfr ? f + "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des "
+                                     "fichiers CUP/Le vol n'est pas contrôlé"
+                               : f + "/No landing field known for this flight: none from the landscape, none from the "
+                                     "CUP files/The flight is not checked");
+}
+
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display) {
     Work w;
     CheckResult r;
+    std::optional<CheckRun> run;
     try {
-        CheckRun run(nrcmp, in, flight, land, w, display);
-        r.result = run.run();
-        r.pass_threads = run.pass_threads();
+        run.emplace(nrcmp, in, flight, land, w, display);
+        r.result = run->run();
+        r.pass_threads = run->pass_threads();
+        r.terrain_reloaded = run->terrain_reloaded();
+        r.fields = run->take_fields();
         if (r.result == 1) {
-            r.lacking = run.lacking();
-            r.told = run.told();
-            r.outcome = std::move(run).outcome();
+            r.lacking = run->lacking();
+            r.told = run->told();
+            r.escapes = run->take_escapes();
+            r.outcome = std::move(*run).outcome();
         }
         if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
         return r;
     } catch (const std::bad_alloc&) {
-        error_message_rgd(1, cmndta001.qfr ? "Probl\xE8me d'allocation m\xE9moire" : "Memory allocation problem");
+        // The memory running out is the run's, wherever it runs out: given back, so that a batch names
+        // the flights it could not check and every run ends with the memory's status.
+        error_message_rgd(1, cmndta001.qfr ? "Problème d'allocation mémoire" : "Memory allocation problem");
+        if (rguard00.qwrsum) w.summary.close(std::string());
+        throw;
     } catch (const std::exception& e) {
-        error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contr\xF4le : " : "Internal fault in the check: ") +
+        error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contrôle : " : "Internal fault in the check: ") +
                                  e.what());
+    }
+    if (run) {
+        r.terrain_reloaded = run->terrain_reloaded();
+        r.fields = run->take_fields();
     }
     if (rguard00.qwrsum) w.summary.close(std::string());
     return r;

@@ -14,6 +14,7 @@
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/landing_records.hpp"
 #include "shared/terrain_records.hpp"
 
 // What the check is given beside the flight, its terrain grid and the settings.
@@ -28,6 +29,9 @@ struct CheckInputs {
     AirspaceRead airspace;
     // The IGC reader's word on the fixes' times ("": none), for the head of the summary file.
     std::string time_line;
+    // A re-computation loads the terrain again first: the working glide ratio changed since the last
+    // check (the map window's settings say so).
+    bool reload_terrain = false;
 };
 
 // The display outputs of one flight, for the map window (scratch values in a batch run): the check
@@ -57,15 +61,33 @@ struct CheckResult {
     // The same outside the checked part: said, the answer being whole.
     std::vector<std::string> told;
     PassThreads pass_threads;  // threads its steps (and a terrain reload) used, and why
+    // The track with escape paths and the escape records (result 1).
+    EscapeTrack escapes;
+    // The landing-field table as the check left it: in the order of its last sort by distance from
+    // the flight when it re-sorted the fields (the order of the fields it showed the map window), else
+    // as it was given. The check sorts its own copy; the table it is given stays as it was.
+    std::vector<airport> fields;
+    // A re-computation loaded the terrain again (reload_terrain), and took its glide parameters.
+    bool terrain_reloaded = false;
 };
+
+// The refusal of a check against no landing field at all (a share of time out of range against no
+// field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
+// file, told in an error box (a batch's standard error). The load of a flight refuses by it before its
+// check, and a re-computation after it rebuilt the table: one rule for both.
+std::string no_landing_field_refusal(const std::string& flight_file);
 
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
 // altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
-// rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
-// then comes back in the display's xw1 .. yw2, display frame, and the reload's glide parameters replace
-// those given). display: the track rows and escape rows for the map window (interactive runs only; its
+// rebuilt, and the terrain reloaded first when in.reload_terrain says the working glide ratio changed:
+// the working rectangle then comes back in the display's xw1 .. yw2, display frame, and the reload's
+// glide parameters replace those given; a table left without any field refuses the check:
+// no_landing_field_refusal). The check writes no record of the process: its track with escape paths,
+// its zone times and its totals come back in the result. display: the track rows and escape rows for
+// the map window (interactive runs only; its
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
-// the outcome.
+// the outcome. The memory running out (the escape records, the track with escape paths, the check's
+// arrays) is the run's: std::bad_alloc leaves it, the summary closed.
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display);

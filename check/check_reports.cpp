@@ -380,15 +380,14 @@ void SummaryFile::event(const Projection& proj, bool local, float t, float x, fl
     text_ += line + "\n";
 }
 
-void SummaryFile::airspace(float as_dt_tot) {
+void SummaryFile::airspace(const std::vector<float>& as_dt, float as_dt_tot) {
     if (!open_) return;
     text_ += "\n\n";
-    const auto& dt = airspace_mod.as_dt;
-    for (int32_t k = 0; dt.allocated() && k < as0001.nb_zon && k <= dt.ubound(1); ++k) {
-        if (!(dt(k) > 0.0f)) continue;
+    for (int32_t k = 0; k < as0001.nb_zon && std::size_t(k) < as_dt.size(); ++k) {
+        if (!(as_dt[std::size_t(k)] > 0.0f)) continue;
         const std::string name =
             airspace_mod.as_nm.allocated() && k <= airspace_mod.as_nm.ubound(1) ? trimmed(airspace_mod.as_nm(k)) : "";
-        const std::string ts = zone_time(dt(k));
+        const std::string ts = zone_time(as_dt[std::size_t(k)]);
         text_ += zone_line(ts, name) + "\n";
         console_free(ts + " " + name);
     }

@@ -54,6 +54,7 @@ struct CheckOutcome {
     float dt_flat = 0.0f;        // time below sfty_f, s
     float dhg_min = 10000.0f;    // smallest clearance while below sfty_f, m
     float as_dt_tot = 0.0f;      // time in airspace, s
+    std::vector<float> as_dt;    // time inside each zone of the airspace store, s (airspace checked)
     int32_t steps = 0;           // check steps made
     int32_t n_deg = 0;           // escape records made
     int32_t n_rel = 0, n_circ = 0, n_fin = 0;
@@ -120,9 +121,10 @@ public:
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
     void event(const Projection& proj, bool local, float t, float x, float y, float z);
-    // Writes the time spent in each zone, then as_dt_tot, the time inside one zone or more; times in
-    // whole seconds, a blank at least between a time and its name.
-    void airspace(float as_dt_tot);
+    // Writes the time spent in each zone (as_dt[k] for zone k of the airspace store, named as the
+    // store names it; zones without time left out), then as_dt_tot, the time inside one zone or more;
+    // times in whole seconds, a blank at least between a time and its name.
+    void airspace(const std::vector<float>& as_dt, float as_dt_tot);
     // Lines told with the header's warning (what could not be checked, in the words of a batch's
     // trailer), each as a warning of its own.
     void notes(const std::vector<std::string>& lines);

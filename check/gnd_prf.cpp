@@ -83,8 +83,8 @@ void gnd_prf(float x1, float y1, float dx, float dy, float dd, float dxy9, float
     sample(dgd_c);
 }
 
-void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_t& nd, int32_t& ng, int32_t& nt) {
-    const auto& rm = rangeguard_mod;
+void get_gnd_prof(const EscapeTrack& rm, int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_t& nd,
+                  int32_t& ng, int32_t& nt) {
     na = -1;
     ng = 0;
     nd = 0;

@@ -8,6 +8,7 @@
 
 #include "reach/topogr.hpp"
 #include "shared/farray.hpp"
+#include "shared/flight_records.hpp"
 
 // Rows of the profile panel's arrays (route rows of 2 values, ground samples of 6) and points of a
 // hand-drawn or reach route (3 values: display x, y, altitude).
@@ -26,10 +27,11 @@ void write_deg(int32_t deg_len, const RoutePoints& ppp, std::string fnam);
 // rows are dropped.
 void gnd_prf(float x1, float y1, float dx, float dy, float dd, float dxy9, float& dgd_c, int32_t& ng, float* p2gnd);
 
-// The panel profile of escape record n_deg (from 1): route rows in p2deg (and after them the time
-// of the record's fix), ground samples in p2gnd; na the target field's index from 0 (-1 none), nd the
-// route points, ng the samples, nt 1 OK, 2 LOW, 0 CRASH.
-void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_t& nd, int32_t& ng, int32_t& nt);
+// The panel profile of escape record n_deg (from 1) of a check's escape records `escapes`: route rows
+// in p2deg (and after them the time of the record's fix), ground samples in p2gnd; na the target
+// field's index from 0 (-1 none), nd the route points, ng the samples, nt 1 OK, 2 LOW, 0 CRASH.
+void get_gnd_prof(const EscapeTrack& escapes, int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_t& nd,
+                  int32_t& ng, int32_t& nt);
 
 // The panel profile of the first nm points of ppman (display frame); nrch non-zero: the altitudes are
 // the route's own (reach map), 0: they follow a glide from the first point (hand-drawn route).

@@ -153,7 +153,6 @@ public:
         if (!whole_) return;
         find_stationary_end();
         if (altitudes_to_correct()) correct_altitudes();
-        clear_finish();
         trace("RETURN START_END");
     }
 
@@ -384,15 +383,6 @@ private:
         }
     }
 
-    // No finish is judged in this program.
-    static void clear_finish() {
-        lin000.q_fini = false;
-        lin000.t_fini = 0.0f;
-        lin000.z_fini = 0.0f;
-        lin000.v_fini = 0.0f;
-        lin000.n_fini = 0;
-    }
-
     FArray<float, 2>& ppsec_;
     const Fixes f_;
     const TerrainGrid& zp_;
@@ -426,13 +416,97 @@ LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
     return part;
 }
 
-// Whether the glider flew between fixes a and b: a fix higher than kStandHeight above the terrain.
-bool flew(const Fixes& f, const TerrainGrid& zp, int32_t a, int32_t b) {
-    for (int32_t n = a; n <= b; ++n) {
-        const float zg = z_ground_p(f.x(n), f.y(n), zp);
-        if (zg != kOutside && f.z(n) - zg > kStandHeight) return true;
+// The ground level a flight's fixes are measured against: the terrain under them plus the logger's
+// offset, and the altitude the glider stood at before its first release.
+class GroundLevel {
+public:
+    GroundLevel(const Fixes& f, const TerrainGrid& zp, int32_t ntot, int32_t n_rel) : f_(f), zp_(zp) {
+        // Where the glider stood before its first release: the fixes at rest from the first on.
+        if (n_rel <= 1) return;
+        int32_t k = 1;
+        float zmin = f.z(1), zmax = zmin, sum = f.z(1);
+        while (k + 1 < n_rel && k + 1 <= ntot && at_rest_step(f, k) && std::max(zmax, f.z(k + 1)) -
+                                                                             std::min(zmin, f.z(k + 1)) <= kStandClimb) {
+            ++k;
+            zmin = std::min(zmin, f.z(k));
+            zmax = std::max(zmax, f.z(k));
+            sum += f.z(k);
+        }
+        if (k < 2) return;
+        stood_ = true;
+        z_stood_ = sum / float(k);
+        const float zg = z_ground_p(f.x(1), f.y(1), zp);
+        if (zg != kOutside) offset_ = z_stood_ - zg;
     }
-    return false;
+    // Whether altitude z at (x, y) is on the ground.
+    bool on_ground(float x, float y, float z) const {
+        if (stood_ && std::fabs(z - z_stood_) <= kGroundBand) return true;
+        const float zg = z_ground_p(x, y, zp_);
+        return zg != kOutside && std::fabs(z - zg - offset_) <= kGroundBand;
+    }
+    // Whether fix n is higher than kFlownHeight above the ground level.
+    bool flying(int32_t n) const {
+        const float zg = z_ground_p(f_.x(n), f_.y(n), zp_);
+        return zg != kOutside && f_.z(n) - zg - offset_ > kFlownHeight;
+    }
+    // Whether the interval from fix n to n + 1 is slower than kStandSpeed.
+    static bool at_rest_step(const Fixes& f, int32_t n) {
+        const float dt = f.t(n + 1) - f.t(n);
+        const float d = dist(f.x(n), f.y(n), f.x(n + 1), f.y(n + 1));
+        return dt > 0.0f ? d < kStandSpeed * dt : d < kStandSpread;
+    }
+
+private:
+    const Fixes& f_;
+    const TerrainGrid& zp_;
+    bool stood_ = false;
+    float z_stood_ = 0.0f, offset_ = 0.0f;
+};
+
+// A stop on the ground: a touchdown (the fixes first..last at rest) or a stretch without fixes from
+// fix first to fix last = first + 1. The flight before it ends at fix end: the touchdown's first
+// kStandTime s (the fix before the stretch); the flight after it begins at fix begin: the touchdown's
+// first fix (the fix after the stretch).
+struct Stop {
+    int32_t first, last, end, begin;
+    int32_t landed;  // the touchdown's last fix (the fix before the stretch)
+};
+
+// The stops of the file after fix from: touchdowns of kStandTime s or more, and stretches without
+// fixes longer than gap_limit with the glider at rest on the ground at both ends.
+std::vector<Stop> find_stops(const Fixes& f, int32_t ntot, int32_t from, const GroundLevel& ground, float gap_limit) {
+    std::vector<Stop> stops;
+    const auto at_rest_on_ground_end = [&](int32_t n, int32_t neighbour) {
+        if (neighbour < 1 || neighbour > ntot) return false;
+        const int32_t a = std::min(n, neighbour);
+        return GroundLevel::at_rest_step(f, a) && ground.on_ground(f.x(n), f.y(n), f.z(n));
+    };
+    for (int32_t a = from; a < ntot; ++a) {
+        float xmin = f.x(a), xmax = xmin, ymin = f.y(a), ymax = ymin, zmin = f.z(a), zmax = zmin;
+        double zsum = f.z(a);
+        int32_t b = a;
+        while (b < ntot && GroundLevel::at_rest_step(f, b)) {
+            const int32_t n = b + 1;
+            const float nx0 = std::min(xmin, f.x(n)), nx1 = std::max(xmax, f.x(n));
+            const float ny0 = std::min(ymin, f.y(n)), ny1 = std::max(ymax, f.y(n));
+            const float nz0 = std::min(zmin, f.z(n)), nz1 = std::max(zmax, f.z(n));
+            if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) break;
+            xmin = nx0, xmax = nx1, ymin = ny0, ymax = ny1, zmin = nz0, zmax = nz1;
+            zsum += f.z(n);
+            b = n;
+        }
+        const float zave = float(zsum / double(b - a + 1));
+        if (f.t(b) - f.t(a) >= kStandTime && ground.on_ground(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zave)) {
+            int32_t end = a;
+            while (end < b && f.t(end + 1) - f.t(a) <= kStandTime) ++end;
+            stops.push_back({a, b, end, a, b});
+            a = b;
+            continue;
+        }
+        if (f.t(a + 1) - f.t(a) > gap_limit && at_rest_on_ground_end(a, a - 1) && at_rest_on_ground_end(a + 1, a + 2))
+            stops.push_back({a, a + 1, a, a + 1, a});
+    }
+    return stops;
 }
 
 }  // namespace
@@ -441,54 +515,57 @@ void start_end(LoadedFlight& flight, const TerrainGrid& zp, int32_t& n_rel, int3
     FlightPhases(flight, zp).run(n_rel, n_circ, n_fin);
 }
 
-std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel,
-                                     int32_t n_circ) {
-    std::vector<GroundStop> stops;
+FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel, int32_t n_circ,
+                         float gap_limit) {
+    FileFlights out;
+    out.n_rel = n_rel;
+    out.n_circ = n_circ;
     const Fixes f{flight.ppsec};
-    // The stretches where the glider stands: from each fix, as far as the fixes stay within the
-    // bounds of a glider at rest; one of a minute or more between the release and the circuit entry,
-    // the glider having flown before it (since the stop before) and flying after it, is a stop
-    // between two flights.
-    std::vector<std::pair<int32_t, int32_t>> stands;
-    for (int32_t a = n_rel + 1; a < n_circ; ++a) {
-        float xmin = f.x(a), xmax = xmin, ymin = f.y(a), ymax = ymin, zmin = f.z(a), zmax = zmin;
-        int32_t b = a;
-        while (b + 1 < n_circ) {
-            const int32_t n = b + 1;
-            const float nx0 = std::min(xmin, f.x(n)), nx1 = std::max(xmax, f.x(n));
-            const float ny0 = std::min(ymin, f.y(n)), ny1 = std::max(ymax, f.y(n));
-            const float nz0 = std::min(zmin, f.z(n)), nz1 = std::max(zmax, f.z(n));
-            if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) break;
-            xmin = nx0, xmax = nx1, ymin = ny0, ymax = ny1, zmin = nz0, zmax = nz1;
-            b = n;
-        }
-        if (f.t(b) - f.t(a) >= kStandTime) {
-            // On the ground: the terrain known under it, and the glider at most kStandHeight above it
-            // (a glider hovering in a strong wind stands still too, but higher).
-            const float zg = z_ground_p(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zp);
-            if (zg != kOutside && 0.5f * (zmin + zmax) - zg <= kStandHeight) stands.emplace_back(a, b);
-            a = b;
-        }
+    const int32_t ntot = flight.ntot;
+    if (ntot < 3 || n_rel >= ntot) return out;
+    const GroundLevel ground(f, zp, ntot, n_rel);
+    const std::vector<Stop> stops = find_stops(f, ntot, n_rel + 1, ground, gap_limit);
+    if (stops.empty()) return out;
+    // The fixes flown: how many up to each fix.
+    std::vector<int32_t> flown(std::size_t(ntot) + 1, 0);
+    for (int32_t n = 1; n <= ntot; ++n) flown[std::size_t(n)] = flown[std::size_t(n - 1)] + (ground.flying(n) ? 1 : 0);
+    const auto flew = [&](int32_t a, int32_t b) { return b >= a && flown[std::size_t(b)] > flown[std::size_t(a - 1)]; };
+    // The flights: from the start (or where the last stop before it begins) to its touchdown at the
+    // first stop after it (or the end), each one's phases found over its own fixes. A stop before the
+    // release of the flight it would end ends none.
+    struct Flight {
+        int32_t rel, circ, landed;
+    };
+    std::vector<Flight> flights;
+    int32_t from = 1, rel_min = 1;
+    const auto phases = [&](int32_t a, int32_t b) {
+        int32_t r = 1, c = 0, fin = 0;
+        LoadedFlight part = part_of(flight, a, b);
+        FlightPhases(part, zp, false).run(r, c, fin);
+        return std::pair<int32_t, int32_t>(a + r - 1, a + c - 1);
+    };
+    for (std::size_t i = 0; i < stops.size();) {
+        // The stops with no flight between them: one stop, from stops[i] to stops[j].
+        std::size_t j = i;
+        while (j + 1 < stops.size() && !flew(stops[j].last, stops[j + 1].first)) ++j;
+        const Stop first = stops[i], last = stops[j];
+        i = j + 1;
+        if (!flew(from, first.first) || !flew(last.last, ntot)) continue;
+        const auto [r, c] = phases(from, first.end);
+        const int32_t rel = std::clamp(r, rel_min, ntot - 1);
+        if (rel >= first.first) continue;
+        flights.push_back({rel, std::clamp(c, rel + 1, first.first), first.landed});
+        from = last.begin;
+        rel_min = last.last;
     }
-    // The flights: from the start (or a stop) to the next stop (or the end), each one's phases found
-    // over its own fixes.
-    int32_t from = 1, rel = n_rel;
-    for (const auto& [a, b] : stands) {
-        // A stand before the current flight's release (waiting for the launch) ends no flight.
-        if (rel >= a || !flew(f, zp, from, a) || !flew(f, zp, b, n_circ)) continue;
-        int32_t r1 = 1, c1 = 0, fin = 0, r2 = 1, c2 = 0;
-        LoadedFlight before = part_of(flight, from, b);
-        FlightPhases(before, zp, false).run(r1, c1, fin);
-        const int32_t next_end = std::min(flight.ntot, n_circ + 1);
-        LoadedFlight after = part_of(flight, a, next_end);
-        FlightPhases(after, zp, false).run(r2, c2, fin);
-        const int32_t circ = std::clamp(from + c1 - 1, rel + 1, a);
-        const int32_t next_rel = std::clamp(a + r2 - 1, b, n_circ - 1);
-        stops.push_back({circ, next_rel});
-        from = a;
-        rel = next_rel;
-    }
-    return stops;
+    if (flights.empty()) return out;
+    const auto [r, c] = phases(from, ntot);
+    const int32_t last_rel = std::clamp(r, rel_min, ntot - 1);
+    for (std::size_t k = 0; k < flights.size(); ++k)
+        out.stops.push_back({flights[k].circ, flights[k].landed, k + 1 < flights.size() ? flights[k + 1].rel : last_rel});
+    out.n_rel = flights.front().rel;
+    out.n_circ = std::max(c, last_rel + 1);
+    return out;
 }
 
 void baselines(const LoadedFlight& flight, const TerrainGrid& zp) {

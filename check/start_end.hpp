@@ -25,24 +25,40 @@ inline float fix_gap_limit(float dt_chk) { return dt_chk * 3.0f > 60.0f ? dt_chk
 // climb, so they never qualify as moving, climbing or flying, and the climb filter takes them as 0.
 void start_end(LoadedFlight& flight, const TerrainGrid& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin);
 
-// A file may hold several flights one after the other (a logger left on between them, or recordings
-// joined). Between the release and the circuit entry, the glider standing still on the ground for a
-// minute or more (its fixes within kStandSpread m of each other and kStandClimb m of altitude, at most
-// kStandHeight m above the terrain under them), having flown before and flying after (higher than
-// kStandHeight above the terrain), ends one flight; the next starts there. Each stop gives the entry
-// into the landing circuit of the flight before it and the release of the flight after it, found as
-// for a whole flight over that flight's own fixes; the fixes from the one to the other are no flight
-// time. In the order of the flight; none for a file of one flight.
-inline constexpr float kStandSpread = 100.0f;
+// A file may hold several flights one after the other (a logger left on between them, or switched off
+// between them, or recordings joined). A flight ends at a touchdown: the glider at rest on the ground
+// for kStandTime s or more. At rest: its fixes within kStandSpread m of each other and kStandClimb m
+// of altitude, every interval slower than kStandSpeed m/s. On the ground: at the ground level under
+// it (the terrain plus the logger's offset, measured where the glider stood before its first
+// release) or at the altitude it stood at before its first release, within kGroundBand m. A stretch
+// without fixes (an interval longer than gap_limit) lies between two flights only when the glider is
+// at rest on the ground at both its ends; otherwise it is time without fixes inside the flight.
+// Hovering and circling, at whatever height, are flight. A flight lies between two stops (or the file's
+// ends) and reaches more than kFlownHeight m above the ground level; the stops with no flight between
+// them are one stop. A flight ends with its touchdown (the first kStandTime s of the first stop after
+// it, or the fix before the stretch without fixes), its landing circuit found over its own fixes; the
+// next begins where the last stop before it begins, its release found over its own fixes. The fixes from a circuit entry to the next release are no flight time.
+inline constexpr float kStandSpread = 30.0f;
 inline constexpr float kStandClimb = 15.0f;
+inline constexpr float kStandSpeed = 3.0f;
 inline constexpr float kStandTime = 60.0f;
-inline constexpr float kStandHeight = 150.0f;
+inline constexpr float kGroundBand = 30.0f;
+inline constexpr float kFlownHeight = 150.0f;
 struct GroundStop {
-    int32_t circ;  // the circuit entry of the flight before the stop
-    int32_t rel;   // the release of the flight after it
+    int32_t circ;    // the circuit entry of the flight before the stop
+    int32_t landed;  // the end of that flight's touchdown (the fix before a stretch without fixes)
+    int32_t rel;     // the release of the flight after it
 };
-std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel,
-                                     int32_t n_circ);
+// The flights of the file: the stops between them, in the order of the file (none for a file of one
+// flight), the release of the first and the circuit entry of the last one (n_rel and n_circ when
+// there is one flight).
+struct FileFlights {
+    std::vector<GroundStop> stops;
+    int32_t n_rel = 0, n_circ = 0;
+};
+// n_rel, n_circ: the release and the circuit entry start_end found over the whole file.
+FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel, int32_t n_circ,
+                         float gap_limit);
 
 // Console description of the first and the last 20 fixes of the flight; changes nothing.
 void baselines(const LoadedFlight& flight, const TerrainGrid& zp);

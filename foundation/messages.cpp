@@ -10,6 +10,7 @@
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
+#include "shared/settings_records.hpp"
 
 namespace {
 
@@ -126,7 +127,7 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
                       std::to_string(level) + " " + text);
     if (level == s_error || level == s_warning) {
         const std::string one_line = message_on_one_line(text);
-        MessageJournal::hear(one_line);
+        MessageJournal::hear(level, one_line);
         const std::string line = to_terminal_text(std::string(level == s_error ? "Rangeguard: error: " : "Rangeguard: warning: ") +
                                                   one_line) + "\n";
         std::fflush(stdout);
@@ -134,8 +135,10 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         std::fflush(stderr);
     }
 
+    // A batch never waits on a statement: what it says is in the log, an error or a warning on
+    // standard error (above) and in the report's trailer; only a question shows its box.
     if (!verdbg00.qdis_wrn) {
-        error_message_tit(msg_status, central_title(), msg, qli);
+        if (!(rguard02.qbatch && level >= s_info && level <= s_warning)) error_message_tit(msg_status, central_title(), msg, qli);
         return;
     }
 
@@ -229,8 +232,11 @@ std::string message_on_one_line(std::string_view text) {
 MessageJournal::MessageJournal() : outer_(g_journal) { g_journal = this; }
 MessageJournal::~MessageJournal() { g_journal = outer_; }
 
-void MessageJournal::hear(const std::string& line) {
-    for (MessageJournal* j = g_journal; j; j = j->outer_) j->last_ = line;
+void MessageJournal::hear(int32_t level, const std::string& line) {
+    for (MessageJournal* j = g_journal; j; j = j->outer_) {
+        j->last_ = line;
+        if (level == s_warning) j->warnings_.push_back(line);
+    }
 }
 
 std::string slash_safe(std::string_view text) {

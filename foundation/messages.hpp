@@ -10,13 +10,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // The central message: level 0, 1 or 2 in msg_status. Logs the tagged text ("{I}", "{E}", "{W}"),
 // adds 1 to cmndta001.nberr (level 1) or nbwarn (level 2), hands both counters to the window's
 // upd_err_count, writes a console trace (an error or a warning also goes to standard error, on one
 // line, and to the message journals alive), then:
-//  - boxes on (verdbg00.qdis_wrn false): error_message_tit with the title loca_c.msg_tit (tit is not
+//  - boxes on (verdbg00.qdis_wrn false): error_message_tit (in a batch run, rguard02.qbatch, only for
+//    a question, levels 3..5: a statement shows no box and never waits, it is in the log and, an
+//    error or a warning, on standard error) with the title loca_c.msg_tit (tit is not
 //    read); msg comes back rewritten ('/' turned into line breaks);
 //  - boxes off: no box; the first two lines of the text (split at '/' or line breaks, 127 characters
 //    each) go to the console and to the window's screen_message, and an error or a warning beeps
@@ -70,14 +73,17 @@ public:
     MessageJournal& operator=(const MessageJournal&) = delete;
     // The last error or warning heard ("": none yet).
     const std::string& last() const { return last_; }
+    // Every warning heard, in order (a batch's trailer names them with their flight).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
     friend void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
-    // Hands a message to every journal alive.
-    static void hear(const std::string& line);
+    // Hands a message of `level` to every journal alive.
+    static void hear(int32_t level, const std::string& line);
 
     MessageJournal* outer_;
     std::string last_;
+    std::vector<std::string> warnings_;
 };
 
 // A text to be shown as it is inside a message (a Linux path, a name read from a file): each '/'

@@ -58,6 +58,50 @@ int fitting_font_size(int max_width, const std::function<int(int size)>& text_wi
     return 1;
 }
 
+ResultLines result_line_layout(const std::string& text, int max_width,
+                               const std::function<int(int size, const std::string& text)>& width) {
+    ResultLines out;
+    for (int size = 16; size >= kResultLineMinSize; --size)
+        if (width(size, text) < max_width) {
+            out.size = size;
+            out.lines.push_back(text);
+            return out;
+        }
+    out.size = kResultLineMinSize;
+    auto fits = [&](const std::string& t) { return width(out.size, t) < max_width; };
+    std::string line;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        std::size_t e = text.find(' ', p);
+        if (e == std::string::npos) e = text.size();
+        std::string word = text.substr(p, e - p);
+        p = e + 1;
+        if (word.empty()) continue;
+        if (line.empty() ? fits(word) : fits(line + " " + word)) {
+            line += (line.empty() ? "" : " ") + word;
+            continue;
+        }
+        if (!line.empty()) out.lines.push_back(line);
+        line.clear();
+        // A word wider than the width alone: broken between characters (whole UTF-8 sequences).
+        while (!fits(word)) {
+            std::size_t cut = 0, next = 0;
+            while (next < word.size()) {
+                std::size_t n = next + 1;
+                while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
+                if (!fits(word.substr(0, n)) && cut > 0) break;
+                cut = next = n;
+            }
+            if (cut >= word.size()) break;
+            out.lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        line = word;
+    }
+    if (!line.empty()) out.lines.push_back(line);
+    return out;
+}
+
 std::vector<Stroke> baro_strokes(const MapWindow& w, bool stale, int sfty_f, int sfty_h) {
     std::vector<Stroke> out;
     const int n = std::clamp(w.store.ntrj, 0, kTrjRows);
@@ -245,17 +289,22 @@ void draw_baro(const MapWindow& w) {
     baro_pixels(W, H);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // 8. The result line, at the largest size that fits the window's width.
+    // 8. The result line, whole: on one line at the largest size that fits the window's width, else in
+    // lines at a readable size (result_line_layout).
     if (!w.store.summary.empty()) {
-        const int size = fitting_font_size(W, [&](int s) {
+        const ResultLines layout = result_line_layout(w.store.summary, W, [&](int s, const std::string& t) {
             k.set_font_size(s);
-            return k.text_box(w.layout.Font, w.store.summary).width;
+            return k.text_box(w.layout.Font, t).width;
         });
-        k.set_font_size(size);
-        const kit::TextBox tb = k.text_box(w.layout.Font, w.store.summary);
+        k.set_font_size(layout.size);
         if (cursor) glColor3fv(navy);
         else glColor3f(0, 0, 0);
-        baro_text(w, k, (W - tb.width) / 2, H - tb.height, w.store.summary);
+        int y = H;
+        for (const std::string& line : layout.lines) {
+            const kit::TextBox tb = k.text_box(w.layout.Font, line);
+            y -= tb.height;
+            baro_text(w, k, (W - tb.width) / 2, y, line);
+        }
     }
     // 9. The glider's state at the cursor.
     k.set_font_size(12);

@@ -30,6 +30,18 @@ std::vector<AltLine> baro_alt_lines(float zmax_m, float fcv_alt, bool feet, cons
 // The largest font size from 16 down to 1 at which text_width(size) is below max_width (1 when none).
 int fitting_font_size(int max_width, const std::function<int(int size)>& text_width);
 
+// The result line laid out in the barogram's width (`width(size, text)` the width of a text at a
+// font size): whole on one line at the largest size from 16 down to kResultLineMinSize points that
+// fits; else at kResultLineMinSize points, broken at blanks into lines that fit, in order (a word wider
+// than the width alone broken between characters). Nothing is left out.
+inline constexpr int kResultLineMinSize = 10;
+struct ResultLines {
+    int size = 16;
+    std::vector<std::string> lines;
+};
+ResultLines result_line_layout(const std::string& text, int max_width,
+                               const std::function<int(int size, const std::string& text)>& width);
+
 // The barogram's curves in the barogram frame (time, altitude): the terrain filled from 0, the
 // altitude coloured by the check, the missing-height curve, the airspace ticks (all three grey when
 // stale).

@@ -70,12 +70,13 @@ struct FlightResults {
     const float* trj = nullptr;
     int ndeg = 0;
     const float* deg = nullptr;
+    const EscapeTrack* escapes = nullptr;  // the check's track with escape paths and escape records
     std::array<int, 5> uza{1, 1, 1, 1, 1};
     int seldif = 0;
     int dem = 0;
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;
 };
-// The load or check has ended. With results: the rows taken, results fresh; a fresh flight is
+// The load or check has ended. With results: the rows and the escape records taken, results fresh; a fresh flight is
 // framed afresh (zoom 1, no pan) on the background its terrain asks for (relief shading for an
 // elevation grid), a check again keeps the view. A load without results goes back to the splash
 // screen. Arrow cursor and a redisplay.

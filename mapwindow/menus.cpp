@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
@@ -229,7 +230,7 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         make_screenshot(w);
         break;
     case kSaveIgc:
-        if (w.run.Computed) write_mod_igc(w.store.flight);
+        if (w.run.Computed) write_mod_igc(w.store.flight, w.store.escapes);
         else no_results_box(w);
         break;
     case kQuit:
@@ -284,7 +285,7 @@ void menuselect(MapWindow& w, int winid, int, int entryid) {
         break;
     case kLoadSetup: {
         const int panels = w.layout.DisplayMap;
-        if (read_conf()) {
+        if (read_conf(web_file_checks())) {
             settings_taken(w, winid, panels);
             take_field_selection(w, -1);
             w.run.PrmChng = 1;

@@ -90,7 +90,7 @@ void WindowMapHooks::add_apt(int nba, int na, std::string_view label, float x, f
 }
 
 void WindowMapHooks::add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) {
-    w_.store.summary = cut(msg, 255);
+    w_.store.summary = std::string(msg);  // whole: the barogram lays it out in lines when it is long
     w_.store.TrnPath = cut(folder, 255);
     w_.store.WindowName = "Rangeguard " + std::string(flight);
     if (kit::has_current() && w_.layout.ThisWin) kit::current().set_title(w_.layout.ThisWin, w_.store.WindowName);
@@ -126,7 +126,7 @@ void load_airspace(MapWindow& w) {
     d.nbzon = 0;
     // The arrays grow to what the read keeps, within the room of the settings.
     const AsRoom room = airspace_room();
-    w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points);
+    w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points, &w.store.as_text);
     w.store.size_zone_lists(std::size_t(std::max(d.nbzon, 0)));
     if (w.store.as_info.result == 1) {
         set_airspace_col(w.store);

@@ -113,6 +113,9 @@ struct DisplayStore {
     // The flight the last load read (its fixes with the check's values): the window's re-check, the
     // reach area on demand and the IGC writer use it.
     LoadedFlight flight;
+    // The track with escape paths and the escape records of its last check with results: the IGC
+    // writer and the profile panel use them.
+    EscapeTrack escapes;
     std::vector<TrjRow> pptrj = std::vector<TrjRow>(kTrjRows);   // time, x, y, altitude, ground, margin, airspace
     int32_t ntrj = 0;
     std::vector<DegRow> ppdeg = std::vector<DegRow>(kDegRows);   // route headers and points
@@ -155,6 +158,9 @@ struct DisplayStore {
     // What the last read of the airspace file found: when it gave nothing, the file and why (the
     // check of a re-computation takes it, and the result line says airspace was not checked).
     AsReadInfo as_info;
+    // The airspace file's text as last read: an unchanged file's problem, or the same failure to open
+    // it, is shown once (its log has it at every read), whichever read meets it (a load, a check again).
+    AirspaceTextKeep as_text;
     bool ASColInit = false;
 
     // Texts and values.

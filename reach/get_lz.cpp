@@ -341,19 +341,31 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
     for (int32_t ic = 1; ic <= nbcup; ++ic) {
         const std::string cup = trimmed(rguard01.cupfile(ic));
         console_free(std::to_string(ic) + " " + cup);
+        // The file as the user named it: a web address, for the copy of one.
+        const std::string url = trimmed(rguard01.cupurl(ic));
+        const std::string named = url.empty() ? cup : url;
         int32_t nb = 0, ios = 0;
-        const std::vector<Shortfall> cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl,
-                                                          w.rwd, w.frq, w.cod, w.dsc, nb, true, cmndta001.qline, false, ios);
+        // What the file gives less of than asked comes back as its shortfalls, which a batch run tells
+        // once (its trailer and standard error): the reader itself shows nothing then, and logs.
+        std::vector<Shortfall> cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl,
+                                                    w.rwd, w.frq, w.cod, w.dsc, nb, true, cmndta001.qline,
+                                                    rguard02.qbatch, ios);
         if (ios == ENOMEM) throw std::bad_alloc();
         if (ios != 0) {
             // Said with the reason: the file's opening again tells it, else the read's status.
             LineStream probe;
-            const std::string why = probe.open(cup, FileUse::cup) != 0 ? probe.why() : std::string(std::strerror(ios > 0 ? ios : EIO));
-            error_message_rgd(s_warning, slash_safe(cup) + (cmndta001.qfr ? "/Erreur : " : "/Error: ") + slash_safe(why));
-            read.unread.push_back({cup, why});
+            const int open_status = probe.open(cup, FileUse::cup);
+            const std::string why = open_status != 0 ? probe.why() : std::string(std::strerror(ios > 0 ? ios : EIO));
+            // A web file without a copy was told by its refresh, with its cause.
+            if (!url.empty() && open_status == ENOENT) continue;
+            if (!rguard02.qbatch)
+                error_message_rgd(s_warning, slash_safe(named) + (cmndta001.qfr ? "/Erreur : " : "/Error: ") + slash_safe(why));
+            read.shortfalls.push_back({named, (cmndta001.qfr ? "non lu : " : "not read: ") + why});
             continue;
         }
         upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+        for (Shortfall& f : cup_short)
+            if (f.file == cup) f.file = named;
         read.shortfalls.insert(read.shortfalls.end(), cup_short.begin(), cup_short.end());
         for (int32_t k = 1; k <= nb; ++k) names_read.push_back(w.name(k));
         const float sep = rd_fpl_4.tp_septhr;
@@ -456,31 +468,25 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
     return read;
 }
 
-void sort_lz(float xc, float yc) {
-    FArray<float, 1>& dist = rangeguard_mod.apt_dist;
-    dist.deallocate();
-    const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
-    if (!dist.allocate({1, n})) {
-        log_message_f("Allocate apt_dist failed");
-        throw std::bad_alloc();
+void sort_lz(std::vector<airport>& table, float xc, float yc) {
+    const std::size_t n = table.size();
+    std::vector<float> dist(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float dx = table[i].x - xc;
+        const float dy = table[i].y - yc;
+        dist[i] = std::sqrt(dx * dx + dy * dy);
     }
-    for (int32_t i = 1; i <= n; ++i) {
-        const float dx = lz0000.apt(i).x - xc;
-        const float dy = lz0000.apt(i).y - yc;
-        dist(i) = std::sqrt(dx * dx + dy * dy);
-    }
-    int32_t lim = n;
+    std::size_t lim = n;
     while (lim > 1) {
         bool swapped = false;
-        for (int32_t i = 1; i <= lim - 1; ++i) {
-            if (dist(i) > dist(i + 1)) {
-                std::swap(dist(i), dist(i + 1));
-                std::swap(lz0000.apt(i), lz0000.apt(i + 1));
+        for (std::size_t i = 0; i + 1 < lim; ++i) {
+            if (dist[i] > dist[i + 1]) {
+                std::swap(dist[i], dist[i + 1]);
+                std::swap(table[i], table[i + 1]);
                 swapped = true;
             }
         }
         if (!swapped) break;
         --lim;
     }
-    dist.deallocate();
 }

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/check_records.hpp"
+#include "shared/landing_records.hpp"
 #include "terrain/geogra.hpp"
 
 // Builds the table afresh (qrcmp false: every flight load) or again keeping the fields whose
@@ -14,17 +16,19 @@
 // CUP file gets its altitude-check CSV (see chk_csv_name) listing the fields whose stored elevation
 // differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
 // records: further fields are left out with one warning. glide: the glide parameters of the load (its
-// working glide ratio gives the console's straight-glide distance); land: the landscape loaded (its projection
-// places the fields). A CUP file that cannot be read is
-// said in a warning with its reason, and given back with it; what the files and the landing-area list
-// gave that it could not use is given back too. A landing-area list that cannot be read leaves the
+// working glide ratio gives the console's straight-glide distance); land: the landscape loaded (its
+// projection places the fields). What the files and the landing-area list gave that it could not use
+// is given back (a CUP file that cannot be read with its reason, named as the user named it: the web
+// address of a copy). A batch run tells these itself: then the readers show no box of their own (the
+// log has every line); a window run shows them. A web CUP file without a copy is not told here: its
+// refresh told why. A landing-area list that cannot be read leaves the
 // selection to the class flags. Throws std::bad_alloc when the memory runs out (its working lists, or
 // a file's reading).
 LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide);
 
-// Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
-// same distance keep their order. Throws std::bad_alloc when the memory runs out.
-void sort_lz(float xc, float yc);
+// Orders the landing-field table `table` by increasing distance from (xc, yc), landscape frame;
+// records at the same distance keep their order. Throws std::bad_alloc when the memory runs out.
+void sort_lz(std::vector<airport>& table, float xc, float yc);
 
 // The altitude-check CSV of a CUP file: the name up to its first ".cup" followed by ".csv", or the
 // whole name followed by ".csv" when it holds no ".cup". It lies beside the CUP file.

@@ -490,7 +490,7 @@ int32_t hfdte_date(std::string_view line) {
     return jd(yy < 80 ? 2000 + yy : 1900 + yy, month, day);
 }
 
-// More time than this between two fixes kept is no flight's: the file joins two recordings.
+// Records at the file's end this far ahead of the fix before are no garbled run.
 constexpr float kJoinedGap = 3.0f * 3600.0f;
 
 constexpr int32_t kGarbledFixes = 10;    // a run of at most this many records is garbled, whatever its times
@@ -523,8 +523,9 @@ constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the
 //   restarts.
 // A pause, a pause across midnight or a run off the line to the file's end begins only at a record
 // from which a clock goes on; any other record there is garbled.
-// A recording begins at a fix after a new recording's line, or more than kJoinedGap after the fix
-// before; the warning about it is kept in st.joined.
+// A recording begins at a fix after a new recording's line; the warning about it is kept in st.joined.
+// (Whether a long stretch without fixes lies between two flights is the check's to tell, over the
+// terrain.)
 void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out, bool fr) {
     const int32_t n = nrec;
     if (n < 1) return;
@@ -626,7 +627,6 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     std::vector<int32_t>& accepted = f.scratch.accepted;  // the fixes kept so far, in order
     accepted.assign(1, first);
     const auto accept = [&](int32_t i, float t) {
-        if (t - at[std::size_t(last)] > kJoinedGap && !begins_recording(i)) starts.push_back({i, line_of(i)});
         at[std::size_t(i)] = t;
         keep[std::size_t(i)] = 1;
         last = i;
@@ -1099,8 +1099,10 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
     if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
     if (no_memory) {
+        // The memory running out is the run's, wherever it runs out (the memory's status).
         log_message_f(slash_safe(name) + ": Allocate ppsec failed");
         error_message_rgd(s_error, fr ? "Problème d'allocation mémoire" : "Memory allocation problem");
+        throw std::bad_alloc();
     } else if (!opened) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") +
                                        open_why);

@@ -63,8 +63,8 @@ struct IgcReadResult {
 // being the longest run of fixes each within reach of the one before). A record repeating the one
 // before it is skipped; a fix at the time of the kept fix before it, after the reach test, too. The
 // fixes left out are told in one warning, with the line and the time as written of the first of each
-// kind. A file that joins several recordings (an A record or an HFDTE line after the first fix, or a
-// fix kept more than three hours after the one before it) is read as one flight and told in a
+// kind. A file that joins several recordings (an A record or an HFDTE line after the first fix) is
+// read as one flight and told in a
 // warning of its own: the count of recordings, the line where the second begins and the time since
 // the fix before; the recordings' first fixes come back in time_line.recording_starts. A file that
 // cannot be read (missing, not a regular file, over 512 MB) or that gives no fix at all is reported

@@ -233,7 +233,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
     return 1;
 }
 
-void write_mod_igc(const LoadedFlight& flight) {
+void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes) {
     const bool qshodeg = rguard00.qshodeg;
     const std::string proposed = mod_igc_name(flight.file, flight.cext, qshodeg);
     const std::string title = trimmed(cmndta000.app_name) + (cmndta001.qfr ? " : Enregistrer le fichier IGC modifié"
@@ -245,7 +245,7 @@ void write_mod_igc(const LoadedFlight& flight) {
     console_free(file);
     if (r != 1 || trimmed(file).empty()) return;
     if (qshodeg)
-        write_igc(file, rangeguard_mod.ppsec_dg, loca02.nvar, loca02.ntot_dg, flight.nhdr, flight.igc_hdr);
+        write_igc(file, escapes.ppsec_dg, nvar, escapes.ntot_dg, flight.nhdr, flight.igc_hdr);
     else
-        write_igc(file, flight.ppsec, loca02.nvar, flight.ntot, flight.nhdr, flight.igc_hdr);
+        write_igc(file, flight.ppsec, nvar, flight.ntot, flight.nhdr, flight.igc_hdr);
 }

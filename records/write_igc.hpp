@@ -14,9 +14,9 @@
 #include "shared/flight_records.hpp"
 
 // The menu's "Save modified IGC file..." for the loaded flight: proposes the flight's name followed by "_PATHS.igc" (escape
-// paths shown) or "_LOCAL.igc" in a save dialog and writes the flight (with its escape paths spliced
-// in when they are shown). A cancelled dialog writes nothing.
-void write_mod_igc(const LoadedFlight& flight);
+// paths shown) or "_LOCAL.igc" in a save dialog and writes the flight (with the escape paths of its
+// check, `escapes`, spliced in when they are shown). A cancelled dialog writes nothing.
+void write_mod_igc(const LoadedFlight& flight, const EscapeTrack& escapes);
 
 // Writes the fixes 1..ntot of ppsec (rows 0 time of day s, 1 x, 2 y in landscape metres, 3 altitude m,
 // 4 per-fix value; nvar, the highest row, is 4) with the header store (nhdr lines of igc_hdr; 0:

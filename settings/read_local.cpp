@@ -49,6 +49,14 @@ struct Reader {
     int wind_line = 0;           // (0: not in the file)
     float vtrans_kmh = -1.0f;    // the transition speed the file gave, km/h (-1: none)
     bool units_selected = false; // a "Units" line selected a unit system
+    // The reach grid's two exponents as the file gives them (-1: no line, or a line not taken), with
+    // the number and text of the Max_Grid_size line: both are applied once the file is read, so
+    // that their meaning does not depend on the order of their lines (finish_grid).
+    int32_t grid_k = -1;
+    int32_t max_grid_k = -1;
+    int max_grid_line = 0;
+    bool max_grid_told = false;  // the Max_Grid_size line is told already (its value out of bounds)
+    std::string max_grid_text, max_grid_value;
 };
 
 // The keys of the moving-map mode, which this program never runs: read by nobody, written from the
@@ -89,7 +97,7 @@ std::string at_line(const std::string& file, int nline) {
 
 const std::vector<SettingsBound> kBounds = {
     {"Time_step", 1.0f, 600.0f, kNone, false, "s"},
-    {"Paths_frequency", 1.0f, kOpen, kNone, false, ""},
+    {"Paths_frequency", 1.0f, 999.0f, kNone, false, ""},  // three digits, as the template writes it
     {"Ground_clearance", 10.0f, 1000.0f, kNone, false, "m"},
     {"Safety_height", 0.0f, 1000.0f, kNone, false, "m"},
     {"Min_AGL_height", 0.0f, 1000.0f, kNone, false, "m"},
@@ -110,6 +118,7 @@ const std::vector<SettingsBound> kBounds = {
     {"Display_map", 1.0f, 3.0f, kNone, false, ""},
     {"Max_Arrival_Height_Shown", 0.0f, kOpen, kNone, false, "m"},
     {"Default_Map", 0.0f, 3.0f, kNone, false, ""},
+    {"Airspace_mem_size", 64.0f, 32767.0f, kNone, false, "MB"},  // the room of one airspace read (airspace_room)
     {"Airspace_proximity_factor", 1.0f, 5.0f, kNone, false, ""},
     {"Airspace_Margin", 25.0f, kOpen, kNone, false, "km"},
 };
@@ -298,7 +307,7 @@ int h_paths_freq(Reader& r, const std::string& v) {
     int32_t n = loca00.ngra;
     if (rd_int(r, v, n)) return 1;
     float x = float(n);
-    if (bounded(r, "Paths_frequency", x)) loca00.ngra = std::max(n, 1);
+    if (bounded(r, "Paths_frequency", x)) loca00.ngra = int32_t(x);
     return 0;
 }
 // An altitude key: read, bounded, stored.
@@ -351,9 +360,14 @@ int h_wind_speed(Reader& r, const std::string& v) {
 int h_wind_dir(Reader& r, const std::string& v) {
     float x = 0.0f;
     if (rd_real(r, v, x)) return 1;
+    // Brought within the circle from the number as written (in double precision: 99999999 is 279,
+    // which single precision would make 280).
+    double written = x;
+    list_read(v, written);
     if (x < 0.0f || x > 360.0f) {
-        float y = std::fmod(x, 360.0f);
-        if (y < 0.0f) y += 360.0f;
+        double w = std::fmod(written, 360.0);
+        if (w < 0.0) w += 360.0;
+        const float y = float(w);
         if (r.check.use == ValueUse::as_written) {
             r.check.use = ValueUse::wrapped;
             r.check.reason = qfr() ? "une direction se compte de 0 à 360" : "a direction counts from 0 to 360";
@@ -492,17 +506,14 @@ int h_reach_size(Reader& r, const std::string& v) {
     return 0;
 }
 int32_t pow2(int32_t k) { return 1 << std::clamp(k, 0, 30); }
+// Grid_size and Max_Grid_size are kept as the file gives them and applied together at the end of
+// the reading (finish_grid), whatever the order of their lines.
 int h_grid_size(Reader& r, const std::string& v) {
     int32_t k = 0;
     if (rd_int(r, v, k)) return 1;
     float x = float(k);
     if (!bounded(r, "Grid_size", x)) return 0;
-    k = std::min(k, 3);
-    rguard00.k_gri = k;
-    rguard00.min_gri = pow2(k);
-    rguard00.max_gri = std::min(pow2(k + 3), 8);
-    console_free("Grid_size " + std::to_string(rguard00.k_gri) + " " + std::to_string(rguard00.min_gri) + " " +
-                 std::to_string(rguard00.max_gri));
+    r.grid_k = std::min(k, 3);
     return 0;
 }
 int h_max_grid(Reader& r, const std::string& v) {
@@ -510,16 +521,35 @@ int h_max_grid(Reader& r, const std::string& v) {
     if (rd_int(r, v, k)) return 1;
     float x = float(k);
     if (!bounded(r, "Max_Grid_size", x)) return 0;
-    rguard00.k_mxgri = std::max(std::max(rguard00.k_gri, 0), std::min(k, 3));
-    if (rguard00.k_mxgri > k && r.check.use == ValueUse::as_written) {
-        r.check.use = ValueUse::clamped;
-        r.check.used = std::to_string(rguard00.k_mxgri);
-        r.check.reason = qfr() ? "pas moins que Grid_size" : "not below Grid_size";
-    }
-    rguard00.max_gri = pow2(rguard00.k_mxgri);
-    console_free("Max_Grid_size " + std::to_string(rguard00.k_mxgri) + " " + std::to_string(rguard00.min_gri) +
-                 " " + std::to_string(rguard00.max_gri));
+    r.max_grid_k = std::min(k, 3);
+    r.max_grid_line = r.nline;
+    r.max_grid_text = r.line;
+    r.max_grid_value = v;
+    r.max_grid_told = r.check.use != ValueUse::as_written;
     return 0;
+}
+// Applies the reach grid's exponents the reading found, in whatever order their lines came: the
+// finest step from Grid_size, the coarsest from Max_Grid_size and never below the finest; a reading
+// with a Grid_size line and none of Max_Grid_size gives the coarsest step 8. True when the value of
+// Max_Grid_size was raised to Grid_size's.
+bool finish_grid(const Reader& r) {
+    if (r.grid_k < 0 && r.max_grid_k < 0) return false;
+    if (r.grid_k >= 0) {
+        rguard00.k_gri = r.grid_k;
+        rguard00.min_gri = pow2(r.grid_k);
+    }
+    const int32_t asked = r.max_grid_k >= 0 ? r.max_grid_k : 3;
+    rguard00.k_mxgri = std::max(std::max(rguard00.k_gri, 0), asked);
+    rguard00.max_gri = pow2(rguard00.k_mxgri);
+    console_free("Grid_size " + std::to_string(rguard00.k_gri) + " " + std::to_string(rguard00.min_gri) + " " +
+                 std::to_string(rguard00.max_gri));
+    return r.max_grid_k >= 0 && rguard00.k_mxgri > r.max_grid_k;
+}
+// The check of a Max_Grid_size value raised to Grid_size's.
+void raised_to_grid_size(SettingsValueCheck& c) {
+    c.use = ValueUse::clamped;
+    c.used = std::to_string(rguard00.k_mxgri);
+    c.reason = qfr() ? "pas moins que Grid_size" : "not below Grid_size";
 }
 int h_max_passes(Reader& r, const std::string& v) {
     int32_t n = 0;
@@ -645,7 +675,13 @@ int h_show_as(Reader& r, const std::string& v) {
                 "0 (cachés), 1 (montrés) ou 2 (zones actives) est lu");
     return 0;
 }
-int h_as_mem(Reader& r, const std::string& v) { return rd_int(r, v, as0003.as_maxmeg); }
+int h_as_mem(Reader& r, const std::string& v) {
+    int32_t n = 0;
+    if (rd_int(r, v, n)) return 1;
+    float x = float(n);
+    if (bounded(r, "Airspace_mem_size", x)) as0003.as_maxmeg = std::clamp(n, 64, 32767);
+    return 0;
+}
 int h_as_prox(Reader& r, const std::string& v) {
     float x = 0.0f;
     if (rd_real(r, v, x)) return 1;
@@ -982,6 +1018,7 @@ SettingsValueCheck check_settings_line(const std::string& key, const std::string
     Reader r;
     r.file = "-";
     apply(r, key, value);
+    if (finish_grid(r) && r.check.use == ValueUse::as_written) raised_to_grid_size(r.check);
     return r.check;
 }
 
@@ -1163,9 +1200,10 @@ std::vector<std::string> settings_keys_to_reset(const std::string& before, const
     return reset;
 }
 
-SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset) {
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset,
+                               const WebCopyChecks& checks) {
     for (const std::string& key : reset) startup_value(key);
-    return read_settings(file);
+    return read_settings(file, checks);
 }
 
 void init_local_settings() {
@@ -1267,40 +1305,20 @@ void init_local_settings() {
 
 int32_t rd_local_ini(const std::string& file) { return read_settings(file).result; }
 
-SettingsRead read_settings(const std::string& file) {
+SettingsRead read_settings(const std::string& file, const WebCopyChecks& checks) {
     SettingsText text;
     const int err = read_settings_text(file, text, FileUse::settings);
-    return read_settings(file, text, err);
+    return read_settings(file, text, err, checks);
 }
 
-SettingsRead read_settings(const std::string& file, const SettingsText& text, int err) {
-    console_free("rd_local_ini " + file);
-    Reader r;
-    r.file = file;
-    SettingsRead got;
-    got.file = file;
-    const std::string asp_before = as000c.aspfile;
-    const std::string asp_url_before = rguard01.aspurl;
+namespace {
 
-    // Bare numbers above the file's first "Units" line are read in metric units, as at start-up, so
-    // that a file reads the same whenever it is read; a file that selects no unit system leaves the
-    // units in force as they were.
-    int32_t nunit_before = units.nunit, ua = 0, ud = 0, uv = 0, uz = 0;
-    int32_t metric = 0;
-    set_units_c(metric, ua, ud, uv, uz);
-
+// Applies the lines of a settings text one by one, then the reach grid's pair, and says what the
+// reading says of them: the lines not taken as written (r.notes), a transition speed not above the
+// file's wind (returned). False when a line could not be read. `last_line`: the last line applied.
+bool apply_lines(Reader& r, const SettingsText& text, std::string& last_line, std::vector<std::string>& said) {
+    const std::string& file = r.file;
     bool all_read = true;
-    std::string last_line;
-    got.exists = err != ENOENT;
-    if (err != 0 && err != ENOENT) {
-        // A folder, a FIFO, a file without read permission...: nothing is read, the user is told.
-        all_read = false;
-        got.error = err;
-        console_free("rd_local_ini: " + file + " cannot be read " + std::to_string(err));
-        std::string msg = settings_open_error_text(file, err);
-        int32_t st = s_error;
-        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
-    }
     {
         int nline = 0;
         for (const SettingsTextLine& l : text.lines) {
@@ -1336,7 +1354,17 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         }
     }
 
-    if (!r.units_selected) set_units_c(nunit_before, ua, ud, uv, uz);
+
+    // The reach grid's two lines, together; a Max_Grid_size raised to Grid_size is told at its line.
+    if (finish_grid(r) && !r.max_grid_told) {
+        r.check = SettingsValueCheck{};
+        raised_to_grid_size(r.check);
+        taken_line_warning(r, r.max_grid_line, r.max_grid_text, "Max_Grid_size", r.max_grid_value);
+        SettingsNote n = std::move(r.notes.back());
+        r.notes.pop_back();
+        const auto at = std::find_if(r.notes.begin(), r.notes.end(), [&](const SettingsNote& o) { return o.line > n.line; });
+        r.notes.insert(at, std::move(n));
+    }
 
     // A transition speed not above the file's wind makes a glide into the wind cost nothing: told at
     // the later of the two lines.
@@ -1349,8 +1377,67 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
                                      (cmndta001.qfr ? " : " : ": ") + why;
             console_free(told);
             log_message_f("{W}\"" + told + "\"");
+            said.push_back(told);
         }
     }
+    return all_read;
+}
+
+}  // namespace
+
+std::vector<std::string> settings_text_said(const std::string& file, const SettingsText& text) {
+    Reader r;
+    r.file = file;
+    int32_t nunit_before = units.nunit, ua = 0, ud = 0, uv = 0, uz = 0;
+    int32_t metric = 0;
+    set_units_c(metric, ua, ud, uv, uz);
+    std::string last_line;
+    std::vector<std::string> said;
+    apply_lines(r, text, last_line, said);
+    set_units_c(nunit_before, ua, ud, uv, uz);
+    // In file order: the notes by their line, a pair's warning at the later of its lines.
+    std::vector<std::pair<int, std::string>> all;
+    for (const SettingsNote& n : r.notes) all.emplace_back(n.line, n.text);
+    const int pair_line = std::max(r.vtrans_line, r.wind_line);
+    for (const std::string& t : said) all.emplace_back(pair_line, t);
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [line, t] : all) out.push_back(std::move(t));
+    return out;
+}
+
+SettingsRead read_settings(const std::string& file, const SettingsText& text, int err, const WebCopyChecks& checks) {
+    console_free("rd_local_ini " + file);
+    Reader r;
+    r.file = file;
+    SettingsRead got;
+    got.file = file;
+    const std::string asp_before = as000c.aspfile;
+    const std::string asp_url_before = rguard01.aspurl;
+
+    // Bare numbers above the file's first "Units" line are read in metric units, as at start-up, so
+    // that a file reads the same whenever it is read; a file that selects no unit system leaves the
+    // units in force as they were.
+    int32_t nunit_before = units.nunit, ua = 0, ud = 0, uv = 0, uz = 0;
+    int32_t metric = 0;
+    set_units_c(metric, ua, ud, uv, uz);
+
+    bool all_read = true;
+    std::string last_line;
+    got.exists = err != ENOENT;
+    if (err != 0 && err != ENOENT) {
+        // A folder, a FIFO, a file without read permission...: nothing is read, the user is told.
+        all_read = false;
+        got.error = err;
+        console_free("rd_local_ini: " + file + " cannot be read " + std::to_string(err));
+        std::string msg = settings_open_error_text(file, err);
+        int32_t st = s_error;
+        error_message_rgd(st, loca_c.msg_tit, msg, cmndta001.qline);
+    }
+    std::vector<std::string> said;
+    if (!apply_lines(r, text, last_line, said)) all_read = false;
+    got.said = said;
+    if (!r.units_selected) set_units_c(nunit_before, ua, ud, uv, uz);
 
     // Outlanding-field files: a web address is refreshed and replaced by its local name. An address
     // that names no usable file (it ends in "/", or its last part is "..") is dropped with a warning.
@@ -1371,11 +1458,12 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         }
         if (begins_with_http(cup)) {
             url = cup;
-            const WebCopyResult copy = update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file",
-                                                      web_copy_name(url), rguard00.qupdconf);
+            const WebCopyResult copy =
+                update_webfile(url, " ", cmndta001.qfr ? "Fichier .CUP" : ".CUP file", web_copy_name(url),
+                               rguard00.qupdconf, false, WebCopyAccess::shared, checks.fields);
             cup = copy.path;
             if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
-        } else if (url.empty() || web_copy_path(" ", web_copy_name(url)) != cup) {
+        } else if (url.empty() || !is_web_copy_path(cup, " ", url)) {
             // A local file; an entry made from a web address at an earlier reading keeps it.
             url.clear();
         }
@@ -1390,8 +1478,8 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         as000c.aspfile = asp_before;
         rguard01.aspurl = asp_url_before;
     } else if (!begins_with_http(as000c.aspfile)) {
-        const bool from_url = !rguard01.aspurl.empty() &&
-                              as000c.aspfile == web_copy_path(kAirspaceFolder, web_copy_name(rguard01.aspurl));
+        const bool from_url =
+            !rguard01.aspurl.empty() && is_web_copy_path(as000c.aspfile, kAirspaceFolder, rguard01.aspurl);
         if (!from_url) {
             if (!trimmed(as000c.aspfile).empty()) resolve_settings_path(as000c.aspfile);
             rguard01.aspurl.clear();
@@ -1400,7 +1488,8 @@ SettingsRead read_settings(const std::string& file, const SettingsText& text, in
         rguard01.aspurl = as000c.aspfile;
         const WebCopyResult copy =
             update_webfile(rguard01.aspurl, kAirspaceFolder, cmndta001.qfr ? "Espace aérien" : "Airspace",
-                           web_copy_name(rguard01.aspurl), rguard00.qupdconf);
+                           web_copy_name(rguard01.aspurl), rguard00.qupdconf, false, WebCopyAccess::shared,
+                           checks.airspace);
         as000c.aspfile = copy.path;
         if (!copy.lost.empty()) got.web_lost.push_back(copy.shortfall());
     }

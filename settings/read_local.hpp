@@ -76,6 +76,9 @@ struct SettingsRead {
     int nkeys = 0;        // lines whose key the reader knows (0: nothing was recognised)
     SettingsWind wind;    // the wind the file gave, as the wind vector
     std::vector<SettingsNote> notes;  // each line not taken as written, in file order
+    // What the reading says of a pair of lines, each taken as written: a transition speed not above
+    // the file's wind ("<file> line N: <line>: Transition_Speed (...) is not above Wind_Speed (...)...").
+    std::vector<std::string> said;
     // The notes as shortfalls of the run, in file order.
     std::vector<Shortfall> shortfalls() const;
     // What the refresh of the CUP and airspace web addresses could not give, one line per address
@@ -101,11 +104,20 @@ struct SettingsRead {
 // unreadable file brings an error box naming it and reads nothing.
 // Result: 1 when every line was applied; otherwise 2 when two key-binding lines carried the same
 // non-zero code, else 0. A missing file reads nothing (result 1) and still runs the completion.
-SettingsRead read_settings(const std::string& file);
+// A downloaded web file replaces its copy only when `checks` takes it (update_webfile): the program
+// passes its readers' checks; without them any answer that is not empty is taken.
+SettingsRead read_settings(const std::string& file, const WebCopyChecks& checks = {});
 // The same on the text of `file` read already (read_settings_text): `err` its errno, 0 when read.
-SettingsRead read_settings(const std::string& file, const SettingsText& text, int err);
+SettingsRead read_settings(const std::string& file, const SettingsText& text, int err,
+                           const WebCopyChecks& checks = {});
 // The same, with its result alone.
 int32_t rd_local_ini(const std::string& file);
+// What the reader says of a settings text, in file order, each as the log says it: the lines not
+// taken as written (the notes' texts) and what it says of a pair of lines (`said`). The lines are
+// applied as read_settings applies them (the settings records change; the units in force are kept),
+// without the completion: no web address is refreshed and no box is shown for a line. The settings
+// editors tell the user of a file they open with it, in the reader's own words.
+std::vector<std::string> settings_text_said(const std::string& file, const SettingsText& text);
 
 // The settings in use: the file they came from and the wind it gave. The run that read them at
 // start-up owns it; "Load setup" takes a new file and its wind (take), the settings editor's
@@ -117,6 +129,10 @@ struct SettingsInUse {
     SettingsWind wind;
     std::vector<Shortfall> notes_lost;  // the reading's lines not taken as written (its notes)
     std::vector<Shortfall> web_lost;    // what the reading's web refreshes could not give
+    // What the run did to the file that a user must know, the settings in use being whole: a file
+    // older than the program rewritten from its template at start-up (said on standard error at once
+    // and in a batch's trailer, the run's status unchanged).
+    std::vector<Shortfall> rewritten;
     void take(const SettingsRead& r) {
         source_file = r.file;
         wind = r.wind;
@@ -147,7 +163,8 @@ std::string settings_text_problem(const SettingsText& text);
 // start-up value, so that a value emptied in the editor is empty (or the installation's default) in
 // the running program as it is at the next start: for "CupFile" the list of CUP files is made again
 // from the file's CupFile lines alone. Only keys the editor may empty are reset (settings_key_clearable).
-SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset);
+SettingsRead rd_setup_exchange(const std::string& file, const std::vector<std::string>& reset,
+                               const WebCopyChecks& checks = {});
 // The keys whose value the editor may empty: file names, lists and the window's place.
 bool settings_key_clearable(std::string_view key);
 // The keys rd_setup_exchange must reset after an edit from settings text `before` to `after`:

@@ -65,7 +65,7 @@ void write_conf(int mode) {
     console_free(file + " " + (failed ? "T" : "F"));
 }
 
-bool read_conf() {
+bool read_conf(const WebCopyChecks& checks) {
     std::string file;
     int len = 0;
     const std::string title =
@@ -85,7 +85,7 @@ bool read_conf() {
     }
     loca00.nbcup = 0;
     rguard01.listfile.clear();
-    const SettingsRead read = read_settings(file, text, 0);
+    const SettingsRead read = read_settings(file, text, 0, checks);
     const int32_t n = std::clamp(lz0000.nb_lnd, 0, maxlnd);
     for (int32_t i = 1; i <= n; ++i) {
         airport& a = lz0000.apt(i);

@@ -25,7 +25,8 @@ std::string setup_file_name(std::string_view chosen);
 // the file and its wind, and tells the reading's notes). A cancelled dialog loads nothing and
 // refreshes nothing; so does a file that cannot be read or that holds no setting (settings_text_problem),
 // which an error box names with the reason (load_setup_refused_text). True when a file was loaded.
-bool read_conf();
+// `checks` decide whether a downloaded web file replaces its copy (read_settings).
+bool read_conf(const WebCopyChecks& checks = {});
 // The box of a file Load setup refuses: "Setup not loaded:/<file>: <why>/Nothing is changed." (French
 // with French messages).
 std::string load_setup_refused_text(const std::string& file, const std::string& why);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,16 @@ int32_t today_local() {
     std::tm tm{};
     localtime_r(&now, &tm);
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+// The day `ymd` (YYYYMMDD) as a count of days since 1970-01-01; false when it is no calendar date.
+bool day_count(int32_t ymd, int64_t& days) {
+    if (ymd <= 0) return false;
+    const std::chrono::year_month_day d{std::chrono::year(ymd / 10000), std::chrono::month(unsigned(ymd / 100 % 100)),
+                                        std::chrono::day(unsigned(ymd % 100))};
+    if (!d.ok()) return false;
+    days = std::chrono::sys_days(d).time_since_epoch().count();
+    return true;
 }
 
 std::tm utc_of(int64_t t) {
@@ -181,16 +192,36 @@ uint32_t address_digest(std::string_view s) {
 
 }  // namespace
 
+bool web_check_due(int32_t last, int32_t today, int32_t interval) {
+    int64_t from = 0, to = 0;
+    if (!day_count(last, from) || !day_count(today, to) || to < from) return true;
+    return to - from >= int64_t(interval);
+}
+
 std::string web_copy_name(std::string_view url) {
     const std::string u = trimmed(left_adjust(url));
-    const std::size_t slash = u.rfind('/');
-    const std::string last = slash == std::string::npos ? u : u.substr(slash + 1);
-    if (trimmed(last).empty() || last == "." || last == "..") return {};
+    const std::string last = web_copy_earlier_name(u);
+    if (last.empty()) return {};
     char digest[16];
     std::snprintf(digest, sizeof digest, "-%08x", unsigned(address_digest(u)));
     const std::size_t dot = last.rfind('.');
     if (dot == std::string::npos || dot == 0) return last + digest;
     return last.substr(0, dot) + digest + last.substr(dot);
+}
+
+std::string web_copy_earlier_name(std::string_view url) {
+    const std::string u = trimmed(left_adjust(url));
+    const std::size_t slash = u.rfind('/');
+    const std::string last = slash == std::string::npos ? u : u.substr(slash + 1);
+    if (trimmed(last).empty() || last == "." || last == "..") return {};
+    return last;
+}
+
+bool is_web_copy_path(std::string_view path, std::string_view folder, std::string_view url) {
+    const std::string name = web_copy_name(url);
+    if (name.empty()) return false;
+    const std::string earlier = web_copy_earlier_name(url);
+    return path == web_copy_path(folder, name) || path == web_copy_path(folder, earlier);
 }
 
 std::string web_copy_path(std::string_view folder, std::string_view locfile) {
@@ -263,7 +294,8 @@ DownloadFolder::~DownloadFolder() {
 }
 
 WebCopyResult update_webfile(std::string_view url, std::string_view folder, std::string_view cmt,
-                             std::string_view locfile, bool qas0, bool qsi0, WebCopyAccess access) {
+                             std::string_view locfile, bool qas0, bool qsi0, WebCopyAccess access,
+                             const WebCopyCheck& check) {
     const bool qask = qas0;
     const bool qsil = qsi0;
     const std::string u = trimmed(left_adjust(url));
@@ -335,10 +367,26 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         keep_private(dir.fd(), name + ".bak");
     }
     const int64_t lo_time = dir.ok() ? copy_time_of(dir.fd(), name) : -1;
-    res.copy_time = lo_time;
+    // Without a copy of its name, a copy kept under the address's earlier name (before copies carried
+    // its digest) is the copy used until one of the new name comes; it decides no download.
+    int64_t used_time = lo_time;
+    if (lo_time < 0 && dir.ok() && name == web_copy_name(u)) {
+        const std::string earlier = web_copy_earlier_name(u);
+        const int64_t t = earlier != name && safe_file_name(earlier) ? copy_time_of(dir.fd(), earlier) : -1;
+        if (t >= 0) {
+            used_time = t;
+            res.path = folder_of_copy + earlier;
+            log_message_f("{I}\"" + c + " : " + res.path +
+                          (fr ? " (le nom d'avant les copies nommées par adresse) est la copie utilisée jusqu'à ce que " +
+                                    locpath + " arrive\""
+                              : " (the name before copies were named by address) is the copy used until " + locpath +
+                                    " comes\""));
+        }
+    }
+    res.copy_time = used_time;
 
     if (!updates_on) {
-        if (lo_time < 0)
+        if (used_time < 0)
             res.lost = fr ? "les mises à jour par le web sont désactivées (Auto_Update_Data=0) et il n'y en a aucune copie"
                           : "web updates are off (Auto_Update_Data=0) and there is no copy of it";
         return res;
@@ -348,9 +396,9 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     const std::string chkfil = locpath + "__LAST_CHECK.txt";
     if (cmndta001.nauto_upd > 0) {
         const int32_t stored = last_check(dir.fd(), chkname);
-        if (static_cast<int64_t>(today_local()) < static_cast<int64_t>(stored) + cmndta001.nauto_upd) {
+        if (!web_check_due(stored, today_local(), cmndta001.nauto_upd)) {
             console_free("update_webfile: checked on " + std::to_string(stored) + ", next check later");
-            if (lo_time < 0)
+            if (used_time < 0)
                 res.lost = fr ? "il n'y en a aucune copie (le serveur a été interrogé le " + std::to_string(stored) +
                                     ", il le sera de nouveau dans " + std::to_string(cmndta001.nauto_upd) + " jour(s))"
                               : "there is no copy of it (the server was asked on " + std::to_string(stored) +
@@ -374,11 +422,11 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         report(s_warning,
                c + " : " + slash_safe(locpath) +
                    (fr ? "/Impossible de récupérer la date de modification" : "/Unable to retrieve modification date") +
-                   "/" + slash_safe(cause) + "/" + copy_used(lo_time, fr),
+                   "/" + slash_safe(cause) + "/" + copy_used(used_time, fr),
                qsil);
         res.outcome = WebCopyOutcome::check_failed;
         res.lost = (fr ? "la vérification a échoué : " : "the check failed: ") + cause + (fr ? " ; " : "; ") +
-                   copy_used(lo_time, fr);
+                   copy_used(used_time, fr);
         return res;
     }
 
@@ -397,7 +445,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     }
     if (!wanted) {
         record_check(chkfil);
-        log_message_f("{I}\"" + c + " : File " + locpath + " is up to date\"");
+        log_message_f("{I}\"" + c + " : File " + res.path + " is up to date\"");
         res.outcome = WebCopyOutcome::up_to_date;
         return res;
     }
@@ -412,7 +460,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         if (!ask(q)) {
             record_check(chkfil);
             res.outcome = WebCopyOutcome::declined;
-            if (lo_time < 0)
+            if (used_time < 0)
                 res.lost = fr ? "le téléchargement a été refusé : il n'y en a aucune copie"
                               : "the download was declined: there is no copy of it";
             return res;
@@ -450,7 +498,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     if (gr.status == WebStatus::not_modified) {
         ::unlinkat(dir.fd(), part.c_str(), 0);
         record_check(chkfil);
-        log_message_f("{I}\"" + c + " : File " + locpath + " is up to date\"");
+        log_message_f("{I}\"" + c + " : File " + res.path + " is up to date\"");
         res.outcome = WebCopyOutcome::up_to_date;
         return res;
     }
@@ -460,6 +508,14 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         struct stat ps {};
         ok = ::fstatat(dir.fd(), part.c_str(), &ps, AT_SYMLINK_NOFOLLOW) == 0 && ps.st_size > 0;
         if (!ok) cause = fr ? "la réponse est vide" : "the answer is empty";
+    }
+    if (ok && check) {
+        // Only a file its reader takes replaces the copy.
+        const std::string why = check(dir.path() + part);
+        if (!why.empty()) {
+            ok = false;
+            cause = why;
+        }
     }
     if (ok) {
         // The replaced copy becomes the backup (moved, never copied through a link planted there).
@@ -476,14 +532,15 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         if (!gr.error.empty()) log_message_f("\"" + u + ": " + gr.error + "\"");
         report(s_error,
                c + " : " + slash_safe(locpath) + (fr ? "/Le téléchargement a échoué" : "/Download failed") + "/" +
-                   slash_safe(cause) + "/" + copy_used(lo_time, fr),
+                   slash_safe(cause) + "/" + copy_used(used_time, fr),
                qsil);
         res.outcome = WebCopyOutcome::failed;
         res.lost = (fr ? "le téléchargement a échoué : " : "the download failed: ") + cause + (fr ? " ; " : "; ") +
-                   copy_used(lo_time, fr);
+                   copy_used(used_time, fr);
         return res;
     }
     record_check(chkfil);
+    res.path = locpath;
     res.copy_time = copy_time_of(dir.fd(), name);
     log_message_f("{I}\"" + c + " : File " + locpath + " has been updated\"");
     res.outcome = WebCopyOutcome::updated;

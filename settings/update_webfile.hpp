@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,39 @@ struct WebCopyResult {
     Shortfall shortfall() const { return {address, lost}; }
 };
 
+// Whether a downloaded file is of its kind, as its reader takes it: `file` is the downloaded file's path;
+// the answer is "" when the reader takes it, else why not in the language of the messages ("no
+// landable field (style 2 to 5) in it"). An empty check takes any file that is not empty.
+using WebCopyCheck = std::function<std::string(const std::string& file)>;
+
+// The checks of the settings' web files, one per kind: the outlanding fields (a CUP file with landable
+// fields), the airspace (an OpenAir file with zones) and the glider polar table (with gliders).
+struct WebCopyChecks {
+    WebCopyCheck fields;
+    WebCopyCheck airspace;
+    WebCopyCheck polars;
+};
+
+// Whether a check made on the day `last` is due again on the day `today` (both YYYYMMDD, local time)
+// with an interval of `interval` days: when `today` is at least `interval` calendar days after `last`,
+// counted across months, years and leap days (a check on 2026-12-28 with 7 days comes again on
+// 2027-01-04). A record that is no date, or a date after today (a clock set back), is due.
+bool web_check_due(int32_t last, int32_t today, int32_t interval);
+
 // The local name of the copy of the web file `url`: the address's last part (after its last "/") with
 // a short digest of the whole address (eight hexadecimal digits of its 32-bit FNV-1a hash) before the
 // extension, so that two addresses never share one copy: ".../clubA/fields.cup" gives
 // "fields-<digest>.cup", ".../clubB/fields.cup" another digest; a last part without a "." gets the
 // digest at its end. "" when the last part is blank, "." or "..".
 std::string web_copy_name(std::string_view url);
+
+// The name copies of `url` had before they carried the address's digest: the address's last part
+// ("fields.cup"); "" when it has none. A copy kept under it is used until a copy of the new name comes.
+std::string web_copy_earlier_name(std::string_view url);
+
+// Whether `path` is where update_webfile keeps the copy of `url` in `folder` (see web_copy_path): under
+// the copy's name (web_copy_name) or under its earlier name (web_copy_earlier_name).
+bool is_web_copy_path(std::string_view path, std::string_view folder, std::string_view url);
 
 // Where update_webfile keeps the local copy `locfile` of `folder`: in the downloads folder
 // (downloads_folder() of foundation/paths.hpp: beside a portable program, $XDG_DATA_HOME/rangeguard/ for
@@ -90,7 +118,13 @@ private:
 //    still gets them).
 //  - Requests fail on HTTP errors and are bounded in time and size; the download is conditional on the
 //    local copy's date and goes to a fresh temporary file beside the copy that replaces it only when
-//    it is a non-empty answer, the old copy being kept with ".bak" appended.
+//    it is a non-empty answer that `check` takes (its reader finds a file of its kind in it), the old
+//    copy being kept with ".bak" appended. An answer that is not of its kind (an HTML page answered
+//    with 200, a file cut short) replaces nothing: told as a failed download, with the check's reason.
+//  - When `locfile` is the address's copy name (web_copy_name) and no copy of that name is there, a
+//    copy kept under the earlier name (web_copy_earlier_name) in the same folder is the copy: its path
+//    is the result's and its date decides the download, until a download brings a copy of the new name
+//    (the earlier copy is then left as it is, unused).
 //  - The copy's folder is opened as a DownloadFolder (from the downloads folder, or from `folder`
 //    when it is absolute): a folder of the chain that is a symbolic link is refused with an error,
 //    nothing is written. A symbolic link at the copy's own name is never read as the copy: it is
@@ -105,4 +139,4 @@ private:
 // configure) fetches nothing and only says so in the log.
 WebCopyResult update_webfile(std::string_view url, std::string_view folder, std::string_view cmt,
                              std::string_view locfile, bool qas0 = true, bool qsi0 = false,
-                             WebCopyAccess access = WebCopyAccess::shared);
+                             WebCopyAccess access = WebCopyAccess::shared, const WebCopyCheck& check = {});

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/numtext.hpp"
+#include "foundation/settings_text.hpp"
 #include "foundation/text.hpp"
 #include "settings/read_local.hpp"
 
@@ -12,27 +13,10 @@ namespace fs = std::filesystem;
 
 namespace setup {
 
-namespace {
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        std::size_t end = nl == std::string::npos ? text.size() : nl;
-        std::string l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return lines;
-}
-
-}  // namespace
-
 bool parse_map_area(const std::string& text, MapArea& a, std::string& error) {
-    std::vector<std::string> lines = split_lines(text);
+    // Split as every settings text is split: LF, CRLF or CR alone, a byte-order mark, UTF-16.
+    std::vector<std::string> lines;
+    for (const SettingsTextLine& l : split_settings_text(text).lines) lines.push_back(l.text);
     if (lines.empty()) {
         error = "empty file";
         return false;

@@ -17,7 +17,8 @@ struct MapArea {
     bool delete_grid = false;
 };
 
-// Reads the file's text: the four numbers of line 1 (separated by blanks or commas), line 2 whole
+// Reads the file's text, its lines split as every settings text is (split_settings_text: LF, CRLF or CR
+// alone, a byte-order mark, UTF-16): the four numbers of line 1 (separated by blanks or commas), line 2 whole
 // (trailing blanks removed), the whole number of line 3 (absent: false). False with `error` when
 // line 1 does not hold four numbers or line 3 is not a whole number.
 bool parse_map_area(const std::string& text, MapArea& a, std::string& error);

@@ -294,6 +294,12 @@ bool SettingsDoc::load(const std::string& path, std::string& error) {
         return false;
     }
     load_text(bytes);
+    // A file that holds no setting (a CUP file, an image named by mistake) is refused as the window's
+    // Load setup refuses it: saving would add settings lines to a file of another kind.
+    if (const std::string why = settings_text_problem(text_); !why.empty()) {
+        error = path + ": " + why;
+        return false;
+    }
     return true;
 }
 

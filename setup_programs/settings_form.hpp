@@ -102,11 +102,14 @@ public:
     void set_program_values(std::vector<std::pair<std::string, std::string>> values) { program_values_ = std::move(values); }
 
     // Reads a settings file as the program reads it (split_settings_text). False with `error` set
-    // when it cannot be read.
+    // when it cannot be read or holds no setting (settings_text_problem: no line carries a key the
+    // reader knows), as the window's Load setup refuses it.
     bool load(const std::string& path, std::string& error);
     // The same from bytes (tests).
     void load_text(const std::string& bytes);
 
+    // The file's lines as read.
+    const SettingsText& file_text() const { return text_; }
     std::vector<Field>& fields() { return fields_; }
     const std::vector<Field>& fields() const { return fields_; }
     // Index of the field of `key` (slot for "CupFile"), -1 when there is none. "KEY#N" and the label

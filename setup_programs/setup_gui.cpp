@@ -60,6 +60,7 @@ struct SettingsForm {
     SetupLog* log = nullptr;
     const Saver* save = nullptr;
     std::vector<Answer> answers;
+    std::vector<std::string> said;  // what the program's reader says of the file (settings_text_said)
     std::size_t next_answer = 0;
     FormEnd end = FormEnd::cancelled;
     bool done = false;
@@ -111,6 +112,12 @@ struct SettingsForm {
                     status_text = f.label() + "=" + f.value + " : " + will;
                     break;
                 }
+            // Before any change: what the program's reader says of the file (a misspelt key too).
+            if (!doc->changed() && !said.empty()) {
+                status_text = said[0];
+                if (said.size() > 1)
+                    status_text += fr ? " (+" + std::to_string(said.size() - 1) + " autres)" : " (+" + std::to_string(said.size() - 1) + " more)";
+            }
         } else {
             const Field& f = doc->fields()[bad[0]];
             status_text = f.label() + "=" + f.value + " : " + doc->problem(f, fr);
@@ -730,13 +737,14 @@ bool save_window_png(void* fl_window, const std::string& file) {
 }
 
 FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
-                             SetupLog& log, const Saver& save) {
+                             const std::vector<std::string>& said, SetupLog& log, const Saver& save) {
     SettingsForm form;
     form.doc = &doc;
     form.fr = fr;
     form.log = &log;
     form.save = &save;
     form.answers = answers;
+    form.said = said;
     form.build(path);
     run_window(form);
     return form.end;

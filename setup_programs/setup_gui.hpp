@@ -18,8 +18,9 @@ using Saver = std::function<std::string()>;
 
 // The settings form over `doc`; its Save button checks every value (a refused one is shown and
 // nothing is written) and calls `save` when something changed. `answers` are played into the widgets.
+// `said`: what the program's reader says of the file, shown on the status line until a change.
 FormEnd settings_form_window(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
-                             SetupLog& log, const Saver& save);
+                             const std::vector<std::string>& said, SetupLog& log, const Saver& save);
 
 // The map-area form; `area` holds the proposal and, after OK, the chosen area. A terrain to generate
 // is proposed in the downloads folder.

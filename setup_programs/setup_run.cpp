@@ -185,6 +185,13 @@ std::string flagged_text(const SettingsDoc& doc, bool fr) {
     return s;
 }
 
+// What the program's reader says of the file as it was opened (settings_text_said), under a heading.
+std::string said_text(const std::vector<std::string>& said, bool fr) {
+    std::string s = fr ? "\nCe que rangeguard dit de ce fichier en le lisant :" : "\nWhat rangeguard says of this file when it reads it:";
+    for (const std::string& t : said) s += "\n  " + t;
+    return s;
+}
+
 // The values the program will change or read otherwise than written, one a line ("" when none).
 std::string notes_text(const SettingsDoc& doc, bool fr) {
     std::string s;
@@ -263,12 +270,11 @@ bool terminal_yes(const std::string& question, bool fr, bool preset) {
 
 // The settings editor on the terminal: the file and every setting listed, then KEY=VALUE lines until
 // an empty one. A refused line says why on a line of its own and the next line is read as typed.
-int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, SetupLog& log) {
+int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<std::string>& said, SetupLog& log) {
     terminal_say(settings_title(fr));
     terminal_say(settings_file_text(path, fr));
     list_settings(doc, fr);
-    if (const std::string notes = notes_text(doc, fr); !notes.empty())
-        terminal_say((fr ? "\nValeurs que le programme change ou lit autrement qu'écrites :" : "\nValues the program changes or reads otherwise than written:") + notes);
+    if (!said.empty()) terminal_say(said_text(said, fr));
     for (;;) {
         const std::string bad = flagged_text(doc, fr);
         if (!bad.empty()) terminal_say((fr ? "\nValeurs à corriger ou à vider avant d'enregistrer :" : "\nValues to correct or clear before saving:") + bad);
@@ -313,12 +319,16 @@ int settings_terminal(SettingsDoc& doc, const std::string& path, bool fr, SetupL
 }
 
 // The editor through the dialog layer: KEY=VALUE answers until an empty one, then the save question.
-int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, SetupLog& log) {
+int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<std::string>& said, SetupLog& log) {
     const std::string title = settings_title(fr);
+    bool first = true;
     for (;;) {
         for (;;) {
             std::string prompt = settings_file_text(path, fr) + (fr ? "\nTapez CLE=VALEUR pour changer un paramètre, rien pour finir."
                                                                    : "\nType KEY=VALUE to change a setting, nothing to finish.");
+            // What the program's reader says of the file, with the first question.
+            if (first && !said.empty()) prompt += said_text(said, fr);
+            first = false;
             const std::string bad = flagged_text(doc, fr);
             if (!bad.empty()) prompt += (fr ? "\nValeurs illisibles :" : "\nValues that cannot be read:") + bad;
             const std::string notes = notes_text(doc, fr);
@@ -358,7 +368,8 @@ int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, SetupLo
 
 // The answers applied without a window.
 int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
-                              SetupLog& log) {
+                              const std::vector<std::string>& said, SetupLog& log) {
+    if (!said.empty()) std::cerr << to_display_utf8(said_text(said, fr).substr(1)) << "\n" << std::flush;
     for (const Answer& a : answers) {
         if (a.verb == "set") {
             const SetResult r = set_setting(doc, a.arg, fr);
@@ -722,9 +733,16 @@ int settings_setup_main(int argc, char** argv) {
         const Field& f = doc.fields()[i];
         log.line("line " + std::to_string(f.line + 1) + " cannot be read: " + f.key + "=" + f.value);
     }
+    // What the program's reader says of the file, in its own words, for every front end; the
+    // reading changes the settings records, which then take their start-up values again.
+    const std::vector<std::string> said = settings_text_said(path, doc.file_text());
+    init_units();
+    init_local_settings();
+    cmndta001.qfr = o.fr;
+    for (const std::string& t : said) log.line("reader: " + t);
 
     if (use_window(!o.answers.empty())) {
-        const FormEnd end = settings_form_window(doc, path, o.fr, answers, log, [&]() {
+        const FormEnd end = settings_form_window(doc, path, o.fr, answers, said, log, [&]() {
             std::string e;
             return doc.save(path, e) ? std::string() : e;
         });
@@ -733,9 +751,9 @@ int settings_setup_main(int argc, char** argv) {
         log.line("exit code " + std::to_string(code));
         return code;
     }
-    if (!o.answers.empty()) return settings_answers_headless(doc, path, o.fr, answers, log);
-    if (dialog_backend_name() == "console") return settings_terminal(doc, path, o.fr, log);
-    return settings_dialogs(doc, path, o.fr, log);
+    if (!o.answers.empty()) return settings_answers_headless(doc, path, o.fr, answers, said, log);
+    if (dialog_backend_name() == "console") return settings_terminal(doc, path, o.fr, said, log);
+    return settings_dialogs(doc, path, o.fr, said, log);
 }
 
 int map_setup_main(int argc, char** argv) {

@@ -18,6 +18,11 @@
 // the settings editor returns 1, plus 2 when the results of the check are stale, plus 4 when a shown
 // reach area must be computed again; the map-area editor returns 1 when an area was chosen.
 //
+// A file that holds no setting (settings_text_problem) is a setup problem: it is left as it is. What
+// the program's reader says of the file opened (settings_text_said) every front end says: the log
+// ("reader: ..."), the window's status line until a change, the terminal's listing, the first
+// question of the dialogs, standard error with --answers.
+//
 // Front ends: with a display (dialog back-end "fltk") a form window; on a terminal (back-end
 // "console") the editor lists the settings and reads typed lines itself, in the language of -FR/-EN
 // (a refused line is answered on a line of its own, the next line is read as typed); otherwise it

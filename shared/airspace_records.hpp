@@ -90,7 +90,6 @@ struct airspace_mod_t {
     FArray<int32_t, 2> as_nb;            // (0:2, 0:nz-1): class index, first point, number of points
     FArray<std::string, 1> as_nm;        // zone names
     FArray<std::string, 1> as_nm_act;    // second table of zone names
-    FArray<float, 1> as_dt;              // time inside each zone during the check, s
     FArray<bool, 1> as_act;              // zone active
     FArray<bool, 1> as_near;             // proximity flag
     FArray<bool, 1> as_in;               // inside flag

@@ -8,10 +8,8 @@
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 
-// Settings and results of the check.
+// Settings of the check.
 struct loca00_t {
-    float dt_noloc = 0.0f;     // result: time out of gliding range, s
-    float dt_fly = 0.0f;       // result: checked flight time, s
     float sfty_g = 0.0f;       // clearance of a glide above the terrain, m ("Ground_clearance")
     float sfty_h = 0.0f;       // height to spare over a field on arrival, m ("Safety_height")
     float sfty_f = 0.0f;       // low-height threshold above ground, m ("Min_AGL_height")
@@ -74,8 +72,6 @@ GlideParams glide_params_in_force();
 
 // Sizes of the flight arrays and of the map window's stores.
 struct loca02_t {
-    int32_t nvar = 0;      // highest row index of the flight's fixes (ppsec) and of ppsec_dg
-    int32_t ntot_dg = 0;   // columns used in ppsec_dg
     int32_t nsch_int = 0;
     int32_t npt_mx = 0;    // track-row capacity of the map window
     int32_t ndeg_mx = 0;   // escape-row capacity of the map window
@@ -93,9 +89,6 @@ struct lin000_t {
     float t_line = 0.0f;
     float z_line = 0.0f;
     float v_line = 0.0f;
-    float t_fini = 0.0f;   // time at the finish, s
-    float z_fini = 0.0f;   // altitude at the finish, m
-    float v_fini = 0.0f;   // speed at the finish, m/s
     float z_fi_mi = 0.0f;
     float t_gate = 0.0f;
     float dt_xtdline = 0.0f;
@@ -106,11 +99,9 @@ struct lin000_t {
     float t_eng_start = 0.0f;
     float t_engine = 0.0f;
     int32_t n_line = 0;
-    int32_t n_fini = 0;    // fix index at the finish
     int32_t nb_rturn = 0;
     int32_t nb_rturn_chk = 0;
     int32_t nb_rturn_100 = 0;
-    bool q_fini = false;   // finish reached
     bool q_line = false;
     bool qcheckline = false;
     bool qchecksgp = false;

@@ -1,5 +1,5 @@
-// The loaded flight as one value (LoadedFlight), the escape and terrain-catalogue arrays (module
-// rangeguard_mod) and what the track reader fills.
+// The loaded flight as one value (LoadedFlight), the track with escape paths of one check as a value
+// (EscapeTrack), the terrain-catalogue arrays (module rangeguard_mod) and what the track reader fills.
 #pragma once
 
 #include <cstdint>
@@ -64,18 +64,27 @@ struct LoadedFlight {
     FlightTimeLine time_line;  // IGC files: fixes left out off the time line, the recordings joined
 };
 
-// Escape records, terrain catalogue and landing-field distances. Allocated at run time; unallocated
-// at start.
-struct rangeguard_mod_t {
-    FArray<float, 2> ppsec_dg;        // (0:4, 1:n): the track with escape paths spliced in
+// The highest row of a flight's fixes (ppsec) and of the track with escape paths (ppsec_dg): time,
+// x, y, altitude, check value.
+inline constexpr int32_t nvar = 4;
+
+// The track with escape paths and the escape records of one check, as a value: the check makes it
+// and returns it in its result; the map window keeps the last one for its IGC writer and its profile
+// panel.
+struct EscapeTrack {
+    FArray<float, 2> ppsec_dg;        // (0:nvar, 1:n): the track with escape paths spliced in
+    int32_t ntot_dg = 0;              // columns used in ppsec_dg
     FArray<std::string, 1> deg_nam;   // (1:n) text(36): field each escape record leads to
     FArray<float, 3> deg_pos;         // (1:3, 1:ldegmax, 1:n): latitude, longitude deg, altitude m
     FArray<int32_t, 1> deg_len;       // (1:n): points of each escape record
-    FArray<int32_t, 2> deg_prm;       // (1:3, 1:n): parameters of each escape record
+    FArray<int32_t, 2> deg_prm;       // (1:3, 1:n): field index, whether its circuit was aimed at, time x 100
     FArray<int32_t, 1> deg_typ;       // (1:n): kind of each escape record
+};
+
+// The terrain catalogue. Allocated at run time; unallocated at start.
+struct rangeguard_mod_t {
     FArray<std::string, 1> trn_list;  // (1:nb_trn): full path of each catalogued terrain
     FArray<float, 2> trn_coord;       // (1:4, 1:nb_trn): lon min, lat min, lon max, lat max, deg
-    FArray<float, 1> apt_dist;        // (1:nb_lnd): distance of each landing zone, m
 };
 inline rangeguard_mod_t rangeguard_mod;
 

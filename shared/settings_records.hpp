@@ -26,7 +26,6 @@ struct rguard00_t {
     bool qigc_condor = false;     // the IGC was written by the simulator and uses its landscape
     bool qdem = false;            // terrain in use is a .DEM grid
     bool qasc = false;            // terrain in use is an ESRI ASCII grid
-    bool qsort = false;           // the running check re-sorts the landing fields
     bool qopt_sort = false;       // re-sorting allowed ("Optimise", -noopt)
     bool qdir_fin = false;        // final glide left out ("Ignore_Final_Glide")
     bool qrecal = false;          // altitude recalibration offered ("Calibrate_Alt")

@@ -69,7 +69,60 @@ bool derive_best_glide() {
     return true;
 }
 
+enum class PolValues { read, bad_value, too_few };
+
+// The values of a glider line (the text after its "="), as the table's reader takes them: `read` with 7
+// or 8 finite numbers in `values` (nval of them); else why not (a value that is no finite number, more
+// than 8, fewer than 7), in why_en and why_fr.
+PolValues pol_line_values(const std::string& val, float (&values)[pol_nb_values], int32_t& nval, std::string& why_en,
+                          std::string& why_fr) {
+    nval = 0;
+    std::string rest = val;
+    while (!trimmed(rest).empty()) {
+        std::string field;
+        extract_comma(rest, field);
+        float x = 0.0f;
+        if (nval == pol_nb_values || !read_real(field, x) || !std::isfinite(x)) {
+            if (nval == pol_nb_values) {
+                why_en = "its line has more than 8 values.";
+                why_fr = "sa ligne a plus de 8 valeurs.";
+            } else {
+                why_en = "value " + std::to_string(nval + 1) + " of its line is not a usable number.";
+                why_fr = "la valeur " + std::to_string(nval + 1) + " de sa ligne n'est pas un nombre utilisable.";
+            }
+            return PolValues::bad_value;
+        }
+        values[nval++] = x;
+    }
+    if (nval < pol_nb_values - 1) {
+        why_en = "its line has " + std::to_string(nval) + " values, 7 or 8 are needed.";
+        why_fr = "sa ligne a " + std::to_string(nval) + " valeurs, il en faut 7 ou 8.";
+        return PolValues::too_few;
+    }
+    return PolValues::read;
+}
+
 }  // namespace
+
+std::string polar_table_problem(std::string_view polfile) {
+    const bool fr = cmndta001.qfr;
+    TextLines src;
+    int32_t ios = 0;
+    if (!src.open(trimmed(polfile), ios, FileUse::polars)) return fr ? "il ne peut pas être lu" : "it cannot be read";
+    std::string line;
+    while (src.next(line, kPolLineLen, ios)) {
+        if (trimmed(line).empty() || line[0] == '#') continue;
+        std::string key, val;
+        extract_key_val(line, key, val);
+        if (trimmed(left_adjust(key)).empty()) continue;
+        float values[pol_nb_values] = {};
+        int32_t nval = 0;
+        std::string why_en, why_fr;
+        if (pol_line_values(val, values, nval, why_en, why_fr) == PolValues::read) return {};
+    }
+    return fr ? "aucune ligne de planeur (nom = 7 ou 8 valeurs) dans ce fichier"
+              : "no glider line (name = 7 or 8 values) in it";
+}
 
 void init_fconv() {
     misc00.fconv_def(0) = 3.6f;
@@ -102,32 +155,12 @@ int32_t read_pol(std::string_view polfile, std::string_view glna) {
             const std::size_t n = trimmed(val).size();
             // The whole line is read before anything is stored: a refused line leaves nothing behind.
             float values[pol_nb_values] = {};
-            std::string rest = val;
-            bool bad = false;
             std::string why_en, why_fr;
-            while (!trimmed(rest).empty()) {
-                std::string field;
-                extract_comma(rest, field);
-                float x = 0.0f;
-                if (nval == pol_nb_values || !read_real(field, x) || !std::isfinite(x)) {
-                    log_message_f(slash_safe(path));
-                    log_message_f(slash_safe("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size()))));
-                    bad = true;
-                    if (nval == pol_nb_values) {
-                        why_en = "its line has more than 8 values.";
-                        why_fr = "sa ligne a plus de 8 valeurs.";
-                    } else {
-                        why_en = "value " + std::to_string(nval + 1) + " of its line is not a usable number.";
-                        why_fr = "la valeur " + std::to_string(nval + 1) + " de sa ligne n'est pas un nombre utilisable.";
-                    }
-                    break;
-                }
-                values[nval++] = x;
-            }
-            if (!bad && nval < pol_nb_values - 1) {
-                bad = true;
-                why_en = "its line has " + std::to_string(nval) + " values, 7 or 8 are needed.";
-                why_fr = "sa ligne a " + std::to_string(nval) + " valeurs, il en faut 7 ou 8.";
+            const PolValues got = pol_line_values(val, values, nval, why_en, why_fr);
+            const bool bad = got != PolValues::read;
+            if (got == PolValues::bad_value) {
+                log_message_f(slash_safe(path));
+                log_message_f(slash_safe("*** VPOL : ERROR ***" + line.substr(0, std::min(n, line.size()))));
             }
             if (bad) {
                 // Nothing of another glider stays either.

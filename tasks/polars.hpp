@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Values a glider line must carry.
@@ -25,6 +26,10 @@ void init_fconv();
 //     of a refused line, nor of an earlier glider, stays);
 // -1  no line carries the name (the members keep their values).
 int32_t read_pol(std::string_view polfile, std::string_view glna);
+
+// Whether `polfile` is a polar table as read_pol reads one: "" when a line of it gives a glider (a name,
+// "=" and 7 or 8 finite values), else why not, in the language of the messages.
+std::string polar_table_problem(std::string_view polfile);
 
 // cmass = rmass + fmass + wmass.
 void update_wl();

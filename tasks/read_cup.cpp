@@ -138,6 +138,8 @@ struct CupCounts {
     int32_t full_at = 0;        // the capacity, when reached (0: not reached)
     int32_t lines_ignored = 0;  // lines whose position, elevation or style cannot be read
     std::string first_ignored;  // the first of them, in words
+    int32_t values_ignored = 0;  // optional values (runway, frequency) that cannot be read
+    std::string first_value;     // the first of them, in words
 };
 
 }  // namespace
@@ -173,6 +175,29 @@ static bool first_line_is_waypoint(const std::string& line) {
     const std::string flat = next_field(rest, kFieldLen);
     const std::string flon = next_field(rest, kFieldLen);
     return decode_lat_cu(flat) > -9000.0f && decode_lon_cu(flon) > -9000.0f;
+}
+
+std::string cup_file_problem(std::string_view fnam, bool qlnd) {
+    constexpr int32_t kProbe = 50;
+    const bool fr = cmndta001.qfr;
+    WpTextArray nam, cod, dsc;
+    WpRealArray lat, lon, rwl, rwd, frq;
+    WpIntArray elev, sty;
+    if (!nam.allocate({1, kProbe}) || !cod.allocate({1, kProbe}) || !dsc.allocate({1, kProbe}) ||
+        !lat.allocate({1, kProbe}) || !lon.allocate({1, kProbe}) || !rwl.allocate({1, kProbe}) ||
+        !rwd.allocate({1, kProbe}) || !frq.allocate({1, kProbe}) || !elev.allocate({1, kProbe}) ||
+        !sty.allocate({1, kProbe}))
+        return fr ? "la mémoire manque pour le lire" : "no memory to read it";
+    int32_t nb = 0, ios = 0;
+    read_cup(fnam, kProbe, nam, lat, lon, elev, sty, rwl, rwd, frq, cod, dsc, nb, qlnd, cmndta001.qline, true, ios);
+    if (ios > 0) return fr ? "il ne peut pas être lu" : "it cannot be read";
+    if (nb < 1)
+        return qlnd ? (fr ? "aucun terrain posable (style 2 à 5) dans ce fichier" : "no landable field (style 2 to 5) in it")
+                    : (fr ? "aucun point de virage lu dans ce fichier" : "no waypoint read from it");
+    for (int32_t i = 1; i <= nb; ++i)
+        if (lat(i) < -90.0f || lat(i) > 90.0f || lon(i) < -180.0f || lon(i) > 180.0f)
+            return fr ? "des points sans position : ce n'est pas un fichier CUP" : "points without a position: it is no CUP file";
+    return {};
 }
 
 int32_t rech_cup(std::string_view bbb, int32_t nb_wp, const WpTextArray& wp_name) {
@@ -261,7 +286,9 @@ static void read_cup_file(std::string_view fnam, int32_t maxapt, WpTextArray& wp
             report.problem(what + "\nLine ignored");
         };
         auto value_ignored = [&](std::string_view label, std::string_view field) {
-            report.problem(trimmed(name) + std::string(label) + std::string(field) + "\nValue ignored");
+            const std::string what = trimmed(name) + std::string(label) + std::string(field);
+            if (counts.values_ignored++ == 0) counts.first_value = "line " + std::to_string(src.line_number()) + ": " + what;
+            report.problem(what + "\nValue ignored");
         };
 
         std::string f = next_field(rest, kFieldLen);
@@ -359,6 +386,12 @@ std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArr
         out.push_back({file, fr ? n + " ligne(s) ignorée(s) (voir le journal), la première : " +
                                       message_on_one_line(c.first_ignored)
                                 : n + " line(s) ignored (see the log), the first: " + message_on_one_line(c.first_ignored)});
+    }
+    if (c.values_ignored > 0) {
+        const std::string n = std::to_string(c.values_ignored);
+        out.push_back({file, fr ? n + " valeur(s) ignorée(s) (voir le journal), la première : " +
+                                      message_on_one_line(c.first_value)
+                                : n + " value(s) ignored (see the log), the first: " + message_on_one_line(c.first_value)});
     }
     return out;
 }

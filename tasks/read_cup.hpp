@@ -69,11 +69,17 @@ int32_t cup_landing_class(std::string_view desc);
 // ("797.0M", "1640FT").
 // Returns what of a file it read (ios 0) it could not use, the file as fnam names it: no waypoint (no
 // landable field) in it at all (an empty file, a header alone, another kind of file), the waypoints
-// past the capacity, the lines ignored (their count and the first).
+// past the capacity, the lines ignored and the values ignored (their counts and the first of each).
 std::vector<Shortfall> read_cup(std::string_view fnam, int32_t maxapt, WpTextArray& wp_name, WpRealArray& lat,
                                 WpRealArray& lon, WpIntArray& elev, WpIntArray& sty, WpRealArray& rwl, WpRealArray& rwd,
                                 WpRealArray& frq, WpTextArray& wp_cod, WpTextArray& wp_dsc, int32_t& nb_wp, bool qlnd,
                                 bool qline, bool qsilent, int32_t& ios, const CupTextLengths& lengths = {});
+
+// Whether read_cup takes `fnam` as a waypoint file (in landing-field mode with qlnd: as a file of
+// landable fields): "" when its first waypoints are read and each has a position on the globe (a text
+// that is no CUP file gives lines without one); else why not, in the language of the messages. Nothing
+// is shown; read_cup's log lines are written.
+std::string cup_file_problem(std::string_view fnam, bool qlnd);
 
 // 1-based index of the first of the nb_wp names equal to bbb (trailing blanks ignored, case
 // significant); 0 when none.

@@ -19,17 +19,12 @@
 #include "shared/shortfall.hpp"
 #include "shared/terrain_records.hpp"
 
-// A landing-field file that the landing-zone gathering could not read, and why.
-struct FieldFileUnread {
-    std::string file;
-    std::string reason;
-};
-// What the landing-zone gathering gives back beside the table: the field files it could not read, in
-// the order of the settings, and what it could not use of the files it read and of the landing-area
-// list (a CUP file without a landable field, lines ignored, fields past a capacity; a list that cannot
-// be read, names of it that name no field, a list that selects none of the fields near the flight).
+// What the landing-zone gathering gives back beside the table: what it could not use of the field files
+// and of the landing-area list, each named as the user named it (a web address for the copy of one): a
+// field file that cannot be read (with why), a CUP file without a landable field, lines or values
+// ignored, fields past a capacity; a list that cannot be read, names of it that name no field, a list
+// that selects none of the fields near the flight.
 struct LandingFieldsRead {
-    std::vector<FieldFileUnread> unread;
     std::vector<Shortfall> shortfalls;
     // A landing-area list is named and selects no field of the table, which holds some: no field takes
     // part in the check.

@@ -14,9 +14,10 @@ programs=(
   # (Liberation Sans, then DejaVu Sans).
   libfltk1.3-dev libx11-dev libfreetype-dev libfontconfig-dev libgl1-mesa-dev libglu1-mesa-dev libstb-dev
   libgl1-mesa-dri fonts-liberation fonts-dejavu-core
-  # Downloads (the libcurl library, opened at the first download: no header is needed); xdg-open for
+  # Downloads: the libcurl library, opened at the first download, and its header (libcurl4-openssl-dev,
+  # a build dependency only: the program is compiled against it, never linked with it); xdg-open for
   # what the program starts without waiting (the manual).
-  libcurl4 xdg-utils
+  libcurl4 libcurl4-openssl-dev xdg-utils
 )
 tests=(
   # GoogleTest and gmock, which every test program links (tests/CMakeLists.txt); Google Benchmark (bench/).

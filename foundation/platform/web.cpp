@@ -6,58 +6,14 @@
 #include <cerrno>
 #include <cstddef>
 
-// The few parts of libcurl's interface (soname libcurl.so.4) this file uses, declared from the
-// library's documented, stable ABI: option and information numbers never change once published.
+// libcurl's interface comes from its own header (Debian's libcurl4-openssl-dev or libcurl4-gnutls-dev, a
+// build dependency only); the program does not link the library but opens it at the first request and
+// takes its functions under the types the header declares for them.
+#include <curl/curl.h>
+
 namespace {
 
-using curl_off_t = int64_t;  // 64 bits on every Linux target
-using CurlCode = int;        // CURLcode
-using CurlHandle = void;     // CURL
-
-// Option numbers: the type's base (long 0, pointer 10000, function 20000, curl_off_t 30000) plus the
-// option's own number.
-enum CurlOption : int {
-    opt_writedata = 10001,
-    opt_url = 10002,
-    opt_errorbuffer = 10010,
-    opt_timeout = 13,
-    opt_useragent = 10018,
-    opt_writefunction = 20011,
-    opt_timecondition = 33,
-    opt_noprogress = 43,
-    opt_nobody = 44,
-    opt_followlocation = 52,
-    opt_maxredirs = 68,
-    opt_filetime = 69,
-    opt_connecttimeout = 78,
-    opt_nosignal = 99,
-    opt_maxfilesize_large = 30117,
-    opt_timevalue_large = 30270,
-    opt_protocols_str = 10318,
-    opt_redir_protocols_str = 10319,
-};
-// Information numbers: the type's base (long 0x200000, curl_off_t 0x600000) plus the item's number.
-enum CurlInfo : int {
-    info_response_code = 0x200000 + 2,
-    info_condition_unmet = 0x200000 + 35,
-    info_filetime_t = 0x600000 + 14,
-};
-constexpr long kGlobalDefault = 3;     // CURL_GLOBAL_SSL | CURL_GLOBAL_WIN32
-constexpr std::size_t kErrorSize = 256;  // CURL_ERROR_SIZE
-constexpr long kTimeCondIfModSince = 1;  // CURL_TIMECOND_IFMODSINCE
-// Result codes this file tells apart.
-constexpr CurlCode code_ok = 0;
-constexpr CurlCode code_couldnt_resolve_proxy = 5;
-constexpr CurlCode code_couldnt_resolve_host = 6;
-constexpr CurlCode code_couldnt_connect = 7;
-constexpr CurlCode code_write_error = 23;
-constexpr CurlCode code_operation_timedout = 28;
-constexpr CurlCode code_too_many_redirects = 47;
-constexpr CurlCode code_filesize_exceeded = 63;
-
-using WriteCallback = std::size_t (*)(char*, std::size_t, std::size_t, void*);
-
-constexpr int kMaxRedirects = 10;
+constexpr long kMaxRedirects = 10;
 
 }  // namespace
 
@@ -65,26 +21,29 @@ struct WebLibrary::Api {
     void* handle = nullptr;
     std::string name;
     std::string why_not;
-    CurlCode (*global_init)(long) = nullptr;
-    CurlHandle* (*easy_init)() = nullptr;
-    CurlCode (*easy_setopt)(CurlHandle*, int, ...) = nullptr;
-    CurlCode (*easy_perform)(CurlHandle*) = nullptr;
-    CurlCode (*easy_getinfo)(CurlHandle*, int, ...) = nullptr;
-    void (*easy_cleanup)(CurlHandle*) = nullptr;
-    const char* (*easy_strerror)(CurlCode) = nullptr;
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
 };
 
 namespace {
 
+// The library's function `symbol`, taken as the type F its header declares for it.
 template <typename F>
 bool take(void* handle, const char* symbol, F& f) {
     f = reinterpret_cast<F>(::dlsym(handle, symbol));
     return f != nullptr;
 }
+// Names the function once: its text for the loader, its declaration for the type of the slot.
+#define RG_TAKE_CURL(handle, slot, function) take<decltype(&(function))>((handle), #function, (slot))
 
 struct Sink {
     const WebLibrary::Api* api = nullptr;
-    CurlHandle* curl = nullptr;
+    CURL* curl = nullptr;
     int fd = -1;
     bool body_on_error = false;
     int64_t max_bytes = -1;
@@ -99,7 +58,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     auto* s = static_cast<Sink*>(user);
     const std::size_t n = size * count;
     long code = 0;
-    s->api->easy_getinfo(s->curl, info_response_code, &code);
+    s->api->easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 400 && !s->body_on_error) return n;
     s->received += int64_t(n);
     if (s->max_bytes > 0 && s->received > s->max_bytes) {
@@ -120,16 +79,16 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     return n;
 }
 
-WebFailure failure_of(CurlCode rc, const Sink& sink) {
-    if (sink.too_large || rc == code_filesize_exceeded) return WebFailure::too_large;
+WebFailure failure_of(CURLcode rc, const Sink& sink) {
+    if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) return WebFailure::too_large;
     if (sink.write_failed) return WebFailure::not_written;
     switch (rc) {
-    case code_too_many_redirects: return WebFailure::redirect_loop;
-    case code_couldnt_resolve_proxy:
-    case code_couldnt_resolve_host:
-    case code_couldnt_connect: return WebFailure::unreachable;
-    case code_operation_timedout: return WebFailure::timed_out;
-    case code_write_error: return WebFailure::not_written;
+    case CURLE_TOO_MANY_REDIRECTS: return WebFailure::redirect_loop;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT: return WebFailure::unreachable;
+    case CURLE_OPERATION_TIMEDOUT: return WebFailure::timed_out;
+    case CURLE_WRITE_ERROR: return WebFailure::not_written;
     default: return WebFailure::other;
     }
 }
@@ -147,11 +106,11 @@ WebLibrary::WebLibrary(const std::vector<std::string>& names) : api_(std::make_u
             continue;
         }
         Api& a = *api_;
-        if (take(h, "curl_global_init", a.global_init) && take(h, "curl_easy_init", a.easy_init) &&
-            take(h, "curl_easy_setopt", a.easy_setopt) && take(h, "curl_easy_perform", a.easy_perform) &&
-            take(h, "curl_easy_getinfo", a.easy_getinfo) && take(h, "curl_easy_cleanup", a.easy_cleanup) &&
-            take(h, "curl_easy_strerror", a.easy_strerror)) {
-            if (a.global_init(kGlobalDefault) == code_ok) {
+        if (RG_TAKE_CURL(h, a.global_init, curl_global_init) && RG_TAKE_CURL(h, a.easy_init, curl_easy_init) &&
+            RG_TAKE_CURL(h, a.easy_setopt, curl_easy_setopt) && RG_TAKE_CURL(h, a.easy_perform, curl_easy_perform) &&
+            RG_TAKE_CURL(h, a.easy_getinfo, curl_easy_getinfo) && RG_TAKE_CURL(h, a.easy_cleanup, curl_easy_cleanup) &&
+            RG_TAKE_CURL(h, a.easy_strerror, curl_easy_strerror)) {
+            if (a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
                 // Kept open for the rest of the process: the library's own state outlives any request.
                 a.handle = h;
                 a.name = n;
@@ -189,48 +148,48 @@ WebResult WebLibrary::request(const WebRequest& req) const {
         return r;
     }
     const Api& a = *api_;
-    CurlHandle* c = a.easy_init();
+    CURL* c = a.easy_init();
     if (!c) {
         r.error = "the download library could not make a request";
         return r;
     }
     struct Cleanup {
         const Api& a;
-        CurlHandle* c;
+        CURL* c;
         ~Cleanup() { a.easy_cleanup(c); }
     } cleanup{a, c};
 
-    char errbuf[kErrorSize] = {};
+    char errbuf[CURL_ERROR_SIZE] = {};
     Sink sink{&a, c, req.out_fd, req.body_on_error, req.max_bytes};
     const char* const schemes = req.https_only ? "https" : "http,https";
-    const WriteCallback writer = write_body;
+    const curl_write_callback writer = write_body;
 
     // Every option must be taken: a library that refuses one (too old to limit the schemes, say) is not
     // used for the request.
     int refused = 0;
-    auto set = [&a, c, &refused](CurlOption opt, auto value) {
-        if (a.easy_setopt(c, opt, value) != code_ok && refused == 0) refused = opt;
+    auto set = [&a, c, &refused](CURLoption opt, auto value) {
+        if (a.easy_setopt(c, opt, value) != CURLE_OK && refused == 0) refused = opt;
     };
-    set(opt_url, req.url.c_str());
-    set(opt_errorbuffer, static_cast<char*>(errbuf));
-    set(opt_nosignal, 1L);
-    set(opt_noprogress, 1L);
+    set(CURLOPT_URL, req.url.c_str());
+    set(CURLOPT_ERRORBUFFER, static_cast<char*>(errbuf));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_NOPROGRESS, 1L);
     // Only http and https, also after a redirect.
-    set(opt_protocols_str, schemes);
-    set(opt_redir_protocols_str, schemes);
-    set(opt_followlocation, req.follow_redirects ? 1L : 0L);
-    set(opt_maxredirs, long(kMaxRedirects));
-    set(opt_useragent, "Mozilla");
-    set(opt_connecttimeout, long(req.connect_timeout_s));
-    set(opt_timeout, long(req.max_time_s));
-    set(opt_filetime, 1L);
-    set(opt_nobody, req.head_only ? 1L : 0L);
-    set(opt_writefunction, writer);
-    set(opt_writedata, static_cast<void*>(&sink));
-    if (req.max_bytes > 0) set(opt_maxfilesize_large, curl_off_t(req.max_bytes));
+    set(CURLOPT_PROTOCOLS_STR, schemes);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    set(CURLOPT_FOLLOWLOCATION, req.follow_redirects ? 1L : 0L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(CURLOPT_USERAGENT, "Mozilla");
+    set(CURLOPT_CONNECTTIMEOUT, long(req.connect_timeout_s));
+    set(CURLOPT_TIMEOUT, long(req.max_time_s));
+    set(CURLOPT_FILETIME, 1L);
+    set(CURLOPT_NOBODY, req.head_only ? 1L : 0L);
+    set(CURLOPT_WRITEFUNCTION, writer);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    if (req.max_bytes > 0) set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(req.max_bytes));
     if (req.if_modified_since >= 0) {
-        set(opt_timecondition, kTimeCondIfModSince);
-        set(opt_timevalue_large, curl_off_t(req.if_modified_since));
+        set(CURLOPT_TIMECONDITION, long(CURL_TIMECOND_IFMODSINCE));
+        set(CURLOPT_TIMEVALUE_LARGE, curl_off_t(req.if_modified_since));
     }
     if (refused != 0) {
         r.error = "the download library " + a.name + " does not take the option " + std::to_string(refused) +
@@ -238,15 +197,15 @@ WebResult WebLibrary::request(const WebRequest& req) const {
         return r;
     }
 
-    const CurlCode rc = a.easy_perform(c);
-    r.library_code = rc;
-    a.easy_getinfo(c, info_response_code, &r.http_code);
+    const CURLcode rc = a.easy_perform(c);
+    r.library_code = int(rc);
+    a.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.http_code);
     curl_off_t filetime = -1;
-    if (a.easy_getinfo(c, info_filetime_t, &filetime) == code_ok) r.modified = filetime;
+    if (a.easy_getinfo(c, CURLINFO_FILETIME_T, &filetime) == CURLE_OK) r.modified = filetime;
     long unmet = 0;
-    a.easy_getinfo(c, info_condition_unmet, &unmet);
+    a.easy_getinfo(c, CURLINFO_CONDITION_UNMET, &unmet);
 
-    if (rc != code_ok) {
+    if (rc != CURLE_OK) {
         r.status = WebStatus::failed;
         r.failure = failure_of(rc, sink);
         r.error = r.failure == WebFailure::too_large

@@ -53,7 +53,7 @@ struct WebResult {
     WebFailure failure = WebFailure::other;  // none when status is ok or not_modified
     long http_code = 0;          // the last answer's status; 0 when none came
     int64_t modified = -1;       // the answer's Last-Modified date (seconds since 1970, UTC); -1: none
-    int library_code = 0;        // libcurl's result code (0 success, 28 time-out, 6 and 7 unreachable...)
+    int library_code = 0;        // libcurl's result code (its CURLcode)
     std::string error;           // English reason when status is http_error or failed
 };
 

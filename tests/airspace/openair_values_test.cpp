@@ -185,9 +185,9 @@ TEST_F(OpenAirValues, ZonesWithoutALimitOrAnOutlineAreToldAtTheirClassLine) {
         // What the check finds in the middle of the square, over ground at sea level.
         as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
-        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 1000.0f, false, false, k, 20.0f), c.entered_low);
-        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 15000.0f, false, false, k, 20.0f),
-                  c.entered_high);
+        std::vector<float> zone_time;  // the zones' times: not kept here
+        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 1000.0f, false, false, k, 20.0f, zone_time), c.entered_low);
+        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 15000.0f, false, false, k, 20.0f, zone_time), c.entered_high);
     }
     // In French.
     cmndta001.qfr = true;

@@ -43,6 +43,8 @@ std::string coord(float x, float y) {
 
 class ReadAirspace : public ::testing::Test {
 protected:
+    std::vector<float> zone_time;  // the zones' times: not kept here (no room)
+
     void SetUp() override {
         reset_shared_state();
         as_frame::frame_around(45.5, 6.0, kHalf);
@@ -137,7 +139,7 @@ TEST_F(ReadAirspace, ArcEndingWhereItStartsIsAFullCircle) {
         EXPECT_EQ(points(0), std::lround(2 * std::numbers::pi * r / 1000.0) + 1);
         as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
-        EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf, 100, false, false, k, kFixTime));
+        EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf, 100, false, false, k, kFixTime, zone_time));
     }
 }
 
@@ -157,14 +159,14 @@ TEST_F(ReadAirspace, AirwayRectangle) {
     // A fix in the middle of the airway is inside, one 2 km aside is not.
     as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
-    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 1000, kHalf + 5000, 1000, false, false, k, kFixTime));
-    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 2000, kHalf + 5000, 1000, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 1000, kHalf + 5000, 1000, false, false, k, kFixTime, zone_time));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 2000, kHalf + 5000, 1000, false, false, k, kFixTime, zone_time));
     // An airway of three points follows both legs.
     ASSERT_EQ(read(zone("R", "AWY", "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) +
                                         "\nDY " + coord(kHalf + 10000, kHalf + 10000) + "\n")),
               1);
-    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 5000, kHalf + 10000, 1000, false, false, k, kFixTime));
-    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf + 5000, 1000, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 5000, kHalf + 10000, 1000, false, false, k, kFixTime, zone_time));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf + 5000, 1000, false, false, k, kFixTime, zone_time));
     // Without a width, or with one point, an airway has no outline: dropped with a warning.
     const int32_t w0 = cmndta001.nbwarn;
     EXPECT_EQ(read(zone("R", "AWY", "DY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n")), 0);
@@ -452,8 +454,9 @@ TEST_F(ReadAirspace, RepeatedPointsAreCountedAndToldOnce) {
 
 // What a read does not use of the file is told in one shortfall with the count and the first problem,
 // but only for the zones that concern the flight: a zone away from the airspace window takes its
-// problems with it; a record outside any zone, or a zone whose outline cannot be had, counts wherever
-// it lies.
+// problems with it (they are told all the same: in the log), and so does a zone of fewer than three
+// points whose points lie away; a record outside any zone, or a zone without an outline, counts
+// wherever it lies.
 TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
     as0003.qshow_unreach_as = false;
     as_frame::window(50000.0f, 150000.0f, 50000.0f, 150000.0f);
@@ -474,13 +477,23 @@ TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
         {"a record before any zone", "V X=nowhere\n" + zone("D", "A", near), 1, "line 1 : "},
         {"an outline of two points, far", zone("D", "A", near) + zone("D", "Two", "DP " + coord(-900000, 0) + "\nDP " +
                                                                                    coord(-890000, 0) + "\n"),
+         0, ""},
+        {"an outline of two points, near", zone("D", "A", near) + zone("D", "Two", "DP " + coord(kHalf, kHalf) + "\nDP " +
+                                                                                    coord(kHalf + 5000, kHalf) + "\n"),
          1, "Zone 1 (Two) : fewer than three distinct points"},
+        {"one point, far", zone("D", "A", near) + zone("D", "One", "DP " + coord(-900000, 0) + "\n"), 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(read(c.text), 1);
         if (c.problems == 0) {
             EXPECT_TRUE(d.info.read.shortfalls.empty()) << d.info.read.shortfalls.front().what;
+            // A zone away from the flight is told all the same.
+            const std::string what = c.what;
+            if (what.find("far") != std::string::npos) {
+                EXPECT_NE(quiet.log_text().find(what.find("floor") != std::string::npos ? "bananas" : "fewer than three"),
+                          std::string::npos);
+            }
             continue;
         }
         ASSERT_EQ(d.info.read.shortfalls.size(), 1u);
@@ -650,7 +663,7 @@ TEST_F(ReadAirspace, EveryReadEmptiesTheStoreFirst) {
     EXPECT_FALSE(airspace_mod.as_pp.allocated());
     as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
-    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 100, kHalf + 100, 100, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 100, kHalf + 100, 100, false, false, k, kFixTime, zone_time));
 }
 
 TEST_F(ReadAirspace, MissingFilesAndBlankName) {

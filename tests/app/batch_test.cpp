@@ -443,6 +443,38 @@ TEST_F(Batch, MissingAirportFileFailsTheFlight) {
     EXPECT_EQ(log().find("Terrain " + trn().string()), std::string::npos);  // no terrain handed over
 }
 
+// The trailer names the terrain the last flight checked was checked over, whatever the flights after
+// it that no terrain covers (real flights of Australia, far from the demo's landscape).
+TEST_F(Batch, TrailerTerrainIsTheLastCheckedFlights) {
+    const fs::path samples = fs::path(RG_SOURCE_DIR) / "tests" / "data" / "igc";
+    const std::string off = (samples / "0asljd01.igc").string(), off2 = (samples / "01lz1hq1.igc").string();
+    const std::string igc = files_.igc.string(), track = files_.track.string();
+    const struct Case {
+        std::vector<std::string> flights;
+        std::string terrain;  // the trailer's
+    } cases[] = {
+        {{igc, off}, trn().string()},
+        {{track, igc, off, off2}, trn().string()},
+        {{off, igc}, trn().string()},
+        {{off}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run(demo_args(c.flights), save_report(), &out), 1) << out;
+        const auto lines = report_lines();
+        const auto blank = std::find(lines.begin(), lines.end(), std::string());
+        ASSERT_NE(blank, lines.end()) << rg_test::read_file(report());
+        ASSERT_NE(blank + 1, lines.end());
+        EXPECT_EQ(*(blank + 1), "Terrain file :," + c.terrain) << c.flights.size() << " flights, the last " << c.flights.back();
+        // The flights no terrain covers are named, each with its reason.
+        const long not_checked = std::count(c.flights.begin(), c.flights.end(), off) +
+                                 std::count(c.flights.begin(), c.flights.end(), off2);
+        EXPECT_EQ(long(std::count_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("Not checked :,", 0) == 0; })),
+                  not_checked);
+    }
+}
+
 TEST_F(Batch, FrenchReport) {
     rg_test::ScopedEnv lang("LANG", "fr_FR.UTF-8");
     ASSERT_EQ(run(demo_args({}), save_report() + "cancel\n"), 0);

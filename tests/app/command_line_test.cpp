@@ -65,17 +65,17 @@ TEST_F(CommandLineRun, WhatTheCommandLineSaysIsWhatTheRunDoes) {
         int status;
         std::string said;       // in the run's output or its log
         std::string in_report;  // "" when no report is written
-        std::size_t dialogs;    // how many dialogs and boxes were shown (a batch: the report's, then the
-                                // box that names the terrain taken)
+        std::size_t dialogs;    // how many dialogs and boxes were shown (a batch: the report's alone; the
+                                // terrain taken is named in the log, a batch showing no box for a statement)
     } rows[] = {
         {"-AS over Check Airspace=0", {"-B", "-AS", "-I", no_airspace.string(), files_.igc.string()}, save_report(), 0,
          "-AS (command line) holds over Check Airspace of the settings file",
-         ", % in A.S. , time (s) in A.S., time in A.S.\n", 2},
+         ", % in A.S. , time (s) in A.S., time in A.S.\n", 1},
         {"decimal comma after -f:", {"-B", "-f:20,5", files_.igc.string()}, save_report(), kUsageStatus,
          "-f:20,5 : the working glide ratio must be a number above 5 (-f:GR): the decimal point is written '.'\n", "",
          0},
         {"flight named like an option after --", {"-B", "-I", files_.settings.string(), "--", "-x.igc"}, save_report(), 0,
-         "1/1 -x.igc: ", "\nRL,'-x.igc,", 2},
+         "1/1 -x.igc: ", "\nRL,'-x.igc,", 1},
         {"water colour that is not RRGGBB", {"-B", "-map:12345Z", files_.igc.string()}, save_report(), kUsageStatus,
          "-map:12345Z : the water colour must be six hexadecimal digits (-map:RRGGBB)\n", "", 0},
         // The grid's dialog cancelled ends the run quietly: that dialog alone, no error box after it.

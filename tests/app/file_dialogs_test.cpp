@@ -494,7 +494,10 @@ TEST_F(FileDialogs, LoggersFlightWithoutCupFileOpensTheAddCupDialog) {
     rg_test::open_flight(files.igc.string(), out, kept, SettingsWind{});
     EXPECT_EQ(loca00.nbcup, 1);
     EXPECT_EQ(rguard01.cupfile(1), files.cup.string());
-    EXPECT_NE(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();
+    // A batch says it in the log (and on standard error) and shows no box for it; the dialog that
+    // asks for a file is shown.
+    EXPECT_NE(quiet_.log_text().find("No .cup file defined"), std::string::npos) << quiet_.log_text();
+    EXPECT_EQ(all_dialogs().find("No .cup file defined"), std::string::npos) << all_dialogs();
     EXPECT_NE(all_dialogs().find("Add a cup file"), std::string::npos);
     EXPECT_GT(rg_test::flight().ntot, 0);  // the load went on
 }

@@ -387,7 +387,8 @@ TEST_F(Load, DamagedTerrainIsNamedWithItsReasonBeforeAnyQuestion) {
         {"empty.asc", "", "its header lacks the five keys ncols, nrows, xllcorner, yllcorner, cellsize"},
         {"text.DEM", std::string(48, 'x'), "grid of 2021161080 x 2021161080 cells"},
     };
-    verdbg00.qdis_wrn = false;  // the boxes, in the order the pilot sees them
+    verdbg00.qdis_wrn = false;  // the boxes, in the order the pilot sees them in the window
+    rguard02.qbatch = false;    // (a batch shows no box for a statement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path bad = env_.path(c.name);

@@ -3,11 +3,13 @@
 // be used, a limit of the system, a planted link), each row with its exit status, the words of the
 // report's trailer and of standard error, and what must stay as it was. The window's side of an
 // airspace file that cannot be read is driven by the event and dialog scripts.
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/update_webfile.hpp"
+#include "support/loopback_http.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 #include "support/window_program.hpp"
@@ -189,13 +193,15 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                        return Launch{batch(settings_with("as.ini", {{"AirspaceFile", file->string()}}), {igc}), save_report()};
                    },
                    1,
-                   {"Warning :," + igc_name + ",airspace not checked: "},
-                   {"warning: " + igc_name + ": airspace not checked: "},
+                   {"Warning :,"},
+                   {"warning: "},
                    true,
-                   [=, this](const Outcome&) {
-                       const std::string words = "airspace not checked: " + file->string() + ": " + reason;
-                       EXPECT_NE(trailer().find("Warning :," + igc_name + "," + words + "\n"), std::string::npos)
+                   [=, this](const Outcome& o) {
+                       // The input's problem, once, named by the file.
+                       const std::string words = "airspace not checked: " + reason;
+                       EXPECT_NE(trailer().find("Warning :," + file->string() + "," + words + "\n"), std::string::npos)
                            << trailer();
+                       EXPECT_NE(o.err.find("warning: " + file->string() + ": " + words), std::string::npos) << o.err;
                        const auto data = data_lines();
                        ASSERT_EQ(data.size(), 1u);
                        EXPECT_NE(data[0].find(ridge_range), std::string::npos) << data[0];
@@ -354,10 +360,10 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          },
          1,
          // The reason holds quotes: the report's field is quoted, its quotes doubled.
-         {"Warning :," + igc_name + ",\"airspace not checked: " + dir_.path().string() +
-          "/rows/no_zone/zones.txt: no zone in it (no \"\"AC\"\" line)\"\n"},
-         {"warning: " + igc_name + ": airspace not checked: " + dir_.path().string() +
-          "/rows/no_zone/zones.txt: no zone in it (no \"AC\" line)"},
+         {"Warning :," + dir_.path().string() + "/rows/no_zone/zones.txt,\"airspace not checked: no zone in it (no "
+          "\"\"AC\"\" line)\"\n"},
+         {"warning: " + dir_.path().string() + "/rows/no_zone/zones.txt: airspace not checked: no zone in it (no \"AC\" "
+          "line)"},
          true,
          [&](const Outcome&) {
              const std::string summary = ridge_summary();
@@ -372,8 +378,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                            save_report()};
          },
          1,
-         {"Avertissement :;" + igc_name + ";espace aérien non contrôlé : " + (dir_.path() / "absent.txt").string() +
-          " : No such file or directory\n"},
+         {"Avertissement :;" + (dir_.path() / "absent.txt").string() +
+          ";espace aérien non contrôlé : No such file or directory\n"},
          {},
          true,
          [&](const Outcome&) {
@@ -395,7 +401,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          },
          1,
          {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
-         {dir_.path().string() + "/rows/cup_folder - Error: it is a folder"}},
+         {"warning: " + dir_.path().string() + "/rows/cup_folder: not read: it is a folder"}},
         {"no CUP file at all, the prompt left empty",
          [&] { return Launch{batch(settings_with("nocup.ini", {{"CupFile", ""}}), {igc}), save_report() + "cancel\n"}; },
          1,
@@ -416,9 +422,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              return Launch{batch(settings_with("cup.ini", {{"CupFile", p.string()}}), {ftr}, {"-f:8"}), save_report()};
          },
          1,
-         {"Warning :," + ftr.string() + ",landing fields not read: " + dir_.path().string() +
-          "/rows/cup_fifo/fields.cup: not a regular file\n"},
-         {dir_.path().string() + "/rows/cup_fifo/fields.cup - Error: not a regular file"},
+         {"Warning :," + dir_.path().string() + "/rows/cup_fifo/fields.cup,not read: not a regular file\n"},
+         {"warning: " + dir_.path().string() + "/rows/cup_fifo/fields.cup: not read: not a regular file"},
          true,
          [&](const Outcome&) { EXPECT_EQ(data_lines().size(), 1u); }},
         // 3. A settings file named with -I that cannot be used ends the run before any check.
@@ -516,10 +521,12 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"Unusable terrain file: " + dir_.path().string() + "/rows/trn_fifo/area.trn - not a regular file (a FIFO)"},
          true,
          [&](const Outcome&) {
-             const std::string d = dialogs();
+             // Said in the log before the terrain used instead; a batch shows no box for it.
+             const std::string d = rg_test::read_file(work() / "Rangeguard.log");
              const std::size_t said = d.find("Unusable terrain file: "), other = d.find("Terrain : new file selected");
              ASSERT_NE(said, std::string::npos) << d;
              EXPECT_LT(said, other) << d;
+             EXPECT_EQ(dialogs().find("Unusable terrain file: "), std::string::npos) << dialogs();
              EXPECT_EQ(data_lines().size(), 1u);
          }},
         {"terrain named that does not exist",
@@ -628,13 +635,15 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
               "/rows/ro: Permission denied)\n"},
          {"warning: " + dir_.path().string() + "/rows/ro/flight.igc: not written: "},
          true,
-         [&](const Outcome&) {
-             // The message box shows the whole folder, not one line per folder name.
-             EXPECT_NE(dialogs().find("File not written: " + dir_.path().string() + "/rows/ro/flight_SUMMARY.txt " +
-                                      "(cannot create a temporary file in " + dir_.path().string() +
-                                      "/rows/ro: Permission denied)"),
+         [&](const Outcome& o) {
+             // The message shows the whole folder, not one line per folder name; a batch says it on
+             // standard error and shows no box.
+             EXPECT_NE(o.err.find("File not written: " + dir_.path().string() + "/rows/ro/flight_SUMMARY.txt " +
+                                  "(cannot create a temporary file in " + dir_.path().string() +
+                                  "/rows/ro: Permission denied)"),
                        std::string::npos)
-                 << dialogs();
+                 << o.err;
+             EXPECT_EQ(dialogs().find("File not written: "), std::string::npos) << dialogs();
              EXPECT_EQ(data_lines().size(), 1u);
          }},
         // 9. Links planted where the run writes: replaced, their targets untouched.
@@ -1039,6 +1048,29 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
              EXPECT_NE(data[1].find(",y.fTr,"), std::string::npos) << data[1];
              EXPECT_TRUE(fs::is_regular_file(dir_.path() / "rows" / "mixed_case" / "x_SUMMARY.txt"));
          }},
+        // A settings file that gives no version is rewritten from the template (its earlier text kept
+        // in the backup): said on standard error and in the trailer, the run's status unchanged.
+        {"a settings file without a version, rewritten",
+         [&] {
+             const fs::path ini = row_dir("noversion") / "old.ini";
+             fs::copy_file(settings_with("nover.ini", {{"Version_Number", ""}}), ini);
+             rg_test::write_file(ini, rg_test::read_file(ini) + "# my notes on these settings\n");
+             return Launch{batch(ini, {igc}), save_report()};
+         },
+         0,
+         {"Warning :," + dir_.path().string() + "/rows/noversion/old.ini,\"rewritten from the template of version "},
+         {"Rangeguard: warning: " + dir_.path().string() + "/rows/noversion/old.ini: rewritten from the template of version "},
+         true,
+         [&](const Outcome& o) {
+             const std::string ini = dir_.path().string() + "/rows/noversion/old.ini";
+             EXPECT_NE(trailer().find("(it gave no version): its comments and the keys the program does not know are "
+                                      "gone from it, the earlier file is kept as " + ini + ".bak\"\n"),
+                       std::string::npos)
+                 << trailer();
+             EXPECT_EQ(rg_test::count_of(o.err, "rewritten from the template"), 1) << o.err;
+             EXPECT_NE(rg_test::read_file(ini + ".bak").find("# my notes on these settings"), std::string::npos);
+             EXPECT_EQ(rg_test::read_file(ini).find("# my notes"), std::string::npos);
+         }},
         // A temporary left beside a flight by a run killed outright: removed by the next run.
         {"a temporary of a run killed outright",
          [&] {
@@ -1083,6 +1115,63 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
     }
 }
 
+// A batch on a terminal never waits on a warning: each is said on standard error (and in the log) and
+// the run goes on; only the question it cannot answer otherwise (the report's name, typed here on the
+// terminal) waits for a line. Five flights with a warning each, one line typed: the run ends by itself.
+TEST_F(RunOutcome, ABatchOnATerminalNeverWaitsOnAWarning) {
+    const fs::path d = row_dir("terminal");
+    std::string text;
+    bool inserted = false;
+    for (const std::string& l : rg_test::lines_of(rg_test::read_file(files_.igc))) {
+        text += l + "\r\n";
+        if (!inserted && !l.empty() && l[0] == 'B') {
+            text += "B1200\r\n";  // a fix cut short: skipped, with a warning
+            inserted = true;
+        }
+    }
+    std::vector<fs::path> flights;
+    for (int i = 1; i <= 5; ++i) {
+        flights.push_back(d / ("f" + std::to_string(i) + ".igc"));
+        rg_test::write_file(flights.back(), text);
+    }
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // The one line the run may read: the report's name, typed before it asks.
+    const std::string typed = report().string() + "\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), ssize_t(typed.size()));
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    std::vector<std::string> argv = batch(files_.settings, flights);
+    argv.insert(argv.begin(), (prog() / "rangeguard").string());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        if (::dup2(slave, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(250);
+        ::ioctl(0, TIOCSCTTY, 0);
+        ::close(master);
+        for (const char* v : {"DISPLAY", "RANGEGUARD_DIALOG_SCRIPT", "RANGEGUARD_DIALOGS"}) ::unsetenv(v);
+        ::alarm(120);  // a run that waits for a line nobody types ends here (status 142)
+        std::vector<char*> a;
+        for (std::string& x : argv) a.push_back(x.data());
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(252);
+    }
+    ::close(slave);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string o, e;
+    const int status = rg_test::collect_child(pid, out[0], err[0], &o, &e);
+    ::close(master);
+    ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << e;
+    EXPECT_EQ(data_lines().size(), flights.size()) << e;
+    EXPECT_EQ(rg_test::count_of(e, "Rangeguard: warning: "), int(flights.size())) << e;
+    EXPECT_EQ(e.find("[Enter]"), std::string::npos) << e;
+    // Each warning is in the trailer too.
+    for (const fs::path& f : flights) EXPECT_NE(trailer().find("Warning :," + f.string() + ","), std::string::npos) << trailer();
+}
+
 // The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole
 // report whose trailer names each flight it did not check, with the reason; or it finishes every
 // flight. The limits tried span the run from its start to its whole need (some 30 MB of address space
@@ -1102,11 +1191,15 @@ TEST_F(RunOutcome, MemoryRunningOutNamesTheFlightsLeft) {
             GTEST_SKIP() << "the program does not run under a 2 GB address-space limit (a sanitizer build)";
     }
     int stopped = 0;
+    // The demo's settings, and settings that make the check's own arrays (an escape record at every
+    // second) a large part of the run's need: the memory running out in the check ends the run the same.
+    const fs::path fine = settings_with("fine.ini", {{"Time_step", "1"}, {"Paths_frequency", "1"}});
+    for (const fs::path& settings : {files_.settings, fine})
     for (rlim_t mb = 10; mb <= 120; mb += mb < 40 ? 2 : 5) {
-        SCOPED_TRACE(std::to_string(mb) + " MB");
+        SCOPED_TRACE(settings.filename().string() + ", " + std::to_string(mb) + " MB");
         std::error_code ec;
         fs::remove(report(), ec);
-        Launch r{batch(files_.settings, flights), save_report()};
+        Launch r{batch(settings, flights), save_report()};
         r.address_space = mb << 20;
         rg_test::write_file(script(), r.answers);
         const Outcome o = launch(prog() / "rangeguard", r);
@@ -1246,10 +1339,10 @@ TEST(WindowAirspace, AFailedReadIsForThisLoadOnlyAndSaid) {
     EXPECT_NE(saved.find("AirspaceFile=" + files.airspace.string()), std::string::npos) << saved;
 }
 
-// An airspace file that cannot be opened (here a folder) is told once per load, although both the map
-// and the check read it, and once per re-check (F5); the result line still says airspace was not
-// checked and why.
-TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
+// An airspace file that cannot be opened (here a folder) is told once while it stays as it is, although
+// both the map and the check read it, at the load and at each re-check (F5), as a file that opens but
+// holds nothing usable is; the result line still says airspace was not checked and why.
+TEST(WindowAirspace, AnUnreadableFileIsToldOnceWhileItStaysAsItIs) {
     if (!rg_test::have_display()) GTEST_SKIP() << "no X display (the test run starts Xvfb)";
     rg_test::TempDir dir;
     const rg_demo::DemoFiles files = rg_demo::write_demo(dir.path() / "demo");
@@ -1277,13 +1370,107 @@ TEST(WindowAirspace, AnUnreadableFileIsToldOncePerLoadAndOncePerReCheck) {
     for (std::size_t at = r.result.err.find("zones.txt"); at != std::string::npos;
          at = r.result.err.find("zones.txt", at + 1))
         ++said;
-    EXPECT_LE(told, 2) << ::testing::PrintToString(r.dialogs);
-    EXPECT_EQ(said, 2U) << r.result.err;
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(r.dialogs);
+    EXPECT_EQ(said, 1U) << r.result.err;
     EXPECT_NE(r.result.out.find("Recompute AS_Loaded"), std::string::npos) << r.result.out;
     const std::size_t line = r.result.out.find("behind_the_ridge.igc : ");
     ASSERT_NE(line, std::string::npos) << r.result.out;
     const std::string result_line = r.result.out.substr(line, r.result.out.find('\n', line) - line);
     EXPECT_NE(result_line.find("-- airspace not checked (zones.txt: "), std::string::npos) << result_line;
+}
+
+}  // namespace
+
+namespace {
+
+// What concerns an input as a whole is said once in a batch, however many flights read it: one trailer
+// line and one line on standard error, naming what the user named (the file, or the web address of a
+// copy, never the copy's own name), for every kind of input problem. Counted here over the run's
+// outputs, for batches of 1, 3 and 5 flights.
+TEST_F(RunOutcome, AnInputsProblemIsSaidOnceInTheUsersWords) {
+    const std::string down = "http://127.0.0.1:" + std::to_string(closed_port());
+    struct Input {
+        const char* what;
+        std::function<std::vector<std::pair<std::string, std::string>>(const fs::path& dir)> keys;
+        std::string named;   // how the user named the input ("" : made in the row's folder, see below)
+        std::string copy;    // a name the user never wrote, which nothing may say
+    };
+    const std::string web_cup = down + "/club/x.cup", web_air = down + "/club/zones.txt";
+    const std::vector<Input> inputs = {
+        {"an empty second CUP file",
+         [&](const fs::path& d) {
+             rg_test::write_file(d / "empty.cup", "");
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CupFile", files_.cup.string() + "\nCupFile=" + (d / "empty.cup").string()}};
+         },
+         "empty.cup", ""},
+        {"a second CUP file that is a FIFO",
+         [&](const fs::path& d) {
+             ::mkfifo((d / "fifo.cup").c_str(), 0644);
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CupFile", files_.cup.string() + "\nCupFile=" + (d / "fifo.cup").string()}};
+         },
+         "fifo.cup", ""},
+        {"a web CUP file that fails, with no copy",
+         [&](const fs::path&) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"CupFile", files_.cup.string() + "\nCupFile=" + web_cup},
+                 {"Auto_Update_Data", "1"},
+                 {"Confirm_Update", "0"}};
+         },
+         web_cup, web_copy_name(web_cup)},
+        {"a web airspace file that fails, with no copy",
+         [&](const fs::path&) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"AirspaceFile", web_air}, {"Auto_Update_Data", "1"}, {"Confirm_Update", "0"}};
+         },
+         web_air, web_copy_name(web_air)},
+        {"an airspace file of random bytes",
+         [&](const fs::path& d) {
+             std::string bytes;
+             uint32_t x = 12345;
+             for (int i = 0; i < 4000; ++i) bytes += char((x = x * 1103515245u + 12345u) >> 24);
+             rg_test::write_file(d / "random.txt", bytes);
+             return std::vector<std::pair<std::string, std::string>>{{"AirspaceFile", (d / "random.txt").string()}};
+         },
+         "random.txt", ""},
+        {"a missing airspace file",
+         [&](const fs::path& d) {
+             return std::vector<std::pair<std::string, std::string>>{{"AirspaceFile", (d / "absent.txt").string()}};
+         },
+         "absent.txt", ""},
+    };
+    auto count = [](const std::string& text, const std::string& word) {
+        int n = 0;
+        for (const std::string& l : rg_test::lines_of(text)) n += l.find(word) != std::string::npos;
+        return n;
+    };
+    int row = 0;
+    for (const Input& in : inputs) {
+        for (const int flights : {1, 3, 5}) {
+            SCOPED_TRACE(std::string(in.what) + ", " + std::to_string(flights) + " flight(s)");
+            const fs::path d = row_dir("once" + std::to_string(++row));
+            std::vector<fs::path> files;
+            for (int k = 1; k <= flights; ++k) {
+                files.push_back(d / ("f" + std::to_string(k) + ".igc"));
+                fs::copy_file(files_.igc, files.back());
+            }
+            fs::remove(report());
+            rg_test::write_file(script(), save_report());
+            const Outcome o = launch(prog() / "rangeguard", Launch{batch(settings_with("once.ini", in.keys(d)), files), ""});
+            EXPECT_EQ(o.status, 1) << o.err;
+            const std::string tr = trailer();
+            int said_trailer = 0;
+            for (const std::string& l : rg_test::lines_of(tr)) said_trailer += l.rfind("Warning :,", 0) == 0 && l.find(in.named) != std::string::npos;
+            EXPECT_EQ(said_trailer, 1) << tr;
+            EXPECT_EQ(count(o.err, in.named), 1) << o.err;
+            if (!in.copy.empty()) {
+                EXPECT_EQ(count(o.err, in.copy), 0) << o.err;
+                EXPECT_EQ(count(tr, in.copy), 0) << tr;
+            }
+            EXPECT_EQ(data_lines().size(), std::size_t(flights));
+        }
+    }
 }
 
 }  // namespace

@@ -197,7 +197,6 @@ TEST_F(WindowLoad, ResultLineSaysWhatTheInputsCouldNotGive) {
         // The first shortfall is named whole: the settings' lines come first.
         const std::string first = row.setting_note ? setting.file + ": " + setting.what : list + ": ";
         EXPECT_NE(line.find(" -- answer not whole: " + first), std::string::npos) << line;
-        EXPECT_LE(line.size(), 255u);
     }
 }
 
@@ -403,6 +402,106 @@ TEST_F(WindowLoad, DownloadThatGeneratesATerrainWritesItsMapImage) {
     EXPECT_EQ(trimmed(rguard01.trnf_00), trn.string());
     EXPECT_EQ(trimmed(rguard01.mapf_00), bmp.string());
     EXPECT_TRUE(fs::exists(trimmed(rguard01.mapfile)));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's re-check goes through the load's refusals: for each set of landing-field files, a
+// re-check after the settings changed to it refuses exactly when a load with it does, with the same
+// box, and a refused re-check shows no result (the window ends as after a refused load).
+TEST_F(WindowLoad, ReComputeRefusesWhatTheLoadRefuses) {
+    const fs::path empty = dir_.path() / "empty.cup";
+    rg_test::write_file(empty, "");
+    struct Case {
+        const char* what;
+        std::vector<std::string> cups;
+    } cases[] = {
+        {"the demo's fields", {files_.cup.string()}},
+        {"no CUP file", {}},
+        {"an empty CUP file", {empty.string()}},
+        {"a missing CUP file", {(dir_.path() / "absent.cup").string()}},
+        {"an empty and the demo's", {empty.string(), files_.cup.string()}},
+    };
+    auto set_cups = [](const std::vector<std::string>& cups) {
+        loca00.nbcup = int32_t(cups.size());
+        for (std::size_t k = 0; k < cups.size(); ++k) rguard01.cupfile(int32_t(k) + 1) = cups[k];
+    };
+    auto refusals = [&] {
+        int n = 0;
+        for (const std::string& d : quiet_.dialogs()) n += d.find("No landing field known for this flight") != std::string::npos;
+        return n;
+    };
+    int refused_somewhere = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The offer to add a CUP file (a logger's flight without one) is declined, at the load and at
+        // the check again alike.
+        quiet_.script("cancel\ncancel\ncancel\ncancel\n");
+        // The load with these fields.
+        set_cups(c.cups);
+        int before = refusals();
+        load(files_.igc);
+        const bool load_refused = refusals() > before;
+        EXPECT_EQ(w.run.Computed, load_refused ? 0 : 1);
+        refused_somewhere += load_refused;
+        // A load with the demo's fields, then the fields changed and the flight checked again.
+        set_cups({files_.cup.string()});
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        set_cups(c.cups);
+        before = refusals();
+        w.services.re_compute(w, w.layout.ThisWin);
+        EXPECT_EQ(refusals() > before, load_refused);
+        EXPECT_EQ(w.run.Computed, load_refused ? 0 : 1);
+        EXPECT_EQ(w.run.Computing, 0);
+    }
+    EXPECT_GT(refused_somewhere, 0) << "no case made the load refuse: the table tests nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for what the window says of an airspace file it cannot use, whatever is wrong with it: its
+// problem is shown once while the file stays as it is, by the load or a check again, whichever reads it
+// first; a check again of an unchanged file shows no box more (the result line still says so).
+TEST_F(WindowLoad, AnUnusableAirspaceFileIsToldOnceByTheLoadAndTheChecksAgain) {
+    std::string noise;
+    uint32_t x = 99;
+    for (int i = 0; i < 3000; ++i) noise += char((x = x * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;  // none: the file is missing
+        bool made;
+    } cases[] = {
+        {"missing", "absent.txt", "", false},
+        {"random bytes", "random.txt", noise, true},
+        {"random bytes with a zone line", "random_ac.txt", noise + "\nAC D\nAN X\nDP 1\n" + noise, true},
+        {"a zone without floor or outline", "bad_zone.txt", "AC D\nAN ONLY A NAME\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir_.path() / c.name;
+        if (c.made) rg_test::write_file(p, c.bytes);
+        as000c.aspfile = p.string();
+        as0003.qcheckas = true;
+        as0003.qshowas = true;
+        w.switches.ShoAS = 1;
+        w.store.AS_Loaded = false;
+        quiet_.script("");
+        const std::size_t before = quiet_.dialogs().size();
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        for (int k = 0; k < 2; ++k) w.services.re_compute(w, w.layout.ThisWin);
+        int boxes = 0;
+        const auto d = quiet_.dialogs();
+        for (std::size_t i = before; i < d.size(); ++i) boxes += d[i].find(c.name) != std::string::npos;
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(w.run.Computed, 1);
+    }
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ struct CheckRun {
     std::vector<std::string> lacking;
 };
 
+// What the last check() gave back: its outcome, its track with escape paths and records, and the
+// landing-field table as it left it.
+struct LastCheck {
+    CheckOutcome outcome;
+    EscapeTrack escapes;
+    std::vector<airport> fields;
+};
+LastCheck& last() {
+    static LastCheck l;
+    return l;
+}
+
 // The check with the glide parameters of the settings in force.
 CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
@@ -41,6 +53,7 @@ CheckRun check(int32_t nrcmp = 0) {
     testing::internal::CaptureStdout();
     CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     r.out = testing::internal::GetCapturedStdout();
+    last() = LastCheck{c.outcome, std::move(c.escapes), std::move(c.fields)};
     r.ntrj_c = display.ntrj_c;
     r.ndeg_c = display.ndeg_c;
     r.res = c.result;
@@ -70,9 +83,9 @@ float value(int32_t n) { return rg_test::flight().ppsec(4, n); }
 // Every fix of the flight stands once, in order, in the track with escape paths.
 bool fixes_in_order() {
     const auto& p = rg_test::flight().ppsec;
-    const auto& dg = rangeguard_mod.ppsec_dg;
+    const auto& dg = last().escapes.ppsec_dg;
     int32_t k = 1;
-    for (int32_t c = 1; c <= loca02.ntot_dg && k <= rg_test::flight().ntot; ++c) {
+    for (int32_t c = 1; c <= last().escapes.ntot_dg && k <= rg_test::flight().ntot; ++c) {
         bool same = true;
         for (int32_t r = 0; r <= 4; ++r) same = same && dg(r, c) == p(r, k);
         if (same) ++k;
@@ -87,11 +100,11 @@ int32_t spliced_columns(int32_t n_deg) {
     std::vector<bool> hit(2001, false);
     int32_t cols = 0;
     for (int32_t r = 1; r <= n_deg; ++r) {
-        const int32_t typ = rangeguard_mod.deg_typ(r), nndd = rangeguard_mod.deg_len(r);
+        const int32_t typ = last().escapes.deg_typ(r), nndd = last().escapes.deg_len(r);
         if (typ == deg_lndarea) continue;
         int32_t marker = 0;
         if (typ == deg_ok) {
-            const int32_t f = rangeguard_mod.deg_prm(1, r);
+            const int32_t f = last().escapes.deg_prm(1, r);
             marker = hit[size_t(f)] ? 0 : 6;
             hit[size_t(f)] = true;
         } else if (typ == deg_crash) {
@@ -122,14 +135,14 @@ TEST(CheckLocal, LocalFlightStaysInRange) {
         ++checked;
     }
     EXPECT_GT(checked, rg_test::flight().ntot - 40);
-    EXPECT_EQ(loca00.dt_noloc, 0.0f);
-    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(rg_test::flight().ntot) - t_of(1));
+    EXPECT_EQ(last().outcome.dt_noloc, 0.0f);
+    EXPECT_FLOAT_EQ(last().outcome.dt_fly, t_of(rg_test::flight().ntot) - t_of(1));
     EXPECT_GT(o.n_deg, 0);
     EXPECT_TRUE(fixes_in_order());
-    EXPECT_EQ(loca02.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
+    EXPECT_EQ(last().escapes.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
     for (int32_t k = 1; k <= o.n_deg; ++k) {
-        EXPECT_EQ(rangeguard_mod.deg_typ(k), deg_ok);
-        EXPECT_EQ(rangeguard_mod.deg_nam(k), "HOME");
+        EXPECT_EQ(last().escapes.deg_typ(k), deg_ok);
+        EXPECT_EQ(last().escapes.deg_nam(k), "HOME");
     }
 }
 
@@ -142,7 +155,7 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1) << r.out;
     const float stretch = t_of(f.mark("out_end")) - t_of(f.mark("out_start"));
-    EXPECT_NEAR(loca00.dt_noloc, stretch, loca00.dt_chk);
+    EXPECT_NEAR(last().outcome.dt_noloc, stretch, loca00.dt_chk);
     // Deep in the stretch the fixes carry a missing height, before and after it a margin. By hand: at
     // 600 m, 3000 m beyond the crest (800 m) with the field 10 km away, GR 30, sfty_g 150. Flying
     // home, ground plus descent peaks 1 m past the crest's 800 + 100 m: 600 (1 - u^2) + (3000 - 1000 u)
@@ -159,18 +172,18 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     const CheckOutcome& o = r.outcome;
     int32_t crash = 0, ok = 0;
     for (int32_t k = 1; k <= o.n_deg; ++k) {
-        const float t = float(rangeguard_mod.deg_prm(3, k)) / 100.0f;
+        const float t = float(last().escapes.deg_prm(3, k)) / 100.0f;
         const bool inside = t > t_of(f.mark("out_start")) + loca00.dt_chk && t < t_of(f.mark("out_end")) - loca00.dt_chk;
         if (inside) {
-            EXPECT_EQ(rangeguard_mod.deg_typ(k), deg_crash) << t;
+            EXPECT_EQ(last().escapes.deg_typ(k), deg_crash) << t;
             ++crash;
         }
-        ok += rangeguard_mod.deg_typ(k) == deg_ok;
+        ok += last().escapes.deg_typ(k) == deg_ok;
     }
     EXPECT_GE(crash, 5);
     EXPECT_GE(ok, 5);
     EXPECT_TRUE(fixes_in_order());
-    EXPECT_EQ(loca02.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
+    EXPECT_EQ(last().escapes.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
 }
 
 // The landscape is a value: two landscapes taken from the terrain load (a ridge, a plain), then the
@@ -322,11 +335,11 @@ TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
     ASSERT_EQ(r.res, 1);
     ASSERT_GE(r.outcome.n_deg, 2);
     // The first record: find its fix's column, walk back over the excursion.
-    const auto& dg = rangeguard_mod.ppsec_dg;
-    const float t1 = float(rangeguard_mod.deg_prm(3, 1)) / 100.0f;
-    const int32_t nndd = rangeguard_mod.deg_len(1);
+    const auto& dg = last().escapes.ppsec_dg;
+    const float t1 = float(last().escapes.deg_prm(3, 1)) / 100.0f;
+    const int32_t nndd = last().escapes.deg_len(1);
     int32_t c0 = 0;
-    for (int32_t c = 1; c <= loca02.ntot_dg; ++c)
+    for (int32_t c = 1; c <= last().escapes.ntot_dg; ++c)
         if (dg(0, c) == t1) {
             c0 = c;
             break;
@@ -344,20 +357,20 @@ TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
     }
     // The second record to the same field has no marker in the track, but its 200 m square in the
     // record.
-    const float t2 = float(rangeguard_mod.deg_prm(3, 2)) / 100.0f;
+    const float t2 = float(last().escapes.deg_prm(3, 2)) / 100.0f;
     int32_t c2 = 0;
-    for (int32_t c = c0 + 1; c <= loca02.ntot_dg; ++c)
+    for (int32_t c = c0 + 1; c <= last().escapes.ntot_dg; ++c)
         if (dg(0, c) == t2) {
             c2 = c;
             break;
         }
-    const int32_t n2 = rangeguard_mod.deg_len(2);
+    const int32_t n2 = last().escapes.deg_len(2);
     EXPECT_FLOAT_EQ(dg(1, c2 + n2 - 2), kFieldX);
     EXPECT_NE(dg(1, c2 + n2 - 1), kFieldX - 250.0f);
     float lat = 0, lon = 0;
     xytolatlon(projection_in_force(), kFieldX - 100.0f, kFieldY - 100.0f, lat, lon);
-    EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(1, n2 + 1, 2), lat);
-    EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(2, n2 + 1, 2), lon);
+    EXPECT_FLOAT_EQ(last().escapes.deg_pos(1, n2 + 1, 2), lat);
+    EXPECT_FLOAT_EQ(last().escapes.deg_pos(2, n2 + 1, 2), lon);
 }
 
 TEST(CheckLocal, LowHeightTime) {
@@ -372,9 +385,10 @@ TEST(CheckLocal, LowHeightTime) {
     for (int32_t n = 2; n < f.size(); ++n) low += f.fixes[size_t(n - 1)][3] - 200.0f < 200.0f;
     EXPECT_NEAR(r.outcome.dt_flat, float(low), 0.01f);
     EXPECT_NEAR(r.outcome.dhg_min, 150.0f, 0.01f);
-    // Switched off with a threshold of 0.
+    // Switched off with a threshold of 0. (Checked afresh: a re-computation rebuilds the landing-zone
+    // table from the files, which this test has none of, and a table without a field refuses the check.)
     loca00.sfty_f = 0.0f;
-    const CheckRun off = check(1);
+    const CheckRun off = check();
     ASSERT_EQ(off.res, 1);
     EXPECT_EQ(off.outcome.dt_flat, 0.0f);
 }
@@ -450,8 +464,8 @@ TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
     // Steps every 20 fixes from fix 1; the last one's result reaches 10 s beyond it, but never past the
     // circuit entry: out of range the whole flight is 100 % of it, not more.
     const int32_t last_checked = 1 + 20 * ((rg_test::flight().ntot - 1) / 20);
-    EXPECT_FLOAT_EQ(loca00.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + loca00.dt_fly) - t_of(1));
-    EXPECT_LE(loca00.dt_noloc, loca00.dt_fly);
+    EXPECT_FLOAT_EQ(last().outcome.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + last().outcome.dt_fly) - t_of(1));
+    EXPECT_LE(last().outcome.dt_noloc, last().outcome.dt_fly);
     EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
     // The mean missing height weighs every step with its uncapped 1111 m, like the maximum.
     EXPECT_FLOAT_EQ(o.dh_mean, 1111.0f);
@@ -466,8 +480,8 @@ TEST(CheckLocal, LastStepReachingNoFixLeavesItsFixesAt0) {
     EXPECT_EQ(value(591), 900.0f);
     for (int32_t n = 592; n <= 601; ++n) EXPECT_EQ(value(n), 0.0f) << n;
     // Its time counts all the same, up to the circuit entry (here the last fix): the whole flight.
-    EXPECT_FLOAT_EQ(loca00.dt_noloc, 600.0f);
-    EXPECT_FLOAT_EQ(loca00.dt_noloc, loca00.dt_fly);
+    EXPECT_FLOAT_EQ(last().outcome.dt_noloc, 600.0f);
+    EXPECT_FLOAT_EQ(last().outcome.dt_noloc, last().outcome.dt_fly);
 }
 
 // A gap in the recording: the fix before it stands for the time to the next fix up to the limit (the
@@ -536,6 +550,11 @@ TEST(CheckLocal, TooShortFlightRefused) {
             EXPECT_EQ(rg_test::flight().ntot, 0);
             // The duration in whole seconds, as every time the user reads.
             EXPECT_NE(env.log().find("Flight duration (0:01:20) too short"), std::string::npos) << env.log();
+            // The settings that make the escape interval are named with it.
+            const std::string made = "less than two escape intervals (0:01:20, 2 x Time_step " +
+                                     trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
+                                     std::to_string(loca00.ngra) + ")";
+            EXPECT_NE(env.log().find(made), std::string::npos) << env.log();
             EXPECT_EQ(check(1).res, 0);
             EXPECT_NE(env.log().find("No file open"), std::string::npos);
         }
@@ -550,7 +569,7 @@ TEST(CheckLocal, RecordTimeInHundredths) {
     rg_test::load_flight(f);
     ASSERT_EQ(check().res, 1);
     // First record: the first step at least 2 x 20 s after the release at 3560.25 s.
-    EXPECT_EQ(rangeguard_mod.deg_prm(3, 1), 360025);
+    EXPECT_EQ(last().escapes.deg_prm(3, 1), 360025);
 }
 
 TEST(CheckLocal, ThreadsGiveIdenticalResults) {
@@ -561,9 +580,9 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
     };
     auto take = [](const CheckOutcome& o) {
         Snapshot s;
-        const auto& rm = rangeguard_mod;
+        const auto& rm = last().escapes;
         for (int32_t n = 1; n <= rg_test::flight().ntot; ++n) s.row4.push_back(rg_test::flight().ppsec(4, n));
-        for (int32_t c = 1; c <= loca02.ntot_dg; ++c)
+        for (int32_t c = 1; c <= last().escapes.ntot_dg; ++c)
             for (int32_t r = 0; r <= 4; ++r) s.dg.push_back(rm.ppsec_dg(r, c));
         const int32_t nd = o.n_deg;
         for (int32_t k = 1; k <= nd; ++k) {
@@ -573,7 +592,7 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
             for (int32_t i = 1; i <= ldegmax; ++i)
                 for (int32_t j = 1; j <= 3; ++j) s.pos.push_back(rm.deg_pos(j, i, k));
         }
-        s.dt_noloc = loca00.dt_noloc;
+        s.dt_noloc = last().outcome.dt_noloc;
         return s;
     };
     CheckEnv env;
@@ -630,11 +649,11 @@ TEST(CheckLocal, ThreeHoursAtTenSecondsFitsEverything) {
     ASSERT_EQ(r.res, 1);
     const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.steps, 3 * 3600 / 20 + 1);
-    EXPECT_LE(o.n_deg, rangeguard_mod.deg_typ.ubound(1));
+    EXPECT_LE(o.n_deg, last().escapes.deg_typ.ubound(1));
     EXPECT_TRUE(fixes_in_order());
     // The landing areas close the records.
-    EXPECT_EQ(rangeguard_mod.deg_typ(o.n_deg), deg_lndarea);
-    EXPECT_EQ(rangeguard_mod.deg_len(o.n_deg), 1);
+    EXPECT_EQ(last().escapes.deg_typ(o.n_deg), deg_lndarea);
+    EXPECT_EQ(last().escapes.deg_len(o.n_deg), 1);
 }
 
 TEST(EndOfCheckMessage, EnglishAndFrench) {
@@ -756,7 +775,8 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     const float as_dt = r.outcome.as_dt_tot;
     EXPECT_GE(as_dt, 20.0f * float(in));
     EXPECT_LE(as_dt, 20.0f * float(in + edge));
-    EXPECT_FLOAT_EQ(airspace_mod.as_dt(0), as_dt);
+    ASSERT_EQ(r.outcome.as_dt.size(), 1u);
+    EXPECT_FLOAT_EQ(r.outcome.as_dt[0], as_dt);
     EXPECT_NE(end_of_check_message(r.outcome).find(" AS ("), std::string::npos);
 }
 
@@ -857,7 +877,7 @@ TEST(CheckLocal, AerotowCodesBeforeReleaseAndAfterTheLastStep) {
     const int32_t last = o.step_fixes.back();
     EXPECT_LE(last, o.n_circ);
     for (int32_t n = last + 1; n <= f.size(); ++n) EXPECT_EQ(value(n), 995.0f) << n;
-    EXPECT_FLOAT_EQ(loca00.dt_fly, t_of(o.n_circ) - t_of(o.n_rel));
+    EXPECT_FLOAT_EQ(o.dt_fly, t_of(o.n_circ) - t_of(o.n_rel));
     // Steps: the release, then the first fix at or after each previous step's time plus 20 s.
     for (size_t k = 1; k < o.step_fixes.size(); ++k) EXPECT_EQ(o.step_fixes[k] - o.step_fixes[k - 1], 20);
     EXPECT_EQ(o.step_fixes.front(), o.n_rel);
@@ -880,9 +900,11 @@ TEST(CheckLocal, ResortOnlyWhenTheWorkIsLarge) {
     trn001.zmax = 1.0e8f;
     const CheckRun sorted = check();
     EXPECT_NE(sorted.out.find(" SORT  1"), std::string::npos);
-    // The table keeps the order of the last sort, from a point of the flight (within 4 km of the
-    // centre): a field 3 km from the centre comes first.
-    EXPECT_EQ(lz0000.apt(1).nam.substr(1), "1");
+    // The check's own table keeps the order of the last sort, from a point of the flight (within 4 km
+    // of the centre): a field 3 km from the centre comes first. The table it was given stays as it was.
+    ASSERT_EQ(last().fields.size(), 20u);
+    EXPECT_EQ(last().fields[0].nam.substr(1), "1");
+    EXPECT_EQ(lz0000.apt(1).nam, "W10");
 }
 
 }  // namespace
@@ -916,7 +938,7 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     EXPECT_FLOAT_EQ(trj[7 * 5 + 5], -rg_test::flight().ppsec(4, 6));
     // One separator and the points of each escape record.
     int32_t rows = 0;
-    for (int32_t k = 1; k <= c.outcome.n_deg; ++k) rows += 1 + rangeguard_mod.deg_len(k);
+    for (int32_t k = 1; k <= c.outcome.n_deg; ++k) rows += 1 + c.escapes.deg_len(k);
     EXPECT_EQ(ndeg, rows);
     EXPECT_EQ(deg[0], -1001.0f);
     EXPECT_EQ(deg[6 + 5], 10101.0f);
@@ -1056,7 +1078,7 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     // Out of range at the steps behind the ridge, in range at the others.
     EXPECT_GE(hit, 10);
     EXPECT_GE(ok, 10);
-    EXPECT_NEAR(float(hit) * loca00.dt_chk, loca00.dt_noloc, loca00.dt_chk);
+    EXPECT_NEAR(float(hit) * loca00.dt_chk, last().outcome.dt_noloc, loca00.dt_chk);
 }
 
 }  // namespace

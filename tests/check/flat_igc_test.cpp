@@ -364,7 +364,6 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
         fixes.push_back({pp(0, k), x, y, pp(3, k)});
     }
     rg_test::flight().ntot = nrec;
-    loca02.nvar = 4;
     rg_test::set_flight_box();
     // Flat ground at the first fix's altitude, covering the frame.
     const float g = pp(3, 1);
@@ -421,7 +420,7 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     }
     EXPECT_GT(compared, int32_t(r.steps.size()));
     EXPECT_LE(near, 2);
-    EXPECT_NEAR(loca00.dt_noloc, r.dt_noloc, 0.5);
+    EXPECT_NEAR(o.dt_noloc, r.dt_noloc, 0.5);
     EXPECT_NEAR(o.dt_flat, r.dt_flat, 0.5);
     EXPECT_NEAR(o.dhg_min, r.dhg_min, 0.05);
     RecordProperty("steps", int(r.steps.size()));

@@ -97,15 +97,15 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     ASSERT_EQ(r.result, 1);
     int32_t crash = 0;
     for (int32_t k = 1; k <= r.outcome.n_deg && !crash; ++k)
-        if (rangeguard_mod.deg_typ(k) == 2) crash = k;
+        if (r.escapes.deg_typ(k) == 2) crash = k;
     ASSERT_GT(crash, 0);
     std::vector<float> p2deg(size_t(kProfileRows) * 2), p2gnd(size_t(kProfileRows) * 6);
     int32_t na = 5, nd = 0, ng = 0, nt = 7;
-    get_gnd_prof(crash, p2deg.data(), p2gnd.data(), na, nd, ng, nt);
+    get_gnd_prof(r.escapes, crash, p2deg.data(), p2gnd.data(), na, nd, ng, nt);
     EXPECT_EQ(na, 0);
     EXPECT_EQ(nt, 0);
-    EXPECT_EQ(nd, rangeguard_mod.deg_len(crash));
-    EXPECT_FLOAT_EQ(p2deg[size_t(nd) * 2], float(rangeguard_mod.deg_prm(3, crash)) * 0.01f);
+    EXPECT_EQ(nd, r.escapes.deg_len(crash));
+    EXPECT_FLOAT_EQ(p2deg[size_t(nd) * 2], float(r.escapes.deg_prm(3, crash)) * 0.01f);
     // The samples go on past the route's end (at p2deg row nd - 1) to the field, 10 km from the
     // fix: the last sample lies about that far along.
     const float route_end = p2deg[size_t(nd - 1) * 2];

@@ -71,7 +71,6 @@ TEST(StartEnd, AerotowFlightPhases) {
     EXPECT_EQ(word_after(p.out, "TOUCH DOWN ", 1), std::to_string(f.mark("touchdown")));
     EXPECT_EQ(p.n_circ, f.mark("circuit"));
     EXPECT_EQ(p.n_fin, 0);
-    EXPECT_FALSE(lin000.q_fini);
 }
 
 TEST(StartEnd, RepeatedTimesCountAsStandingStill) {
@@ -368,7 +367,9 @@ TEST(GroundStops, EachFlightOfAFileHasThePhasesItHasAlone) {
         const Phases whole = run_start_end();
         EXPECT_EQ(whole.n_rel, rel.front());
         EXPECT_EQ(whole.n_circ, circ.back());
-        const std::vector<GroundStop> stops = ground_stops(rg_test::flight(), grid_in_force(), whole.n_rel, whole.n_circ);
+        const FileFlights found = ground_stops(rg_test::flight(), grid_in_force(), whole.n_rel, whole.n_circ, 60.0f);
+        const std::vector<GroundStop>& stops = found.stops;
+        EXPECT_EQ(found.n_circ, circ.back());
         ASSERT_EQ(int(stops.size()), flights - 1);
         for (std::size_t k = 0; k < stops.size(); ++k) {
             EXPECT_EQ(stops[k].circ, circ[k]) << k;

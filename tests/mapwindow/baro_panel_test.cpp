@@ -123,18 +123,72 @@ TEST_F(BaroPanel, FeetLabelsEverySecondLineAndMissingHeight) {
     EXPECT_EQ(mw::baro_alt_lines(w.view.zmax, w.units.FCvAlt, true, "ft").size(), 8u);
 }
 
-TEST_F(BaroPanel, LongResultLineShrinksToFit) {
-    w.store.summary = std::string(120, 'W');
+// The result line is shown whole at a readable size: on one line at the largest size that fits, else
+// at the smallest readable size in lines, each of which fits, broken at blanks; nothing is left out.
+// Checked over generated lines of many lengths against the kit's own measure, and drawn.
+TEST_F(BaroPanel, LongResultLineIsShownWholeAtAReadableSize) {
+    const int W = 1000;
+    auto width = [&](int size, const std::string& t) {
+        kit2_.set_font_size(size);
+        return kit2_.text_box(w.layout.Font, t).width;
+    };
+    uint32_t x = 7;
+    auto next = [&](uint32_t n) { return ((x = x * 1103515245u + 12345u) >> 16 & 0x7fffu) % n; };
+    int wrapped = 0;
+    for (int length : {10, 40, 90, 130, 180, 255, 300, 500, 800}) {
+        std::string text;
+        while (int(text.size()) < length) {
+            if (!text.empty()) text += ' ';
+            const uint32_t n = 1 + next(14);
+            for (uint32_t k = 0; k < n; ++k) text += char('a' + next(26));
+        }
+        SCOPED_TRACE(text);
+        const mw::ResultLines r = mw::result_line_layout(text, W, width);
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_GE(r.size, mw::kResultLineMinSize);
+        std::string joined;
+        for (const std::string& l : r.lines) {
+            EXPECT_LT(width(r.size, l), W) << l;
+            joined += (joined.empty() ? "" : " ") + l;
+        }
+        EXPECT_EQ(joined, text);
+        if (width(mw::kResultLineMinSize, text) < W) {
+            // It fits on one line: the largest size at which it does.
+            EXPECT_EQ(r.lines.size(), 1u);
+            if (r.size < 16) {
+                EXPECT_GE(width(r.size + 1, text), W);
+            }
+        } else {
+            EXPECT_EQ(r.size, mw::kResultLineMinSize);
+            ++wrapped;
+            // Broken only where the next word would not fit.
+            for (std::size_t k = 0; k + 1 < r.lines.size(); ++k) {
+                const std::string first_word = r.lines[k + 1].substr(0, r.lines[k + 1].find(' '));
+                EXPECT_GE(width(r.size, r.lines[k] + " " + first_word), W);
+            }
+        }
+    }
+    EXPECT_GT(wrapped, 0);
+    // A word wider than the barogram alone is broken between characters, nothing lost.
+    const std::string word(400, 'W');
+    const mw::ResultLines r = mw::result_line_layout(word, W, width);
+    std::string joined;
+    for (const std::string& l : r.lines) {
+        EXPECT_LT(width(r.size, l), W);
+        joined += l;
+    }
+    EXPECT_EQ(joined, word);
+    EXPECT_GT(r.lines.size(), 1u);
+
+    // Drawn: each line of the layout, at its size.
+    w.store.summary = std::string(60, 'x') + " " + std::string(300, 'y') + " the end";
+    kit2_.texts.clear();
     mw::draw_baro(w);
-    int size = 0;
-    for (const auto& [s, t] : kit2_.texts)
-        if (t == w.store.summary) size = s;
-    ASSERT_GT(size, 0);
-    EXPECT_LT(size, 16);
-    kit2_.set_font_size(size);
-    EXPECT_LT(kit2_.text_box(w.layout.Font, w.store.summary).width, 1000);
-    kit2_.set_font_size(size + 1);
-    EXPECT_GE(kit2_.text_box(w.layout.Font, w.store.summary).width, 1000);
+    const mw::ResultLines laid = mw::result_line_layout(w.store.summary, W, width);
+    for (const std::string& l : laid.lines) {
+        const auto it = std::find(kit2_.texts.begin(), kit2_.texts.end(), std::make_pair(laid.size, l));
+        EXPECT_NE(it, kit2_.texts.end()) << l;
+    }
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ TEST_F(Store, SummaryFolderAndTitle) {
     EXPECT_EQ(w.store.TrnPath, "/maps/demo/");
     EXPECT_EQ(w.store.WindowName, "Rangeguard DEMO.IGC");
     EXPECT_EQ(kit_.title(w.layout.ThisWin), "Rangeguard DEMO.IGC");
+    // A long result line is kept whole (the barogram lays it out in lines).
     h.add_c_msg(std::string(400, 's'), "x", "");
-    EXPECT_EQ(w.store.summary.size(), 255u);
+    EXPECT_EQ(w.store.summary, std::string(400, 's'));
 }
 
 TEST_F(Store, TaskPointsLimitsAndNames) {

@@ -123,11 +123,13 @@ TEST_F(GetLzReal, DemoFieldsOverTheDemoGrid) {
 
     // Sorted from Orio's position: Orio first, then by growing distance.
     const Field& orio = by_name["Orio"];
-    sort_lz(orio.x, orio.y);
-    EXPECT_EQ(lz0000.apt(1).nam, "Orio");
+    std::vector<airport> table(lz0000.apt.data(), lz0000.apt.data() + lz0000.nb_lnd);
+    sort_lz(table, orio.x, orio.y);
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table[0].nam, "Orio");
     float prev = 0.0f;
-    for (int i = 1; i <= lz0000.nb_lnd; ++i) {
-        const float d = std::hypot(lz0000.apt(i).x - orio.x, lz0000.apt(i).y - orio.y);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const float d = std::hypot(table[i].x - orio.x, table[i].y - orio.y);
         EXPECT_GE(d, prev) << i;
         prev = d;
     }

@@ -196,7 +196,9 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     // The user deselects B and selects C: a rebuild keeps both choices, whatever the order.
     lz0000.apt(find("B")).sel = false;
     lz0000.apt(find("C")).sel = true;
-    sort_lz(20000.0f, 3000.0f);
+    std::vector<airport> table(lz0000.apt.data(), lz0000.apt.data() + lz0000.nb_lnd);
+    sort_lz(table, 20000.0f, 3000.0f);
+    std::copy(table.begin(), table.end(), lz0000.apt.data());
     get_lz(landscape_in_force(), true, glide_params_in_force());
     EXPECT_TRUE(lz0000.apt(find("A")).sel);
     EXPECT_FALSE(lz0000.apt(find("B")).sel);
@@ -281,7 +283,6 @@ TEST_F(GetLz, WhatCannotBeUsedIsGivenBack) {
         EXPECT_EQ((std::vector<int>{lz0000.apt(find("A")).sel, lz0000.apt(find("B")).sel, lz0000.apt(find("C")).sel}),
                   c.sel);
         EXPECT_EQ(r.list_selects_none, c.selects_none);
-        EXPECT_TRUE(r.unread.empty());
         ASSERT_EQ(r.shortfalls.size(), c.lost.size());
         for (std::size_t k = 0; k < c.lost.size(); ++k) {
             EXPECT_EQ(fs::path(r.shortfalls[k].file).filename(), c.lost[k].first);
@@ -319,18 +320,23 @@ TEST_F(GetLz, SortByDistanceKeepsTiesInOrder) {
     lz0000.apt(find("N")).x = cx;
     lz0000.apt(find("S")).y = cy - 6000.0f;
     lz0000.apt(find("S")).x = cx;
-    sort_lz(cx, cy);
+    std::vector<airport> table(lz0000.apt.data(), lz0000.apt.data() + lz0000.nb_lnd);
+    std::vector<std::string> before;
+    for (int i = 1; i <= 5; ++i) before.push_back(lz0000.apt(i).nam);
+    sort_lz(table, cx, cy);
     const char* order[] = {"E1", "W", "E2", "N", "S"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(lz0000.apt(i + 1).nam, order[i]) << i;
-    EXPECT_FALSE(rangeguard_mod.apt_dist.allocated());
+    ASSERT_EQ(table.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(table[std::size_t(i)].nam, order[i]) << i;
+    // The table sorted is the caller's: the landing-zone table keeps its order.
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(lz0000.apt(i).nam, before[std::size_t(i - 1)]) << i;
 
     // One record, or none: nothing changes.
-    lz0000.nb_lnd = 1;
-    sort_lz(0.0f, 0.0f);
-    EXPECT_EQ(lz0000.apt(1).nam, "E1");
-    lz0000.nb_lnd = 0;
-    sort_lz(0.0f, 0.0f);
-    EXPECT_EQ(lz0000.apt(1).nam, "E1");
+    table.resize(1);
+    sort_lz(table, 0.0f, 0.0f);
+    EXPECT_EQ(table[0].nam, "E1");
+    table.clear();
+    sort_lz(table, 0.0f, 0.0f);
+    EXPECT_TRUE(table.empty());
 }
 
 TEST_F(GetLz, AltitudeCheckCsv) {

@@ -125,7 +125,8 @@ TEST_F(GarbledTimeFlight, ClockSetBackToBeforeMidnightLeavesOutTheRecordsUntilIt
 // The demo's logger flight written as two recordings: an A record and the next day's date before its
 // middle fix (in the air: one flight in two recordings). It has the figures of the flight it is, told
 // in one warning naming the line and the gap: in the log, on standard error, in the summary and in the
-// report's trailer. The answer is whole.
+// report's trailer. The glider in the air at both ends of the day between them, that day is time
+// without fixes inside the flight: the answer is not whole, and the trailer says so too.
 TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
     std::vector<std::string> lines = igc_lines(rg_test::read_file(files_.igc));
     ASSERT_EQ(lines[1], "HFDTE150626");
@@ -138,8 +139,10 @@ TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
     const std::string told = "The file joins 2 recordings: the second begins at line " + std::to_string(middle + 1) +
                              ", 24:00:04 after the fix before; the time between them is not counted";
 
+    const std::string without = "24:00:00 without fixes, not checked";
+
     std::string out;
-    ASSERT_EQ(run(demo_args({files_.igc.string(), flight}), save_report(), &out), 0) << out;
+    ASSERT_EQ(run(demo_args({files_.igc.string(), flight}), save_report(), &out), 1) << out;
     const auto data = data_lines();
     ASSERT_EQ(data.size(), 2u) << rg_test::read_file(report());
     auto joined = rg_test::csv_columns(data[1]);
@@ -148,8 +151,11 @@ TEST_F(GarbledTimeFlight, JoinedRecordingsAreToldEverywhere) {
     EXPECT_EQ(joined[1], "joined.igc");
     joined[1] = plain[1];
     EXPECT_EQ(joined, plain);
-    EXPECT_EQ(report_lines().back(), "Warning :," + flight + ",\"" + told + "\"");
-    EXPECT_EQ(rg_test::count_of(rg_test::read_file(report()), "Warning :,"), 1);
+    const auto trailer = report_lines();
+    ASSERT_GE(trailer.size(), 2u);
+    EXPECT_EQ(trailer[trailer.size() - 2], "Warning :," + flight + ",\"" + without + "\"");
+    EXPECT_EQ(trailer.back(), "Warning :," + flight + ",\"" + told + "\"");
+    EXPECT_EQ(rg_test::count_of(rg_test::read_file(report()), "Warning :,"), 2);
     EXPECT_EQ(rg_test::count_of(out, "Rangeguard: warning: joined.igc - " + told + "\n"), 1) << out;
     EXPECT_EQ(rg_test::count_of(log(), told), 1) << log();
     const auto summary = rg_test::lines_of(rg_test::read_file(fs::path(flight).parent_path() / "joined_SUMMARY.txt"));

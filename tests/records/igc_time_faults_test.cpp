@@ -134,11 +134,12 @@ TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
         cases.push_back({"garbled first and last records", v, without(demo_, {fx.front(), fx.back()}), 0, ""});
     }
     {
-        // A pause of four hours from the middle: across midnight, and the same within one day.
+        // A pause of four hours from the middle: across midnight, and the same within one day; the
+        // glider in the air at both ends, those hours are time without fixes inside the flight.
         const int to_23h = 23 * 3600 - t_mid;
         const std::vector<std::string> across = moved(moved(demo_, fx, 0, to_23h), fx, mid, 4 * 3600);
         const std::vector<std::string> in_day = moved(moved(demo_, fx, 0, 13 * 3600 - t_mid), fx, mid, 4 * 3600);
-        cases.push_back({"a pause of 4 hours across midnight", across, in_day, 0, ""});
+        cases.push_back({"a pause of 4 hours across midnight", across, in_day, 1, "3:59:01 without fixes, not checked"});
     }
     {
         // The clock restarts at 00:00:00 for five minutes, then comes back.
@@ -149,10 +150,11 @@ TEST_F(IgcTimeFaults, EachFaultGivesTheFiguresOfTheFlightWithoutIt) {
                              std::to_string(five.size()) + " fix(es) off the flight's time line ("});
     }
     {
-        // Two recordings three hours apart: the second half after an A record, three hours later.
+        // Two recordings three hours apart: the second half after an A record, three hours later; the
+        // glider in the air at both ends, those hours are time without fixes inside the flight.
         std::vector<std::string> v = moved(demo_, fx, mid, 3 * 3600);
         v.insert(v.begin() + std::ptrdiff_t(fx[mid]), "AXRG002");
-        cases.push_back({"two recordings 3 hours apart", v, demo_, 0, ""});
+        cases.push_back({"two recordings 3 hours apart", v, demo_, 1, "3:00:00 without fixes, not checked"});
     }
     {
         // Fifty minutes without a record in the middle: the fix before the gap stands for a minute of
@@ -293,6 +295,38 @@ TEST_F(IgcTimeFaults, FlightsOneAfterTheOtherGiveTheFiguresOfEachAlone) {
         const Figures hovering = check(hover, "hover.igc", step);
         EXPECT_TRUE(hovering.told.empty()) << hovering.told.front();
         EXPECT_NEAR(std::stod(hovering.values.at("dt_fly")), std::stod(one.values.at("dt_fly")) + 180.0, 0.01);
+    }
+}
+
+// The sample flight logged every 2 to 10 s (its fixes on those seconds kept), flown twice in one file
+// with the glider standing on the field between the flights or the logger off there: the file gives
+// twice the figures of the one flight at every logging interval, each flight ending at its own
+// touchdown.
+TEST_F(IgcTimeFaults, EveryLoggingIntervalGivesTheFiguresOfEachFlightAlone) {
+    std::vector<std::string> header, fixes;
+    for (const std::string& l : demo_) (is_fix(l) ? fixes : header).push_back(l);
+    for (const int every : {2, 3, 6, 10}) {
+        SCOPED_TRACE("a fix every " + std::to_string(every) + " s");
+        const int t0 = b_time(fixes.front());
+        std::vector<std::string> kept;
+        for (const std::string& l : fixes)
+            if ((b_time(l) - t0) % every == 0) kept.push_back(l);
+        const int t_last = b_time(kept.back());
+        std::vector<std::string> one = header;
+        one.insert(one.end(), kept.begin(), kept.end());
+        const Figures alone = check(one, "one.igc");
+        for (const bool logger_on : {true, false}) {
+            SCOPED_TRACE(logger_on ? "the logger on between them" : "the logger off between them");
+            std::vector<std::string> two = one;
+            if (logger_on)
+                for (int t = every; t < 1800; t += every) two.push_back(with_time(kept.back(), t_last + t));
+            for (const std::string& l : kept) two.push_back(with_time(l, b_time(l) - t0 + t_last + 1800));
+            const Figures both = check(two, "two.igc");
+            for (const char* key : {"dt_noloc", "dt_fly", "dt_flat"})
+                EXPECT_NEAR(std::stod(both.values.at(key)), 2.0 * std::stod(alone.values.at(key)), 0.01) << key;
+            ASSERT_EQ(both.told.size(), 1u);
+            EXPECT_EQ(both.told[0].rfind("2 flights in the file", 0), 0u) << both.told[0];
+        }
     }
 }
 

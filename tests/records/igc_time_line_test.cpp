@@ -237,9 +237,7 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         {"a pause of 4 hours across midnight: the next day",
          join({glide(22, 0, 0, 2), glide(2, 0, 1, 12, 2)}),
          join({{79200, 79201}, seconds(93601, 12)}),
-         "",
-         "The file joins 2 recordings: the second begins at line 5, 4:00:00 after the fix before; the time between "
-         "them is not counted"},
+         ""},
         {"after midnight, the clock set back 4 s to before it: the records until it passes again are garbled",
          join({glide(23, 59, 58, 5), glide(23, 59, 58, 3, 5)}),
          {86398, 86399, 86400, 86401, 86402},
@@ -428,9 +426,11 @@ TEST_F(IgcTimeLine, JoinedRecordingsAreToldWithTheLineAndTheGap) {
                                    records(glide(12, 0, 0, 2, 6))}),
          {36000, 36001, 36002, 86400 + 39790, 86400 + 39791, 86400 + 39792, 2 * 86400 + 43200, 2 * 86400 + 43201},
          {joins(3, 6, "25:03:08")}},
-        {"more than three hours between two fixes", join({first, records(glide(13, 0, 3, 2, 3))}),
+        // Hours without fixes begin no recording: whether they lie between two flights is the check's
+        // to tell, over the terrain.
+        {"more than three hours between two fixes is one recording", join({first, records(glide(13, 0, 3, 2, 3))}),
          {36000, 36001, 36002, 46803, 46804},
-         {joins(2, 6, "3:00:01")}},
+         {}},
         {"three hours exactly is one recording", join({first, records(glide(13, 0, 2, 2, 3))}),
          {36000, 36001, 36002, 46802, 46803},
          {}},

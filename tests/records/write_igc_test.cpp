@@ -140,7 +140,7 @@ protected:
         }
     }
 
-    // Writes ppsec of rangeguard_mod (ntot fixes) with the header store; the file's text.
+    // Writes the flight's ppsec (ntot fixes) with the header store; the file's text.
     std::string write(const std::string& name, int32_t ntot) {
         const fs::path p = path(name);
         EXPECT_EQ(write_igc(p.string(), rg_test::flight().ppsec, 4, ntot, rg_test::flight().nhdr, rg_test::flight().igc_hdr), 1);
@@ -709,11 +709,10 @@ protected:
     void SetUp() override {
         WriteIgc::SetUp();
         make_flight(rg_test::flight().ppsec, {{36000, 45.7f, 9.5f, 300, 0}, {36001, 45.7f, 9.5f, 301, 0}});
-        make_flight(rangeguard_mod.ppsec_dg,
+        make_flight(escapes_.ppsec_dg,
                     {{36000, 45.7f, 9.5f, 300, 0}, {36000, 45.75f, 9.55f, 250, 0}, {36001, 45.7f, 9.5f, 301, 0}});
-        loca02.nvar = 4;
         rg_test::flight().ntot = 2;
-        loca02.ntot_dg = 3;
+        escapes_.ntot_dg = 3;
         rg_test::flight().file = (tmp_.path() / "flight.ftr").string();
         rg_test::flight().cext = "ftr";
     }
@@ -727,13 +726,14 @@ protected:
         reset_dialog_script();
         std::error_code ec;
         fs::remove(path("dialogs.log"), ec);
-        write_mod_igc(rg_test::flight());
+        write_mod_igc(rg_test::flight(), escapes_);
         reset_dialog_script();
         std::vector<std::string> out;
         std::istringstream in(rg_test::read_file(path("dialogs.log")));
         for (std::string l; std::getline(in, l);) out.push_back(l);
         return out;
     }
+    EscapeTrack escapes_;  // the check's track with escape paths
 };
 
 TEST_F(SaveModifiedIgc, ProposesTheLocalNameAndWritesTheFlight) {
@@ -1030,7 +1030,6 @@ int32_t load_track(const fs::path& p) {
         for (int32_t r = 0; r <= 4; ++r) pp(r, i) = pp5(r + 1, i);
     rd_ftr_2.start_rec = pp(0, 1) / 3600.0f;
     rg_test::flight().ntot = nrec;
-    loca02.nvar = 4;
     return nrec;
 }
 

@@ -90,11 +90,15 @@ std::vector<KeyCase> key_cases() {
         {"airspace margin whole km, at least 25", "Airspace_Margin=10 km\n",
          [] { EXPECT_EQ(rguard00.maxtaskmargin, 25); }},
         {"airspace margin in nm", "Airspace_Margin=40nm\n", [] { EXPECT_EQ(rguard00.maxtaskmargin, 74); }},
-        // Grid sizes depend on their order.
+        // Grid sizes mean the same in either order: the coarsest step never below the finest.
         {"grid then max grid", "Grid_size=1\nMax_Grid_size=2\n",
          [] { EXPECT_EQ(rguard00.min_gri, 2); EXPECT_EQ(rguard00.max_gri, 4); EXPECT_EQ(rguard00.k_mxgri, 2); }},
         {"max grid then grid", "Max_Grid_size=1\nGrid_size=2\n",
-         [] { EXPECT_EQ(rguard00.min_gri, 4); EXPECT_EQ(rguard00.max_gri, 8); EXPECT_EQ(rguard00.k_gri, 2); }},
+         [] { EXPECT_EQ(rguard00.min_gri, 4); EXPECT_EQ(rguard00.max_gri, 4); EXPECT_EQ(rguard00.k_mxgri, 2); }},
+        {"max grid then grid 0", "Max_Grid_size=1\nGrid_size=0\n",
+         [] { EXPECT_EQ(rguard00.min_gri, 1); EXPECT_EQ(rguard00.max_gri, 2); EXPECT_EQ(rguard00.k_mxgri, 1); }},
+        {"grid alone: coarsest 8", "Grid_size=0\n",
+         [] { EXPECT_EQ(rguard00.min_gri, 1); EXPECT_EQ(rguard00.max_gri, 8); EXPECT_EQ(rguard00.k_mxgri, 3); }},
         {"grid size at most 3", "Grid_size=5\n", [] { EXPECT_EQ(rguard00.k_gri, 3); EXPECT_EQ(rguard00.min_gri, 8); }},
         {"grid size negative ignored", "Grid_size=-1\n", [] { EXPECT_EQ(rguard00.k_gri, 1); }},
         // Colours and derived colours.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -325,7 +327,7 @@ float kmh(float ms) { return ms * 3.6f; }
 std::vector<DocumentedBound> documented_bounds() {
     return {
         {"Time_step", 1.0f, 600.0f, {}, false, "s", "", [] { return loca00.dt_chk; }},
-        {"Paths_frequency", 1.0f, {}, {}, false, "", "", [] { return float(loca00.ngra); }},
+        {"Paths_frequency", 1.0f, 999.0f, {}, false, "", "", [] { return float(loca00.ngra); }},
         {"Ground_clearance", 10.0f, 1000.0f, {}, false, "m", " m", [] { return loca00.sfty_g; }},
         {"Safety_height", 0.0f, 1000.0f, {}, false, "m", " m", [] { return loca00.sfty_h; }},
         {"Min_AGL_height", 0.0f, 1000.0f, {}, false, "m", " m", [] { return loca00.sfty_f; }},
@@ -359,6 +361,7 @@ std::vector<DocumentedBound> documented_bounds() {
         {"Display_map", 1.0f, 3.0f, {}, false, "", "", [] { return float(rguard00.displaymap); }},
         {"Max_Arrival_Height_Shown", 0.0f, {}, {}, false, "m", " m", [] { return loca00.arralt; }},
         {"Default_Map", 0.0f, 3.0f, {}, false, "", "", [] { return float(rguard00.nrelsha); }},
+        {"Airspace_mem_size", 64.0f, 32767.0f, {}, false, "MB", "", [] { return float(as0003.as_maxmeg); }},
         {"Airspace_proximity_factor", 1.0f, 5.0f, {}, false, "", "", [] { return as0002.as_near_fact; }},
         {"Airspace_Margin", 25.0f, {}, {}, false, "km", " km", [] { return float(rguard00.maxtaskmargin); }},
     };
@@ -552,3 +555,130 @@ TEST_F(ExchangeReadBack, WhatIsReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the program holds for every key the writer writes (CupFile: each entry), as it writes it.
+std::vector<std::string> held_values() {
+    std::vector<std::string> v;
+    for (std::string_view key : settings_written_keys()) {
+        std::string value;
+        if (key == "CupFile") {
+            for (int i = 1; i <= loca00.nbcup; ++i) v.push_back("CupFile=" + rguard01.cupfile(i));
+            continue;
+        }
+        if (written_value(key, false, value)) v.push_back(std::string(key) + "=" + value);
+    }
+    return v;
+}
+
+// The entries of `a` that `b` lacks ("" when none), for a readable failure.
+std::string differences(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::string d;
+    for (const std::string& x : a)
+        if (std::find(b.begin(), b.end(), x) == b.end()) d += x + "; ";
+    for (const std::string& x : b)
+        if (std::find(a.begin(), a.end(), x) == a.end()) d += "now " + x + "; ";
+    return d;
+}
+
+// The leading number of a value, and whether there is one.
+bool leading_number(const std::string& text, double& x) {
+    char* end = nullptr;
+    x = std::strtod(text.c_str(), &end);
+    return end != text.c_str();
+}
+
+}  // namespace
+
+// The meaning of a settings file does not depend on the order of its lines: the same lines in twenty
+// orders leave the program the same values (a unit word on every number, so that the place of the
+// Units line does not matter); and whatever the order a file was read in, what the writer saves from
+// it reads back the same (bare numbers too, read in the units in force at their lines).
+TEST_F(SettingsValues, TheOrderOfTheLinesDoesNotChangeWhatTheyMean) {
+    const std::vector<std::string> worded = {
+        "Units=Imperial", "Grid_size=0", "Max_Grid_size=1", "Time_step=15", "Paths_frequency=3",
+        "Safety_height=250m", "Ground_clearance=120m", "Min_AGL_height=180m", "Working_L/D=25",
+        "L/D_Sfty_Fact=70", "Transition_Speed=95 km/h", "Wind_Speed=20 km/h", "Wind_Dir=270",
+        "Max_Reachable_Area_Size=150 km", "Max_passes=3", "Interpolation_threshold=150m", "Number_of_threads=4",
+        "Display_map=2", "Task_line_color=Red", "Check Airspace=1", "Show Airspace=2",
+        "Active Airspace Classes=C,D,", "Airspace_mem_size=128", "Airspace_Margin=40 km", "Optimise=0",
+        "CupFile=/x/a.cup", "TrnFile=/x/t.trn", "Window Size=800x600", "Key Zoom In=\"7\"", "ENL_Threshold=600",
+        "Condor user folder=AUTO",
+    };
+    std::mt19937 shuffle(20260611);
+    auto read_in_order = [&](std::vector<std::string> lines, bool bare) {
+        std::shuffle(lines.begin(), lines.end(), shuffle);
+        std::string text;
+        for (std::string l : lines) {
+            if (bare && l.size() > 1 && l.compare(l.size() - 1, 1, "m") == 0 && l.find("=") != std::string::npos &&
+                std::isdigit(static_cast<unsigned char>(l[l.size() - 2])))
+                l.pop_back();  // "250m" -> "250": read in the units in force at its line
+            text += l + "\n";
+        }
+        read_logged(text);
+        return text;
+    };
+    read_in_order(worded, false);
+    const std::vector<std::string> first = held_values();
+    // The pair that once depended on its order: the coarsest step 2 (Max_Grid_size 1), the finest 1.
+    EXPECT_EQ(rguard00.max_gri, 2);
+    EXPECT_EQ(rguard00.min_gri, 1);
+    for (int order = 0; order < 20; ++order) {
+        const std::string text = read_in_order(worded, false);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(differences(first, held_values()), "");
+        EXPECT_EQ(rguard00.max_gri, 2);
+    }
+    // Whatever the order read, the saved file reads back the same.
+    for (int order = 0; order < 20; ++order) {
+        const std::string text = read_in_order(worded, order % 2 == 1);
+        SCOPED_TRACE(text);
+        const std::vector<std::string> read = held_values();
+        ASSERT_FALSE(wr_local_ini((work() / "saved.ini").string()));
+        read_logged(rg_test::read_file(work() / "saved.ini"));
+        EXPECT_EQ(differences(read, held_values()), "");
+        EXPECT_TRUE(last_.notes.empty()) << last_.notes[0].text;
+    }
+}
+
+// Every value a number key does not take as written is told: each key the reader reads as a number
+// (the value the program holds at start-up is one), at extreme values. An independent count: the
+// value the program holds afterwards, as the writer writes it, equals the value written, or the
+// reading has a note for the line.
+TEST_F(SettingsValues, EveryExtremeValueNotTakenAsWrittenIsTold) {
+    const double extremes[] = {-99999999, -5, -1, 0, 1, 2, 99999999};
+    int rows = 0, told = 0;
+    for (std::string_view k : settings_read_keys()) {
+        const std::string key(k);
+        if (key.rfind("Key ", 0) == 0 || key == "Version_Number") continue;  // key names; the file's own version
+        // A wind, so that its direction shows; an airspace file, so that its switches stay as read.
+        const std::string before = "Wind_Speed=36\nAirspaceFile=zones.txt\n";
+        read_logged(before);
+        std::string start;
+        double x0 = 0;
+        if (!written_value(key, false, start) || !leading_number(start, x0) || start.find(',') != std::string::npos ||
+            start.find('x') != std::string::npos)
+            continue;
+        for (double x : extremes) {
+            const std::string written = std::to_string(std::llround(x));
+            SCOPED_TRACE(key + "=" + written);
+            ++rows;
+            read_logged(before + key + "=" + written + "\n");
+            std::string held;
+            double y = 0;
+            ASSERT_TRUE(written_value(key, false, held));
+            // A bare distance is read in metres; the writer may write it in kilometres.
+            const bool number = leading_number(held, y);
+            if (held.size() > 2 && held.compare(held.size() - 2, 2, "km") == 0) y *= 1000.0;
+            bool same = number && std::fabs(y - x) <= 1e-4 * std::max(1.0, std::fabs(x));
+            if (key == "Wind_Dir") same = same || std::fabs(std::fmod(x - y, 360.0)) < 1e-3;  // the same direction
+            if (key == "Max_Reachable_Area_Size") same = same || std::fabs(y - x) < 1000.0;  // whole grid cells
+            const bool noted = !last_.notes.empty() && last_.notes[0].line == 3;
+            if (noted) ++told;
+            EXPECT_TRUE(same || noted) << "held " << held << ", nothing said";
+        }
+    }
+    EXPECT_GT(rows, 200);
+    EXPECT_GT(told, 60);
+}

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "airspace/airspace.hpp"
 #include "settings/read_local.hpp"
 #include "support/loopback_http.hpp"
 #include "settings_fixture.hpp"
@@ -569,7 +570,7 @@ TEST_F(WebUpdate, TwoAddressesWithOneFileNameKeepTwoCopies) {
     http_.set("/clubB/fields.cup", reply("B\n"));
     const std::string a = http_.url("/clubA/fields.cup"), b = http_.url("/clubB/fields.cup");
     // A copy under the earlier name (the address's last part alone) may hold either club's fields: it
-    // is left as it is and not used; each address downloads its own copy.
+    // is left as it is and decides no download; each address downloads its own copy.
     put_copy("fields.cup", "WHICH CLUB?\n");
     const std::string ini = put("clubs.ini", "Auto_Update_Data=1\nConfirm_Update=0\nCupFile=" + a + "\nCupFile=" + b + "\n");
     for (int round = 1; round <= 2; ++round) {
@@ -724,6 +725,178 @@ TEST_F(WebUpdate, UnattendedRunTakesTheDefaultAnswer) {
     }
     EXPECT_EQ(rg_test::count_of(log_text(), "Unattended run: answered yes (the default answer)"), 4) << log_text();
     EXPECT_TRUE(boxes_.requests.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Check intervals are counted in calendar days across months, years and leap days: against a count
+// made here by stepping one day at a time through a calendar of month lengths.
+TEST(WebCheckInterval, DaysAreCountedAcrossMonthsAndYears) {
+    struct Case {
+        int32_t last, today, interval;
+        bool due;
+    } cases[] = {
+        {20261228, 20270101, 7, false},  // four days across a year's end
+        {20261228, 20270104, 7, true},
+        {20261231, 20270101, 1, true},
+        {20240225, 20240302, 7, false},  // 2024 is a leap year: 29 February counts
+        {20240225, 20240303, 7, true},
+        {20230225, 20230303, 7, false},  // 2023 is not
+        {20230225, 20230304, 7, true},
+        {21000228, 21000301, 1, true},   // 2100 is no leap year
+        {20000228, 20000301, 2, true},   // 2000 is one
+        {20000228, 20000301, 3, false},
+        {20260131, 20260201, 1, true},   // a month's end
+        {20260131, 20260131, 1, false},  // the same day
+        {20260131, 20260130, 5, true},   // a record after today (a clock set back)
+        {0, 20260130, 5, true},          // no record
+        {20261301, 20260130, 5, true},   // no date
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(web_check_due(c.last, c.today, c.interval), c.due) << c.last << " " << c.today << " " << c.interval;
+
+    // Every day of 2023 to 2028 against the days stepped through from it.
+    auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+    auto month_days = [&](int y, int m) {
+        static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return m == 2 && leap(y) ? 29 : days[m - 1];
+    };
+    auto next_day = [&](int& y, int& m, int& d) {
+        if (++d > month_days(y, m)) {
+            d = 1;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+    };
+    int checked = 0;
+    for (int y = 2023, m = 1, d = 1; y < 2029; next_day(y, m, d)) {
+        const int32_t last = y * 10000 + m * 100 + d;
+        int ty = y, tm = m, td = d;
+        for (int after = 0; after <= 40; ++after, next_day(ty, tm, td)) {
+            const int32_t today = ty * 10000 + tm * 100 + td;
+            for (const int32_t interval : {1, 7, 30}) {
+                ASSERT_EQ(web_check_due(last, today, interval), after >= interval) << last << " " << today << " " << interval;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 6 * 365 * 41 * 3 - 1);
+}
+
+// A downloaded file replaces a copy only when its reader takes it: an HTML page answered with 200, an
+// empty answer, a transfer broken off, or a file of the kind with nothing in it leave the good copy
+// and its backup as they were, told as a failed download. Bad answers two days running lose nothing.
+TEST_F(WebUpdate, AnAnswerItsReaderDoesNotTakeKeepsTheCopy) {
+    const WebCopyChecks checks = web_file_checks();
+    struct Kind {
+        const char* name;
+        const WebCopyCheck* check;
+        std::string good, newer, empty_of_kind, why;
+    } kinds[] = {
+        {"fields.cup", &checks.fields,
+         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
+         "\"Locarno Gld\",LOCAR,CH,4609.650N,00852.717E,198.0m,5,80,800.0m,\"134.825\",\n",
+         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
+         "\"Ambri Piotta\",AMBRP,CH,4630.783N,00841.367E,988.0m,5,110,1990.0m,\"118.525\",\n",
+         "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
+         "\"Alben\",Alben,,4551.750N,00946.910E,2019.0m,7,,,,\n",
+         "no landable field (style 2 to 5) in it"},
+        {"zones.txt", &checks.airspace, "AC D\nAN ONE\nAL GND\nAH 1000m\nDP 45:00:00 N 006:00:00 E\n",
+         "AC C\nAN TWO\nAL GND\nAH 2000m\nDP 45:00:00 N 006:00:00 E\n", "* airspace of nowhere\n",
+         "no zone in it (no \"AC\" line)"},
+        {"Polars_data.txt", &checks.polars, "Ref = 400, -0.0002, 0.02, -1.2, -0.0001, 180, 65, 80\n",
+         "Ref = 999, -0.0001, 0.01, -1.0, 0, 200, 60, 75\n", "# no glider yet\n",
+         "no glider line (name = 7 or 8 values) in it"},
+    };
+    const std::string html = "<!DOCTYPE html>\n<html><head><title>Maintenance</title></head>\n"
+                             "<body><p>Back soon, a=b, c=d</p></body></html>\n";
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string path = std::string("/") + k.name;
+        put_copy(k.name, k.good);
+        fs::remove(local(std::string(k.name) + ".bak"));
+        set_mtime_utc(local(k.name), 2020, 1, 1, 0, 0, 0);
+        struct Bad {
+            const char* what;
+            std::string body;
+            std::size_t sent;
+            std::string cause;
+        } bads[] = {
+            {"an HTML page with 200", html, std::string::npos, k.why},
+            {"an empty answer", "", std::string::npos, "the answer is empty"},
+            {"a transfer broken off", k.newer, k.newer.size() / 2, ""},
+            {"a file of its kind with nothing in it", k.empty_of_kind, std::string::npos, k.why},
+            {"an HTML page again", html, std::string::npos, k.why},
+        };
+        for (const Bad& b : bads) {
+            SCOPED_TRACE(b.what);
+            LoopbackHttp::Reply r = reply(b.body);
+            r.sent_bytes = b.sent;
+            http_.set(path, r);
+            const WebCopyResult res = update_webfile(http_.url(path), "", "File", k.name, false, true,
+                                                     WebCopyAccess::shared, *k.check);
+            EXPECT_EQ(res.outcome, WebCopyOutcome::failed);
+            EXPECT_EQ(rg_test::read_file(local(k.name)), k.good);
+            EXPECT_FALSE(fs::exists(local(std::string(k.name) + ".bak")));
+            EXPECT_EQ(partial_files(), 0);
+            EXPECT_EQ(res.lost.rfind("the download failed: " + b.cause, 0), 0u) << res.lost;
+            EXPECT_NE(res.lost.find("; the copy of 2020-01-01 00:00 UTC is used"), std::string::npos) << res.lost;
+        }
+        // A file its reader takes replaces the copy, which becomes the backup; the next bad day keeps both.
+        http_.set(path, reply(k.newer));
+        EXPECT_EQ(update_webfile(http_.url(path), "", "File", k.name, false, true, WebCopyAccess::shared, *k.check)
+                      .outcome,
+                  WebCopyOutcome::updated);
+        set_mtime_utc(local(k.name), 2021, 1, 1, 0, 0, 0);
+        http_.set(path, reply(html));
+        EXPECT_EQ(update_webfile(http_.url(path), "", "File", k.name, false, true, WebCopyAccess::shared, *k.check)
+                      .outcome,
+                  WebCopyOutcome::failed);
+        EXPECT_EQ(rg_test::read_file(local(k.name)), k.newer);
+        EXPECT_EQ(rg_test::read_file(local(std::string(k.name) + ".bak")), k.good);
+    }
+}
+
+// After an upgrade, a copy kept under the name copies had before they carried the address's digest is
+// used while no copy of the new name comes (a failed download, web updates off); the first download
+// brings the new copy and leaves the earlier one as it was.
+TEST_F(WebUpdate, ACopyUnderTheEarlierNameIsUsedUntilANewOneComes) {
+    const std::string url = http_.url("/club/guide.cup");
+    const std::string name = web_copy_name(url);
+    EXPECT_EQ(web_copy_earlier_name(url), "guide.cup");
+    put_copy("guide.cup", "EARLIER");
+    set_mtime_utc(local("guide.cup"), 2024, 6, 1, 10, 20, 30);
+
+    LoopbackHttp::Reply r = reply("NEW");
+    r.get_status = 503;
+    http_.set("/club/guide.cup", r);
+    WebCopyResult res = update_webfile(url, "", ".CUP file", name, false, true);
+    EXPECT_EQ(res.outcome, WebCopyOutcome::failed);
+    EXPECT_EQ(res.path, local("guide.cup"));
+    EXPECT_EQ(res.copy_time, 1717237230);
+    EXPECT_EQ(res.lost, "the download failed: the server answered HTTP 503; the copy of 2024-06-01 10:20 UTC is used");
+    EXPECT_FALSE(fs::exists(local(name)));
+
+    cmndta001.nauto_upd = 0;
+    res = update_webfile(url, "", ".CUP file", name, false, true);
+    EXPECT_EQ(res.path, local("guide.cup"));
+    EXPECT_EQ(res.lost, "");
+    EXPECT_TRUE(is_web_copy_path(res.path, "", url));
+    EXPECT_TRUE(is_web_copy_path(local(name), "", url));
+    EXPECT_FALSE(is_web_copy_path(local("other.cup"), "", url));
+
+    cmndta001.nauto_upd = -1;
+    http_.set("/club/guide.cup", reply("NEW"));
+    res = update_webfile(url, "", ".CUP file", name, false, true);
+    EXPECT_EQ(res.outcome, WebCopyOutcome::updated);
+    EXPECT_EQ(res.path, local(name));
+    EXPECT_EQ(rg_test::read_file(local(name)), "NEW");
+    EXPECT_EQ(rg_test::read_file(local("guide.cup")), "EARLIER");
+    EXPECT_FALSE(fs::exists(local(name + ".bak")));
 }
 
 }  // namespace

@@ -130,4 +130,55 @@ TEST_F(WebCopiesRun, FailedWebFileIsATrailerLineAndStatus1) {
     }
 }
 
+// A server that answers the settings' web files with an HTML page and status 200: the program's run
+// keeps the good copies (fields and airspace alike, read by their readers before they replace
+// anything), says once per address that the download failed and why, and checks with the copies.
+TEST_F(WebCopiesRun, AnHtmlPageAnsweredWith200ReplacesNoCopy) {
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    const std::string cup_url = http.url("/club/fields.cup"), air_url = http.url("/club/zones.txt");
+    LoopbackHttp::Reply page;
+    page.body = "<!DOCTYPE html>\n<html><body>Maintenance, back soon</body></html>\n";
+    page.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+    http.set("/club/fields.cup", page);
+    http.set("/club/zones.txt", page);
+    std::string settings;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+        if (line.rfind("CupFile=", 0) == 0) settings += "CupFile=" + cup_url + "\n";
+        else if (line.rfind("AirspaceFile=", 0) == 0) settings += "AirspaceFile=" + air_url + "\n";
+        else if (line.rfind("Auto_Update_Data=", 0) == 0) settings += "Auto_Update_Data=1\nConfirm_Update=0\n";
+        else settings += line + "\n";
+    }
+    rg_test::write_file(work() / "web.ini", settings);
+    const fs::path cup_copy = prog() / web_copy_name(cup_url);
+    const fs::path air_copy = prog() / "Airspace" / web_copy_name(air_url);
+    fs::create_directories(air_copy.parent_path());
+    fs::copy_file(files_.cup, cup_copy);
+    fs::copy_file(files_.airspace, air_copy);
+    for (const fs::path& p : {cup_copy, air_copy}) {
+        const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC, older than the web's
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), ts, 0), 0);
+    }
+    std::string out;
+    EXPECT_EQ(run({"-B", "-I", (work() / "web.ini").string(), files_.igc.string()}, save_report(), &out), 1) << out;
+    EXPECT_EQ(rg_test::read_file(cup_copy), rg_test::read_file(files_.cup));
+    EXPECT_EQ(rg_test::read_file(air_copy), rg_test::read_file(files_.airspace));
+    EXPECT_FALSE(fs::exists(cup_copy.string() + ".bak"));
+    EXPECT_FALSE(fs::exists(air_copy.string() + ".bak"));
+    const std::string text = rg_test::read_file(report());
+    EXPECT_NE(text.find("Warning :," + cup_url + ",the download failed: no landable field (style 2 to 5) in it; the copy "
+                        "of 2024-06-01 10:20 UTC is used\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Warning :," + air_url + ",\"the download failed: no zone in it (no \"\"AC\"\" line); the copy "
+                        "of 2024-06-01 10:20 UTC is used\"\n"),
+              std::string::npos)
+        << text;
+    // The flight is checked with the copies kept: its line has its three airspace columns filled.
+    ASSERT_EQ(data_lines().size(), 1u) << text;
+    const std::vector<std::string> cols = rg_test::csv_columns(data_lines()[0]);
+    ASSERT_EQ(cols.size(), 20u) << data_lines()[0];
+    for (std::size_t c = 17; c < 20; ++c) EXPECT_NE(cols[c], "=NA()") << data_lines()[0];
+}
+
 }  // namespace

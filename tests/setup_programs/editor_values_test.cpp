@@ -219,7 +219,7 @@ TEST_F(EditorValues, HintsGiveTheReadersRange) {
     EXPECT_EQ(setup::field_hint("Time_step", Form::real, "Metric", false), "number, 1..600 s");
     EXPECT_EQ(setup::field_hint("Ground_clearance", Form::altitude, "Metric", false), "m, ft (bare: m), 10..1000 m");
     EXPECT_EQ(setup::field_hint("Number_of_threads", Form::integer, "Metric", false), "whole number, 1..32");
-    EXPECT_EQ(setup::field_hint("Paths_frequency", Form::integer, "Metric", true), "nombre entier, au moins 1");
+    EXPECT_EQ(setup::field_hint("Paths_frequency", Form::integer, "Metric", true), "nombre entier, 1..999");
     EXPECT_EQ(setup::field_hint("ENL_Threshold", Form::real, "Metric", false), "number, above 0");
     EXPECT_EQ(setup::field_hint("Show_paths", Form::logical, "Metric", false), "1 yes, 0 no");
     EXPECT_EQ(setup::field_hint("Units", Form::text, "Metric", false), "Metric, Imperial, Australian");

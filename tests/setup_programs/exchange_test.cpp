@@ -342,6 +342,92 @@ TEST_F(RealEditorTest, PlantedLinksAreReplacedNotWrittenThrough) {
     EXPECT_EQ(rg_test::read_file(ini), "Time_step=30\n");
 }
 
+// A file that holds no setting (an outlanding-field file, an image, an empty file) is refused by the
+// settings editor as the window's Load setup refuses it: a setup problem, and the file as it was.
+TEST_F(RealEditorTest, TheSettingsEditorRefusesAFileThatHoldsNoSetting) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"fields.cup", "name,code,country,lat,lon,elev,style\n\"Home\",HOME,FR,4530.000N,00600.000E,300m,2\n"},
+        {"map.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"empty.ini", ""},
+        {"notes.ini", "# only a comment\nSafty_height=250m\n"},
+    };
+    rg_test::write_file(work() / "a.txt", "set Time_step=30\nsave\n");
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const fs::path f = work() / name;
+        rg_test::write_file(f, bytes);
+        EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + f.string(), "--answers",
+                                        (work() / "a.txt").string()}),
+                  32);
+        EXPECT_EQ(rg_test::read_file(f), bytes);
+        EXPECT_FALSE(fs::exists(f.string() + ".bak"));
+        const std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
+        EXPECT_NE(log.find("SETUP PROBLEM: " + f.string() + ": no setting recognised in it: it is no settings file"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("saved"), std::string::npos) << log;
+    }
+}
+
+// Every front end of the settings editor says what the program's reader says of the file it opens, in
+// the reader's words: a misspelt key, a value kept within its bounds, text after a number, a wind at
+// or above the transition speed. Scripted answers (--answers: the log and standard error), the
+// terminal, and the dialogs (the first question).
+TEST_F(RealEditorTest, EveryFrontEndSaysWhatTheReaderSaysOfTheFile) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::string ini = (work() / "pilot.ini").string();
+    rg_test::write_file(ini, "Units=Metric\nSafty_height=250m\nTime_step=2030\nSafety_height=30,5\n"
+                             "Transition_Speed=90 km/h\nWind_Speed=100 km/h\n");
+    const std::vector<std::string> said = {
+        ini + " line 2: Safty_height=250m: unknown setting, line ignored",
+        ini + " line 3: Time_step=2030: used as 600 s (above 600 s)",
+        ini + " line 4: Safety_height=30,5: used as 30 m (\",5\" after the number is not read (the decimal point is written '.'))",
+        ini + " line 6: Wind_Speed=100 km/h: Transition_Speed (90 km/h) is not above Wind_Speed (100 km/h): a glide into the "
+              "wind would cost no height",
+    };
+    struct FrontEnd {
+        const char* name;
+        std::function<std::string()> run;  // what the user is shown
+    };
+    const std::vector<FrontEnd> fronts = {
+        {"answers",
+         [&] {
+             rg_test::write_file(work() / "a.txt", "cancel\n");
+             std::string out;
+             EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers",
+                                             (work() / "a.txt").string()},
+                                            &out),
+                       0);
+             return out + rg_test::read_file(work() / "Setup_Logfile.txt");
+         }},
+        {"terminal",
+         [&] {
+             const rg_test::ScopedEnv console("RANGEGUARD_DIALOGS", "console");
+             rg_test::write_file(work() / "typed.txt", "\n");
+             std::string out;
+             EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini}, &out,
+                                            (work() / "typed.txt").string()),
+                       0);
+             return out;
+         }},
+        {"dialogs",
+         [&] {
+             rg_test::write_file(dir_ / "script.txt", "input\n");
+             const rg_test::ScopedEnv scripted("RANGEGUARD_DIALOG_SCRIPT", (dir_ / "script.txt").c_str());
+             const rg_test::ScopedEnv logged("RANGEGUARD_DIALOG_LOG", (dir_ / "dialogs.log").c_str());
+             fs::remove(dir_ / "dialogs.log");
+             EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini}), 0);
+             return dialog_log();
+         }},
+    };
+    for (const FrontEnd& f : fronts) {
+        SCOPED_TRACE(f.name);
+        const std::string shown = f.run();
+        for (const std::string& t : said) EXPECT_NE(shown.find(t), std::string::npos) << t << "\n" << shown;
+    }
+}
+
 TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
     const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
     const std::string ini = (work() / "s.ini").string();

@@ -65,6 +65,44 @@ TEST(MapAreaForm, ReadBack) {
     EXPECT_EQ(r.terrain, "/x/y.trn");
 }
 
+// The file is split as every settings text is: each line end (LF, CRLF, CR alone) and each encoding
+// a Windows editor writes gives the same area, never empty values.
+TEST(MapAreaForm, EveryLineEndAndEncodingReadsTheSameArea) {
+    const std::vector<std::string> lines = {"44.5 46.8 4.8 7.4", "/m/Évian.trn", " 1"};
+    auto utf16le = [](const std::string& ascii_or_utf8) {
+        std::string out = "\xFF\xFE";
+        // The test text is ASCII but for one two-byte letter (É: U+00C9).
+        for (std::size_t i = 0; i < ascii_or_utf8.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(ascii_or_utf8[i]);
+            if (c == 0xC3) {
+                out += static_cast<char>(0xC0 | (static_cast<unsigned char>(ascii_or_utf8[++i]) & 0x3F));
+                out += '\0';
+            } else {
+                out += static_cast<char>(c);
+                out += '\0';
+            }
+        }
+        return out;
+    };
+    int tried = 0;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const std::string& l : lines) text += l + end;
+        for (const std::string& bytes : {text, "\xEF\xBB\xBF" + text, utf16le(text)}) {
+            SCOPED_TRACE(std::to_string(tried));
+            ++tried;
+            MapArea a;
+            std::string why;
+            ASSERT_TRUE(setup::parse_map_area(bytes, a, why)) << why;
+            EXPECT_DOUBLE_EQ(a.lat_min, 44.5);
+            EXPECT_DOUBLE_EQ(a.lon_max, 7.4);
+            EXPECT_EQ(a.terrain, "/m/Évian.trn");
+            EXPECT_TRUE(a.delete_grid);
+        }
+    }
+    EXPECT_EQ(tried, 9);
+}
+
 // The proposal: the flight box and the 0.27027026 degree margin a terrain must leave (the same
 // distance in longitude: divided by the cosine of the mid-latitude), rounded outward to 0.01.
 TEST(MapAreaForm, ProposedAreaCoversTheFlightWithItsMargin) {

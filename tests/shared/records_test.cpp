@@ -47,13 +47,13 @@ std::vector<RecordCase> record_cases() {
          [] { return cnb_c0.cnb_favourites.empty() && cnb_c0.cnb_exclude.empty(); }},
         {"keydef_cndr", [] { keydef_cndr.scnchato = 20; keydef_cndr.keychato = 1; },
          [] { return keydef_cndr.scnchato == 0 && keydef_cndr.keychato == 0; }},
-        {"loca00", [] { loca00.dt_noloc = 60.0f; },
-         [] { return loca00.dt_noloc == 0.0f; }},
-        {"loca02", [] { loca02.nvar = 4; loca02.ndeg_mx = 10000; },
-         [] { return loca02.nvar == 0 && loca02.ndeg_mx == 0; }},
+        {"loca00", [] { loca00.dt_chk = 60.0f; },
+         [] { return loca00.dt_chk == 0.0f; }},
+        {"loca02", [] { loca02.npt_mx = 20000; loca02.ndeg_mx = 10000; },
+         [] { return loca02.npt_mx == 0 && loca02.ndeg_mx == 0; }},
         {"loca_c", [] { loca_c.msg_tit = "Rangeguard"; }, [] { return loca_c.msg_tit.empty(); }},
-        {"lin000", [] { lin000.t_line = 1.0f; lin000.q_fini = true; lin000.q_engine = true; },
-         [] { return lin000.t_line == 0.0f && !lin000.q_fini && !lin000.q_engine; }},
+        {"lin000", [] { lin000.t_line = 1.0f; lin000.q_line = true; lin000.q_engine = true; },
+         [] { return lin000.t_line == 0.0f && !lin000.q_line && !lin000.q_engine; }},
         {"relsh001", [] { relsh001.relsh_smin = 10.0f; relsh001.annee = 2024; relsh001.autoupdatewindshading = true; },
          [] { return relsh001.relsh_smin == 0.0f && relsh001.annee == 0 && !relsh001.autoupdatewindshading; }},
         {"mapmap00/01/02", [] { mapmap00.map_suff.push_back("_x"); mapmap01.kkk32(32) = 7; mapmap01.nb_suff = 1;
@@ -122,50 +122,38 @@ TEST_F(Records, ResetClearsFirstAndLastMembersOfEveryRecord) {
 
 TEST_F(Records, ResetDeallocatesEveryAllocatableArray) {
     const int n = 12;
-    ASSERT_TRUE(rangeguard_mod.ppsec_dg.allocate(R1{0, 4}, R1{1, n}));
-    ASSERT_TRUE(rangeguard_mod.deg_nam.allocate(R1{1, n}));
-    ASSERT_TRUE(rangeguard_mod.deg_pos.allocate(R1{1, 3}, R1{1, ldegmax}, R1{1, n}));
-    ASSERT_TRUE(rangeguard_mod.deg_len.allocate(R1{1, n}));
-    ASSERT_TRUE(rangeguard_mod.deg_prm.allocate(R1{1, 3}, R1{1, n}));
-    ASSERT_TRUE(rangeguard_mod.deg_typ.allocate(R1{1, n}));
     ASSERT_TRUE(rangeguard_mod.trn_list.allocate(R1{1, 2}));
-    ASSERT_TRUE(rangeguard_mod.trn_coord.allocate(R1{1, 4}, R1{1, 2}));
-    ASSERT_TRUE(rangeguard_mod.apt_dist.allocate(R1{1, n}));
+    ASSERT_TRUE(rangeguard_mod.trn_coord.allocate(R1{1, 4}, R1{1, n}));
     ASSERT_TRUE(altitude.zp.allocate(R1{1, 64}, R1{1, 128}));
     ASSERT_TRUE(airspace_mod.as_pp.allocate(R1{0, 1}, R1{0, 99}));
     ASSERT_TRUE(airspace_mod.as_nb.allocate(R1{0, 2}, R1{0, 9}));
     ASSERT_TRUE(airspace_mod.as_nm.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_nm_act.allocate(R1{1, 10}));
-    ASSERT_TRUE(airspace_mod.as_dt.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_act.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_near.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_in.allocate(R1{1, 10}));
     ASSERT_TRUE(airspace_mod.as_is_derog.allocate(R1{1, 10}));
     ASSERT_TRUE(reachable_mod.l_connect.allocate(R1{1, 9}, R1{1, 9}));
-    rangeguard_mod.ppsec_dg(4, n) = 999.0f;
+    rangeguard_mod.trn_coord(4, n) = 45.0f;
     altitude.zp(64, 128) = 1234.0f;
 
     reset_shared_state();
 
     const bool any_allocated =
-        rangeguard_mod.ppsec_dg.allocated() ||
-        rangeguard_mod.deg_nam.allocated() || rangeguard_mod.deg_pos.allocated() ||
-        rangeguard_mod.deg_len.allocated() || rangeguard_mod.deg_prm.allocated() ||
-        rangeguard_mod.deg_typ.allocated() || rangeguard_mod.trn_list.allocated() ||
-        rangeguard_mod.trn_coord.allocated() || rangeguard_mod.apt_dist.allocated() || altitude.zp.allocated() ||
+        rangeguard_mod.trn_list.allocated() || rangeguard_mod.trn_coord.allocated() || altitude.zp.allocated() ||
         airspace_mod.as_pp.allocated() || airspace_mod.as_nb.allocated() || airspace_mod.as_nm.allocated() ||
-        airspace_mod.as_nm_act.allocated() || airspace_mod.as_dt.allocated() || airspace_mod.as_act.allocated() ||
+        airspace_mod.as_nm_act.allocated() || airspace_mod.as_act.allocated() ||
         airspace_mod.as_near.allocated() || airspace_mod.as_in.allocated() ||
         airspace_mod.as_is_derog.allocated() || reachable_mod.l_connect.allocated();
     EXPECT_FALSE(any_allocated);
-    EXPECT_EQ(rangeguard_mod.ppsec_dg.size(), 0u);
+    EXPECT_EQ(rangeguard_mod.trn_coord.size(), 0u);
     EXPECT_EQ(altitude.zp.size(), 0u);
 
     // A reference taken before the reset still names the live array.
-    auto& ppsec_dg = rangeguard_mod.ppsec_dg;
+    auto& trn_coord = rangeguard_mod.trn_coord;
     reset_shared_state();
-    ASSERT_TRUE(ppsec_dg.allocate(R1{0, 4}, R1{1, 2}));
-    EXPECT_TRUE(rangeguard_mod.ppsec_dg.allocated());
+    ASSERT_TRUE(trn_coord.allocate(R1{1, 4}, R1{1, 2}));
+    EXPECT_TRUE(rangeguard_mod.trn_coord.allocated());
 }
 
 TEST_F(Records, AirspaceClassNamesSurviveTheReset) {
@@ -274,10 +262,11 @@ TEST_F(Records, FlightArraysTakeTheirBasesAndLogicalArraysAreAddressable) {
     EXPECT_EQ(f.ppsec.ubound(1), 4);
     EXPECT_EQ(f.ppsec.lbound(2), 1);
     EXPECT_EQ(f.ppsec.ubound(2), 50);
-    ASSERT_TRUE(m.deg_pos.allocate(R1{1, 3}, R1{1, ldegmax}, R1{1, 7}));
-    EXPECT_EQ(m.deg_pos.extent(2), 75);
-    m.deg_pos(3, ldegmax, 7) = 812.0f;
-    EXPECT_EQ(m.deg_pos.data()[m.deg_pos.size() - 1], 812.0f);
+    EscapeTrack e;
+    ASSERT_TRUE(e.deg_pos.allocate(R1{1, 3}, R1{1, ldegmax}, R1{1, 7}));
+    EXPECT_EQ(e.deg_pos.extent(2), 75);
+    e.deg_pos(3, ldegmax, 7) = 812.0f;
+    EXPECT_EQ(e.deg_pos.data()[e.deg_pos.size() - 1], 812.0f);
     ASSERT_TRUE(m.trn_list.allocate(R1{1, 3}));
     m.trn_list(3) = "/data/Landscapes/AA3/AA3.trn";
     EXPECT_EQ(m.trn_list(3), "/data/Landscapes/AA3/AA3.trn");

@@ -175,7 +175,7 @@ void LoopbackHttp::answer(int fd) {
     if (r.status == 302) head += "Location: " + r.location + "\r\n";
     if (!r.last_modified.empty()) head += r.header_name + ": " + r.last_modified + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
-    send_all(fd, method == "HEAD" ? head : head + r.body);
+    send_all(fd, method == "HEAD" ? head : head + r.body.substr(0, r.sent_bytes));
 }
 
 int closed_port() {

@@ -24,6 +24,8 @@ public:
         std::string head_last_modified;  // when set, the "Last-Modified" of HEAD answers (a header answer
                                          // ahead of the file that GET serves)
         std::string location;            // when set, every answer is a redirect (302) to this address
+        std::size_t sent_bytes = std::string::npos;  // when set, a GET answer sends only this many bytes of
+                                                     // the body it announces whole (a transfer broken off)
     };
 
     LoopbackHttp();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_text.hpp"
@@ -121,9 +122,8 @@ int p_in_airspace(const ProbeArgs& a) {
     ScopedMapHooks in_place(&hooks);
     int32_t k_typ = kAsNoZone;
     bool clear = true;
-    quietly([&] {
-        clear = check_as_wn(grid_in_force(), x, y, float(alt), false, false, k_typ, 0.0f);
-    });  // no time inside: not shown
+    std::vector<float> zone_time;  // no time inside: not shown
+    quietly([&] { clear = check_as_wn(grid_in_force(), x, y, float(alt), false, false, k_typ, 0.0f, zone_time); });
     std::printf("clear %d\nk_typ %d\n", clear ? 1 : 0, k_typ);
     // Every zone whose outline holds the point, with its limits; the per-fix test's answer above.
     hooks.calls.clear();

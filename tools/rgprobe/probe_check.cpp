@@ -60,7 +60,6 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) return false;
     const int32_t nlin = int32_t(std::max<uintmax_t>(1, size / 30 + 10));
-    loca02.nvar = 4;
     word = read_igc(file, rguard00.qforce_gps_a, nlin);
     LoadedFlight& f = probe_flight();
     f.ppsec = std::move(word.fixes);
@@ -170,7 +169,7 @@ int probe_check(const ProbeArgs& a) {
     out("dhg_min", double(o.dhg_min));
     out("as_dt_tot", double(o.as_dt_tot));
     out("escape_records", int64_t(o.n_deg));
-    out("track_with_escapes", int64_t(loca02.ntot_dg));
+    out("track_with_escapes", int64_t(res.escapes.ntot_dg));
     out("message", end_of_check_message(o));
     for (const std::string& l : res.lacking) out("lacking", l);
     for (const std::string& l : res.told) out("told", l);

@@ -154,7 +154,6 @@ int p_write_igc(const ProbeArgs& a) {
             pp(2, i) = y;
         }
     }
-    loca02.nvar = 4;
     probe_flight().ntot = nrec;
     int32_t written = 0;
     quietly([&] { written = write_igc(a[1], pp, 4, nrec, probe_flight().nhdr, probe_flight().igc_hdr); });

@@ -43,6 +43,22 @@ TEST_F(RealEditorTest, FormsUnderADisplay) {
 }
 
 
+// The form window says on its status line, before any change, what the program's reader says of the
+// file: the first thing said, with how many more.
+TEST_F(RealEditorTest, TheFormSaysWhatTheReaderSaysOfTheFile) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (the full test run provides one under Xvfb)";
+    ignore_font_cache_leaks();
+    const std::string ini = (work() / "pilot.ini").string();
+    rg_test::write_file(ini, "Units=Metric\nSafty_height=250m\nTime_step=2030\n");
+    rg_test::write_file(work() / "a.txt", "cancel\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()}), 0);
+    const std::string log = rg_test::read_file(work() / "Setup_Logfile.txt");
+    EXPECT_NE(log.find("status: " + ini + " line 2: Safty_height=250m: unknown setting, line ignored (+1 more)"),
+              std::string::npos)
+        << log;
+}
+
 // Through the X server: a click into the Time_step field, typed keys, Enter for Save.
 TEST_F(RealEditorTest, FormTakesTypedKeys) {
     if (const std::string why = rg_test::xdo::unavailable(); !why.empty()) GTEST_SKIP() << why;

@@ -1,0 +1,119 @@
+// The check is a function of what it is given: flights checked one after the other in this process,
+// nothing reset between them, each get the answer a fresh run of the program gives that flight alone
+// (its report line, its summary and its GeoJSON file, byte for byte).
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/load_services.hpp"
+#include "app/open_file.hpp"
+#include "app/startup.hpp"
+#include "airspace/airspace.hpp"
+#include "check/check_reports.hpp"
+#include "foundation/map_hooks.hpp"
+#include "foundation/text.hpp"
+#include "shared/shared_state.hpp"
+#include "support/program_folder.hpp"
+#include "support/test_support.hpp"
+#include "terrain/read_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a check of one flight leaves: its report line and its two files.
+struct Answer {
+    std::string line, summary, geojson;
+};
+bool operator==(const Answer& a, const Answer& b) {
+    return a.line == b.line && a.summary == b.summary && a.geojson == b.geojson;
+}
+
+// The map hooks of a run without a window that reads each flight's airspace, as a batch run's do.
+class FlightAirspaceHooks : public MapHooks {
+public:
+    AirspaceRead load_airspace() override { return read_flight_airspace(keep_).read; }
+
+private:
+    AirspaceTextKeep keep_;
+};
+
+class FlightsInOneProcess : public rg_test::ProgramFolder {
+protected:
+    void TearDown() override {
+        ProgramFolder::TearDown();
+        reset_shared_state();
+    }
+    std::vector<std::string> options() const {
+        return {"-B", "-geojson", "-I", files_.settings.string()};
+    }
+    // The flight's summary and GeoJSON file, taken away (the next check writes them afresh).
+    static Answer take_files(const std::string& flight, std::string line) {
+        Answer a{std::move(line), rg_test::read_file(summary_file_name(flight)),
+                 rg_test::read_file(geojson_file_name(flight))};
+        fs::remove(summary_file_name(flight));
+        fs::remove(geojson_file_name(flight));
+        return a;
+    }
+    // The flight alone, in a fresh run of the program.
+    Answer fresh_run(const std::string& flight) {
+        std::vector<std::string> args = options();
+        args.push_back(flight);
+        std::string out;
+        EXPECT_EQ(run(args, save_report(), &out), 0) << out;
+        const std::vector<std::string> data = data_lines();
+        EXPECT_EQ(data.size(), 1u) << out;
+        return take_files(flight, data.empty() ? std::string() : data[0]);
+    }
+};
+
+TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
+    // The logger's flight behind the ridge (out of range, escape paths blocked, an airspace zone
+    // crossed) and the simulator's track that stays in range: the second checked after the first, and
+    // the first again after the second.
+    const std::string ridge = files_.igc.string(), track = files_.track.string();
+    std::map<std::string, Answer> alone;
+    for (const std::string& f : {ridge, track}) alone[f] = fresh_run(f);
+    ASSERT_FALSE(alone[ridge].line.empty());
+    ASSERT_FALSE(alone[track].line.empty());
+    ASSERT_NE(alone[ridge].summary, alone[track].summary);
+    ASSERT_NE(alone[ridge].summary.find("DEMO TMA"), std::string::npos) << "the ridge flight crosses the zone";
+
+    // This process starts as the program does with the same command line, then loads and checks the
+    // flights through the load road as a batch run does, with nothing reset between them.
+    std::vector<std::string> args{(prog() / "rangeguard").string()};
+    for (const std::string& o : options()) args.push_back(o);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CommandLine cl;
+    std::string ini_file;
+    SettingsInUse in_use;
+    ::testing::internal::CaptureStdout();
+    const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, in_use);
+    ASSERT_TRUE(started) << ::testing::internal::GetCapturedStdout();
+    wire_load_neighbours();
+    get_trn_list();
+    FlightAirspaceHooks hooks;
+    ScopedMapHooks scope(&hooks);
+    LoadMemory kept;
+    std::vector<Answer> in_turn;
+    for (const std::string& f : {ridge, track, ridge}) {
+        FlightDisplay scratch;
+        const LoadResult r = open_file(f, scratch, kept, in_use.wind);
+        EXPECT_EQ(r.status, LoadStatus::checked) << f << ": " << r.reason;
+        in_turn.push_back(take_files(f, batch_report_line(r.outcome, r.flight)));
+    }
+    (void)::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(in_turn.size(), 3u);
+    EXPECT_EQ(in_turn[0].line, alone[ridge].line);
+    EXPECT_EQ(in_turn[1].line, alone[track].line);
+    EXPECT_EQ(in_turn[2].line, alone[ridge].line);
+    EXPECT_TRUE(in_turn[0] == alone[ridge]) << in_turn[0].summary << "\n---\n" << alone[ridge].summary;
+    EXPECT_TRUE(in_turn[1] == alone[track]) << in_turn[1].summary << "\n---\n" << alone[track].summary;
+    EXPECT_TRUE(in_turn[2] == alone[ridge]) << in_turn[2].summary << "\n---\n" << alone[ridge].summary;
+}
+
+}  // namespace
