@@ -1,8 +1,13 @@
 #include "reach/reachable.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -50,11 +55,30 @@ std::string es(double v, int w, int d) {
     return b;
 }
 
-// The link array for n1 x n2 cells; false when it cannot be had.
+// Asks the kernel to back the whole 2 MB pages inside [p, p + bytes) with huge pages when they are first
+// touched (transparent huge pages): a first computation then takes some 12 page faults for the cell
+// arrays instead of some 6000. Nothing happens where the system does not offer it, or refuses.
+void advise_huge_pages(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t lo = (a + huge - 1) & ~(huge - 1), hi = (a + bytes) & ~(huge - 1);
+    if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// The link array for n1 x n2 cells, kept from one computation to the next while the size holds and left
+// unfilled (the candidate pass writes every link before any pass reads one); false when it cannot be had.
 bool ensure_links(int32_t n1, int32_t n2) {
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
     if (lc.allocated() && lc.extent(1) == n1 && lc.extent(2) == n2) return true;
-    if (lc.allocate({1, n1}, {1, n2})) return true;
+    if (lc.allocate_for_overwrite({1, n1}, {1, n2})) {
+        advise_huge_pages(lc.data(), lc.size() * sizeof(int32_t));
+        return true;
+    }
     console_free("l_connect allocation failed");
     return false;
 }
@@ -154,7 +178,10 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
     const PassRun run = parallel_for(nth, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         Range& rg = ranges[std::size_t(w)];
         const int32_t j = int32_t(row) + 1;
-        // Every cell starts out of range, without arrival and without link.
+        // Every cell starts out of range, without arrival and without link. This is the only place that
+        // readies the cells: every cell of the window (each row by one thread, every i of it) has its
+        // x, y, altitude, state and link written here, before any pass reads one, so the arrays may
+        // come unfilled and hold nothing of an earlier computation, whatever its window.
         const int32_t tj = j + jrch_1 - 1;
         const float yt = cell_centre(j + jrch_1 + trn001.j_00 - 2);
         for (int32_t i = 1; i <= n1; ++i) {
@@ -451,6 +478,22 @@ std::string fault_report_name() {
 }
 
 }  // namespace
+
+bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
+    if (n1 < 1 || n2 < 1) return false;
+    if (!ppp_rch.allocate_for_overwrite({1, 3}, {1, n1}, {1, n2})) {
+        console_free("ppp_rch malloc failed");
+        return false;
+    }
+    if (!n_rch.allocate_for_overwrite({1, n1}, {1, n2})) {
+        ppp_rch.deallocate();
+        console_free("n_rch malloc failed");
+        return false;
+    }
+    advise_huge_pages(ppp_rch.data(), ppp_rch.size() * sizeof(float));
+    advise_huge_pages(n_rch.data(), n_rch.size() * sizeof(int32_t));
+    return true;
+}
 
 void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
                    int32_t ngri, int32_t& i_min, int32_t& i_max, int32_t& j_min, int32_t& j_max) {
