@@ -63,7 +63,9 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight
     run.pmima(2) = run.pmima(4) = y0;
     run.pmima(5) = 0.0f;
     const auto th = Clock::now();
-    to_agl(glide, grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima);
+    const PassRun heights = to_agl(glide, grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima, grid.engine.nthreads);
+    run.took_part = std::max(run.took_part, heights.threads);
+    run.pass_threads.add(PassFamily::reach_grid, heights);
     run.heights_seconds = std::chrono::duration<double>(Clock::now() - th).count();
     run.total_seconds = std::chrono::duration<double>(Clock::now() - tstart).count();
     run.ok = true;

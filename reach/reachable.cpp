@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
@@ -423,32 +425,65 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     ++eng.npass;
     ReachStencil st;
     reach_stencil(glide, ngri, st, n1);
-    int64_t queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
     const int32_t* ns = n_rch.data();
-    auto relax = [&](int32_t i, int32_t j) {
-        const int32_t s = ns[cell(n1, i, j)];
-        if (s == 0 || s == 10)
-            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
-    };
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
-    // The last lattice index at or below each upper limit.
-    const int32_t itop = imax < imin ? imin - 1 : imin + (imax - imin) / ngri * ngri;
-    const int32_t jtop = jmax < jmin ? jmin - 1 : jmin + (jmax - jmin) / ngri * ngri;
+    // Lattice columns and rows of the range.
+    const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
+    const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
+    const int32_t nth = eng.nthreads;
+    // A sweep relaxes the cells in its order (rows one way, each row's cells one way), each cell from
+    // the values its neighbours have at its turn: those of the cells before it in this sweep, the
+    // others' from before the sweep. The neighbours lie within 4 lattice steps, so the rows run as a
+    // wavefront on the thread team: a row takes its next cell once the row before it has done the cell
+    // 4 columns further on (then the rows before have done all it reads, and the rows after nothing
+    // it reads). Each cell thus reads what it reads in order, whatever the thread count. The rows are
+    // dealt in order to the threads there are, each doing its row whole before it takes the next.
+    constexpr int32_t lead = 4;
+    struct alignas(64) RowDone {
+        std::atomic<int32_t> cells{0};
+    };
+    std::vector<RowDone> done(static_cast<std::size_t>(nrows));
+    struct alignas(64) Queries {
+        int64_t n = 0;
+    };
+    std::vector<Queries> qs(static_cast<std::size_t>(std::max(nth, 1)));
+    std::atomic<int32_t> next_row{0};
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         const bool rows_up = sweep == 1 || sweep == 4;
         const bool cols_up = sweep == 1 || sweep == 2;
-        for (int32_t j = rows_up ? jmin : jtop; rows_up ? j <= jtop : j >= jmin; j += rows_up ? ngri : -ngri) {
-            if (cols_up) {
-                for (int32_t i = imin; i <= itop; i += ngri) relax(i, j);
-            } else {
-                for (int32_t i = itop; i >= imin; i -= ngri) relax(i, j);
+        for (RowDone& d : done) d.cells.store(0, std::memory_order_relaxed);
+        next_row.store(0, std::memory_order_relaxed);
+        const PassRun run = parallel_for(nth, nth, 1, AfterPass::next_pass_soon, [&](int64_t, int32_t w) {
+            int64_t& q = qs[std::size_t(w)].n;
+            for (;;) {
+                const int32_t r = next_row.fetch_add(1, std::memory_order_relaxed);
+                if (r >= nrows) return;
+                const int32_t j = rows_up ? jmin + r * ngri : jmin + (nrows - 1 - r) * ngri;
+                int32_t before_done = r == 0 ? ncols : 0;  // cells of row r - 1 known to be done
+                std::atomic<int32_t>& mine = done[std::size_t(r)].cells;
+                for (int32_t k = 0; k < ncols; ++k) {
+                    const int32_t need = std::min(k + lead + 1, ncols);
+                    for (int spins = 0; before_done < need; ++spins) {
+                        before_done = done[std::size_t(r - 1)].cells.load(std::memory_order_acquire);
+                        if (before_done < need && spins > 64) std::this_thread::yield();
+                    }
+                    const int32_t i = cols_up ? imin + k * ngri : imin + (ncols - 1 - k) * ngri;
+                    const int32_t state = ns[cell(n1, i, j)];
+                    if (state == 0 || state == 10)
+                        q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, lead, n1, n2, ppp_rch, n_rch, st);
+                    mine.store(k + 1, std::memory_order_release);
+                }
             }
-        }
+        });
+        call.stats.took_part = std::max(call.stats.took_part, run.threads);
+        call.stats.pass_threads.add(PassFamily::reach_grid, run);
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
+    int64_t queries = 0;
+    for (const Queries& q : qs) queries += q.n;
     call.stats.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
@@ -586,10 +621,7 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     rguard00.ngri_cur = ngri;
     call.failed = eng.failed;
     if (eng.failed || ngri < 1) return call;
-    // The direct-glide pass follows the refinement: its threads wake meanwhile.
-    ready_threads(eng.nthreads, 5000);
     const int32_t g = ngri, gg = 2 * ngri;
-    int32_t nseed = 0;
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
     const float finv = glide.fcalc_inv;
     // Seeding glide from predecessor (xp, yp, zp) to cell (i, j).
@@ -601,82 +633,132 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
         return zpred - d * finv * fw;
     };
     auto reached = [&](int32_t i, int32_t j) { return n_rch(i, j) > 0; };
-    for (int32_t j = 1; j <= nrcdim2 && !eng.failed; j += gg) {
+    // Seeds the finer cells between reached cell (i, j) of the coarser lattice and its reached
+    // neighbours (i + gg, j), (i, j + gg), (i + gg, j + gg): writes cells (i + g, j), (i + g, j + g)
+    // and (i, j + g) only, and reads coarser cells only. false at an invalid link (its error message
+    // written), the cells before it seeded.
+    auto seed_block = [&](int32_t i, int32_t j, int32_t& nseed) -> bool {
+    const int32_t lc00 = lc(i, j);
+    float x00, y00, z00p;
+    if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+        return false;
+    }
+    const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
+    if (has20) {
+        n_rch(i + g, j) = 3;
+        ++nseed;
+        const int32_t lc20 = lc(i + gg, j);
+        float x20, y20, z20;
+        if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
+            return false;
+        }
+        if (lc20 == lc00) {
+            lc(i + g, j) = lc00;
+            ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
+        } else {
+            const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
+            lc(i + g, j) = a > b ? lc00 : lc20;
+            ppp_rch(3, i + g, j) = a > b ? a : b;
+        }
+        if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
+            n_rch(i + g, j + g) = 3;
+            ++nseed;
+            const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
+            if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
+                lc(i + g, j + g) = lc00;
+                ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
+                                                   ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
+            } else {
+                float x02, y02, z02, x22, y22, z22;
+                if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
+                    !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
+                    return false;
+                }
+                float best = seed(x20, y20, z20, i + g, j + g);
+                int32_t bl = lc20;
+                const float a00 = seed(x00, y00, z00p, i + g, j + g);
+                if (!(best > a00)) best = a00, bl = lc00;
+                const float a22 = seed(x22, y22, z22, i + g, j + g);
+                if (a22 > best) best = a22, bl = lc22;
+                const float a02 = seed(x02, y02, z02, i + g, j + g);
+                if (a02 > best) best = a02, bl = lc02;
+                lc(i + g, j + g) = bl;
+                ppp_rch(3, i + g, j + g) = best;
+            }
+        }
+    }
+    if (j + gg <= nrcdim2 && reached(i, j + gg)) {
+        n_rch(i, j + g) = 3;
+        ++nseed;
+        const int32_t lc02 = lc(i, j + gg);
+        if (lc02 == lc00) {
+            lc(i, j + g) = lc00;
+            ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
+        } else {
+            float x02, y02, z02;
+            if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
+                return false;
+            }
+            const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
+            lc(i, j + g) = a > b ? lc00 : lc02;
+            ppp_rch(3, i, j + g) = a > b ? a : b;
+        }
+    }
+        return true;
+    };
+    // The blocks of one row of the coarser lattice, in order; false at an invalid link.
+    auto seed_row = [&](int32_t j, int32_t& nseed) -> bool {
         const int32_t tj = j + rch001.jrch_1 - 1;
-        for (int32_t i = 1; i <= nrcdim1 && !eng.failed; i += gg) {
+        if (tj < 1 || tj > trn001.nj_00) return true;
+        for (int32_t i = 1; i <= nrcdim1; i += gg) {
             const int32_t ti = i + rch001.irch_1 - 1;
-            if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00 || !reached(i, j)) continue;
-            const int32_t lc00 = lc(i, j);
-            float x00, y00, z00p;
-            if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+            if (ti < 1 || ti > trn001.ni_00 || !reached(i, j)) continue;
+            if (!seed_block(i, j, nseed)) return false;
+        }
+        return true;
+    };
+    // The blocks write disjoint cells and read only cells of the coarser lattice, none of which they
+    // write, as long as every link of a reached cell of that lattice names the origin or a cell of that
+    // lattice (what the passes make): then the rows run on the thread team, each block computing what
+    // it computes in row order, and the seeds are summed. Otherwise (a fault, or cells set by hand) the
+    // rows run in order on this thread and stop at the first invalid link, which is told.
+    const int32_t nrows = (nrcdim2 - 1) / gg + 1;
+    const int32_t nth = eng.nthreads;
+    struct alignas(64) Tally {
+        int32_t seeded = 0;
+        bool odd_link = false;
+    };
+    std::vector<Tally> tally(static_cast<std::size_t>(std::max(nth, 1)));
+    const PassRun scan = parallel_for(nth, nrows, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+        const int32_t j = 1 + int32_t(row) * gg;
+        for (int32_t i = 1; i <= nrcdim1; i += gg) {
+            if (!reached(i, j)) continue;
+            const int32_t k = lc(i, j);
+            if (k == 0) continue;
+            const int32_t kj = k >= 1 ? (k - 1) / nrcdim1 + 1 : 0, ki = k - (kj - 1) * nrcdim1;
+            if (k < 0 || kj > nrcdim2 || (ki - 1) % gg != 0 || (kj - 1) % gg != 0) tally[std::size_t(w)].odd_link = true;
+        }
+    });
+    call.stats.took_part = std::max(call.stats.took_part, scan.threads);
+    call.stats.pass_threads.add(PassFamily::reach_grid, scan);
+    bool in_order = false;
+    for (const Tally& t : tally) in_order = in_order || t.odd_link;
+    int32_t nseed = 0;
+    if (in_order) {
+        for (int32_t j = 1; j <= nrcdim2; j += gg) {
+            if (!seed_row(j, nseed)) {
                 eng.failed = true;
                 break;
             }
-            const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
-            if (has20) {
-                n_rch(i + g, j) = 3;
-                ++nseed;
-                const int32_t lc20 = lc(i + gg, j);
-                float x20, y20, z20;
-                if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
-                    eng.failed = true;
-                    break;
-                }
-                if (lc20 == lc00) {
-                    lc(i + g, j) = lc00;
-                    ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
-                } else {
-                    const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
-                    lc(i + g, j) = a > b ? lc00 : lc20;
-                    ppp_rch(3, i + g, j) = a > b ? a : b;
-                }
-                if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
-                    n_rch(i + g, j + g) = 3;
-                    ++nseed;
-                    const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
-                    if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
-                        lc(i + g, j + g) = lc00;
-                        ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
-                                                           ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
-                    } else {
-                        float x02, y02, z02, x22, y22, z22;
-                        if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
-                            !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
-                            eng.failed = true;
-                            break;
-                        }
-                        float best = seed(x20, y20, z20, i + g, j + g);
-                        int32_t bl = lc20;
-                        const float a00 = seed(x00, y00, z00p, i + g, j + g);
-                        if (!(best > a00)) best = a00, bl = lc00;
-                        const float a22 = seed(x22, y22, z22, i + g, j + g);
-                        if (a22 > best) best = a22, bl = lc22;
-                        const float a02 = seed(x02, y02, z02, i + g, j + g);
-                        if (a02 > best) best = a02, bl = lc02;
-                        lc(i + g, j + g) = bl;
-                        ppp_rch(3, i + g, j + g) = best;
-                    }
-                }
-            }
-            if (j + gg <= nrcdim2 && reached(i, j + gg)) {
-                n_rch(i, j + g) = 3;
-                ++nseed;
-                const int32_t lc02 = lc(i, j + gg);
-                if (lc02 == lc00) {
-                    lc(i, j + g) = lc00;
-                    ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
-                } else {
-                    float x02, y02, z02;
-                    if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
-                        eng.failed = true;
-                        break;
-                    }
-                    const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
-                    lc(i, j + g) = a > b ? lc00 : lc02;
-                    ppp_rch(3, i, j + g) = a > b ? a : b;
-                }
-            }
         }
+    } else {
+        // The direct-glide pass follows: the workers spin for it.
+        const PassRun run = parallel_for(nth, nrows, 4, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+            seed_row(1 + int32_t(row) * gg, tally[std::size_t(w)].seeded);
+        });
+        call.stats.took_part = std::max(call.stats.took_part, run.threads);
+        call.stats.pass_threads.add(PassFamily::reach_grid, run);
+        for (const Tally& t : tally) nseed += t.seeded;
     }
     nex += nseed;
     call.failed = eng.failed;
@@ -818,15 +900,24 @@ ReachSelfCheck reach_self_check(const ReachEngine& eng, const GlideParams& glide
     return out;
 }
 
-void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
-            ReachExtent& pmima) {
-    float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
+               ReachExtent& pmima, int32_t threads) {
     const int32_t g = std::max(1, ngri);
     const rch001_t& r = rch001;
-    for (int32_t jj = 1; jj <= nrcdim2; jj += g) {
-        if (jj < r.jrch_min || jj > r.jrch_max) continue;
+    // Each row of the lattice is done by one thread and writes its own cells; the extent is a minimum
+    // and a maximum over the cells, the same whichever thread took which row.
+    struct alignas(64) Extent {
+        float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+    };
+    const int32_t nth = std::max(threads, 1);
+    std::vector<Extent> parts(static_cast<std::size_t>(nth));
+    const int32_t nrows = nrcdim2 < 1 ? 0 : (nrcdim2 - 1) / g + 1;
+    const PassRun run = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
+        Extent& e = parts[std::size_t(w)];
+        const int32_t jj = 1 + int32_t(row) * g;
+        if (jj < r.jrch_min || jj > r.jrch_max) return;
         const int32_t j = jj + r.jrch_1 - 1;
-        if (j < 1 || j > trn001.nj_00) continue;
+        if (j < 1 || j > trn001.nj_00) return;
         for (int32_t ii = 1; ii <= nrcdim1; ii += g) {
             if (ii < r.irch_min || ii > r.irch_max) continue;
             const int32_t i = ii + r.irch_1 - 1;
@@ -835,12 +926,20 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
             if (!(h > 0.0f)) continue;
             h -= altitude.zp(i, j);
             const float x = ppp_rch(1, ii, jj), y = ppp_rch(2, ii, jj);
-            xmin = std::min(xmin, x);
-            xmax = std::max(xmax, x);
-            ymin = std::min(ymin, y);
-            ymax = std::max(ymax, y);
-            if (h > glide.sfty_g) dmax = std::max(dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
+            e.xmin = std::min(e.xmin, x);
+            e.xmax = std::max(e.xmax, x);
+            e.ymin = std::min(e.ymin, y);
+            e.ymax = std::max(e.ymax, y);
+            if (h > glide.sfty_g) e.dmax = std::max(e.dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
         }
+    });
+    float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+    for (const Extent& e : parts) {
+        xmin = std::min(xmin, e.xmin);
+        xmax = std::max(xmax, e.xmax);
+        ymin = std::min(ymin, e.ymin);
+        ymax = std::max(ymax, e.ymax);
+        dmax = std::max(dmax, e.dmax);
     }
     if (xmax >= xmin) {
         pmima(1) = xmin;
@@ -859,6 +958,7 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
     OutputStream f;
     if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}}) == 0)
         f.line(trimmed(line));
+    return run;
 }
 
 void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1,

@@ -146,9 +146,10 @@ ReachSelfCheck reach_self_check(const ReachEngine& engine, const GlideParams& gl
 
 // Arrival altitudes of the lattice of step ngri become heights above the terrain; pmima receives the
 // extent (its first four entries are left as they are when nothing is reached). Appends the timing
-// line to the reach timing file.
-void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
-            ReachExtent& pmima);
+// line to the reach timing file. The rows run on up to `threads` threads of the team (the engine's
+// count), the result the same for any count; returns what that pass did.
+PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
+               ReachExtent& pmima, int32_t threads = 1);
 
 // The reach timing file (current folder), one line per computation; the flight loader deletes it.
 inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";
