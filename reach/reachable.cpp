@@ -441,6 +441,9 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     // it reads). Each cell thus reads what it reads in order, whatever the thread count. The rows are
     // dealt in order to the threads there are, each doing its row whole before it takes the next.
     constexpr int32_t lead = 4;
+    // A row tells how far it is every `publish` cells: most cells take a few nanoseconds, less than
+    // telling it.
+    constexpr int32_t publish = 16;
     struct alignas(64) RowDone {
         std::atomic<int32_t> cells{0};
     };
@@ -474,7 +477,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
                     const int32_t state = ns[cell(n1, i, j)];
                     if (state == 0 || state == 10)
                         q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, lead, n1, n2, ppp_rch, n_rch, st);
-                    mine.store(k + 1, std::memory_order_release);
+                    if ((k + 1) % publish == 0 || k + 1 == ncols) mine.store(k + 1, std::memory_order_release);
                 }
             }
         });
