@@ -1,9 +1,5 @@
 #include "reach/reachable.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -57,30 +53,12 @@ std::string es(double v, int w, int d) {
     return b;
 }
 
-// Asks the kernel to back the whole 2 MB pages inside [p, p + bytes) with huge pages when they are first
-// touched (transparent huge pages): a first computation then takes some 12 page faults for the cell
-// arrays instead of some 6000. Nothing happens where the system does not offer it, or refuses.
-void advise_huge_pages(void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t lo = (a + huge - 1) & ~(huge - 1), hi = (a + bytes) & ~(huge - 1);
-    if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 // The link array for n1 x n2 cells, kept from one computation to the next while the size holds and left
 // unfilled (the candidate pass writes every link before any pass reads one); false when it cannot be had.
 bool ensure_links(int32_t n1, int32_t n2) {
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
     if (lc.allocated() && lc.extent(1) == n1 && lc.extent(2) == n2) return true;
-    if (lc.allocate_for_overwrite({1, n1}, {1, n2})) {
-        advise_huge_pages(lc.data(), lc.size() * sizeof(int32_t));
-        return true;
-    }
+    if (lc.allocate_for_overwrite({1, n1}, {1, n2})) return true;
     console_free("l_connect allocation failed");
     return false;
 }
@@ -528,8 +506,6 @@ bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStat
         console_free("n_rch malloc failed");
         return false;
     }
-    advise_huge_pages(ppp_rch.data(), ppp_rch.size() * sizeof(float));
-    advise_huge_pages(n_rch.data(), n_rch.size() * sizeof(int32_t));
     return true;
 }
 

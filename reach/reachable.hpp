@@ -32,8 +32,9 @@
 using ReachCells = FArray<float, 3>;
 using ReachStates = FArray<int32_t, 2>;
 
-// Allocates the cell arrays of a window of n1 x n2 cells without filling them, the large ones asking
-// the kernel for huge pages: a starting call (nex -100) writes every cell before any pass reads one,
+// Allocates the cell arrays of a window of n1 x n2 cells without filling them (their pages are then
+// first touched by the candidate pass, on the thread team; huge pages asked of the kernel made a first
+// computation slower, the kernel compacting memory to find them): a starting call (nex -100) writes every cell before any pass reads one,
 // so a caller that allocates them so starts every computation with it (a caller that seeds cells
 // by hand fills them first). false, with a console line, when they cannot be had.
 bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch);
