@@ -1,7 +1,6 @@
 #include "reach/reachable.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
@@ -403,68 +401,32 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     ++eng.npass;
     ReachStencil st;
     reach_stencil(glide, ngri, st, n1);
+    int64_t queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
     const int32_t* ns = n_rch.data();
+    auto relax = [&](int32_t i, int32_t j) {
+        const int32_t s = ns[cell(n1, i, j)];
+        if (s == 0 || s == 10)
+            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+    };
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
-    // Lattice columns and rows of the range.
-    const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
-    const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
-    const int32_t nth = eng.nthreads;
-    // A sweep relaxes the cells in its order (rows one way, each row's cells one way), each cell from
-    // the values its neighbours have at its turn: those of the cells before it in this sweep, the
-    // others' from before the sweep. The neighbours lie within 4 lattice steps, so the rows run as a
-    // wavefront on the thread team: a row takes its next cell once the row before it has done the cell
-    // 4 columns further on (then the rows before have done all it reads, and the rows after nothing
-    // it reads). Each cell thus reads what it reads in order, whatever the thread count. The rows are
-    // dealt in order to the threads there are, each doing its row whole before it takes the next.
-    constexpr int32_t lead = 4;
-    // A row tells how far it is every `publish` cells: most cells take a few nanoseconds, less than
-    // telling it.
-    constexpr int32_t publish = 16;
-    struct alignas(64) RowDone {
-        std::atomic<int32_t> cells{0};
-    };
-    std::vector<RowDone> done(static_cast<std::size_t>(nrows));
-    struct alignas(64) Queries {
-        int64_t n = 0;
-    };
-    std::vector<Queries> qs(static_cast<std::size_t>(std::max(nth, 1)));
-    std::atomic<int32_t> next_row{0};
+    // The last lattice index at or below each upper limit.
+    const int32_t itop = imax < imin ? imin - 1 : imin + (imax - imin) / ngri * ngri;
+    const int32_t jtop = jmax < jmin ? jmin - 1 : jmin + (jmax - jmin) / ngri * ngri;
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         const bool rows_up = sweep == 1 || sweep == 4;
         const bool cols_up = sweep == 1 || sweep == 2;
-        for (RowDone& d : done) d.cells.store(0, std::memory_order_relaxed);
-        next_row.store(0, std::memory_order_relaxed);
-        const PassRun run = parallel_for(nth, nth, 1, AfterPass::next_pass_soon, [&](int64_t, int32_t w) {
-            int64_t& q = qs[std::size_t(w)].n;
-            for (;;) {
-                const int32_t r = next_row.fetch_add(1, std::memory_order_relaxed);
-                if (r >= nrows) return;
-                const int32_t j = rows_up ? jmin + r * ngri : jmin + (nrows - 1 - r) * ngri;
-                int32_t before_done = r == 0 ? ncols : 0;  // cells of row r - 1 known to be done
-                std::atomic<int32_t>& mine = done[std::size_t(r)].cells;
-                for (int32_t k = 0; k < ncols; ++k) {
-                    const int32_t need = std::min(k + lead + 1, ncols);
-                    for (int spins = 0; before_done < need; ++spins) {
-                        before_done = done[std::size_t(r - 1)].cells.load(std::memory_order_acquire);
-                        if (before_done < need && spins > 64) std::this_thread::yield();
-                    }
-                    const int32_t i = cols_up ? imin + k * ngri : imin + (ncols - 1 - k) * ngri;
-                    const int32_t state = ns[cell(n1, i, j)];
-                    if (state == 0 || state == 10)
-                        q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, lead, n1, n2, ppp_rch, n_rch, st);
-                    if ((k + 1) % publish == 0 || k + 1 == ncols) mine.store(k + 1, std::memory_order_release);
-                }
+        for (int32_t j = rows_up ? jmin : jtop; rows_up ? j <= jtop : j >= jmin; j += rows_up ? ngri : -ngri) {
+            if (cols_up) {
+                for (int32_t i = imin; i <= itop; i += ngri) relax(i, j);
+            } else {
+                for (int32_t i = itop; i >= imin; i -= ngri) relax(i, j);
             }
-        });
-        call.stats.took_part = std::max(call.stats.took_part, run.threads);
-        call.stats.pass_threads.add(PassFamily::reach_grid, run);
+        }
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
-    int64_t queries = 0;
-    for (const Queries& q : qs) queries += q.n;
     call.stats.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
