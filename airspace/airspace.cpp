@@ -33,6 +33,11 @@
 
 namespace {
 
+// Whether a file starts as the airspace debug listing writes one: a zone's "-" line, then its number.
+bool airspace_debug_is_own(std::string_view head) {
+    return head.size() >= 3 && head.substr(0, 2) == "-\n" && head[2] >= '0' && head[2] <= '9';
+}
+
 constexpr std::size_t kLineLen = 256;
 constexpr std::size_t kLongNameOut = 255;
 constexpr double kPi = std::numbers::pi;
@@ -249,7 +254,7 @@ struct Reader {
             return false;
         }
         float fx = 0.0f, fy = 0.0f;
-        if (latlontoxy(lat, lon, fx, fy) != 1) {
+        if (latlontoxy(projection_in_force(), lat, lon, fx, fy) != 1) {
             skip("UTM NOT INITIALIZED");
             return false;
         }
@@ -820,8 +825,9 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     };
     OutputStream debug;
     if (verdbg00.qdbg_l_0 && debug.open(state_file(kAirspaceDebugFile), StreamStart::fresh,
-                                        WriteAs{FileUse::airspace_debug, {}}) != 0)
+                                        WriteAs{FileUse::airspace_debug, {}, airspace_debug_is_own}) != 0)
         console_free(std::string(kAirspaceDebugFile) + " not written: " + debug.why());
+    tell_output_kept(debug.kept_text());
     if (maxzon < 2 || maxpts < 1) return 0;
 
     Problems problems(fnam, kept && keep->problems_shown());

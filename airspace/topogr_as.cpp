@@ -67,11 +67,12 @@ int32_t store_zones() {
 
 }  // namespace
 
-bool check_as_wn(float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_t& k_typ, float dt) {
+bool check_as_wn(const TerrainGrid& zp, float xx, float yy, float zz, bool /*qfast*/, bool qnav, int32_t& k_typ,
+                 float dt) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!altitude.zp.allocated() || !rechxy_i(xx, yy, ii, jj, tx, ty)) return true;
-    const float zg = z_ground_i(ii, jj, tx, ty, altitude.zp);
+    if (!zp.allocated() || !rechxy_i(zp, xx, yy, ii, jj, tx, ty)) return true;
+    const float zg = z_ground_i(ii, jj, tx, ty, zp);
 
     bool result = true;
     k_typ = kAsNoZone;

@@ -22,16 +22,17 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, LoadedFlight& flight, FlightDisplay& out) {
-    return check_local(rcmp, in, flight, altitude.zp, out);
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
+                             FlightDisplay& out) {
+    return check_local(rcmp, in, flight, land, out);
 }
 
 bool flight_check_available() { return true; }
 
-void flight_baselines(const LoadedFlight& flight) { baselines(flight, altitude.zp); }
+void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
 
 void wire_load_neighbours() {
-    set_get_lz_hook([](bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); });
+    set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); });
     set_polar_refresh_hook([] {
         update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
                        rguard00.qupdconf, verdbg00.qdis_wrn);

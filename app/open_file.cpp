@@ -162,7 +162,7 @@ void track_box(const LoadedFlight& flight) {
     for (float x : {x1, x2})
         for (float y : {y1, y2}) {
             float lat = 0.0f, lon = 0.0f;
-            if (xytolatlon(x, y, lat, lon) != 1) continue;
+            if (xytolatlon(projection_in_force(), x, y, lat, lon) != 1) continue;
             m.min_lat = std::min(m.min_lat, lat);
             m.max_lat = std::max(m.max_lat, lat);
             m.min_lon = std::min(m.min_lon, lon);
@@ -635,7 +635,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         for (int32_t k = 0; k < nwp; ++k) {
             float x = 0.0f, y = 0.0f;
             const float lat = rdigc001.wp_pp(1, k), lon = rdigc001.wp_pp(2, k);
-            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(lat, lon, x, y);
+            if (!(lat == 0.0f && lon == 0.0f)) latlontoxy(projection_in_force(), lat, lon, x, y);
             rdigc001.wp_pp(1, k) = x;
             rdigc001.wp_pp(2, k) = y;
             rdigc001.wp_pp(3, k) = 0.0f;
@@ -654,7 +654,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     flight_box(flight);
     for (int32_t k = 1; k <= flight.ntot; ++k) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(pp(1, k), pp(2, k), x, y);
+        latlontoxy(projection_in_force(), pp(1, k), pp(2, k), x, y);
         if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
             console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
                          std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
@@ -871,6 +871,7 @@ private:
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         fields_unread_ = std::move(load.fields.unread);
+        landscape_ = std::move(load.landscape);
         take_shortfalls(load.fields.shortfalls);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
@@ -948,7 +949,7 @@ private:
     }
 
     bool check() {
-        CheckResult c = run_flight_check(0, result_.check, flight_, out_);
+        CheckResult c = run_flight_check(0, result_.check, landscape_, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);
@@ -970,8 +971,8 @@ private:
         for (const FieldFileUnread& f : fields_unread_)
             result_.lacking.push_back((fr ? "terrains d'atterrissage non lus : " : "landing fields not read: ") + f.file +
                                       (fr ? " : " : ": ") + f.reason);
-        const BelowTerrain below =
-            time_below_terrain(flight_, altitude.zp, result_.outcome.n_rel, result_.outcome.n_circ, kFarBelowTerrain);
+        const BelowTerrain below = time_below_terrain(flight_, landscape_.grid(), result_.outcome.n_rel,
+                                                      result_.outcome.n_circ, kFarBelowTerrain);
         if (below.seconds > kFarBelowTime) {
             const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
             const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
@@ -1021,6 +1022,7 @@ private:
     std::string why_;                             // the cause a step that stopped the load gave ("": none)
     std::string instead_;                         // the terrain the settings name, passed over (lacking)
     std::vector<FieldFileUnread> fields_unread_;  // field files the landing-zone gathering could not read
+    Landscape landscape_;  // the landscape the terrain load gave
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
     bool foreign_ = false;  // an IGC not read with its landscape
@@ -1029,7 +1031,7 @@ private:
 
 }  // namespace
 
-BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
+BelowTerrain time_below_terrain(const LoadedFlight& flight, const TerrainGrid& zp, int32_t first, int32_t last,
                                 float depth) {
     BelowTerrain b;
     const auto& pp = flight.ppsec;

@@ -86,7 +86,7 @@ struct BelowTerrain {
     float seconds = 0.0f;
     float deepest = 0.0f;  // m below the terrain
 };
-BelowTerrain time_below_terrain(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t first, int32_t last,
+BelowTerrain time_below_terrain(const LoadedFlight& flight, const TerrainGrid& zp, int32_t first, int32_t last,
                                 float depth);
 
 // The kind of a flight file from the extension of its file name (not of the folders above it):

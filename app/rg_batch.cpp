@@ -246,6 +246,17 @@ void note_named_inputs() {
     account_note_path(is_windows_path(asp) ? linux_path(asp) : asp, FileUse::airspace);
     account_note_path(trimmed(rguard01.trnf_00), FileUse::terrain);
     account_note_path(trimmed(rguard01.listfile), FileUse::landing_list);
+    // A landscape's files go together: beside a terrain the run names or has read (L/L.trn), the
+    // landscape's airport file and map image (L/L.apt, L/L.bmp), which a flight over it reads.
+    std::vector<std::string> terrains{trimmed(rguard01.trnf_00)};
+    for (const AccountNote& n : account_notes())
+        if (n.use == FileUse::terrain) terrains.push_back(n.path);
+    for (const std::string& t : terrains) {
+        if (t.size() <= 4 || !case_blind_compare(std::string_view(t).substr(t.size() - 4), ".trn")) continue;
+        const std::string stem = t.substr(0, t.size() - 4);
+        account_note_path(find_path_nocase(stem + ".apt"), FileUse::airports);
+        account_note_path(find_path_nocase(stem + ".bmp"), FileUse::map_image);
+    }
 }
 
 // The folder of a path ("." for a bare name).

@@ -5,6 +5,7 @@
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
+#include "terrain/geogra.hpp"
 #include "check/check_reports.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/map_hooks.hpp"
@@ -118,7 +119,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
         in.airspace = start.airspace ? *start.airspace : load_airspace();
     const int32_t rcmp = 1;
-    const CheckResult r = run_flight_check(rcmp, in, mw::loaded_flight(w), d);
+    const CheckResult r = run_flight_check(rcmp, in, landscape_in_force(), mw::loaded_flight(w), d);
     log_pass_threads(held.threads_told, r.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false));
 }

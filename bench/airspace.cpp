@@ -126,10 +126,14 @@ void BM_ZoneTestsFlight(benchmark::State& state) {
     NoTrace no_trace;
     s.display->read(s.file, airspace_room(64).zones, airspace_room(64).points);
     int64_t tests = 0, hits = 0;
+    const TerrainGrid g = grid_in_force();
     for (auto _ : state) {
         for (int k = 0; k < kFixes; ++k) {
             int32_t k_typ = kAsNoZone;
-            hits += check_as_wn(s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false, k_typ, 1.0f) ? 0 : 1;
+            hits += check_as_wn(g, s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false,
+                                k_typ, 1.0f)
+                        ? 0
+                        : 1;
         }
         tests += kFixes;
     }

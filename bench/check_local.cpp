@@ -54,7 +54,7 @@ CheckResult run_check() {
     CheckResult res;
     CheckInputs in;
     in.glide = glide_params_in_force();
-    silently([&] { res = check_local(0, in, rg_test::flight(), altitude.zp, display); });
+    silently([&] { res = check_local(0, in, rg_test::flight(), landscape_in_force(), display); });
     return res;
 }
 
@@ -94,7 +94,7 @@ void BM_CheckMountain3h(benchmark::State& st) {
 }
 BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-LandingFieldsRead lz_hook(bool q, const GlideParams& glide) { return get_lz(q, glide); }
+LandingFieldsRead lz_hook(const Landscape& land, bool q, const GlideParams& glide) { return get_lz(land, q, glide); }
 
 bool load_demo() {
     const std::filesystem::path data(RG_DATA_DIR);
@@ -130,7 +130,7 @@ bool load_demo() {
         rg_test::read_igc_into(igc, false, pp, rg_test::flight().igc_hdr, rg_test::flight().ntot, rg_test::flight().nhdr);
         for (int32_t k = 1; k <= rg_test::flight().ntot; ++k) {
             float x = 0, y = 0;
-            latlontoxy(pp(1, k), pp(2, k), x, y);
+            latlontoxy(projection_in_force(), pp(1, k), pp(2, k), x, y);
             pp(1, k) = x;
             pp(2, k) = y;
         }

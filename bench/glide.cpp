@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "terrain/geogra.hpp"
 #include "fixtures/demo_terrain.hpp"
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
@@ -38,7 +39,7 @@ std::vector<Line> lines_in_window(int n) {
         l.x1 = l.x0 + d * std::cos(a);
         l.y1 = l.y0 + d * std::sin(a);
         if (l.x1 < trn001.xmin_r || l.x1 > trn001.xmax_r || l.y1 < trn001.ymin_r || l.y1 > trn001.ymax_r) continue;
-        float zg = z_ground_p(l.x0, l.y0, altitude.zp);
+        float zg = z_ground_p(l.x0, l.y0, grid_in_force());
         l.z0 = zg + 300.0f + 3000.0f * rnd();
         v.push_back(l);
     }
@@ -52,7 +53,7 @@ void run_glides(benchmark::State& state, const std::vector<Line>& lines) {
     for (auto _ : state) {
         const Line& l = lines[k++ % lines.size()];
         float x = l.x0, y = l.y0, z = l.z0, zg = 0, dhg = 0;
-        reached += ligne_droite(glide, false, x, y, z, l.x1, l.y1, altitude.zp, zg, dhg) ? 1 : 0;
+        reached += ligne_droite(glide, false, x, y, z, l.x1, l.y1, grid_in_force(), zg, dhg) ? 1 : 0;
         benchmark::DoNotOptimize(dhg);
     }
     state.SetItemsProcessed(state.iterations());
@@ -102,7 +103,8 @@ void BM_GetLzFrance(benchmark::State& state) {
     // Every field counts as a candidate, to time the duplicate scan too.
     trn002.qshow_unreach = true;
     const GlideParams glide = glide_params_in_force();
-    for (auto _ : state) get_lz(false, glide);
+    const Landscape land = landscape_in_force();
+    for (auto _ : state) get_lz(land, false, glide);
     state.counters["nb_lnd"] = lz0000.nb_lnd;
 }
 BENCHMARK(BM_GetLzFrance)->Unit(benchmark::kMillisecond);

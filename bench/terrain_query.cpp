@@ -44,9 +44,10 @@ Window& window() {
 void BM_ZGroundP(benchmark::State& state) {
     const Window& w = window();
     const std::size_t n = w.xs.size();
+    const TerrainGrid g = grid_in_force();
     for (auto _ : state) {
         float sum = 0.0f;
-        for (std::size_t k = 0; k < n; ++k) sum += z_ground_p(w.xs[k], w.ys[k], altitude.zp);
+        for (std::size_t k = 0; k < n; ++k) sum += z_ground_p(w.xs[k], w.ys[k], g);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
@@ -57,12 +58,13 @@ BENCHMARK(BM_ZGroundP)->Threads(int(std::thread::hardware_concurrency()))->UseRe
 void BM_RechxyIThenZGroundI(benchmark::State& state) {
     const Window& w = window();
     const std::size_t n = w.xs.size();
+    const TerrainGrid g = grid_in_force();
     for (auto _ : state) {
         float sum = 0.0f;
         for (std::size_t k = 0; k < n; ++k) {
             int32_t ii, jj;
             float tx, ty;
-            if (rechxy_i(w.xs[k], w.ys[k], ii, jj, tx, ty)) sum += z_ground_i(ii, jj, tx, ty, altitude.zp);
+            if (rechxy_i(g, w.xs[k], w.ys[k], ii, jj, tx, ty)) sum += z_ground_i(ii, jj, tx, ty, g);
         }
         benchmark::DoNotOptimize(sum);
     }

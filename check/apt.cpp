@@ -52,9 +52,10 @@ bool in_group(const airport& a, bool crb, int g) {
 
 // One line of the debug text file about field i: the label, the position as latitude and longitude,
 // the terrain height and the clearance there, the field.
-std::string field_line(const char* label, float x, float y, float zg, float dhg, int32_t i, const airport& a) {
+std::string field_line(const Projection& proj, const char* label, float x, float y, float zg, float dhg, int32_t i,
+                       const airport& a) {
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(proj, x, y, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);
@@ -64,7 +65,8 @@ std::string field_line(const char* label, float x, float y, float zg, float dhg,
 
 }  // namespace
 
-void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r) {
+void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r) {
+    const TerrainGrid zp = land.grid();
     const float sfty_g = glide.sfty_g, sfty_h = glide.sfty_h, fcalc = glide.fcalc;
     const bool dbg = verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1;
     const bool dbg_file = verdbg00.qdbg_l_1;
@@ -152,13 +154,13 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<
             w.za_dhg(i) = dh;
             w.za_dis(i) = dist(xx, yy, a.x, a.y);
             if (dbg) trace("HIT GND", xx, yy, zg, dhg);
-            if (dbg_file) r.field_lines += field_line("HIT GND", bx, by, bzg, bdhg, i, a);
+            if (dbg_file) r.field_lines += field_line(land.projection, "HIT GND", bx, by, bzg, bdhg, i, a);
             if (r.dhmismin > sfty_g)
                 r.dhmismin =
                     std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
         } else {
             w.za_dhg(i) = dhg;
-            if (dbg_file) r.field_lines += field_line("GND OK", xx, yy, zg, dhg, i, a);
+            if (dbg_file) r.field_lines += field_line(land.projection, "GND OK", xx, yy, zg, dhg, i, a);
             if (dbg) {
                 trace("GND OK", xx, yy, zg, dhg);
                 r.reached += " " + a.nam.substr(0, 5) + fmt_i(nint(dh_straight), 4);

@@ -67,7 +67,8 @@ struct AptResult {
     std::string field_lines;
 };
 
-// Classifies every field of the table, in table order, with the glide parameters of the check, and
+// Classifies every field of the table, in table order, with the glide parameters of the check over the
+// landscape land (its grid), and
 // chooses the escape field. Keeps no state of its own; debug lines only with the debug switches (then
 // callers run steps one at a time).
-void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const FArray<float, 2>& zp, AptResult& r);
+void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r);

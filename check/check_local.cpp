@@ -48,6 +48,15 @@ using rg_check::trace;
 
 namespace {
 
+// Whether a file starts as the debug listing writes one: an empty line, then a fix's time of the day
+// ("\n10:00:00 ...").
+bool debug_listing_is_own(std::string_view head) {
+    if (head.size() < 10 || head[0] != '\n' || head[3] != ':' || head[6] != ':' || head[9] != ' ') return false;
+    for (const std::size_t k : {1, 2, 4, 5, 7, 8})
+        if (head[k] < '0' || head[k] > '9') return false;
+    return true;
+}
+
 // A failure met inside the check: the message to show; the check ends with result 0.
 struct CheckFault : std::exception {
     std::string what_;
@@ -119,9 +128,9 @@ void label_and_add_apt(int32_t nb) {
     }
 }
 
-void fill_trk_pos(Work& w, const FArray<float, 2>& p, int32_t n) {
+void fill_trk_pos(Work& w, const Projection& proj, const FArray<float, 2>& p, int32_t n) {
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(p(1, n), p(2, n), lat, lon);
+    xytolatlon(proj, p(1, n), p(2, n), lat, lon);
     w.trk_pos(1, n) = lat;
     w.trk_pos(2, n) = lon;
     w.trk_pos(3, n) = p(3, n);
@@ -145,14 +154,15 @@ int32_t thread_count() {
 // their results applied in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp, Work& w,
+    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land, Work& w,
              FlightDisplay& display)
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
           flight_(flight),
           ppsec_(flight.ppsec),
-          zp_(zp),
+          land_(&land),
+          zp_(land.grid()),
           w_(w),
           ntrj_c_(display.ntrj_c),
           trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
@@ -228,6 +238,9 @@ private:
             trace("CALL GEOGRA");
             const TerrainLoad load = geogra_flight(flight_);
             glide_ = load.glide;
+            reloaded_ = std::move(load.landscape);
+            land_ = &reloaded_;
+            zp_ = reloaded_.grid();
             pass_threads_.add(load.pass_threads);
             rguard00.qfc_chg = false;
             xw1_ = frame_flip_x(trn001.xmin_r);
@@ -236,7 +249,7 @@ private:
             yw2_ = trn001.ymax_r;
             trace("WRK RCT", xw1_, xw2_, yw1_, yw2_);
         }
-        get_lz(true, glide_);
+        get_lz(*land_, true, glide_);
     }
 
     void name_flight() {
@@ -247,8 +260,10 @@ private:
 
     void open_debug_file() {
         const std::string name = trimmed(rguard01.dbgfile);
-        if (dbg0_ && !name.empty() && dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}}) != 0)
+        if (dbg0_ && !name.empty() &&
+            dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}, debug_listing_is_own}) != 0)
             trace(name + " not written: " + dbgf_.why());
+        tell_output_kept(dbgf_.kept_text());
     }
 
     // How many escape records the flight can make, whether the running check re-sorts the fields and
@@ -345,7 +360,7 @@ private:
         for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
             ppsec_(4, n) = 998.0f;
             rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
-            fill_trk_pos(w_, ppsec_, n);
+            fill_trk_pos(w_, land_->projection, ppsec_, n);
             w_.trk_col(n) = 1;
         }
     }
@@ -471,7 +486,7 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(x, y, z, false, rguard00.qnav, k_typ, s.span)) {
+            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
@@ -515,7 +530,7 @@ private:
         t_mid_walk_ = ct(n_rel_);
         w_.tables.emplace_back(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
-            fill_trk_pos(w_, ppsec_, n);
+            fill_trk_pos(w_, land_->projection, ppsec_, n);
             if (between_flights(n)) continue;
             if (loca00.sfty_f > 0.0f) count_low_height(n);
             // Each flight of the file is checked from its own release.
@@ -656,7 +671,7 @@ private:
         const PassRun run = parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
-                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], zp_, steps_[size_t(k)].res);
+                apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], *land_, steps_[size_t(k)].res);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(fault_mutex);
                 fault = true;
@@ -728,7 +743,7 @@ private:
         if (!dbgf_.is_open()) return;
         const AptResult& r = s.res;
         float lat = 0.0f, lon = 0.0f;
-        xytolatlon(s.in.x, s.in.y, lat, lon);
+        xytolatlon(land_->projection, s.in.x, s.in.y, lat, lon);
         std::string clat, clon;
         dms(lat, 1, clat);
         dms(lon, 2, clon);
@@ -753,7 +768,7 @@ private:
         const airport& a = s.in.table[r.target - 1];
         const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
         RoutePoints ppp = r.route;
-        finish_deg(n_deg_, r.nndd, nb_rch, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
+        finish_deg(land_->projection, n_deg_, r.nndd, nb_rch, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
         rm.deg_nam(n_deg_) = a.nam;
         rm.deg_prm(1, n_deg_) = r.target;
         rm.deg_prm(2, n_deg_) = r.target_crb ? 1 : 0;
@@ -771,7 +786,7 @@ private:
             qapt_hit_[hit] = true;
         }
         copy_deg(n, n_dg_, code, r.nndd, r.route, ppsec_, rm.ppsec_dg);
-        if (!qbatch_ && deg_c_) copy_deg_c(n, n_deg_, ndeg_c_, nb_rch, r.nndd, r.route, ppsec_, deg_c_);
+        if (!qbatch_ && deg_c_) copy_deg_c(zp_, n, n_deg_, ndeg_c_, nb_rch, r.nndd, r.route, ppsec_, deg_c_);
         return true;
     }
 
@@ -786,9 +801,9 @@ private:
         if (rguard00.qwrsum) {
             // Each flight of the file starts its own events at its release.
             const bool first = k == 0 || at_release(n);
-            if (qloc && (!qloc_old_ || first)) w_.summary.event(true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+            if (qloc && (!qloc_old_ || first)) w_.summary.event(land_->projection, true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
             else if (!qloc && (qloc_old_ || (first && k > 0)))
-                w_.summary.event(false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
+                w_.summary.event(land_->projection, false, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
         }
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
             rg_check::append_dg_fix(n_dg_, j, ppsec_, rangeguard_mod.ppsec_dg);
@@ -812,7 +827,7 @@ private:
     void close_track() {
         for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
             ppsec_(4, n) = 995.0f;
-            fill_trk_pos(w_, ppsec_, n);
+            fill_trk_pos(w_, land_->projection, ppsec_, n);
             w_.trk_col(n) = 1;
             rg_check::append_dg_fix(n_dg_, n, ppsec_, rangeguard_mod.ppsec_dg);
         }
@@ -842,7 +857,7 @@ private:
             ppp(1, 1) = a.x;
             ppp(2, 1) = a.y;
             ppp(3, 1) = a.z;
-            finish_deg(n_deg_, 1, -99, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
+            finish_deg(land_->projection, n_deg_, 1, -99, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
             rm.deg_nam(n_deg_) = a.nam;
         }
     }
@@ -876,7 +891,7 @@ private:
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
         if (!qbatch_) {
-            if (trj_c_) copy_c(ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
+            if (trj_c_) copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
             if (trj_c_)
                 for (int32_t r = 0; r < ntrj_c_; ++r)
                     trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
@@ -914,7 +929,9 @@ private:
     // The flight (rows 1 and 2 of ppsec in the landscape frame) and the terrain grid.
     LoadedFlight& flight_;
     FArray<float, 2>& ppsec_;
-    const FArray<float, 2>& zp_;
+    const Landscape* land_;  // the landscape given, or a re-computation's reloaded one
+    Landscape reloaded_;
+    TerrainGrid zp_;  // its grid
     Work& w_;
     int32_t& ntrj_c_;
     float* trj_c_;
@@ -967,12 +984,12 @@ private:
 
 }  // namespace
 
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display) {
     Work w;
     CheckResult r;
     try {
-        CheckRun run(nrcmp, in, flight, zp, w, display);
+        CheckRun run(nrcmp, in, flight, land, w, display);
         r.result = run.run();
         r.pass_threads = run.pass_threads();
         if (r.result == 1) {

@@ -14,6 +14,7 @@
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/terrain_records.hpp"
 
 // What the check is given beside the flight, its terrain grid and the settings.
 struct CheckInputs {
@@ -59,12 +60,12 @@ struct CheckResult {
 };
 
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
-// altitudes of row 3) over the terrain grid zp (altitude.zp, the grid the terrain loader fills).
+// altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
 // rebuilt, and the terrain reloaded first when the working glide ratio changed: the working rectangle
 // then comes back in the display's xw1 .. yw2, display frame, and the reload's glide parameters replace
 // those given). display: the track rows and escape rows for the map window (interactive runs only; its
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
 // the outcome.
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const FArray<float, 2>& zp,
+CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display);

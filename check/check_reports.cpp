@@ -366,12 +366,12 @@ void SummaryFile::notes(const std::vector<std::string>& lines) {
     text_.insert(head_end_, add + "\n");
 }
 
-void SummaryFile::event(bool local, float t, float x, float y, float z) {
+void SummaryFile::event(const Projection& proj, bool local, float t, float x, float y, float z) {
     if (!open_) return;
     // The time of the day, as the logger wrote it.
     const std::string ts = whole_hms(std::fmod(float(nint(t)), 86400.0f));
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(proj, x, y, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);
@@ -444,11 +444,14 @@ std::string hms_field(float t) { return whole_hms(t); }
 
 ReportFile::~ReportFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (held_fd_ >= 0) ::close(held_fd_);
 }
 
 int ReportFile::hold(const std::string& path, std::string& why) {
     if (fd_ >= 0) ::close(fd_);
+    if (held_fd_ >= 0) ::close(held_fd_);
     fd_ = -1;
+    held_fd_ = -1;
     path_ = path;
     size_ = 0;
     lines_ = 0;
@@ -537,18 +540,23 @@ int ReportFile::start(std::string& why) {
         why = std::strerror(EBADF);
         return EBADF;
     }
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-        const int err = errno;
+    // The report is a new file put in the name's place (a temporary renamed over it): a file of other
+    // names at the name (a hard link in an archive or a backup snapshot) keeps what it held. The file
+    // held stays open and locked until the report is closed, and the new one is locked before it
+    // takes the name: another run finds the report locked through either.
+    const OutputOpen made = open_locked_output(path_, WriteAs{FileUse::report, {}});
+    if (made.fd < 0) {
         ::close(fd_);
         fd_ = -1;
-        why = std::strerror(err);
-        return err;
+        if (made_) ::unlink(path_.c_str());
+        made_ = false;
+        why = made.why;
+        return made.err;
     }
+    held_fd_ = fd_;
+    fd_ = made.fd;
     made_ = false;
     other_ = false;
-    // The run's report from now on: no other output is written over it, no reader takes it for an input.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) account_note(st.st_dev, st.st_ino, path_, FileUse::report);
     return 0;
 }
 
@@ -558,6 +566,8 @@ int ReportFile::open(const std::string& path, std::string& why) {
 }
 
 void ReportFile::release() {
+    if (held_fd_ >= 0) ::close(held_fd_);
+    held_fd_ = -1;
     if (fd_ < 0) return;
     if (made_) ::unlink(path_.c_str());
     ::close(fd_);
@@ -587,11 +597,22 @@ bool ReportFile::write_line(std::string_view line) {
     }
     size_ += static_cast<long long>(bytes.size());
     ++lines_;
-    return true;
+    return still_in_place();
+}
+
+bool ReportFile::still_in_place() {
+    const std::string gone = gone_from_its_name(fd_, path_);
+    if (gone.empty()) return true;
+    failed_ = true;
+    why_ = gone;
+    return false;
 }
 
 bool ReportFile::close() {
+    if (held_fd_ >= 0) ::close(held_fd_);
+    held_fd_ = -1;
     if (fd_ < 0) return !failed_;
+    if (!failed_) still_in_place();
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && !failed_) {
         failed_ = true;
         why_ = std::strerror(errno);
@@ -657,7 +678,7 @@ std::string report_glider(const LoadedFlight& flight) {
     return g;
 }
 
-void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp) {
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp) {
     const bool fr = cmndta001.qfr;
     const std::string fnam = "Tracks/" + o.flight_base + ".csv";
     std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
@@ -669,7 +690,7 @@ void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, cons
         to_hms(p(0, n), ts, 20);
         int32_t ii = 0, jj = 0;
         float tx = 0.0f, ty = 0.0f, zg = -999.0f;
-        if (rechxy_i(p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, zp);
+        if (rechxy_i(zp, p(1, n), p(2, n), ii, jj, tx, ty)) zg = z_ground_i(ii, jj, tx, ty, zp);
         std::string line = trimmed(ts) + "," + left_adjust(fmt_f(p(3, n), 8, 1)) + "," + left_adjust(fmt_f(zg, 8, 1)) +
                            "," + left_adjust(fmt_f(p(4, n), 8, 1));
         subs_dot_comma(line);

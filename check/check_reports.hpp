@@ -119,7 +119,7 @@ public:
     // IGC reader's word on the fixes' times when there is one.
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
-    void event(bool local, float t, float x, float y, float z);
+    void event(const Projection& proj, bool local, float t, float x, float y, float z);
     // Writes the time spent in each zone, then as_dt_tot, the time inside one zone or more; times in
     // whole seconds, a blank at least between a time and its name.
     void airspace(float as_dt_tot);
@@ -154,7 +154,7 @@ std::string report_name_field(std::string_view text);
 // type of its header (at most 32 bytes).
 std::string report_glider(const LoadedFlight& flight);
 
-// The report file of a batch run. Opening it makes it (or empties it) and locks it against other runs
+// The report file of a batch run. Opening it makes it (a new file in the name's place) and locks it against other runs
 // for as long as it stays open, so two runs never write into one report. It is written one whole line
 // at a time (in UTF-8, without trailing blanks), each line on the disk as soon as it is written, so a
 // run that is killed keeps the lines of the flights it finished. Every write and the close are checked:
@@ -174,7 +174,9 @@ public:
     // may still refuse it (it is one of its flights) without having destroyed it. A symbolic link at
     // path is replaced by a new file, never written through.
     int hold(const std::string& path, std::string& why);
-    // The second half: the held file emptied; the report begins. 0, or an errno value (then closed).
+    // The second half: the report begins, a new file put in the held file's place (a temporary
+    // renamed over it, so that other names of the held file keep what it held), locked before it takes
+    // the name; the held file stays locked too until the close. 0, or an errno value (then closed).
     int start(std::string& why);
     // Lets a held file go without writing into it; a file the hold made is removed again.
     void release();
@@ -183,9 +185,12 @@ public:
     bool holds_another_file() const { return other_; }
     // The identity of the file held; false when none is held.
     bool identity(dev_t& dev, ino_t& ino) const;
-    // Appends the line and a line feed. False when it was not written (then or at an earlier line).
+    // Appends the line and a line feed. False when it was not written (then or at an earlier line), or
+    // when the report is no longer at its name (its folder or the file removed, another file in its
+    // place): what is written is then lost to the user, and the report has failed with that reason.
     bool write_line(std::string_view line);
-    // Puts the report on the disk and closes it. False when that or an earlier write failed.
+    // Puts the report on the disk and closes it. False when that or an earlier write failed, or when
+    // the report is no longer at its name.
     bool close();
     bool failed() const { return failed_; }
     const std::string& why() const { return why_; }  // the reason of the failure
@@ -193,7 +198,11 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Whether the file written is still the one at the report's name; else the report has failed.
+    bool still_in_place();
+
     int fd_ = -1;
+    int held_fd_ = -1;   // once started: the file held before, kept locked until the close
     bool made_ = false;  // made by hold (removed again by release)
     bool other_ = false;  // holds a file that is no report
     long long size_ = 0;
@@ -207,7 +216,7 @@ private:
 bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr,
                        const WriteAs& as = {});
 // The debug track profile Tracks/<flight>.csv (debug runs).
-void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const FArray<float, 2>& zp);
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
 // and for each landing-area record its square and cross, every feature a MultiLineString. Positions
@@ -236,12 +245,12 @@ std::string geojson_name(const std::string& infile);
 // row r at trj_c[7 r], from the fixes 1..ntot of ppsec; x is left in the landscape frame (the caller
 // mirrors it). Long flights are thinned to the window's capacity (loca02.npt_mx; 20000 when the window
 // reported none).
-void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec, int32_t& ntrj_c,
-            float* trj_c);
+void copy_c(const TerrainGrid& zp, const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec,
+            int32_t& ntrj_c, float* trj_c);
 // One escape path appended to the escape rows (6 values each, row r at deg_c[6 r]): a separator row
 // of its kind code (-1001 OK, -1002 LOW, -1000 blocked), then one row per point with the time of fix
 // n_dt, display x, y, altitude, ground and the code 10000 + 100 numd + i. A path that would not fit
 // the window's capacity (loca02.ndeg_mx; 10000 when none was reported) is left out.
-void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd, const RoutePoints& ppp,
-                const FArray<float, 2>& ppsec, float* deg_c);
+void copy_deg_c(const TerrainGrid& zp, int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd,
+                const RoutePoints& ppp, const FArray<float, 2>& ppsec, float* deg_c);
 // The profile CSV of an escape route (debug runs): check/gnd_prf.hpp.

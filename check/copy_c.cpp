@@ -13,11 +13,11 @@ using rg_check::trace;
 
 namespace {
 
-float ground(float x, float y) {
+float ground(const TerrainGrid& zp, float x, float y) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!rechxy_i(x, y, ii, jj, tx, ty)) return -999.0f;
-    return z_ground_i(ii, jj, tx, ty, altitude.zp);
+    if (!rechxy_i(zp, x, y, ii, jj, tx, ty)) return -999.0f;
+    return z_ground_i(ii, jj, tx, ty, zp);
 }
 
 // Rows that the interval dtwri keeps (with the fixes in airspace unless skip_as).
@@ -35,8 +35,8 @@ int32_t count_rows(const FArray<float, 2>& p, const FArray<int32_t, 1>& assec, i
 
 }  // namespace
 
-void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec, int32_t& ntrj_c,
-            float* trj_c) {
+void copy_c(const TerrainGrid& zp, const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec,
+            int32_t& ntrj_c, float* trj_c) {
     if (verdbg00.qdbg_l_1) trace("copy_c");
     const int32_t cap = loca02.npt_mx > 0 ? loca02.npt_mx : 20000;
     ntrj_c = 0;
@@ -67,7 +67,7 @@ void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1
         row[1] = ppsec(1, n);
         row[2] = ppsec(2, n);
         row[3] = ppsec(3, n);
-        row[4] = ground(ppsec(1, n), ppsec(2, n));
+        row[4] = ground(zp, ppsec(1, n), ppsec(2, n));
         row[5] = -ppsec(4, n);
         row[6] = float(assec(n));
         if (r > 0) {
@@ -81,8 +81,8 @@ void copy_c(const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1
     ntrj_c = std::max(r, 1);
 }
 
-void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd, const RoutePoints& ppp,
-                const FArray<float, 2>& ppsec, float* deg_c) {
+void copy_deg_c(const TerrainGrid& zp, int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int32_t nndd,
+                const RoutePoints& ppp, const FArray<float, 2>& ppsec, float* deg_c) {
     const int32_t cap = loca02.ndeg_mx > 0 ? loca02.ndeg_mx : 10000;
     if (!deg_c) return;
     if (ndeg_c + std::max(nndd, 0) + 1 > cap) {
@@ -99,7 +99,7 @@ void copy_deg_c(int32_t n_dt, int32_t numd, int32_t& ndeg_c, int32_t nb_rch, int
         row[1] = frame_flip_x(ppp(1, i));
         row[2] = ppp(2, i);
         row[3] = ppp(3, i);
-        row[4] = ground(ppp(1, i), ppp(2, i));
+        row[4] = ground(zp, ppp(1, i), ppp(2, i));
         row[5] = float(10000 + 100 * numd + i);
         ++ndeg_c;
     }

@@ -20,8 +20,9 @@ namespace {
 bool terrain_at(float x, float y, float& z) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!rechxy_i(x, y, ii, jj, tx, ty)) return false;
-    z = z_ground_i(ii, jj, tx, ty, altitude.zp);
+    const TerrainGrid g = grid_in_force();
+    if (!rechxy_i(g, x, y, ii, jj, tx, ty)) return false;
+    z = z_ground_i(ii, jj, tx, ty, g);
     return true;
 }
 
@@ -104,10 +105,10 @@ void get_gnd_prof(int32_t n_deg, float* p2deg, float* p2gnd, int32_t& na, int32_
     p2deg[0] = 0.0f;
     p2deg[1] = rm.deg_pos(3, 1, n_deg);
     float dist = 0.0f, dgd = 0.0f, xp = 0.0f, yp = 0.0f;
-    latlontoxy(rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
+    latlontoxy(projection_in_force(), rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
     for (int32_t i = 2; i <= nd; ++i) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(rm.deg_pos(1, i, n_deg), rm.deg_pos(2, i, n_deg), x, y);
+        latlontoxy(projection_in_force(), rm.deg_pos(1, i, n_deg), rm.deg_pos(2, i, n_deg), x, y);
         const float dd = std::hypot(x - xp, y - yp);
         dist += dd;
         p2deg[size_t(i - 1) * 2] = dist;

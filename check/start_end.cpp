@@ -84,7 +84,7 @@ int32_t field_near(const Fixes& f, int n, float& d_found) {
 struct Stretch {
     float xmin, xmax, ymin, ymax, zmin, zmax, zave, xc, yc, zterr;
 };
-Stretch stretch(const Fixes& f, const FArray<float, 2>& zp, int first, int last) {
+Stretch stretch(const Fixes& f, const TerrainGrid& zp, int first, int last) {
     Stretch s{f.x(first), f.x(first), f.y(first), f.y(first), f.z(first), f.z(first), 0, 0, 0, 0};
     float sum = 0.0f;
     for (int n = first; n <= last; ++n) {
@@ -132,7 +132,7 @@ class FlightPhases {
 public:
     // whole: the file's flight (its altitudes may be corrected, the pilot asked); else one flight of
     // several in a file, whose phases only are found.
-    FlightPhases(LoadedFlight& flight, const FArray<float, 2>& zp, bool whole = true)
+    FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, bool whole = true)
         : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), ntot_(flight.ntot), gps_alt_(flight.found.qgps_alt),
           whole_(whole) {}
 
@@ -395,7 +395,7 @@ private:
 
     FArray<float, 2>& ppsec_;
     const Fixes f_;
-    const FArray<float, 2>& zp_;
+    const TerrainGrid& zp_;
     const int32_t ntot_;
     const bool gps_alt_;  // the altitudes are GNSS altitudes
     const bool whole_;
@@ -427,7 +427,7 @@ LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
 }
 
 // Whether the glider flew between fixes a and b: a fix higher than kStandHeight above the terrain.
-bool flew(const Fixes& f, const FArray<float, 2>& zp, int32_t a, int32_t b) {
+bool flew(const Fixes& f, const TerrainGrid& zp, int32_t a, int32_t b) {
     for (int32_t n = a; n <= b; ++n) {
         const float zg = z_ground_p(f.x(n), f.y(n), zp);
         if (zg != kOutside && f.z(n) - zg > kStandHeight) return true;
@@ -437,11 +437,11 @@ bool flew(const Fixes& f, const FArray<float, 2>& zp, int32_t a, int32_t b) {
 
 }  // namespace
 
-void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
+void start_end(LoadedFlight& flight, const TerrainGrid& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
     FlightPhases(flight, zp).run(n_rel, n_circ, n_fin);
 }
 
-std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel,
+std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel,
                                      int32_t n_circ) {
     std::vector<GroundStop> stops;
     const Fixes f{flight.ppsec};
@@ -491,7 +491,7 @@ std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<fl
     return stops;
 }
 
-void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp) {
+void baselines(const LoadedFlight& flight, const TerrainGrid& zp) {
     const Fixes f{flight.ppsec};
     const int32_t ntot = flight.ntot;
     trace("baselines ", ntot, flight.found.qgps_alt);

@@ -8,6 +8,7 @@
 
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/terrain_records.hpp"
 
 // The longest time a fix stands for in the check (the larger of a minute and three check intervals of
 // dt_chk s): a fix stands for the time to the next one up to it; the rest is time without fixes.
@@ -22,7 +23,7 @@ inline float fix_gap_limit(float dt_chk) { return dt_chk * 3.0f > 60.0f ? dt_chk
 // May ask whether to correct the altitudes (never in a batch run) and then shifts row 3 of every fix.
 // Intervals between fixes with equal (or decreasing) times count as standing still: no speed and no
 // climb, so they never qualify as moving, climbing or flying, and the climb filter takes them as 0.
-void start_end(LoadedFlight& flight, const FArray<float, 2>& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin);
+void start_end(LoadedFlight& flight, const TerrainGrid& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin);
 
 // A file may hold several flights one after the other (a logger left on between them, or recordings
 // joined). Between the release and the circuit entry, the glider standing still on the ground for a
@@ -40,8 +41,8 @@ struct GroundStop {
     int32_t circ;  // the circuit entry of the flight before the stop
     int32_t rel;   // the release of the flight after it
 };
-std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const FArray<float, 2>& zp, int32_t n_rel,
+std::vector<GroundStop> ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel,
                                      int32_t n_circ);
 
 // Console description of the first and the last 20 fixes of the flight; changes nothing.
-void baselines(const LoadedFlight& flight, const FArray<float, 2>& zp);
+void baselines(const LoadedFlight& flight, const TerrainGrid& zp);

@@ -59,7 +59,7 @@ void unload_ppp(int32_t na, int32_t& nndd, Route& ppp, const FArray<int32_t, 1>&
 // field reached low, a 500 m square for a landing area), then points 1..nndd + 4 (as far as the
 // record holds) as latitude, longitude and altitude.
 template <class Route>
-void finish_deg(int32_t n_deg, int32_t nndd, int32_t nb_rch, Route& ppp, FArray<float, 3>& deg_pos,
+void finish_deg(const Projection& proj, int32_t n_deg, int32_t nndd, int32_t nb_rch, Route& ppp, FArray<float, 3>& deg_pos,
                 FArray<int32_t, 1>& deg_typ, FArray<int32_t, 1>& deg_len) {
     if (nb_rch >= 1) {
         add_sq_1(nndd, ppp, 200.0f);
@@ -77,7 +77,7 @@ void finish_deg(int32_t n_deg, int32_t nndd, int32_t nb_rch, Route& ppp, FArray<
     const int32_t last = std::min({nndd + 4, int32_t(Route::n2), deg_pos.ubound(2)});
     for (int32_t i = 1; i <= last; ++i) {
         float lat = 0.0f, lon = 0.0f;
-        xytolatlon(ppp(1, i), ppp(2, i), lat, lon);
+        xytolatlon(proj, ppp(1, i), ppp(2, i), lat, lon);
         deg_pos(1, i, n_deg) = lat;
         deg_pos(2, i, n_deg) = lon;
         deg_pos(3, i, n_deg) = ppp(3, i);

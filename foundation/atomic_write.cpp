@@ -10,9 +10,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "shared/app_records.hpp"
 
 namespace {
 
@@ -230,6 +233,80 @@ bool stale_temporary(std::string_view name) {
     return now.empty() || now != start;
 }
 
+namespace {
+
+// A temporary file beside `path` (in its folder `dir`), of the pattern stale_temporary knows, made with
+// O_EXCL and mode 0600: its descriptor and name, or -1 with errno set. The first make of a process in
+// a folder removes the temporaries that writers which are gone left there.
+int make_temporary(const std::string& dir, const std::string& name, std::string& tmpname) {
+    if (account_first_visit(dir)) remove_stale_temporaries(dir);
+    const std::string stem = dir + "/." + name + std::string(kTmpMark) + std::to_string(::getpid()) + "-" +
+                             process_start(::getpid()) + "-" + std::to_string(thread_number()) + "-";
+    int fd = -1;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        tmpname = stem + std::to_string(n) + std::string(kTmpEnd);
+        fd = ::open(tmpname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    return fd;
+}
+
+// Gives the new file at `fd` the old file's mode (and owner when we may keep it), or the usual mode of
+// a new file when there was none. False with errno set.
+bool take_mode(int fd, bool existed, const struct stat& old) {
+    if (!existed) return ::fchmod(fd, 0666 & ~current_umask()) == 0;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only the owner's group may be kept by a non-owner; the mode is what matters.
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+std::string name_in_folder(const std::string& path) {
+    const std::size_t s = path.find_last_of('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+// The start of the regular file at `path` (at most max bytes), never through a link, never waiting.
+std::string head_of(const std::string& path, std::size_t max) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string head(max, '\0');
+    ssize_t got = 0;
+    do got = ::pread(fd, head.data(), max, 0);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    head.resize(got > 0 ? std::size_t(got) : 0);
+    return head;
+}
+
+// Whether the output `as` may take the name `path`: nothing there (or a link, which is replaced), an
+// empty file, or a file whose start is an output of its kind; a file the run's account holds only when
+// it holds it as this output. What is no regular file is left to the writer's own refusal.
+bool name_is_free_or_own(const std::string& path, const WriteAs& as) {
+    struct stat st {};
+    if (!as.own || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (!account_find(st.st_dev, st.st_ino).empty())
+        return account_write_clash(st.st_dev, st.st_ino, as.use, as.flight, false).empty();
+    return st.st_size == 0 || as.own(head_of(path, 512));
+}
+
+// Copies what the file at `from` holds into the descriptor `to`. False with errno set.
+bool copy_into(int from, int to) {
+    char buf[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!write_all(to, std::string_view(buf, std::size_t(n)))) return false;
+        at += n;
+    }
+}
+
+}  // namespace
+
 int write_file_atomic(const std::string& path_in, std::string_view bytes, std::string& why, LinkPolicy links,
                       const WriteAs& as) {
     why.clear();
@@ -277,17 +354,9 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     const std::string dir = folder_of(path);
     const std::size_t s = path.find_last_of('/');
     const std::string name = s == std::string::npos ? path : path.substr(s + 1);
-    if (account_first_visit(dir)) remove_stale_temporaries(dir);
-    const std::string stem = dir + "/." + name + std::string(kTmpMark) + std::to_string(::getpid()) + "-" +
-                             process_start(::getpid()) + "-" + std::to_string(thread_number()) + "-";
     const TerminationDeferred deferred;  // until the temporary file is renamed or removed
-    int fd = -1;
     std::string tmpname;
-    for (int n = 0; n < 100 && fd < 0; ++n) {
-        tmpname = stem + std::to_string(n) + std::string(kTmpEnd);
-        fd = ::open(tmpname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const int fd = make_temporary(dir, name, tmpname);
     if (fd < 0) {
         const int e = errno;
         why = "cannot create a temporary file in " + dir + ": " + err_text(e);
@@ -301,15 +370,7 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     };
 
     // The old file's mode (and owner when we may keep it), or the usual mode of a new file.
-    if (exists) {
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Only the owner's group may be kept by a non-owner; the mode is what matters.
-            (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-        }
-        if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno, "cannot set the file's mode");
-    } else if (::fchmod(fd, 0666 & ~current_umask()) != 0) {
-        return fail(errno, "cannot set the file's mode");
-    }
+    if (!take_mode(fd, exists, st)) return fail(errno, "cannot set the file's mode");
 
     if (!write_all(fd, bytes)) return fail(errno, "write failed");
     if (::fsync(fd) != 0) return fail(errno, "cannot flush the file");
@@ -350,7 +411,28 @@ int write_file_atomic(const std::string& path_in, std::string_view bytes, std::s
     return 0;
 }
 
-int open_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why) {
+std::string numbered_output_name(const std::string& path, int n) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    const std::string num = "_" + std::to_string(n);
+    if (dot == std::string::npos || dot <= from) return path + num;
+    return path.substr(0, dot) + num + path.substr(dot);
+}
+
+std::string output_kept_text(const OutputOpen& o, FileUse use, bool fr) {
+    if (o.kept.empty()) return {};
+    return fr ? file_use_noun(use, true) + " est écrit sous le nom " + o.path + " : " + o.kept +
+                    " contient un autre fichier et reste tel quel"
+              : file_use_noun(use, false) + " is written as " + o.path + ": " + o.kept +
+                    " holds another file and is kept as it was";
+}
+
+namespace {
+
+// Opens the growing output at exactly `path` (see open_output_placed).
+int open_output_at(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why,
+                   bool lock = false) {
     err = 0;
     why.clear();
     if (path.empty()) {
@@ -366,49 +448,145 @@ int open_output(const std::string& path, StreamStart start, const WriteAs& as, i
     // A link in the file's place is replaced, never followed.
     struct stat before {};
     bool existed = ::lstat(path.c_str(), &before) == 0;
-    if (existed && S_ISLNK(before.st_mode)) {
-        if (::unlink(path.c_str()) != 0) {
-            const int e = errno;
-            return fail(e, "a link is in its place and cannot be removed: " + err_text(e));
-        }
+    const bool link = existed && S_ISLNK(before.st_mode);
+    if (link) {
         existed = false;
     } else if (existed && !S_ISREG(before.st_mode)) {
         return fail(S_ISDIR(before.st_mode) ? EISDIR : EINVAL,
                     S_ISDIR(before.st_mode) ? "it is a folder" : "it is not a regular file");
+    } else if (!existed && errno != ENOENT) {
+        const int e = errno;
+        return fail(e, err_text(e));
     }
     if (existed) {
+        // A file nobody may write is read-only for us too, even with the power to override it.
+        if ((before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return fail(EACCES, "the file is read-only");
         const std::string clash = account_write_clash(before.st_dev, before.st_ino, as.use, as.flight, false);
         if (!clash.empty()) return fail(EPERM, "it is " + clash);
     }
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                      (start == StreamStart::append ? O_APPEND : 0) | (existed ? 0 : O_EXCL);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    // An append to a file of one name only: written where it is.
+    if (start == StreamStart::append && existed && before.st_nlink <= 1) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int e = errno;
+            return fail(e, e == ELOOP ? std::string("the file changed while it was opened") : err_text(e));
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino ||
+            st.st_nlink > 1) {
+            ::close(fd);
+            return fail(EAGAIN, "the file changed while it was opened");
+        }
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        account_note(st.st_dev, st.st_ino, path, as.use, as.flight);
+        return fd;
+    }
+    // Otherwise a new file, put in the name's place at once: a fresh start, a file that was not there,
+    // or an append to a file with other names (which it starts as a copy of).
+    const std::string dir = folder_of(path);
+    const TerminationDeferred deferred;  // until the temporary file is renamed or removed
+    std::string tmpname;
+    const int fd = make_temporary(dir, name_in_folder(path), tmpname);
     if (fd < 0) {
         const int e = errno;
-        // A link planted, or a file made, between the look and the open.
-        return fail(e, e == ELOOP || e == EEXIST ? std::string("the file changed while it was opened") : err_text(e));
+        return fail(e, "cannot create a temporary file in " + dir + ": " + err_text(e));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = errno != 0 ? errno : EINVAL;
+    auto undo = [&](int e, const std::string& what) {
         ::close(fd);
-        return fail(e, "it is not a regular file");
-    }
-    // The file opened is the one looked at (or a new one): only then may it be emptied.
-    const std::string clash = account_write_clash(st.st_dev, st.st_ino, as.use, as.flight, false);
-    if (!clash.empty()) {
-        ::close(fd);
-        return fail(EPERM, "it is " + clash);
-    }
-    if (start == StreamStart::fresh && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        ::unlink(tmpname.c_str());
+        return fail(e, what + err_text(e));
+    };
+    if (!take_mode(fd, existed, before)) return undo(errno, "cannot set the file's mode: ");
+    // Locked before it takes the name: another run that opens the name finds it locked.
+    if (lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0) return undo(errno, "cannot lock the file: ");
+    if (start == StreamStart::append && existed) {
+        const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (from < 0) return undo(errno, "cannot read the file to append to: ");
+        const bool copied = copy_into(from, fd);
         const int e = errno;
-        ::close(fd);
-        return fail(e, err_text(e));
+        ::close(from);
+        if (!copied) return undo(e, "cannot copy the file to append to: ");
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    account_note(st.st_dev, st.st_ino, path, as.use, as.flight);
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return undo(errno, "cannot see the file made: ");
+    // The name once more, just before it is taken: it may have become a file of the run since.
+    struct stat now {};
+    const bool there = ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+    if (there) {
+        const std::string clash = account_write_clash(now.st_dev, now.st_ino, as.use, as.flight, false);
+        if (!clash.empty()) {
+            ::close(fd);
+            ::unlink(tmpname.c_str());
+            return fail(EPERM, "it is " + clash);
+        }
+    }
+    if (::rename(tmpname.c_str(), path.c_str()) != 0) return undo(errno, "cannot put the file in place: ");
+    if (there && now.st_nlink <= 1) account_forget(now.st_dev, now.st_ino);
+    if (start == StreamStart::append) {
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) (void)::fcntl(fd, F_SETFL, fl | O_APPEND);
+    }
+    account_note(made.st_dev, made.st_ino, path, as.use, as.flight);
     return fd;
+}
+
+}  // namespace
+
+OutputOpen open_output_placed(const std::string& path, StreamStart start, const WriteAs& as) {
+    OutputOpen o;
+    o.path = path;
+    if (!path.empty() && !name_is_free_or_own(path, as)) {
+        // The file at the name is kept: the first numbered name that is free or the output's own.
+        o.kept = path;
+        o.path.clear();
+        for (int n = 2; n <= 99 && o.path.empty(); ++n) {
+            const std::string name = numbered_output_name(path, n);
+            if (name_is_free_or_own(name, as)) o.path = name;
+        }
+        if (o.path.empty()) {
+            o.err = EEXIST;
+            o.why = "it holds another file, and so do its numbered names";
+            return o;
+        }
+        // Said once: a name this run has written as this output already was told then.
+        for (const AccountNote& n : account_find_path(o.path))
+            if (n.use == as.use) o.kept.clear();
+    }
+    o.fd = open_output_at(o.path, start, as, o.err, o.why);
+    if (o.fd < 0) o.kept.clear();
+    return o;
+}
+
+OutputOpen open_locked_output(const std::string& path, const WriteAs& as) {
+    OutputOpen o;
+    o.path = path;
+    o.fd = open_output_at(path, StreamStart::fresh, as, o.err, o.why, true);
+    return o;
+}
+
+std::string gone_from_its_name(int fd, const std::string& path) {
+    struct stat mine {}, named {};
+    if (fd < 0 || ::fstat(fd, &mine) != 0) return {};
+    if (::stat(path.c_str(), &named) == 0)
+        return named.st_dev == mine.st_dev && named.st_ino == mine.st_ino ? std::string()
+                                                                          : "another file took its place during the run";
+    const int e = errno;
+    struct stat folder {};
+    const std::string dir = folder_of(path);
+    if (e == ENOENT && ::stat(dir.c_str(), &folder) != 0)
+        return "its folder " + dir + " was removed during the run";
+    if (e == ENOENT) return "it was removed during the run";
+    return "it can no longer be found: " + err_text(e);
+}
+
+int open_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why) {
+    OutputOpen o = open_output_placed(path, start, as);
+    err = o.err;
+    why = o.why;
+    return o.fd;
 }
 
 std::FILE* fopen_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why) {
@@ -428,10 +606,12 @@ OutputStream::~OutputStream() { close(); }
 int OutputStream::open(const std::string& path, StreamStart start, const WriteAs& as) {
     close();
     failed_ = false;
-    path_ = path;
-    int err = 0;
-    fd_ = open_output(path, start, as, err, why_);
-    return fd_ < 0 ? err : 0;
+    OutputOpen o = open_output_placed(path, start, as);
+    path_ = o.fd >= 0 ? o.path : path;
+    why_ = o.why;
+    kept_ = output_kept_text(o, as.use, cmndta001.qfr);
+    fd_ = o.fd;
+    return fd_ < 0 ? o.err : 0;
 }
 
 bool OutputStream::write(std::string_view bytes) {

@@ -1,8 +1,9 @@
 // Writing files safely. Every file the program writes goes through here: a whole file through
 // write_file_atomic (a temporary beside the target, renamed over it), a file that grows (a log, a
 // trace, a debug listing) through OutputStream. Both
-//  - never write through a symbolic link: a link at the path is replaced by the new file, its target
-//    left as it is;
+//  - never write through a link: what they write is a new file put in the name's place (a temporary
+//    beside it renamed over it), so a symbolic link at the path is replaced, its target left as it is,
+//    and another name of the file there (a hard link) keeps what it held;
 //  - never write over a file the run's account holds as something else (foundation/file_account.hpp):
 //    an input the run reads, or another output of the run; the refusal says what the file is;
 //  - note what they wrote in the account, with what it is.
@@ -23,9 +24,14 @@ enum class LinkPolicy {
 // What a write makes: what the file is to the run and, for an output of one flight, the flight file's
 // name (without its folder). A write replaces a file the account holds only when it holds it as this
 // same output (the settings file rewritten, the summary of the same flight written again).
+// For an output of a fixed name (the log, the debug listings), `own` tells whether the start of a file
+// is an earlier output of its kind: a file at the name that is not (a user's notes) is kept, and the
+// output takes the first numbered name beside it that is free or its own (name_2.ext, name_3.ext, ...).
+using OwnOutputTest = bool (*)(std::string_view head);
 struct WriteAs {
     FileUse use = FileUse::output;
     std::string flight;
+    OwnOutputTest own = nullptr;
 };
 
 // Writes `bytes` as the whole content of the file at `path`, created or replaced.
@@ -61,12 +67,37 @@ enum class StreamStart {
     append,  // what the file holds is kept, the new bytes go after it
 };
 
-// Opens `path` for a growing output: without following a link (a link there is replaced by a new
-// file, its target untouched), never emptied through a link or before the account was asked (no
-// O_TRUNC: the file is emptied once it is known to be the right one), refused when it is not a
-// regular file or when the account holds it as another file (EPERM, why "it is ..."). The file is
-// noted in the account as `as`. Returns the descriptor (close-on-exec), or -1 with err and why set.
+// Where a growing output was opened.
+struct OutputOpen {
+    int fd = -1;          // the descriptor (close-on-exec), or -1
+    int err = 0;          // when fd is -1: an errno value
+    std::string why;      // and its reason in words
+    std::string path;     // the file opened: the path asked for, or a numbered name beside it
+    std::string kept;     // the path asked for, when it holds another file that is kept and the output
+                          // takes `path` for the first time in this run (to be told once)
+};
+// Opens `path` for a growing output. The file written is never another name of a file: a fresh start
+// makes a new file beside it (a temporary renamed over the name, its mode kept), so that a symbolic or
+// hard link at the name keeps what it held; an append to a file with other hard links first puts a
+// copy of it in its place. Refused when it is not a regular file or when the account holds it as
+// another file (EPERM, why "it is ..."); with `as.own`, a file at the name that is no output of its
+// kind is kept and a numbered name taken (OutputOpen::kept). The file is noted in the account as `as`.
+OutputOpen open_output_placed(const std::string& path, StreamStart start, const WriteAs& as);
+// A fresh growing output at `path` only, locked (flock, exclusive) against other runs before it takes
+// the name: a file another run would open at that name is found locked.
+OutputOpen open_locked_output(const std::string& path, const WriteAs& as);
+// Why the file open at `fd` is no longer the file at `path` ("" while it is): "its folder <dir> was
+// removed during the run", "it was removed during the run", "another file took its place during the
+// run".
+std::string gone_from_its_name(int fd, const std::string& path);
+// The same, at `path` only: the descriptor, or -1 with err and why set.
 int open_output(const std::string& path, StreamStart start, const WriteAs& as, int& err, std::string& why);
+// The name an output takes when the file at `path` is another: "_<n>" before the last extension of its
+// file name (ASP.txt: ASP_2.txt; Rangeguard.log: Rangeguard_2.log; a name without one: name_2).
+std::string numbered_output_name(const std::string& path, int n);
+// What is said of an output written under a numbered name: "the log is written as Rangeguard_2.log:
+// Rangeguard.log holds another file and is kept as it was" (French with fr).
+std::string output_kept_text(const OutputOpen& o, FileUse use, bool fr);
 
 // The same as a stdio stream ("wb", or "ab" to append), for writers of large binary files (grids,
 // images) that write as they go; null with err and why set.
@@ -89,13 +120,17 @@ public:
     bool line(std::string_view text);
     // Closes the file; false when a write or the close failed.
     bool close();
+    // The file opened (a numbered name when the one asked for holds another file).
     const std::string& path() const { return path_; }
     const std::string& why() const { return why_; }
+    // When the name asked for holds another file, kept: what is to be said of it (output_kept_text);
+    // "" otherwise, and when it was said already in this run.
+    const std::string& kept_text() const { return kept_; }
 
 private:
     int fd_ = -1;
     bool failed_ = false;
-    std::string path_, why_;
+    std::string path_, why_, kept_;
 };
 
 // Sees that the termination signals (SIGTERM, SIGINT, SIGHUP) end the process on its main thread

@@ -135,6 +135,11 @@ std::string file_use_phrase(FileUse use, bool fr) {
     return fr ? std::string(w.fr) + " du contrôle" : std::string(w.en) + " of the run";
 }
 
+std::string file_use_noun(FileUse use, bool fr) {
+    const Words w = words(use);
+    return fr ? w.fr : w.en;
+}
+
 void account_note(dev_t dev, ino_t ino, const std::string& path, FileUse use, std::string_view flight) {
     std::lock_guard<std::mutex> lock(the_account.m);
     for (const Held& h : the_account.held)

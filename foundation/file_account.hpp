@@ -67,6 +67,8 @@ bool file_use_never_read(FileUse use);
 // of the run", "the summary of a flight of the run", "a file the run reads" (French with fr:
 // "le fichier de réglages du contrôle", ...).
 std::string file_use_phrase(FileUse use, bool fr);
+// What the file is, alone: "the log", "the airspace debug listing" (French with fr: "le journal").
+std::string file_use_noun(FileUse use, bool fr);
 
 // One note of the account.
 struct AccountNote {

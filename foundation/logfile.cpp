@@ -56,15 +56,29 @@ bool held_is_current() {
            st.st_ino == log_state.held.ino;
 }
 
-// The log file opened through the program's writer of growing files (open_output): a symbolic link
-// planted where the log goes is replaced, never written through; a file the run reads is never taken
-// for its log; the descriptor is not handed to our children. Null, errno set, when it cannot be opened.
-std::FILE* open_log(const std::string& name, StreamStart start) {
-    int err = 0;
-    std::string why;
-    const int fd = open_output(name, start, WriteAs{FileUse::log, {}}, err, why);
+// Whether a file starts as a log: its date line ("2026-06-15 18:00:00").
+bool log_is_own(std::string_view head) {
+    constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd\n";
+    if (head.size() < shape.size()) return false;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        const char c = head[k];
+        if (shape[k] == 'd' ? (c < '0' || c > '9') : c != shape[k]) return false;
+    }
+    return true;
+}
+
+// The log file opened through the program's writer of growing files (open_output): a symbolic or hard
+// link planted where the log goes keeps what it held, never written through; a file the run reads is
+// never taken for its log; the descriptor is not handed to our children. Started afresh, a file at the
+// name that is no log (a user's notes, an input named like the log) is kept and the log takes a numbered
+// name beside it (*placed). Null, errno set, when it cannot be opened.
+std::FILE* open_log(const std::string& name, StreamStart start, OutputOpen* placed = nullptr) {
+    const OutputOpen o = open_output_placed(
+        name, start, WriteAs{FileUse::log, {}, start == StreamStart::fresh ? log_is_own : nullptr});
+    if (placed) *placed = o;
+    const int fd = o.fd;
     if (fd < 0) {
-        errno = err;
+        errno = o.err;
         return nullptr;
     }
     std::FILE* f = ::fdopen(fd, start == StreamStart::append ? "ab" : "wb");
@@ -159,11 +173,22 @@ void create_log(std::string_view msg, std::string* send_name) {
     }
     close_held();
     int status = 0;
-    // Started afresh: a symbolic link in its place is replaced by the new log, its target untouched.
-    std::FILE* f = open_log(name, StreamStart::fresh);
+    // Started afresh: a symbolic link in its place is replaced by the new log, its target untouched;
+    // a file there that is no log is kept, and the log takes another name, said in it and on
+    // standard error.
+    OutputOpen placed;
+    std::FILE* f = open_log(name, StreamStart::fresh, &placed);
     if (f) {
+        name = placed.path;
         std::string head = fmt_i(d.year, 4, 4) + "-" + fmt_i(d.month, 2, 2) + "-" + fmt_i(d.day, 2, 2) + " " +
                            fmt_i(d.hour, 2, 2) + ":" + fmt_i(d.minute, 2, 2) + ":" + fmt_i(d.second, 2, 2) + "\n\n";
+        const std::string kept = output_kept_text(placed, FileUse::log, cmndta001.qfr);
+        if (!kept.empty()) {
+            head += std::string(kLogBannerWarning) + "\n" + to_display_utf8(kept) + "\n" + std::string(kLogBannerClose) + "\n";
+            const std::string line = to_terminal_text("Rangeguard: warning: " + kept) + "\n";
+            std::fflush(stdout);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
         std::fwrite(head.data(), 1, head.size(), f);
         if (std::fclose(f) != 0) status = errno ? errno : 1;
     } else {

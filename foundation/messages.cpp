@@ -175,6 +175,15 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
     if (no_window()) notice_beep(level);
 }
 
+void tell_output_kept(std::string_view text) {
+    if (text.empty()) return;
+    log_message_f("{W}" + slash_safe(text));
+    const std::string line = to_terminal_text("Rangeguard: warning: " + std::string(text)) + "\n";
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 void error_message_rgd(int32_t level, std::string_view msg) {
     int32_t st = level;
     std::string m(msg);

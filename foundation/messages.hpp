@@ -26,6 +26,9 @@
 void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
 // The same for a text the caller does not need back (qli false).
 void error_message_rgd(int32_t level, std::string_view msg);
+// Tells that an output took a numbered name, the file at its own name being kept (output_kept_text):
+// a warning in the log and on standard error, never a box. Nothing for an empty text.
+void tell_output_kept(std::string_view text);
 // The same, giving back the message on one line (message_on_one_line): the reason a piece of work
 // that stops with this message gives in its result.
 std::string error_message_rgd_told(int32_t level, std::string_view msg);

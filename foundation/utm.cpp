@@ -31,8 +31,7 @@ void not_initialized() {
 }
 
 // Forward series; frame metres in double.
-void forward(double rlat, double rlon, double& x, double& y) {
-    const utm000_t& u = utm000;
+void forward(const Projection& u, double rlat, double rlon, double& x, double& y) {
     const double phi = rlat * u.degrad;
     const double lam = rlon * u.degrad;
     const double lam0 = u.rlon0 * u.degrad;
@@ -62,11 +61,11 @@ void forward(double rlat, double rlon, double& x, double& y) {
 }
 
 // Inverse series; degrees in double.
-void inverse(double rx, double ry, double& rlat, double& rlon) {
-    const double x_km = utm_inverse_x(rx);
-    const double y_km = (ry + utm000.orig_n - utm000.n0) / 1000.0;
+void inverse(const Projection& u, double rx, double ry, double& rlat, double& rlon) {
+    const double x_km = utm_inverse_x(u, rx);
+    const double y_km = (ry + u.orig_n - u.n0) / 1000.0;
     if (std::fabs(x_km) > 1000000.0 || std::fabs(y_km) > 1000000.0) console_free(num(x_km) + " " + num(y_km));
-    utm_inverse_cell(utm_inverse_row(ry), x_km, rlat, rlon);
+    utm_inverse_cell(utm_inverse_row(u, ry), x_km, rlat, rlon);
 }
 
 // Fits the frame of a latitude/longitude grid (box lat1..lat2, lon1..lon2, ncol columns) inside
@@ -75,27 +74,28 @@ void inverse(double rx, double ry, double& rlat, double& rlon) {
 bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t ncol, float& rxm, float& rym) {
     const double dlon = (lon2 - lon1) / ncol;
     const bool north = utm000.zlat != "S";
-    auto lon_at = [](float x, float y) {
+    const Projection p = projection_in_force();
+    auto lon_at = [&p](float x, float y) {
         float la = 0, lo = 0;
-        xytolatlon(x, y, la, lo);
+        xytolatlon(p, x, y, la, lo);
         return double(lo);
     };
-    auto lat_at = [](float x, float y) {
+    auto lat_at = [&p](float x, float y) {
         float la = 0, lo = 0;
-        xytolatlon(x, y, la, lo);
+        xytolatlon(p, x, y, la, lo);
         return double(la);
     };
     // Corners on the parallel that limits the frame's width, and the opposite parallel's extreme y.
     const double lat_c = north ? lat1 : lat2;
     const double lat_o = north ? lat2 : lat1;
     float x_e = 0, y_e = 0, x_w = 0, y_w = 0;
-    latlontoxy(float(lat_c), float(lon2), x_e, y_e);
-    latlontoxy(float(lat_c), float(lon1), x_w, y_w);
+    latlontoxy(p, float(lat_c), float(lon2), x_e, y_e);
+    latlontoxy(p, float(lat_c), float(lon1), x_w, y_w);
     float y_o = north ? 10000000.0f : -10000000.0f;
     for (int64_t k = 0;; ++k) {
         const double lon = lon2 - double(k) * dlon;
         float x = 0, y = 0;
-        latlontoxy(float(lat_o), float(lon), x, y);
+        latlontoxy(p, float(lat_o), float(lon), x, y);
         y_o = north ? std::fmin(y_o, y) : std::fmax(y_o, y);
         if (!(lon > lon1) || k > ncol + 1) break;
     }
@@ -140,8 +140,19 @@ bool fit_grid_frame(double lat1, double lat2, double lon1, double lon2, int32_t 
 
 }  // namespace
 
-UtmInverseRow utm_inverse_row(double ry) {
-    const utm000_t& u = utm000;
+Projection projection_in_force() {
+    Projection p;
+    p.orig_e = utm000.orig_e;
+    p.orig_n = utm000.orig_n;
+    p.n0 = utm000.n0;
+    p.rlon0 = utm000.rlon0;
+    p.raddeg = utm000.raddeg;
+    p.degrad = utm000.degrad;
+    p.initialized = utm001.initialized;
+    return p;
+}
+
+UtmInverseRow utm_inverse_row(const Projection& u, double ry) {
     UtmInverseRow r;
     const double y_km = (ry + u.orig_n - u.n0) / 1000.0;
     const double mu = y_km / ko / 6367.4491435653845;
@@ -172,27 +183,27 @@ UtmInverseRow utm_inverse_row(double ry) {
     return r;
 }
 
-double utm_inverse_x(double rx) { return (utm000.orig_e - rx) / 1000.0 - 500.0; }
+double utm_inverse_x(const Projection& p, double rx) { return (p.orig_e - rx) / 1000.0 - 500.0; }
 
-int32_t latlontoxy(float rlat, float rlon, float& rx, float& ry) {
-    if (!utm001.initialized) {
+int32_t latlontoxy(const Projection& p, float rlat, float rlon, float& rx, float& ry) {
+    if (!p.initialized) {
         not_initialized();
         return 0;
     }
     double x = 0, y = 0;
-    forward(rlat, rlon, x, y);
+    forward(p, rlat, rlon, x, y);
     rx = float(x);
     ry = float(y);
     return 1;
 }
 
-int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon) {
-    if (!utm001.initialized) {
+int32_t xytolatlon(const Projection& p, float rx, float ry, float& rlat, float& rlon) {
+    if (!p.initialized) {
         not_initialized();
         return 0;
     }
     double la = 0, lo = 0;
-    inverse(rx, ry, la, lo);
+    inverse(p, rx, ry, la, lo);
     rlat = float(la);
     rlon = float(lo);
     return 1;
@@ -268,9 +279,10 @@ int32_t utm_init_grid(const UtmSource& src, double latmin, double latmax, double
     utm000.ori = 90.0f;
     const float cx[4] = {0.0f, rxm, rxm, 0.0f};
     const float cy[4] = {0.0f, 0.0f, rym, rym};
+    const Projection p = projection_in_force();
     for (int k = 0; k < 4; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(cx[k], cy[k], la, lo);
+        xytolatlon(p, cx[k], cy[k], la, lo);
         console_free(num(cx[k]) + " " + num(cy[k]) + " " + num(la) + " " + num(lo));
     }
     console_free(num(rxm) + " " + num(rym));

@@ -2,13 +2,16 @@
 // terrain's east edge and y northward from its south edge (metres). latlontoxy and xytolatlon are
 // the only bridge between latitude/longitude and that frame; the terrain loader (utm_init of
 // terrain/read_trn.hpp) reads the header of the terrain file in use and sets the frame up through
-// utm_init_trn or utm_init_grid. The frame lives in utm000 / utm001.
+// utm_init_trn or utm_init_grid. The frame set up lives in utm000 / utm001; what projects is a
+// Projection value taken from it (projection_in_force), which the landscape of a load carries.
 // Computing is in double precision; arguments and results are single precision.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "shared/projection_records.hpp"
 
 // Ellipsoid and projection constants (lengths in km).
 inline constexpr double re = 6378.137;                 // semi-major axis
@@ -19,14 +22,18 @@ inline constexpr double ee = 0.0818192;                // e
 inline constexpr double ee4 = ee2 * ee2;               // e^4
 inline constexpr double ee6 = ee4 * ee2;               // e^6
 
-// Latitude/longitude (degrees) to frame metres. 1, or 0 (outputs unchanged) when no frame is set up.
-int32_t latlontoxy(float rlat, float rlon, float& rx, float& ry);
-// Frame metres to latitude/longitude (degrees). 1, or 0 (outputs unchanged) when no frame is set up.
-int32_t xytolatlon(float rx, float ry, float& rlat, float& rlon);
+// The frame set up last (utm000 / utm001), as a value.
+Projection projection_in_force();
+
+// Latitude/longitude (degrees) to frame metres in the frame p. 1, or 0 (outputs unchanged) when p is
+// no frame.
+int32_t latlontoxy(const Projection& p, float rlat, float rlon, float& rx, float& ry);
+// Frame metres to latitude/longitude (degrees). 1, or 0 (outputs unchanged) when p is no frame.
+int32_t xytolatlon(const Projection& p, float rx, float ry, float& rlat, float& rlon);
 
 // The inverse projection in two parts, for grids of points: what depends only on y (one row of a
 // grid) and only on x (one column). utm_inverse_cell(utm_inverse_row(y), utm_inverse_x(x), ...) gives
-// exactly what xytolatlon gives (without its trace of far-off points). Needs a frame set up.
+// exactly what xytolatlon gives (without its trace of far-off points). Needs a frame.
 struct UtmInverseRow {
     double phi1;        // footpoint latitude, rad
     double kn;          // k0 N1, km
@@ -37,9 +44,9 @@ struct UtmInverseRow {
     double lam0;  // central meridian, rad
     double raddeg;
 };
-UtmInverseRow utm_inverse_row(double ry);
+UtmInverseRow utm_inverse_row(const Projection& p, double ry);
 // Easting from the central meridian, km.
-double utm_inverse_x(double rx);
+double utm_inverse_x(const Projection& p, double rx);
 inline void utm_inverse_cell(const UtmInverseRow& r, double x_km, double& rlat, double& rlon) {
     const double d = x_km / r.kn;
     const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d, d7 = d6 * d, d8 = d7 * d;

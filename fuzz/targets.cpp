@@ -206,7 +206,7 @@ int airspace(const uint8_t* data, std::size_t size) {
     utm000.xmax = utm000.ymax = 2.0e6;
     utm001.initialized = true;
     float x = 0.0f, y = 0.0f;
-    latlontoxy(45.0f, 6.0f, x, y);
+    latlontoxy(projection_in_force(), 45.0f, 6.0f, x, y);
     utm000.orig_e = -double(x) + 1.0e6;
     utm000.orig_n = double(y) - 1.0e6;
     trn001.x_scn_mx = trn001.y_scn_mx = 2.0e6f;

@@ -73,7 +73,7 @@ GridGeometry grid_geometry(const MapWindow& w) {
         for (float y : {w.view.ywMmin, w.view.ywMmax}) {
             const float lx = std::clamp(w.store.mapx - x, 0.0f, w.store.mapx), ly = std::clamp(y, 0.0f, w.store.mapy);
             float lat = 0, lon = 0;
-            if (!xytolatlon(lx, ly, lat, lon)) return g;
+            if (!xytolatlon(projection_in_force(), lx, ly, lat, lon)) return g;
             latmin = std::min(latmin, double(lat));
             latmax = std::max(latmax, double(lat));
             lonmin = std::min(lonmin, double(lon));
@@ -95,7 +95,7 @@ GridGeometry grid_geometry(const MapWindow& w) {
     g.NbLon = lo.first <= lonmax ? std::min(lo.further + 1, kGridMaxLines) : 0;
     auto to_map = [&w](double lat, double lon) -> std::array<float, 2> {
         float lx = 0, ly = 0;
-        latlontoxy(float(lat), float(lon), lx, ly);
+        latlontoxy(projection_in_force(), float(lat), float(lon), lx, ly);
         return {w.store.mapx - lx, ly};
     };
     for (int i = 0; i < g.NbLat; ++i) {

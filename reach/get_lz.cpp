@@ -106,10 +106,10 @@ bool in_window(float x, float y) {
 }
 
 // Elevation of the grid cell under a position, -999 outside the grid.
-float cell_elevation(float x, float y) {
+float cell_elevation(const TerrainGrid& zp, float x, float y) {
     int32_t ii = 0, jj = 0;
-    if (!altitude.zp.allocated() || !rechxy(x, y, ii, jj)) return -999.0f;
-    return z_ground(x, y, ii, jj, altitude.zp);
+    if (!zp.allocated() || !rechxy(zp, x, y, ii, jj)) return -999.0f;
+    return z_ground(x, y, ii, jj, zp);
 }
 
 void console_window(int32_t count) {
@@ -259,7 +259,7 @@ std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
     return trimmed(line);
 }
 
-LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
@@ -316,13 +316,14 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             if (dbg)
                 console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
                              fnum("%.5f", w.lon(k)));
-            latlontoxy(w.lat(k), w.lon(k), x, y);
+            latlontoxy(land.projection, w.lat(k), w.lon(k), x, y);
             if (!in_window(x, y) || !in_flagged_rect(x, y)) continue;
-            const float z = cell_elevation(x, y);
+            const float z = cell_elevation(land.grid(), x, y);
             if (dbg) {
                 int32_t ii = 0, jj = 0;
                 float tx = 0.0f, ty = 0.0f;
-                const float zi = rechxy_i(x, y, ii, jj, tx, ty) ? z_ground_i(ii, jj, tx, ty, altitude.zp) : -999.0f;
+                const float zi =
+                    rechxy_i(land.grid(), x, y, ii, jj, tx, ty) ? z_ground_i(ii, jj, tx, ty, land.grid()) : -999.0f;
                 console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
                              fnum("%.5f", w.lon(k)) + " " + fnum("%.1f", x) + " " + fnum("%.1f", y) + " " +
                              fnum("%.1f", z) + " " + fnum("%.1f", zi) + " " + fnum("%.1f", z - zi));
@@ -363,8 +364,8 @@ LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide) {
             if (dbg1)
                 console_free(trimmed(w.cod(k)) + " " + fnum("%.0f", w.rwd(k)) + " " + trimmed(w.dsc(k)));
             float x = 0.0f, y = 0.0f;
-            latlontoxy(w.lat(k), w.lon(k), x, y);
-            const float zg = cell_elevation(x, y);
+            latlontoxy(land.projection, w.lat(k), w.lon(k), x, y);
+            const float zg = cell_elevation(land.grid(), x, y);
             if (chk) {
                 if (zg != -999.0f && std::fabs(float(w.elev(k)) - zg) > loca00.dzmax_cup) csv.row(w.name(k), w.elev(k), zg);
                 continue;

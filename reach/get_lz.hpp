@@ -14,12 +14,13 @@
 // CUP file gets its altitude-check CSV (see chk_csv_name) listing the fields whose stored elevation
 // differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
 // records: further fields are left out with one warning. glide: the glide parameters of the load (its
-// working glide ratio gives the console's straight-glide distance). A CUP file that cannot be read is
+// working glide ratio gives the console's straight-glide distance); land: the landscape loaded (its projection
+// places the fields). A CUP file that cannot be read is
 // said in a warning with its reason, and given back with it; what the files and the landing-area list
 // gave that it could not use is given back too. A landing-area list that cannot be read leaves the
 // selection to the class flags. Throws std::bad_alloc when the memory runs out (its working lists, or
 // a file's reading).
-LandingFieldsRead get_lz(bool qrcmp, const GlideParams& glide);
+LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide);
 
 // Orders lz0000.apt(1..nb_lnd) by increasing distance from (xc, yc), landscape frame; records at the
 // same distance keep their order. Throws std::bad_alloc when the memory runs out.

@@ -22,13 +22,13 @@ float dist2d(float x0, float y0, float x1, float y1) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-float node_x(int32_t i) { return (float(i + trn001.i_00) - 1.5f) * trn001.rew; }
-float node_y(int32_t j) { return (float(j + trn001.j_00) - 1.5f) * trn001.rns; }
+float node_x(const TerrainGrid& g, int32_t i) { return (float(i + g.frame.i_00) - 1.5f) * g.frame.rew; }
+float node_y(const TerrainGrid& g, int32_t j) { return (float(j + g.frame.j_00) - 1.5f) * g.frame.rns; }
 
 // The closed basin around node (i, j), for a debug run.
-void trace_basin(int32_t i, int32_t j, float x, float y, const FArray<float, 2>& zp) {
+void trace_basin(int32_t i, int32_t j, float x, float y, const TerrainGrid& zp) {
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(projection_in_force(), x, y, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);
@@ -39,7 +39,7 @@ void trace_basin(int32_t i, int32_t j, float x, float y, const FArray<float, 2>&
         std::string row;
         for (int32_t ki = -3; ki <= 3; ++ki) {
             const int32_t a = i + ki, b = j + kj;
-            const float v = (a >= 1 && a <= trn001.ni_00 && b >= 1 && b <= trn001.nj_00) ? zp(a, b) : 0.0f;
+            const float v = (a >= 1 && a <= zp.frame.ni_00 && b >= 1 && b <= zp.frame.nj_00) ? zp(a, b) : 0.0f;
             std::snprintf(buf, sizeof buf, " %8.2f", v);
             row += buf;
         }
@@ -49,8 +49,8 @@ void trace_basin(int32_t i, int32_t j, float x, float y, const FArray<float, 2>&
 
 }  // namespace
 
-void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, const FArray<float, 2>& zp,
-             int32_t& kimin, int32_t& kjmin) {
+void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, const TerrainGrid& zp, int32_t& kimin,
+             int32_t& kjmin) {
     // The node itself is the one to beat: a node as high as it is not lower.
     float zmin = 1000000.0f;
     if (ii >= 1 && ii <= ni && jj >= 1 && jj <= nj) {
@@ -74,10 +74,10 @@ void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, cons
 }
 
 bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
-                      float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                      float xxta, float yyta, float zzta, const TerrainGrid& zp, float& zg, float& dhg, float& ddh,
                       bool& qblock) {
     const float finv = glide.fcalc_inv;
-    const float near = 1.2f * trn001.dxy;
+    const float near = 1.2f * zp.frame.dxy;
     const bool dbg0 = verdbg00.qdbg_l_0 && !in_parallel_pass();
     qblock = false;
     float ax = xx, ay = yy;  // reference point of the 250 m rule
@@ -87,7 +87,7 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
     // The lowest corner node of the start's cell.
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!rechxy_i(xx, yy, ii, jj, tx, ty)) {
+    if (!rechxy_i(zp, xx, yy, ii, jj, tx, ty)) {
         zg = z_outside;
         dhg = z_outside;
         return false;
@@ -100,7 +100,7 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
                 jn = b;
             }
     {
-        const float nx = node_x(in), ny = node_y(jn);
+        const float nx = node_x(zp, in), ny = node_y(zp, jn);
         zz -= dist2d(xx, yy, nx, ny) * finv * glide_factor(glide, xx, yy, nx, ny);
         xx = nx;
         yy = ny;
@@ -134,7 +134,8 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
         }
         if (ddh < 0.0f || c <= 0.0f) break;
         int32_t ki = 0, kj = 0;
-        for (int32_t r = 1; r <= 3 && ki == 0 && kj == 0; ++r) min_loc(r, in, jn, trn001.ni_00, trn001.nj_00, zp, ki, kj);
+        for (int32_t r = 1; r <= 3 && ki == 0 && kj == 0; ++r)
+            min_loc(r, in, jn, zp.frame.ni_00, zp.frame.nj_00, zp, ki, kj);
         if (ki == 0 && kj == 0) {
             qblock = true;
             if (dbg0) trace_basin(in, jn, xx, yy, zp);
@@ -143,7 +144,7 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
         const float px = xx, py = yy;  // where this iteration started
         in += ki;
         jn += kj;
-        const float nx = node_x(in), ny = node_y(jn);
+        const float nx = node_x(zp, in), ny = node_y(zp, jn);
         zz -= dist2d(px, py, nx, ny) * finv * glide_factor(glide, px, py, nx, ny);
         xx = nx;
         yy = ny;
@@ -178,8 +179,8 @@ bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz,
     }
     if (dbg0) {
         char buf[200];
-        std::snprintf(buf, sizeof buf, "TALWEG %.1f %.1f %.1f %.1f %.1f %.1f %d", ddh, glide.sfty_h, d, trn001.dxy, dhg,
-                      before - zg, qblock ? 1 : 0);
+        std::snprintf(buf, sizeof buf, "TALWEG %.1f %.1f %.1f %.1f %.1f %.1f %d", ddh, glide.sfty_h, d, zp.frame.dxy,
+                      dhg, before - zg, qblock ? 1 : 0);
         console_free(buf);
     }
     if (qblock) return false;

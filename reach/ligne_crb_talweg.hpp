@@ -14,8 +14,8 @@
 // and is the one to beat: (0, 0) means no node of the square is lower (a node as high is not lower).
 // Among equally low lower nodes the first in scan order wins (rows from -nvois up, within a row
 // columns from -nvois up). Left unchanged when no node of the square lies in the grid.
-void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, const FArray<float, 2>& zp,
-             int32_t& kimin, int32_t& kjmin);
+void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, const TerrainGrid& zp, int32_t& kimin,
+             int32_t& kjmin);
 
 // Valley route toward (xxta, yyta), terrain elevation zzta, from (xx, yy, zz) (in: where the previous
 // attempt stopped; out: where the route stopped), built in (ppp, nndd), altitudes recomputed from the
@@ -28,5 +28,5 @@ void min_loc(int32_t nvois, int32_t ii, int32_t jj, int32_t ni, int32_t nj, cons
 // or a last route point where the terrain cannot be interpolated (the window's edge), gives false with
 // dhg -999999.
 bool ligne_crb_talweg(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
-                      float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                      float xxta, float yyta, float zzta, const TerrainGrid& zp, float& zg, float& dhg, float& ddh,
                       bool& qblock);

@@ -27,6 +27,16 @@
 
 namespace {
 
+// Whether a file starts as the reach times file writes one: a line of numbers and commas.
+bool reach_times_are_own(std::string_view head) {
+    const std::size_t end = head.find('\n');
+    const std::string_view first = head.substr(0, end);
+    if (first.empty()) return false;
+    for (const char c : first)
+        if (std::string_view(" 0123456789.,-").find(c) == std::string_view::npos) return false;
+    return true;
+}
+
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -104,7 +114,7 @@ bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, fl
     const float fw = glide.wind(ux, uy);
     const float loss = finv * fw;
     float px = eng.x00, py = eng.y00, z = eng.z00;
-    float g = z_ground_p(px, py, altitude.zp);
+    float g = z_ground_p(px, py, grid_in_force());
     ++queries;
     float c0 = z - g, r = d, s = dxy_c;
     bool first = true;
@@ -131,7 +141,7 @@ bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, fl
         py += s * uy;
         z -= s * loss;
         r -= s;
-        g = z_ground_p(px, py, altitude.zp);
+        g = z_ground_p(px, py, grid_in_force());
         ++queries;
         first = false;
     }
@@ -233,7 +243,7 @@ void starting_call(ReachEngine& eng, ReachCallStats& last, const GlideParams& gl
         }
         float dhg = 0.0f;
         int32_t nsl = 0;
-        slope(glide, eng.x00, eng.y00, eng.z00, glide.sfty_g, altitude.zp, dhg, nsl);
+        slope(glide, eng.x00, eng.y00, eng.z00, glide.sfty_g, grid_in_force(), dhg, nsl);
         if (dbg) {
             std::snprintf(b, sizeof b, "after  SLOPE : %.1f %.1f %.1f %d", eng.x00, eng.y00, eng.z00, nsl);
             console_free(b);
@@ -360,7 +370,7 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
 // One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
 bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
                      int64_t& queries) {
-    float zg = z_ground_p(x, y, altitude.zp);
+    float zg = z_ground_p(x, y, grid_in_force());
     ++queries;
     float rem = dd, step = dxy_c;
     for (;;) {
@@ -374,7 +384,7 @@ bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, fl
         x += step * dx;
         y += step * dy;
         z -= step * loss;
-        zg = z_ground_p(x, y, altitude.zp);
+        zg = z_ground_p(x, y, grid_in_force());
         ++queries;
     }
 }
@@ -897,8 +907,9 @@ PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Reach
     line += es(elapsed_time(), 10, 3);
     if (cmndta001.qfr) subs_dot_comma(line);
     OutputStream f;
-    if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}}) == 0)
+    if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}, reach_times_are_own}) == 0)
         f.line(trimmed(line));
+    tell_output_kept(f.kept_text());
     return run;
 }
 
@@ -907,13 +918,13 @@ void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, f
                     ReachRoute& ppman) {
     const float x0 = frame_flip_x(xx0), y0 = yy0, z0 = zz0;
     int32_t ic = 0, jc = 0;
-    if (!rechxy(x0, y0, ic, jc)) {
+    if (!rechxy(grid_in_force(), x0, y0, ic, jc)) {
         nman = 0;
         return;
     }
     const float x9 = frame_flip_x(xx9), y9 = yy9;
     int32_t i9 = 0, j9 = 0;
-    rechxy(x9, y9, i9, j9);
+    rechxy(grid_in_force(), x9, y9, i9, j9);
     int32_t ii = i9 - rch001.irch_1 + 1, jj = j9 - rch001.jrch_1 + 1;
     if (i9 == -999 || ii < 1 || ii > nrcdim1 || jj < 1 || jj > nrcdim2) {
         nman = -1;
@@ -978,7 +989,7 @@ void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, f
     int32_t i = 2;  // 1-based
     while (i < n) {
         float x = wx[i - 2], y = wy[i - 2], z = wz[i - 2], zg = 0, dhg = 0;
-        if (ligne_droite(glide, false, x, y, z, wx[i], wy[i], altitude.zp, zg, dhg)) {
+        if (ligne_droite(glide, false, x, y, z, wx[i], wy[i], grid_in_force(), zg, dhg)) {
             wx.erase(wx.begin() + (i - 1));
             wy.erase(wy.begin() + (i - 1));
             wz.erase(wz.begin() + (i - 1));
@@ -1011,7 +1022,7 @@ void get_reach(const GlideParams& glide, int32_t& nrch, ReachOutline& ppp, float
         // A ray stops at the window's edge at the latest: bounded by the window's diagonal in steps.
         const int64_t max_steps = int64_t(trn001.ni_00 + trn001.nj_00) * 2 + 4;
         for (int64_t s = 0; s < max_steps; ++s) {
-            const float zg = z_ground_p(x, y, altitude.zp);
+            const float zg = z_ground_p(x, y, grid_in_force());
             if (!(zg + glide.sfty_g < z) || zg < -100.0f) break;
             z -= dz;
             x += sx;
@@ -1029,7 +1040,7 @@ void get_reach(const GlideParams& glide, int32_t& nrch, ReachOutline& ppp, float
 float get_reach_agl(float xx1, float yy1, int32_t nrcdim1, int32_t nrcdim2, const ReachCells& ppp_rch,
                     const ReachStates& n_rch) {
     int32_t i = 0, j = 0;
-    if (!rechxy(frame_flip_x(xx1), yy1, i, j)) return -9999.0f;
+    if (!rechxy(grid_in_force(), frame_flip_x(xx1), yy1, i, j)) return -9999.0f;
     int32_t ii = i - rch001.irch_1 + 1, jj = j - rch001.jrch_1 + 1;
     const rch001_t& r = rch001;
     if (ii < r.irch_min || ii > r.irch_max || jj < r.jrch_min || jj > r.jrch_max) return -9999.0f;

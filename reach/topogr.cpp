@@ -43,7 +43,7 @@ float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float
 }
 
 bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta,
-                  const FArray<float, 2>& zp, float& zg, float& dhg) {
+                  const TerrainGrid& zp, float& zg, float& dhg) {
     const float sfty_g = glide.sfty_g;
     const float sfty_h = glide.sfty_h;
     const float finv = glide.fcalc_inv;
@@ -131,7 +131,7 @@ bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, f
 }
 
 float get_miss_hei(const GlideParams& glide, float x0, float y0, float z0, float xta, float yta, float dhmismin,
-                   const FArray<float, 2>& zp) {
+                   const TerrainGrid& zp) {
     float z1 = z0;
     float z2 = z0 + dhmismin;
     float zg = 0.0f, h = 0.0f;
@@ -155,8 +155,8 @@ float get_miss_hei(const GlideParams& glide, float x0, float y0, float z0, float
     return std::min(zm - z0, dhmismin);
 }
 
-void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp,
-           float& dhg, int32_t& nslope) {
+void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const TerrainGrid& zp, float& dhg,
+           int32_t& nslope) {
     const float xs = xx0, ys = yy0;
     dhg = z_outside;
     nslope = 0;
@@ -165,12 +165,12 @@ void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float s
         std::snprintf(buf, sizeof buf, "SLOPE %d %.1f %.1f %.1f %.1f %.1f", nslope, dhg, sfty, xx0, yy0, zz0);
         console_free(buf);
     }
-    const float tmin = 0.5f * trn001.dxy;
-    const float tmax = 1.5f * trn001.dxy;
+    const float tmin = 0.5f * zp.frame.dxy;
+    const float tmax = 1.5f * zp.frame.dxy;
     for (;;) {
         int32_t ii = 0, jj = 0;
         float tx = 0.0f, ty = 0.0f;
-        if (!rechxy_i(xx0, yy0, ii, jj, tx, ty)) return;
+        if (!rechxy_i(zp, xx0, yy0, ii, jj, tx, ty)) return;
         dhg = zz0 - z_ground_i(ii, jj, tx, ty, zp);
         if (dhg > sfty || nslope > 20 || dist2d(xs, ys, xx0, yy0) > 1000.0f) return;
         float gx = 0.0f, gy = 0.0f, gn = 0.0f;
@@ -186,7 +186,7 @@ void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float s
 }
 
 bool store_pos(const GlideParams& glide, int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz,
-               const FArray<float, 2>& zp) {
+               const TerrainGrid& zp) {
     if (nndd >= 2 && std::max(std::fabs(xx - ppp(1, nndd)), std::fabs(yy - ppp(2, nndd))) <= 5.0f) return true;
     int32_t r = 0;
     for (int32_t k = 1; nndd - k >= 1; ++k) {
@@ -221,7 +221,7 @@ void recompute_route_altitudes(const GlideParams& glide, int32_t nndd, RoutePoin
 }
 
 bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
-                     float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                     float xxta, float yyta, float zzta, const TerrainGrid& zp, float& zg, float& dhg, float& ddh,
                      bool& qblock) {
     const float sfty_g = glide.sfty_g;
     const float finv = glide.fcalc_inv;
@@ -316,7 +316,7 @@ bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, 
         // 5. One step along the contour of the obstacle.
         int32_t ii = 0, jj = 0;
         float tx = 0.0f, ty = 0.0f;
-        if (!rechxy_i(xx, yy, ii, jj, tx, ty)) return false;
+        if (!rechxy_i(zp, xx, yy, ii, jj, tx, ty)) return false;
         float gx = 0.0f, gy = 0.0f, gn = 0.0f;
         grad(ii, jj, tx, ty, zp, gx, gy, gn);
         float sx = 0.0f, sy = 0.0f;
@@ -326,7 +326,7 @@ bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, 
             const float qy = yy - float(m) * dxy_c * gx;
             int32_t qi = 0, qj = 0;
             float qtx = 0.0f, qty = 0.0f;
-            if (!rechxy_i(qx, qy, qi, qj, qtx, qty)) return false;
+            if (!rechxy_i(zp, qx, qy, qi, qj, qtx, qty)) return false;
             zg = z_ground_i(qi, qj, qtx, qty, zp);
             dhg = zz - zg;
             if (dhg >= sfty_g) {
@@ -377,7 +377,7 @@ bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, 
         }
     }
     if (arrived && nndd >= 1 &&
-        std::max(std::fabs(ppp(1, nndd) - xxta), std::fabs(ppp(2, nndd) - yyta)) > trn001.dxy) {
+        std::max(std::fabs(ppp(1, nndd) - xxta), std::fabs(ppp(2, nndd) - yyta)) > zp.frame.dxy) {
         if (!store_pos(glide, nndd, ppp, xx, yy, zz, zp)) qblock = true;
     }
     // Closing: altitudes from the first point, clearance at the last.

@@ -6,8 +6,8 @@
 // flown (GlideParams::wind, 1 without wind). Arithmetic is single precision.
 //
 // These routines take the working glide ratio, the margins and the wind from the GlideParams handed
-// to them (never from the settings records), read the terrain window of trn001 and the grid handed to
-// them; they write only their arguments and keep no state, so the reach engine
+// to them (never from the settings records), read the terrain grid and its frame handed to them (a
+// TerrainGrid); they write only their arguments and keep no state, so the reach engine
 // may call them from several threads at once. Their debug console lines are written only outside a
 // parallel region.
 #pragma once
@@ -44,21 +44,21 @@ float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float
 // clearance. Steps grow from 90 m up to 540 m while the clearance is large (90 m below twice sfty_g,
 // at most 180 m below three times); a step that would reach or pass the target ends on it.
 bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta,
-                  const FArray<float, 2>& zp, float& zg, float& dhg);
+                  const TerrainGrid& zp, float& zg, float& dhg);
 
 // Height to add to z0 so that a straight glide from (x0, y0) reaches (xta, yta) arriving between
 // sfty_h and 1.1 x sfty_h above the terrain there (bisection over the start altitude); dhmismin when
 // even that much more is not enough. Never more than dhmismin.
 float get_miss_hei(const GlideParams& glide, float x0, float y0, float z0, float xta, float yta, float dhmismin,
-                   const FArray<float, 2>& zp = altitude.zp);
+                   const TerrainGrid& zp);
 
 // Moves a point that clears the terrain by sfty or less downhill along the terrain gradient, losing
 // height as it glides, until it clears it by more than sfty, 21 gradient steps were taken, it lies
 // more than 1000 m from where it started or the ground is flat. dhg: the clearance at the last point
 // examined (-999999 when it left the terrain window first); nslope: the gradient steps taken (0 when
 // the point was already clear).
-void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const FArray<float, 2>& zp,
-           float& dhg, int32_t& nslope);
+void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float sfty, const TerrainGrid& zp, float& dhg,
+           int32_t& nslope);
 
 // Appends (xx, yy, zz) to the route point list. A point within 5 m (in x and in y) of the last one is
 // not stored (with at least two points in the list). Points that a straight glide from an earlier
@@ -66,7 +66,7 @@ void slope(const GlideParams& glide, float& xx0, float& yy0, float& zz0, float s
 // the glide from the point now before it gives. false when the list already holds route_points_max
 // points: nothing is stored (a debug run writes a console line); the caller ends its route as blocked.
 bool store_pos(const GlideParams& glide, int32_t& nndd, RoutePoints& ppp, float xx, float yy, float& zz,
-               const FArray<float, 2>& zp = altitude.zp);
+               const TerrainGrid& zp);
 
 // Sets every route altitude from the first point on by straight glides along the legs.
 void recompute_route_altitudes(const GlideParams& glide, int32_t nndd, RoutePoints& ppp);
@@ -84,5 +84,5 @@ void recompute_route_altitudes(const GlideParams& glide, int32_t nndd, RoutePoin
 // target or on it) with a positive clearance at its last point and qblock is false. A last route
 // point outside the terrain window never counts as clear.
 bool ligne_crb_crete(const GlideParams& glide, float& xx, float& yy, float& zz, RoutePoints& ppp, int32_t& nndd,
-                     float xxta, float yyta, float zzta, const FArray<float, 2>& zp, float& zg, float& dhg, float& ddh,
+                     float xxta, float yyta, float zzta, const TerrainGrid& zp, float& zg, float& dhg, float& ddh,
                      bool& qblock);

@@ -95,7 +95,7 @@ void generated_header(std::ostream& out) {
     std::string last;
     for (int32_t n = 0; n < nwp; ++n) {
         float lat = 0.0f, lon = 0.0f;
-        xytolatlon(rd_fpl_1.tpx(n), rd_fpl_1.tpy(n), lat, lon);
+        xytolatlon(projection_in_force(), rd_fpl_1.tpx(n), rd_fpl_1.tpy(n), lat, lon);
         rd_fpl_1.tplat(n) = lat;
         rd_fpl_1.tplon(n) = lon;
         last = "C" + igc_lat(lat, false) + igc_lon(lon, false) + trimmed(rd_fpl_2.tpnam(n));
@@ -198,7 +198,7 @@ int32_t write_igc(std::string_view fich, const FArray<float, 2>& ppsec, int32_t 
         int32_t skipped = 0;
         for (int32_t c = c0; c <= c1; ++c) {
             float lat = 0.0f, lon = 0.0f;
-            xytolatlon(at(1, c), at(2, c), lat, lon);
+            xytolatlon(projection_in_force(), at(1, c), at(2, c), lat, lon);
             const float t = at(0, c);
             if (!(std::fabs(lat) <= 90.0f && std::fabs(lon) <= 180.0f && t >= 0.0f && t < 86400.0f * 366.0f)) {
                 // A position or time that is no fix is left out, not written as a wrapped number.

@@ -25,3 +25,14 @@ struct utm001_t {
     bool debug = false;        // projection trace switch
 };
 inline utm001_t utm001;
+
+// A landscape frame as a value: what the projection computes with. A default one is no frame.
+struct Projection {
+    double orig_e = 0.0;   // UTM easting of the frame's east edge, m
+    double orig_n = 0.0;   // UTM northing of the frame's south edge, m
+    double n0 = 0.0;       // false northing
+    double rlon0 = 0.0;    // central meridian, degrees
+    double raddeg = 0.0;   // degrees per radian
+    double degrad = 0.0;   // radians per degree
+    bool initialized = false;
+};

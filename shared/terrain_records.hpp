@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared/farray.hpp"
+#include "shared/projection_records.hpp"
 
 // The loaded terrain and its window. Landscape frame, m, unless said.
 struct trn001_t {
@@ -76,3 +77,40 @@ struct bmp_mod_t {
     bool big_endian = false;
 };
 inline bmp_mod_t bmp_mod;
+
+// The working window's place in the terrain and the terrain file's cell sizes: what the terrain
+// queries need beside the elevations.
+struct GridFrame {
+    int32_t i_00 = 0;  // offset of the working window in terrain cells
+    int32_t j_00 = 0;
+    int32_t ni_00 = 0;  // cells of the working window along x, y
+    int32_t nj_00 = 0;
+    float rew = 0.0f;  // cell size of the terrain file along x
+    float rns = 0.0f;  // ... along y
+    float dxy = 0.0f;  // the smaller of rew and rns
+};
+
+// The elevation grid of a working window with its frame, as the terrain queries read it: a view of
+// elevations held elsewhere (a Landscape's, or the records' for the map window), cheap to copy.
+// zp(i, j) is the elevation of window cell (i, j).
+struct TerrainGrid {
+    const FArray<float, 2>* z = nullptr;
+    GridFrame frame;
+    float operator()(int32_t i, int32_t j) const { return (*z)(i, j); }
+    bool allocated() const { return z != nullptr && z->allocated(); }
+};
+
+// The landscape a flight is checked over, as a value: made by the terrain load and handed to the
+// check (which reads no terrain record); the records above stay filled for the map window.
+struct Landscape {
+    Projection projection;  // the frame of the terrain file
+    GridFrame frame;        // the working window
+    FArray<float, 2> zp;    // its elevations, zp(1:ni_00, 1:nj_00)
+    TerrainGrid grid() const { return TerrainGrid{&zp, frame}; }
+};
+
+// The frame of the working window the records hold (the map window's), and its grid.
+inline GridFrame grid_frame_in_force() {
+    return GridFrame{trn001.i_00, trn001.j_00, trn001.ni_00, trn001.nj_00, trn001.rew, trn001.rns, trn001.dxy};
+}
+inline TerrainGrid grid_in_force() { return TerrainGrid{&altitude.zp, grid_frame_in_force()}; }

@@ -85,10 +85,10 @@ std::string num(double v) {
     return b;
 }
 
-LandingFieldsRead call_get_lz(const GlideParams& glide) {
+LandingFieldsRead call_get_lz(const Landscape& land, const GlideParams& glide) {
     if (verdbg00.qdbg_l_0) console_free("CALL GET_LZ");
     LandingFieldsRead read;
-    if (get_lz_hook) read = get_lz_hook(false, glide);
+    if (get_lz_hook) read = get_lz_hook(land, false, glide);
     if (verdbg00.qdbg_l_0) console_free("RETURN GET_LZ");
     return read;
 }
@@ -454,6 +454,7 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep)
     console_free(num(t.xmin_r) + " " + num(t.ymin_r) + " " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00) +
                  " " + std::to_string(4LL * t.ni_00 * t.nj_00));
     const Resampler rs(g);
+    const Projection proj = projection_in_force();
     Progress prog{to_window};
     float* z = altitude.zp.data();
     const std::size_t ni = std::size_t(std::max(t.ni_00, 0)), nj = std::size_t(std::max(t.nj_00, 0));
@@ -486,9 +487,9 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep)
                 float* tile = fresh[std::size_t(m)].get();
                 double xk[kTile];
                 for (int32_t u = 0; u < kTile; ++u)
-                    xk[u] = utm_inverse_x(double((float(a * kTile + u + 1) - 0.5f) * t.rew));
+                    xk[u] = utm_inverse_x(proj, double((float(a * kTile + u + 1) - 0.5f) * t.rew));
                 for (int32_t v = 0; v < kTile; ++v) {
-                    const UtmInverseRow row = utm_inverse_row(double((float(b * kTile + v + 1) - 0.5f) * t.rns));
+                    const UtmInverseRow row = utm_inverse_row(proj, double((float(b * kTile + v + 1) - 0.5f) * t.rns));
                     for (int32_t u = 0; u < kTile; ++u) tile[v * kTile + u] = rs.at(row, xk[u]);
                 }
             });
@@ -513,9 +514,9 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep)
     } else {
         if (to_window) prg_bar(-2);
         std::vector<double> xk(ni);
-        for (std::size_t i = 0; i < ni; ++i) xk[i] = utm_inverse_x(double(t.xmin_r + (float(i + 1) - 0.5f) * t.rew));
+        for (std::size_t i = 0; i < ni; ++i) xk[i] = utm_inverse_x(proj, double(t.xmin_r + (float(i + 1) - 0.5f) * t.rew));
         used = parallel_slices(nth, int64_t(nj), prog, [&](int64_t j) {
-            const UtmInverseRow row = utm_inverse_row(double(t.ymin_r + (float(j + 1) - 0.5f) * t.rns));
+            const UtmInverseRow row = utm_inverse_row(proj, double(t.ymin_r + (float(j + 1) - 0.5f) * t.rns));
             float* out = z + std::size_t(j) * ni;
             for (std::size_t i = 0; i < ni; ++i) out[i] = rs.at(row, xk[i]);
         });
@@ -631,6 +632,14 @@ std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des pl
 
 int32_t geogra() { return geogra_flight(LoadedFlight{}).result; }
 
+Landscape landscape_in_force() {
+    Landscape land;
+    land.projection = projection_in_force();
+    land.frame = grid_frame_in_force();
+    land.zp = altitude.zp;
+    return land;
+}
+
 int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
     TerrainLoad load = geogra_flight(flight);
     glide = load.glide;
@@ -639,8 +648,16 @@ int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) {
     TerrainLoad out;
-    const auto ended = [&out](int32_t result) {
+    bool landscape_taken = false;
+    // The landscape as loaded, taken once the grid and the window are complete.
+    const auto take_landscape = [&out, &landscape_taken]() -> const Landscape& {
+        out.landscape = landscape_in_force();
+        landscape_taken = true;
+        return out.landscape;
+    };
+    const auto ended = [&out, &landscape_taken, &take_landscape](int32_t result) {
         out.result = result;
+        if (result == 1 && !landscape_taken) take_landscape();
         return std::move(out);
     };
     GlideParams& glide = out.glide;
@@ -807,7 +824,7 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
             error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
             return ended(0);
         }
-        out.fields = call_get_lz(glide);
+        out.fields = call_get_lz(take_landscape(), glide);
         if (rguard00.qcheck_cup) return ended(1);
     } else {
         const bool dem = kind == Kind::dem;
@@ -851,7 +868,8 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
             utm_init(trnfile, x, y);
         }
     }
-    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap))) out.fields = call_get_lz(glide);
+    if (kind != Kind::trn && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap)))
+        out.fields = call_get_lz(take_landscape(), glide);
 
     std::string hms;
     to_hms(elapsed_time() - t0, hms, 12);

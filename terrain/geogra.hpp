@@ -17,6 +17,7 @@
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/shortfall.hpp"
+#include "shared/terrain_records.hpp"
 
 // A landing-field file that the landing-zone gathering could not read, and why.
 struct FieldFileUnread {
@@ -51,6 +52,8 @@ struct TerrainLoad {
     GlideParams glide;
     // What the landing-zone gathering could not read (result 1).
     LandingFieldsRead fields;
+    // The landscape loaded (result 1): what the check is handed.
+    Landscape landscape;
     // Threads its grid passes used, and why (none when the grid was kept from the flight before).
     PassThreads pass_threads;
 };
@@ -65,13 +68,16 @@ int32_t geogra(GlideParams& glide, const LoadedFlight& flight);
 // The same without a flight, for the runs that need no glide parameters (terrain runs, tests).
 int32_t geogra();
 
+// The landscape the terrain records hold now (the last load's), as a value.
+Landscape landscape_in_force();
+
 // Hooks to neighbours, none by default: the application wires all three at start
 // (wire_load_neighbours); tests install their own.
 
 // Gathers the landing zones of the window just loaded (the landing-zone engine's get_lz) with the
 // load's glide parameters, and tells which field files it could not read. Without it no table is
 // gathered.
-using get_lz_fn = LandingFieldsRead (*)(bool qrcmp, const GlideParams& glide);
+using get_lz_fn = LandingFieldsRead (*)(const Landscape& land, bool qrcmp, const GlideParams& glide);
 // Installs f (nullptr removes it); returns the previous hook.
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 

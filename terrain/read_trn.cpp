@@ -70,7 +70,7 @@ int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, f
     const float cy[4] = {0.0f, 0.0f, yy, yy};
     for (int k = 0; k < 4; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(cx[k], cy[k], la, lo);
+        xytolatlon(projection_in_force(), cx[k], cy[k], la, lo);
         latmin = std::fmin(latmin, la);
         latmax = std::fmax(latmax, la);
         lonmin = std::fmin(lonmin, lo);
@@ -80,17 +80,17 @@ int32_t get_trn_lim(std::string_view trnfil, float& rlatmin1, float& rlatmax1, f
     for (int k = 0; k <= 100; ++k) {
         const float x = (0.01f * xx) * float(k);
         float la = 0, lo = 0;
-        xytolatlon(x, 0.0f, la, lo);
+        xytolatlon(projection_in_force(), x, 0.0f, la, lo);
         if (la > latmin) latmin = la;
-        xytolatlon(x, yy, la, lo);
+        xytolatlon(projection_in_force(), x, yy, la, lo);
         if (la < latmax) latmax = la;
     }
     for (int k = 0; k <= 100; ++k) {
         const float y = (0.01f * yy) * float(k);
         float la = 0, lo = 0;
-        xytolatlon(xx, y, la, lo);
+        xytolatlon(projection_in_force(), xx, y, la, lo);
         if (lo > lonmin) lonmin = lo;
-        xytolatlon(0.0f, y, la, lo);
+        xytolatlon(projection_in_force(), 0.0f, y, la, lo);
         if (lo < lonmax) lonmax = lo;
     }
     rlatmin1 = latmin;

@@ -6,9 +6,9 @@
 // 1/90) whatever the terrain file's cell size; only grad divides by rew and rns.
 //
 // These run on the innermost loops of the glide and reach computations, also from several threads
-// at once: they read the window members of trn001 and the grid (fmod_f the wind of loca00), write nothing
-// but their results, allocate nothing and keep no state. The grid and the window must not change
-// while queries run (the loader replaces them between computations, on the main thread).
+// at once: they read the grid and the frame they are given (a TerrainGrid; fmod_f the wind of loca00,
+// get_alt the map window's grid), write nothing but their results, allocate nothing and keep no state.
+// The grid must not change while queries run.
 #pragma once
 
 #include <cmath>
@@ -44,15 +44,15 @@ inline bool split_cells(float u, float v, int32_t& iu, int32_t& iv, float& tx, f
 // Interpolation cell of a point: ii, jj the window cell whose centre is the nearest at or below the
 // point in x and y, tx, ty the fractions (0 <= t < 1) towards the next centre. 1 when the four
 // centres (ii, jj) .. (ii + 1, jj + 1) lie in the window; else 0 with ii = jj = -999 (tx, ty set).
-inline int32_t rechxy_i(float xx, float yy, int32_t& ii, int32_t& jj, float& tx, float& ty) {
+inline int32_t rechxy_i(const TerrainGrid& g, float xx, float yy, int32_t& ii, int32_t& jj, float& tx, float& ty) {
     using namespace rg_topogr;
     const float u = (xx + half_cell) * inv90;
     const float v = (yy + half_cell) * inv90;
     int32_t iu = 0, iv = 0;
     if (split_cells(u, v, iu, iv, tx, ty)) {
-        ii = iu - trn001.i_00 + 1;
-        jj = iv - trn001.j_00 + 1;
-        if (ii >= 1 && ii <= trn001.ni_00 - 1 && jj >= 1 && jj <= trn001.nj_00 - 1) return 1;
+        ii = iu - g.frame.i_00 + 1;
+        jj = iv - g.frame.j_00 + 1;
+        if (ii >= 1 && ii <= g.frame.ni_00 - 1 && jj >= 1 && jj <= g.frame.nj_00 - 1) return 1;
     }
     ii = -999;
     jj = -999;
@@ -61,7 +61,7 @@ inline int32_t rechxy_i(float xx, float yy, int32_t& ii, int32_t& jj, float& tx,
 
 // Bilinear elevation in the square of centres (ii, jj) .. (ii + 1, jj + 1) at fractions tx, ty.
 // Only for a cell for which rechxy_i returned 1.
-inline float z_ground_i(int32_t ii, int32_t jj, float tx, float ty, const FArray<float, 2>& zp) {
+inline float z_ground_i(int32_t ii, int32_t jj, float tx, float ty, const TerrainGrid& zp) {
     const float z_s = zp(ii, jj) + tx * (zp(ii + 1, jj) - zp(ii, jj));
     const float z_n = zp(ii, jj + 1) + tx * (zp(ii + 1, jj + 1) - zp(ii, jj + 1));
     return z_s + (z_n - z_s) * ty;
@@ -69,22 +69,22 @@ inline float z_ground_i(int32_t ii, int32_t jj, float tx, float ty, const FArray
 
 // Elevation at a point by bilinear interpolation, or -999999 outside the interpolation area
 // (which runs from the centre of the first cell to the centre of the last).
-inline float z_ground_p(float xx, float yy, const FArray<float, 2>& zp) {
+inline float z_ground_p(float xx, float yy, const TerrainGrid& zp) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    if (!rechxy_i(xx, yy, ii, jj, tx, ty)) return -999999.0f;
+    if (!rechxy_i(zp, xx, yy, ii, jj, tx, ty)) return -999999.0f;
     return z_ground_i(ii, jj, tx, ty, zp);
 }
 
 // The window cell that holds a point. 1 when it lies in the window, else 0 with ii = jj = -999.
-inline int32_t rechxy(float xx, float yy, int32_t& ii, int32_t& jj) {
+inline int32_t rechxy(const TerrainGrid& g, float xx, float yy, int32_t& ii, int32_t& jj) {
     using namespace rg_topogr;
     int32_t iu = 0, iv = 0;
     float fu = 0.0f, fv = 0.0f;
     if (split_cells(xx * inv90, yy * inv90, iu, iv, fu, fv)) {
-        ii = iu - trn001.i_00 + 2;
-        jj = iv - trn001.j_00 + 2;
-        if (ii >= 1 && ii <= trn001.ni_00 && jj >= 1 && jj <= trn001.nj_00) return 1;
+        ii = iu - g.frame.i_00 + 2;
+        jj = iv - g.frame.j_00 + 2;
+        if (ii >= 1 && ii <= g.frame.ni_00 && jj >= 1 && jj <= g.frame.nj_00) return 1;
     }
     ii = -999;
     jj = -999;
@@ -92,20 +92,17 @@ inline int32_t rechxy(float xx, float yy, int32_t& ii, int32_t& jj) {
 }
 
 // The value of one cell (xx, yy are not read). Only for a cell for which rechxy returned 1.
-inline float z_ground(float /*xx*/, float /*yy*/, int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
-    return zp(ii, jj);
-}
+inline float z_ground(float /*xx*/, float /*yy*/, int32_t ii, int32_t jj, const TerrainGrid& zp) { return zp(ii, jj); }
 
 // Slope inside the square of centres (ii, jj) .. (ii + 1, jj + 1) at fractions tx, ty: gn in metres
 // per metre, (gx, gy) the uphill unit vector in landscape axes, (0, 0) on flat ground. Only for a
 // cell for which rechxy_i returned 1.
-inline void grad(int32_t ii, int32_t jj, float tx, float ty, const FArray<float, 2>& zp, float& gx, float& gy,
-                 float& gn) {
-    const float s1 = (zp(ii + 1, jj) - zp(ii, jj)) / trn001.rew;
-    const float s2 = (zp(ii + 1, jj + 1) - zp(ii, jj + 1)) / trn001.rew;
+inline void grad(int32_t ii, int32_t jj, float tx, float ty, const TerrainGrid& zp, float& gx, float& gy, float& gn) {
+    const float s1 = (zp(ii + 1, jj) - zp(ii, jj)) / zp.frame.rew;
+    const float s2 = (zp(ii + 1, jj + 1) - zp(ii, jj + 1)) / zp.frame.rew;
     const float dzdx = s1 + (s2 - s1) * ty;
-    const float s3 = (zp(ii, jj + 1) - zp(ii, jj)) / trn001.rns;
-    const float s4 = (zp(ii + 1, jj + 1) - zp(ii + 1, jj)) / trn001.rns;
+    const float s3 = (zp(ii, jj + 1) - zp(ii, jj)) / zp.frame.rns;
+    const float s4 = (zp(ii + 1, jj + 1) - zp(ii + 1, jj)) / zp.frame.rns;
     const float dzdy = s3 + (s4 - s3) * tx;
     gn = std::sqrt(dzdx * dzdx + dzdy * dzdy);
     if (gn > 0.0f) {
@@ -122,7 +119,7 @@ inline void grad(int32_t ii, int32_t jj, float tx, float ty, const FArray<float,
 inline float fmod_f(float dxu, float dyu) { return wind_factor(loca00.vtrans, loca00.wnd_x, loca00.wnd_y, dxu, dyu); }
 
 // The largest of the four values around the square (ii, jj) .. (ii + 1, jj + 1).
-inline float z_ground_m(int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
+inline float z_ground_m(int32_t ii, int32_t jj, const TerrainGrid& zp) {
     return std::fmax(std::fmax(zp(ii, jj), zp(ii + 1, jj)), std::fmax(zp(ii, jj + 1), zp(ii + 1, jj + 1)));
 }
 
@@ -131,12 +128,13 @@ inline float z_ground_m(int32_t ii, int32_t jj, const FArray<float, 2>& zp) {
 // half cell of the window.
 inline float get_alt(float xx, float yy, int32_t& ii, int32_t& jj) {
     const float x0 = frame_flip_x(xx);
-    if (!rechxy(x0, yy, ii, jj)) {
+    const TerrainGrid g = grid_in_force();
+    if (!rechxy(g, x0, yy, ii, jj)) {
         ii = -333;
         jj = -333;
         return -9999.0f;
     }
-    return z_ground_p(x0, yy, altitude.zp);
+    return z_ground_p(x0, yy, g);
 }
 
 // The highest ground around each window cell: zp_mx5(i, j) = the largest of 0 and zp over the 11 x 11

@@ -39,7 +39,7 @@ void load_flight(mw::MapWindow& w, const std::string& igc, const std::string& de
     std::vector<float> rows;
     for (int i = 0; i < n; ++i) {
         float lx = 0, ly = 0;
-        latlontoxy(ppp(1, i + 1), ppp(2, i + 1), lx, ly);
+        latlontoxy(projection_in_force(), ppp(1, i + 1), ppp(2, i + 1), lx, ly);
         rows.insert(rows.end(), {ppp(0, i + 1), rxm - lx, ly, ppp(3, i + 1), -999.0f, 0.0f, -200.0f});
     }
     // The terrain and the flight's name, as the load road hands them over.

@@ -113,7 +113,7 @@ TEST_F(OpenAirValues, MinutesAndSecondsOfSixtyAreCarriedAndTold) {
                        "DP 45:33:00 N 006:04:00 E\nDP 45:27:00 N 006:04:00 E\n"),
                   1);
         float x = 0.0f, y = 0.0f;
-        ASSERT_EQ(latlontoxy(c.lat, c.lon, x, y), 1);
+        ASSERT_EQ(latlontoxy(projection_in_force(), c.lat, c.lon, x, y), 1);
         const int32_t first = airspace_mod.as_nb(1, 0);
         EXPECT_NEAR(airspace_mod.as_pp(0, first), x, 2.0f);
         EXPECT_NEAR(airspace_mod.as_pp(1, first), y, 2.0f);
@@ -185,8 +185,9 @@ TEST_F(OpenAirValues, ZonesWithoutALimitOrAnOutlineAreToldAtTheirClassLine) {
         // What the check finds in the middle of the square, over ground at sea level.
         as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
-        EXPECT_EQ(!check_as_wn(100000.0f, 100000.0f, 1000.0f, false, false, k, 20.0f), c.entered_low);
-        EXPECT_EQ(!check_as_wn(100000.0f, 100000.0f, 15000.0f, false, false, k, 20.0f), c.entered_high);
+        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 1000.0f, false, false, k, 20.0f), c.entered_low);
+        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 15000.0f, false, false, k, 20.0f),
+                  c.entered_high);
     }
     // In French.
     cmndta001.qfr = true;

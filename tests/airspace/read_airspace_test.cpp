@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "foundation/utm.hpp"
 #include "airspace/airspace.hpp"
 #include "tools/generators/airspace_frame.hpp"
 #include "airspace/topogr_as.hpp"
@@ -26,7 +27,7 @@ constexpr float kFixTime = 20.0f;   // the time a tested fix stands for, s
 // "dd:mm:ss.sss N ddd:mm:ss.sss E" of a landscape point.
 std::string coord(float x, float y) {
     float lat = 0.0f, lon = 0.0f;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(projection_in_force(), x, y, lat, lon);
     auto part = [](double v, int width, char pos, char neg) {
         const char h = v < 0 ? neg : pos;
         v = std::fabs(v);
@@ -136,7 +137,7 @@ TEST_F(ReadAirspace, ArcEndingWhereItStartsIsAFullCircle) {
         EXPECT_EQ(points(0), std::lround(2 * std::numbers::pi * r / 1000.0) + 1);
         as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
-        EXPECT_FALSE(check_as_wn(kHalf, kHalf, 100, false, false, k, kFixTime));
+        EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf, 100, false, false, k, kFixTime));
     }
 }
 
@@ -156,14 +157,14 @@ TEST_F(ReadAirspace, AirwayRectangle) {
     // A fix in the middle of the airway is inside, one 2 km aside is not.
     as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
-    EXPECT_FALSE(check_as_wn(kHalf + 1000, kHalf + 5000, 1000, false, false, k, kFixTime));
-    EXPECT_TRUE(check_as_wn(kHalf + 2000, kHalf + 5000, 1000, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 1000, kHalf + 5000, 1000, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 2000, kHalf + 5000, 1000, false, false, k, kFixTime));
     // An airway of three points follows both legs.
     ASSERT_EQ(read(zone("R", "AWY", "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) +
                                         "\nDY " + coord(kHalf + 10000, kHalf + 10000) + "\n")),
               1);
-    EXPECT_FALSE(check_as_wn(kHalf + 5000, kHalf + 10000, 1000, false, false, k, kFixTime));
-    EXPECT_FALSE(check_as_wn(kHalf, kHalf + 5000, 1000, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 5000, kHalf + 10000, 1000, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf + 5000, 1000, false, false, k, kFixTime));
     // Without a width, or with one point, an airway has no outline: dropped with a warning.
     const int32_t w0 = cmndta001.nbwarn;
     EXPECT_EQ(read(zone("R", "AWY", "DY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n")), 0);
@@ -649,7 +650,7 @@ TEST_F(ReadAirspace, EveryReadEmptiesTheStoreFirst) {
     EXPECT_FALSE(airspace_mod.as_pp.allocated());
     as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
-    EXPECT_TRUE(check_as_wn(kHalf + 100, kHalf + 100, 100, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 100, kHalf + 100, 100, false, false, k, kFixTime));
 }
 
 TEST_F(ReadAirspace, MissingFilesAndBlankName) {

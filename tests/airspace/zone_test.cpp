@@ -181,7 +181,7 @@ TEST_F(ZoneTest, PerFixTest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int32_t k = 12345;
-        EXPECT_EQ(check_as_wn(c.x, c.y, c.z, false, false, k, kFixTime), c.clear);
+        EXPECT_EQ(check_as_wn(grid_in_force(), c.x, c.y, c.z, false, false, k, kFixTime), c.clear);
         EXPECT_EQ(k, c.k_typ);
     }
     // Times inside and highlights: zone 0 held the fix four times (three alone, once with zone 1).
@@ -202,38 +202,38 @@ TEST_F(ZoneTest, ThreeZonesClassesActivityAndWindows) {
            {6, square(8000, 8000, 9000, 9000), "SFC", "FL100"},
            {3, square(8000, 8000, 9000, 9000), "SFC", "FL100"}});
     int32_t k = 0;
-    EXPECT_FALSE(check_as_wn(3000, 3000, 1500, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), 3000, 3000, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, -3);
     // qnav: no highlight, time counted all the same: the time this fix stands for.
     quiet.hooks.calls.clear();
-    EXPECT_FALSE(check_as_wn(3000, 3000, 1500, false, true, k, 7.5f));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), 3000, 3000, 1500, false, true, k, 7.5f));
     EXPECT_EQ(quiet.hooks.count("trig_as"), 0);
     EXPECT_EQ(airspace_mod.as_dt(0), 27.5f);
     EXPECT_EQ(airspace_mod.as_dt(2), 27.5f);
     // Deselected class and inactive zone.
     set_class_sel(4, 0);
     set_as_act(2, 0);
-    EXPECT_FALSE(check_as_wn(3000, 3000, 1500, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), 3000, 3000, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, 0);
     set_class_sel(3, 0);
-    EXPECT_TRUE(check_as_wn(3000, 3000, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), 3000, 3000, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, kAsNoZone);
     // With class G deselected a G zone no longer clears the D zone under it.
     set_class_sel(3, 1);
-    EXPECT_TRUE(check_as_wn(8500, 8500, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), 8500, 8500, 1500, false, false, k, kFixTime));
     set_class_sel(6, 0);
-    EXPECT_FALSE(check_as_wn(8500, 8500, 1500, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), 8500, 8500, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, 4);
     // Outside the terrain window: clear, k_typ unchanged.
     k = 77;
-    EXPECT_TRUE(check_as_wn(-5000, 3000, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), -5000, 3000, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, 77);
-    EXPECT_TRUE(check_as_wn(3000, 17990, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), 3000, 17990, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, 77);
     // No elevation grid loaded: no fix can be placed, none is held.
     altitude.zp.deallocate();
     k = 77;
-    EXPECT_TRUE(check_as_wn(8500, 8500, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), 8500, 8500, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, 77);
     // Out-of-range indices change nothing.
     set_as_act(99, 0);
@@ -245,13 +245,13 @@ TEST_F(ZoneTest, OutlineOutsideTheAirspaceWindowHoldsNoFix) {
     as_frame::window(4000.0f, 18000.0f, 0.0f, 18000.0f);
     build({{3, square(1000, 1000, 9000, 9000), "SFC", "FL100"}});
     int32_t k = 0;
-    EXPECT_TRUE(check_as_wn(2000, 5000, 1500, false, false, k, kFixTime));
-    EXPECT_FALSE(check_as_wn(5000, 5000, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), 2000, 5000, 1500, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), 5000, 5000, 1500, false, false, k, kFixTime));
 }
 
 TEST_F(ZoneTest, EmptyStoreIsClear) {
     int32_t k = 5;
-    EXPECT_TRUE(check_as_wn(3000, 3000, 1500, false, false, k, kFixTime));
+    EXPECT_TRUE(check_as_wn(grid_in_force(), 3000, 3000, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, kAsNoZone);
     in_as_2d(3000, 3000);
     EXPECT_EQ(quiet.hooks.count("trig_as"), 0);
@@ -276,7 +276,7 @@ TEST_F(ZoneTest, MoreThan256ZonesHoldingOneFix) {
     std::vector<ZoneSpec> zones(300, ZoneSpec{3, square(2000, 2000, 6000, 6000), "SFC", "FL100"});
     build(zones);
     int32_t k = 0;
-    EXPECT_FALSE(check_as_wn(3000, 3000, 1500, false, false, k, kFixTime));
+    EXPECT_FALSE(check_as_wn(grid_in_force(), 3000, 3000, 1500, false, false, k, kFixTime));
     EXPECT_EQ(k, -300);
     EXPECT_EQ(airspace_mod.as_dt(299), 20.0f);
 }

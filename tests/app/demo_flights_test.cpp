@@ -29,7 +29,7 @@ namespace {
 // when the terrain stops it.
 float arrival(float x, float y, float z, const airport& a) {
     float zg = 0.0f, dhg = 0.0f;
-    if (!ligne_droite(glide_params_in_force(), true, x, y, z, a.x, a.y, altitude.zp, zg, dhg)) return -9999.0f;
+    if (!ligne_droite(glide_params_in_force(), true, x, y, z, a.x, a.y, grid_in_force(), zg, dhg)) return -9999.0f;
     return z - a.z;
 }
 // Reached with the safety height to spare.

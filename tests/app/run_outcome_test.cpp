@@ -249,13 +249,15 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
                    }};
     };
 
-    // The report named as `file`, a file the run reads only once a flight loads: the file is kept
-    // byte for byte, the report is written beside it under a numbered name, and the trailer says so.
+    // The report named as `file`, a file of another kind than a report that the run does not read
+    // (made when missing): the file is kept byte for byte, the report is written beside it under a
+    // numbered name, and the trailer says so.
     const auto moved_report_row = [&](const std::string& what, const fs::path& file) {
         auto before = std::make_shared<std::string>();
         const fs::path moved = file.string() + "_2.csv";
         return Row{"report named as " + what,
                    [=, this] {
+                       if (!fs::exists(file)) rg_test::write_file(file, "my notes\n");
                        *before = rg_test::read_file(file);
                        return Launch{batch(files_.settings, {ftr, igc}), "save " + file.string() + "\n"};
                    },
@@ -450,7 +452,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
         // 4. Other command-line mistakes: on standard error, status 2, the previous log kept.
         {"an unknown option",
          [&] {
-             rg_test::write_file(work() / "Rangeguard.log", "the previous run's log\n");
+             rg_test::write_file(work() / "Rangeguard.log", "2026-06-15 18:00:00\n\nthe previous run's log\n");
              return Launch{{"-B", "-h", "-I", files_.settings.string(), igc_name}, save_report()};
          },
          2,
@@ -458,7 +460,7 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"-h : unrecognized option\nRangeguard  [", "\n-B "},
          false,
          [&](const Outcome& o) {
-             EXPECT_EQ(log(), "the previous run's log\n");
+             EXPECT_EQ(log(), "2026-06-15 18:00:00\n\nthe previous run's log\n");
              EXPECT_EQ(o.out.find("unrecognized"), std::string::npos) << o.out;
              EXPECT_EQ(o.out.find("-help       print this"), std::string::npos) << o.out;
          }},
@@ -812,10 +814,16 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"Not checked :," + igc_name + ",\"No terrain covers this flight: terrain download is not configured on this "
           "computer (The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare)\"\n"},
          {"The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare"}},
-        // 17. A run writes only its own files. The report named as a file the run reads only once a
-        // flight loads (the landscape's terrain and airports): kept, the report beside it under a
-        // numbered name, said in its trailer.
-        moved_report_row("the landscape's airport file", files_.landscape_dir / "RGDemo.apt"),
+        // 17. A run writes only its own files. The report named as a file of another kind that the run
+        // does not read (notes of the user's): kept, the report beside it under a numbered
+        // name, said in its trailer.
+        moved_report_row("notes of the user's", work() / "my_notes.txt"),
+        // The landscape's airport file, read only once a flight loads, goes with its terrain: refused as
+        // every input is.
+        report_clash_row("the landscape's airport file", "is the airport file of a landscape of the run",
+                         [&](const fs::path&) {
+                             return std::make_pair(files_.landscape_dir / "RGDemo.apt", batch(files_.settings, {ftr}));
+                         }),
         // The terrain the settings name, read only once a flight loads: refused as every input is.
         report_clash_row("the landscape's terrain", "is a terrain file of the run",
                          [&](const fs::path&) { return std::make_pair(trn(), batch(files_.settings, {ftr})); }),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
@@ -28,7 +29,7 @@ inline CheckInputs inputs_in_force() {
 inline CheckResult quiet_check(const CheckInputs& in) {
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult r = check_local(0, in, rg_test::flight(), altitude.zp, display);
+    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     return r;
 }

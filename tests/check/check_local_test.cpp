@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/utm.hpp"
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check/store_ppp.hpp"
 #include "check_env.hpp"
@@ -37,7 +39,7 @@ CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     r.out = testing::internal::GetCapturedStdout();
     r.ntrj_c = display.ntrj_c;
     r.ndeg_c = display.ndeg_c;
@@ -171,6 +173,63 @@ TEST(CheckLocal, RidgeFlightOutOfRangeForTheGeneratedStretch) {
     EXPECT_EQ(loca02.ntot_dg, rg_test::flight().ntot + spliced_columns(o.n_deg));
 }
 
+// The landscape is a value: two landscapes taken from the terrain load (a ridge, a plain), then the
+// records emptied of their grid and frame; checks over one and the other, interleaved, each give what
+// the check over that landscape gave while the records held it, and the two differ.
+TEST(CheckLocal, EachLandscapeGivesItsOwnCheckWithoutTheRecords) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    const GenFlight f = rg_test::ridge_flight(300.0f);
+    struct Answer {
+        int32_t res = -1;
+        std::vector<float> values;  // row 4 of every fix
+        CheckOutcome o;
+    };
+    const auto check_over = [&f](const Landscape& land) {
+        rg_test::load_flight(f);
+        Answer a;
+        FlightDisplay display;
+        testing::internal::CaptureStdout();
+        CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), land, display);
+        testing::internal::GetCapturedStdout();
+        a.res = c.result;
+        a.o = std::move(c.outcome);
+        for (int32_t n = 1; n <= rg_test::flight().ntot; ++n) a.values.push_back(rg_test::flight().ppsec(4, n));
+        return a;
+    };
+    const auto same = [](const Answer& a, const Answer& b) {
+        EXPECT_EQ(a.res, b.res);
+        EXPECT_EQ(a.values, b.values);
+        EXPECT_EQ(a.o.dt_noloc, b.o.dt_noloc);
+        EXPECT_EQ(a.o.dh_noloc_max, b.o.dh_noloc_max);
+        EXPECT_EQ(a.o.dt_flat, b.o.dt_flat);
+        EXPECT_EQ(a.o.n_deg, b.o.n_deg);
+        EXPECT_EQ(a.o.step_fixes, b.o.step_fixes);
+    };
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    const Landscape ridge = landscape_in_force();
+    const Answer over_ridge = check_over(ridge);
+    CheckEnv::set_terrain([](float, float) { return 200.0f; });
+    const Landscape plain = landscape_in_force();
+    const Answer over_plain = check_over(plain);
+    ASSERT_EQ(over_ridge.res, 1);
+    ASSERT_EQ(over_plain.res, 1);
+    // Out of range in the low stretch over both, but the ridge asks for more height to get home.
+    EXPECT_GT(over_ridge.o.dh_noloc_max, over_plain.o.dh_noloc_max + 100.0f);
+    EXPECT_NE(over_ridge.values, over_plain.values);
+
+    altitude.zp.deallocate();
+    trn001.i_00 = trn001.j_00 = 7777;
+    trn001.ni_00 = trn001.nj_00 = 0;
+    trn001.rew = trn001.rns = trn001.dxy = 1.0f;
+    utm_forget();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        same(check_over(plain), over_plain);
+        same(check_over(ridge), over_ridge);
+    }
+}
+
 // After a step back of the logger's clock the check tests no fix until the clock passes its last
 // check step again. Over a flight logged every second, with the check interval dt and a step back of
 // s seconds, the next step comes dt + s seconds of flight after the last one: the fixes farther than dt
@@ -296,7 +355,7 @@ TEST(CheckLocal, EscapeSplicedWithItsMarkers) {
     EXPECT_FLOAT_EQ(dg(1, c2 + n2 - 2), kFieldX);
     EXPECT_NE(dg(1, c2 + n2 - 1), kFieldX - 250.0f);
     float lat = 0, lon = 0;
-    xytolatlon(kFieldX - 100.0f, kFieldY - 100.0f, lat, lon);
+    xytolatlon(projection_in_force(), kFieldX - 100.0f, kFieldY - 100.0f, lat, lon);
     EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(1, n2 + 1, 2), lat);
     EXPECT_FLOAT_EQ(rangeguard_mod.deg_pos(2, n2 + 1, 2), lon);
 }
@@ -662,7 +721,7 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     const float corners[4][2] = {{1000, -8000}, {9000, -8000}, {9000, 8000}, {1000, 8000}};
     for (const auto& c : corners) {
         float lat = 0, lon = 0;
-        xytolatlon(kFieldX + c[0], kFieldY + c[1], lat, lon);
+        xytolatlon(projection_in_force(), kFieldX + c[0], kFieldY + c[1], lat, lon);
         std::string clat, clon;
         dms_oa(lat, 1, clat);
         dms_oa(lon, 2, clon);
@@ -845,7 +904,7 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     ASSERT_TRUE(display.trj_c.allocate({0, 6}, {0, 20000 - 1}));
     ASSERT_TRUE(display.deg_c.allocate({0, 5}, {0, 10000 - 1}));
     testing::internal::CaptureStdout();
-    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
     const float* trj = display.trj_c.data();
@@ -960,7 +1019,7 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     // every step writes an empty line, its own line and the field's line.
     ASSERT_EQ(lines.size(), size_t(3 * o.steps));
     float lat = 0, lon = 0;
-    xytolatlon(kFieldX, kFieldY, lat, lon);
+    xytolatlon(projection_in_force(), kFieldX, kFieldY, lat, lon);
     std::string clat, clon;
     dms(lat, 1, clat);
     dms(lon, 2, clon);

@@ -46,7 +46,7 @@ TEST(CopyC, ThinningToTheWindow) {
         make_flight(c.n, c.dt, assec);
         std::vector<float> rows(size_t(20000) * 7);
         int32_t ntrj = -1;
-        copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
+        copy_c(grid_in_force(), rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
         EXPECT_EQ(ntrj, c.rows) << c.n << " at " << c.dt;
         // The last row is the last fix.
         EXPECT_EQ(rows[size_t(ntrj - 1) * 7], rg_test::flight().ppsec(0, c.n)) << c.n;
@@ -61,13 +61,13 @@ TEST(CopyC, NeverPastTheCapacity) {
     for (int32_t k = 1; k <= 40000; k += 50) assec(k) = 0;  // 800 fixes in a zone
     std::vector<float> rows(size_t(20000) * 7, -1.0f);
     int32_t ntrj = 0;
-    copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
+    copy_c(grid_in_force(), rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
     EXPECT_LE(ntrj, 20000);
     EXPECT_GT(ntrj, 10000);
     for (int32_t r = 1; r < ntrj; ++r) ASSERT_GT(rows[size_t(r) * 7], rows[size_t(r - 1) * 7]);
     // A capacity reported by the window holds too.
     loca02.npt_mx = 500;
-    copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
+    copy_c(grid_in_force(), rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
     EXPECT_LE(ntrj, 500);
 }
 
@@ -83,7 +83,7 @@ TEST(CopyC, RowValuesAirspaceAndEqualTimes) {
     p(4, 5) = 999.0f;
     std::vector<float> rows(size_t(20) * 7);
     int32_t ntrj = 0;
-    copy_c(p, rg_test::flight().ntot, assec, ntrj, rows.data());
+    copy_c(grid_in_force(), p, rg_test::flight().ntot, assec, ntrj, rows.data());
     // Mean interval 10 s: every fix but the repeated one.
     ASSERT_EQ(ntrj, 9);
     auto row = [&](int r) { return &rows[size_t(r) * 7]; };
@@ -106,7 +106,7 @@ TEST(CopyC, AirspaceFixBetweenThinnedOnesIsKept) {
     assec(4) = 7;
     std::vector<float> rows(size_t(40) * 7);
     int32_t ntrj = 0;
-    copy_c(rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
+    copy_c(grid_in_force(), rg_test::flight().ppsec, rg_test::flight().ntot, assec, ntrj, rows.data());
     // Every fix 1 s after the last row, the one in the zone and the last fix:
     int32_t expect = 0;
     float t_last = -1e9f;
@@ -136,7 +136,7 @@ TEST(CopyDegC, SeparatorAndPointCodes) {
         }
         std::vector<float> rows(size_t(20) * 6);
         int32_t ndeg = 4;
-        copy_deg_c(2, 3, ndeg, c.code, 5, ppp, rg_test::flight().ppsec, rows.data());
+        copy_deg_c(grid_in_force(), 2, 3, ndeg, c.code, 5, ppp, rg_test::flight().ppsec, rows.data());
         EXPECT_EQ(ndeg, 10);
         for (int v = 0; v < 6; ++v) EXPECT_EQ(rows[size_t(4) * 6 + size_t(v)], c.kind);
         for (int32_t i = 1; i <= 5; ++i) {
@@ -157,9 +157,9 @@ TEST(CopyDegC, FullWindowLeavesThePathOut) {
     RoutePoints ppp{};
     std::vector<float> rows(size_t(8) * 6);
     int32_t ndeg = 3;
-    copy_deg_c(1, 1, ndeg, 1, 5, ppp, rg_test::flight().ppsec, rows.data());  // 6 rows: 9 > 8
+    copy_deg_c(grid_in_force(), 1, 1, ndeg, 1, 5, ppp, rg_test::flight().ppsec, rows.data());  // 6 rows: 9 > 8
     EXPECT_EQ(ndeg, 3);
-    copy_deg_c(1, 1, ndeg, 1, 4, ppp, rg_test::flight().ppsec, rows.data());  // 5 rows: fits exactly
+    copy_deg_c(grid_in_force(), 1, 1, ndeg, 1, 4, ppp, rg_test::flight().ppsec, rows.data());  // 5 rows: fits exactly
     EXPECT_EQ(ndeg, 8);
 }
 

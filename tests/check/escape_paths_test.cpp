@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/utm.hpp"
 #include "check/markers.hpp"
 #include "check/store_ppp.hpp"
 #include "check_env.hpp"
@@ -172,11 +173,11 @@ TEST(EscapeRecord, KindsMarkersAndPositions) {
         ppp(1, 2) = 45000.0f;
         ppp(2, 2) = 41000.0f;
         ppp(3, 2) = 600.0f;
-        finish_deg(1, 2, c.nb_rch, ppp, pos, typ, len);
+        finish_deg(projection_in_force(), 1, 2, c.nb_rch, ppp, pos, typ, len);
         EXPECT_EQ(typ(1), c.kind);
         EXPECT_EQ(len(1), 2);
         float lat = 0, lon = 0;
-        xytolatlon(45000.0f + c.corner_dx, 41000.0f + (c.nb_rch == -1 ? -55.75f : c.corner_dx), lat, lon);
+        xytolatlon(projection_in_force(), 45000.0f + c.corner_dx, 41000.0f + (c.nb_rch == -1 ? -55.75f : c.corner_dx), lat, lon);
         EXPECT_FLOAT_EQ(pos(1, 3, 1), lat);
         EXPECT_FLOAT_EQ(pos(2, 3, 1), lon);
         EXPECT_FLOAT_EQ(pos(3, 3, 1), 600.0f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "terrain/geogra.hpp"
 #include "check/apt.hpp"
 #include "check_env.hpp"
 #include "fixtures/glide_terrain.hpp"
@@ -69,7 +70,7 @@ Evaluation evaluate(const std::map<std::string, airport>& fields, const std::vec
     EXPECT_EQ(w.allocate(int32_t(table.size()), int32_t(table.size()) * ldegmax), nullptr);
     AptInput in{kX0, kY0, z, kX0, kY0, z, 0, table.data(), int32_t(table.size()), 36000.0f, true};
     Evaluation e;
-    apt(glide_params_in_force(), in, w, altitude.zp, e.r);
+    apt(glide_params_in_force(), in, w, landscape_in_force(), e.r);
     for (size_t k = 0; k < order.size(); ++k) {
         e.status[order[k]] = w.za_sta(int32_t(k) + 1);
         e.crb[order[k]] = w.za_crb(int32_t(k) + 1);
@@ -207,7 +208,7 @@ TEST(FieldRules, FlatGroundVerdictAtEveryBearing) {
         ASSERT_EQ(w.allocate(1, ldegmax), nullptr);
         AptInput in{kX0, kY0, 1100.0f, kX0, kY0, 1100.0f, 0, table.data(), 1, 36000.0f, true};
         AptResult res;
-        apt(glide_params_in_force(), in, w, altitude.zp, res);
+        apt(glide_params_in_force(), in, w, landscape_in_force(), res);
         EXPECT_EQ(res.nb_ok, 0);
         EXPECT_EQ(res.nb_lo, 0);
         EXPECT_EQ(res.nb_gd, 1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check_env.hpp"
 #include "fixtures/glide_terrain.hpp"
@@ -354,7 +355,7 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     pp.allocate({0, 4}, {1, nrec});
     for (int32_t k = 1; k <= nrec; ++k) {
         float x = 0, y = 0;
-        latlontoxy(raw(1, k), raw(2, k), x, y);
+        latlontoxy(projection_in_force(), raw(1, k), raw(2, k), x, y);
         pp(0, k) = raw(0, k);
         pp(1, k) = x;
         pp(2, k) = y;
@@ -386,7 +387,8 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
 
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult res = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    const CheckResult res =
+        check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(res.result, 1);
     const CheckOutcome& o = res.outcome;

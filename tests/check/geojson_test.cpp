@@ -1,6 +1,7 @@
 // The GeoJSON file of a checked flight, read back by Python's JSON parser.
 #include <gtest/gtest.h>
 
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
@@ -52,7 +53,7 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display).result, 1);
     testing::internal::GetCapturedStdout();
     const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
     ASSERT_FALSE(f.empty());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check/gnd_prf.hpp"
 #include "check_env.hpp"
@@ -91,7 +92,7 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     int32_t crash = 0;

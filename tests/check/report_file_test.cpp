@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "foundation/utm.hpp"
+#include "terrain/geogra.hpp"
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
 #include "settings/read_local.hpp"
@@ -121,6 +123,91 @@ TEST(ReportFile, ReportOfAnotherRunIsRefused) {
     EXPECT_EQ(rg_test::read_file(path), "");
 }
 
+// The report is a new file put in its name's place: another name of the file there before (a hard
+// link in an archive, a backup snapshot) keeps what it held, whether the file was an earlier report or
+// empty; the new report is locked against another run before it takes the name, the old file stays
+// locked until the close.
+TEST(ReportFile, AnotherNameOfTheFileReplacedKeepsWhatItHeld) {
+    CheckEnv env;
+    for (const std::string& before : {std::string("CN,File,Date,\nRL,old.igc,\n"), std::string()}) {
+        const std::string path = env.path("r.csv").string(), archive = env.path("archive.csv").string();
+        rg_test::write_file(path, before);
+        ::chmod(path.c_str(), 0640);
+        ASSERT_EQ(::link(path.c_str(), archive.c_str()), 0);
+        ReportFile r;
+        std::string why;
+        ASSERT_EQ(r.open(path, why), 0) << why;
+        ASSERT_TRUE(r.write_line("CN,File,Date,"));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ReportFile second, through_archive;
+            std::string w;
+            ::_exit(second.open(path, w) == EWOULDBLOCK && through_archive.open(archive, w) == EWOULDBLOCK ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the report is not locked against another run";
+        EXPECT_TRUE(r.close()) << r.why();
+        EXPECT_EQ(rg_test::read_file(archive), before);
+        EXPECT_EQ(rg_test::read_file(path), "CN,File,Date,\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        std::filesystem::remove(archive);
+        std::filesystem::remove(path);
+    }
+}
+
+// A report that is no longer where it was opened (its folder removed, the file removed, another file
+// put at its name) fails at the next line and at the close, saying why: what was written would be
+// lost to the user.
+TEST(ReportFile, AReportNoLongerAtItsNameFailsAndSaysWhy) {
+    CheckEnv env;
+    const struct {
+        const char* what;
+        void (*change)(const std::filesystem::path& folder, const std::filesystem::path& report);
+        const char* why;
+    } cases[] = {
+        {"folder removed", [](const std::filesystem::path& folder, const std::filesystem::path&) { std::filesystem::remove_all(folder); },
+         "its folder {folder} was removed during the run"},
+        {"file removed", [](const std::filesystem::path&, const std::filesystem::path& report) { std::filesystem::remove(report); },
+         "it was removed during the run"},
+        {"file replaced",
+         [](const std::filesystem::path&, const std::filesystem::path& report) {
+             rg_test::write_file(report.string() + ".new", "mine\n");
+             std::filesystem::rename(report.string() + ".new", report);
+         },
+         "another file took its place during the run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = env.path("reports"), report = folder / "r.csv";
+        std::filesystem::create_directories(folder);
+        ReportFile r;
+        std::string why;
+        ASSERT_EQ(r.open(report.string(), why), 0) << why;
+        ASSERT_TRUE(r.write_line("header"));
+        c.change(folder, report);
+        std::string expected = c.why;
+        const std::size_t at = expected.find("{folder}");
+        if (at != std::string::npos) expected.replace(at, 8, folder.string());
+        EXPECT_FALSE(r.write_line("line"));
+        EXPECT_TRUE(r.failed());
+        EXPECT_EQ(r.why(), expected);
+        EXPECT_FALSE(r.close());
+        EXPECT_EQ(r.why(), expected);
+        // Seen at the close too, when no line came after the change.
+        std::filesystem::create_directories(folder);
+        ReportFile q;
+        ASSERT_EQ(q.open(report.string(), why), 0) << why;
+        c.change(folder, report);
+        EXPECT_FALSE(q.close());
+        EXPECT_EQ(q.why(), expected);
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // Targets that are no report file: refused at once with the reason in words, never waited on.
 TEST(ReportFile, TargetsThatCannotBeOpenedSayWhy) {
     CheckEnv env;
@@ -159,7 +246,7 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     testing::internal::CaptureStdout();
     SummaryFile summary;
     summary.open(rg_test::flight().file, glide_params_in_force(), "");
-    summary.event(true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
+    summary.event(projection_in_force(), true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
     summary.airspace(75.0f);
     summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
     testing::internal::GetCapturedStdout();
@@ -219,7 +306,7 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     cmndta001.qfr = true;
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), altitude.zp, display);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     const std::string msg = end_of_check_message(r.outcome);

@@ -28,7 +28,7 @@ struct Phases {
 Phases run_start_end() {
     Phases p;
     testing::internal::CaptureStdout();
-    start_end(rg_test::flight(), altitude.zp, p.n_rel, p.n_circ, p.n_fin);
+    start_end(rg_test::flight(), grid_in_force(), p.n_rel, p.n_circ, p.n_fin);
     p.out = testing::internal::GetCapturedStdout();
     return p;
 }
@@ -368,7 +368,7 @@ TEST(GroundStops, EachFlightOfAFileHasThePhasesItHasAlone) {
         const Phases whole = run_start_end();
         EXPECT_EQ(whole.n_rel, rel.front());
         EXPECT_EQ(whole.n_circ, circ.back());
-        const std::vector<GroundStop> stops = ground_stops(rg_test::flight(), altitude.zp, whole.n_rel, whole.n_circ);
+        const std::vector<GroundStop> stops = ground_stops(rg_test::flight(), grid_in_force(), whole.n_rel, whole.n_circ);
         ASSERT_EQ(int(stops.size()), flights - 1);
         for (std::size_t k = 0; k < stops.size(); ++k) {
             EXPECT_EQ(stops[k].circ, circ[k]) << k;
@@ -382,7 +382,7 @@ TEST(Baselines, DescribesBothEndsOnly) {
     rg_test::load_flight(rg_test::aerotow_flight());
     const float z5 = rg_test::flight().ppsec(3, 5);
     testing::internal::CaptureStdout();
-    baselines(rg_test::flight(), altitude.zp);
+    baselines(rg_test::flight(), grid_in_force());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(has_line(out, "START BASELINE : "));
     EXPECT_TRUE(has_line(out, "END BASELINE : "));

@@ -344,4 +344,90 @@ TEST(AtomicWriteTemporaries, TheNextWriterRemovesThoseOfAWriterKilledOutright) {
     RecordProperty("temporaries_left_by_killed_writers", left);
 }
 
+// A growing output never writes into another name of a file: a fresh start puts a new file in the
+// name's place, an append to a file with other hard links first puts a copy of it there; the other
+// name keeps what it held, and the file written keeps the old one's mode. A file of one name is
+// appended to in place.
+TEST(OutputStream, NeverWritesThroughAHardLink) {
+    account_clear();
+    for (const StreamStart start : {StreamStart::fresh, StreamStart::append}) {
+        for (const bool linked : {true, false}) {
+            SCOPED_TRACE(std::string(start == StreamStart::fresh ? "fresh" : "append") + (linked ? ", linked" : ""));
+            TempDir dir;
+            const fs::path at = dir.path() / "trace.txt", archive = dir.path() / "archive.txt";
+            write_file(at, "earlier\n");
+            ::chmod(at.c_str(), 0640);
+            if (linked) fs::create_hard_link(at, archive);
+            struct stat before {};
+            ASSERT_EQ(::stat(at.c_str(), &before), 0);
+            OutputStream s;
+            ASSERT_EQ(s.open(at.string(), start, WriteAs{FileUse::debug_trace, {}}), 0) << s.why();
+            EXPECT_TRUE(s.line("later"));
+            EXPECT_TRUE(s.close());
+            EXPECT_EQ(read_file(at), start == StreamStart::append ? "earlier\nlater\n" : "later\n");
+            if (linked) {
+                EXPECT_EQ(read_file(archive), "earlier\n");
+            }
+            struct stat after {};
+            ASSERT_EQ(::stat(at.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & 0777, 0640u);
+            EXPECT_EQ(after.st_nlink, 1u);
+            // Appended in place only when the file had one name.
+            EXPECT_EQ(after.st_ino == before.st_ino, start == StreamStart::append && !linked);
+            EXPECT_TRUE(hidden(dir.path()).empty());
+        }
+    }
+}
+
+bool starts_with_mark(std::string_view head) { return head.rfind("MARK\n", 0) == 0; }
+
+// An output of a fixed name replaces only nothing, an empty file or an earlier output of its kind;
+// any other file there (a user's notes) is kept, and the output takes the first numbered name that
+// is free or its own, told once in a run.
+TEST(OutputStream, AFileThatIsNoOutputOfItsKindIsKept) {
+    account_clear();
+    TempDir dir;
+    const WriteAs as{FileUse::airspace_debug, {}, starts_with_mark};
+    const fs::path at = dir.path() / "ASP.txt", second = dir.path() / "ASP_2.txt", third = dir.path() / "ASP_3.txt";
+    const struct {
+        const char* what;
+        std::string at, second;  // what the names hold before ("": nothing)
+        fs::path written;
+    } cases[] = {
+        {"nothing there", "", "", at},
+        {"an empty file", "\x01", "", at},  // "\x01": made empty
+        {"an earlier output", "MARK\nold\n", "", at},
+        {"a user's notes", "my notes\n", "", second},
+        {"notes at both names", "my notes\n", "more notes\n", third},
+        {"notes, an earlier output at the numbered name", "my notes\n", "MARK\nold\n", second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {at, second, third}) fs::remove(p);
+        if (!c.at.empty()) write_file(at, c.at == "\x01" ? "" : c.at);
+        if (!c.second.empty()) write_file(second, c.second);
+        std::string told;
+        for (int k = 0; k < 2; ++k) {  // twice in one run: told the first time only
+            OutputStream s;
+            ASSERT_EQ(s.open(at.string(), k == 0 ? StreamStart::fresh : StreamStart::append, as), 0) << s.why();
+            EXPECT_EQ(s.path(), c.written.string());
+            told += s.kept_text();
+            s.write(k == 0 ? "MARK\n" : "more\n");
+            s.close();
+        }
+        EXPECT_EQ(read_file(c.written), "MARK\nmore\n");
+        if (c.written != at) {
+            EXPECT_EQ(read_file(at), c.at);
+            EXPECT_EQ(told, "the airspace debug listing is written as " + c.written.string() + ": " + at.string() +
+                                " holds another file and is kept as it was");
+        } else {
+            EXPECT_EQ(told, "");
+        }
+        if (!c.second.empty() && c.written != second) {
+            EXPECT_EQ(read_file(second), c.second);
+        }
+        account_clear();
+    }
+}
+
 }  // namespace

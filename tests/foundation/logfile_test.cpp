@@ -175,7 +175,7 @@ TEST_F(LogFile, StaysOpenAndFollowsItsName) {
 
 TEST_F(LogFile, CreateStartsTheNamedLogAfreshWithTheDateLine) {
     rg_test::ScopedCwd cwd(dir.path());
-    rg_test::write_file(dir / "Rangeguard.log", "old contents\n");
+    rg_test::write_file(dir / "Rangeguard.log", "2026-06-15 18:00:00\n\nold contents of an earlier log\n");
     ::testing::internal::CaptureStdout();
     log_message_f("CREATE    Rangeguard.log");
     std::string console = ::testing::internal::GetCapturedStdout();
@@ -189,6 +189,30 @@ TEST_F(LogFile, CreateStartsTheNamedLogAfreshWithTheDateLine) {
     log_message_f("Rangeguard - Version 4.1.2.0");
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(rg_test::read_file(dir / "Rangeguard.log"), body + "Rangeguard - Version 4.1.2.0\n");
+}
+
+// A file at the log's name that is no log (a user's notes, an input of the run named like the log) is
+// kept as it was; the log takes the first numbered name that is free or a log, which the log's
+// first lines and standard error say.
+TEST_F(LogFile, ALogNeverReplacesAFileThatIsNoLog) {
+    rg_test::ScopedCwd cwd(dir.path());
+    rg_test::write_file(dir / "Rangeguard.log", "name,code,country\nmy notes\n");
+    rg_test::write_file(dir / "Rangeguard_2.log", "2026-06-15 18:00:00\n\nan earlier log\n");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    log_message_f("CREATE Rangeguard.log");
+    log_message_f("Rangeguard - Version 4.1.2.0");
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log_file_name(), "Rangeguard_2.log");
+    EXPECT_EQ(rg_test::read_file(dir / "Rangeguard.log"), "name,code,country\nmy notes\n");
+    const std::string told =
+        "the log is written as Rangeguard_2.log: Rangeguard.log holds another file and is kept as it was";
+    EXPECT_EQ(err, "Rangeguard: warning: " + told + "\n");
+    const std::string body = rg_test::read_file(dir / "Rangeguard_2.log");
+    EXPECT_TRUE(std::regex_match(body, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\n\n[+] WARNING [^\n]*\n)" + told +
+                                                  R"(\n[+-]+\nRangeguard - Version 4.1.2.0\n)")))
+        << body;
 }
 
 TEST_F(LogFile, CreateSendNameBuildsTheNameAndReturnsIt) {

@@ -41,10 +41,10 @@ protected:
 
 TEST_F(UtmTest, WithoutFrameNothingIsProjected) {
     float x = 12.0f, y = 34.0f, la = 5.0f, lo = 6.0f;
-    EXPECT_EQ(latlontoxy(45.0f, 9.0f, x, y), 0);
+    EXPECT_EQ(latlontoxy(projection_in_force(), 45.0f, 9.0f, x, y), 0);
     EXPECT_EQ(x, 12.0f);
     EXPECT_EQ(y, 34.0f);
-    EXPECT_EQ(xytolatlon(1000.0f, 1000.0f, la, lo), 0);
+    EXPECT_EQ(xytolatlon(projection_in_force(), 1000.0f, 1000.0f, la, lo), 0);
     EXPECT_EQ(la, 5.0f);
     EXPECT_EQ(lo, 6.0f);
 }
@@ -89,7 +89,7 @@ TEST_F(UtmTest, UnknownKindOrUnreadableHeaderLeavesNoFrame) {
     EXPECT_EQ(utm_init((dir / "terrain.xyz").string(), rxm, rym), 0);
     EXPECT_FALSE(utm001.initialized);
     float x = 1, y = 2;
-    EXPECT_EQ(latlontoxy(45.0f, 9.0f, x, y), 0);
+    EXPECT_EQ(latlontoxy(projection_in_force(), 45.0f, 9.0f, x, y), 0);
 
     ASSERT_EQ(utm_init(trn(rg_fixture::TrnGrid{}), rxm, rym), 1);
     EXPECT_EQ(utm_init((dir / "missing.trn").string(), rxm, rym), 0);
@@ -124,13 +124,62 @@ TEST_F(UtmTest, RoundTripStaysWithinSinglePrecision) {
     for (float lat = 44.0f; lat <= 47.01f; lat += 0.25f) {
         for (float lon = 6.5f; lon <= 11.51f; lon += 0.25f) {
             float x = 0, y = 0, la = 0, lo = 0;
-            ASSERT_EQ(latlontoxy(lat, lon, x, y), 1);
-            ASSERT_EQ(xytolatlon(x, y, la, lo), 1);
+            ASSERT_EQ(latlontoxy(projection_in_force(), lat, lon, x, y), 1);
+            ASSERT_EQ(xytolatlon(projection_in_force(), x, y, la, lo), 1);
             // Well under a metre on the ground (1e-5 degree is about 1.1 m of latitude).
             EXPECT_NEAR(la, lat, 5e-6) << lat << " " << lon;
             EXPECT_NEAR(lo, lon, 7e-6) << lat << " " << lon;
         }
     }
+}
+
+// A frame is a value: two landscapes' frames, taken each when it was set up, project interleaved with
+// each its own answer (what that frame gave while it was the one set up), the records holding another
+// frame or none at all.
+TEST_F(UtmTest, FramesAreValuesThatProjectWithoutTheRecords) {
+    rg_fixture::TrnGrid a, b;
+    a.orig_e = 700000.0f;
+    a.orig_n = 4900000.0f;
+    b.orig_e = 320000.0f;  // another easting, and the southern hemisphere
+    b.orig_n = 6100000.0f;
+    b.zlat = 'S';
+    b.zone = 55;
+    struct Point {
+        float lat, lon;
+    };
+    const Point on_a[] = {{44.1f, 6.7f}, {45.9f, 8.2f}, {47.0f, 11.4f}};
+    const Point on_b[] = {{-35.1f, 146.2f}, {-34.0f, 146.9f}, {-36.2f, 145.8f}};
+    float rxm = 0, rym = 0;
+    // What each frame gives while it is the one set up.
+    float xa[3], ya[3], xb[3], yb[3];
+    ASSERT_EQ(utm_init(trn(a, "a.trn"), rxm, rym), 1);
+    const Projection pa = projection_in_force();
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(latlontoxy(pa, on_a[k].lat, on_a[k].lon, xa[k], ya[k]), 1);
+    ASSERT_EQ(utm_init(trn(b, "b.trn"), rxm, rym), 1);
+    const Projection pb = projection_in_force();
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(latlontoxy(pb, on_b[k].lat, on_b[k].lon, xb[k], yb[k]), 1);
+    utm_forget();
+    ASSERT_FALSE(projection_in_force().initialized);
+    // Interleaved, with no frame in the records: the same figures, bit for bit, and back.
+    for (int k = 0; k < 3; ++k) {
+        float x = 0, y = 0, la = 0, lo = 0;
+        ASSERT_EQ(latlontoxy(pa, on_a[k].lat, on_a[k].lon, x, y), 1);
+        EXPECT_EQ(x, xa[k]);
+        EXPECT_EQ(y, ya[k]);
+        ASSERT_EQ(latlontoxy(pb, on_b[k].lat, on_b[k].lon, x, y), 1);
+        EXPECT_EQ(x, xb[k]);
+        EXPECT_EQ(y, yb[k]);
+        ASSERT_EQ(xytolatlon(pa, xa[k], ya[k], la, lo), 1);
+        EXPECT_NEAR(la, on_a[k].lat, 5e-6);
+        EXPECT_NEAR(lo, on_a[k].lon, 7e-6);
+        ASSERT_EQ(xytolatlon(pb, xb[k], yb[k], la, lo), 1);
+        EXPECT_NEAR(la, on_b[k].lat, 5e-6);
+        EXPECT_NEAR(lo, on_b[k].lon, 7e-6);
+    }
+    // The two frames differ: a point of one lies far from the same numbers in the other.
+    float x = 0, y = 0;
+    ASSERT_EQ(latlontoxy(pb, on_a[0].lat, on_a[0].lon, x, y), 1);
+    EXPECT_GT(std::hypot(x - xa[0], y - ya[0]), 1.0e5f);
 }
 
 #ifdef RG_HAVE_GEOGRAPHICLIB
@@ -160,7 +209,7 @@ TEST_P(UtmAgainstGeographicLib, ForwardAndInverseAgree) {
         for (float dlon = -3.0f; dlon <= 3.001f; dlon += 0.5f) {
             const float lon = float(lon0) + dlon;
             float x = 0, y = 0;
-            ASSERT_EQ(latlontoxy(lat, lon, x, y), 1);
+            ASSERT_EQ(latlontoxy(projection_in_force(), lat, lon, x, y), 1);
             int zone = h.zone;
             bool np = northp;
             double e = 0, n = 0;
@@ -176,7 +225,7 @@ TEST_P(UtmAgainstGeographicLib, ForwardAndInverseAgree) {
             GeographicLib::UTMUPS::Reverse(h.zone, northp, double(s.orig_e) - double(x), double(y) + double(s.orig_n),
                                            rl, ro);
             float la = 0, lo = 0;
-            ASSERT_EQ(xytolatlon(x, y, la, lo), 1);
+            ASSERT_EQ(xytolatlon(projection_in_force(), x, y, la, lo), 1);
             EXPECT_NEAR(la, rl, 5e-6) << lat << " " << lon;
             EXPECT_NEAR(lo, ro, 7e-6) << lat << " " << lon;
             worst_ll = std::max({worst_ll, std::fabs(la - rl), std::fabs(lo - ro)});
@@ -205,7 +254,7 @@ TEST_F(UtmTest, GridFrameIsFittedInsideTheBoxInSteps) {
     const float cx[4] = {0, rxm, rxm, 0}, cy[4] = {0, 0, rym, rym};
     for (int k = 0; k < 4; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(cx[k], cy[k], la, lo);
+        xytolatlon(projection_in_force(), cx[k], cy[k], la, lo);
         EXPECT_GE(la, 45.0f - 1e-5f);
         EXPECT_LE(la, 46.0f + 1e-5f);
         EXPECT_GE(lo, 9.0f - 1e-5f);
@@ -249,7 +298,7 @@ TEST_F(UtmTest, GridReplacedUnderTheSameNameGetsItsOwnFrame) {
     float rxm = 0, rym = 0;
     ASSERT_EQ(utm_init(name, rxm, rym), 1);
     float lat0 = 0, lon0 = 0;
-    ASSERT_EQ(xytolatlon(0.0f, 0.0f, lat0, lon0), 1);
+    ASSERT_EQ(xytolatlon(projection_in_force(), 0.0f, 0.0f, lat0, lon0), 1);
     rg_fixture::DemGrid moved = s;
     moved.lonmin += 0.25;
     moved.lonmax += 0.25;
@@ -263,7 +312,7 @@ TEST_F(UtmTest, GridReplacedUnderTheSameNameGetsItsOwnFrame) {
     ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
     ASSERT_EQ(utm_init(name, rxm, rym), 1);
     float lat = 0, lon = 0;
-    ASSERT_EQ(xytolatlon(0.0f, 0.0f, lat, lon), 1);
+    ASSERT_EQ(xytolatlon(projection_in_force(), 0.0f, 0.0f, lat, lon), 1);
     // The south-east corner of the frame moved with the box (0.25 degree east, 0.125 north).
     EXPECT_NEAR(lon - lon0, 0.25, 0.01);
     EXPECT_NEAR(lat - lat0, 0.125, 0.01);
@@ -287,7 +336,7 @@ TEST_F(UtmTest, SouthernGridFrameLiesInsideItsBox) {
     const float cx[4] = {0, rxm, rxm, 0}, cy[4] = {0, 0, rym, rym};
     for (int k = 0; k < 4; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(cx[k], cy[k], la, lo);
+        xytolatlon(projection_in_force(), cx[k], cy[k], la, lo);
         EXPECT_GE(la, -33.5f - 1e-5f);
         EXPECT_LE(la, -32.5f + 1e-5f);
         EXPECT_GE(lo, -70.5f - 1e-5f);

@@ -93,7 +93,7 @@ TEST_F(Gui, OpensOnTheFlightAndDrawsTheTrackWhereTheViewPutsIt) {
     float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
     for (int i = 1; i <= n; ++i) {
         float lx = 0, ly = 0;
-        latlontoxy(ppp(1, i), ppp(2, i), lx, ly);
+        latlontoxy(projection_in_force(), ppp(1, i), ppp(2, i), lx, ly);
         pts.emplace_back(rxm - lx, ly);
         x0 = std::min(x0, rxm - lx); x1 = std::max(x1, rxm - lx);
         y0 = std::min(y0, ly); y1 = std::max(y1, ly);

@@ -43,7 +43,7 @@ protected:
     }
     std::array<float, 2> latlon(std::array<float, 2> map_pt) {
         float lat = 0, lon = 0;
-        xytolatlon(w.store.mapx - map_pt[0], map_pt[1], lat, lon);
+        xytolatlon(projection_in_force(), w.store.mapx - map_pt[0], map_pt[1], lat, lon);
         return {lat, lon};
     }
 };

@@ -192,7 +192,7 @@ protected:
     // "dd:mm:ss.sss N ddd:mm:ss.sss E" of a landscape point.
     static std::string coord(float x, float y) {
         float lat = 0, lon = 0;
-        xytolatlon(x, y, lat, lon);
+        xytolatlon(projection_in_force(), x, y, lat, lon);
         auto part = [](double v, int width, char pos) {
             const int d = int(v);
             const int m = int((v - d) * 60.0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrain/geogra.hpp"
 #include "fixtures/demo_terrain.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/text.hpp"
@@ -40,7 +41,7 @@ std::vector<Field> landable(const std::string& file) {
     std::vector<Field> out;
     for (int32_t k = 1; k <= nb; ++k) {
         Field f{trimmed(name(k)), 0, 0, sty(k), elev(k)};
-        latlontoxy(lat(k), lon(k), f.x, f.y);
+        latlontoxy(projection_in_force(), lat(k), lon(k), f.x, f.y);
         out.push_back(f);
     }
     return out;
@@ -58,7 +59,7 @@ bool inside_window_and_flagged(float x, float y) {
 // The grid cell's value under a position, or -999 outside.
 float cell(float x, float y) {
     int32_t ii = 0, jj = 0;
-    return rechxy(x, y, ii, jj) ? altitude.zp(ii, jj) : -999.0f;
+    return rechxy(grid_in_force(), x, y, ii, jj) ? altitude.zp(ii, jj) : -999.0f;
 }
 
 class GetLzReal : public ::testing::Test {
@@ -74,7 +75,7 @@ protected:
     }
     std::string run(bool qrcmp = false) {
         testing::internal::CaptureStdout();
-        get_lz(qrcmp, glide_params_in_force());
+        get_lz(landscape_in_force(), qrcmp, glide_params_in_force());
         return testing::internal::GetCapturedStdout();
     }
     rg_test::ReaderEnv env;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrain/geogra.hpp"
 #include "fixtures/apt_writer.hpp"
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
@@ -35,7 +36,7 @@ struct Place {
 // A CUP coordinate pair ("DDMM.mmmN", "DDDMM.mmmE") of a landscape position.
 std::string cup_latlon(float x, float y) {
     float lat = 0, lon = 0;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(projection_in_force(), x, y, lat, lon);
     auto part = [](double v, int deg_digits, char pos, char neg) {
         const char h = v >= 0 ? pos : neg;
         v = std::fabs(v);
@@ -94,7 +95,7 @@ protected:
         std::vector<rg_test::AptFixtureRecord> recs;
         for (const auto& p : ps) {
             float lat = 0, lon = 0;
-            xytolatlon(p.x, p.y, lat, lon);
+            xytolatlon(projection_in_force(), p.x, p.y, lat, lon);
             recs.push_back(rg_test::AptFixtureRecord::airport(p.name, lat, lon, 0.0f, 90.0, 800, 1));
         }
         rg_test::write_apt_fixture(env.path("land.apt"), recs);
@@ -136,7 +137,7 @@ TEST_F(GetLz, WindowRectanglesAndDuplicates) {
            {"F5", 25000, 25500, 3, ""}},                         // unflagged rectangle
           {{"G1", 6650, 6650, 5, ""},                            // second file, duplicate of F4
            {"G2", 12000, 12000, 4, ""}}});
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 5);
     const char* order[] = {"AP1", "AP2", "F2", "F4", "G2"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(lz0000.apt(i + 1).nam, order[i]);
@@ -152,7 +153,7 @@ TEST_F(GetLz, WindowRectanglesAndDuplicates) {
 
     // Show_unreachable lets the CUP field of the unflagged rectangle in, never the airport.
     trn002.qshow_unreach = true;
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_EQ(lz0000.nb_lnd, 6);
     EXPECT_GT(find("F5"), 0);
     EXPECT_EQ(find("AP3"), 0);
@@ -164,7 +165,7 @@ TEST_F(GetLz, ClassesFromStyleAndTag) {
            {"S5TD", 9000, 3000, 5, "hard {TD}"},      // class 4
            {"S3M", 12000, 3000, 3, "{M}"},            // class 2
            {"S4E", 15000, 3000, 4, "{E}"}}});         // class 1
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 5);
     struct Want {
         const char* name;
@@ -179,14 +180,14 @@ TEST_F(GetLz, ClassesFromStyleAndTag) {
     EXPECT_TRUE(rguard00.qseldif);
 
     cups({{{"S2", 6000, 3000, 2, ""}, {"S5", 9000, 3000, 5, ""}}});
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_FALSE(rguard00.qseldif);
 }
 
 TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     cups({{{"A", 3000, 3000, 2, ""}, {"B", 6000, 3000, 2, ""}, {"C", 9000, 3000, 3, ""}}});
     lz0000.quse(2) = false;
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 3);
     EXPECT_TRUE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
@@ -196,12 +197,12 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     lz0000.apt(find("B")).sel = false;
     lz0000.apt(find("C")).sel = true;
     sort_lz(20000.0f, 3000.0f);
-    get_lz(true, glide_params_in_force());
+    get_lz(landscape_in_force(), true, glide_params_in_force());
     EXPECT_TRUE(lz0000.apt(find("A")).sel);
     EXPECT_FALSE(lz0000.apt(find("B")).sel);
     EXPECT_TRUE(lz0000.apt(find("C")).sel);
     // A fresh build forgets them.
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_FALSE(lz0000.apt(find("C")).sel);
 
@@ -210,7 +211,7 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     lz0000.apt(find("C")).sel = true;
     rg_test::write_file(env.path("list.txt"), "B\n");
     rguard01.listfile = env.path("list.txt").string();
-    get_lz(true, glide_params_in_force());
+    get_lz(landscape_in_force(), true, glide_params_in_force());
     EXPECT_FALSE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_FALSE(lz0000.apt(find("C")).sel);
@@ -218,12 +219,12 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     // A list that cannot be read: the class flags decide, the user's choices kept on a rebuild.
     lz0000.apt(find("C")).sel = true;
     rguard01.listfile = env.path("missing.txt").string();
-    get_lz(true, glide_params_in_force());
+    get_lz(landscape_in_force(), true, glide_params_in_force());
     EXPECT_FALSE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("C")).sel);
     // A fresh build with it selects by the class flags alone, whatever the table held before.
     for (int i = 1; i <= lz0000.nb_lnd; ++i) lz0000.apt(i).sel = false;
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_TRUE(lz0000.apt(find("A")).sel);
     EXPECT_TRUE(lz0000.apt(find("B")).sel);
     EXPECT_EQ(lz0000.apt(find("C")).sel, lz0000.quse(lz0000.apt(find("C")).dif));
@@ -275,7 +276,7 @@ TEST_F(GetLz, WhatCannotBeUsedIsGivenBack) {
             rguard01.listfile = env.path("list.txt").string();
         }
         for (int k = 0; k <= 4; ++k) lz0000.quse(k) = true;
-        const LandingFieldsRead r = get_lz(false, glide_params_in_force());
+        const LandingFieldsRead r = get_lz(landscape_in_force(), false, glide_params_in_force());
         ASSERT_EQ(lz0000.nb_lnd, 3);
         EXPECT_EQ((std::vector<int>{lz0000.apt(find("A")).sel, lz0000.apt(find("B")).sel, lz0000.apt(find("C")).sel}),
                   c.sel);
@@ -296,7 +297,7 @@ TEST_F(GetLz, FieldsPastTheTableAreToldWithTheirFile) {
     for (int i = 0; i < 46; ++i)
         for (int j = 0; j < 46; ++j) many.push_back({"F" + std::to_string(i) + "_" + std::to_string(j), 2000.0f + 100.0f * i, 2000.0f + 100.0f * j, 2, ""});
     cups({many});
-    const LandingFieldsRead r = get_lz(false, glide_params_in_force());
+    const LandingFieldsRead r = get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_EQ(lz0000.nb_lnd, maxlnd);
     ASSERT_EQ(r.shortfalls.size(), 1u);
     EXPECT_EQ(r.shortfalls[0].file, env.path("f1.cup").string());
@@ -306,7 +307,7 @@ TEST_F(GetLz, FieldsPastTheTableAreToldWithTheirFile) {
 TEST_F(GetLz, SortByDistanceKeepsTiesInOrder) {
     cups({{{"E1", 9000, 9000, 2, ""}, {"W", 3000, 9000, 2, ""}, {"E2", 9000, 12000, 2, ""},
            {"N", 6000, 15000, 2, ""}, {"S", 6000, 3000, 2, ""}}});
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     ASSERT_EQ(lz0000.nb_lnd, 5);
     // From (6000, 9000): W and E1 at 3000 m, E2 at 4243 m, N and S at 6000 m.
     const float cx = 6000.0f, cy = 9000.0f;
@@ -341,7 +342,7 @@ TEST_F(GetLz, AltitudeCheckCsv) {
            {"St. Off", xb, yb, 3, "", gb + 80.0f},         // 80 m off
            {"Low, field", xc, yc, 3, "", gc - 60.0f},      // 60 m below; its comma becomes a separator
            {"Away", -5000, 3000, 3, "", 3000.0f}}});       // outside the grid: never reported
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     // Only the airport enters the table during the check.
     EXPECT_EQ(lz0000.nb_lnd, 1);
     const std::string csv = rg_test::read_file(env.path("f1.csv"));
@@ -371,7 +372,7 @@ TEST_F(GetLz, AltitudeCheckCsvNames) {
     // A file with no difference holds only the header.
     rguard00.qcheck_cup = true;
     cups({{{"Fine", 3000, 3000, 3, "", cell_height(3000, 3000)}}}, "g");
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_EQ(rg_test::read_file(env.path("g1.csv")), "Name;Alt;Gnd;Err\n");
 }
 
@@ -381,7 +382,7 @@ TEST_F(GetLz, UnreadableFilesAreReportedAndSkipped) {
     rguard01.cupfile(1) = env.path("missing.cup").string();
     rg_test::write_file(env.path("ok.cup"), cup_text({{"OK", 3000, 3000, 2, ""}}));
     rguard01.cupfile(2) = env.path("ok.cup").string();
-    get_lz(false, glide_params_in_force());
+    get_lz(landscape_in_force(), false, glide_params_in_force());
     EXPECT_EQ(lz0000.nb_lnd, 1);
     EXPECT_EQ(lz0000.apt(1).nam, "OK");
     EXPECT_NE(env.log().find("missing.apt : Error"), std::string::npos);

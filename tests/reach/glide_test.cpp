@@ -36,7 +36,7 @@ GlideResult glide(float x0, float y0, float z0, float xt, float yt, bool qupd = 
     r.x = x0;
     r.y = y0;
     r.z = z0;
-    r.ok = ligne_droite(glide_params_in_force(), qupd, r.x, r.y, r.z, xt, yt, altitude.zp, r.zg, r.dhg);
+    r.ok = ligne_droite(glide_params_in_force(), qupd, r.x, r.y, r.z, xt, yt, grid_in_force(), r.zg, r.dhg);
     return r;
 }
 
@@ -197,19 +197,20 @@ TEST_F(Glide, MissingHeightBracketsTheArrivalMargin) {
     install_terrain(flat_plane(0.0f, 301));
     const float x = 13545.0f, y0 = 2000.0f, y1 = 22000.0f;
     // 20 km at 40 cost 500 m; arriving with 300..330 m needs a start at 800..830 m.
-    const float miss = get_miss_hei(glide_params_in_force(), x, y0, 200.0f, x, y1, 900.0f);
+    const float miss = get_miss_hei(glide_params_in_force(), x, y0, 200.0f, x, y1, 900.0f, grid_in_force());
     EXPECT_GE(200.0f + miss - 500.0f, 300.0f - 0.5f);
     EXPECT_LE(200.0f + miss - 500.0f, 330.0f + 0.5f);
     // Reachable with a large margin: the bracket closes on the start altitude.
-    const float none = get_miss_hei(glide_params_in_force(), x, y0, 2500.0f, x, y1, 900.0f);
+    const float none = get_miss_hei(glide_params_in_force(), x, y0, 2500.0f, x, y1, 900.0f, grid_in_force());
     EXPECT_GE(none, 0.0f);
     EXPECT_LT(none, 10.0f);
     // Never more than the running minimum: more is missing than dhmismin.
-    EXPECT_FLOAT_EQ(get_miss_hei(glide_params_in_force(), x, y0, 0.0f, x, y1, 400.0f), 400.0f);
+    EXPECT_FLOAT_EQ(get_miss_hei(glide_params_in_force(), x, y0, 0.0f, x, y1, 400.0f, grid_in_force()), 400.0f);
     // Behind a wall that no height can clear.
     install_terrain(wall_at(13545.0f + 5 * 90.0f, 20000.0f));
-    EXPECT_FLOAT_EQ(get_miss_hei(glide_params_in_force(), 4545.0f, 4545.0f, 1000.0f, 20000.0f, 4545.0f, 900.0f),
-                    900.0f);
+    EXPECT_FLOAT_EQ(
+        get_miss_hei(glide_params_in_force(), 4545.0f, 4545.0f, 1000.0f, 20000.0f, 4545.0f, 900.0f, grid_in_force()),
+        900.0f);
 }
 
 TEST_F(Glide, SlopeMovesDownhillUntilClear) {
@@ -219,7 +220,7 @@ TEST_F(Glide, SlopeMovesDownhillUntilClear) {
     const float x0 = x, z0 = z;
     float dhg = 0.0f;
     int32_t nslope = 0;
-    slope(glide_params_in_force(), x, y, z, 300.0f, altitude.zp, dhg, nslope);
+    slope(glide_params_in_force(), x, y, z, 300.0f, grid_in_force(), dhg, nslope);
     EXPECT_GT(nslope, 0);
     EXPECT_LE(nslope, 21);
     EXPECT_GT(dhg, 300.0f);
@@ -230,21 +231,21 @@ TEST_F(Glide, SlopeMovesDownhillUntilClear) {
 
     // Already clear: nothing moves.
     float cx = 9045.0f, cy = 4545.0f, cz = 0.3f * 9045.0f + 400.0f;
-    slope(glide_params_in_force(), cx, cy, cz, 300.0f, altitude.zp, dhg, nslope);
+    slope(glide_params_in_force(), cx, cy, cz, 300.0f, grid_in_force(), dhg, nslope);
     EXPECT_EQ(nslope, 0);
     EXPECT_FLOAT_EQ(cx, 9045.0f);
     EXPECT_FLOAT_EQ(cz, 0.3f * 9045.0f + 400.0f);
 
     // Outside the window: -999999 and no step.
     float ox = -900.0f, oy = 4545.0f, oz = 10.0f;
-    slope(glide_params_in_force(), ox, oy, oz, 300.0f, altitude.zp, dhg, nslope);
+    slope(glide_params_in_force(), ox, oy, oz, 300.0f, grid_in_force(), dhg, nslope);
     EXPECT_EQ(nslope, 0);
     EXPECT_FLOAT_EQ(dhg, -999999.0f);
 
     // Flat ground: one gradient look, no move.
     install_terrain(flat_plane(0.0f, 201));
     float fx = 4545.0f, fy = 4545.0f, fz = 100.0f;
-    slope(glide_params_in_force(), fx, fy, fz, 300.0f, altitude.zp, dhg, nslope);
+    slope(glide_params_in_force(), fx, fy, fz, 300.0f, grid_in_force(), dhg, nslope);
     EXPECT_EQ(nslope, 1);
     EXPECT_FLOAT_EQ(fx, 4545.0f);
     EXPECT_FLOAT_EQ(dhg, 100.0f);
@@ -255,13 +256,13 @@ TEST_F(Glide, StorePosShortensAndRaises) {
     RoutePoints ppp{};
     int32_t n = 0;
     float za = 2000.0f, zb = 2000.0f - 2000.0f / 40.0f;
-    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4545.0f, 4545.0f, za));  // A
-    ASSERT_TRUE(
-        store_pos(glide_params_in_force(), n, ppp, 6545.0f, 4545.0f, zb));  // B: reachable from A, only A before it
+    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4545.0f, 4545.0f, za, grid_in_force()));  // A
+    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 6545.0f, 4545.0f, zb,
+                          grid_in_force()));  // B: reachable from A, only A before it
     EXPECT_EQ(n, 2);
     // C reachable straight from A: B is dropped and C's altitude is A's minus the glide A -> C.
     float zc = 100.0f;
-    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4545.0f, 8545.0f, zc));
+    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4545.0f, 8545.0f, zc, grid_in_force()));
     EXPECT_EQ(n, 2);
     EXPECT_FLOAT_EQ(ppp(1, 2), 4545.0f);
     EXPECT_FLOAT_EQ(ppp(2, 2), 8545.0f);
@@ -269,7 +270,7 @@ TEST_F(Glide, StorePosShortensAndRaises) {
     EXPECT_FLOAT_EQ(ppp(3, 2), zc);
     // A point within 5 m of the last one is not stored and keeps its altitude.
     float zd = 123.0f;
-    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4549.0f, 8540.0f, zd));
+    ASSERT_TRUE(store_pos(glide_params_in_force(), n, ppp, 4549.0f, 8540.0f, zd, grid_in_force()));
     EXPECT_EQ(n, 2);
     EXPECT_FLOAT_EQ(zd, 123.0f);
 }
@@ -280,9 +281,9 @@ TEST_F(Glide, StorePosKeepsPointsBehindAnObstacleAndStopsAtItsCapacity) {
     RoutePoints ppp{};
     int32_t n = 0;
     float za = 2000.0f, zb = 1900.0f, zc = 1800.0f;
-    store_pos(glide_params_in_force(), n, ppp, 4545.0f, 4545.0f, za);
-    store_pos(glide_params_in_force(), n, ppp, 4545.0f, 9000.0f, zb);
-    store_pos(glide_params_in_force(), n, ppp, 9045.0f, 4545.0f, zc);
+    store_pos(glide_params_in_force(), n, ppp, 4545.0f, 4545.0f, za, grid_in_force());
+    store_pos(glide_params_in_force(), n, ppp, 4545.0f, 9000.0f, zb, grid_in_force());
+    store_pos(glide_params_in_force(), n, ppp, 9045.0f, 4545.0f, zc, grid_in_force());
     EXPECT_EQ(n, 3);
     EXPECT_FLOAT_EQ(zc, 1800.0f);
 
@@ -293,11 +294,12 @@ TEST_F(Glide, StorePosKeepsPointsBehindAnObstacleAndStopsAtItsCapacity) {
     int32_t nf = 0;
     for (int k = 0; k < 71; ++k) {
         float z = -10.0f;  // below the ground: no glide between points, none is dropped
-        ASSERT_TRUE(store_pos(glide_params_in_force(), nf, full, 1000.0f + 10.0f * float(k), 1000.0f, z));
+        ASSERT_TRUE(
+            store_pos(glide_params_in_force(), nf, full, 1000.0f + 10.0f * float(k), 1000.0f, z, grid_in_force()));
     }
     ASSERT_EQ(nf, 71);
     float z = -10.0f;
-    EXPECT_FALSE(store_pos(glide_params_in_force(), nf, full, 5000.0f, 5000.0f, z));
+    EXPECT_FALSE(store_pos(glide_params_in_force(), nf, full, 5000.0f, 5000.0f, z, grid_in_force()));
     EXPECT_EQ(nf, 71);
     EXPECT_FLOAT_EQ(full(1, 71), 1000.0f + 10.0f * 70.0f);
     for (int32_t k = 72; k <= route_capacity; ++k) EXPECT_EQ(full(1, k), 0.0f) << k;
@@ -329,26 +331,26 @@ TEST_F(Glide, GlideRoutinesReadTheirGlideParamsOnly) {
         Outcome o{};
         const float x0 = 9000.0f, y0 = 13500.0f, z0 = 1400.0f, xt = 19000.0f, yt = 13500.0f;
         float x = x0, y = y0, z = z0, zg = 0, dhg = 0, ddh = 0;
-        o.straight = ligne_droite(gp, true, x, y, z, xt, yt, altitude.zp, zg, dhg);
+        o.straight = ligne_droite(gp, true, x, y, z, xt, yt, grid_in_force(), zg, dhg);
         o.end_z = z;
-        o.miss = get_miss_hei(gp, x0, y0, z0, xt, yt, 5000.0f);
+        o.miss = get_miss_hei(gp, x0, y0, z0, xt, yt, 5000.0f, grid_in_force());
         float sx = spec.xr - 600.0f, sy = y0, sz = 600.0f;  // 100 m above the slope: moved off it
         int32_t ns = 0;
-        slope(gp, sx, sy, sz, gp.sfty_g, altitude.zp, dhg, ns);
+        slope(gp, sx, sy, sz, gp.sfty_g, grid_in_force(), dhg, ns);
         o.slope_z = sz;
         RoutePoints ppp{};
         int32_t nndd = 1;
         ppp(1, 1) = x, ppp(2, 1) = y, ppp(3, 1) = z;
         bool qblock = false;
         float cx = x, cy = y, cz = z;
-        o.crete = ligne_crb_crete(gp, cx, cy, cz, ppp, nndd, xt, yt, 0.0f, altitude.zp, zg, dhg, ddh, qblock);
+        o.crete = ligne_crb_crete(gp, cx, cy, cz, ppp, nndd, xt, yt, 0.0f, grid_in_force(), zg, dhg, ddh, qblock);
         o.crete_z = cz;
         o.crete_n = nndd;
         RoutePoints ppv{};
         int32_t nv = 1;
         ppv(1, 1) = x, ppv(2, 1) = y, ppv(3, 1) = z;
         float vx = x, vy = y, vz = z;
-        o.talweg = ligne_crb_talweg(gp, vx, vy, vz, ppv, nv, xt, yt, 0.0f, altitude.zp, zg, dhg, ddh, qblock);
+        o.talweg = ligne_crb_talweg(gp, vx, vy, vz, ppv, nv, xt, yt, 0.0f, grid_in_force(), zg, dhg, ddh, qblock);
         o.talweg_z = vz;
         o.talweg_n = nv;
         return o;

@@ -238,8 +238,8 @@ TEST_F(Reach, SameResultForAnyThreadCountOnTheDemoGrid) {
     rguard00.min_gri = 2;
     rguard00.max_pass = 1;
     float x = 0, y = 0;
-    latlontoxy(0.5f * (demo_latmin + demo_latmax), 0.5f * (demo_lonmin + demo_lonmax), x, y);
-    const float z = z_ground_p(x, y, altitude.zp) + 900.0f;
+    latlontoxy(projection_in_force(), 0.5f * (demo_latmin + demo_latmax), 0.5f * (demo_lonmin + demo_lonmax), x, y);
+    const float z = z_ground_p(x, y, grid_in_force()) + 900.0f;
     ox = x, oy = y, oz = z;
     std::vector<float> cells0;
     std::vector<int32_t> states0, links0;

@@ -39,17 +39,17 @@ RouteRun run_route(Kind kind, float x0, float y0, float z0, float xt, float yt) 
     r.y = y0;
     r.z = z0;
     float zs = z0;
-    store_pos(glide_params_in_force(), r.n, r.ppp, x0, y0, zs);
-    if (ligne_droite(glide_params_in_force(), true, r.x, r.y, r.z, xt, yt, altitude.zp, r.zg, r.dhg)) return r;
+    store_pos(glide_params_in_force(), r.n, r.ppp, x0, y0, zs, grid_in_force());
+    if (ligne_droite(glide_params_in_force(), true, r.x, r.y, r.z, xt, yt, grid_in_force(), r.zg, r.dhg)) return r;
     r.blocked_straight = true;
     float zb = r.z;
-    store_pos(glide_params_in_force(), r.n, r.ppp, r.x, r.y, zb);
-    const float zt = z_ground_p(xt, yt, altitude.zp);
+    store_pos(glide_params_in_force(), r.n, r.ppp, r.x, r.y, zb, grid_in_force());
+    const float zt = z_ground_p(xt, yt, grid_in_force());
     if (kind == Kind::ridge) {
-        r.ok = ligne_crb_crete(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg, r.dhg,
-                               r.ddh, r.qblock);
+        r.ok = ligne_crb_crete(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, grid_in_force(), r.zg,
+                               r.dhg, r.ddh, r.qblock);
     } else {
-        r.ok = ligne_crb_talweg(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, altitude.zp, r.zg,
+        r.ok = ligne_crb_talweg(glide_params_in_force(), r.x, r.y, r.z, r.ppp, r.n, xt, yt, zt, grid_in_force(), r.zg,
                                 r.dhg, r.ddh, r.qblock);
     }
     return r;
@@ -58,7 +58,7 @@ RouteRun run_route(Kind kind, float x0, float y0, float z0, float xt, float yt) 
 // Every route point clears the terrain, and the altitudes fall along the route.
 void expect_sound_route(const RouteRun& r) {
     for (int32_t k = 1; k <= r.n; ++k) {
-        const float zt = z_ground_p(r.ppp(1, k), r.ppp(2, k), altitude.zp);
+        const float zt = z_ground_p(r.ppp(1, k), r.ppp(2, k), grid_in_force());
         EXPECT_GT(r.ppp(3, k), zt) << "point " << k;
         if (k > 1) {
             EXPECT_LE(r.ppp(3, k), r.ppp(3, k - 1)) << "point " << k;
@@ -212,38 +212,38 @@ TEST_F(Route, MinLocScanOrderAndRadius) {
     FArray<float, 2>& zp = altitude.zp;
     int32_t ki = 7, kj = 7;
     // All equal: no node is lower than the centre, (0, 0), whatever comes first in the scan.
-    min_loc(1, 5, 5, 9, 9, zp, ki, kj);
+    min_loc(1, 5, 5, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 0);
     EXPECT_EQ(kj, 0);
     // Nor at any radius.
     ki = kj = 7;
-    min_loc(3, 5, 5, 9, 9, zp, ki, kj);
+    min_loc(3, 5, 5, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 0);
     EXPECT_EQ(kj, 0);
     // A strictly lower node replaces the centre; an equally low one after it in the scan does not.
     zp(6, 5) = 50.0f;
     zp(4, 6) = 50.0f;
-    min_loc(1, 5, 5, 9, 9, zp, ki, kj);
+    min_loc(1, 5, 5, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 1);
     EXPECT_EQ(kj, 0);
     // The centre lowest: (0, 0).
     zp(5, 5) = 10.0f;
-    min_loc(1, 5, 5, 9, 9, zp, ki, kj);
+    min_loc(1, 5, 5, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 0);
     EXPECT_EQ(kj, 0);
     // Radius 2 sees a lower node two cells away.
     zp(7, 3) = 5.0f;
-    min_loc(2, 5, 5, 9, 9, zp, ki, kj);
+    min_loc(2, 5, 5, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 2);
     EXPECT_EQ(kj, -2);
     // Nodes outside the grid are not counted; a square wholly outside leaves the offsets.
     zp(1, 1) = 1.0f;
-    min_loc(1, 1, 1, 9, 9, zp, ki, kj);
+    min_loc(1, 1, 1, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 0);
     EXPECT_EQ(kj, 0);
     ki = 3;
     kj = 3;
-    min_loc(1, 20, 20, 9, 9, zp, ki, kj);
+    min_loc(1, 20, 20, 9, 9, grid_in_force(), ki, kj);
     EXPECT_EQ(ki, 3);
     EXPECT_EQ(kj, 3);
 }
@@ -266,10 +266,11 @@ TEST_F(Route, ValleyRouteJumpsOverARim) {
     RoutePoints ppp{};
     int32_t n = 0;
     float z0 = 1000.0f;
-    store_pos(glide_params_in_force(), n, ppp, x0, y0, z0);
+    store_pos(glide_params_in_force(), n, ppp, x0, y0, z0, grid_in_force());
     float x = x0, y = y0, z = 1000.0f, zg = 0, dhg = 0, ddh = 0;
     bool qblock = false;
-    ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, node_x(40), y0, 0.0f, zp, zg, dhg, ddh, qblock);
+    ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, node_x(40), y0, 0.0f, grid_in_force(), zg, dhg, ddh,
+                     qblock);
     // Past the rim along the channel, down to the foot of the wall, which closes it.
     EXPECT_TRUE(qblock);
     EXPECT_FLOAT_EQ(x, node_x(29));
@@ -289,7 +290,7 @@ float least_leg_clearance(const RouteRun& r) {
         for (int s = 0; s <= steps; ++s) {
             const float f = float(s) / float(steps);
             const float x = x0 + f * (x1 - x0), y = y0 + f * (y1 - y0);
-            least = std::min(least, z0 + f * (z1 - z0) - z_ground_p(x, y, altitude.zp));
+            least = std::min(least, z0 + f * (z1 - z0) - z_ground_p(x, y, grid_in_force()));
         }
     }
     return least;
@@ -390,10 +391,10 @@ TEST_F(Route, ValleyRouteArrivesByTheGlideThatReachesTheField) {
         RoutePoints ppp{};
         int32_t n = 0;
         float z0 = floor_s + c.above;
-        store_pos(glide_params_in_force(), n, ppp, xv, ys, z0);
+        store_pos(glide_params_in_force(), n, ppp, xv, ys, z0, grid_in_force());
         float x = xv, y = ys, z = z0, zg = 0, dhg = 0, ddh = 0;
         bool qblock = false;
-        const bool ok = ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, xv, yt, floor_t, altitude.zp, zg,
+        const bool ok = ligne_crb_talweg(glide_params_in_force(), x, y, z, ppp, n, xv, yt, floor_t, grid_in_force(), zg,
                                          dhg, ddh, qblock);
         EXPECT_EQ(ok, c.ok);
         EXPECT_FALSE(qblock);

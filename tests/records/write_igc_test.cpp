@@ -131,7 +131,7 @@ protected:
         for (std::size_t k = 0; k < fixes.size(); ++k) {
             const int c = static_cast<int>(k) + 1;
             float x = 0, y = 0;
-            ASSERT_EQ(latlontoxy(fixes[k][1], fixes[k][2], x, y), 1);
+            ASSERT_EQ(latlontoxy(projection_in_force(), fixes[k][1], fixes[k][2], x, y), 1);
             pp(0, c) = fixes[k][0];
             pp(1, c) = x;
             pp(2, c) = y;
@@ -265,7 +265,7 @@ TEST_F(WriteIgc, GeneratedHeaderOfATrackFlightWithItsTask) {
     const float lats[5] = {45.7f, 45.8f, 46.0f, 45.9f, 45.71f};
     const float lons[5] = {9.5f, 9.3f, 9.6f, 9.9f, 9.52f};
     for (int n = 0; n < 5; ++n) {
-        ASSERT_EQ(latlontoxy(lats[n], lons[n], rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
+        ASSERT_EQ(latlontoxy(projection_in_force(), lats[n], lons[n], rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
         rd_fpl_2.tpnam(n) = "TP " + std::to_string(n) + "   ";
     }
     make_flight(rg_test::flight().ppsec, {{46800.0f, 45.7f, 9.5f, 300.0f, 998.0f}});
@@ -831,7 +831,7 @@ TEST_F(WriteIgc, GpsbabelReadsTheTaskAsWritten) {
     for (const auto& c : cases) {
         rd_ftr_2.nwp = c.nwp;
         for (int n = 0; n < c.nwp; ++n) {
-            ASSERT_EQ(latlontoxy(45.7f + 0.05f * float(n), 9.5f, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
+            ASSERT_EQ(latlontoxy(projection_in_force(), 45.7f + 0.05f * float(n), 9.5f, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
             rd_fpl_2.tpnam(n) = "TP " + std::to_string(n);
         }
         const std::string name = "task" + std::to_string(c.nwp) + ".igc";
@@ -858,7 +858,7 @@ TEST_F(WriteIgc, GpsbabelReadsAFlightWrittenFromATrack) {
     rd_ftr_2.nwp = 3;
     rd_ftr_2.start_rec = 10.5f;
     for (int n = 0; n < 3; ++n) {
-        ASSERT_EQ(latlontoxy(45.7f + 0.05f * n, 9.4f + 0.05f * n, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
+        ASSERT_EQ(latlontoxy(projection_in_force(), 45.7f + 0.05f * n, 9.4f + 0.05f * n, rd_fpl_1.tpx(n), rd_fpl_1.tpy(n)), 1);
         rd_fpl_2.tpnam(n) = "P" + std::to_string(n);
     }
     rd_fpl_0.nvcnd() = 3040;
@@ -965,7 +965,7 @@ TEST_F(WriteIgc, RealIgcFilesReadBackByOurReaderAndByGpsbabel) {
         ASSERT_TRUE(pp.allocate({0, 4}, {1, src.nrec}));
         for (int32_t i = 1; i <= src.nrec; ++i) {
             pp(0, i) = src.pp(0, i);
-            ASSERT_EQ(latlontoxy(src.pp(1, i), src.pp(2, i), pp(1, i), pp(2, i)), 1);
+            ASSERT_EQ(latlontoxy(projection_in_force(), src.pp(1, i), src.pp(2, i), pp(1, i), pp(2, i)), 1);
             pp(3, i) = src.pp(3, i);
             pp(4, i) = src.pp(4, i);
         }
@@ -1046,7 +1046,7 @@ rg_test::FtrTrack sample_track(int32_t version, int n) {
     for (int k = 0; k < 3; ++k) {
         rg_test::FtrTurnpoint tp;
         tp.name = k == 0 ? "Home" : "Point " + std::to_string(k);
-        latlontoxy(lats[k], lons[k], tp.x, tp.y);
+        latlontoxy(projection_in_force(), lats[k], lons[k], tp.x, tp.y);
         tp.z = 250.0f + 10 * k;
         tp.airport = k == 0;
         tp.sector_type = k % 2;
@@ -1086,7 +1086,7 @@ rg_test::FtrTrack sample_track(int32_t version, int n) {
         rg_test::FtrFix f;
         f.hours = 13.0 + k / 3600.0;
         const float a = 0.004f * k;
-        latlontoxy(45.75f + 0.05f * std::sin(a), 9.45f + 0.08f * std::cos(a), f.x, f.y);
+        latlontoxy(projection_in_force(), 45.75f + 0.05f * std::sin(a), 9.45f + 0.08f * std::cos(a), f.x, f.y);
         f.z = 600.0f + 0.5f * k;
         f.fifth = k > n / 2 && k < n / 2 + 20 ? 999.0f : 0.0f;
         t.fixes.push_back(f);
@@ -1146,7 +1146,7 @@ TEST_F(WriteIgc, GenerationThreeTrackWrittenAndReadBackWithItsPlan) {
     for (int32_t i = 1; i <= nrec; ++i) {
         const rg_test::FtrFix& f = t.fixes[static_cast<std::size_t>(i) - 1];
         float lat = 0, lon = 0;
-        xytolatlon(f.x, f.y, lat, lon);
+        xytolatlon(projection_in_force(), f.x, f.y, lat, lon);
         ASSERT_EQ(back.pp(0, i), nint(static_cast<float>(f.hours * 3600.0))) << i;
         ASSERT_NEAR(back.pp(1, i), lat, kUnit) << i;
         ASSERT_NEAR(back.pp(2, i), lon, kUnit) << i;

@@ -110,6 +110,11 @@ void LoopbackHttp::serve() {
     }
 }
 
+void LoopbackHttp::on_request(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    on_request_ = std::move(hook);
+}
+
 void LoopbackHttp::answer(int fd) {
     std::string req;
     char buf[2048];
@@ -125,6 +130,12 @@ void LoopbackHttp::answer(int fd) {
     const std::size_t sp2 = line.find(' ', sp1 + 1);
     const std::string method = line.substr(0, sp1);
     const std::string path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = on_request_;
+    }
+    if (hook) hook(method + " " + path);
     Reply r;
     bool found = false;
     {

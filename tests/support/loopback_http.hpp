@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ public:
     int port() const { return port_; }
     std::string url(const std::string& path) const;
     void set(const std::string& path, const Reply& reply);
+    // Called on the server's thread with each request line ("GET /a.cup") before it is answered: the
+    // client waits meanwhile, so a test does something at a known point of the client's run.
+    void on_request(std::function<void(const std::string&)> hook);
     // Request lines received so far ("HEAD /a.cup").
     std::vector<std::string> requests() const;
     // The whole head (request line and header lines) of each request received so far.
@@ -49,6 +53,7 @@ private:
     std::map<std::string, Reply> replies_;
     std::vector<std::string> requests_;
     std::vector<std::string> heads_;
+    std::function<void(const std::string&)> on_request_;
     std::thread thread_;
 };
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LandingFieldsRead no_lz(bool, const GlideParams&) { return {}; }
+LandingFieldsRead no_lz(const Landscape&, bool, const GlideParams&) { return {}; }
 
 class GridCache : public ::testing::Test {
 protected:

@@ -35,7 +35,7 @@ namespace {
 int lz_calls = 0;
 bool lz_qrcmp = true;
 GlideParams lz_glide;
-LandingFieldsRead count_lz(bool qrcmp, const GlideParams& glide) {
+LandingFieldsRead count_lz(const Landscape&, bool qrcmp, const GlideParams& glide) {
     ++lz_calls;
     lz_qrcmp = qrcmp;
     lz_glide = glide;
@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
         for (std::size_t k = 0; k < fixes.size(); ++k) {
             float x = 0, y = 0;
-            ASSERT_EQ(latlontoxy(fixes[k][0], fixes[k][1], x, y), 1);
+            ASSERT_EQ(latlontoxy(projection_in_force(), fixes[k][0], fixes[k][1], x, y), 1);
             const int32_t c = int32_t(k) + 1;
             rg_test::flight().ppsec(0, c) = float(k) * 4.0f;
             rg_test::flight().ppsec(1, c) = x;
@@ -169,7 +169,7 @@ TEST_F(GeograTest, TrnLoadKeepsOnlyTheWindow) {
     EXPECT_FALSE(lz_qrcmp);
     // The queries answer in landscape metres from the window.
     const float x = (float(t.i_00 + 9) - 0.5f) * 90.0f, y = (float(t.j_00 + 4) - 0.5f) * 90.0f;
-    EXPECT_NEAR(z_ground_p(x, y, altitude.zp), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
+    EXPECT_NEAR(z_ground_p(x, y, grid_in_force()), float(trn_z(t.i_00 + 9, t.j_00 + 4)), 1e-2f);
 }
 
 TEST_F(GeograTest, CheckRunOnTrnHoldsTheWholeTerrain) {
@@ -217,7 +217,7 @@ TEST_F(GeograTest, DemIsResampledAtTheCentreOfEachCell) {
     for (int32_t j = 1; j <= t.nj_00; j += 37)
         for (int32_t i = 1; i <= t.ni_00; i += 29) {
             float lat = 0, lon = 0;
-            xytolatlon(t.xmin_r + (float(i) - 0.5f) * 90.0f, t.ymin_r + (float(j) - 0.5f) * 90.0f, lat, lon);
+            xytolatlon(projection_in_force(), t.xmin_r + (float(i) - 0.5f) * 90.0f, t.ymin_r + (float(j) - 0.5f) * 90.0f, lat, lon);
             if (lon < 9.0 + half || lon > 10.0 - half || lat < 45.0 + half || lat > 46.0 - half) {
                 // The outer half cell of the grid takes its edge values.
                 EXPECT_GT(altitude.zp(i, j), 0.0f);
@@ -656,9 +656,9 @@ TEST_F(GeograTest, DemoGridLoadsAroundTheDemoFlight) {
     for (std::size_t k = 0; k < fixes.size(); k += 97) {
         const float x = rg_test::flight().ppsec(1, int32_t(k) + 1), y = rg_test::flight().ppsec(2, int32_t(k) + 1);
         int32_t ii = 0, jj = 0;
-        ASSERT_EQ(rechxy(x, y, ii, jj), 1);
+        ASSERT_EQ(rechxy(grid_in_force(), x, y, ii, jj), 1);
         float lat = 0, lon = 0;  // the 90 m cell's centre
-        xytolatlon(t.xmin_r + (float(ii) - 0.5f) * 90.0f, t.ymin_r + (float(jj) - 0.5f) * 90.0f, lat, lon);
+        xytolatlon(projection_in_force(), t.xmin_r + (float(ii) - 0.5f) * 90.0f, t.ymin_r + (float(jj) - 0.5f) * 90.0f, lat, lon);
         const double u = (lon - 8.0) / dl - 0.5, v = (lat - 45.0) / dl - 0.5;
         const int32_t a = int32_t(u), b = int32_t(v);
         const double fa = u - a, fb = v - b;
@@ -722,7 +722,7 @@ TEST_F(GeograTest, RaisedCellPeaksAtItsCentre) {
             }
         ASSERT_GT(sw, 0.0);
         float lat = 0, lon = 0;
-        ASSERT_EQ(xytolatlon(float(sx / sw), float(sy / sw), lat, lon), 1);
+        ASSERT_EQ(xytolatlon(projection_in_force(), float(sx / sw), float(sy / sw), lat, lon), 1);
         const double lat_c = c.latmin + (rr - 0.5) * d, lon_c = c.lonmin + (rc - 0.5) * d;
         const double north_m = (lat - lat_c) * 111132.0;
         const double east_m = (lon - lon_c) * 111320.0 * std::cos(lat_c * 3.14159265358979 / 180.0);

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LandingFieldsRead no_lz(bool, const GlideParams&) { return {}; }
+LandingFieldsRead no_lz(const Landscape&, bool, const GlideParams&) { return {}; }
 
 uint64_t checksum(const float* p, std::size_t n) {
     uint64_t h = 1469598103934665603ull;
@@ -154,7 +154,7 @@ protected:
         ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, 5}));
         for (int k = 0; k < 5; ++k) {
             float x = 0, y = 0;
-            latlontoxy(pts[k][0], pts[k][1], x, y);
+            latlontoxy(projection_in_force(), pts[k][0], pts[k][1], x, y);
             rg_test::flight().ppsec(0, k + 1) = float(k);
             rg_test::flight().ppsec(1, k + 1) = x;
             rg_test::flight().ppsec(2, k + 1) = y;
@@ -206,9 +206,9 @@ TEST_F(KeptTerrain, ProjectionPartsAreTheWholeSeries) {
             for (float y = -200000.0f; y <= 300000.0f; y += 6611.25f) {
                 double la = 0, lo = 0, la2 = 0, lo2 = 0;
                 whole_series_inverse(x, y, la, lo);
-                utm_inverse_cell(utm_inverse_row(y), utm_inverse_x(x), la2, lo2);
+                utm_inverse_cell(utm_inverse_row(projection_in_force(), y), utm_inverse_x(projection_in_force(), x), la2, lo2);
                 float fla = 0, flo = 0;
-                ASSERT_EQ(xytolatlon(x, y, fla, flo), 1);
+                ASSERT_EQ(xytolatlon(projection_in_force(), x, y, fla, flo), 1);
                 ASSERT_EQ(std::bit_cast<uint64_t>(la), std::bit_cast<uint64_t>(la2)) << x << " " << y;
                 ASSERT_EQ(std::bit_cast<uint64_t>(lo), std::bit_cast<uint64_t>(lo2)) << x << " " << y;
                 ASSERT_EQ(fla, float(la)) << x << " " << y;

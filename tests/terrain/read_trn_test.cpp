@@ -195,13 +195,13 @@ TEST_F(ReadTrnTest, BoxOfATrnLiesInsideItsGrid) {
     // Each edge sample of the grid lies outside or on the box.
     for (int k = 0; k <= 20; ++k) {
         float la = 0, lo = 0;
-        xytolatlon(36000.0f * k / 20, 0.0f, la, lo);
+        xytolatlon(projection_in_force(), 36000.0f * k / 20, 0.0f, la, lo);
         EXPECT_LE(la, la1 + 1e-5f);
-        xytolatlon(36000.0f * k / 20, 27000.0f, la, lo);
+        xytolatlon(projection_in_force(), 36000.0f * k / 20, 27000.0f, la, lo);
         EXPECT_GE(la, la2 - 1e-5f);
-        xytolatlon(0.0f, 27000.0f * k / 20, la, lo);
+        xytolatlon(projection_in_force(), 0.0f, 27000.0f * k / 20, la, lo);
         EXPECT_GE(lo, lo2 - 1e-5f);
-        xytolatlon(36000.0f, 27000.0f * k / 20, la, lo);
+        xytolatlon(projection_in_force(), 36000.0f, 27000.0f * k / 20, la, lo);
         EXPECT_LE(lo, lo1 + 1e-5f);
     }
     // The box is at most a sampling step inside the grid.

@@ -38,7 +38,12 @@ protected:
     // Centre of window cell (i, j).
     static float cx(int32_t i) { return (float(trn001.i_00 + i - 1) - 0.5f) * 90.0f; }
     static float cy(int32_t j) { return (float(trn001.j_00 + j - 1) - 0.5f) * 90.0f; }
-    const FArray<float, 2>& zp = altitude.zp;
+    // The grid the records hold, read afresh at each use (the tests change the records).
+    struct InForce {
+        operator TerrainGrid() const { return grid_in_force(); }
+        float operator()(int32_t i, int32_t j) const { return altitude.zp(i, j); }
+    };
+    const InForce zp{};
 };
 
 TEST_F(TopogrTest, CellCentresGiveTheCellValue) {
@@ -46,7 +51,7 @@ TEST_F(TopogrTest, CellCentresGiveTheCellValue) {
         for (int32_t i : {1, 2, 40, 63}) {
             int32_t ii = 0, jj = 0;
             float tx = -1, ty = -1;
-            ASSERT_EQ(rechxy_i(cx(i), cy(j), ii, jj, tx, ty), 1) << i << " " << j;
+            ASSERT_EQ(rechxy_i(grid_in_force(), cx(i), cy(j), ii, jj, tx, ty), 1) << i << " " << j;
             EXPECT_EQ(ii, i);
             EXPECT_EQ(jj, j);
             EXPECT_LT(tx, 1e-4f);
@@ -66,7 +71,7 @@ TEST_F(TopogrTest, BilinearBetweenCentres) {
             EXPECT_NEAR(z_ground_p(x, y, zp), plane(ti, tj), 2e-3f) << fx << " " << fy;
             int32_t ii = 0, jj = 0;
             float tx = 0, ty = 0;
-            ASSERT_EQ(rechxy_i(x, y, ii, jj, tx, ty), 1);
+            ASSERT_EQ(rechxy_i(grid_in_force(), x, y, ii, jj, tx, ty), 1);
             EXPECT_EQ(ii, 30);
             EXPECT_EQ(jj, 50);
             EXPECT_NEAR(tx, fx, 1e-3f);
@@ -79,23 +84,23 @@ TEST_F(TopogrTest, EdgesOfTheWindow) {
     int32_t ii = 0, jj = 0;
     float tx = 0, ty = 0;
     // x = 44: before the first centre; no interpolation square, but the point lies in cell 1.
-    EXPECT_EQ(rechxy_i(44.0f, 500.0f, ii, jj, tx, ty), 0);
+    EXPECT_EQ(rechxy_i(grid_in_force(), 44.0f, 500.0f, ii, jj, tx, ty), 0);
     EXPECT_EQ(ii, -999);
     EXPECT_EQ(jj, -999);
     EXPECT_EQ(z_ground_p(44.0f, 500.0f, zp), -999999.0f);
-    EXPECT_EQ(rechxy(44.0f, 500.0f, ii, jj), 1);
+    EXPECT_EQ(rechxy(grid_in_force(), 44.0f, 500.0f, ii, jj), 1);
     EXPECT_EQ(ii, 1);
     // x = -30: the integer part of -30/90 is 0, so still cell 1.
-    EXPECT_EQ(rechxy(-30.0f, 500.0f, ii, jj), 1);
+    EXPECT_EQ(rechxy(grid_in_force(), -30.0f, 500.0f, ii, jj), 1);
     EXPECT_EQ(ii, 1);
-    EXPECT_EQ(rechxy(-91.0f, 500.0f, ii, jj), 0);
+    EXPECT_EQ(rechxy(grid_in_force(), -91.0f, 500.0f, ii, jj), 0);
     // The interpolation area runs from xmin_r + 45 to xmin_r + 90 * ni_00 - 45.
-    EXPECT_EQ(rechxy_i(45.0f, 45.0f, ii, jj, tx, ty), 1);
+    EXPECT_EQ(rechxy_i(grid_in_force(), 45.0f, 45.0f, ii, jj, tx, ty), 1);
     EXPECT_NEAR(z_ground_p(64 * 90.0f - 45.5f, 45.0f, zp), zp(64, 1), 0.05f);
-    EXPECT_EQ(rechxy_i(64 * 90.0f - 44.0f, 500.0f, ii, jj, tx, ty), 0);  // beyond the last square
-    EXPECT_EQ(rechxy(64 * 90.0f - 44.0f, 500.0f, ii, jj), 1);
+    EXPECT_EQ(rechxy_i(grid_in_force(), 64 * 90.0f - 44.0f, 500.0f, ii, jj, tx, ty), 0);  // beyond the last square
+    EXPECT_EQ(rechxy(grid_in_force(), 64 * 90.0f - 44.0f, 500.0f, ii, jj), 1);
     EXPECT_EQ(ii, 64);
-    EXPECT_EQ(rechxy(64 * 90.0f + 1.0f, 500.0f, ii, jj), 0);
+    EXPECT_EQ(rechxy(grid_in_force(), 64 * 90.0f + 1.0f, 500.0f, ii, jj), 0);
     EXPECT_EQ(ii, -999);
     EXPECT_EQ(jj, -999);
 }
@@ -106,17 +111,17 @@ TEST_F(TopogrTest, FarAndNonsensePointsAreOutside) {
     for (const auto& p : pts) {
         int32_t ii = 0, jj = 0;
         float tx = 0, ty = 0;
-        EXPECT_EQ(rechxy_i(p[0], p[1], ii, jj, tx, ty), 0);
+        EXPECT_EQ(rechxy_i(grid_in_force(), p[0], p[1], ii, jj, tx, ty), 0);
         EXPECT_EQ(ii, -999);
         EXPECT_EQ(z_ground_p(p[0], p[1], zp), -999999.0f);
-        EXPECT_EQ(rechxy(p[0], p[1], ii, jj), 0);
+        EXPECT_EQ(rechxy(grid_in_force(), p[0], p[1], ii, jj), 0);
         EXPECT_EQ(jj, -999);
     }
 }
 
 TEST_F(TopogrTest, NearestCellAndItsValue) {
     int32_t ii = 0, jj = 0;
-    ASSERT_EQ(rechxy(cx(7) + 44.0f, cy(9) - 44.0f, ii, jj), 1);
+    ASSERT_EQ(rechxy(grid_in_force(), cx(7) + 44.0f, cy(9) - 44.0f, ii, jj), 1);
     EXPECT_EQ(ii, 7);
     EXPECT_EQ(jj, 9);
     EXPECT_EQ(z_ground(0.0f, 0.0f, ii, jj, zp), zp(7, 9));

@@ -30,7 +30,7 @@ inline void frame_around(double lat, double lon, float half) {
     utm000.xmax = utm000.ymax = 2.0 * half;
     utm001.initialized = true;
     float x = 0.0f, y = 0.0f;
-    latlontoxy(float(lat), float(lon), x, y);
+    latlontoxy(projection_in_force(), float(lat), float(lon), x, y);
     utm000.orig_e = -double(x) + half;
     utm000.orig_n = double(y) - half;
     trn001.x_scn_mx = trn001.y_scn_mx = 2.0f * half;

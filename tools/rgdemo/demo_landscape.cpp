@@ -110,7 +110,7 @@ void without_console(F f) {
 }
 
 void latlon(float x, float y, float& lat, float& lon) {
-    if (xytolatlon(x, y, lat, lon) != 1) throw std::runtime_error("no projection for the demo landscape");
+    if (xytolatlon(projection_in_force(), x, y, lat, lon) != 1) throw std::runtime_error("no projection for the demo landscape");
 }
 
 // 4530.123N / 00912.345E style text of the CUP format.

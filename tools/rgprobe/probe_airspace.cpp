@@ -113,7 +113,7 @@ int p_in_airspace(const ProbeArgs& a) {
     quietly([&] { display.load(); });
     // A flat terrain window of 3 x 3 cells around the point (at x = y = 1000 km in the frame).
     float x = 0.0f, y = 0.0f;
-    latlontoxy(float(lat), float(lon), x, y);
+    latlontoxy(projection_in_force(), float(lat), float(lon), x, y);
     as_frame::flat_ground(3, 3, 0.0f);
     trn001.i_00 = int32_t((x + 45.0f) / 90.0f);
     trn001.j_00 = int32_t((y + 45.0f) / 90.0f);
@@ -121,7 +121,9 @@ int p_in_airspace(const ProbeArgs& a) {
     ScopedMapHooks in_place(&hooks);
     int32_t k_typ = kAsNoZone;
     bool clear = true;
-    quietly([&] { clear = check_as_wn(x, y, float(alt), false, false, k_typ, 0.0f); });  // no time inside: not shown
+    quietly([&] {
+        clear = check_as_wn(grid_in_force(), x, y, float(alt), false, false, k_typ, 0.0f);
+    });  // no time inside: not shown
     std::printf("clear %d\nk_typ %d\n", clear ? 1 : 0, k_typ);
     // Every zone whose outline holds the point, with its limits; the per-fix test's answer above.
     hooks.calls.clear();

@@ -42,7 +42,7 @@ void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2)
 void out(const char* label, int64_t v) { out(label, std::to_string(v)); }
 std::string hms(float t) { return left_adjust(whole_hms(t)); }
 
-LandingFieldsRead lz_hook(bool qrcmp, const GlideParams& glide) { return get_lz(qrcmp, glide); }
+LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); }
 
 // No map window: the airspace is read here, before the check, when it is checked.
 void read_probe_airspace(AsDisplayArrays& as) {
@@ -74,7 +74,7 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
     if (probe_flight().ntot < 1) return false;
     for (int32_t k = 1; k <= probe_flight().ntot; ++k) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(pp(1, k), pp(2, k), x, y);
+        latlontoxy(projection_in_force(), pp(1, k), pp(2, k), x, y);
         pp(1, k) = x;
         pp(2, k) = y;
     }
@@ -138,7 +138,7 @@ int probe_check(const ProbeArgs& a) {
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
         FlightDisplay display;  // no display arrays: no rows
-        res = check_local(0, in, probe_flight(), altitude.zp, display);
+        res = check_local(0, in, probe_flight(), landscape_in_force(), display);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {

@@ -54,7 +54,7 @@ bool load_around(const std::string& terrain, const double (*fix)[3], int nfix, d
     probe_flight().ppsec.allocate({0, 4}, {1, nfix});
     for (int k = 0; k < nfix; ++k) {
         float x = 0, y = 0;
-        latlontoxy(float(fix[k][0]), float(fix[k][1]), x, y);
+        latlontoxy(projection_in_force(), float(fix[k][0]), float(fix[k][1]), x, y);
         probe_flight().ppsec(0, k + 1) = float(k);
         probe_flight().ppsec(1, k + 1) = x;
         probe_flight().ppsec(2, k + 1) = y;
@@ -85,13 +85,13 @@ int probe_glide(const ProbeArgs& a) {
     loca00.wnd_y = float(v * std::cos(d));
     rguard00.qwind = wkmh > 0.0;
     float x0 = 0, y0 = 0, xt = 0, yt = 0;
-    latlontoxy(float(la1), float(lo1), x0, y0);
-    latlontoxy(float(la2), float(lo2), xt, yt);
+    latlontoxy(projection_in_force(), float(la1), float(lo1), x0, y0);
+    latlontoxy(projection_in_force(), float(la2), float(lo2), xt, yt);
     float x = x0, y = y0, z = float(z1), zg = 0, dhg = 0;
     const GlideParams glide = glide_params_in_force();
-    const bool ok = ligne_droite(glide, true, x, y, z, xt, yt, altitude.zp, zg, dhg);
+    const bool ok = ligne_droite(glide, true, x, y, z, xt, yt, grid_in_force(), zg, dhg);
     float lat = 0, lon = 0;
-    xytolatlon(x, y, lat, lon);
+    xytolatlon(projection_in_force(), x, y, lat, lon);
     out("glide_ratio", double(glide.fcalc));
     out("distance", double(std::hypot(xt - x0, yt - y0)));
     out("reached", int64_t(ok ? 1 : 0));
@@ -106,7 +106,7 @@ int probe_glide(const ProbeArgs& a) {
         out("arrival_height", double(dhg));
         out("missing_height", 0.0);
     } else {
-        out("missing_height", double(get_miss_hei(glide, x0, y0, float(z1), xt, yt, 9999.0f)));
+        out("missing_height", double(get_miss_hei(glide, x0, y0, float(z1), xt, yt, 9999.0f, grid_in_force())));
     }
     return 0;
 }
@@ -131,13 +131,13 @@ int probe_lz(const ProbeArgs& a) {
     if (!load_around(a[0], fixes, 4, 40.0)) return 1;
     loca00.nbcup = int32_t(a.size() - 1);
     for (std::size_t k = 1; k < a.size(); ++k) rguard01.cupfile(int(k)) = a[k];
-    quietly([] { get_lz(false, glide_params_in_force()); });
+    quietly([] { get_lz(landscape_in_force(), false, glide_params_in_force()); });
     out("nb_lnd", int64_t(lz0000.nb_lnd));
     out("qseldif", int64_t(rguard00.qseldif ? 1 : 0));
     for (int i = 1; i <= lz0000.nb_lnd; ++i) {
         const airport& r = lz0000.apt(i);
         float lat = 0, lon = 0;
-        xytolatlon(r.x, r.y, lat, lon);
+        xytolatlon(projection_in_force(), r.x, r.y, lat, lon);
         std::printf("lz %d|%s|%.5f|%.5f|%.1f|%.1f|%.0f|%d|%d|%d\n", i, r.nam.c_str(), lat, lon, r.x, r.y, r.z, r.stl,
                     r.dif, r.sel ? 1 : 0);
     }
@@ -252,7 +252,7 @@ int probe_reach(const ProbeArgs& a) {
     quietly([&] { ok = compute_reach(grid, glide_params_in_force(), probe_flight(), x0, y0, z0, t0, nfix, run); });
     out("fix", int64_t(nfix));
     out("origin_alt", double(z0));
-    out("origin_ground", double(z_ground_p(p(1, nfix), p(2, nfix), altitude.zp)));
+    out("origin_ground", double(z_ground_p(p(1, nfix), p(2, nfix), grid_in_force())));
     out("threads", int64_t(run.threads));
     out("ok", int64_t(ok ? 1 : 0));
     for (const ReachPass& s : run.passes)

@@ -121,7 +121,7 @@ int probe_latlontoxy(const ProbeArgs& a) {
     if (a.size() != 3 || !num(a[1], lat) || !num(a[2], lon)) return probe_usage("latlontoxy TERRAIN LAT LON");
     if (!frame(a[0])) return 1;
     float x = 0, y = 0;
-    latlontoxy(float(lat), float(lon), x, y);
+    latlontoxy(projection_in_force(), float(lat), float(lon), x, y);
     out("x", double(x));
     out("y", double(y));
     return 0;
@@ -132,7 +132,7 @@ int probe_xytolatlon(const ProbeArgs& a) {
     if (a.size() != 3 || !num(a[1], x) || !num(a[2], y)) return probe_usage("xytolatlon TERRAIN X Y");
     if (!frame(a[0])) return 1;
     float la = 0, lo = 0;
-    xytolatlon(float(x), float(y), la, lo);
+    xytolatlon(projection_in_force(), float(x), float(y), la, lo);
     out("lat", double(la));
     out("lon", double(lo));
     return 0;
@@ -164,7 +164,7 @@ int terrain_load(const ProbeArgs& args) {
     probe_flight().ppsec.allocate({0, 4}, {1, 5});
     for (int k = 0; k < 5; ++k) {
         float x = 0, y = 0;
-        latlontoxy(float(pts[k][0]), float(pts[k][1]), x, y);
+        latlontoxy(projection_in_force(), float(pts[k][0]), float(pts[k][1]), x, y);
         probe_flight().ppsec(1, k + 1) = x;
         probe_flight().ppsec(2, k + 1) = y;
         probe_flight().ppsec(3, k + 1) = float(alt);
@@ -186,12 +186,12 @@ int terrain_load(const ProbeArgs& args) {
     out("ymax_r", double(t.ymax_r));
     for (const auto& p : pts) {
         float x = 0, y = 0;
-        latlontoxy(float(p[0]), float(p[1]), x, y);
+        latlontoxy(projection_in_force(), float(p[0]), float(p[1]), x, y);
         int32_t ii = 0, jj = 0;
-        const float zc = rechxy(x, y, ii, jj) ? z_ground(x, y, ii, jj, altitude.zp) : -999.0f;
+        const float zc = rechxy(grid_in_force(), x, y, ii, jj) ? z_ground(x, y, ii, jj, grid_in_force()) : -999.0f;
         char line[160];
         std::snprintf(line, sizeof line, "%.6f %.6f %.2f %.2f %d %d %.3f %.3f", p[0], p[1], x, y, ii, jj,
-                      z_ground_p(x, y, altitude.zp), zc);
+                      z_ground_p(x, y, grid_in_force()), zc);
         out("height", std::string(line));
     }
     return 0;

@@ -149,7 +149,7 @@ int p_write_igc(const ProbeArgs& a) {
         }
         for (int32_t i = 1; i <= nrec; ++i) {
             float x = 0, y = 0;
-            latlontoxy(pp(1, i), pp(2, i), x, y);
+            latlontoxy(projection_in_force(), pp(1, i), pp(2, i), x, y);
             pp(1, i) = x;
             pp(2, i) = y;
         }
