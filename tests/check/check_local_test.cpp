@@ -832,6 +832,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     rguard00.qigc = true;
     rg_test::flight().kind = FlightKind::igc;
     CheckInputs in;
+    in.settings = check_settings_in_force();
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
     in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
