@@ -334,12 +334,12 @@ private:
         n_rel_ = 1;
         n_circ_ = ntot_;
         n_fin_ = 0;
-        start_end(flight_, zp_, n_rel_, n_circ_, n_fin_);
+        start_end(flight_, zp_, set_, n_rel_, n_circ_, n_fin_);
         n_rel_ = std::clamp(n_rel_, 1, ntot_);
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
-        const FileFlights flights = ground_stops(flight_, zp_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
+        const FileFlights flights = ground_stops(flight_, zp_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
         stops_ = flights.stops;
         n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
         n_circ_ = std::clamp(flights.n_circ, 1, ntot_);

@@ -92,9 +92,11 @@ struct CheckSettings {
     bool debug_file = false;   // verbose debug lines, with the debug text file
     float alt_factor = 1.0f;   // altitudes in the user's unit: metres times this (units.fcvalt)
     std::string alt_unit;      // the name of that unit, trimmed (unitc.cunitalt)
+    bool recal = false;        // altitudes recalibrated without a question ("Calibrate_Alt")
+    std::string msg_title;     // the title of the check's questions (loca_c.msg_tit)
 };
 // The settings of the check from the records in force (loca00, rguard00, rguard02, as0003, cmndta001,
-// verdbg00, units, unitc).
+// verdbg00, units, unitc, loca_c).
 CheckSettings check_settings_in_force();
 
 // Sizes of the flight arrays and of the map window's stores.
