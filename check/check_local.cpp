@@ -538,6 +538,8 @@ private:
             nslope = 0;
         }
         s.in = AptInput{x, y, z, xx01, yy01, zz01, nslope, nullptr, nb_lnd_, ppsec_(0, n), false};
+        s.in.debug = set_.debug;
+        s.in.debug_file = set_.debug_file;
         if (ct(n) >= t_wri_ + dt_wri_) {
             t_wri_ = ct(n);
             s.record = true;
@@ -927,7 +929,10 @@ private:
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
         if (!qbatch_) {
-            if (trj_c_) copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
+            if (trj_c_) {
+                if (set_.debug_file) trace("copy_c");
+                copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
+            }
             if (trj_c_)
                 for (int32_t r = 0; r < ntrj_c_; ++r)
                     trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
