@@ -94,6 +94,8 @@ struct CheckSettings {
     std::string alt_unit;      // the name of that unit, trimmed (unitc.cunitalt)
     bool recal = false;        // altitudes recalibrated without a question ("Calibrate_Alt")
     std::string msg_title;     // the title of the check's questions (loca_c.msg_tit)
+
+    bool operator==(const CheckSettings&) const = default;
 };
 // The settings of the check from the records in force (loca00, rguard00, rguard02, as0003, cmndta001,
 // verdbg00, units, unitc, loca_c).
