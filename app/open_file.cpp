@@ -944,6 +944,7 @@ private:
 
     bool check() {
         result_.check.settings = check_settings_in_force();
+        flight_.condor_landscape = rguard00.qigc_condor;
         CheckResult c = run_flight_check(0, result_.check, landscape_, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;

@@ -134,7 +134,8 @@ public:
     // several in a file, whose phases only are found.
     FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, bool whole = true)
         : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), set_(set), ntot_(flight.ntot),
-          gps_alt_(flight.found.qgps_alt), whole_(whole) {}
+          gps_alt_(flight.found.qgps_alt), whole_(whole),
+          plain_igc_(flight.kind == FlightKind::igc && !flight.condor_landscape) {}
 
     void run(int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
         n_rel = 1;
@@ -390,9 +391,9 @@ private:
     const int32_t ntot_;
     const bool gps_alt_;  // the altitudes are GNSS altitudes
     const bool whole_;
+    const bool plain_igc_;  // an IGC file not checked over the simulator's landscape
     const bool qbatch_ = set_.batch;
     const bool dbg0_ = set_.debug, dbg1_ = set_.debug_file;
-    const bool plain_igc_ = rguard00.qigc && !rguard00.qigc_condor;
     const float vmin_ = gggpol.vmin;
 
     float urf_ = 0.0f, z_start_ = 0.0f, zg1_ = 0.0f, dh_0_ = 0.0f;
@@ -408,6 +409,7 @@ private:
 LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
     LoadedFlight part;
     part.kind = flight.kind;
+    part.condor_landscape = flight.condor_landscape;
     part.found = flight.found;
     part.ntot = last - first + 1;
     if (!part.ppsec.allocate({flight.ppsec.lbound(1), flight.ppsec.ubound(1)}, {1, part.ntot})) throw std::bad_alloc();

@@ -240,6 +240,7 @@ protected:
         for (auto& fx : f.fixes) fx[3] += 50.0f;
         rg_test::load_flight(f);
         rguard00.qigc = true;
+        rg_test::flight().kind = FlightKind::igc;
         rguard02.qbatch = false;
     }
     void answer(const std::string& script) {
