@@ -909,7 +909,7 @@ private:
     // A share of time out of range against no landing field at all is no answer (the rule a
     // re-computation refuses by too).
     bool landing_fields_known() {
-        why_ = no_landing_field_refusal(infile_);
+        why_ = no_landing_field_refusal(infile_, cmndta001.qfr);
         return why_.empty();
     }
 
@@ -929,6 +929,8 @@ private:
     }
 
     bool check() {
+        result_.check.settings = check_settings_in_force();
+        flight_.condor_landscape = rguard00.qigc_condor;
         CheckResult c = run_flight_check(0, result_.check, landscape_, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;

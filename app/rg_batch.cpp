@@ -251,8 +251,9 @@ std::vector<PlannedFile> planned_outputs(const std::string& settings_file, const
     const std::string asp = trimmed(as000c.aspfile);
     if (as0003.qexpas && !asp.empty())
         v.push_back({as_list_file_name(is_windows_path(asp) ? linux_path(asp) : asp), FileUse::airspace_list, {}});
+    const CheckSettings set = check_settings_in_force();
     for (const std::string& f : flights)
-        for (const PlannedOutput& p : planned_flight_outputs(flight_as_loaded(f))) v.push_back({p.path, p.use, f});
+        for (const PlannedOutput& p : planned_flight_outputs(flight_as_loaded(f), set)) v.push_back({p.path, p.use, f});
     return v;
 }
 

@@ -120,6 +120,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     ask_for_field_files(rguard00.qigc && !rguard00.qigc_condor);
     CheckInputs in = held.check;
     in.glide = glide_params_in_force();
+    in.settings = check_settings_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
         in.airspace = start.airspace ? *start.airspace : load_airspace();
     // The terrain again when the working glide ratio changed since the last check.

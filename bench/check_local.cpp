@@ -54,6 +54,7 @@ CheckResult run_check() {
     CheckResult res;
     CheckInputs in;
     in.glide = glide_params_in_force();
+    in.settings = check_settings_in_force();
     silently([&] { res = check_local(0, in, rg_test::flight(), landscape_in_force(), display); });
     return res;
 }

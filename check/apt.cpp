@@ -11,7 +11,6 @@
 #include "foundation/timers.hpp"
 #include "foundation/utm.hpp"
 #include "reach/ligne_crb_talweg.hpp"
-#include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 
 using rg_check::trace;
@@ -68,8 +67,8 @@ std::string field_line(const Projection& proj, const char* label, float x, float
 void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r) {
     const TerrainGrid zp = land.grid();
     const float sfty_g = glide.sfty_g, sfty_h = glide.sfty_h, fcalc = glide.fcalc;
-    const bool dbg = verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1;
-    const bool dbg_file = verdbg00.qdbg_l_1;
+    const bool dbg = in.debug || in.debug_file;
+    const bool dbg_file = in.debug_file;
     const int32_t nb = in.nb_lnd;
     r = AptResult{};
     auto field = [&](int32_t i) -> const airport& { return in.table[i - 1]; };
@@ -219,7 +218,7 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
             }
         }
     }
-    if (verdbg00.qdbg_l_0) trace("", in.t, r.nb_ok, r.nb_lo, r.nb_gd, r.nb_ko, nb, r.dhmismin);
+    if (in.debug) trace("", in.t, r.nb_ok, r.nb_lo, r.nb_gd, r.nb_ko, nb, r.dhmismin);
 
     if (in.want_route) {
         r.target = r.nb_ok >= 1 ? r.na_ok : r.nb_lo >= 1 ? r.na_lo : r.nb_gd >= 1 ? r.na_gd : 0;

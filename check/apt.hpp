@@ -44,6 +44,8 @@ struct AptInput {
     int32_t nb_lnd = 0;
     float t = 0;                     // fix time, for the debug lines
     bool want_route = false;         // keep the chosen field's route (an escape record follows)
+    bool debug = false;              // debug lines (the check's settings)
+    bool debug_file = false;         // verbose debug lines, for the debug text file
 };
 
 struct AptResult {

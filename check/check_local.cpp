@@ -117,16 +117,16 @@ struct Work {
     FArray<int32_t, 1> assec;
     std::vector<std::unique_ptr<AptWork>> workers;
     std::vector<std::vector<airport>> tables;
-    SummaryFile summary;  // with rguard00.qwrsum
+    SummaryFile summary;  // with the summary setting
 };
 
 // The landing fields, in the table's order, to the map window.
-void label_and_add_apt(const std::vector<airport>& fields) {
+void label_and_add_apt(const std::vector<airport>& fields, const CheckSettings& set) {
     const int32_t nb = int32_t(fields.size());
     for (int32_t i = 1; i <= nb; ++i) {
         const airport& a = fields[std::size_t(i - 1)];
-        const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * units.fcvalt)) + " " +
-                                  trimmed(unitc.cunitalt) + ")";
+        const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * set.alt_factor)) + " " +
+                                  set.alt_unit + ")";
         add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
     }
 }
@@ -146,9 +146,9 @@ std::string file_part(std::string s) {
     return s;
 }
 
-int32_t thread_count() {
-    if (verdbg00.qdbg_l_0 || verdbg00.qdbg_l_1) return 1;  // debug lines keep their order
-    return ::thread_count(rguard00.num_threads);
+int32_t thread_count(const CheckSettings& set) {
+    if (set.debug || set.debug_file) return 1;  // debug lines keep their order
+    return ::thread_count(set.num_threads);
 }
 
 // One run of the check, phase by phase: the checks on what it is given, the re-computation's terrain
@@ -162,6 +162,7 @@ public:
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
+          set_(in.settings),
           flight_(flight),
           ppsec_(flight.ppsec),
           land_(&land),
@@ -179,13 +180,13 @@ public:
     int32_t run() {
         elapsed_time();
         t_start_ = elapsed_time();
-        trace("ENTER check_local : qcalcdeg", rguard00.qcalcdeg);
+        trace("ENTER check_local : qcalcdeg", set_.calc_escapes);
         if (!inputs_usable()) return 0;
         if (nrcmp_ >= 1) {
             reload_for_recompute();
-            if (!no_landing_field_refusal(flight_.file).empty()) return 0;
+            if (!no_landing_field_refusal(flight_.file, fr_).empty()) return 0;
         }
-        if (rguard00.qwrsum)
+        if (set_.summary)
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
         nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
@@ -200,7 +201,7 @@ public:
         lay_counted_time();
         if (too_short()) return 0;
         clear_totals();
-        if (!qbatch_) label_and_add_apt(fields_);
+        if (!qbatch_) label_and_add_apt(fields_, set_);
         set_up_final_glide();
         set_up_progress();
         prepare_steps();
@@ -208,7 +209,7 @@ public:
         mark_between_flights();
         close_track();
         const float as_dt_tot = airspace_total();
-        if (rguard00.qgeojson) add_landing_areas();
+        if (set_.geojson) add_landing_areas();
         fill_totals(as_dt_tot);
         tell_unchecked();
         tell_time_not_checked();
@@ -232,7 +233,7 @@ private:
             error_message_rgd(2, fr_ ? "Pas de fichier ouvert" : "No file open");
             return false;
         }
-        if (!(loca00.dt_chk > 0.0f)) {
+        if (!(set_.dt_chk > 0.0f)) {
             error_message_rgd(
                 1, fr_ ? "Intervalle de contrôle nul ou négatif" : "The check interval must be above 0 s");
             return false;
@@ -265,7 +266,7 @@ private:
     void name_flight() {
         extract_name(flight_.file, o_.flight);
         o_.flight_base = track_profile_stem(flight_.file);
-        trace("SUMMARY FILE", rguard00.qwrsum ? "on" : "off", o_.flight, loca00.ngra, loca00.dt_chk);
+        trace("SUMMARY FILE", set_.summary ? "on" : "off", o_.flight, set_.ngra, set_.dt_chk);
     }
 
     void open_debug_file() {
@@ -279,16 +280,16 @@ private:
     // How many escape records the flight can make, whether the running check re-sorts the fields and
     // how far it moves between sorts; the airspace when it is checked.
     void size_escape_records() {
-        dt_wri_ = float(std::max(loca00.ngra, 1)) * loca00.dt_chk;
+        dt_wri_ = float(std::max(set_.ngra, 1)) * set_.dt_chk;
         const float span = ppsec_(0, ntot_) - ppsec_(0, 1);
         ndegmax_ = nb_lnd_ + std::max(0, trunc_int(1.2f * span / dt_wri_));
         const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
-        qsort_ = rguard00.qopt_sort && fsort >= 1e9f;
+        qsort_ = set_.sort_fields && fsort >= 1e9f;
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
         if (airspace_unchecked(in_.airspace)) o_.airspace_unread = in_.airspace;
-        qcheckas_ = as0003.qcheckas && !o_.airspace_unread.failed;
+        qcheckas_ = set_.check_airspace && !o_.airspace_unread.failed;
     }
 
     [[noreturn]] static void fail_alloc(const char* name) {
@@ -305,7 +306,7 @@ private:
         if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
         if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
         if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
-        nthreads_ = thread_count();
+        nthreads_ = thread_count(set_);
         const int32_t store_cap =
             int32_t(std::min<int64_t>(int64_t(ndegmax_) * nb_lnd_ / 4, int64_t(nb_lnd_) * ldegmax));
         for (int32_t k = 0; k < nthreads_; ++k) {
@@ -333,12 +334,12 @@ private:
         n_rel_ = 1;
         n_circ_ = ntot_;
         n_fin_ = 0;
-        start_end(flight_, zp_, n_rel_, n_circ_, n_fin_);
+        start_end(flight_, zp_, set_, n_rel_, n_circ_, n_fin_);
         n_rel_ = std::clamp(n_rel_, 1, ntot_);
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
-        const FileFlights flights = ground_stops(flight_, zp_, n_rel_, n_circ_, fix_gap_limit(loca00.dt_chk));
+        const FileFlights flights = ground_stops(flight_, zp_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
         stops_ = flights.stops;
         n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
         n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
@@ -390,8 +391,8 @@ private:
         const std::string d = left_adjust(whole_hms(std::max(d_fly, 0.0f)));
         // The settings that make the interval are named: a large Paths_frequency makes any flight short.
         const std::string twice = left_adjust(whole_hms(2.0f * dt_wri_));
-        const std::string made = "Time_step " + trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
-                                 std::to_string(std::max(loca00.ngra, 1));
+        const std::string made = "Time_step " + trim_decimals(fmt_f(set_.dt_chk, 16, 2)) + " s x Paths_frequency " +
+                                 std::to_string(std::max(set_.ngra, 1));
         const std::string msg =
             fr_ ? std::string("Durée de vol (") + d + ") trop courte : moins de deux intervalles de dégagement (" +
                       twice + ", 2 x " + made + ")"
@@ -407,18 +408,18 @@ private:
 
     // The last task point, and its terrain when the final glide there is exempt.
     void set_up_final_glide() {
-        fin_on_ = rguard00.qdir_fin && rd_fpl_0.nb_wp >= 1 && n_fin_ >= 1;
+        fin_on_ = set_.dir_fin && rd_fpl_0.nb_wp >= 1 && n_fin_ >= 1;
         if (rd_fpl_0.nb_wp >= 1) {
             const int32_t k = std::min(rd_fpl_0.nb_wp - 1, maxtp);
             x_fin_ = rd_fpl_1.tpx(k);
             y_fin_ = rd_fpl_1.tpy(k);
-            if (rguard00.qdir_fin && rd_fpl_0.nb_wp >= 3) z_fin_ = z_ground_p(x_fin_, y_fin_, zp_);
+            if (set_.dir_fin && rd_fpl_0.nb_wp >= 3) z_fin_ = z_ground_p(x_fin_, y_fin_, zp_);
         }
     }
 
     void set_up_progress() {
         if (!qbatch_) prg_bar(-1);
-        xcomp_ = (ppsec_(0, n_circ_) - ppsec_(0, n_rel_)) / loca00.dt_chk;
+        xcomp_ = (ppsec_(0, n_circ_) - ppsec_(0, n_rel_)) / set_.dt_chk;
         ncomp_ = std::max(1, nint(0.05f * xcomp_));
     }
 
@@ -429,7 +430,7 @@ private:
     // counted. The check walks on flight time: ct(n), the fix's time less the time without fixes
     // before it, so that the check steps run on across a gap as if the recording had gone on.
     void lay_counted_time() {
-        gap_limit_ = fix_gap_limit(loca00.dt_chk);
+        gap_limit_ = fix_gap_limit(set_.dt_chk);
         std::vector<float> steps;
         for (int32_t n = 1; n < ntot_; ++n) {
             const float dt = ppsec_(0, n + 1) - ppsec_(0, n);
@@ -463,12 +464,12 @@ private:
     // The low-height test of fix n: its time below sfty_f counts unless the final glide exempts it.
     void count_low_height(int32_t n) {
         float x = ppsec_(1, n), y = ppsec_(2, n);
-        float z = rguard00.qtez ? energy_altitude(ppsec_, n, ntot_) : ppsec_(3, n);
+        float z = set_.total_energy ? energy_altitude(ppsec_, n, ntot_) : ppsec_(3, n);
         float dhg = 0.0f;
         int32_t nslope = 0;
-        slope(glide_, x, y, z, loca00.sfty_f, zp_, dhg, nslope);
+        slope(glide_, x, y, z, set_.sfty_f, zp_, dhg, nslope);
         // Outside the terrain there is no height above the ground to test.
-        if (dhg == z_outside || !(dhg < loca00.sfty_f)) return;
+        if (dhg == z_outside || !(dhg < set_.sfty_f)) return;
         bool exempt = false;
         if (fin_on_) {
             if (n >= n_fin_) {
@@ -493,7 +494,7 @@ private:
     Step make_step(int32_t n) {
         Step s;
         s.n = n;
-        t_chk_ = ct(n) + loca00.dt_chk;
+        t_chk_ = ct(n) + set_.dt_chk;
         s.t_mid = (ct(n) + t_chk_) / 2.0f;
         s.span = std::max(0.0f, std::min(s.t_mid, ct(circuit_of(n))) - t_mid_walk_);
         t_mid_walk_ = s.t_mid;
@@ -510,18 +511,18 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(zp_, x, y, z, false, rguard00.qnav, k_typ, s.span, as_dt_)) {
+            if (!check_as_wn(zp_, x, y, z, false, set_.nav, k_typ, s.span, as_dt_)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
         }
-        if (rguard00.qtez) z = energy_altitude(ppsec_, n, ntot_);
+        if (set_.total_energy) z = energy_altitude(ppsec_, n, ntot_);
         if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
             yc00_ = y;
             sort_lz(fields_, xc00_, yc00_);
-            if (!qbatch_) label_and_add_apt(fields_);
+            if (!qbatch_) label_and_add_apt(fields_, set_);
             ++ns00_;
             trace("SORT ", ns00_);
             w_.tables.push_back(fields_);
@@ -537,6 +538,8 @@ private:
             nslope = 0;
         }
         s.in = AptInput{x, y, z, xx01, yy01, zz01, nslope, nullptr, nb_lnd_, ppsec_(0, n), false};
+        s.in.debug = set_.debug;
+        s.in.debug_file = set_.debug_file;
         if (ct(n) >= t_wri_ + dt_wri_) {
             t_wri_ = ct(n);
             s.record = true;
@@ -549,17 +552,17 @@ private:
     // steps with what the field evaluation needs. The landing-zone table is sorted here, in step
     // order, and each order kept.
     void prepare_steps() {
-        t_chk_ = ct(n_rel_) - 0.01f * loca00.dt_chk;
+        t_chk_ = ct(n_rel_) - 0.01f * set_.dt_chk;
         t_wri_ = ct(n_rel_);
         t_mid_walk_ = ct(n_rel_);
         w_.tables.push_back(fields_);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             if (between_flights(n)) continue;
-            if (loca00.sfty_f > 0.0f) count_low_height(n);
+            if (set_.sfty_f > 0.0f) count_low_height(n);
             // Each flight of the file is checked from its own release.
             if (at_release(n)) {
-                t_chk_ = ct(n) - 0.01f * loca00.dt_chk;
+                t_chk_ = ct(n) - 0.01f * set_.dt_chk;
                 t_mid_walk_ = ct(n);
             }
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
@@ -641,7 +644,7 @@ private:
     // without a step back in it leaves nothing untested.
     void tell_unchecked() {
         if (n_circ_ <= n_rel_ || steps_.empty()) return;
-        const float dt = loca00.dt_chk;
+        const float dt = set_.dt_chk;
         std::vector<float> flown(std::size_t(n_circ_ - n_rel_) + 1);
         const auto at = [&](int32_t n) -> float& { return flown[std::size_t(n - n_rel_)]; };
         at(n_rel_) = 0.0f;
@@ -826,7 +829,7 @@ private:
         if (k > 0 && at_release(n)) n_mid_0_ = n;
         mark_step_fixes(s, qloc);
         write_debug_step(s);
-        if (rguard00.qwrsum) {
+        if (set_.summary) {
             // Each flight of the file starts its own events at its release.
             const bool first = k == 0 || at_release(n);
             if (qloc && (!qloc_old_ || first)) w_.summary.event(land_->projection, true, ppsec_(0, n), s.in.xx01, s.in.yy01, s.in.zz01);
@@ -866,14 +869,14 @@ private:
             rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         }
         esc_.ntot_dg = n_dg_;
-        trace("", dt_flat_, " en dessous de ", loca00.sfty_f, " mini=", dhg_min_);
+        trace("", dt_flat_, " en dessous de ", set_.sfty_f, " mini=", dhg_min_);
     }
 
     // The time inside one airspace zone or more (zones stacked over a fix count once; each zone's own
     // time is in as_dt_), written to the summary file with each zone's time.
     float airspace_total() {
         if (!qcheckas_) return 0.0f;
-        if (rguard00.qwrsum) w_.summary.airspace(as_dt_, as_inside_);
+        if (set_.summary) w_.summary.airspace(as_dt_, as_inside_);
         return as_inside_;
     }
 
@@ -919,14 +922,17 @@ private:
     // file's end.
     void write_outputs() {
         auto& rm = esc_;
-        if (rguard00.qgeojson)
+        if (set_.geojson)
             took(write_geojson(geojson_name(flight_.file), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
                                rm.deg_typ, rm.deg_pos, rm.deg_nam));
         if (dbg0_) write_track_profile(o_, flight_, zp_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
         if (!qbatch_) {
-            if (trj_c_) copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
+            if (trj_c_) {
+                if (set_.debug_file) trace("copy_c");
+                copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
+            }
             if (trj_c_)
                 for (int32_t r = 0; r < ntrj_c_; ++r)
                     trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
@@ -942,7 +948,7 @@ private:
         }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
-        if (rguard00.qwrsum) {
+        if (set_.summary) {
             // What could not be checked, or was said about the time line, as in a batch's trailer.
             std::vector<std::string> notes = lacking_;
             notes.insert(notes.end(), told_.begin(), told_.end());
@@ -961,6 +967,7 @@ private:
     const int32_t nrcmp_;
     GlideParams glide_;  // a re-computation's terrain reload replaces them
     const CheckInputs& in_;
+    const CheckSettings& set_;
     // The flight (rows 1 and 2 of ppsec in the landscape frame) and the terrain grid.
     LoadedFlight& flight_;
     FArray<float, 2>& ppsec_;
@@ -973,9 +980,9 @@ private:
     int32_t& ndeg_c_;
     float* deg_c_;
     float &xw1_, &xw2_, &yw1_, &yw2_;
-    const bool fr_ = cmndta001.qfr;
-    const bool qbatch_ = rguard02.qbatch;
-    const bool dbg0_ = verdbg00.qdbg_l_0;
+    const bool fr_ = set_.french;
+    const bool qbatch_ = set_.batch;
+    const bool dbg0_ = set_.debug;
 
     // Sizes.
     float t_start_ = 0.0f;
@@ -1026,11 +1033,11 @@ private:
 
 }  // namespace
 
-std::string no_landing_field_refusal(const std::string& flight_file) {
+std::string no_landing_field_refusal(const std::string& flight_file, bool french) {
     if (lz0000.nb_lnd > 0) return {};
     const std::string f = slash_safe(flight_file);
     return error_message_rgd_told(
-        s_error, cmndta001.qfr ? f + "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des "
+        s_error, french ? f + "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des "
                                      "fichiers CUP/Le vol n'est pas contrôlé"
                                : f + "/No landing field known for this flight: none from the landscape, none from the "
                                      "CUP files/The flight is not checked");
@@ -1038,6 +1045,7 @@ std::string no_landing_field_refusal(const std::string& flight_file) {
 
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
                         FlightDisplay& display) {
+    const CheckSettings& set_ = in.settings;
     Work w;
     CheckResult r;
     std::optional<CheckRun> run;
@@ -1053,22 +1061,22 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flig
             r.escapes = run->take_escapes();
             r.outcome = std::move(*run).outcome();
         }
-        if (r.result == 0 && rguard00.qwrsum) w.summary.close(std::string());
+        if (r.result == 0 && set_.summary) w.summary.close(std::string());
         return r;
     } catch (const std::bad_alloc&) {
         // The memory running out is the run's, wherever it runs out: given back, so that a batch names
         // the flights it could not check and every run ends with the memory's status.
-        error_message_rgd(1, cmndta001.qfr ? "Problème d'allocation mémoire" : "Memory allocation problem");
-        if (rguard00.qwrsum) w.summary.close(std::string());
+        error_message_rgd(1, set_.french ? "Problème d'allocation mémoire" : "Memory allocation problem");
+        if (set_.summary) w.summary.close(std::string());
         throw;
     } catch (const std::exception& e) {
-        error_message_rgd(1, std::string(cmndta001.qfr ? "Erreur interne du contrôle : " : "Internal fault in the check: ") +
+        error_message_rgd(1, std::string(set_.french ? "Erreur interne du contrôle : " : "Internal fault in the check: ") +
                                  e.what());
     }
     if (run) {
         r.terrain_reloaded = run->terrain_reloaded();
         r.fields = run->take_fields();
     }
-    if (rguard00.qwrsum) w.summary.close(std::string());
+    if (set_.summary) w.summary.close(std::string());
     return r;
 }

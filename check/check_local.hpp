@@ -17,7 +17,7 @@
 #include "shared/landing_records.hpp"
 #include "shared/terrain_records.hpp"
 
-// What the check is given beside the flight, its terrain grid and the settings.
+// What the check is given beside the flight and its landscape.
 struct CheckInputs {
     // The glide parameters of the check (from the flight's load, or the settings in force for a
     // re-computation); every field evaluation and glide of the check uses them, and its reports write
@@ -32,6 +32,8 @@ struct CheckInputs {
     // A re-computation loads the terrain again first: the working glide ratio changed since the last
     // check (the map window's settings say so).
     bool reload_terrain = false;
+    // The settings the check reads (check_settings_in_force of the run that checks).
+    CheckSettings settings;
 };
 
 // The display outputs of one flight, for the map window (scratch values in a batch run): the check
@@ -73,9 +75,9 @@ struct CheckResult {
 
 // The refusal of a check against no landing field at all (a share of time out of range against no
 // field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
-// file, told in an error box (a batch's standard error). The load of a flight refuses by it before its
-// check, and a re-computation after it rebuilt the table: one rule for both.
-std::string no_landing_field_refusal(const std::string& flight_file);
+// file, told in an error box (a batch's standard error), in French when `french`. The load of a flight
+// refuses by it before its check, and a re-computation after it rebuilt the table: one rule for both.
+std::string no_landing_field_refusal(const std::string& flight_file, bool french);
 
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
 // altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).

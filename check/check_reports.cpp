@@ -132,13 +132,13 @@ std::string debug_listing_name(const std::string& flight) { return output_names(
 
 std::string track_profile_stem(const std::string& flight) { return profile_stem_of(output_names(flight).base); }
 
-std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight) {
+std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight, const CheckSettings& set) {
     std::vector<PlannedOutput> out;
     if (flight.empty()) return out;
     const std::string base = output_names(flight).base;  // looked for once: it looks at the folder
-    if (rguard00.qwrsum) out.push_back({summary_of(base), FileUse::summary});
-    if (rguard00.qgeojson) out.push_back({base + ".geojson", FileUse::geojson});
-    if (verdbg00.qdbg_l_0) {
+    if (set.summary) out.push_back({summary_of(base), FileUse::summary});
+    if (set.geojson) out.push_back({base + ".geojson", FileUse::geojson});
+    if (set.debug) {
         out.push_back({base + "_LOCAL.txt", FileUse::debug_listing});
         out.push_back({"Tracks/" + profile_stem_of(base) + ".csv", FileUse::track_profile});
     }

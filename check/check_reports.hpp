@@ -105,9 +105,9 @@ struct PlannedOutput {
     std::string path;
     FileUse use;
 };
-// The outputs the check of the flight file `flight` writes with the switches in force (summary,
+// The outputs the check of the flight file `flight` writes with the check's settings `set` (summary,
 // GeoJSON file, debug listing and track profile), under their first names.
-std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight);
+std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight, const CheckSettings& set);
 // Whether `text` (the start of a file) is a report of this program: its first line is the report's
 // header, in English or in French.
 bool is_report_text(std::string_view text);

@@ -37,7 +37,6 @@ int32_t count_rows(const FArray<float, 2>& p, const FArray<int32_t, 1>& assec, i
 
 void copy_c(const TerrainGrid& zp, const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec,
             int32_t& ntrj_c, float* trj_c) {
-    if (verdbg00.qdbg_l_1) trace("copy_c");
     const int32_t cap = loca02.npt_mx > 0 ? loca02.npt_mx : 20000;
     ntrj_c = 0;
     if (ntot < 1 || !trj_c) return;

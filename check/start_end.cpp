@@ -132,9 +132,10 @@ class FlightPhases {
 public:
     // whole: the file's flight (its altitudes may be corrected, the pilot asked); else one flight of
     // several in a file, whose phases only are found.
-    FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, bool whole = true)
-        : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), ntot_(flight.ntot), gps_alt_(flight.found.qgps_alt),
-          whole_(whole) {}
+    FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, bool whole = true)
+        : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), set_(set), ntot_(flight.ntot),
+          gps_alt_(flight.found.qgps_alt), whole_(whole),
+          plain_igc_(flight.kind == FlightKind::igc && !flight.condor_landscape) {}
 
     void run(int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
         n_rel = 1;
@@ -171,7 +172,7 @@ private:
     // The climb filter's factor from the mean fix interval (gaps in the recording left aside), and the
     // first fix's height above ground.
     void set_start_values() {
-        const float limit = fix_gap_limit(loca00.dt_chk);
+        const float limit = fix_gap_limit(set_.dt_chk);
         float gaps = 0.0f;
         int32_t ngaps = 0;
         for (int32_t n = 1; n < ntot_; ++n)
@@ -232,8 +233,8 @@ private:
     // With the final glide exempt: when the flight ends within 2000 m of the last task point and at
     // most 75 m above its ground, the fix nearest that point on the way in (0 otherwise).
     int32_t final_glide_end() {
-        trace("qdir_fin", rguard00.qdir_fin, rd_ftr_2.nwp);
-        if (!(rguard00.qdir_fin && rd_ftr_2.nwp > 0)) return 0;
+        trace("qdir_fin", set_.dir_fin, rd_ftr_2.nwp);
+        if (!(set_.dir_fin && rd_ftr_2.nwp > 0)) return 0;
         const int32_t k = std::min(rd_ftr_2.nwp - 1, maxtp);
         const float px = rd_fpl_1.tpx(k), py = rd_fpl_1.tpy(k);
         const float d_last = dist(f_.x(ntot_), f_.y(ntot_), px, py);
@@ -348,12 +349,12 @@ private:
     bool altitudes_to_correct() {
         trace("RECALAGE : ", qbase_st_, qbase_fi_, z_recal_);
         if (rguard00.qrecal_done) return false;
-        if (qbatch_) return rguard00.qrecal && std::fabs(z_recal_) > 1.0f;
+        if (qbatch_) return set_.recal && std::fabs(z_recal_) > 1.0f;
         if (!(std::fabs(z_recal_) > 1.0f)) return false;
-        if (rguard00.qrecal) return true;
-        const bool fr = cmndta001.qfr;
-        const std::string value = one_decimal(z_recal_ * units.fcvalt);
-        const std::string unit = trimmed(unitc.cunitalt);
+        if (set_.recal) return true;
+        const bool fr = set_.french;
+        const std::string value = one_decimal(z_recal_ * set_.alt_factor);
+        const std::string& unit = set_.alt_unit;
         std::string msg;
         if (qbase_st_)
             msg = (fr ? "D\xE9"
@@ -366,7 +367,7 @@ private:
                       : "Altitude offset on landing : ");
         msg += value + " " + unit + (fr ? "/Recaler ?" : "/Recalibrate ?");
         int32_t status = 3;
-        error_message_tit(status, loca_c.msg_tit, msg, false);
+        error_message_tit(status, set_.msg_title, msg, false);
         return status == 1;
     }
 
@@ -375,10 +376,10 @@ private:
         for (int32_t n = 1; n <= ntot_; ++n) ppsec_(3, n) = ppsec_(3, n) - z_recal_;
         rguard00.qrecal_done = true;
         if (!qbatch_) {
-            std::string msg = (cmndta001.qfr ? "Altitudes recal\xE9"
+            std::string msg = (set_.french ? "Altitudes recal\xE9"
                                                "es de "
                                              : "Altitudes offset by: ") +
-                              one_decimal(-z_recal_ * units.fcvalt) + trimmed(unitc.cunitalt);
+                              one_decimal(-z_recal_ * set_.alt_factor) + set_.alt_unit;
             error_message_rgd(0, msg);
         }
     }
@@ -386,12 +387,13 @@ private:
     FArray<float, 2>& ppsec_;
     const Fixes f_;
     const TerrainGrid& zp_;
+    const CheckSettings& set_;
     const int32_t ntot_;
     const bool gps_alt_;  // the altitudes are GNSS altitudes
     const bool whole_;
-    const bool qbatch_ = rguard02.qbatch;
-    const bool dbg0_ = verdbg00.qdbg_l_0, dbg1_ = verdbg00.qdbg_l_1;
-    const bool plain_igc_ = rguard00.qigc && !rguard00.qigc_condor;
+    const bool plain_igc_;  // an IGC file not checked over the simulator's landscape
+    const bool qbatch_ = set_.batch;
+    const bool dbg0_ = set_.debug, dbg1_ = set_.debug_file;
     const float vmin_ = gggpol.vmin;
 
     float urf_ = 0.0f, z_start_ = 0.0f, zg1_ = 0.0f, dh_0_ = 0.0f;
@@ -407,6 +409,7 @@ private:
 LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
     LoadedFlight part;
     part.kind = flight.kind;
+    part.condor_landscape = flight.condor_landscape;
     part.found = flight.found;
     part.ntot = last - first + 1;
     if (!part.ppsec.allocate({flight.ppsec.lbound(1), flight.ppsec.ubound(1)}, {1, part.ntot})) throw std::bad_alloc();
@@ -511,12 +514,13 @@ std::vector<Stop> find_stops(const Fixes& f, int32_t ntot, int32_t from, const G
 
 }  // namespace
 
-void start_end(LoadedFlight& flight, const TerrainGrid& zp, int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
-    FlightPhases(flight, zp).run(n_rel, n_circ, n_fin);
+void start_end(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, int32_t& n_rel,
+               int32_t& n_circ, int32_t& n_fin) {
+    FlightPhases(flight, zp, set).run(n_rel, n_circ, n_fin);
 }
 
-FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int32_t n_rel, int32_t n_circ,
-                         float gap_limit) {
+FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, int32_t n_rel,
+                         int32_t n_circ, float gap_limit) {
     FileFlights out;
     out.n_rel = n_rel;
     out.n_circ = n_circ;
@@ -541,7 +545,7 @@ FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, int3
     const auto phases = [&](int32_t a, int32_t b) {
         int32_t r = 1, c = 0, fin = 0;
         LoadedFlight part = part_of(flight, a, b);
-        FlightPhases(part, zp, false).run(r, c, fin);
+        FlightPhases(part, zp, set, false).run(r, c, fin);
         return std::pair<int32_t, int32_t>(a + r - 1, a + c - 1);
     };
     for (std::size_t i = 0; i < stops.size();) {

@@ -70,6 +70,37 @@ GlideParams glide_params(float fcalc);
 // The same with the working glide ratio the last terrain load chose (loca00.fcalc).
 GlideParams glide_params_in_force();
 
+// The settings the check reads, as one value: built once from the settings in force by the run that
+// checks (check_settings_in_force), and handed to the check in its CheckInputs; the check reads no
+// settings record itself.
+struct CheckSettings {
+    float dt_chk = 0.0f;       // check interval, s ("Time_step")
+    int32_t ngra = 0;          // check intervals between escape records ("Paths_frequency")
+    float sfty_f = 0.0f;       // low-height threshold above ground, m ("Min_AGL_height"; 0: not counted)
+    bool summary = false;      // write the summary file ("Write_Summary")
+    bool geojson = false;      // write the GeoJSON file (-geojson)
+    bool total_energy = false; // total-energy mode ("Total_Energy")
+    bool calc_escapes = false; // the check computes escape paths
+    bool nav = false;          // moving-map mode (never on)
+    bool sort_fields = false;  // re-sorting the landing fields allowed ("Optimise", -noopt)
+    bool dir_fin = false;           // the final-glide setting (rguard00.qdir_fin, "Ignore_Final_Glide")
+    bool check_airspace = false;  // airspace checking ("Check Airspace", -AS)
+    int32_t num_threads = 0;   // threads of the check's steps ("Number_of_threads")
+    bool batch = false;        // a batch run: no question asked, no map-window labels
+    bool french = false;       // the messages and reports in French
+    bool debug = false;        // debug lines (-d)
+    bool debug_file = false;   // verbose debug lines, with the debug text file
+    float alt_factor = 1.0f;   // altitudes in the user's unit: metres times this (units.fcvalt)
+    std::string alt_unit;      // the name of that unit, trimmed (unitc.cunitalt)
+    bool recal = false;        // altitudes recalibrated without a question ("Calibrate_Alt")
+    std::string msg_title;     // the title of the check's questions (loca_c.msg_tit)
+
+    bool operator==(const CheckSettings&) const = default;
+};
+// The settings of the check from the records in force (loca00, rguard00, rguard02, as0003, cmndta001,
+// verdbg00, units, unitc, loca_c).
+CheckSettings check_settings_in_force();
+
 // Sizes of the flight arrays and of the map window's stores.
 struct loca02_t {
     int32_t nsch_int = 0;

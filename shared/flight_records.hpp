@@ -47,6 +47,9 @@ struct LoadedFlight {
     std::string file;  // the flight file (".ftr" appended to a name without an extension)
     std::string cext;  // its extension as given ("ftr", "IGC", ...)
     FlightKind kind = FlightKind::ftr;
+    // An IGC file of the simulator checked over the simulator's own landscape (the load's choice of
+    // terrain; false for a track and for an IGC file checked over a terrain of the settings).
+    bool condor_landscape = false;
     // ppsec(0:4, 1:n), one column per fix: 0 time of day s, 1 and 2 the position, 3 altitude m, 4 per-fix
     // value (999 engine running, 998 before release, else the check's result). Rows 1 and 2 have two
     // states. Read from an IGC file they hold latitude and longitude, degrees (row 1 latitude, row 2

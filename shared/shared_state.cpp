@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "shared/text_field.hpp"
+
 namespace {
 // Large records are cleared in place rather than through a temporary on the stack.
 template <class R>
@@ -100,3 +102,28 @@ GlideParams glide_params(float fcalc) {
 }
 
 GlideParams glide_params_in_force() { return glide_params(loca00.fcalc); }
+
+CheckSettings check_settings_in_force() {
+    CheckSettings c;
+    c.dt_chk = loca00.dt_chk;
+    c.ngra = loca00.ngra;
+    c.sfty_f = loca00.sfty_f;
+    c.summary = rguard00.qwrsum;
+    c.geojson = rguard00.qgeojson;
+    c.total_energy = rguard00.qtez;
+    c.calc_escapes = rguard00.qcalcdeg;
+    c.nav = rguard00.qnav;
+    c.sort_fields = rguard00.qopt_sort;
+    c.dir_fin = rguard00.qdir_fin;
+    c.check_airspace = as0003.qcheckas;
+    c.num_threads = rguard00.num_threads;
+    c.batch = rguard02.qbatch;
+    c.french = cmndta001.qfr;
+    c.debug = verdbg00.qdbg_l_0;
+    c.debug_file = verdbg00.qdbg_l_1;
+    c.alt_factor = units.fcvalt;
+    c.alt_unit = std::string(trim_trailing_blanks(unitc.cunitalt));
+    c.recal = rguard00.qrecal;
+    c.msg_title = loca_c.msg_tit;
+    return c;
+}

@@ -17,11 +17,12 @@
 
 namespace rg_test {
 
-// What the check is given in these tests: the glide parameters of the settings in force, no airspace
-// read, no word from an IGC reader.
+// What the check is given in these tests: the glide parameters and the check's settings in force, no
+// airspace read, no word from an IGC reader.
 inline CheckInputs inputs_in_force() {
     CheckInputs in;
     in.glide = glide_params_in_force();
+    in.settings = check_settings_in_force();
     return in;
 }
 

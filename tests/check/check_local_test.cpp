@@ -832,6 +832,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     rguard00.qigc = true;
     rg_test::flight().kind = FlightKind::igc;
     CheckInputs in;
+    in.settings = check_settings_in_force();
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
     in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
@@ -1079,6 +1080,57 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     EXPECT_GE(hit, 10);
     EXPECT_GE(ok, 10);
     EXPECT_NEAR(float(hit) * loca00.dt_chk, last().outcome.dt_noloc, loca00.dt_chk);
+}
+
+// The check takes its settings from the CheckSettings it is given, never from the settings records:
+// checks one after the other in one process, each with its own settings and the records left as
+// they are, give each the answer of a check whose records say those settings; and a check after them
+// gives the answer of the records again.
+std::string answer_of(const CheckResult& c) {
+    std::string a = std::to_string(c.result) + " steps " + std::to_string(c.outcome.steps) + " out " +
+                    fmt_f(c.outcome.dt_noloc, 10, 1) + " low " + fmt_f(c.outcome.dt_flat, 10, 1) + " min " +
+                    fmt_f(c.outcome.dhg_min, 10, 1) + " escapes " + std::to_string(c.outcome.n_deg) + " files " +
+                    std::to_string(c.outcome.placed.size()) + " fixes";
+    for (const int32_t n : c.outcome.step_fixes) a += " " + std::to_string(n);
+    return a;
+}
+
+TEST(CheckSettingsGiven, EachCheckTakesItsOwnSettingsNotTheRecords) {
+    const struct Case {
+        const char* what;
+        void (*given)(CheckSettings&);  // the settings handed to the check
+        void (*records)();              // the same said by the records
+    } cases[] = {
+        {"check interval", [](CheckSettings& s) { s.dt_chk = 7.0f; }, [] { loca00.dt_chk = 7.0f; }},
+        {"minimum height above ground", [](CheckSettings& s) { s.sfty_f = 900.0f; }, [] { loca00.sfty_f = 900.0f; }},
+        {"summary file", [](CheckSettings& s) { s.summary = !s.summary; }, [] { rguard00.qwrsum = !rguard00.qwrsum; }},
+        {"escape-record frequency", [](CheckSettings& s) { s.ngra = 3; }, [] { loca00.ngra = 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckEnv env;
+        CheckEnv::set_terrain(rg_test::ridge_ground);
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        const GenFlight f = rg_test::ridge_flight(300.0f);
+        const std::string file = env.path("ridge.igc").string();
+        const auto check_with = [&](const CheckInputs& in) {
+            rg_test::load_flight(f);
+            rg_test::flight().file = file;
+            return answer_of(rg_test::quiet_check(in));
+        };
+        const CheckSettings in_force = check_settings_in_force();
+        const std::string by_records = check_with(rg_test::inputs_in_force());
+        CheckInputs own = rg_test::inputs_in_force();
+        c.given(own.settings);
+        const std::string by_own = check_with(own);
+        EXPECT_TRUE(check_settings_in_force() == in_force);  // the records are as they were
+        EXPECT_NE(by_own, by_records);  // the setting changes the answer
+        EXPECT_EQ(check_with(rg_test::inputs_in_force()), by_records);
+        // The records saying the same settings give the same answer.
+        c.records();
+        EXPECT_TRUE(check_settings_in_force() == own.settings);
+        EXPECT_EQ(check_with(rg_test::inputs_in_force()), by_own);
+    }
 }
 
 }  // namespace

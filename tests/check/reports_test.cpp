@@ -153,6 +153,7 @@ TEST(BatchLine, WrittenByTheDriverFromTheChecksOutcome) {
     std::string why;
     ASSERT_EQ(f.open(env.path("report.csv").string(), why), 0) << why;
     CheckInputs in;
+    in.settings = check_settings_in_force();
     in.glide = glide_params(38.0f);
     in.glide.sfty_h = 250.0f;
     const CheckResult r = rg_test::quiet_check(in);

@@ -137,6 +137,7 @@ int probe_check(const ProbeArgs& a) {
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
         FlightDisplay display;  // no display arrays: no rows
+        in.settings = check_settings_in_force();
         res = check_local(0, in, probe_flight(), landscape_in_force(), display);
     });
     set_get_lz_hook(nullptr);
