@@ -34,6 +34,18 @@ void console_echo_free(std::string_view text);
 // The mark of a trace line in the log.
 inline constexpr std::string_view kLogTraceMark = "| ";
 
+// For its lifetime, the texts for the log are held in memory and written in one go when it ends (or
+// earlier, when the log changes: a CREATE, another name; and at exit), the log's name checked once
+// then: a batch run writes each flight's lines so. The console's echo is not held back. Scopes nest;
+// the outermost one writes.
+class LogLinesHeld {
+public:
+    LogLinesHeld();
+    ~LogLinesHeld();
+    LogLinesHeld(const LogLinesHeld&) = delete;
+    LogLinesHeld& operator=(const LogLinesHeld&) = delete;
+};
+
 // The current log file name ("Logfile.txt" until a CREATE names another).
 std::string log_file_name();
 // Makes name the current log file without starting it afresh (an empty name restores "Logfile.txt").
