@@ -23,6 +23,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
+#include "reach/get_lz.hpp"
 #include "reach/reachable.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
@@ -50,8 +51,11 @@ public:
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
 
+    FieldFilesKept* field_files_kept() override { return &field_files_; }
+
 private:
     AirspaceTextKeep airspace_text_;  // the run's airspace file, read once while unchanged
+    FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
 
 // One flight of the run while it is loaded and checked: its name, its whole load result (fixes, the

@@ -4,7 +4,7 @@
 # DEMO.DEM (sample files: tests/data, or RANGEGUARD_TEST_DATA), one thread, whole processes.
 #
 #   peak memory          the peak resident size of batches of 1, 20 and 400 flights (getrusage of
-#                        the child, /usr/bin/time); goal for NEW: 400 flights <= 1.1 x 20 flights
+#                        the child); goal for NEW: 400 flights <= 1.1 x 20 flights
 #   CPU per flight       user + system time of a 20-flight batch less that of a 1-flight batch, over
 #                        19, rounds interleaved, medians (and the whole batch's over 20)
 #   system calls         per flight of a 20-flight batch (strace -c -f, less a 1-flight batch, over 19):
@@ -27,7 +27,7 @@ for b in "$base" "$new"; do [ -x "$b/app/rangeguard" ] || { echo "missing $b/app
 for f in dem/DEMO.DEM igc/DEMO.IGC cup/DEMO_points.cup openair/DEMO.txt; do
   [ -f "$data/$f" ] || { echo "missing sample file $data/$f"; exit 2; }
 done
-[ -x /usr/bin/time ] || { echo "missing /usr/bin/time"; exit 2; }
+command -v python3 >/dev/null || { echo "missing python3 (the children's resource use)"; exit 2; }
 data=$(cd "$data" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/rg-batch-rows.XXXXXX")
 if [ -n "${RG_BATCH_KEEP:-}" ]; then
@@ -50,6 +50,18 @@ printf '%s\n' "Version_Number=4120" "Units=Metric" "Auto L/D=0" "Auto_Update_Dat
   "Number_of_threads=1" "CupFile=$data/cup/DEMO_points.cup" "TrnFile=$data/dem/DEMO.DEM" \
   "AirspaceFile=$data/openair/DEMO.txt" "Check Airspace=1" "Show Airspace=1" >"$work/Rangeguard.ini"
 
+# Runs a command and writes the child's resource use to FILE: "user+system seconds" and "peak KB"
+# (getrusage of the child, microseconds): usage FILE COMMAND...
+usage() {
+  python3 -c 'import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execvp(sys.argv[2], sys.argv[2:])
+_, status, ru = os.wait4(pid, 0)
+open(sys.argv[1], "w").write("%.6f %d\n" % (ru.ru_utime + ru.ru_stime, ru.ru_maxrss))
+sys.exit(os.waitstatus_to_exitcode(status))' "$@"
+}
+
 # One batch run in a fresh folder: BUILD N DIR [WRAPPER...]; the report, log and summaries go to DIR.
 batch() {
   local b=$1 n=$2 d=$3
@@ -69,8 +81,8 @@ for tag in base new; do
   [ $tag = new ] && b=$new
   row=()
   for n in 1 20 400; do
-    batch "$b" "$n" "$work/mem-$tag-$n" /usr/bin/time -f %M -o "$work/mem-$tag-$n.kb"
-    row+=("$(awk '{printf "%.1f", $1 / 1024}' "$work/mem-$tag-$n.kb")")
+    batch "$b" "$n" "$work/mem-$tag-$n" usage "$work/mem-$tag-$n.kb"
+    row+=("$(awk '{printf "%.1f", $2 / 1024}' "$work/mem-$tag-$n.kb")")
   done
   printf '%-8s %10s %10s %10s %12s\n' "$tag" "${row[@]}" "$(ratio "${row[2]}" "${row[1]}")"
 done
@@ -82,8 +94,8 @@ for r in $(seq 1 "$rounds"); do
     b=$base
     [ $tag = new ] && b=$new
     for n in 1 20; do
-      batch "$b" "$n" "$work/cpu-$tag-$n" /usr/bin/time -f "%U %S" -o "$work/cpu.t"
-      awk '{print $1 + $2}' "$work/cpu.t" >>"$work/cpu-$tag-$n.s"
+      batch "$b" "$n" "$work/cpu-$tag-$n" usage "$work/cpu.t"
+      awk '{print $1}' "$work/cpu.t" >>"$work/cpu-$tag-$n.s"
     done
   done
 done
@@ -131,7 +143,7 @@ done
 mask() { sed -E -e "s#$base/app#<prog>#g; s#$new/app#<prog>#g" \
   -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<date>/g' \
   -e 's/[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}/<date>/g' \
-  -e 's/[0-9]+:[0-9]{2}:[0-9]{2}\.[0-9]+/<t>/g' -e '/^\|  longest path/{n;s/[0-9.]+/<t>/}' -e 's/^(\|  (CHECK_LOCAL|Computing time :|GEOGRA)).*/\1 <t>/' -e 's/^(\|  DEM->UTM) [0-9.]+ (.*) [0-9.]+$/\1 <t> \2 <t>/' "$1"; }
+  -e 's/[0-9]+:[0-9]{2}:[0-9]{2}\.[0-9]+/<t>/g' -e '/^\|  longest path/{n;s/[0-9.]+/<t>/}' -e 's/^(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local)).*/\1 <t>/' -e 's/^(\|  DEM->UTM) [0-9.]+ (.*) [0-9.]+$/\1 <t> \2 <t>/' "$1"; }
 same=1
 for f in "$work/cmp-base"/*.csv "$work/cmp-base"/*.log "$work/cmp-base"/console.txt "$work/cmp-base"/flights/*; do
   g=${f/cmp-base/cmp-new}

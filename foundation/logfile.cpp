@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -45,6 +46,9 @@ struct LogState {
     HeldLog held;
     int hold_depth = 0;
     std::string pending;
+    // The texts kept (LogTextsKept) and the thread whose texts they are.
+    LogTextsKept* kept = nullptr;
+    std::thread::id kept_thread;
     LogState() = default;
     LogState(const LogState&) = delete;
     LogState& operator=(const LogState&) = delete;
@@ -324,6 +328,7 @@ void append_log(std::string_view msg) {
 }
 
 void log_text(std::string_view msg, std::string* send_name) {
+    keep_logged_text(LoggedText::Kind::log, msg, true);
     std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(">>> " + trimmed(msg));
     if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
@@ -335,11 +340,13 @@ void log_text(std::string_view msg, std::string* send_name) {
 bool console_shows_trace() { return !verdbg00.qtrace_log || verdbg00.qdbg_l_0; }
 
 void trace_line(std::string_view text, bool flush) {
+    keep_logged_text(LoggedText::Kind::trace, text, flush);
     std::lock_guard<std::mutex> lock(log_state.mutex);
     trace_locked(text, flush);
 }
 
 void console_echo_free(std::string_view text) {
+    keep_logged_text(LoggedText::Kind::echo, text, true);
     std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(text);
 }
@@ -364,6 +371,39 @@ void log_message(const char* string) {
 std::string log_file_name() {
     std::lock_guard<std::mutex> lock(log_state.mutex);
     return log_state.current_name;
+}
+
+void keep_logged_text(LoggedText::Kind kind, std::string_view text, bool flush) {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    if (log_state.kept && log_state.kept_thread == std::this_thread::get_id())
+        log_state.kept->texts_.push_back({kind, std::string(text), flush});
+}
+
+LogTextsKept::LogTextsKept() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    outer_ = log_state.kept;
+    log_state.kept = this;
+    log_state.kept_thread = std::this_thread::get_id();
+}
+
+LogTextsKept::~LogTextsKept() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    log_state.kept = outer_;
+}
+
+std::vector<LoggedText> LogTextsKept::texts() const {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    return texts_;
+}
+
+void log_again(const std::vector<LoggedText>& texts) {
+    for (const LoggedText& t : texts) {
+        switch (t.kind) {
+            case LoggedText::Kind::log: log_message_f(std::string_view(t.text)); break;
+            case LoggedText::Kind::trace: trace_line(t.text, t.flush); break;
+            case LoggedText::Kind::echo: console_echo_free(t.text); break;
+        }
+    }
 }
 
 LogLinesHeld::LogLinesHeld() {

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Appends msg to the log (see logfile.cpp for the layout), or, when msg begins with "CREATE", starts
 // the log named after it afresh (a blank name, or msg "CREATE-SEND-NAME", builds a name from the
@@ -45,6 +46,34 @@ public:
     LogLinesHeld(const LogLinesHeld&) = delete;
     LogLinesHeld& operator=(const LogLinesHeld&) = delete;
 };
+
+// One text as the log was given it, for log_again.
+struct LoggedText {
+    enum class Kind { log, trace, echo };  // log_message_f, trace_line, console_echo_free
+    Kind kind = Kind::log;
+    std::string text;
+    bool flush = true;  // trace_line's
+};
+// For its lifetime, the texts the constructing thread gives the log and the console's echo are kept
+// too, in order (texts(): a copy), so that what a reading told can be told again when its result is
+// used again (log_again). Another thread's texts are not kept. Scopes nest: the inner one keeps.
+class LogTextsKept {
+public:
+    LogTextsKept();
+    ~LogTextsKept();
+    LogTextsKept(const LogTextsKept&) = delete;
+    LogTextsKept& operator=(const LogTextsKept&) = delete;
+    std::vector<LoggedText> texts() const;
+
+private:
+    friend void keep_logged_text(LoggedText::Kind, std::string_view, bool);
+    LogTextsKept* outer_ = nullptr;
+    std::vector<LoggedText> texts_;
+};
+// Gives the log (and the console's echo) the texts again, as they were given.
+void log_again(const std::vector<LoggedText>& texts);
+// The keeping of one text (for the log's own routines).
+void keep_logged_text(LoggedText::Kind kind, std::string_view text, bool flush);
 
 // The current log file name ("Logfile.txt" until a CREATE names another).
 std::string log_file_name();
