@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs every test (CTest). With RANGEGUARD_SANITIZE=ON the tests run once more, built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. Ends with how many tests each run
-# skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
+# Installs the Debian packages the programs and the tests need (tools/packages.sh), builds the programs
+# with the tests and benchmarks into build/, and runs every test (CTest). With RANGEGUARD_SANITIZE=ON
+# the tests run once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# Ends with how many tests each run skipped and why. With RANGEGUARD_REQUIRE_TEST_DATA=1 a test that needs the public sample folder
 # (tests/data or $RANGEGUARD_TEST_DATA) fails instead of skipping when it is absent.
 set -euo pipefail
 cd "$(dirname "$0")"
+tools/packages.sh programs tests
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Window and dialog tests need an X server, and never share one: each takes a display of its own
@@ -76,9 +78,11 @@ report_skips() {
 }
 
 status=0
-if [ ! -d build ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+# The tree ./setup.sh made, with the tests and benchmarks turned on (a tree made by hand keeps its build
+# type).
+configure=(-DRANGEGUARD_TESTS=ON -DRANGEGUARD_BENCH=ON)
+[ -f build/CMakeCache.txt ] || configure+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S . -B build "${configure[@]}"
 cmake --build build -j "$jobs"
 # With the sanitizers, their build runs at a lower priority beside the first test run; the tests wait
 # for it only after that run.

@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kLatMargin = 0.27027026f;
 // A flight checked for more than this time this far below its terrain is told: its terrain may not be
 // the flight's.
 constexpr float kFarBelowTerrain = 300.0f;  // m
@@ -174,10 +173,7 @@ void track_box(const LoadedFlight& flight) {
 
 bool covers(float latmin, float latmax, float lonmin, float lonmax) {
     const mapmap02_t& m = mapmap02;
-    const float mid = (m.min_lat + m.max_lat) / 2.0f * 3.1415927f / 180.0f;
-    const float dlon = kLatMargin / std::cos(mid);
-    return lonmin <= m.min_lon - dlon && latmin <= m.min_lat - kLatMargin && m.max_lon + dlon <= lonmax &&
-           m.max_lat + kLatMargin <= latmax;
+    return terrain_need(m.min_lat, m.max_lat, m.min_lon, m.max_lon).covered_by(latmin, latmax, lonmin, lonmax);
 }
 
 // Why a terrain file that is there cannot serve, in words ("" when its header reads), as the terrain
@@ -330,21 +326,11 @@ StepOutcome choose_area_and_download() {
     return on;
 }
 
-// One bound of the flight's area: degrees with two decimals and the hemisphere letter.
-std::string area_bound(float deg, bool lat) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f°%c", double(std::fabs(deg)), lat ? (deg < 0.0f ? 'S' : 'N') : (deg < 0.0f ? 'W' : 'E'));
-    return b;
-}
-
-// The area the flight's fixes span (mapmap02, flight_box), and the margin a terrain must have around
-// it, so that the pilot knows which terrain to put.
+// The area the flight's fixes span (mapmap02, flight_box), and the area a terrain must cover, so that
+// the pilot knows which terrain to put.
 std::string flight_area_text() {
     const mapmap02_t& m = mapmap02;
-    const std::string box = area_bound(m.min_lat, true) + " - " + area_bound(m.max_lat, true) + ", " +
-                            area_bound(m.min_lon, false) + " - " + area_bound(m.max_lon, false);
-    return qfr() ? "Les points du vol couvrent " + box + " ; un terrain doit couvrir cette zone avec 0,27° (30 km) de marge"
-                 : "The flight's fixes span " + box + "; a terrain must cover that area with 0.27° (30 km) to spare";
+    return terrain_need_text(terrain_need(m.min_lat, m.max_lat, m.min_lon, m.max_lon), qfr());
 }
 
 // No terrain covers the flight: the download question, or, when this installation has no download,
@@ -1090,4 +1076,67 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         return none;
     }
     return FlightLoad(out, kept, settings_wind, heard).run(name);
+}
+
+TerrainNeed terrain_need(float min_lat, float max_lat, float min_lon, float max_lon) {
+    TerrainNeed n;
+    n.fixes_min_lat = min_lat;
+    n.fixes_max_lat = max_lat;
+    n.fixes_min_lon = min_lon;
+    n.fixes_max_lon = max_lon;
+    const float mid = (min_lat + max_lat) / 2.0f * 3.1415927f / 180.0f;
+    n.lat_margin = kTerrainMarginLat;
+    n.lon_margin = kTerrainMarginLat / std::cos(mid);
+    n.min_lat = min_lat - n.lat_margin;
+    n.max_lat = max_lat + n.lat_margin;
+    n.min_lon = min_lon - n.lon_margin;
+    n.max_lon = max_lon + n.lon_margin;
+    return n;
+}
+
+bool TerrainNeed::covered_by(float latmin, float latmax, float lonmin, float lonmax) const {
+    return lonmin <= min_lon && latmin <= min_lat && max_lon <= lonmax && max_lat <= latmax;
+}
+
+namespace {
+
+// Degrees with two decimals and the hemisphere letter; `outward` rounds a lower bound down and an upper
+// bound up (by the sign of `up`), so that a terrain made to the bound written is wide enough.
+std::string degrees_text(float deg, bool lat, int up) {
+    double v = double(deg);
+    if (up > 0) v = std::ceil(v * 100.0) / 100.0;
+    if (up < 0) v = std::floor(v * 100.0) / 100.0;
+    // The rounded bound as the float the terrain's box is compared in must still be outside the need.
+    if (up > 0 && float(v) < deg) v += 0.01;
+    if (up < 0 && float(v) > deg) v -= 0.01;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f°%c", std::fabs(v), lat ? (v < 0.0 ? 'S' : 'N') : (v < 0.0 ? 'W' : 'E'));
+    return b;
+}
+
+// A margin in degrees, rounded up to two decimals, in the language's decimal sign.
+std::string margin_text(float deg, bool french) {
+    double v = std::ceil(double(deg) * 100.0) / 100.0;
+    if (float(v) < deg) v += 0.01;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    std::string t = b;
+    if (french) t[t.find('.')] = ',';
+    return t + "°";
+}
+
+}  // namespace
+
+std::string terrain_need_text(const TerrainNeed& n, bool french) {
+    const std::string fixes = degrees_text(n.fixes_min_lat, true, 0) + " - " + degrees_text(n.fixes_max_lat, true, 0) +
+                              ", " + degrees_text(n.fixes_min_lon, false, 0) + " - " +
+                              degrees_text(n.fixes_max_lon, false, 0);
+    const std::string need = degrees_text(n.min_lat, true, -1) + " - " + degrees_text(n.max_lat, true, 1) + ", " +
+                             degrees_text(n.min_lon, false, -1) + " - " + degrees_text(n.max_lon, false, 1);
+    return french ? "Les points du vol couvrent " + fixes + " ; un terrain doit couvrir " + need +
+                        " : cette zone avec 30 km de marge de chaque côté (" + margin_text(n.lat_margin, true) +
+                        " de latitude, " + margin_text(n.lon_margin, true) + " de longitude)"
+                  : "The flight's fixes span " + fixes + "; a terrain must cover " + need +
+                        ": that area with 30 km to spare on each side (" + margin_text(n.lat_margin, false) +
+                        " of latitude, " + margin_text(n.lon_margin, false) + " of longitude)";
 }

@@ -83,6 +83,23 @@ std::string choose_flight_file(LoadMemory& kept);
 // wind of the settings in use.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
 
+// The area a terrain must cover for a flight whose fixes span the box min_lat..max_lat,
+// min_lon..max_lon (degrees): the box with 30 km to spare on each side, kTerrainMarginLat degrees of
+// latitude and the same distance in longitude at the box's middle latitude (kTerrainMarginLat divided
+// by its cosine: 0.39 degrees near 46 degrees north).
+constexpr float kTerrainMarginLat = 0.27027026f;
+struct TerrainNeed {
+    float fixes_min_lat = 0, fixes_max_lat = 0, fixes_min_lon = 0, fixes_max_lon = 0;  // the fixes' box
+    float lat_margin = 0, lon_margin = 0;                                              // degrees, each side
+    float min_lat = 0, max_lat = 0, min_lon = 0, max_lon = 0;                          // the area needed
+    // True when a terrain whose box is latmin..latmax, lonmin..lonmax covers the area needed.
+    bool covered_by(float latmin, float latmax, float lonmin, float lonmax) const;
+};
+TerrainNeed terrain_need(float min_lat, float max_lat, float min_lon, float max_lon);
+// The fixes' box and the area needed, in words: the bounds with two decimals, the area needed rounded
+// outward (a terrain made to the bounds written covers it), the margins rounded up.
+std::string terrain_need_text(const TerrainNeed& need, bool french);
+
 // The step of a load, and of the window's check again of the loaded flight, before the landing fields
 // are gathered: a flight without a landscape of its own (`foreign`: a logger's IGC) and no CUP file
 // named says so and offers to add one (the landscape's airports stand in for none then).

@@ -705,10 +705,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     };
     std::string terrain;
     for (auto f = results.rbegin(); f != results.rend() && terrain.empty(); ++f) terrain = f->terrain;
-    trailer("Terrain file :" + sep + terrain);
+    trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + terrain);
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
-        trailer("CUP file :" + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
+        trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
     if (!report_moved.empty())
         report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(kept_file) + sep +

@@ -221,9 +221,12 @@ bool write_output_file(const std::string& name, std::string_view bytes, std::str
 void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
-// and for each landing-area record its square and cross, every feature a MultiLineString. Positions
-// are [longitude,latitude,altitude]; names are written as JSON strings in UTF-8 (a name that is not
-// UTF-8 is taken as Windows Latin-1); every feature's properties name the flight ("flight": tnam).
+// and for each landing-area record its square and cross, every feature a MultiLineString; the track's
+// stretches out of gliding range come last, so that a map draws them on top. Positions are
+// [longitude,latitude,altitude]; names are written as JSON strings in UTF-8 (a name that is not UTF-8
+// is taken as Windows Latin-1). Every feature's properties: its name, its status text ("OK: 185m
+// AGL"), its verdict ("OK", "NOT OK", "CRASH"; null for a landing area), the route's arrival height
+// above its field in whole metres (arrival_agl_m, else null) and the flight ("flight": tnam).
 // fnam is the file's first name; it is written where its OutputPlace says, whole through the safe
 // writer; a failure is reported and leaves the previous file.
 OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,

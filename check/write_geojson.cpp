@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "check/check_reports.hpp"
 #include "foundation/numtext.hpp"
@@ -35,31 +37,74 @@ std::string position(float lat, float lon, float alt) {
     return "[" + number5(lon) + "," + number5(lat) + "," + std::to_string(nint(alt)) + "]";
 }
 
+// What a feature says of the flight, for a map's style: the track's stretches within (ok) and out of
+// gliding range (not_ok); an escape route reaching its field with the safety height (ok), reaching it
+// lower (not_ok) or meeting the ground (crash); none for a landing area.
+enum class Verdict { none, ok, not_ok, crash };
+
+std::string verdict_json(Verdict v) {
+    switch (v) {
+        case Verdict::ok: return "\"OK\"";
+        case Verdict::not_ok: return "\"NOT OK\"";
+        case Verdict::crash: return "\"CRASH\"";
+        case Verdict::none: break;
+    }
+    return "null";
+}
+
+// One feature's properties: its name, its status text ("OK: 1913m AGL"), its verdict and the arrival
+// height above the field in metres (when the route has one).
+struct FeatureProps {
+    std::string name;
+    std::string status;
+    Verdict verdict = Verdict::none;
+    std::optional<int32_t> arrival_agl_m;
+};
+
 // Every feature is a MultiLineString (one geometry type for the whole layer, as GIS formats such as
 // GPX and Shapefile need): a track stretch, a route or an outline is one line string, a cross two; the
-// last position of each line string is followed by its closing bracket.
+// last position of each line string is followed by its closing bracket. Features marked on top (the
+// track out of gliding range) are written after all others, so that a map draws them over the rest.
 struct Writer {
-    std::string text;
-    bool first = true;
-    void line(const std::string& s) { text += s + "\n"; }
-    void open_feature() {
-        line(first ? "{" : ",{");
-        first = false;
+    std::vector<std::string> placed;  // the features written in their place
+    std::vector<std::string> on_top;  // the features written last
+    std::string cur;                  // the feature being written
+    bool cur_on_top = false;
+    std::string flight;  // the flight file's name, as a JSON string: every feature names it
+    void line(const std::string& s) { cur += s + "\n"; }
+    void open_feature(bool top = false) {
+        cur.clear();
+        cur_on_top = top;
         line("\"type\": \"Feature\",");
         line("\"geometry\": {");
         line("\"type\": \"MultiLineString\",");
         line("\"coordinates\": [[");
     }
-    std::string flight;  // the flight file's name, as a JSON string: every feature names it
-    void close_feature(const std::string& name, const std::string& status) {
+    void close_feature(const FeatureProps& p) {
         line("]");
         line("}");
         line(",\"properties\": {");
-        line("\"name\": " + json_text(name) + ",");
-        line("\"status\": " + json_text(status) + ",");
+        line("\"name\": " + json_text(p.name) + ",");
+        line("\"status\": " + json_text(p.status) + ",");
+        line("\"verdict\": " + verdict_json(p.verdict) + ",");
+        line("\"arrival_agl_m\": " + (p.arrival_agl_m ? std::to_string(*p.arrival_agl_m) : std::string("null")) + ",");
         line("\"flight\": " + flight);
         line("}");
         line("}");
+        (cur_on_top ? on_top : placed).push_back(std::move(cur));
+        cur.clear();
+    }
+    // The whole feature list, the ones on top last.
+    std::string features() const {
+        std::string out;
+        bool first = true;
+        for (const auto* list : {&placed, &on_top})
+            for (const std::string& f : *list) {
+                out += first ? "{\n" : ",{\n";
+                first = false;
+                out += f;
+            }
+        return out;
     }
 };
 
@@ -86,26 +131,26 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
                           const FArray<std::string, 1>& deg_nam) {
     const int32_t ntot = trk_pos.allocated() ? trk_pos.ubound(2) : 0;
     if (ntot < 1) return {};
-    auto status_word = [&](int32_t n) { return trk_col(n) == 2 ? std::string("NOT OK") : std::string("OK"); };
+    auto track_props = [&](int32_t n) {
+        const bool out = trk_col(n) == 2;
+        return FeatureProps{tnam, out ? "NOT OK" : "OK", out ? Verdict::not_ok : Verdict::ok, std::nullopt};
+    };
     auto pos = [&](int32_t i, int32_t k) { return position(deg_pos(1, i, k), deg_pos(2, i, k), deg_pos(3, i, k)); };
     Writer w;
     w.flight = json_text(tnam);
-    w.line("{");
-    w.line("\"type\": \"FeatureCollection\",");
-    w.line("\"features\": [");
 
     // The track, one LineString per stretch of equal status; a fix where it changes ends one and
-    // starts the next.
-    w.open_feature();
+    // starts the next. The stretches out of gliding range go on top.
+    w.open_feature(trk_col(1) == 2);
     for (int32_t i = 1; i <= ntot; ++i) {
         const std::string p = position(trk_pos(1, i), trk_pos(2, i), trk_pos(3, i));
         if (i == ntot) {
             w.line(p + "]");
-            w.close_feature(tnam, status_word(i));
+            w.close_feature(track_props(i));
         } else if (trk_col(i + 1) != trk_col(i)) {
             w.line(p + "]");
-            w.close_feature(tnam, status_word(i));
-            w.open_feature();
+            w.close_feature(track_props(i));
+            w.open_feature(trk_col(i + 1) == 2);
             w.line(p + ",");
         } else {
             w.line(p + ",");
@@ -116,29 +161,31 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
     for (int32_t k = 1; k <= n_deg; ++k) {
         const int32_t typ = deg_typ(k);
         const int32_t len = std::max(1, std::min(deg_len(k), ldegmax));
-        const std::string name = trimmed(deg_nam(k));
-        std::string status;
+        FeatureProps props;
+        props.name = trimmed(deg_nam(k));
         if (typ == 4 || typ == 3 || typ == 2) {
-            status = typ == 4 ? "OK" : typ == 3 ? "LOW" : "CRASH";
+            props.status = typ == 4 ? "OK" : typ == 3 ? "LOW" : "CRASH";
+            props.verdict = typ == 4 ? Verdict::ok : typ == 3 ? Verdict::not_ok : Verdict::crash;
             for (int32_t j = n_deg; j >= 1; --j) {
-                if (deg_typ(j) != 6 || trimmed(deg_nam(j)) != name) continue;
-                status += ": " + std::to_string(nint(deg_pos(3, len, k) - deg_pos(3, 1, j))) + "m AGL";
+                if (deg_typ(j) != 6 || trimmed(deg_nam(j)) != props.name) continue;
+                props.arrival_agl_m = nint(deg_pos(3, len, k) - deg_pos(3, 1, j));
+                props.status += ": " + std::to_string(*props.arrival_agl_m) + "m AGL";
                 break;
             }
         } else if (typ == 6) {
-            status = "LNDAREA: " + std::to_string(nint(deg_pos(3, 1, k))) + "m";
+            props.status = "LNDAREA: " + std::to_string(nint(deg_pos(3, 1, k))) + "m";
         }
         if (len > 1) {
             w.open_feature();
             for (int32_t i = 1; i <= len; ++i) w.line(pos(i, k) + (i < len ? "," : "]"));
-            w.close_feature(name, status);
+            w.close_feature(props);
         }
         const int32_t corners = typ == 6 ? 4 : typ == 3 ? 3 : 0;
         if (corners > 0 && len + corners <= ldegmax) {
             w.open_feature();
             for (int32_t c = 1; c <= corners; ++c) w.line(pos(len + c, k) + ",");
             w.line(pos(len + 1, k) + "]");
-            w.close_feature(name, status);
+            w.close_feature(props);
         }
         if ((typ == 2 || typ == 6) && len + 4 <= ldegmax) {
             w.open_feature();
@@ -146,14 +193,13 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
             w.line(pos(len + 3, k) + "],");
             w.line("[" + pos(len + 2, k) + ",");
             w.line(pos(len + 4, k) + "]");
-            w.close_feature(name, status);
+            w.close_feature(props);
         }
     }
-    w.line("]");
-    w.line("}");
+    const std::string text = "{\n\"type\": \"FeatureCollection\",\n\"features\": [\n" + w.features() + "]\n}\n";
 
     // The flight file lies in the folder of its GeoJSON file's first name.
     const std::size_t slash = fnam.rfind('/');
     const std::string infile = (slash == std::string::npos ? std::string() : fnam.substr(0, slash + 1)) + tnam;
-    return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", w.text);
+    return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", text);
 }

@@ -23,12 +23,12 @@ targets=("$@")
 parallel=${RG_FUZZ_PARALLEL:-2}
 
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz/run.sh: clang++ is not installed (./setup.sh installs it); fuzzing skipped"
+  echo "fuzz/run.sh: clang++ is not installed (tools/packages.sh ci installs it, as CI does); fuzzing skipped"
   exit 0
 fi
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
      clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
-  echo "fuzz/run.sh: clang's libFuzzer runtime is missing (./setup.sh installs it); fuzzing skipped"
+  echo "fuzz/run.sh: clang's libFuzzer runtime is missing (tools/packages.sh ci installs it, as CI does); fuzzing skipped"
   exit 0
 fi
 

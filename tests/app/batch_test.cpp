@@ -482,8 +482,8 @@ TEST_F(Batch, FrenchReport) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].substr(0, 24), "CN;Fichier;Date;% h. loc");
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ';'), 19);
-    EXPECT_EQ(lines[2], "Terrain file :;");  // no flight loaded: no terrain
-    EXPECT_EQ(lines[3], "CUP file :;" + files_.cup.string());
+    EXPECT_EQ(lines[2], "Fichier de terrain :;");  // no flight loaded: no terrain
+    EXPECT_EQ(lines[3], "Fichier CUP :;" + files_.cup.string());
 }
 
 // The exit status says whether every flight was checked; each flight that was not is named with its

@@ -3,6 +3,7 @@
 // declared task, its capacity and its wind.
 #include "app/open_file.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -318,6 +319,57 @@ TEST_F(Load, ForeignIgcFindsTheFirstCoveringCatalogueTerrain) {
               std::string::npos)
         << env_.dialogs();
     EXPECT_EQ(upd_map_calls(), 1);
+}
+
+// The message of a flight no terrain covers names the area the rule asks for: a terrain made to the
+// bounds it writes covers the flight, one short by 0.01 degree on any side does not, and its margins are
+// 30 km in each direction (in longitude, 30 km over the cosine of the middle latitude), rounded up.
+TEST(TerrainNeed, TheMessageNamesTheAreaTheRuleAsks) {
+    struct Box {
+        float la1, la2, lo1, lo2;
+    };
+    const std::vector<Box> boxes{{45.70f, 45.86f, 9.29f, 9.62f},   {45.85f, 46.30f, 8.95f, 9.70f},
+                                 {0.10f, 0.40f, -0.20f, 0.30f},    {-34.10f, -33.70f, 18.40f, 18.90f},
+                                 {60.05f, 60.50f, -150.2f, -149.1f}, {69.90f, 70.30f, 20.00f, 21.00f},
+                                 {47.00f, 47.00f, 11.00f, 11.00f}};
+    for (const Box& b : boxes) {
+        for (const bool french : {false, true}) {
+            const TerrainNeed need = terrain_need(b.la1, b.la2, b.lo1, b.lo2);
+            const std::string text = terrain_need_text(need, french);
+            SCOPED_TRACE(text);
+            // The bounds after "must cover" / "doit couvrir": four numbers, each with its hemisphere.
+            const std::size_t at = text.find(french ? "doit couvrir " : "must cover ");
+            ASSERT_NE(at, std::string::npos);
+            double v[4] = {0, 0, 0, 0};
+            char h[4] = {0, 0, 0, 0};
+            ASSERT_EQ(std::sscanf(text.c_str() + at + (french ? 13 : 11), "%lf°%c - %lf°%c, %lf°%c - %lf°%c", &v[0], &h[0],
+                                  &v[1], &h[1], &v[2], &h[2], &v[3], &h[3]),
+                      8);
+            for (int k = 0; k < 4; ++k)
+                if (h[k] == 'S' || h[k] == 'W') v[k] = -v[k];
+            const float la1 = float(v[0]), la2 = float(v[1]), lo1 = float(v[2]), lo2 = float(v[3]);
+            EXPECT_TRUE(need.covered_by(la1, la2, lo1, lo2));
+            EXPECT_FALSE(need.covered_by(la1 + 0.01f, la2, lo1, lo2));
+            EXPECT_FALSE(need.covered_by(la1, la2 - 0.01f, lo1, lo2));
+            EXPECT_FALSE(need.covered_by(la1, la2, lo1 + 0.01f, lo2));
+            EXPECT_FALSE(need.covered_by(la1, la2, lo1, lo2 - 0.01f));
+            // The margins written: 30 km at 111 km a degree of latitude.
+            const double mlat = 30.0 / 111.0;
+            const double mlon = mlat / std::cos((double(b.la1) + b.la2) / 2.0 * M_PI / 180.0);
+            char margins[96];
+            std::snprintf(margins, sizeof margins, french ? "(%.2f° de latitude, %.2f° de longitude)" : "(%.2f° of latitude, %.2f° of longitude)",
+                          std::ceil(mlat * 100.0) / 100.0, std::ceil(mlon * 100.0) / 100.0);
+            std::string expected = margins;
+            if (french)
+                for (char& c : expected)
+                    if (c == '.') c = ',';
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        }
+    }
+    // Near Lake Como a grid from 8.95 to 10.00 degrees east, wide enough by the latitude's margin
+    // alone, is short in longitude.
+    EXPECT_FALSE(terrain_need(45.8f, 46.1f, 9.25f, 9.7f).covered_by(45.0f, 47.0f, 8.95f, 10.0f));
+    EXPECT_TRUE(terrain_need(45.8f, 46.1f, 9.25f, 9.7f).covered_by(45.0f, 47.0f, 8.8f, 10.1f));
 }
 
 TEST_F(Load, DamagedTerrainIsNamedWithItsReasonBeforeAnyQuestion) {

@@ -267,27 +267,37 @@ TEST_F(ReadmeRecipes, UninstallLineLeavesThePrefixAsItWas) {
 
     // The build writes its manifest into its own folder, which other tests install from too: the copy
     // taken must list this install's files only.
-    std::string manifest;
+    // So does its list of the folders the install made.
+    std::string manifest, folders;
+    const auto all_in_prefix = [&](const std::string& text) {
+        const auto lines = rg_test::lines_of(text);
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(prefix.string() + "/", 0) == 0; });
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::string out;
         ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", prefix.string()}, &out),
                   0)
             << out;
         manifest = rg_test::read_file(fs::path(RG_BINARY_DIR) / "install_manifest.txt");
-        const auto lines = rg_test::lines_of(manifest);
-        if (!lines.empty() && std::all_of(lines.begin(), lines.end(), [&](const std::string& l) {
-                return l.rfind(prefix.string() + "/", 0) == 0;
-            }))
-            break;
+        folders = rg_test::read_file(fs::path(RG_BINARY_DIR) / "install_folders.txt");
+        if (!manifest.empty() && !folders.empty() && all_in_prefix(manifest) && all_in_prefix(folders)) break;
         manifest.clear();
     }
     ASSERT_FALSE(manifest.empty()) << "no manifest of this install";
+    // The folders made: those of its files that the prefix did not hold, the deepest first.
+    EXPECT_EQ(rg_test::lines_of(folders).front().rfind(prefix.string() + "/share/", 0), 0u) << folders;
+    EXPECT_NE(folders.find(prefix.string() + "/share/man/man1\n"), std::string::npos) << folders;
+    EXPECT_EQ(folders.find(prefix.string() + "/share/man\n"), std::string::npos) << folders;
+    EXPECT_EQ(folders.find(prefix.string() + "/bin\n"), std::string::npos) << folders;
     ASSERT_TRUE(fs::exists(prefix / "bin" / "rangeguard"));
     ASSERT_TRUE(fs::exists(prefix / "share" / "rangeguard" / "Manual" / "Rangeguard_EN.html"));
     rg_test::write_file(checkout() / "build" / "install_manifest.txt", manifest);
+    rg_test::write_file(checkout() / "build" / "install_folders.txt", folders);
     const auto checkout_before = tree(checkout());
 
-    const ProcessResult r = bash(rg_test::replaced_all(recipe, "/usr/local", prefix.string()));
+    // The line names no prefix: the lists name the files and folders of the install.
+    const ProcessResult r = bash(recipe);
     ASSERT_EQ(r.exit_status, 0) << recipe << r.out << r.err;
     EXPECT_EQ(tree(prefix), before);
     EXPECT_EQ(tree(checkout()), checkout_before);

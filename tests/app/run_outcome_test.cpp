@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -219,6 +220,18 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
     igc_box(igc, la1, la2, lo1, lo2);
     const std::string area = degrees(la1, 'N') + " - " + degrees(la2, 'N') + ", " + degrees(lo1, 'E') + " - " +
                              degrees(lo2, 'E');
+    // What a terrain must cover: 30 km on each side, 1/111 of a degree of latitude a kilometre, in
+    // longitude that over the cosine of the middle latitude; bounds rounded outward, margins up.
+    const double lat_margin = 30.0 / 111.0;
+    const double lon_margin = lat_margin / std::cos((la1 + la2) / 2.0 * M_PI / 180.0);
+    const auto down = [](double v) { return std::floor(v * 100.0) / 100.0; };
+    const auto up = [](double v) { return std::ceil(v * 100.0) / 100.0; };
+    char margins[80];
+    std::snprintf(margins, sizeof margins, "(%.2f° of latitude, %.2f° of longitude)", up(lat_margin), up(lon_margin));
+    const std::string need = "The flight's fixes span " + area + "; a terrain must cover " + degrees(down(la1 - lat_margin), 'N') +
+                             " - " + degrees(up(la2 + lat_margin), 'N') + ", " + degrees(down(lo1 - lon_margin), 'E') +
+                             " - " + degrees(up(lo2 + lon_margin), 'E') + ": that area with 30 km to spare on each side " +
+                             margins;
 
     // The report named as `file` (made by `make` in a folder of the row's own, with the run's
     // arguments), then as report(): the first refused with `words`, `file` left as it was or never made
@@ -821,8 +834,8 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          },
          1,
          {"Not checked :," + igc_name + ",\"No terrain covers this flight: terrain download is not configured on this "
-          "computer (The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare)\"\n"},
-         {"The flight's fixes span " + area + "; a terrain must cover that area with 0.27° (30 km) to spare"}},
+          "computer (" + need + ")\"\n"},
+         {need}},
         // 17. A run writes only its own files. The report named as a file of another kind that the run
         // does not read (notes of the user's): kept, the report beside it under a numbered
         // name, said in its trailer.

@@ -13,15 +13,19 @@ using rg_test::CheckEnv;
 using rg_test::kFieldX;
 using rg_test::kFieldY;
 
-// Python lists, one per line: the track features' statuses, then for every other feature its
-// geometry type, point count, name and status.
+// Python lists, one per line and in the file's order, every feature's geometry type, point count, name,
+// status, verdict and arrival height ("null" for a JSON null; the height must be a JSON integer).
 const char* kSummary = R"(import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
 assert d["type"] == "FeatureCollection"
 for f in d["features"]:
     g = f["geometry"]
+    p = f["properties"]
     n = len(g["coordinates"]) if g["type"] == "LineString" else sum(len(x) for x in g["coordinates"])
-    print(g["type"], n, f["properties"]["name"], "|", f["properties"]["status"], sep="\t")
+    h = p["arrival_agl_m"]
+    assert h is None or type(h) is int, h
+    print(g["type"], n, p["name"], "|", p["status"], "null" if p["verdict"] is None else p["verdict"],
+          "null" if h is None else h, sep="\t")
 )";
 
 std::vector<std::vector<std::string>> features(const std::filesystem::path& file, const std::filesystem::path& script) {
@@ -35,7 +39,7 @@ std::vector<std::vector<std::string>> features(const std::filesystem::path& file
         size_t a = 0;
         for (size_t b; (b = l.find('\t', a)) != std::string::npos; a = b + 1) cols.push_back(l.substr(a, b - a));
         cols.push_back(l.substr(a));
-        if (cols.size() == 5) r.push_back(cols);
+        if (cols.size() == 7) r.push_back(cols);
     }
     return r;
 }
@@ -58,34 +62,53 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
     ASSERT_FALSE(f.empty());
     // The track: within range, out of range behind the ridge, within range again; the fixes at the
-    // changes belong to both neighbours, so the counts add up to the fixes plus two.
+    // changes belong to both neighbours, so the counts add up to the fixes plus two. The stretch out of
+    // range comes after every other feature, so that a map draws it on top.
     std::vector<std::string> track;
     int32_t track_points = 0;
-    size_t k = 0;
-    for (; k < f.size() && f[k][2] == "ridge flight.igc"; ++k) {
-        track.push_back(f[k][4]);
-        track_points += std::stoi(f[k][1]);
-    }
-    EXPECT_EQ(track, (std::vector<std::string>{"OK", "NOT OK", "OK"}));
+    for (const auto& feature : f)
+        if (feature[2] == "ridge flight.igc") {
+            track.push_back(feature[4]);
+            track_points += std::stoi(feature[1]);
+        }
+    EXPECT_EQ(track, (std::vector<std::string>{"OK", "OK", "NOT OK"}));
     EXPECT_EQ(track_points, rg_test::flight().ntot + 2);
+    EXPECT_EQ(f.back()[4], "NOT OK");
     // Records: OK routes carry their arrival height, CRASH routes come with a cross; the two landing
-    // areas close the file, each as a 5-point square and a 4-point cross.
+    // areas, each as a 5-point square and a 4-point cross, come just before the track out of range.
     int ok = 0, crash = 0, cross = 0;
-    for (; k + 4 <= f.size(); ++k) {
-        if (f[k][4].rfind("OK: ", 0) == 0 && f[k][4].find("m AGL") != std::string::npos) ++ok;
-        if (f[k][4].rfind("CRASH", 0) == 0) {
+    for (const auto& feature : f) {
+        if (feature[4].rfind("OK: ", 0) == 0 && feature[4].find("m AGL") != std::string::npos) ++ok;
+        if (feature[4].rfind("CRASH", 0) == 0) {
             ++crash;
-            if (f[k][0] == "MultiLineString") ++cross;
+            if (feature[0] == "MultiLineString") ++cross;
         }
     }
     EXPECT_GT(ok, 5);
     EXPECT_GT(crash, 2);
     EXPECT_GT(cross, 1);
     const size_t n = f.size();
-    ASSERT_GE(n, 4u);
-    EXPECT_EQ(f[n - 4], (std::vector<std::string>{"MultiLineString", "5", "HOME", "|", "LNDAREA: 200m"}));
-    EXPECT_EQ(f[n - 3], (std::vector<std::string>{"MultiLineString", "4", "HOME", "|", "LNDAREA: 200m"}));
-    EXPECT_EQ(f[n - 2], (std::vector<std::string>{"MultiLineString", "5", "A\"B\\,=1+2 \xC3\xA9t\xC3\xA9", "|", "LNDAREA: 412m"}));
+    ASSERT_GE(n, 5u);
+    auto tail = [](const std::vector<std::string>& v) { return std::vector<std::string>(v.begin() + 1, v.end()); };
+    EXPECT_EQ(tail(f[n - 5]), (std::vector<std::string>{"5", "HOME", "|", "LNDAREA: 200m", "null", "null"}));
+    EXPECT_EQ(tail(f[n - 4]), (std::vector<std::string>{"4", "HOME", "|", "LNDAREA: 200m", "null", "null"}));
+    EXPECT_EQ(tail(f[n - 3]), (std::vector<std::string>{"5", "A\"B\\,=1+2 \xC3\xA9t\xC3\xA9", "|", "LNDAREA: 412m",
+                                                         "null", "null"}));
+    // The verdict and arrival height of every feature, read from its status text: the track's and the
+    // routes' kinds (a route reaching its field low is out of range), the height as written after ": ".
+    for (const auto& feature : f) {
+        const std::string& status = feature[4];
+        const std::string kind = status.substr(0, status.find(':'));
+        const std::string verdict = kind == "OK"       ? "OK"
+                                    : kind == "NOT OK" ? "NOT OK"
+                                    : kind == "LOW"    ? "NOT OK"
+                                    : kind == "CRASH"  ? "CRASH"
+                                                       : "null";
+        EXPECT_EQ(feature[5], verdict) << status;
+        const std::size_t agl = status.find("m AGL");
+        const std::string height = agl == std::string::npos ? "null" : status.substr(kind.size() + 2, agl - kind.size() - 2);
+        EXPECT_EQ(feature[6], height) << status;
+    }
     // One geometry type for the whole file, as GIS formats need (GPX, Shapefile).
     for (const auto& feature : f) EXPECT_EQ(feature[0], "MultiLineString") << feature[2] << " " << feature[4];
 }
