@@ -50,17 +50,19 @@ printf '%s\n' "Version_Number=4120" "Units=Metric" "Auto L/D=0" "Auto_Update_Dat
   "Number_of_threads=1" "CupFile=$data/cup/DEMO_points.cup" "TrnFile=$data/dem/DEMO.DEM" \
   "AirspaceFile=$data/openair/DEMO.txt" "Check Airspace=1" "Show Airspace=1" >"$work/Rangeguard.ini"
 
-# Runs a command and writes the child's resource use to FILE: "user+system seconds" and "peak KB"
-# (getrusage of the child, microseconds): usage FILE COMMAND...
-usage() {
-  python3 -c 'import os, sys
+# usage FILE COMMAND...: runs the command and writes the child's resource use to FILE: user + system
+# seconds and peak KB (getrusage of the child, microseconds).
+cat >"$work/usage.py" <<'PY'
+import os, sys
 pid = os.fork()
 if pid == 0:
     os.execvp(sys.argv[2], sys.argv[2:])
 _, status, ru = os.wait4(pid, 0)
-open(sys.argv[1], "w").write("%.6f %d\n" % (ru.ru_utime + ru.ru_stime, ru.ru_maxrss))
-sys.exit(os.waitstatus_to_exitcode(status))' "$@"
-}
+with open(sys.argv[1], "w") as f:
+    f.write("%.6f %d\n" % (ru.ru_utime + ru.ru_stime, ru.ru_maxrss))
+sys.exit(os.waitstatus_to_exitcode(status))
+PY
+usage=(python3 "$work/usage.py")
 
 # One batch run in a fresh folder: BUILD N DIR [WRAPPER...]; the report, log and summaries go to DIR.
 batch() {
@@ -81,7 +83,7 @@ for tag in base new; do
   [ $tag = new ] && b=$new
   row=()
   for n in 1 20 400; do
-    batch "$b" "$n" "$work/mem-$tag-$n" usage "$work/mem-$tag-$n.kb"
+    batch "$b" "$n" "$work/mem-$tag-$n" "${usage[@]}" "$work/mem-$tag-$n.kb"
     row+=("$(awk '{printf "%.1f", $2 / 1024}' "$work/mem-$tag-$n.kb")")
   done
   printf '%-8s %10s %10s %10s %12s\n' "$tag" "${row[@]}" "$(ratio "${row[2]}" "${row[1]}")"
@@ -94,7 +96,7 @@ for r in $(seq 1 "$rounds"); do
     b=$base
     [ $tag = new ] && b=$new
     for n in 1 20; do
-      batch "$b" "$n" "$work/cpu-$tag-$n" usage "$work/cpu.t"
+      batch "$b" "$n" "$work/cpu-$tag-$n" "${usage[@]}" "$work/cpu.t"
       awk '{print $1}' "$work/cpu.t" >>"$work/cpu-$tag-$n.s"
     done
   done
