@@ -1,6 +1,7 @@
 // The log file: one text at a time is appended and flushed, the file staying open for the run (it is
 // opened again when its name changes or no longer designates the file held), and every text is
-// echoed on the console. A text beginning with "CREATE" starts a new log. The log is written in UTF-8
+// echoed on the console. While lines are held (LogLinesHeld: a batch run's flight), they are written
+// in one go when the hold ends, at a change of log and at exit. A text beginning with "CREATE" starts a new log. The log is written in UTF-8
 // (texts in Windows Latin-1 are converted, to_display_utf8).
 //
 // The console trace (console_line, console_free) goes through here too. A batch run of the program
