@@ -2,7 +2,17 @@
 // pass more per step) from the highest fix of DEMO.IGC over DEMO.DEM (alpine) and from a fix 1000 m
 // over the flat generated terrain, for 1, 2, 4 and 8 threads: wall time of the whole computation and
 // per pass (candidate, direct at each step, neighbour sweeps, refinement, heights), terrain queries,
-// the most threads a pass used, and the process's peak memory.
+// the most threads a pass used, the process's peak memory and a checksum of the cell arrays. The same
+// over a generated landscape of Condor's size (4000 x 4000 cells of 90 m, ridges and valleys) from
+// 3000 m with a glide ratio of 40.
+//
+// BM_FirstReach*: one computation with a new grid, nothing computed before in the process: the wait of
+// a pilot's first reach, allocation of the arrays included. Run each alone in a process to time a
+// process's first reach, e.g. --benchmark_filter='BM_FirstReachDemo/8/' (repeat the process for a
+// median).
+//
+// Every thread a pass is given takes part (PassSharing::fixed_shares), so that thread counts compare
+// on a machine that other work keeps busy.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -13,7 +23,9 @@
 #include "fixtures/demo_terrain.hpp"
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
+#include "foundation/threads.hpp"
 #include "reach/reach_driver.hpp"
+#include "shared/reach_records.hpp"
 #include "shared/shared_state.hpp"
 #include "support/flight_support.hpp"
 
@@ -26,6 +38,19 @@ void default_reach_settings(int threads) {
     rguard00.max_pass = 1;
     rguard00.qdecentr = false;
     rguard00.num_threads = threads;  // each benchmark's grid fixes its thread count at its first computation
+}
+
+// FNV-1a over the bytes of the cell arrays and the links, its low 32 bits (exact in a counter).
+double checksum(const ReachGrid& g) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+    };
+    mix(g.ppp_rch.data(), g.ppp_rch.size() * sizeof(float));
+    mix(g.n_rch.data(), g.n_rch.size() * sizeof(int32_t));
+    mix(reachable_mod.l_connect.data(), reachable_mod.l_connect.size() * sizeof(int32_t));
+    return double(h & 0xffffffffull);
 }
 
 void report(benchmark::State& state, const ReachRun& r, int n) {
@@ -68,6 +93,7 @@ void accumulate(ReachRun& acc, const ReachRun& r) {
 }
 
 void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, int32_t nt0) {
+    set_pass_sharing(PassSharing::fixed_shares);
     ReachGrid grid;
     ReachRun r, acc;
     int n = 0;
@@ -78,21 +104,84 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
         ++n;
     }
     report(state, acc, n);
+    state.counters["sum32"] = checksum(grid);
+    set_pass_sharing(PassSharing::idle_cores);
 }
+
+// The demo flight over DEMO.DEM, the highest fix; false when the sample folder is absent.
+bool demo_start(benchmark::State& state, float& x, float& y, float& z, float& t, int32_t& k) {
+    if (!rg_fixture::load_demo_flight()) {
+        state.SkipWithError("sample folder tests/data absent");
+        return false;
+    }
+    int32_t best = 1;
+    for (int32_t m = 1; m <= rg_test::flight().ntot; ++m)
+        if (rg_test::flight().ppsec(3, m) > rg_test::flight().ppsec(3, best)) best = m;
+    const auto& p = rg_test::flight().ppsec;
+    state.SetLabel("fix " + std::to_string(best) + " at " + std::to_string(int(p(3, best))) + " m");
+    x = frame_flip_x(p(1, best));
+    y = p(2, best);
+    z = p(3, best);
+    t = p(0, best);
+    k = best;
+    return true;
+}
+
+// A landscape of Condor's size (4000 x 4000 cells of 90 m, ridges and valleys between 300 and 3000 m)
+// and a glider over its middle at 3000 m, glide ratio 40, two fixes a second apart.
+void condor_start(float& x, float& y, float& z) {
+    using namespace rg_fixture;
+    install_terrain(alpine(4000));
+    glide_settings(40.0f);
+    x = node_x(2000);
+    y = node_y(2000);
+    z = 3000.0f;
+    rg_test::flight().ppsec.allocate({0, 4}, {1, 2});
+    for (int k = 1; k <= 2; ++k) {
+        rg_test::flight().ppsec(0, k) = float(k);
+        rg_test::flight().ppsec(1, k) = x;
+        rg_test::flight().ppsec(2, k) = y;
+        rg_test::flight().ppsec(3, k) = z;
+    }
+    rg_test::flight().ntot = 2;
+    x = frame_flip_x(x);
+}
+
+void BM_ReachCondor(benchmark::State& state) {
+    rg_test::ReaderEnv env;
+    float x, y, z;
+    condor_start(x, y, z);
+    default_reach_settings(int(state.range(0)));
+    run_reach(state, x, y, z, 2.0f, 2);
+}
+BENCHMARK(BM_ReachCondor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_FirstReachDemo(benchmark::State& state) {
+    rg_test::ReaderEnv env;
+    float x, y, z, t;
+    int32_t k;
+    if (!demo_start(state, x, y, z, t, k)) return;
+    default_reach_settings(int(state.range(0)));
+    run_reach(state, x, y, z, t, k);
+}
+BENCHMARK(BM_FirstReachDemo)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_FirstReachCondor(benchmark::State& state) {
+    rg_test::ReaderEnv env;
+    float x, y, z;
+    condor_start(x, y, z);
+    default_reach_settings(int(state.range(0)));
+    run_reach(state, x, y, z, 2.0f, 2);
+}
+BENCHMARK(BM_FirstReachCondor)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ReachAlpineDemo(benchmark::State& state) {
     rg_test::ReaderEnv env;
-    if (!rg_fixture::load_demo_flight()) {
-        state.SkipWithError("sample folder tests/data absent");
-        return;
-    }
-    int32_t best = 1;
-    for (int32_t k = 1; k <= rg_test::flight().ntot; ++k)
-        if (rg_test::flight().ppsec(3, k) > rg_test::flight().ppsec(3, best)) best = k;
+    float x, y, z, t;
+    int32_t k;
+    if (!demo_start(state, x, y, z, t, k)) return;
     default_reach_settings(int(state.range(0)));
-    const auto& p = rg_test::flight().ppsec;
-    state.SetLabel("fix " + std::to_string(best) + " at " + std::to_string(int(p(3, best))) + " m");
-    run_reach(state, frame_flip_x(p(1, best)), p(2, best), p(3, best), p(0, best), best);
+    run_reach(state, x, y, z, t, k);
 }
 BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 

@@ -11,15 +11,7 @@ bool ReachGrid::allocate(int32_t nc1, int32_t nc2) {
     if (nc1 < 1 || nc2 < 1) return false;
     if (n1 == nc1 && n2 == nc2 && ppp_rch.allocated() && n_rch.allocated()) return true;
     n1 = n2 = 0;
-    if (!ppp_rch.allocate({1, 3}, {1, nc1}, {1, nc2})) {
-        console_free("ppp_rch malloc failed");
-        return false;
-    }
-    if (!n_rch.allocate({1, nc1}, {1, nc2})) {
-        ppp_rch.deallocate();
-        console_free("n_rch malloc failed");
-        return false;
-    }
+    if (!allocate_reach_cells(nc1, nc2, ppp_rch, n_rch)) return false;
     n1 = nc1;
     n2 = nc2;
     return true;
@@ -71,7 +63,9 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight
     run.pmima(2) = run.pmima(4) = y0;
     run.pmima(5) = 0.0f;
     const auto th = Clock::now();
-    to_agl(glide, grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima);
+    const PassRun heights = to_agl(glide, grid.n1, grid.n2, grid.ppp_rch, ngri, run.pmima, grid.engine.nthreads);
+    run.took_part = std::max(run.took_part, heights.threads);
+    run.pass_threads.add(PassFamily::reach_grid, heights);
     run.heights_seconds = std::chrono::duration<double>(Clock::now() - th).count();
     run.total_seconds = std::chrono::duration<double>(Clock::now() - tstart).count();
     run.ok = true;

@@ -17,7 +17,8 @@ struct ReachGrid {
     ReachCells ppp_rch;
     ReachStates n_rch;
     ReachEngine engine;  // its thread count fixed at the grid's first computation
-    // (Re)creates the arrays for n1 x n2 cells; false when they cannot be had.
+    // (Re)creates the arrays for n1 x n2 cells, unfilled (allocate_reach_cells), and keeps them while the
+    // size holds; false when they cannot be had.
     bool allocate(int32_t nc1, int32_t nc2);
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -60,11 +61,12 @@ std::string es(double v, int w, int d) {
     return b;
 }
 
-// The link array for n1 x n2 cells; false when it cannot be had.
+// The link array for n1 x n2 cells, kept from one computation to the next while the size holds and left
+// unfilled (the candidate pass writes every link before any pass reads one); false when it cannot be had.
 bool ensure_links(int32_t n1, int32_t n2) {
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
     if (lc.allocated() && lc.extent(1) == n1 && lc.extent(2) == n2) return true;
-    if (lc.allocate({1, n1}, {1, n2})) return true;
+    if (lc.allocate_for_overwrite({1, n1}, {1, n2})) return true;
     console_free("l_connect allocation failed");
     return false;
 }
@@ -164,7 +166,10 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
     const PassRun run = parallel_for(nth, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         Range& rg = ranges[std::size_t(w)];
         const int32_t j = int32_t(row) + 1;
-        // Every cell starts out of range, without arrival and without link.
+        // Every cell starts out of range, without arrival and without link. This is the only place that
+        // readies the cells: every cell of the window (each row by one thread, every i of it) has its
+        // x, y, altitude, state and link written here, before any pass reads one, so the arrays may
+        // come unfilled and hold nothing of an earlier computation, whatever its window.
         const int32_t tj = j + jrch_1 - 1;
         const float yt = cell_centre(j + jrch_1 + trn001.j_00 - 2);
         for (int32_t i = 1; i <= n1; ++i) {
@@ -462,6 +467,20 @@ std::string fault_report_name() {
 
 }  // namespace
 
+bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
+    if (n1 < 1 || n2 < 1) return false;
+    if (!ppp_rch.allocate_for_overwrite({1, 3}, {1, n1}, {1, n2})) {
+        console_free("ppp_rch malloc failed");
+        return false;
+    }
+    if (!n_rch.allocate_for_overwrite({1, n1}, {1, n2})) {
+        ppp_rch.deallocate();
+        console_free("n_rch malloc failed");
+        return false;
+    }
+    return true;
+}
+
 void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
                    int32_t ngri, int32_t& i_min, int32_t& i_max, int32_t& j_min, int32_t& j_max) {
     auto fit = [](int32_t v, int32_t off, int32_t n) { return std::clamp(v + off - 1, 1, std::max(1, n)) - off + 1; };
@@ -553,10 +572,7 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     rguard00.ngri_cur = ngri;
     call.failed = eng.failed;
     if (eng.failed || ngri < 1) return call;
-    // The direct-glide pass follows the refinement: its threads wake meanwhile.
-    ready_threads(eng.nthreads, 5000);
     const int32_t g = ngri, gg = 2 * ngri;
-    int32_t nseed = 0;
     FArray<int32_t, 2>& lc = reachable_mod.l_connect;
     const float finv = glide.fcalc_inv;
     // Seeding glide from predecessor (xp, yp, zp) to cell (i, j).
@@ -568,82 +584,132 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
         return zpred - d * finv * fw;
     };
     auto reached = [&](int32_t i, int32_t j) { return n_rch(i, j) > 0; };
-    for (int32_t j = 1; j <= nrcdim2 && !eng.failed; j += gg) {
+    // Seeds the finer cells between reached cell (i, j) of the coarser lattice and its reached
+    // neighbours (i + gg, j), (i, j + gg), (i + gg, j + gg): writes cells (i + g, j), (i + g, j + g)
+    // and (i, j + g) only, and reads coarser cells only. false at an invalid link (its error message
+    // written), the cells before it seeded.
+    auto seed_block = [&](int32_t i, int32_t j, int32_t& nseed) -> bool {
+    const int32_t lc00 = lc(i, j);
+    float x00, y00, z00p;
+    if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+        return false;
+    }
+    const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
+    if (has20) {
+        n_rch(i + g, j) = 3;
+        ++nseed;
+        const int32_t lc20 = lc(i + gg, j);
+        float x20, y20, z20;
+        if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
+            return false;
+        }
+        if (lc20 == lc00) {
+            lc(i + g, j) = lc00;
+            ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
+        } else {
+            const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
+            lc(i + g, j) = a > b ? lc00 : lc20;
+            ppp_rch(3, i + g, j) = a > b ? a : b;
+        }
+        if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
+            n_rch(i + g, j + g) = 3;
+            ++nseed;
+            const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
+            if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
+                lc(i + g, j + g) = lc00;
+                ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
+                                                   ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
+            } else {
+                float x02, y02, z02, x22, y22, z22;
+                if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
+                    !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
+                    return false;
+                }
+                float best = seed(x20, y20, z20, i + g, j + g);
+                int32_t bl = lc20;
+                const float a00 = seed(x00, y00, z00p, i + g, j + g);
+                if (!(best > a00)) best = a00, bl = lc00;
+                const float a22 = seed(x22, y22, z22, i + g, j + g);
+                if (a22 > best) best = a22, bl = lc22;
+                const float a02 = seed(x02, y02, z02, i + g, j + g);
+                if (a02 > best) best = a02, bl = lc02;
+                lc(i + g, j + g) = bl;
+                ppp_rch(3, i + g, j + g) = best;
+            }
+        }
+    }
+    if (j + gg <= nrcdim2 && reached(i, j + gg)) {
+        n_rch(i, j + g) = 3;
+        ++nseed;
+        const int32_t lc02 = lc(i, j + gg);
+        if (lc02 == lc00) {
+            lc(i, j + g) = lc00;
+            ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
+        } else {
+            float x02, y02, z02;
+            if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
+                return false;
+            }
+            const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
+            lc(i, j + g) = a > b ? lc00 : lc02;
+            ppp_rch(3, i, j + g) = a > b ? a : b;
+        }
+    }
+        return true;
+    };
+    // The blocks of one row of the coarser lattice, in order; false at an invalid link.
+    auto seed_row = [&](int32_t j, int32_t& nseed) -> bool {
         const int32_t tj = j + rch001.jrch_1 - 1;
-        for (int32_t i = 1; i <= nrcdim1 && !eng.failed; i += gg) {
+        if (tj < 1 || tj > trn001.nj_00) return true;
+        for (int32_t i = 1; i <= nrcdim1; i += gg) {
             const int32_t ti = i + rch001.irch_1 - 1;
-            if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00 || !reached(i, j)) continue;
-            const int32_t lc00 = lc(i, j);
-            float x00, y00, z00p;
-            if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+            if (ti < 1 || ti > trn001.ni_00 || !reached(i, j)) continue;
+            if (!seed_block(i, j, nseed)) return false;
+        }
+        return true;
+    };
+    // The blocks write disjoint cells and read only cells of the coarser lattice, none of which they
+    // write, as long as every link of a reached cell of that lattice names the origin or a cell of that
+    // lattice (what the passes make): then the rows run on the thread team, each block computing what
+    // it computes in row order, and the seeds are summed. Otherwise (a fault, or cells set by hand) the
+    // rows run in order on this thread and stop at the first invalid link, which is told.
+    const int32_t nrows = (nrcdim2 - 1) / gg + 1;
+    const int32_t nth = eng.nthreads;
+    struct alignas(64) Tally {
+        int32_t seeded = 0;
+        bool odd_link = false;
+    };
+    std::vector<Tally> tally(static_cast<std::size_t>(std::max(nth, 1)));
+    const PassRun scan = parallel_for(nth, nrows, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+        const int32_t j = 1 + int32_t(row) * gg;
+        for (int32_t i = 1; i <= nrcdim1; i += gg) {
+            if (!reached(i, j)) continue;
+            const int32_t k = lc(i, j);
+            if (k == 0) continue;
+            const int32_t kj = k >= 1 ? (k - 1) / nrcdim1 + 1 : 0, ki = k - (kj - 1) * nrcdim1;
+            if (k < 0 || kj > nrcdim2 || (ki - 1) % gg != 0 || (kj - 1) % gg != 0) tally[std::size_t(w)].odd_link = true;
+        }
+    });
+    call.stats.took_part = std::max(call.stats.took_part, scan.threads);
+    call.stats.pass_threads.add(PassFamily::reach_grid, scan);
+    bool in_order = false;
+    for (const Tally& t : tally) in_order = in_order || t.odd_link;
+    int32_t nseed = 0;
+    if (in_order) {
+        for (int32_t j = 1; j <= nrcdim2; j += gg) {
+            if (!seed_row(j, nseed)) {
                 eng.failed = true;
                 break;
             }
-            const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
-            if (has20) {
-                n_rch(i + g, j) = 3;
-                ++nseed;
-                const int32_t lc20 = lc(i + gg, j);
-                float x20, y20, z20;
-                if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
-                    eng.failed = true;
-                    break;
-                }
-                if (lc20 == lc00) {
-                    lc(i + g, j) = lc00;
-                    ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
-                } else {
-                    const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
-                    lc(i + g, j) = a > b ? lc00 : lc20;
-                    ppp_rch(3, i + g, j) = a > b ? a : b;
-                }
-                if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
-                    n_rch(i + g, j + g) = 3;
-                    ++nseed;
-                    const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
-                    if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
-                        lc(i + g, j + g) = lc00;
-                        ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
-                                                           ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
-                    } else {
-                        float x02, y02, z02, x22, y22, z22;
-                        if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
-                            !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
-                            eng.failed = true;
-                            break;
-                        }
-                        float best = seed(x20, y20, z20, i + g, j + g);
-                        int32_t bl = lc20;
-                        const float a00 = seed(x00, y00, z00p, i + g, j + g);
-                        if (!(best > a00)) best = a00, bl = lc00;
-                        const float a22 = seed(x22, y22, z22, i + g, j + g);
-                        if (a22 > best) best = a22, bl = lc22;
-                        const float a02 = seed(x02, y02, z02, i + g, j + g);
-                        if (a02 > best) best = a02, bl = lc02;
-                        lc(i + g, j + g) = bl;
-                        ppp_rch(3, i + g, j + g) = best;
-                    }
-                }
-            }
-            if (j + gg <= nrcdim2 && reached(i, j + gg)) {
-                n_rch(i, j + g) = 3;
-                ++nseed;
-                const int32_t lc02 = lc(i, j + gg);
-                if (lc02 == lc00) {
-                    lc(i, j + g) = lc00;
-                    ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
-                } else {
-                    float x02, y02, z02;
-                    if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
-                        eng.failed = true;
-                        break;
-                    }
-                    const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
-                    lc(i, j + g) = a > b ? lc00 : lc02;
-                    ppp_rch(3, i, j + g) = a > b ? a : b;
-                }
-            }
         }
+    } else {
+        // The direct-glide pass follows: the workers spin for it.
+        const PassRun run = parallel_for(nth, nrows, 4, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+            seed_row(1 + int32_t(row) * gg, tally[std::size_t(w)].seeded);
+        });
+        call.stats.took_part = std::max(call.stats.took_part, run.threads);
+        call.stats.pass_threads.add(PassFamily::reach_grid, run);
+        for (const Tally& t : tally) nseed += t.seeded;
     }
     nex += nseed;
     call.failed = eng.failed;
@@ -785,15 +851,24 @@ ReachSelfCheck reach_self_check(const ReachEngine& eng, const GlideParams& glide
     return out;
 }
 
-void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
-            ReachExtent& pmima) {
-    float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
+               ReachExtent& pmima, int32_t threads) {
     const int32_t g = std::max(1, ngri);
     const rch001_t& r = rch001;
-    for (int32_t jj = 1; jj <= nrcdim2; jj += g) {
-        if (jj < r.jrch_min || jj > r.jrch_max) continue;
+    // Each row of the lattice is done by one thread and writes its own cells; the extent is a minimum
+    // and a maximum over the cells, the same whichever thread took which row.
+    struct alignas(64) Extent {
+        float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+    };
+    const int32_t nth = std::max(threads, 1);
+    std::vector<Extent> parts(static_cast<std::size_t>(nth));
+    const int32_t nrows = nrcdim2 < 1 ? 0 : (nrcdim2 - 1) / g + 1;
+    const PassRun run = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
+        Extent& e = parts[std::size_t(w)];
+        const int32_t jj = 1 + int32_t(row) * g;
+        if (jj < r.jrch_min || jj > r.jrch_max) return;
         const int32_t j = jj + r.jrch_1 - 1;
-        if (j < 1 || j > trn001.nj_00) continue;
+        if (j < 1 || j > trn001.nj_00) return;
         for (int32_t ii = 1; ii <= nrcdim1; ii += g) {
             if (ii < r.irch_min || ii > r.irch_max) continue;
             const int32_t i = ii + r.irch_1 - 1;
@@ -802,12 +877,20 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
             if (!(h > 0.0f)) continue;
             h -= altitude.zp(i, j);
             const float x = ppp_rch(1, ii, jj), y = ppp_rch(2, ii, jj);
-            xmin = std::min(xmin, x);
-            xmax = std::max(xmax, x);
-            ymin = std::min(ymin, y);
-            ymax = std::max(ymax, y);
-            if (h > glide.sfty_g) dmax = std::max(dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
+            e.xmin = std::min(e.xmin, x);
+            e.xmax = std::max(e.xmax, x);
+            e.ymin = std::min(e.ymin, y);
+            e.ymax = std::max(e.ymax, y);
+            if (h > glide.sfty_g) e.dmax = std::max(e.dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
         }
+    });
+    float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+    for (const Extent& e : parts) {
+        xmin = std::min(xmin, e.xmin);
+        xmax = std::max(xmax, e.xmax);
+        ymin = std::min(ymin, e.ymin);
+        ymax = std::max(ymax, e.ymax);
+        dmax = std::max(dmax, e.dmax);
     }
     if (xmax >= xmin) {
         pmima(1) = xmin;
@@ -827,6 +910,7 @@ void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCel
     if (f.open(state_file(reach_timing_file), StreamStart::append, WriteAs{FileUse::reach_times, {}, reach_times_are_own}) == 0)
         f.line(trimmed(line));
     tell_output_kept(f.kept_text());
+    return run;
 }
 
 void get_reach_prof(const GlideParams& glide, float xx0, float yy0, float zz0, float xx9, float yy9, int32_t nrcdim1,

@@ -7,11 +7,13 @@
 // Positions handed in and stored in the cell arrays are in the map frame (x = x_scn_mx minus the
 // landscape x, frame_flip_x); the glides run in the landscape frame. The working glide ratio, the
 // margins and the wind come from the GlideParams each call is given (the caller passes the same ones
-// to every call of a computation). The routines run on the main thread; only the candidate and
-// direct-glide passes inside get_reach_p use several threads (their rows dealt to them a few at a
-// time, foundation/threads), as many as the thread setting said at the first computation of the
-// engine (ReachEngine) the caller keeps, within the cores the process may run on; the result does not
-// depend on how many.
+// to every call of a computation). The routines run on the main thread; the candidate and
+// direct-glide passes inside get_reach_p, the refinement and the heights (to_agl, given the count)
+// use several threads (their rows dealt to them a few at a time, foundation/threads), as many as the
+// thread setting said at the first computation of the engine (ReachEngine) the caller keeps, within
+// the cores the process may run on; the result does not depend on how many. The neighbour passes
+// run on the main thread: each sweep relaxes a cell from what the cells before it in that sweep gave,
+// and run on the team as a wavefront of rows they were several times slower on a shared machine.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,13 @@
 // under way, 2 reached through a neighbour, 3 seeded by the refinement.
 using ReachCells = FArray<float, 3>;
 using ReachStates = FArray<int32_t, 2>;
+
+// Allocates the cell arrays of a window of n1 x n2 cells without filling them (their pages are then
+// first touched by the candidate pass, on the thread team; huge pages asked of the kernel made a first
+// computation slower, the kernel compacting memory to find them): a starting call (nex -100) writes every cell before any pass reads one,
+// so a caller that allocates them so starts every computation with it (a caller that seeds cells
+// by hand fills them first). false, with a console line, when they cannot be had.
+bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch);
 
 // Extent of the reached area: smallest x, smallest y, largest x, largest y (map frame) and the distance
 // from the origin to the farthest cell reached with more than sfty_g.
@@ -140,9 +149,10 @@ ReachSelfCheck reach_self_check(const ReachEngine& engine, const GlideParams& gl
 
 // Arrival altitudes of the lattice of step ngri become heights above the terrain; pmima receives the
 // extent (its first four entries are left as they are when nothing is reached). Appends the timing
-// line to the reach timing file.
-void to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
-            ReachExtent& pmima);
+// line to the reach timing file. The rows run on up to `threads` threads of the team (the engine's
+// count), the result the same for any count; returns what that pass did.
+PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, int32_t ngri,
+               ReachExtent& pmima, int32_t threads = 1);
 
 // The reach timing file (current folder), one line per computation; the flight loader deletes it.
 inline constexpr const char* reach_timing_file = "Rangeguard_reach_times.txt";

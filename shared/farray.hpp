@@ -147,6 +147,10 @@ public:
         const Range r[] = {r1, r2};
         return allocate_ranges(r, false);
     }
+    bool allocate_for_overwrite(Range r1, Range r2, Range r3) requires(R == 3) {
+        const Range r[] = {r1, r2, r3};
+        return allocate_ranges(r, false);
+    }
     // Moves the upper bound of the last dimension to hi, keeping every element that both the old and
     // the new ranges hold (column-major: the other dimensions' elements stay where they are); the
     // new elements are value-initialised. False, with the array unchanged, when it is not allocated,

@@ -445,3 +445,78 @@ TEST_F(Reach, CellsFollowTheGlideParamsGiven) {
     steeper.fcalc_inv = 1.0f / 15.0f;
     EXPECT_NE(cells_of(steeper), a);
 }
+
+// The cell arrays come unfilled and are kept from one computation to the next: a computation writes
+// every cell it hands back, whatever an earlier one of the same engine left there. A computation
+// after one on another window (placed elsewhere, partly off the terrain, of another size) gives byte
+// for byte what a new engine gives whose arrays were filled with garbage first, on several threads.
+TEST_F(Reach, AComputationAfterAnotherEqualsAFreshEngine) {
+    rg_test::EveryThreadTakesPart every_thread;
+    struct Place {
+        int32_t n, ci, cj;
+        float z;
+    };
+    struct Case {
+        const char* name;
+        Place first, second;
+        bool second_off;  // the second window reaches beyond the terrain
+    };
+    const Case cases[] = {
+        {"elsewhere", {201, 120, 150, 1500.0f}, {201, 260, 220, 2600.0f}, false},
+        {"partly off the terrain", {201, 200, 200, 2600.0f}, {201, 30, 40, 2800.0f}, true},
+        {"off the terrain first", {201, 25, 380, 2800.0f}, {201, 200, 200, 2000.0f}, false},
+        {"a larger window first", {301, 200, 200, 2600.0f}, {201, 150, 250, 2200.0f}, false},
+        {"a smaller window first", {101, 200, 200, 2600.0f}, {201, 150, 250, 2200.0f}, false},
+    };
+    const GlideTerrain terrain = alpine(401);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto place = [&](const Place& p) {
+            setup(terrain, p.n, p.ci, p.cj, p.z);
+            rguard00.num_threads = 3;
+        };
+        ReachGrid kept;
+        ReachRun r;
+        place(c.first);
+        ASSERT_TRUE(run(kept, r));
+        place(c.second);
+        ASSERT_TRUE(run(kept, r));
+        const ReachOutputs after = outputs_of(kept, r);
+
+        ReachGrid fresh;
+        ASSERT_TRUE(fresh.allocate(c.second.n, c.second.n));
+        fresh.ppp_rch.fill(std::nanf(""));
+        fresh.n_rch.fill(77);
+        ASSERT_TRUE(reachable_mod.l_connect.allocate({1, c.second.n}, {1, c.second.n}));
+        reachable_mod.l_connect.fill(123456);
+        ASSERT_TRUE(run(fresh, r));
+        const ReachOutputs alone = outputs_of(fresh, r);
+
+        int reached = 0, off = 0;
+        for (int32_t st : alone.states) reached += st > 0 ? 1 : 0;
+        for (int32_t j = 1; j <= fresh.n2; ++j)
+            for (int32_t i = 1; i <= fresh.n1; ++i) {
+                const int32_t ti = i + rch001.irch_1 - 1, tj = j + rch001.jrch_1 - 1;
+                if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00) ++off;
+            }
+        EXPECT_GT(reached, 100);
+        EXPECT_EQ(after.window, alone.window);
+        EXPECT_EQ(after.calls, alone.calls);
+        EXPECT_EQ(after.extent, alone.extent);
+        EXPECT_EQ(after.states, alone.states);
+        EXPECT_EQ(after.links, alone.links);
+        ASSERT_EQ(after.cells.size(), alone.cells.size());
+        EXPECT_EQ(std::memcmp(after.cells.data(), alone.cells.data(), after.cells.size() * sizeof(float)), 0);
+        // Nothing of the garbage is left: every state is one the passes give, every link -999, 0 or a
+        // cell of the window, every cell's position that of its terrain cell.
+        for (int32_t st : alone.states) ASSERT_TRUE(st == -1 || st == 0 || st == 1 || st == 2 || st == 3) << st;
+        const int32_t ncell = c.second.n * c.second.n;
+        for (int32_t k : alone.links) ASSERT_TRUE(k == -999 || (k >= 0 && k <= ncell)) << k;
+        for (int32_t j = 1; j <= fresh.n2; ++j)
+            for (int32_t i = 1; i <= fresh.n1; ++i) {
+                ASSERT_FLOAT_EQ(fresh.ppp_rch(2, i, j), node_y(j + rch001.jrch_1 - 1)) << i << "," << j;
+                ASSERT_FALSE(std::isnan(fresh.ppp_rch(3, i, j))) << i << "," << j;
+            }
+        EXPECT_EQ(off > 0, c.second_off);
+    }
+}
