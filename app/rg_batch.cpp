@@ -23,6 +23,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
+#include "reach/get_lz.hpp"
 #include "reach/reachable.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
@@ -50,19 +51,64 @@ public:
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
     }
 
+    FieldFilesKept* field_files_kept() override { return &field_files_; }
+
 private:
     AirspaceTextKeep airspace_text_;  // the run's airspace file, read once while unchanged
+    FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
 
-// One flight of the run: its name and what became of it.
-struct BatchFlight {
+// One flight of the run while it is loaded and checked: its name, its whole load result (fixes, the
+// check's outcome) and what the run tells of it.
+struct FlightWork {
     std::string name;
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
     std::vector<std::string> heard;    // the warnings said while it was loaded and checked
-    // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
-    bool partial() const { return !lacking.empty() || !load.shortfalls.empty(); }
 };
+
+// What the run keeps of a flight once its report line is written, for the progress line, the
+// trailer and the run's end: its fixes and the check's work are let go with the load result.
+struct BatchFlight {
+    std::string name;
+    LoadStatus status = LoadStatus::not_loaded;
+    std::string reason;                  // why it was not checked (LoadResult::reason)
+    std::string verdict;                 // checked: the check's verdict, as the progress line gives it
+    std::string terrain;                 // checked: the terrain it was checked over
+    std::vector<std::string> warnings;   // what its reader must know, its answer being whole
+    std::vector<Shortfall> shortfalls;   // what its inputs gave less of than asked
+    std::vector<std::string> lacking;    // checked, but its answer is not whole: what is missing
+    std::vector<std::string> heard;      // the warnings said while it was loaded and checked
+    // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
+    bool partial() const { return !lacking.empty() || !shortfalls.empty(); }
+};
+
+// The record kept of a flight whose work is done (the work is moved from, its memory let go with it).
+BatchFlight kept_of(FlightWork&& w) {
+    BatchFlight f;
+    f.name = std::move(w.name);
+    f.status = w.load.status;
+    f.reason = std::move(w.load.reason);
+    if (f.status == LoadStatus::checked) {
+        f.verdict = end_of_check_message(w.load.outcome);
+        const std::size_t sep = f.verdict.find(" : ");
+        if (sep != std::string::npos) f.verdict.erase(0, sep + 3);
+    }
+    f.terrain = std::move(w.load.terrain);
+    f.warnings = std::move(w.load.warnings);
+    f.shortfalls = std::move(w.load.shortfalls);
+    f.lacking = std::move(w.lacking);
+    f.heard = std::move(w.heard);
+    return f;
+}
+
+// A flight that was not checked for a reason of the run (the memory ran out, the report failed).
+BatchFlight not_checked_flight(const std::string& name, std::string reason) {
+    BatchFlight f;
+    f.name = name;
+    f.reason = std::move(reason);
+    return f;
+}
 
 // What the run's answer lacks, by one rule: each thing an input could not give (the settings' lines
 // and web copies, and what each flight's load met: its landing-field files and landing-area list, its
@@ -160,10 +206,10 @@ void note_output_places(LoadResult& r) {
 }
 
 // A flight that was not checked, named in the log with its reason.
-void log_not_checked(int counter, const BatchFlight& f) {
+void log_not_checked(int counter, const std::string& name, const std::string& reason) {
     const bool fr = cmndta001.qfr;
     log_message_f("\"" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) +
-                  (fr ? " non contrôlé : " : " not checked: ") + f.name + " (" + f.load.reason + ")\"");
+                  (fr ? " non contrôlé : " : " not checked: ") + name + " (" + reason + ")\"");
 }
 
 // The progress line of a flight on standard output (a batch run's only one per flight): its number
@@ -171,14 +217,12 @@ void log_not_checked(int counter, const BatchFlight& f) {
 void progress_line(int counter, std::size_t total, const BatchFlight& f) {
     const bool fr = cmndta001.qfr;
     std::string verdict;
-    if (f.load.status == LoadStatus::checked) {
-        verdict = end_of_check_message(f.load.outcome);
-        const std::size_t sep = verdict.find(" : ");
-        if (sep != std::string::npos) verdict.erase(0, sep + 3);
+    if (f.status == LoadStatus::checked) {
+        verdict = f.verdict;
         if (f.partial())
             verdict += fr ? " - réponse incomplète : voir la fin du rapport" : " - answer not whole: see the report's trailer";
     } else {
-        verdict = (fr ? "non contrôlé : " : "not checked: ") + f.load.reason;
+        verdict = (fr ? "non contrôlé : " : "not checked: ") + f.reason;
     }
     const std::string line = to_terminal_text(std::to_string(counter) + "/" + std::to_string(total) + " " + f.name +
                                               (fr ? " : " : ": ") + verdict) +
@@ -189,7 +233,7 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 
 // Loads and checks one flight and writes its report line; a flight that is not checked is named in
 // the log with its reason.
-BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
+FlightWork one_flight(ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
                         const SettingsWind& settings_wind) {
     const bool fr = cmndta001.qfr;
     const std::string stars(45, '*');
@@ -198,7 +242,7 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
     console_line(stars);
     FlightDisplay scratch;
     const MessageJournal journal;  // every warning said on the way, for the trailer
-    BatchFlight f{name, open_file(name, scratch, kept, settings_wind), {}, {}};
+    FlightWork f{name, open_file(name, scratch, kept, settings_wind), {}, {}};
     f.heard = journal.warnings();
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && r.question_unanswered) {
@@ -225,7 +269,7 @@ BatchFlight one_flight(ReportFile& report, LoadMemory& kept, int counter, const 
         return f;
     }
     if (r.reason.empty()) r.reason = fr ? "pas chargé (voir le journal)" : "not loaded (see the log)";
-    log_not_checked(counter, f);
+    log_not_checked(counter, f.name, r.reason);
     return f;
 }
 
@@ -633,24 +677,22 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     for (const std::string& f : flights) {
         const int counter = int(results.size()) + 1;
         if (out_of_memory || report.failed()) {
-            BatchFlight skipped{f, {}, {}, {}};
-            skipped.load.reason = out_of_memory ? memory_reason()
-                                  : fr          ? "le rapport ne peut plus être écrit"
-                                                : "the report cannot be written any more";
-            results.push_back(std::move(skipped));
+            results.push_back(not_checked_flight(f, out_of_memory ? memory_reason()
+                                                    : fr          ? "le rapport ne peut plus être écrit"
+                                                                  : "the report cannot be written any more"));
         } else {
             try {
-                results.push_back(one_flight(report, kept, counter, f, settings_wind));
-                log_pass_threads(threads_told, results.back().load.pass_threads);
+                const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
+                FlightWork work = one_flight(report, kept, counter, f, settings_wind);
+                log_pass_threads(threads_told, work.load.pass_threads);
+                results.push_back(kept_of(std::move(work)));  // its fixes and work let go here
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
-                BatchFlight lost{f, {}, {}, {}};
-                lost.load.reason = memory_reason();
-                results.push_back(std::move(lost));
+                results.push_back(not_checked_flight(f, memory_reason()));
             }
         }
-        if (out_of_memory) log_not_checked(counter, results.back());
+        if (out_of_memory) log_not_checked(counter, results.back().name, results.back().reason);
         progress_line(counter, flights.size(), results.back());
     }
 
@@ -663,7 +705,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         report.write_line(line);
     };
     std::string terrain;
-    for (auto f = results.rbegin(); f != results.rend() && terrain.empty(); ++f) terrain = f->load.terrain;
+    for (auto f = results.rbegin(); f != results.rend() && terrain.empty(); ++f) terrain = f->terrain;
     trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + terrain);
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
@@ -700,7 +742,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     int not_checked = 0, warned = 0, counter = 0;
     for (const BatchFlight& r : results) {
         ++counter;
-        for (const Shortfall& w : r.load.shortfalls) gaps.add(w, counter, r.name);
+        for (const Shortfall& w : r.shortfalls) gaps.add(w, counter, r.name);
         // Every warning said while the flight was loaded and checked (on standard error then) is in
         // the trailer too, after the flight's other lines, unless a line of the flight or of the run
         // says it already.
@@ -709,17 +751,17 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 // The message without the file it names first ("<file> - <what>"), as a line may give it.
                 const std::size_t named = w.find(" - ");
                 const std::string what = named == std::string::npos ? w : w.substr(named + 3);
-                bool told = w == r.load.reason;
+                bool told = w == r.reason;
                 for (const TrailerLine& l : lines)
                     told = told || ((l.flight == counter || l.flight == 0) && !l.text.empty() &&
                                     (w.find(l.text) != std::string::npos || l.text.find(what) != std::string::npos));
                 if (!told) lines.push_back({false, counter, r.name, w, true, true});
             }
         };
-        if (r.load.status != LoadStatus::checked) {
+        if (r.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
-            lines.push_back({true, counter, r.name, r.load.reason});
+            lines.push_back({true, counter, r.name, r.reason});
             heard_lines();
             continue;
         }
@@ -728,7 +770,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         gaps_to_lines();
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
-        for (const std::string& w : r.load.warnings) lines.push_back({false, counter, r.name, w, true});
+        for (const std::string& w : r.warnings) lines.push_back({false, counter, r.name, w, true});
         heard_lines();
     }
     for (const TrailerLine& l : lines)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,21 +37,71 @@ struct HeldLog {
 };
 // The log of the process: its name, the file held open, and the name whose opening failure was last
 // reported on the console; one lock for all.
+// While lines are held (hold_depth > 0: a batch run's flight), the texts for the log held open are
+// kept in `pending` and written in one go when the hold ends, when the log changes, and at exit.
 struct LogState {
     std::mutex mutex;
     std::string current_name = kDefaultName;
     std::string failed_name;
     HeldLog held;
+    int hold_depth = 0;
+    std::string pending;
+    // The texts kept (LogTextsKept) and the thread whose texts they are.
+    LogTextsKept* kept = nullptr;
+    std::thread::id kept_thread;
+    LogState() = default;
+    LogState(const LogState&) = delete;
+    LogState& operator=(const LogState&) = delete;
+    ~LogState();  // the lines still held are written (a run that ends by exit loses none)
 };
 LogState log_state;
 
+std::FILE* log_file();
+void close_held();
+
+// Writes the lines held to the current log in one go (its name checked once); when they cannot all be
+// written the log is closed, to be opened again by the next text.
+void write_pending() {
+    if (log_state.pending.empty()) return;
+    std::string text;
+    text.swap(log_state.pending);
+    // The name checked now, as for a text written at once.
+    const int depth = log_state.hold_depth;
+    log_state.hold_depth = 0;
+    std::FILE* f = log_file();
+    log_state.hold_depth = depth;
+    if (!f) return;
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) close_held();
+}
+
+LogState::~LogState() {
+    try {
+        write_pending();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): at exit, nothing more can be said of it
+    }
+    if (held.f) std::fclose(held.f);
+    held.f = nullptr;
+}
+
 void close_held() {
+    write_pending();
     if (log_state.held.f) std::fclose(log_state.held.f);
     log_state.held = HeldLog{};
 }
 
+// Where a line for the log goes: `f`, the log open, or the lines held for it while lines are held.
+void put_line(std::FILE* f, const std::string& line) {
+    if (log_state.hold_depth > 0 && log_state.held.f == f) log_state.pending += line;
+    else std::fwrite(line.data(), 1, line.size(), f);
+}
+
+// Whether the texts of the log are written as they come (not held back): then each is flushed.
+bool lines_flushed() { return log_state.hold_depth == 0; }
+
 bool held_is_current() {
     if (!log_state.held.f || log_state.held.name != log_state.current_name) return false;
+    // While lines are held, the name is checked once when they are written.
+    if (log_state.hold_depth > 0) return true;
     struct stat st {};
     return ::stat(log_state.current_name.c_str(), &st) == 0 && st.st_dev == log_state.held.dev &&
            st.st_ino == log_state.held.ino;
@@ -105,8 +156,6 @@ void echo(std::string_view text, bool flush = true) {
 }
 void echo_free(std::string_view text) { echo(" " + std::string(text)); }
 
-std::FILE* log_file();
-
 // A trace line: to the log in a batch run, to the console when it shows the trace.
 void trace_locked(std::string_view text, bool flush) {
     if (verdbg00.qtrace_log) {
@@ -118,9 +167,9 @@ void trace_locked(std::string_view text, bool flush) {
                 if (c != '\t' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) c = ' ';
             line.insert(0, kLogTraceMark);
             line += '\n';
-            std::fwrite(line.data(), 1, line.size(), f);
+            put_line(f, line);
             log_state.held.last.clear();
-            if (flush && std::fflush(f) != 0) close_held();
+            if (flush && lines_flushed() && std::fflush(f) != 0) close_held();
         }
     }
     echo(text, flush);
@@ -267,18 +316,19 @@ void append_log(std::string_view msg) {
         if (f) {
             // The log is a UTF-8 file like every text the program writes.
             const std::string text = to_display_utf8(line);
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fputc('\n', f);
+            put_line(f, text + '\n');
             if (log_state.held.f == f) log_state.held.last = trimmed(text);
         }
         echo(line, false);
     }
-    // Each text is on disk and on screen as soon as it is logged.
-    if (f && std::fflush(f) != 0) close_held();
+    // Each text is on disk and on screen as soon as it is logged (while lines are held: when the
+    // hold ends).
+    if (f && lines_flushed() && std::fflush(f) != 0) close_held();
     std::fflush(stdout);
 }
 
 void log_text(std::string_view msg, std::string* send_name) {
+    keep_logged_text(LoggedText::Kind::log, msg, true);
     std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(">>> " + trimmed(msg));
     if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
@@ -290,11 +340,13 @@ void log_text(std::string_view msg, std::string* send_name) {
 bool console_shows_trace() { return !verdbg00.qtrace_log || verdbg00.qdbg_l_0; }
 
 void trace_line(std::string_view text, bool flush) {
+    keep_logged_text(LoggedText::Kind::trace, text, flush);
     std::lock_guard<std::mutex> lock(log_state.mutex);
     trace_locked(text, flush);
 }
 
 void console_echo_free(std::string_view text) {
+    keep_logged_text(LoggedText::Kind::echo, text, true);
     std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(text);
 }
@@ -319,6 +371,54 @@ void log_message(const char* string) {
 std::string log_file_name() {
     std::lock_guard<std::mutex> lock(log_state.mutex);
     return log_state.current_name;
+}
+
+void keep_logged_text(LoggedText::Kind kind, std::string_view text, bool flush) {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    if (log_state.kept && log_state.kept_thread == std::this_thread::get_id())
+        log_state.kept->texts_.push_back({kind, std::string(text), flush});
+}
+
+LogTextsKept::LogTextsKept() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    outer_ = log_state.kept;
+    log_state.kept = this;
+    log_state.kept_thread = std::this_thread::get_id();
+}
+
+LogTextsKept::~LogTextsKept() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    log_state.kept = outer_;
+}
+
+std::vector<LoggedText> LogTextsKept::texts() const {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    return texts_;
+}
+
+void log_again(const std::vector<LoggedText>& texts) {
+    for (const LoggedText& t : texts) {
+        switch (t.kind) {
+            case LoggedText::Kind::log: log_message_f(std::string_view(t.text)); break;
+            case LoggedText::Kind::trace: trace_line(t.text, t.flush); break;
+            case LoggedText::Kind::echo: console_echo_free(t.text); break;
+        }
+    }
+}
+
+LogLinesHeld::LogLinesHeld() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    ++log_state.hold_depth;
+}
+
+LogLinesHeld::~LogLinesHeld() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    if (--log_state.hold_depth > 0) return;
+    try {
+        write_pending();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the memory ran out; the lines held are lost
+        log_state.pending.clear();
+    }
 }
 
 void set_log_file_name(std::string_view name) {

@@ -1,6 +1,7 @@
 // The log file: one text at a time is appended and flushed, the file staying open for the run (it is
 // opened again when its name changes or no longer designates the file held), and every text is
-// echoed on the console. A text beginning with "CREATE" starts a new log. The log is written in UTF-8
+// echoed on the console. While lines are held (LogLinesHeld: a batch run's flight), they are written
+// in one go when the hold ends, at a change of log and at exit. A text beginning with "CREATE" starts a new log. The log is written in UTF-8
 // (texts in Windows Latin-1 are converted, to_display_utf8).
 //
 // The console trace (console_line, console_free) goes through here too. A batch run of the program
@@ -12,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Appends msg to the log (see logfile.cpp for the layout), or, when msg begins with "CREATE", starts
 // the log named after it afresh (a blank name, or msg "CREATE-SEND-NAME", builds a name from the
@@ -33,6 +35,46 @@ void trace_line(std::string_view text, bool flush = true);
 void console_echo_free(std::string_view text);
 // The mark of a trace line in the log.
 inline constexpr std::string_view kLogTraceMark = "| ";
+
+// For its lifetime, the texts for the log are held in memory and written in one go when it ends (or
+// earlier, when the log changes: a CREATE, another name; and at exit), the log's name checked once
+// then: a batch run writes each flight's lines so. The console's echo is not held back. Scopes nest;
+// the outermost one writes.
+class LogLinesHeld {
+public:
+    LogLinesHeld();
+    ~LogLinesHeld();
+    LogLinesHeld(const LogLinesHeld&) = delete;
+    LogLinesHeld& operator=(const LogLinesHeld&) = delete;
+};
+
+// One text as the log was given it, for log_again.
+struct LoggedText {
+    enum class Kind { log, trace, echo };  // log_message_f, trace_line, console_echo_free
+    Kind kind = Kind::log;
+    std::string text;
+    bool flush = true;  // trace_line's
+};
+// For its lifetime, the texts the constructing thread gives the log and the console's echo are kept
+// too, in order (texts(): a copy), so that what a reading told can be told again when its result is
+// used again (log_again). Another thread's texts are not kept. Scopes nest: the inner one keeps.
+class LogTextsKept {
+public:
+    LogTextsKept();
+    ~LogTextsKept();
+    LogTextsKept(const LogTextsKept&) = delete;
+    LogTextsKept& operator=(const LogTextsKept&) = delete;
+    std::vector<LoggedText> texts() const;
+
+private:
+    friend void keep_logged_text(LoggedText::Kind, std::string_view, bool);
+    LogTextsKept* outer_ = nullptr;
+    std::vector<LoggedText> texts_;
+};
+// Gives the log (and the console's echo) the texts again, as they were given.
+void log_again(const std::vector<LoggedText>& texts);
+// The keeping of one text (for the log's own routines).
+void keep_logged_text(LoggedText::Kind kind, std::string_view text, bool flush);
 
 // The current log file name ("Logfile.txt" until a CREATE names another).
 std::string log_file_name();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/atomic_write.hpp"
 #include "foundation/file_read.hpp"
 #include "foundation/map_hooks.hpp"
@@ -233,7 +235,48 @@ bool select_by_list(const std::string& listfile, const std::vector<std::string>&
     return true;
 }
 
+// What a CUP file's reading depends on besides its text: the file (device, inode, size, modification
+// time) and the reading's settings.
+struct ReadingKey {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime_s = 0, mtime_ns = 0;
+    bool qline = false, qsilent = false, qfr = false;
+    bool operator==(const ReadingKey&) const = default;
+};
+
+// The key of a file as it is now; false when it cannot be examined.
+bool reading_key(const std::string& path, ReadingKey& key) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    key = {path,
+           st.st_dev,
+           st.st_ino,
+           st.st_size,
+           static_cast<long long>(st.st_mtim.tv_sec),
+           static_cast<long long>(st.st_mtim.tv_nsec),
+           cmndta001.qline,
+           rguard02.qbatch,
+           cmndta001.qfr};
+    return true;
+}
+
 }  // namespace
+
+// One CUP file's reading that gave its fields: the fields (1..nb), what it gave less of than asked, and
+// what it told the log.
+struct FieldFilesKept::Reading {
+    ReadingKey key;
+    WorkLists lists;
+    int32_t nb = 0;
+    std::vector<Shortfall> shortfalls;
+    std::vector<LoggedText> told;
+};
+
+FieldFilesKept::FieldFilesKept() = default;
+FieldFilesKept::~FieldFilesKept() = default;
 
 std::string chk_csv_name(std::string_view cupfile) {
     const std::string t = trimmed(cupfile);
@@ -282,8 +325,11 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
 
     // 2. Working lists. The memory running out is the run's (std::bad_alloc), not a table without field.
     LandingFieldsRead read;
-    WorkLists w;
-    if (!w.create()) throw std::bad_alloc();
+    WorkLists w;  // made when a file is read
+    const auto lists = [&w]() -> WorkLists& {
+        if (!w.name.allocated() && !w.create()) throw std::bad_alloc();
+        return w;
+    };
     // The names of every field read, near the flight or not: a list's name is matched to them.
     std::vector<std::string> names_read;
 
@@ -306,6 +352,7 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
         console_free("call read_apt");
         if (dbg) console_free(aptfile);
         int32_t ios = 0;
+        lists();
         read_apt(aptfile, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwd, w.rwl, w.frq, nb_apt, ios);
         if (ios == ENOMEM) throw std::bad_alloc();
         if (ios != 0) error_message_rgd(s_error, "*** " + slash_safe(aptfile) + " : Error ***");
@@ -344,13 +391,60 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
         // The file as the user named it: a web address, for the copy of one.
         const std::string url = trimmed(rguard01.cupurl(ic));
         const std::string named = url.empty() ? cup : url;
+        // A reading the run keeps for this file as it is now: its fields, and its log lines told again.
+        FieldFilesKept* const files_kept = chk ? nullptr : map_hooks().field_files_kept();
+        ReadingKey key;
+        const bool keyed = files_kept && reading_key(cup, key);
+        const FieldFilesKept::Reading* kept = nullptr;
+        if (keyed)
+            for (const auto& r : files_kept->readings)
+                if (r->key == key) kept = r.get();
         int32_t nb = 0, ios = 0;
-        // What the file gives less of than asked comes back as its shortfalls, which a batch run tells
-        // once (its trailer and standard error): the reader itself shows nothing then, and logs.
-        std::vector<Shortfall> cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl,
-                                                    w.rwd, w.frq, w.cod, w.dsc, nb, true, cmndta001.qline,
-                                                    rguard02.qbatch, ios);
-        if (ios == ENOMEM) throw std::bad_alloc();
+        std::vector<Shortfall> cup_short;
+        if (kept) {
+            log_again(kept->told);
+            nb = kept->nb;
+            cup_short = kept->shortfalls;
+        } else {
+            lists();
+            const LogTextsKept told;
+            // What the file gives less of than asked comes back as its shortfalls, which a batch run
+            // tells once (its trailer and standard error): the reader itself shows nothing then, and logs.
+            cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod,
+                                 w.dsc, nb, true, cmndta001.qline, rguard02.qbatch, ios);
+            if (ios == ENOMEM) throw std::bad_alloc();
+            if (keyed && ios == 0) {
+                // Kept: the file as it is now gave these fields (a file that could not be read is tried
+                // again by the next flight).
+                auto r = std::make_unique<FieldFilesKept::Reading>();
+                r->key = key;
+                r->nb = nb;
+                r->shortfalls = cup_short;
+                r->told = told.texts();
+                const FRange range{1, std::max(nb, 1)};
+                WorkLists& l = r->lists;
+                if (!l.typ.allocate(range) || !l.elev.allocate(range) || !l.frq.allocate(range) ||
+                    !l.rwd.allocate(range) || !l.rwl.allocate(range) || !l.lon.allocate(range) ||
+                    !l.lat.allocate(range) || !l.cod.allocate(range) || !l.dsc.allocate(range) ||
+                    !l.name.allocate(range))
+                    throw std::bad_alloc();
+                for (int32_t k = 1; k <= nb; ++k) {
+                    l.typ(k) = w.typ(k);
+                    l.elev(k) = w.elev(k);
+                    l.frq(k) = w.frq(k);
+                    l.rwd(k) = w.rwd(k);
+                    l.rwl(k) = w.rwl(k);
+                    l.lon(k) = w.lon(k);
+                    l.lat(k) = w.lat(k);
+                    l.cod(k) = w.cod(k);
+                    l.dsc(k) = w.dsc(k);
+                    l.name(k) = w.name(k);
+                }
+                std::erase_if(files_kept->readings, [&](const auto& old) { return old->key.path == key.path; });
+                files_kept->readings.push_back(std::move(r));
+                kept = files_kept->readings.back().get();
+            }
+        }
         if (ios != 0) {
             // Said with the reason: the file's opening again tells it, else the read's status.
             LineStream probe;
@@ -367,19 +461,20 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
         for (Shortfall& f : cup_short)
             if (f.file == cup) f.file = named;
         read.shortfalls.insert(read.shortfalls.end(), cup_short.begin(), cup_short.end());
-        for (int32_t k = 1; k <= nb; ++k) names_read.push_back(w.name(k));
+        const WorkLists& src = kept ? kept->lists : w;  // the file's fields
+        for (int32_t k = 1; k <= nb; ++k) names_read.push_back(src.name(k));
         const float sep = rd_fpl_4.tp_septhr;
         ChkCsv csv;
         if (chk) csv.start(cup);
         console_window(nb);
         for (int32_t k = 1; k <= nb; ++k) {
             if (dbg1)
-                console_free(trimmed(w.cod(k)) + " " + fnum("%.0f", w.rwd(k)) + " " + trimmed(w.dsc(k)));
+                console_free(trimmed(src.cod(k)) + " " + fnum("%.0f", src.rwd(k)) + " " + trimmed(src.dsc(k)));
             float x = 0.0f, y = 0.0f;
-            latlontoxy(land.projection, w.lat(k), w.lon(k), x, y);
+            latlontoxy(land.projection, src.lat(k), src.lon(k), x, y);
             const float zg = cell_elevation(land.grid(), x, y);
             if (chk) {
-                if (zg != -999.0f && std::fabs(float(w.elev(k)) - zg) > loca00.dzmax_cup) csv.row(w.name(k), w.elev(k), zg);
+                if (zg != -999.0f && std::fabs(float(src.elev(k)) - zg) > loca00.dzmax_cup) csv.row(src.name(k), src.elev(k), zg);
                 continue;
             }
             if (!in_window(x, y) || !(trn002.qshow_unreach || in_flagged_rect(x, y))) continue;
@@ -395,7 +490,7 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
                 ++ndupl;
                 if (dbg) {
                     const airport& a = lz.apt(dup);
-                    const std::string line = "DUPL: " + trimmed(a.nam) + " " + trimmed(w.name(k)) + " " +
+                    const std::string line = "DUPL: " + trimmed(a.nam) + " " + trimmed(src.name(k)) + " " +
                                              fnum("%.1f", x - a.x) + " " + fnum("%.1f", y - a.y) + " " +
                                              fnum("%.1f", zg - a.z);
                     console_free(line);
@@ -404,10 +499,10 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
                 continue;
             }
             int32_t stl = 0, dif = 0;
-            split_cup_code(w.typ(k), stl, dif);
-            if (!keep(cup, x, y, zg, stl, dif, w.name(k))) continue;
+            split_cup_code(src.typ(k), stl, dif);
+            if (!keep(cup, x, y, zg, stl, dif, src.name(k))) continue;
             difmax = std::max(difmax, dif);
-            if (dbg) console_free(trimmed(w.name(k)) + " " + std::to_string(stl) + " " + std::to_string(dif));
+            if (dbg) console_free(trimmed(src.name(k)) + " " + std::to_string(stl) + " " + std::to_string(dif));
         }
         if (chk) csv.finish();
         nb_za_tot += nb;
@@ -464,7 +559,6 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
 
     // 8. Straight-glide range from the flight's highest altitude.
     console_free("DistMax " + fnum("%.1f", trn001.zmax * glide.fcalc / 1000.0f));
-    w.release();
     return read;
 }
 

@@ -2,6 +2,7 @@
 // of the CUP files that lie in the working window, their selection, and their order by distance.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,21 @@
 // refresh told why. A landing-area list that cannot be read leaves the
 // selection to the class flags. Throws std::bad_alloc when the memory runs out (its working lists, or
 // a file's reading).
+// A run that keeps the files' readings (MapHooks::field_files_kept: a batch run) reads each CUP file once
+// while it is unchanged (same file, size and modification time) and the run's settings with it: a
+// later flight takes the fields as read, its log telling what the reading told, as if read again.
 LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide);
+
+// The CUP files' readings a run keeps while the files are unchanged (see get_lz).
+class FieldFilesKept {
+public:
+    FieldFilesKept();
+    ~FieldFilesKept();
+    FieldFilesKept(const FieldFilesKept&) = delete;
+    FieldFilesKept& operator=(const FieldFilesKept&) = delete;
+    struct Reading;  // one file's reading
+    std::vector<std::unique_ptr<Reading>> readings;
+};
 
 // Orders the landing-field table `table` by increasing distance from (xc, yc), landscape frame;
 // records at the same distance keep their order. Throws std::bad_alloc when the memory runs out.

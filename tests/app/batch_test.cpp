@@ -819,3 +819,44 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
 }
 
 }  // namespace
+
+// What a batch keeps of a flight once its line is written is all the rest of the run needs: in a run
+// of several flights, checked or not, each flight's report line, progress line and trailer lines are
+// those of the flight checked in a run of its own (its number aside), and the trailer's terrain is the
+// last checked flight's.
+TEST_F(Batch, EachFlightsOutputsAreThoseOfItsOwnRun) {
+    const fs::path missing = work() / "missing.igc";
+    const fs::path copy = work() / "copy.igc";
+    fs::copy_file(files_.igc, copy);
+    const std::vector<std::string> flights{files_.igc.string(), missing.string(), files_.track.string(), copy.string()};
+    // A run's data lines, its console lines without the flight's number, and its trailer's flight lines.
+    struct Outputs {
+        std::vector<std::string> data, console, trailer;
+    };
+    const auto outputs = [this](const std::vector<std::string>& fl) {
+        std::string out, err;
+        run_split(demo_args(fl), save_report(), &err, RLIM_INFINITY, &out);
+        Outputs o;
+        o.data = data_lines();
+        for (const std::string& l : rg_test::lines_of(out)) o.console.push_back(l.substr(l.find(' ')));
+        for (const std::string& l : report_lines())
+            if (l.rfind("Not checked :", 0) == 0 || l.rfind("Warning :", 0) == 0) o.trailer.push_back(l);
+        return o;
+    };
+    Outputs alone;
+    for (const std::string& f : flights) {
+        const Outputs one = outputs({f});
+        alone.data.insert(alone.data.end(), one.data.begin(), one.data.end());
+        alone.console.insert(alone.console.end(), one.console.begin(), one.console.end());
+        alone.trailer.insert(alone.trailer.end(), one.trailer.begin(), one.trailer.end());
+    }
+    const Outputs together = outputs(flights);
+    EXPECT_EQ(together.data, alone.data);
+    EXPECT_EQ(together.console, alone.console);
+    EXPECT_EQ(together.trailer, alone.trailer);
+    EXPECT_EQ(together.console.size(), flights.size());
+    EXPECT_EQ(together.trailer.size(), 1u) << ::testing::PrintToString(together.trailer);  // the missing file
+    EXPECT_EQ(together.data.size(), flight_check_available() ? 3u : 0u);
+    const auto lines = report_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Terrain file :," + trn().string()), lines.end());
+}

@@ -1,5 +1,7 @@
 #include "foundation/logfile.hpp"
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "shared/app_records.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -292,3 +295,63 @@ TEST_F(LogFile, Latin1TextIsWrittenInUtf8) {
 }
 
 }  // namespace
+
+// A flight's lines held and written in one go: the log reads as if each text had been written at
+// once (texts, trace lines and their repeats, tagged texts), nothing reaches the file before the hold
+// ends, the held lines go to the log they were given for when its name changes, and a run that ends
+// by exit while lines are held loses none of them.
+TEST_F(LogFile, HeldLinesReadAsLinesWrittenAtOnce) {
+    const auto texts = [] {
+        log_message_f("one");
+        trace_line("one");  // the repeat of a text given: in the log once
+        trace_line("a trace line");
+        log_message_f("{E}two/lines");
+        log_message_f("\"three\"");
+    };
+    const bool trace_before = verdbg00.qtrace_log;
+    verdbg00.qtrace_log = true;
+    ::testing::internal::CaptureStdout();
+    std::filesystem::remove(log_path);
+    texts();
+    const std::string at_once = rg_test::read_file(log_path);
+    std::filesystem::remove(log_path);
+    {
+        const LogLinesHeld held;
+        texts();
+        EXPECT_FALSE(std::filesystem::exists(log_path)) << "a held line reached the log before the hold ended";
+        {
+            const LogLinesHeld inner;  // scopes nest: the outermost one writes
+            log_message_f("four");
+        }
+        EXPECT_FALSE(std::filesystem::exists(log_path));
+    }
+    EXPECT_EQ(rg_test::read_file(log_path), at_once + "four\n");
+    EXPECT_EQ(split_lines(at_once),
+              (std::vector<std::string>{"one", "| a trace line", std::string(kLogBannerError), "two", "lines",
+                                        std::string(kLogBannerClose), "three"}));
+
+    // Another name while lines are held: the held lines are in the first log, the later ones in the other.
+    const std::string other = (dir / "other.log").string();
+    {
+        const LogLinesHeld held;
+        log_message_f("for the first");
+        set_log_file_name(other);
+        log_message_f("for the other");
+    }
+    EXPECT_EQ(rg_test::read_file(log_path), at_once + "four\nfor the first\n");
+    EXPECT_EQ(rg_test::read_file(other), "for the other\n");
+    set_log_file_name(log_path);
+    ::testing::internal::GetCapturedStdout();
+    verdbg00.qtrace_log = trace_before;
+
+    // A run that ends by exit with lines held.
+    std::filesystem::remove(log_path);
+    EXPECT_EXIT(
+        {
+            const LogLinesHeld held;
+            log_message_f("before the exit");
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(rg_test::read_file(log_path), "before the exit\n");
+}

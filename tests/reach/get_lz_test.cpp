@@ -14,9 +14,11 @@
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
 #include "fixtures/terrain_fixtures.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/utm.hpp"
 #include "terrain/read_trn.hpp"
 #include "reach/get_lz.hpp"
+#include "shared/app_records.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 
@@ -393,4 +395,70 @@ TEST_F(GetLz, UnreadableFilesAreReportedAndSkipped) {
     EXPECT_EQ(lz0000.apt(1).nam, "OK");
     EXPECT_NE(env.log().find("missing.apt : Error"), std::string::npos);
     EXPECT_NE(env.log().find("missing.cup"), std::string::npos);
+}
+
+// A run that keeps the CUP files' readings (a batch run) reads a file once while it is unchanged: a
+// later flight's table, shortfalls and log lines are those a fresh reading gives; a file changed in
+// between is read again.
+TEST_F(GetLz, AKeptReadingGivesWhatAFreshReadingGives) {
+    rguard02.qbatch = true;      // the readers log what they meet, as in a batch run
+    verdbg00.qtrace_log = true;  // the reading's trace in the log too
+    const std::vector<CupField> fields{{"F1", 5000, 5010, 2, ""}, {"F2", 6600, 5000, 4, ""}, {"F3", 25000, 25500, 3, ""}};
+    cups({fields});
+    const fs::path cup = rguard01.cupfile(1);
+    // A line the reader leaves out, said in the log, and one value it ignores.
+    rg_test::write_file(cup, cup_text(fields) + "\"BAD\",C,IT,99XX.000N,00800.000E,100.0m,2,90,800m,,\r\n" +
+                                 "\"F4\",C,IT," + cup_latlon(12000, 12000) + ",100.0m,2,90,wide,,\r\n");
+    struct Outcome {
+        std::vector<std::string> table;  // each record: name, place, height, class, selection
+        std::vector<std::string> shortfalls;
+        std::string log;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto load = [] {
+        fs::remove("test.log");
+        const LandingFieldsRead read = get_lz(landscape_in_force(), false, glide_params_in_force());
+        Outcome o;
+        for (int i = 1; i <= lz0000.nb_lnd; ++i) {
+            const airport& a = lz0000.apt(i);
+            o.table.push_back(a.nam + " " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+                              std::to_string(a.z) + " " + std::to_string(a.dif) + (a.sel ? " T" : " F"));
+        }
+        for (const Shortfall& s : read.shortfalls) o.shortfalls.push_back(s.file + ": " + s.what);
+        o.log = rg_test::read_file("test.log");
+        return o;
+    };
+    ::testing::internal::CaptureStdout();
+    const Outcome fresh = load();  // no reading kept
+    ASSERT_EQ(fresh.table.size(), 3u) << ::testing::PrintToString(fresh.table);
+    ASSERT_NE(fresh.log.find("BAD"), std::string::npos) << fresh.log;
+    ASSERT_NE(fresh.log.find("landable areas read"), std::string::npos) << fresh.log;
+    ASSERT_FALSE(fresh.shortfalls.empty());
+
+    struct KeepingHooks : RecordingMapHooks {
+        FieldFilesKept kept;
+        FieldFilesKept* field_files_kept() override { return &kept; }
+    } keeping;
+    MapHooks* const before = set_map_hooks(&keeping);
+    EXPECT_EQ(load(), fresh);
+    ASSERT_EQ(keeping.kept.readings.size(), 1u);
+    EXPECT_EQ(load(), fresh);
+    // The second flight took the reading kept: the same file's text changed behind the run's back,
+    // same size and time, is not seen.
+    const auto time = fs::last_write_time(cup);
+    std::string text = rg_test::read_file(cup);
+    text.replace(text.find("\"F2\""), 4, "\"F9\"");
+    rg_test::write_file(cup, text);
+    fs::last_write_time(cup, time);
+    EXPECT_EQ(load(), fresh);
+    // Changed (another size): read again, as a fresh reading reads it.
+    rg_test::write_file(cup, text + "\"F5\",C,IT," + cup_latlon(8000, 8000) + ",100.0m,2,90,800m,,\r\n");
+    const Outcome again = load();
+    EXPECT_EQ(keeping.kept.readings.size(), 1u);
+    set_map_hooks(before);
+    const Outcome fresh_again = load();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(again, fresh_again);
+    EXPECT_NE(::testing::PrintToString(again.table).find("F9"), std::string::npos);
+    EXPECT_EQ(again.table.size(), 4u) << ::testing::PrintToString(again.table);
 }
