@@ -22,14 +22,12 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
-                             FlightDisplay& out) {
-    CheckResult r = check_local(rcmp, in, flight, land, out);
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, const Fields& fields,
+                             LoadedFlight& flight, FlightDisplay& out) {
+    CheckResult r = check_local(rcmp, in, flight, land, fields, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of
     // its own copy of the table: the window's field list indexes the table in that order.
-    if (out.trj_c.allocated())
-        for (std::size_t i = 0; i < r.fields.size() && i < std::size_t(maxlnd); ++i)
-            lz0000.apt(int32_t(i) + 1) = r.fields[i];
+    if (out.trj_c.allocated()) lz0000 = r.fields;
     return r;
 }
 
@@ -38,7 +36,10 @@ bool flight_check_available() { return true; }
 void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
 
 void wire_load_neighbours() {
-    set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); });
+    // The class flags in force (the settings', and the window's choices) decide the selection.
+    set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) {
+        return get_lz(land, fields_of(lz0000), qrcmp, glide);
+    });
     set_polar_refresh_hook([] {
         update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
                        rguard00.qupdconf, verdbg00.qdis_wrn, WebCopyAccess::shared, web_file_checks().polars);

@@ -12,14 +12,15 @@
 #include "foundation/threads.hpp"
 #include "shared/farray.hpp"
 
-// The gliding-range check of `flight` over the landscape `land` with what it is given (rcmp 0: first
-// computation, 1: a re-computation). Fills the display rows of `out` (track and escape rows, and the
-// working rectangle of a re-computation that reloaded the terrain). Result 1 when results are present
-// (with the check's outcome), 0 when the flight is refused or not checked (with the check's own
-// messages).
+// The gliding-range check of `flight` over the landscape `land` against the landing fields `fields`
+// with what it is given (rcmp 0: first computation, 1: a re-computation). Fills the display rows of
+// `out` (track and escape rows, and the working rectangle of a re-computation that reloaded the
+// terrain) and, when it has them (the map window's), the window's landing-field table from the
+// check's. Result 1 when results are present (with the check's outcome), 0 when the flight is refused
+// or not checked (with the check's own messages).
 struct FlightDisplay;
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
-                             FlightDisplay& out);
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, const Fields& fields,
+                             LoadedFlight& flight, FlightDisplay& out);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).

@@ -126,7 +126,7 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     // The terrain again when the working glide ratio changed since the last check.
     in.reload_terrain = rguard00.qfc_chg;
     const int32_t rcmp = 1;
-    const CheckResult r = run_flight_check(rcmp, in, landscape_in_force(), mw::loaded_flight(w), d);
+    const CheckResult r = run_flight_check(rcmp, in, landscape_in_force(), fields_of(lz0000), mw::loaded_flight(w), d);
     if (r.terrain_reloaded) rguard00.qfc_chg = false;
     log_pass_threads(held.threads_told, r.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false, r.escapes));

@@ -157,8 +157,8 @@ int32_t thread_count(const CheckSettings& set) {
 // their results applied in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land, Work& w,
-             FlightDisplay& display)
+    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land, const Fields& fields,
+             Work& w, FlightDisplay& display)
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
@@ -167,6 +167,7 @@ public:
           ppsec_(flight.ppsec),
           land_(&land),
           zp_(land.grid()),
+          fields_(fields),
           w_(w),
           ntrj_c_(display.ntrj_c),
           trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
@@ -184,13 +185,12 @@ public:
         if (!inputs_usable()) return 0;
         if (nrcmp_ >= 1) {
             reload_for_recompute();
-            if (!no_landing_field_refusal(flight_.file, fr_).empty()) return 0;
+            if (!no_landing_field_refusal(fields_, flight_.file, fr_).empty()) return 0;
         }
         if (set_.summary)
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
-        nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
-        fields_.assign(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+        nb_lnd_ = fields_.nb_lnd();
         name_flight();
         open_debug_file();
         size_escape_records();
@@ -201,7 +201,7 @@ public:
         lay_counted_time();
         if (too_short()) return 0;
         clear_totals();
-        if (!qbatch_) label_and_add_apt(fields_, set_);
+        if (!qbatch_) label_and_add_apt(fields_.apts, set_);
         set_up_final_glide();
         set_up_progress();
         prepare_steps();
@@ -220,7 +220,7 @@ public:
 
     CheckOutcome outcome() && { return std::move(o_); }
     EscapeTrack take_escapes() { return std::move(esc_); }
-    std::vector<airport> take_fields() { return std::move(fields_); }
+    Fields take_fields() { return std::move(fields_); }
     bool terrain_reloaded() const { return terrain_reloaded_; }
     const std::vector<std::string>& lacking() const { return lacking_; }
     const std::vector<std::string>& told() const { return told_; }
@@ -260,7 +260,7 @@ private:
             yw2_ = trn001.ymax_r;
             trace("WRK RCT", xw1_, xw2_, yw1_, yw2_);
         }
-        get_lz(*land_, true, glide_);
+        fields_ = std::move(*get_lz(*land_, fields_, true, glide_).table);
     }
 
     void name_flight() {
@@ -334,12 +334,12 @@ private:
         n_rel_ = 1;
         n_circ_ = ntot_;
         n_fin_ = 0;
-        start_end(flight_, zp_, set_, n_rel_, n_circ_, n_fin_);
+        start_end(flight_, zp_, fields_, set_, n_rel_, n_circ_, n_fin_);
         n_rel_ = std::clamp(n_rel_, 1, ntot_);
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
-        const FileFlights flights = ground_stops(flight_, zp_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
+        const FileFlights flights = ground_stops(flight_, zp_, fields_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
         stops_ = flights.stops;
         n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
         n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
@@ -521,11 +521,11 @@ private:
         if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
             yc00_ = y;
-            sort_lz(fields_, xc00_, yc00_);
-            if (!qbatch_) label_and_add_apt(fields_, set_);
+            sort_lz(fields_.apts, xc00_, yc00_);
+            if (!qbatch_) label_and_add_apt(fields_.apts, set_);
             ++ns00_;
             trace("SORT ", ns00_);
-            w_.tables.push_back(fields_);
+            w_.tables.push_back(fields_.apts);
         }
         s.table = int32_t(w_.tables.size()) - 1;
         float xx01 = x, yy01 = y, zz01 = z, dhg = 0.0f;
@@ -555,7 +555,7 @@ private:
         t_chk_ = ct(n_rel_) - 0.01f * set_.dt_chk;
         t_wri_ = ct(n_rel_);
         t_mid_walk_ = ct(n_rel_);
-        w_.tables.push_back(fields_);
+        w_.tables.push_back(fields_.apts);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             if (between_flights(n)) continue;
@@ -890,7 +890,7 @@ private:
             }
             ++n_deg_;
             RoutePoints ppp{};
-            const airport& a = fields_[std::size_t(i - 1)];
+            const airport& a = fields_.apt(i);
             ppp(1, 1) = a.x;
             ppp(2, 1) = a.y;
             ppp(3, 1) = a.z;
@@ -974,6 +974,9 @@ private:
     const Landscape* land_;  // the landscape given, or a re-computation's reloaded one
     Landscape reloaded_;
     TerrainGrid zp_;  // its grid
+    // The landing-field table the check works on: its own copy of the table given (a re-computation's
+    // gathered again), re-sorted along the flight (qsort_).
+    Fields fields_;
     Work& w_;
     int32_t& ntrj_c_;
     float* trj_c_;
@@ -991,8 +994,6 @@ private:
     bool qcheckas_ = false;
     bool qsort_ = false;  // the running check re-sorts its copy of the landing fields
     bool terrain_reloaded_ = false;
-    // The landing-field table the check works on: its own copy, re-sorted along the flight (qsort_).
-    std::vector<airport> fields_;
     OutputStream dbgf_;  // the debug listing (-d)
     // Phases and the final glide.
     int32_t n_rel_ = 1, n_circ_ = 0, n_fin_ = 0;
@@ -1033,8 +1034,8 @@ private:
 
 }  // namespace
 
-std::string no_landing_field_refusal(const std::string& flight_file, bool french) {
-    if (lz0000.nb_lnd > 0) return {};
+std::string no_landing_field_refusal(const Fields& fields, const std::string& flight_file, bool french) {
+    if (fields.nb_lnd() > 0) return {};
     const std::string f = slash_safe(flight_file);
     return error_message_rgd_told(
         s_error, french ? f + "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des "
@@ -1044,13 +1045,13 @@ std::string no_landing_field_refusal(const std::string& flight_file, bool french
 }
 
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        FlightDisplay& display) {
+                        const Fields& fields, FlightDisplay& display) {
     const CheckSettings& set_ = in.settings;
     Work w;
     CheckResult r;
     std::optional<CheckRun> run;
     try {
-        run.emplace(nrcmp, in, flight, land, w, display);
+        run.emplace(nrcmp, in, flight, land, fields, w, display);
         r.result = run->run();
         r.pass_threads = run->pass_threads();
         r.terrain_reloaded = run->terrain_reloaded();

@@ -67,22 +67,25 @@ struct CheckResult {
     EscapeTrack escapes;
     // The landing-field table as the check left it: in the order of its last sort by distance from
     // the flight when it re-sorted the fields (the order of the fields it showed the map window), else
-    // as it was given. The check sorts its own copy; the table it is given stays as it was.
-    std::vector<airport> fields;
+    // as it was given (a re-computation: as it gathered it again). The check sorts its own copy; the
+    // table it is given stays as it was.
+    Fields fields;
     // A re-computation loaded the terrain again (reload_terrain), and took its glide parameters.
     bool terrain_reloaded = false;
 };
 
 // The refusal of a check against no landing field at all (a share of time out of range against no
-// field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
-// file, told in an error box (a batch's standard error), in French when `french`. The load of a flight
-// refuses by it before its check, and a re-computation after it rebuilt the table: one rule for both.
-std::string no_landing_field_refusal(const std::string& flight_file, bool french);
+// field is no answer): "" when the landing-zone table `fields` holds a field; else the refusal naming
+// the flight file, told in an error box (a batch's standard error), in French when `french`. The load
+// of a flight refuses by it before its check, and a re-computation after it rebuilt the table: one
+// rule for both.
+std::string no_landing_field_refusal(const Fields& fields, const std::string& flight_file, bool french);
 
 // Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
-// altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).
+// altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame)
+// against the landing fields `fields` (its own copy of them).
 // nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
-// rebuilt, and the terrain reloaded first when in.reload_terrain says the working glide ratio changed:
+// rebuilt from `fields`, keeping the user's choices, and the terrain reloaded first when in.reload_terrain says the working glide ratio changed:
 // the working rectangle then comes back in the display's xw1 .. yw2, display frame, and the reload's
 // glide parameters replace those given; a table left without any field refuses the check:
 // no_landing_field_refusal). The check writes no record of the process: its track with escape paths,
@@ -92,4 +95,4 @@ std::string no_landing_field_refusal(const std::string& flight_file, bool french
 // the outcome. The memory running out (the escape records, the track with escape paths, the check's
 // arrays) is the run's: std::bad_alloc leaves it, the summary closed.
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        FlightDisplay& display);
+                        const Fields& fields, FlightDisplay& display);

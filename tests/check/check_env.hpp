@@ -30,7 +30,7 @@ inline CheckInputs inputs_in_force() {
 inline CheckResult quiet_check(const CheckInputs& in) {
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), display);
+    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), fields_of(lz0000), display);
     testing::internal::GetCapturedStdout();
     return r;
 }

@@ -51,9 +51,9 @@ CheckRun check(int32_t nrcmp = 0) {
     CheckRun r;
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), fields_of(lz0000), display);
     r.out = testing::internal::GetCapturedStdout();
-    last() = LastCheck{c.outcome, std::move(c.escapes), std::move(c.fields)};
+    last() = LastCheck{c.outcome, std::move(c.escapes), std::move(c.fields.apts)};
     r.ntrj_c = display.ntrj_c;
     r.ndeg_c = display.ndeg_c;
     r.res = c.result;
@@ -203,7 +203,7 @@ TEST(CheckLocal, EachLandscapeGivesItsOwnCheckWithoutTheRecords) {
         Answer a;
         FlightDisplay display;
         testing::internal::CaptureStdout();
-        CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), land, display);
+        CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), land, fields_of(lz0000), display);
         testing::internal::GetCapturedStdout();
         a.res = c.result;
         a.o = std::move(c.outcome);
@@ -927,7 +927,7 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     ASSERT_TRUE(display.trj_c.allocate({0, 6}, {0, 20000 - 1}));
     ASSERT_TRUE(display.deg_c.allocate({0, 5}, {0, 10000 - 1}));
     testing::internal::CaptureStdout();
-    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), fields_of(lz0000), display);
     testing::internal::GetCapturedStdout();
     const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
     const float* trj = display.trj_c.data();
