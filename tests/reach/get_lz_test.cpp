@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,108 @@ TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     EXPECT_TRUE(lz.apt(find("A")).sel);
     EXPECT_TRUE(lz.apt(find("B")).sel);
     EXPECT_EQ(lz.apt(find("C")).sel, lz.quse(lz.apt(find("C")).dif));
+}
+
+// A generated table: airports and CUP fields (two files) on a lattice 1700 m apart, so that none is a
+// duplicate, in and out of the window and of the unflagged rectangle, of classes 0 and 2, class 2 off.
+// Gathered twice, the tables are the same value and hold, in file order, what the test counts itself;
+// the window's record is not written. A run that keeps the files' readings reads the airport file once
+// while it is unchanged, and again once it changed.
+TEST_F(GetLz, AGeneratedTableIsTheSameValueTwiceAndWritesNoRecord) {
+    std::mt19937 rng(20261216);
+    struct Want {
+        std::string name;
+        int dif;
+    };
+    std::vector<Place> apt_places;
+    std::vector<std::vector<CupField>> cup_files(2);
+    std::vector<std::vector<Want>> wants(3);  // the airports', then each CUP file's
+    const float x0 = trn001.xmin_r, x1 = trn001.xmax_r, y0 = trn001.ymin_r, y1 = trn001.ymax_r;
+    const float third_x = (x1 - x0) / 3.0f, third_y = (y1 - y0) / 3.0f;
+    int k = 0;
+    for (int i = -2; i < 20; ++i)
+        for (int j = -2; j < 20; ++j) {
+            const float x = x0 + 500.0f + 1700.0f * float(i), y = y0 + 500.0f + 1700.0f * float(j);
+            const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            const bool flagged = inside && !(x - x0 >= 2.0f * third_x && y - y0 >= 2.0f * third_y);
+            const unsigned what = unsigned(rng() % 4);  // 0 nothing, 1 an airport, 2 and 3 a field of a file
+            const std::string name = (what == 1 ? "A" : "C") + std::to_string(++k);
+            if (what == 1) {
+                apt_places.push_back({name, x, y});
+                if (flagged) wants[0].push_back({name, 0});
+            } else if (what >= 2) {
+                const int style = rng() % 2 ? 3 : 2;
+                cup_files[what - 2].push_back({name, x, y, style, ""});
+                if (flagged) wants[what - 1].push_back({name, style == 3 ? 2 : 0});
+            }
+        }
+    airports(apt_places);
+    cups(cup_files);
+    in_force.quse(2) = false;
+    std::vector<Want> want;
+    for (const auto& w : wants) want.insert(want.end(), w.begin(), w.end());
+    ASSERT_GT(want.size(), 50u);
+
+    // The window's record holds something else, which the gathering leaves as it is.
+    lz0000.nb_lnd = 1;
+    lz0000.apt(1).nam = "Sentinel";
+    lz0000.apt(2).nam = "Beyond";
+    lz0000.quse(3) = true;
+    const lz0000_t before = lz0000;
+
+    testing::internal::CaptureStdout();
+    gather();
+    const Fields first = lz;
+    gather();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(lz == first);
+    ASSERT_EQ(first.nb_lnd(), int32_t(want.size()));
+    for (int32_t i = 1; i <= first.nb_lnd(); ++i) {
+        const Want& w = want[std::size_t(i - 1)];
+        EXPECT_EQ(first.apt(i).nam, w.name) << i;
+        EXPECT_EQ(first.apt(i).dif, w.dif) << w.name;
+        EXPECT_EQ(first.apt(i).sel, w.dif != 2) << w.name;
+    }
+    EXPECT_EQ(first.quse.v, in_force.quse.v);
+    EXPECT_EQ(lz0000.nb_lnd, before.nb_lnd);
+    EXPECT_TRUE(lz0000.apt.v == before.apt.v);
+    EXPECT_EQ(lz0000.quse.v, before.quse.v);
+
+    // A run that keeps the readings: the same table from the airport file and the CUP files kept.
+    struct KeepingHooks : RecordingMapHooks {
+        FieldFilesKept kept;
+        FieldFilesKept* field_files_kept() override { return &kept; }
+    } keeping;
+    MapHooks* const hooks_before = set_map_hooks(&keeping);
+    const auto gathered = [this] {
+        testing::internal::CaptureStdout();
+        gather();
+        testing::internal::GetCapturedStdout();
+        return lz;
+    };
+    EXPECT_TRUE(gathered() == first);
+    EXPECT_EQ(keeping.kept.readings.size(), 3u);
+    // An airport renamed behind the run's back, the file's size and time unchanged: not read again.
+    const fs::path apt = rguard01.aptfile;
+    const auto time = fs::last_write_time(apt);
+    ASSERT_FALSE(wants[0].empty());
+    const std::string renamed = "B" + wants[0][0].name.substr(1);
+    std::vector<Place> changed = apt_places;
+    for (Place& p : changed)
+        if (p.name == wants[0][0].name) p.name = renamed;
+    airports(changed);
+    fs::last_write_time(apt, time);
+    EXPECT_TRUE(gathered() == first);
+    // One airport more: read again, as a fresh reading reads it.
+    changed.push_back({"Added", 3000.0f, 3000.0f});
+    airports(changed);
+    const Fields again = gathered();
+    EXPECT_EQ(keeping.kept.readings.size(), 3u);
+    set_map_hooks(hooks_before);
+    EXPECT_TRUE(gathered() == again);
+    EXPECT_EQ(again.nb_lnd(), first.nb_lnd() + 1);
+    EXPECT_EQ(again.apt(1).nam, renamed);
+    EXPECT_EQ(again.apt(int32_t(wants[0].size()) + 1).nam, "Added");
 }
 
 // What the gathering could not use is given back, each with the input it comes from: a landing-area
