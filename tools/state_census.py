@@ -24,9 +24,11 @@ It then measures, the same way each time:
  2. The namespace-scope mutable variables of the product code (the folders the program is built from;
     not tests/, bench/, tools/, fuzz/), found by clang-query in the compile commands: variables of
     static storage at namespace scope that are neither const nor constexpr. Counted as variables, and
-    as pieces of state: a shared record is one piece, any other variable of a class type counts each
-    of its data members (the log's state, the stopwatches), any other variable one. Function-local
-    statics and static data members are listed beside them, not counted.
+    as pieces of state in two ways: the log's and the stopwatches' members each (the variables of
+    foundation/logfile.cpp and foundation/timers.cpp count each of their data members, any other
+    variable one), and every struct's members each (a shared record stays one piece, any other
+    variable of a class type of the program counts each of its data members). Function-local statics
+    and static data members are listed beside them, not counted.
 
 Needs: git, cmake, gcc/gcov, clang-query (Debian's clang-tools package), python3.
 Prints a table, then (with --list) the names found in each count.
@@ -46,6 +48,9 @@ from pathlib import Path
 PRODUCT_FOLDERS = ("shared", "foundation", "settings", "tasks", "records", "terrain", "airspace", "reach",
                    "check", "setup_programs", "mapwindow", "app")
 RECORD_HEADER = re.compile(r"^shared/[^/]*_records\.hpp$")
+# The files whose variables count each of their members in the first count of pieces: the log's state
+# and the stopwatches.
+MEMBERS_COUNTED = ("foundation/logfile.cpp", "foundation/timers.cpp")
 
 # Namespace-scope variables (bound "ns"), function-local statics ("fn") and static data members ("cls")
 # of static storage, neither const nor constexpr, outside system headers; the data members of a
@@ -337,6 +342,7 @@ def main():
     records = sorted(n for n in state if state[n]["record"])
     others = sorted(n for n in state if not state[n]["record"])
     pieces = {n: (1 if state[n]["record"] or not state[n]["members"] else len(state[n]["members"])) for n in state}
+    log_pieces = {n: (pieces[n] if state[n]["files"] & set(MEMBERS_COUNTED) else 1) for n in state}
     fn_statics = sorted({(k[1], f) for k, v in vars_found.items() if k[0] == "fn" and in_product(v["decls"])
                          for f, _ in v["decls"]})
     cls_statics = sorted({(k[1], f) for k, v in vars_found.items() if k[0] == "cls" and in_product(v["decls"])
@@ -358,8 +364,10 @@ def main():
     print(f"{'  of them, by those of check/*.cpp':52} {len(chk_r):>8} {len(chk_o):>10} {len(chk_r) + len(chk_o):>6}")
     print(f"{'namespace-scope mutable variables of the product':52} {len(records):>8} {len(others):>10} "
           f"{len(state):>6}")
-    print(f"{'  counted as pieces of state':52} {len(records):>8} {sum(pieces[n] for n in others):>10} "
-          f"{sum(pieces.values()):>6}")
+    print(f"{'  pieces: the log and stopwatch members each':52} {len(records):>8} "
+          f"{sum(log_pieces[n] for n in others):>10} {sum(log_pieces.values()):>6}")
+    print(f"{'  pieces: every struct member each (records one)':52} {len(records):>8} "
+          f"{sum(pieces[n] for n in others):>10} {sum(pieces.values()):>6}")
     print(f"{'function-local statics (not counted above)':52} {'':>8} {'':>10} {len(fn_statics):>6}")
     print(f"{'static data members (not counted above)':52} {'':>8} {'':>10} {len(cls_statics):>6}")
     if not a.list:
@@ -373,11 +381,11 @@ def main():
         for f in sorted(x for x in in_check[n] if x.startswith("check/")):
             print(f"  {n:20} {f}")
     print()
-    print("Namespace-scope mutable variables (name, pieces, where):")
+    print("Namespace-scope mutable variables (name, pieces: log and stopwatch members each, every struct member each; where):")
     for n in records + others:
         s = state[n]
         where = ", ".join(f"{f}:{l}" for f, l in sorted(s["decls"]))
-        print(f"  {n:28} {pieces[n]:>3}  {where}")
+        print(f"  {n:28} {log_pieces[n]:>3} {pieces[n]:>3}  {where}")
     print("Function-local statics:", ", ".join(f"{n} ({f})" for n, f in fn_statics))
     print("Static data members:", ", ".join(f"{n} ({f})" for n, f in cls_statics))
     return 0
