@@ -28,7 +28,8 @@ It then measures, the same way each time:
     foundation/logfile.cpp and foundation/timers.cpp count each of their data members, any other
     variable one), and every struct's members each (a shared record stays one piece, any other
     variable of a class type of the program counts each of its data members). Function-local statics
-    and static data members are listed beside them, not counted.
+    and static data members are listed beside them, not counted (with the function-local statics of
+    the functions the batch flight ran).
 
 Needs: git, cmake, gcc/gcov, clang-query (Debian's clang-tools package), python3.
 Prints a table, then (with --list) the names found in each count.
@@ -345,6 +346,10 @@ def main():
     log_pieces = {n: (pieces[n] if state[n]["files"] & set(MEMBERS_COUNTED) else 1) for n in state}
     fn_statics = sorted({(k[1], f) for k, v in vars_found.items() if k[0] == "fn" and in_product(v["decls"])
                          for f, _ in v["decls"]})
+    # The function-local statics whose function ran (its declaration within a function that ran).
+    fn_ran = sorted({(k[1], f) for k, v in vars_found.items() if k[0] == "fn" and in_product(v["decls"])
+                     for f, line in v["decls"]
+                     if any(rel == f and first <= line <= last for rel, first, last in ran)})
     cls_statics = sorted({(k[1], f) for k, v in vars_found.items() if k[0] == "cls" and in_product(v["decls"])
                           for f, _ in v["decls"]})
 
@@ -369,6 +374,7 @@ def main():
     print(f"{'  pieces: every struct member each (records one)':52} {len(records):>8} "
           f"{sum(pieces[n] for n in others):>10} {sum(pieces.values()):>6}")
     print(f"{'function-local statics (not counted above)':52} {'':>8} {'':>10} {len(fn_statics):>6}")
+    print(f"{'  of them, in the functions one batch flight runs':52} {'':>8} {'':>10} {len(fn_ran):>6}")
     print(f"{'static data members (not counted above)':52} {'':>8} {'':>10} {len(cls_statics):>6}")
     if not a.list:
         return 0
@@ -387,6 +393,7 @@ def main():
         where = ", ".join(f"{f}:{l}" for f, l in sorted(s["decls"]))
         print(f"  {n:28} {log_pieces[n]:>3} {pieces[n]:>3}  {where}")
     print("Function-local statics:", ", ".join(f"{n} ({f})" for n, f in fn_statics))
+    print("Function-local statics in the functions one batch flight runs:", ", ".join(f"{n} ({f})" for n, f in fn_ran))
     print("Static data members:", ", ".join(f"{n} ({f})" for n, f in cls_statics))
     return 0
 
