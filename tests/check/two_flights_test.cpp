@@ -100,10 +100,11 @@ struct Answer {
     std::string check, summary, geojson;
 };
 
-// The time out of gliding range the check found, read back from its text.
+// The time out of gliding range the check found, read back from its text (-1 when it has none).
 float out_of_range(const Answer& a) {
     const std::string key = "dt_noloc ";
-    return std::strtof(a.check.c_str() + a.check.find(key) + key.size(), nullptr);
+    const std::size_t at = a.check.find(key);
+    return at == std::string::npos ? -1.0f : std::strtof(a.check.c_str() + at + key.size(), nullptr);
 }
 
 class TwoFlights : public ::testing::Test {
