@@ -3,13 +3,14 @@
 
     tools/state_census.py [--work DIR] [--keep] [--flight NAME] [--list] TARGET
 
-TARGET is a commit (anything `git rev-parse` takes: main, HEAD, a779287) or a build folder that this
-script configured before (one with --coverage in its CMakeCache.txt).
+TARGET is a commit (anything `git rev-parse` takes: main, HEAD, a779287) or a build folder configured
+with --coverage (in its CMakeCache.txt) whose source tree is there, e.g. one configured as below.
 
 For a commit, the script checks the commit out into a detached worktree (WORK/src, WORK defaulting to
 /tmp/state_census-<commit>), configures a coverage build beside it (WORK/build-cov: gcc --coverage,
 RelWithDebInfo, no tests and no benchmarks) and builds only `rangeguard` and `rgdemo` with -j2. The
-worktree is removed at the end unless --keep is given (the build folder stays, for the next run).
+worktree is removed at the end unless --keep is given (the build folder stays, for the next run of the
+same commit).
 
 It then measures, the same way each time:
 
@@ -275,14 +276,20 @@ def code_only(text):
 IDENT = re.compile(r"(\.|->)?\s*\b([A-Za-z_]\w*)\b")
 
 
-def names_in_bodies(src, ran, state):
-    """For each state name, the functions (file:line name) whose body names it where it is visible."""
+def code_lines(src, ran):
+    """The code of each file a function that ran is in (comments and literals blanked), by line."""
     lines_of = {}
-    named = {}
-    for (rel, first, last), fn in sorted(ran.items()):
+    for rel, _, _ in ran:
         if rel not in lines_of:
             p = src / rel
             lines_of[rel] = code_only(p.read_text(errors="replace")).split("\n") if p.exists() else []
+    return lines_of
+
+
+def names_in_bodies(lines_of, ran, state):
+    """For each state name, the functions (file:line name) whose body names it where it is visible."""
+    named = {}
+    for (rel, first, last), fn in sorted(ran.items()):
         body = "\n".join(lines_of[rel][first - 1:last])
         for m in IDENT.finditer(body):
             if m.group(1):
@@ -321,6 +328,7 @@ def main():
         status = run_one_flight(build, a.flight)
         ran = functions_run(build, src)
         vars_found = variables(build, src)
+        lines_of = code_lines(src, ran)
     finally:
         if worktree is not None and not a.keep:
             subprocess.run(["git", "-C", str(repo), "worktree", "remove", "--force", str(worktree)],
@@ -337,7 +345,7 @@ def main():
         s["files"].update(f for f, _ in v["decls"])
         s["members"].update(v["members"])
         s["decls"].update(v["decls"])
-    named = names_in_bodies(src, ran, state)
+    named = names_in_bodies(lines_of, ran, state)
     in_check = {n: fs for n, fs in named.items() if any(re.match(r"^check/[^/]*\.cpp:", f) for f in fs)}
 
     records = sorted(n for n in state if state[n]["record"])
