@@ -871,6 +871,8 @@ private:
         if (dbg0_) write_track_profile(o_, flight_, zp_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
+        // A batch run shows no rows (the map window's are counted where they are made: show_check).
+        if (qbatch_) trace("NTRJ_C, NDEG_C", 0, 0);
         message_ = end_of_check_message(o_);
         const std::string& msg = message_;
         console_free(msg);
