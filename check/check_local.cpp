@@ -138,9 +138,10 @@ int32_t thread_count(const CheckSettings& set) {
     return ::thread_count(set.num_threads);
 }
 
-// One run of the check, phase by phase: the checks on what it is given, the names and sizes, the arrays, the flight's phases, the walk along the fixes
-// that prepares the check steps, the steps' field evaluations (in parallel, a block at a time) and
-// their results applied in step order, the fixes after the last step, and the totals and reports.
+// One run of the check on its own copy of the flight, phase by phase: the checks on what it is given,
+// the names and sizes, the arrays, the flight's phases, the walk along the fixes that prepares the
+// check steps, the steps' field evaluations (in parallel, a block at a time) and their results applied
+// in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
     CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, Work& w)
@@ -978,7 +979,10 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
     CheckResult r;
     std::optional<CheckRun> run;
     // What the check gives back whatever its end: the fixes as it left them and its field order.
+    bool taken = false;
     const auto take_common = [&] {
+        if (taken) return;
+        taken = true;
         r.pass_threads = run->pass_threads();
         r.fields = run->take_fields();
         r.checked = run->take_flight();
@@ -1009,7 +1013,7 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
                                  e.what());
     }
     if (run) take_common();
-    else r.checked = flight;
+    if (!taken) r.checked = flight;
     if (set_.summary) w.summary.close(std::string());
     return r;
 }
