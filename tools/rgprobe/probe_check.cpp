@@ -142,9 +142,9 @@ int probe_check(const ProbeArgs& a) {
         if (load.fields.table) fields = std::move(*load.fields.table);
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
-        FlightDisplay display;  // no display arrays: no rows
         in.settings = check_settings_in_force();
-        res = check_local(0, in, probe_flight(), landscape_in_force(), fields, display);
+        res = check_flight(probe_flight(), landscape_in_force(), fields, in);
+        probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
