@@ -716,12 +716,11 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         out_of_memory = true;  // not even that room: no flight can be checked
     }
     // The flights are loaded one after the other on this thread and checked on the work line, several
-    // at once when the flights' checks share nothing (at most one flight more than the threads loaded
-    // and not yet reported, so that the memory does not grow with the flights), and reported here in
+    // at once when the flights' checks share nothing (at most one flight more than the line's helpers
+    // loaded and not yet reported, so that the memory does not grow with the flights), and reported here in
     // their order, what each one told told then. A flight whose outputs take the name of another
     // flight's waits for that one to be reported, so that the names are chosen as one after the other.
     const int32_t threads = kCheckFlightsAtOnce ? thread_count(rguard00.num_threads) : 1;
-    const std::size_t at_once = kCheckFlightsAtOnce ? std::size_t(threads) + 1 : 1;
     const CheckSettings output_settings = check_settings_in_force();
     struct Pending {
         std::unique_ptr<FlightWork> work;
@@ -777,8 +776,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 if (std::find(p.outputs.begin(), p.outputs.end(), o) != p.outputs.end()) return true;
             return false;
         };
-        while (!pending.empty() &&
-               (pending.size() >= at_once || std::any_of(pending.begin(), pending.end(), shares_outputs)))
+        // A flight loaded for each helper of the line at work and one more (none left waiting when no
+        // helper runs: on a machine without an idle core, each flight is reported before the next loads).
+        while (!pending.empty() && (pending.size() >= std::size_t(line.helpers()) + 1 ||
+                                    std::any_of(pending.begin(), pending.end(), shares_outputs)))
             report_oldest();
         if (out_of_memory || report.failed()) {
             results.push_back(not_checked_flight(f, out_of_memory ? memory_reason()
