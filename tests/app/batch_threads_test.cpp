@@ -1,5 +1,5 @@
-// A batch run of several different flights gives the same outputs whatever its thread setting: the
-// report, the log (its stopwatch times and the lines that say the thread setting and the threads a
+// A batch run of several different flights gives the same outputs whatever its thread setting (every
+// thread of the setting taken, however busy the machine): the report, the log (its stopwatch times and the lines that say the thread setting and the threads a
 // pass family used aside), standard output and error, and every summary, byte for byte.
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +24,7 @@ std::string raised_flight(const std::string& igc, int raise) {
     std::string out;
     for (const std::string& line : rg_test::lines_of(igc)) {
         std::string l = line;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
         if (l.size() >= 35 && l[0] == 'B') {
             for (const std::size_t at : {std::size_t(25), std::size_t(30)}) {
                 char field[8];
@@ -57,7 +58,14 @@ std::string masked(std::string text, const fs::path& folder) {
     return text;
 }
 
-class BatchThreads : public rg_test::ProgramFolder {};
+// The runs take every thread of their setting whatever else the machine runs.
+class BatchThreads : public rg_test::ProgramFolder {
+protected:
+    void SetUp() override {
+        rg_test::ProgramFolder::SetUp();
+        fs::copy_file(RG_EVERY_THREAD_EXE, prog() / "rangeguard", fs::copy_options::overwrite_existing);
+    }
+};
 
 }  // namespace
 
@@ -118,13 +126,17 @@ TEST_F(BatchThreads, DifferentFlightsGiveTheSameOutputsOnOneThreadAndOnEight) {
               2)
         << one.report;
 
-    EXPECT_EQ(eight.report, one.report);
-    EXPECT_EQ(eight.console, one.console);
-    EXPECT_EQ(eight.summaries, one.summaries);
-    // The log line by line, naming the first that differs.
-    const auto log1 = rg_test::lines_of(one.log), log8 = rg_test::lines_of(eight.log);
-    const auto diff = std::mismatch(log1.begin(), log1.end(), log8.begin(), log8.end());
-    EXPECT_TRUE(diff.first == log1.end() && diff.second == log8.end())
-        << "line " << (diff.first - log1.begin()) + 1 << ": " << (diff.first == log1.end() ? "<end>" : *diff.first)
-        << " | " << (diff.second == log8.end() ? "<end>" : *diff.second);
+    // Each text line by line, naming the first line that differs.
+    auto same = [](const std::string& what, const std::string& a, const std::string& b) {
+        const auto la = rg_test::lines_of(a), lb = rg_test::lines_of(b);
+        const auto d = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
+        EXPECT_TRUE(d.first == la.end() && d.second == lb.end())
+            << what << " line " << (d.first - la.begin()) + 1 << ":\n  1 thread:  " << (d.first == la.end() ? "<end>" : *d.first)
+            << "\n  8 threads: " << (d.second == lb.end() ? "<end>" : *d.second);
+    };
+    same("report", one.report, eight.report);
+    same("log", one.log, eight.log);
+    same("standard output and error", one.console, eight.console);
+    for (std::size_t k = 0; k < raises.size(); ++k)
+        same("summary " + std::to_string(raises[k]), one.summaries[k], eight.summaries[k]);
 }
