@@ -806,6 +806,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         pending.push_back(std::move(p));
     }
     while (!pending.empty()) report_oldest();
+    if (kCheckFlightsAtOnce && !flights.empty())
+        log_message_f("\"" + std::string(fr ? "Vols contrôlés à la fois : " : "Flights checked at once: ") +
+                      std::to_string(line.most_at_once()) + (fr ? " au plus, " : " at most, ") + std::to_string(threads) +
+                      (fr ? " fil(s) de calcul demandé(s)" : " thread(s) asked") + "\"");
 
     // 6. Trailer: the terrain the last flight checked was checked over ("" when none was) and the
     // outlanding-field files, then each flight that was not checked, with its reason.

@@ -50,11 +50,6 @@ for round in 1 2; do
   done
 done
 mkdir -p "$work/wine"
-for th in 1 8; do
-  printf '%s\n' "Version_Number=4120" "Units=Metric" "Auto L/D=0" "Auto_Update_Data=0" "Write_Summary=1" \
-    "Number_of_threads=$th" "CupFile=$data/cup/DEMO_points.cup" "TrnFile=$data/dem/DEMO.DEM" \
-    "AirspaceFile=$data/openair/DEMO.txt" "Check Airspace=1" "Show Airspace=1" >"$work/Rangeguard-$th.ini"
-done
 
 # usage FILE COMMAND...: runs the command and writes to FILE its wall seconds, the child's user + system
 # seconds and peak KB.
@@ -77,10 +72,13 @@ batch() {
   local b=$1 set=$2 th=$3 d=$4
   rm -rf "$d" && mkdir -p "$d/flights"
   cp "$work/set-$set"/* "$d/flights/"
+  printf '%s\n' "Version_Number=4120" "Units=Metric" "Auto L/D=0" "Auto_Update_Data=0" "Write_Summary=1" \
+    "Number_of_threads=$th" "CupFile=$data/cup/DEMO_points.cup" "TrnFile=$data/dem/DEMO.DEM" \
+    "AirspaceFile=$data/openair/DEMO.txt" "Check Airspace=1" "Show Airspace=1" >"$d/Rangeguard.ini"
   printf 'save %s\n' "$d/report.csv" >"$d/answers.txt"
   (cd "$d" && env -u DISPLAY -u RANGEGUARD_DIALOGS WINEPREFIX="$work/wine" LANG=C LC_ALL=C \
     RANGEGUARD_DIALOG_SCRIPT="$d/answers.txt" RANGEGUARD_DIALOG_LOG="$d/dialogs.log" \
-    python3 "$work/usage.py" "$d/usage" "$b/app/rangeguard" -B -I "$work/Rangeguard-$th.ini" "$d"/flights/* \
+    python3 "$work/usage.py" "$d/usage" "$b/app/rangeguard" -B -I "$d/Rangeguard.ini" "$d"/flights/* \
     >"$d/stdout.txt" 2>"$d/stderr.txt") || true
 }
 
@@ -116,16 +114,17 @@ done
 echo "goals (NEW, wall 1/8): d200 >= 5, d20 >= 3"
 
 echo "== Outputs: 8 threads against 1, NEW against BASE (last round; log times and thread lines masked)"
-# Dates, the program's and the run's folders, the times the log gives (stopwatch lines) and the
-# lines naming the threads a pass family used masked.
+# Dates, the program's and the run's folders, the times the log gives (stopwatch lines), the thread
+# setting and the lines naming the threads a pass family used masked.
 mask() {
   sed -E -e "s#$base/app#<prog>#g; s#$new/app#<prog>#g; s#$work/run-[a-z]+-[a-z0-9]+-[0-9]+#<run>#g" \
     -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/<date>/g' \
     -e 's/[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}/<date>/g' \
     -e 's/[0-9]+:[0-9]{2}:[0-9]{2}\.[0-9]+/<t>/g' -e '/^\|  longest path/{n;s/[0-9.]+/<t>/}' \
-    -e 's/^(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local)).*/\1 <t>/' \
-    -e 's/^(\|  DEM->UTM) [0-9.]+ (.*) [0-9.]+$/\1 <t> \2 <t>/' \
-    -e '/^(Reach grid passes|Terrain grid load|Check steps): /d' "$1"
+    -e 's/^(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local|Terrain loading|FINISH)).*/\1 <t>/' -e 's/^(\|  Map) [0-9:.]+$/\1 <t>/' \
+    -e 's/^(\|  DEM->UTM) .*/\1 <t>/' -e 's/^(\|  AIRSPACE : [0-9]+) [0-9.]+$/\1 <t>/' \
+    -e 's/^(\|  THREADS) [0-9]+/\1 <n>/' \
+    -e '/^(Reach grid passes|Terrain grid load|Check steps|Flights checked at once): /d' "$1"
 }
 # "same", or the first file that differs and its first differing lines: DIR_A DIR_B.
 same_run() {

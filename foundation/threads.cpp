@@ -673,6 +673,11 @@ int32_t WorkLine::helpers() const {
     return int32_t(helpers_.size());
 }
 
+int32_t WorkLine::most_at_once() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return most_;
+}
+
 WorkLine::Work* WorkLine::next_waiting() {
     while (first_waiting_ < works_.size() && works_[first_waiting_].state != State::waiting) ++first_waiting_;
     return first_waiting_ < works_.size() ? &works_[first_waiting_] : nullptr;
@@ -680,6 +685,7 @@ WorkLine::Work* WorkLine::next_waiting() {
 
 void WorkLine::run_work(Work& w, std::unique_lock<std::mutex>& lock) {
     w.state = State::running;
+    most_ = std::max(most_, running_ + (owner_runs_ ? 1 : 0));
     std::function<void()> run = std::move(w.run);
     lock.unlock();
     std::exception_ptr error;
@@ -735,7 +741,11 @@ void WorkLine::help() {
 void WorkLine::finish(std::size_t k) {
     std::unique_lock<std::mutex> lock(m_);
     Work& w = works_.at(k);
-    if (w.state == State::waiting) run_work(w, lock);
+    if (w.state == State::waiting) {
+        owner_runs_ = true;
+        run_work(w, lock);
+        owner_runs_ = false;
+    }
     work_done_.wait(lock, [&] { return w.state == State::done; });
     if (w.error) {
         std::exception_ptr e = w.error;

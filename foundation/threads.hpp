@@ -205,6 +205,8 @@ public:
     void finish(std::size_t k);
     // The helpers started so far.
     int32_t helpers() const;
+    // The most works that ran at once so far (the owner's among them).
+    int32_t most_at_once() const;
 
 private:
     enum class State { waiting, running, done };
@@ -223,6 +225,8 @@ private:
     std::deque<Work> works_;
     std::size_t first_waiting_ = 0;
     int32_t running_ = 0;  // helpers running a work
+    bool owner_runs_ = false;  // the owner runs a work
+    int32_t most_ = 0;
     bool closing_ = false;
     std::vector<std::thread> helpers_;
 };

@@ -45,12 +45,12 @@ std::string masked(std::string text, const fs::path& folder) {
         {std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"), "<date>"},
         {std::regex(R"(\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2})"), "<date>"},
         {std::regex(R"(\d+:\d{2}:\d{2}\.\d+)"), "<t>"},
-        {std::regex(R"(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local)[^\n]*)"), "<stopwatch>"},
+        {std::regex(R"(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local|Terrain loading|FINISH|Map [0-9])[^\n]*)"), "<stopwatch>"},
         {std::regex(R"(\|  DEM->UTM [^\n]*)"), "<grid load>"},
         {std::regex(R"(\|  AIRSPACE : (\d+) [0-9.]+\n)"), "AIRSPACE $1 <t>\n"},
         {std::regex(R"(\|  longest path[^\n]*\n[^\n]*)"), "<longest path>"},
         {std::regex(R"(\|  THREADS \d+)"), "THREADS <n>"},
-        {std::regex(R"((Reach grid passes|Terrain grid load|Check steps): [^\n]*\n)"), ""},
+        {std::regex(R"((Reach grid passes|Terrain grid load|Check steps|Flights checked at once): [^\n]*\n)"), ""},
     };
     std::string f = folder.string();
     for (std::size_t at = text.find(f); at != std::string::npos; at = text.find(f, at)) text.replace(at, f.size(), "<run>");
