@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -246,10 +247,17 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 }
 
 // Loads one flight up to its check, on the run's thread (the load reads files, may ask a question and
-// writes records), what it tells kept in the flight's buffer.
-FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind) {
+// writes records). While flights loaded before it are still to be reported (`after_others`), what it
+// tells is kept in the flight's buffer; else it is told at once, its log lines written in one go when
+// it is loaded (a question it asks then comes after what it told before, as in a run of one flight at
+// a time).
+FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind,
+                       bool after_others) {
+    std::optional<LogLinesHeld> held;
+    if (!after_others) held.emplace();
     FlightWork f{name, {}, {}, {}, {}, false};
-    const TellInto tell(f.told);
+    std::optional<TellInto> tell;
+    if (after_others) tell.emplace(f.told);
     const std::string stars(45, '*');
     console_line(stars);
     console_line(std::to_string(counter) + " " + name);
@@ -791,7 +799,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         }
         Pending p;
         try {
-            p.work = std::make_unique<FlightWork>(load_flight(kept, counter, f, settings_wind));
+            p.work = std::make_unique<FlightWork>(load_flight(kept, counter, f, settings_wind, !pending.empty()));
         } catch (const std::bad_alloc&) {
             std::vector<char>().swap(reserve);
             out_of_memory = true;

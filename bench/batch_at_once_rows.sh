@@ -52,7 +52,7 @@ done
 mkdir -p "$work/wine"
 
 # usage FILE COMMAND...: runs the command and writes to FILE its wall seconds, the child's user + system
-# seconds and peak KB.
+# seconds, peak KB and exit status (negative: the signal that ended it).
 cat >"$work/usage.py" <<'PY'
 import os, sys, time
 t0 = time.monotonic()
@@ -62,7 +62,7 @@ if pid == 0:
 _, status, ru = os.wait4(pid, 0)
 wall = time.monotonic() - t0
 with open(sys.argv[1], "w") as f:
-    f.write("%.6f %.6f %d\n" % (wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss))
+    f.write("%.6f %.6f %d %d\n" % (wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss, os.waitstatus_to_exitcode(status)))
 sys.exit(os.waitstatus_to_exitcode(status))
 PY
 
@@ -90,9 +90,11 @@ for r in $(seq 1 "$rounds"); do
       [ $tag = new ] && b=$new
       for th in 1 8; do
         batch "$b" "$set" "$th" "$work/run-$tag-$set-$th"
-        read -r wall cpu _ <"$work/run-$tag-$set-$th/usage"
+        read -r wall cpu _ status <"$work/run-$tag-$set-$th/usage"
         echo "$wall" >>"$work/wall-$tag-$set-$th"
         echo "$cpu" >>"$work/cpu-$tag-$set-$th"
+        # A run ended by a signal (a crash) is named: its times are no figure.
+        [ "$status" -ge 0 ] || echo "   $tag $set $th threads: ended by signal $((-status)) (round $r)" | tee -a "$work/crashed"
       done
     done
   done
@@ -112,6 +114,7 @@ for set in d20 d200 mix; do
   done
 done
 echo "goals (NEW, wall 1/8): d200 >= 5, d20 >= 3"
+[ -f "$work/crashed" ] && echo "runs ended by a signal (their times are in the medians above): $(wc -l <"$work/crashed")"
 
 echo "== Outputs: 8 threads against 1, NEW against BASE (last round; log times and thread lines masked)"
 # Dates, the program's and the run's folders, the times the log gives (stopwatch lines), the thread
