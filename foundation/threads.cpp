@@ -646,15 +646,22 @@ std::vector<std::string> PassThreadsTold::news(const PassThreads& used, int32_t 
     return lines;
 }
 
-int32_t threads_free_now(int32_t threads, int32_t own) {
-    threads = std::clamp(threads, 1, mxthrds);
-    if (own_team().sharing() != PassSharing::idle_cores) return threads;
+int32_t WorkLine::threads_free(int32_t own) {
+    if (own_team().sharing() != PassSharing::idle_cores) return threads_;
     const int32_t running = runnable_now();
-    if (running < 0) return threads;
+    if (running < 0) return threads_;
     const int32_t cores = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     int32_t others = std::max(0, running - 1 - own);
-    if (cores - others < threads) others = std::max(0, others - int32_t(low_priority_tasks().size()));
-    return std::clamp(cores - others, 1, threads);
+    if (cores - others < threads_) {
+        // Counted again at most once a second: a count reads every task of /proc.
+        const int64_t now = now_us();
+        if (now - low_at_us_ >= 1000000) {
+            low_at_us_ = now;
+            low_count_ = int32_t(low_priority_tasks().size());
+        }
+        others = std::max(0, others - low_count_);
+    }
+    return std::clamp(cores - others, 1, threads_);
 }
 
 WorkLine::WorkLine(int32_t threads) : threads_(std::clamp(threads, 1, mxthrds)) {}
@@ -707,7 +714,7 @@ std::size_t WorkLine::add(std::function<void()> work) {
     const std::size_t k = works_.size() - 1;
     // One more helper when the machine allows one more thread beside the owner and the helpers at work.
     const int32_t idle = int32_t(helpers_.size()) - running_;
-    if (threads_ > 1 && threads_free_now(threads_, running_) > running_ + 1) {
+    if (threads_ > 1 && threads_free(running_) > running_ + 1) {
         if (idle > 0) {
             work_added_.notify_one();
         } else if (int32_t(helpers_.size()) < threads_ - 1) {
@@ -728,7 +735,7 @@ void WorkLine::help() {
         if (closing_) return;  // what is left waiting is its owner's
         Work* w = next_waiting();
         // A work is taken only while the machine allows one more thread; else it is left to the owner.
-        if (threads_free_now(threads_, running_) <= running_ + 1) {
+        if (threads_free(running_) <= running_ + 1) {
             work_added_.wait(lock);
             continue;
         }

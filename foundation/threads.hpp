@@ -181,18 +181,14 @@ private:
     std::array<std::string, kPassFamilies> told_;
 };
 
-// The threads a piece of work may run on now by the rule of the passes: at most `threads`, and no more
-// than the caller and one for each core other programs leave idle (`own`: the process's threads that
-// already run for it, the caller not counted, are no other program's); at least 1. With a sharing
-// other than PassSharing::idle_cores, `threads`.
-int32_t threads_free_now(int32_t threads, int32_t own);
-
 // Works handed over one after the other by their owner and run several at once, each on a helper
 // thread of the line or on the owner itself (a batch's flights): the owner adds works in its order and
 // asks for their ends in that order (finish), running a work itself when no helper has taken it yet,
 // so that a line of one thread, or on a machine whose cores are all busy, runs each work on its owner
-// in turn. A helper takes a work only while threads_free_now allows one more thread; the helpers are
-// started when first needed (at most threads - 1), and end with the line.
+// in turn. A helper takes a work only while the rule of the passes allows one more thread (no more than
+// the owner and one for each core other programs leave idle, the helpers at work being no other
+// program's; with a sharing other than PassSharing::idle_cores, every thread); the helpers are started
+// when first needed (at most threads - 1), and end with the line.
 class WorkLine {
 public:
     explicit WorkLine(int32_t threads);
@@ -216,6 +212,7 @@ private:
         std::exception_ptr error;
     };
     void help();
+    int32_t threads_free(int32_t own);  // the threads the rule allows now, `own` helpers at work
     Work* next_waiting();  // with the lock held
     void run_work(Work& w, std::unique_lock<std::mutex>& lock);
 
@@ -229,4 +226,7 @@ private:
     int32_t most_ = 0;
     bool closing_ = false;
     std::vector<std::thread> helpers_;
+    // The last count of other programs' tasks at a lower priority, and when it was taken (microseconds).
+    int64_t low_at_us_ = -1000000000;
+    int32_t low_count_ = 0;
 };
