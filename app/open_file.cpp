@@ -27,6 +27,7 @@
 #include "settings/read_local.hpp"
 #include "settings/settings_file.hpp"
 #include "shared/shared_state.hpp"
+#include "tasks/def_wp.hpp"
 #include "tasks/read_fpl.hpp"
 #include "terrain/dwnld_srtm.hpp"
 #include "terrain/geogra.hpp"
@@ -1037,7 +1038,6 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
-    rguard00.qrecal_done = false;
     take_generated_terrain();
     std::string name = trimmed(file);
     if (name.empty()) name = choose_flight_file(kept);
@@ -1052,7 +1052,7 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     const MessageJournal heard;  // what the check tells
     PendingCheck& p = r.pending;
-    CheckResult c = run_flight_check(0, r.check, p.landscape, r.flight, out);
+    CheckResult c = run_flight_check(r.check, p.landscape, r.flight, out);
     r.pass_threads.add(c.pass_threads);
     if (c.result != 1) {
         r.status = LoadStatus::not_checked;
@@ -1060,6 +1060,8 @@ LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
         p.landscape = Landscape{};
         return r;
     }
+    // The flight's task to the map window, after its first check.
+    if (!r.check.settings.batch) def_wp_n();
     r.outcome = std::move(c.outcome);
     r.escapes = std::move(c.escapes);
     r.lacking.insert(r.lacking.end(), c.lacking.begin(), c.lacking.end());
