@@ -22,9 +22,9 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
-                             FlightDisplay& out) {
-    CheckResult r = check_local(rcmp, in, flight, land, out);
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, const Airspace& airspace,
+                             LoadedFlight& flight, FlightDisplay& out) {
+    CheckResult r = check_local(rcmp, in, flight, land, airspace, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of
     // its own copy of the table: the window's field list indexes the table in that order.
     if (out.trj_c.allocated())

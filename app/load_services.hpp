@@ -12,14 +12,13 @@
 #include "foundation/threads.hpp"
 #include "shared/farray.hpp"
 
-// The gliding-range check of `flight` over the landscape `land` with what it is given (rcmp 0: first
-// computation, 1: a re-computation). Fills the display rows of `out` (track and escape rows, and the
-// working rectangle of a re-computation that reloaded the terrain). Result 1 when results are present
-// (with the check's outcome), 0 when the flight is refused or not checked (with the check's own
-// messages).
+// The gliding-range check of `flight` over the landscape `land` and the airspace `airspace` with what
+// it is given (rcmp 0: first computation, 1: a re-computation). Fills the display rows of `out` (track and escape rows,
+// and the working rectangle of a re-computation that reloaded the terrain). Result 1 when results are present (with the
+// check's outcome), 0 when the flight is refused or not checked (with the check's own messages).
 struct FlightDisplay;
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
-                             FlightDisplay& out);
+CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, const Airspace& airspace,
+                             LoadedFlight& flight, FlightDisplay& out);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).
@@ -30,7 +29,8 @@ void wire_load_neighbours();
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
 // itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what
-// the read found (result 1: zones kept), the file's failure and why, and its shortfalls among it.
+// the read found (result 1: zones kept), the zones as the check's value, the file's failure and why,
+// and its shortfalls among it.
 AsReadInfo read_flight_airspace(AirspaceTextKeep& keep);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).

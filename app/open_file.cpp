@@ -913,11 +913,11 @@ private:
         return why_.empty();
     }
 
-    // The airspace, read for the display or the check; the read goes to the check.
+    // The airspace, read by the run for the display or the check; the zones go to the check.
     void read_flights_airspace() {
-        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas))
-            result_.check.airspace = load_airspace();
-        take_shortfalls(result_.check.airspace.shortfalls);
+        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas) && kept_.read_airspace)
+            if (std::shared_ptr<const Airspace> read = kept_.read_airspace()) result_.airspace = std::move(read);
+        take_shortfalls(result_.airspace->read.shortfalls);
     }
 
     // What an input read for the flight could not give goes with the result, each thing once (a load
@@ -931,7 +931,7 @@ private:
     bool check() {
         result_.check.settings = check_settings_in_force();
         flight_.condor_landscape = rguard00.qigc_condor;
-        CheckResult c = run_flight_check(0, result_.check, landscape_, flight_, out_);
+        CheckResult c = run_flight_check(0, result_.check, landscape_, *result_.airspace, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         result_.outcome = std::move(c.outcome);

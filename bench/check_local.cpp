@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 
+#include "airspace/airspace_store.hpp"
 #include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "foundation/units.hpp"
@@ -55,7 +56,7 @@ CheckResult run_check() {
     CheckInputs in;
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
-    silently([&] { res = check_local(0, in, rg_test::flight(), landscape_in_force(), display); });
+    silently([&] { res = check_local(0, in, rg_test::flight(), landscape_in_force(), airspace_in_force(), display); });
     return res;
 }
 

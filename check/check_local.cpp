@@ -157,8 +157,8 @@ int32_t thread_count(const CheckSettings& set) {
 // their results applied in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land, Work& w,
-             FlightDisplay& display)
+    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
+             const Airspace& airspace, Work& w, FlightDisplay& display)
         : nrcmp_(nrcmp),
           glide_(in.glide),
           in_(in),
@@ -167,6 +167,7 @@ public:
           ppsec_(flight.ppsec),
           land_(&land),
           zp_(land.grid()),
+          airspace_(airspace),
           w_(w),
           ntrj_c_(display.ntrj_c),
           trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
@@ -288,7 +289,8 @@ private:
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
-        if (airspace_unchecked(in_.airspace)) o_.airspace_unread = in_.airspace;
+        if (airspace_unchecked(airspace_.read, set_.check_airspace, set_.airspace_file))
+            o_.airspace_unread = airspace_.read;
         qcheckas_ = set_.check_airspace && !o_.airspace_unread.failed;
     }
 
@@ -326,7 +328,7 @@ private:
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
         if (!esc_.ppsec_dg.allocate({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
-        if (qcheckas_) as_dt_.assign(std::size_t(std::max(as0001.nb_zon, 0)), 0.0f);
+        if (qcheckas_) as_dt_.assign(std::size_t(std::max(airspace_.nb_zon, 0)), 0.0f);
     }
 
     // Release, landing-circuit entry and end of the final glide.
@@ -511,7 +513,7 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(zp_, x, y, z, false, set_.nav, k_typ, s.span, as_dt_)) {
+            if (!check_as_wn(airspace_, zp_, x, y, z, false, set_.nav, set_.debug, k_typ, s.span, as_dt_)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
@@ -876,7 +878,7 @@ private:
     // time is in as_dt_), written to the summary file with each zone's time.
     float airspace_total() {
         if (!qcheckas_) return 0.0f;
-        if (set_.summary) w_.summary.airspace(as_dt_, as_inside_);
+        if (set_.summary) w_.summary.airspace(airspace_, as_dt_, as_inside_);
         return as_inside_;
     }
 
@@ -974,6 +976,7 @@ private:
     const Landscape* land_;  // the landscape given, or a re-computation's reloaded one
     Landscape reloaded_;
     TerrainGrid zp_;  // its grid
+    const Airspace& airspace_;  // the zones tested, and the read that gave them
     Work& w_;
     int32_t& ntrj_c_;
     float* trj_c_;
@@ -1044,13 +1047,13 @@ std::string no_landing_field_refusal(const std::string& flight_file, bool french
 }
 
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        FlightDisplay& display) {
+                        const Airspace& airspace, FlightDisplay& display) {
     const CheckSettings& set_ = in.settings;
     Work w;
     CheckResult r;
     std::optional<CheckRun> run;
     try {
-        run.emplace(nrcmp, in, flight, land, w, display);
+        run.emplace(nrcmp, in, flight, land, airspace, w, display);
         r.result = run->run();
         r.pass_threads = run->pass_threads();
         r.terrain_reloaded = run->terrain_reloaded();

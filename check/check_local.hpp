@@ -23,10 +23,6 @@ struct CheckInputs {
     // re-computation); every field evaluation and glide of the check uses them, and its reports write
     // them.
     GlideParams glide;
-    // The airspace read of the load (the map window's last read for a re-computation): when airspace
-    // checking is on and that read failed, airspace is not checked for the flight and the reports say
-    // why. The check reads no airspace itself.
-    AirspaceRead airspace;
     // The IGC reader's word on the fixes' times ("": none), for the head of the summary file.
     std::string time_line;
     // A re-computation loads the terrain again first: the working glide ratio changed since the last
@@ -90,6 +86,9 @@ std::string no_landing_field_refusal(const std::string& flight_file, bool french
 // the map window (interactive runs only; its
 // arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
 // the outcome. The memory running out (the escape records, the track with escape paths, the check's
-// arrays) is the run's: std::bad_alloc leaves it, the summary closed.
+// arrays) is the run's: std::bad_alloc leaves it, the summary closed. airspace: the zones tested with
+// airspace checking on (the load's read, the map window's store for a re-computation); when its read
+// failed, airspace is not checked for the flight and the reports say why. The check reads no airspace
+// itself.
 CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        FlightDisplay& display);
+                        const Airspace& airspace, FlightDisplay& display);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "terrain/geogra.hpp"
+#include "airspace/airspace_store.hpp"
 #include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
@@ -18,7 +19,7 @@
 namespace rg_test {
 
 // What the check is given in these tests: the glide parameters and the check's settings in force, no
-// airspace read, no word from an IGC reader.
+// word from an IGC reader.
 inline CheckInputs inputs_in_force() {
     CheckInputs in;
     in.glide = glide_params_in_force();
@@ -26,11 +27,12 @@ inline CheckInputs inputs_in_force() {
     return in;
 }
 
-// A first check of the loaded flight with `in`, its console trace kept off the test's output.
-inline CheckResult quiet_check(const CheckInputs& in) {
+// A first check of the loaded flight with `in` and the zones `airspace` (those of the store in force
+// when none is given), its console trace kept off the test's output.
+inline CheckResult quiet_check(const CheckInputs& in, const Airspace& airspace = airspace_in_force()) {
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), display);
+    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), airspace, display);
     testing::internal::GetCapturedStdout();
     return r;
 }

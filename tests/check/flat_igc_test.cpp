@@ -386,8 +386,8 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
 
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult res =
-        check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    const CheckResult res = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(),
+                                        airspace_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(res.result, 1);
     const CheckOutcome& o = res.outcome;

@@ -237,14 +237,15 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     rg_test::flight().file = env.path("vol.igc").string();
     rguard00.qwrsum = true;
     cmndta001.qfr = true;
-    as0001.nb_zon = 2;
-    airspace_mod.as_nm.allocate({0, 1});
-    airspace_mod.as_nm(1) = "CTR Z\xC3\xBCrich";
+    Airspace zones;
+    zones.nb_zon = 2;
+    zones.as_nm.allocate({0, 1});
+    zones.as_nm(1) = "CTR Z\xC3\xBCrich";
     testing::internal::CaptureStdout();
     SummaryFile summary;
     summary.open(rg_test::flight().file, glide_params_in_force(), "");
     summary.event(projection_in_force(), true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
-    summary.airspace({0.0f, 75.0f}, 75.0f);
+    summary.airspace(zones, {0.0f, 75.0f}, 75.0f);
     summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
     testing::internal::GetCapturedStdout();
     const std::string text = rg_test::read_file(env.path("vol_SUMMARY.txt"));
@@ -269,13 +270,14 @@ TEST(Summary, ZoneTimesInWholeSecondsApartFromTheirNames) {
         CheckEnv env;
         rg_test::flight().file = env.path("f.igc").string();
         rguard00.qwrsum = true;
-        as0001.nb_zon = 1;
-        airspace_mod.as_nm.allocate({0, 0});
-        airspace_mod.as_nm(0) = "A";
+        Airspace zones;
+        zones.nb_zon = 1;
+        zones.as_nm.allocate({0, 0});
+        zones.as_nm(0) = "A";
         testing::internal::CaptureStdout();
         SummaryFile summary;
         summary.open(rg_test::flight().file, glide_params_in_force(), "told by the reader");
-        summary.airspace({c.seconds}, c.seconds);
+        summary.airspace(zones, {c.seconds}, c.seconds);
         summary.notes({"first note", "second note"});
         summary.close("f.igc : end");
         testing::internal::GetCapturedStdout();
@@ -301,7 +303,8 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     cmndta001.qfr = true;
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(),
+                                      airspace_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     const std::string msg = end_of_check_message(r.outcome);

@@ -181,7 +181,10 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     rg_test::flight().ppsec(1, 3) = 95000.0f;  // outside the terrain
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), airspace_in_force(),
+                          display)
+                  .result,
+              1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
     ASSERT_EQ(lines.size(), size_t(rg_test::flight().ntot) + 1);  // the header and one line per fix
@@ -208,7 +211,10 @@ TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
     rg_test::load_flight(rg_test::local_flight(615.0f));
     FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display).result, 1);
+    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), airspace_in_force(),
+                          display)
+                  .result,
+              1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("test_LOCAL.txt")));
     // An empty line and a line for each of the 31 steps.

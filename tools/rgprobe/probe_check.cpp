@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,17 @@ std::string hms(float t) { return left_adjust(whole_hms(t)); }
 
 LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); }
 
-// No map window: the airspace is read here, before the check, when it is checked.
-void read_probe_airspace(AsDisplayArrays& as) {
+// No map window: the airspace is read here, before the check, when it is checked; its zones (none
+// when the read kept none, and checking is then off).
+std::shared_ptr<const Airspace> read_probe_airspace(AsDisplayArrays& as) {
     if (!as.allocate()) {
         as0003.qcheckas = false;
-        return;
+        return std::make_shared<const Airspace>();
     }
     const AsRoom room = airspace_room();
-    if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points).result != 1)
-        as0003.qcheckas = false;
+    const AsReadInfo info = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
+    if (info.result != 1) as0003.qcheckas = false;
+    return info.airspace;
 }
 
 bool load_igc(const std::string& file, IgcReadResult& word) {
@@ -135,10 +138,11 @@ int probe_check(const ProbeArgs& a) {
         in.time_line = word.on_one_line();
         if (geogra(in.glide, probe_flight()) != 1) return;
         loaded = true;
-        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
+        std::shared_ptr<const Airspace> zones = std::make_shared<const Airspace>();
+        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) zones = read_probe_airspace(as);
         FlightDisplay display;  // no display arrays: no rows
         in.settings = check_settings_in_force();
-        res = check_local(0, in, probe_flight(), landscape_in_force(), display);
+        res = check_local(0, in, probe_flight(), landscape_in_force(), *zones, display);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
