@@ -45,7 +45,7 @@ CheckResult check_entry(const Loaded& l) {
     lz0000 = l.fields;
     LoadedFlight flight = l.load.flight;
     FlightDisplay display;  // no display arrays: a run without a window
-    return check_local(0, l.load.check, flight, l.landscape, display);
+    return check_local(0, l.load.check, flight, l.landscape, *l.load.airspace, display);
 }
 
 // A float to the last bit.
@@ -126,6 +126,7 @@ protected:
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
         wire_load_neighbours();
+        kept_.read_airspace = [this] { return airspace_.load().airspace; };
     }
 
     // The demo flight of that file name.
@@ -199,8 +200,9 @@ protected:
     }
 
     rg_test::ReaderEnv env_;
-    AirspaceDisplayHooks airspace_hooks_;  // a run without a window: the airspace read for each flight
-    ScopedMapHooks hooks_in_place_{&airspace_hooks_};
+    MapHooks hooks_;  // a run without a window
+    ScopedMapHooks hooks_in_place_{&hooks_};
+    AirspaceDisplay airspace_;  // the airspace read for the flights, as a run without a window reads it
     rg_demo::DemoFiles files_;
     LoadMemory kept_;  // what the load road keeps from one load to the next
 };
