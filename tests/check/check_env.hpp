@@ -27,12 +27,22 @@ inline CheckInputs inputs_in_force() {
     return in;
 }
 
-// A first check of the loaded flight with `in` and the zones `airspace` (those of the store in force
-// when none is given), its console trace kept off the test's output.
+// The check of the loaded flight with `in` over `land` and the zones `airspace` (those of the store in
+// force when none is given), as its callers run it: the checked fixes stored back into the flight
+// (result's `checked` then emptied).
+inline CheckResult check_kept(const CheckInputs& in, const Landscape& land,
+                              const Airspace& airspace = airspace_in_force()) {
+    CheckResult r = check_flight(rg_test::flight(), land, airspace, in);
+    rg_test::flight() = std::move(r.checked);
+    return r;
+}
+inline CheckResult check_kept(const CheckInputs& in) { return check_kept(in, landscape_in_force()); }
+
+// A check of the loaded flight with `in` and the zones `airspace` (those of the store in force when
+// none is given), its console trace kept off the test's output.
 inline CheckResult quiet_check(const CheckInputs& in, const Airspace& airspace = airspace_in_force()) {
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), airspace, display);
+    CheckResult r = check_kept(in, landscape_in_force(), airspace);
     testing::internal::GetCapturedStdout();
     return r;
 }

@@ -140,9 +140,9 @@ int probe_check(const ProbeArgs& a) {
         loaded = true;
         std::shared_ptr<const Airspace> zones = std::make_shared<const Airspace>();
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) zones = read_probe_airspace(as);
-        FlightDisplay display;  // no display arrays: no rows
         in.settings = check_settings_in_force();
-        res = check_local(0, in, probe_flight(), landscape_in_force(), *zones, display);
+        res = check_flight(probe_flight(), landscape_in_force(), *zones, in);
+        probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
