@@ -124,9 +124,18 @@ private:
 // The zone being read and the reader's working state.
 struct Reader {
     Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
-           Problems& problems_, OutputStream* list_, OutputStream* debug_, AsReadInfo& info_)
-        : sp(sp_), sb(sb_), zon(zon_), pp(pp_), maxzon(maxzon_), maxpts(maxpts_), problems(problems_), list(list_),
-          debug(debug_), info(info_) {}
+           Problems& problems_, OutputStream* list_, OutputStream* debug_, AsReadInfo& info_, Airspace& as_)
+        : sp(sp_),
+          sb(sb_),
+          zon(zon_),
+          pp(pp_),
+          maxzon(maxzon_),
+          maxpts(maxpts_),
+          problems(problems_),
+          list(list_),
+          debug(debug_),
+          info(info_),
+          as(as_) {}
 
     AsPens& sp;
     AsBrushes& sb;
@@ -138,6 +147,7 @@ struct Reader {
     OutputStream* list = nullptr;   // the airspace list (-list)
     OutputStream* debug = nullptr;  // the debug listing ASP.txt (-d)
     AsReadInfo& info;  // what the read found, counted as it goes
+    Airspace& as;      // the zones kept, as the check will test them
 
     int32_t nkept = 0;       // zones kept so far (entry of the zone in progress)
     int32_t npt = 0;         // points held
@@ -473,7 +483,7 @@ struct Reader {
         std::string lname(trim_trailing_blanks(asn));
         lname.resize(utf8_cut_length(lname, kLongNameOut));
         if (list) list->line(lname);
-        copy_as1(sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash, debug);
+        copy_as1(as, sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash, debug);
         add_as_name(k, lname, assn);
         lmax1 = std::max<int32_t>(lmax1, int32_t(lname.size()));
         const int32_t np = npt - npt_00;
@@ -786,8 +796,7 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
 
 // The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info.
 int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
-                   int32_t maxpts, AsReadInfo& info, AirspaceTextKeep* keep) {
-    clear_airspace_store();
+                   int32_t maxpts, AsReadInfo& info, Airspace& as, AirspaceTextKeep* keep) {
     nbzon = 0;
     const bool qfr = cmndta001.qfr;
     std::string fnam(trim_trailing_blanks(as000c.aspfile));
@@ -853,7 +862,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     if (maxzon < 2 || maxpts < 1) return 0;
 
     Problems problems(fnam, kept && keep->problems_shown());
-    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info);
+    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info, as);
     std::string_view text;
     std::string line;
     while (next_line(text)) {
@@ -909,7 +918,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         nbzon = 0;
         return 0;
     }
-    copy_to_local(sp, sb, nbzon, zon, pp, maxzon, maxpts, rd.npt, rd.nkept, rd.lmax1);
+    copy_to_local(as, sp, sb, nbzon, zon, pp, maxzon, maxpts, rd.npt, rd.nkept, rd.lmax1, trn001.x_scn_mx);
     return nbzon > 0 ? 1 : 0;
 }
 
@@ -988,16 +997,26 @@ AirspaceRead airspace_not_read(const std::string& reason) {
     return AirspaceRead{trimmed(as000c.aspfile), true, reason, {}};
 }
 
+bool airspace_unchecked(const AirspaceRead& read, bool checking, const std::string& named) {
+    return checking && !named.empty() && read.failed && read.file == named;
+}
+
 bool airspace_unchecked(const AirspaceRead& read) {
-    const std::string named = trimmed(as000c.aspfile);
-    return as0003.qcheckas && !named.empty() && read.failed && read.file == named;
+    return airspace_unchecked(read, as0003.qcheckas, trimmed(as000c.aspfile));
 }
 
 AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
     AsReadInfo info;
     info.read.file = trimmed(as000c.aspfile);
-    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info, keep);
+    Airspace as;
+    as.qseltyp = as0001.qseltyp;
+    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info, as, keep);
+    if (info.result != 1) {  // no zone kept: nothing of a zone begun stays
+        const auto selected = as.qseltyp;
+        as = Airspace{};
+        as.qseltyp = selected;
+    }
     // A read that met no zone at all in the file named failed: what stopped the file's opening, else
     // that no zone is in it. A file whose zones all lie away from the flight was read.
     if (info.result == 1 || info.zones_in_file > 0 || info.read.file.empty()) {
@@ -1007,5 +1026,7 @@ AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nb
         info.read.failed = true;
         info.read.reason = cmndta001.qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
     }
+    as.read = info.read;
+    info.airspace = std::make_shared<const Airspace>(std::move(as));
     return info;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct AsReadInfo {
     int32_t zones_dropped_bad = 0;  // zones dropped for a bad outline
     bool zone_limit = false;     // reading stopped at the room for zones
     bool point_limit = false;    // reading stopped at the room for outline points
+    // The zones kept, as the check tests them, with the classes selected when it was read and `read`
+    // (never null once read_airspace returned: no zone kept, an empty value).
+    std::shared_ptr<const Airspace> airspace;
 };
 
 // The text of an airspace file, kept by a run that checks many flights (a batch) so that an unchanged
@@ -78,14 +82,17 @@ private:
 
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,
 // none included) to what the read keeps, within the room maxzon zones and maxpts points (for the
-// settings in use: airspace_room()); at most maxzon - 1 zones are kept. The caller passes nbzon 0.
-// Every read first empties the computing store. nav is not used. Bad records are skipped: the first
+// settings in use: airspace_room()); at most maxzon - 1 zones are kept, and given back as the value
+// info.airspace (the zones chosen for the airspace window as0002 and the rectangles of interest of
+// the flight, the zones its plan disables left out, the classes selected as0001.qseltyp). The caller
+// passes nbzon 0. No record is written: the map window fills its store from the value
+// (fill_airspace_records). nav is not used. Bad records are skipped: the first
 // problem of the file is shown in a box, the others are logged, and the count of skipped records is
 // logged once. A full room stops the reading: the zone in progress and the rest of the file are left
-// out, and counted. With `keep`, the file's text comes from it (read once while unchanged). A read that meets no zone at all in the file named (the file missing, not a
-// regular file, too large, unreadable, or no "AC" line in it) failed, with the reason in words in
-// `read`; a file whose zones all lie away from the flight was read. Throws std::bad_alloc when the
-// memory runs out.
+// out, and counted. With `keep`, the file's text comes from it (read once while unchanged). A read that meets no zone
+// at all in the file named (the file missing, not a regular file, too large, unreadable, or no "AC" line in it) failed,
+// with the reason in words in `read`; a file whose zones all lie away from the flight was read. Throws std::bad_alloc
+// when the memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
 
@@ -102,8 +109,11 @@ WebCopyChecks web_file_checks();
 // value, with the reason.
 AirspaceRead airspace_not_read(const std::string& reason);
 
-// True when airspace checking is asked for (as0003.qcheckas) and a file is named, but `read`, the read
-// of that file, failed: airspace is then not checked for the flight in hand.
+// True when airspace checking is asked for (`checking`) and a file is named (`named`, trimmed), but
+// `read`, the read of that file, failed: airspace is then not checked for the flight in hand. The
+// one-argument form takes the switch and the file of the settings in force (as0003.qcheckas,
+// as000c.aspfile).
+bool airspace_unchecked(const AirspaceRead& read, bool checking, const std::string& named);
 bool airspace_unchecked(const AirspaceRead& read);
 
 // Appends the point (landscape metres) at index npt of pp unless it lies within the thinning

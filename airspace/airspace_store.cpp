@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "airspace/airspace_text.hpp"
 #include "foundation/map_hooks.hpp"
@@ -14,7 +16,6 @@
 #include "foundation/text.hpp"
 #include "foundation/timers.hpp"
 #include "shared/app_records.hpp"
-#include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
 
 namespace {
@@ -63,12 +64,12 @@ void init_airspace_col(AsPens& sp, AsBrushes& sb) {
     }
 }
 
-void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const AsZones& zon, const AsPoints& pp,
-              int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t nzon, std::string_view asn, std::string_view asl,
-              std::string_view ash, OutputStream* debug) {
+void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const AsZones& zon,
+              const AsPoints& pp, int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t nzon, std::string_view asn,
+              std::string_view asl, std::string_view ash, OutputStream* debug) {
     const int32_t k = nzon - 1;
     if (k < 0) return;
-    auto& lim = as0001.as_lim;
+    auto& lim = as.as_lim;
     if (!lim.allocated() || k > lim.ubound(2)) {
         const int32_t room = std::max({k + 1, 64, lim.allocated() ? 2 * (lim.ubound(2) + 1) : 0});
         const bool grown = lim.allocated() ? lim.resize_last(room - 1) : lim.allocate({1, 13}, {0, room - 1});
@@ -121,58 +122,75 @@ void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const As
     }
 }
 
-void clear_airspace_store() {
+void clear_airspace_store() { fill_airspace_records(Airspace{}); }
+
+void fill_airspace_records(const Airspace& as) {
+    // Each array made anew (an assignment of a smaller one would keep the room of the former).
+    const auto made = [](auto& to, const auto& from) { to = std::remove_cvref_t<decltype(from)>(from); };
     airspace_mod_t& m = airspace_mod;
-    m.as_pp.deallocate();
-    m.as_nb.deallocate();
-    m.as_nm.deallocate();
-    m.as_act.deallocate();
-    as0001.as_lim.deallocate();
-    as0001.nb_zon = 0;
+    made(m.as_pp, as.as_pp);
+    made(m.as_nb, as.as_nb);
+    made(m.as_nm, as.as_nm);
+    made(m.as_act, as.as_act);
+    made(as0001.as_lim, as.as_lim);
+    as0001.nb_zon = as.nb_zon;
 }
 
-void copy_to_local(const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon, const AsZones& zon, AsPoints& pp,
-                   int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t npt, int32_t nzon, int32_t lmax1) {
+Airspace airspace_in_force(AirspaceRead read) {
+    const airspace_mod_t& m = airspace_mod;
+    Airspace as;
+    as.nb_zon = as0001.nb_zon;
+    as.as_lim = as0001.as_lim;
+    as.as_pp = m.as_pp;
+    as.as_nb = m.as_nb;
+    as.as_nm = m.as_nm;
+    as.as_act = m.as_act;
+    as.qseltyp = as0001.qseltyp;
+    as.read = std::move(read);
+    return as;
+}
+
+void copy_to_local(Airspace& as, const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon, const AsZones& zon,
+                   AsPoints& pp, int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t npt, int32_t nzon, int32_t lmax1,
+                   float x_scn_mx) {
     const float t0 = elapsed_time();
     console_free("copy_to_local " + std::to_string(nbzon) + " " + std::to_string(nzon));
     nbzon = nzon;
-    as0001.nb_zon = nzon;
+    as.nb_zon = nzon;
 
-    airspace_mod_t& m = airspace_mod;
     bool failed = false;
     auto fail = [&](const char* what) {
         log_message_f(what);
         failed = true;
     };
-    if (!m.as_pp.allocate({0, 1}, {0, npt - 1})) fail("Allocate AS_PP failed");
-    if (!m.as_nb.allocate({0, 2}, {0, nzon - 1})) fail("Allocate AS_NB failed");
-    if (!m.as_act.allocate({0, nzon - 1})) fail("Allocate AS_Act failed");
-    if (!m.as_nm.allocate({0, nzon - 1})) fail("Allocate AS_NM failed");
+    if (!as.as_pp.allocate({0, 1}, {0, npt - 1})) fail("Allocate AS_PP failed");
+    if (!as.as_nb.allocate({0, 2}, {0, nzon - 1})) fail("Allocate AS_NB failed");
+    if (!as.as_act.allocate({0, nzon - 1})) fail("Allocate AS_Act failed");
+    if (!as.as_nm.allocate({0, nzon - 1})) fail("Allocate AS_NM failed");
     if (failed) {
-        clear_airspace_store();
+        as = Airspace{};
         nbzon = 0;
         error_message_rgd(s_error, "Memory allocation error - see logfile");
         throw std::bad_alloc();
     }
 
-    const float xmx = trn001.x_scn_mx;
     for (int32_t i = 0; i < npt; ++i) {
-        m.as_pp(0, i) = pp(0, i);
-        m.as_pp(1, i) = pp(1, i);
-        pp(0, i) = xmx - pp(0, i);
+        as.as_pp(0, i) = pp(0, i);
+        as.as_pp(1, i) = pp(1, i);
+        pp(0, i) = x_scn_mx - pp(0, i);
     }
 
     double area = 0.0;
     for (int32_t k = 0; k < nzon; ++k) {
-        m.as_nb(0, k) = zon(0, k);
-        m.as_nb(1, k) = zon(1, k);
-        m.as_nb(2, k) = zon(2, k) - zon(1, k) + 1;
+        as.as_nb(0, k) = zon(0, k);
+        as.as_nb(1, k) = zon(1, k);
+        as.as_nb(2, k) = zon(2, k) - zon(1, k) + 1;
         std::string name(trim_trailing_blanks(get_as_name(k)));
         if (lmax1 >= 0 && name.size() > std::size_t(lmax1)) name.resize(std::size_t(lmax1));
-        m.as_nm(k) = name;
-        m.as_act(k) = true;
+        as.as_nm(k) = name;
+        as.as_act(k) = true;
 
-        const auto& lim = as0001.as_lim;
+        const auto& lim = as.as_lim;
         const int32_t w = nint((lim(2, k) - lim(1, k)) / 100.0f);
         const int32_t h = nint((lim(4, k) - lim(3, k)) / 100.0f);
         area += double(w) * double(h);

@@ -1,9 +1,9 @@
-// The airspace store: the display arrays (owned by the map window, passed in), the computing store
-// (airspace_mod) and the per-zone limits (as0001), the default class pens, class selection and zone
-// activity.
+// The airspace store: the display arrays (owned by the map window, passed in), the airspace value a
+// read builds (Airspace), the map window's copy of it (airspace_mod, as0001's zones and limits), the
+// default class pens, class selection and zone activity.
 //
-// Zones are numbered from 0 in the order of the zone table; the same number indexes the computing
-// store, as0001.as_lim, the zone names of the map window and its highlight codes.
+// Zones are numbered from 0 in the order of the zone table; the same number indexes the value, the
+// window's store, the zone names of the map window and its highlight codes.
 #pragma once
 
 #include <cstdint>
@@ -54,22 +54,36 @@ struct AsDisplayArrays {
 void init_airspace_col(AsPens& sp, AsBrushes& sb);
 
 // Stores the box (limited to the airspace window as0002), floor and ceiling of zone nzon - 1 from
-// its outline in zon/pp (landscape metres) and its floor and ceiling texts, as0001.as_lim growing to
-// hold it. asn is its long name (trace and debug listing). With debug output on and a debug listing
-// given, appends the zone to it. Throws std::bad_alloc when the memory runs out.
-void copy_as1(const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZones& zon, const AsPoints& pp,
-              int32_t maxzon, int32_t maxpts, int32_t nzon, std::string_view asn, std::string_view asl,
-              std::string_view ash, OutputStream* debug = nullptr);
+// its outline in zon/pp (landscape metres) and its floor and ceiling texts into `as`, the airspace
+// being read, its as_lim growing to hold it. asn is its long name (trace and debug listing). With
+// debug output on and a debug listing given, appends the zone to it. Throws std::bad_alloc when the
+// memory runs out.
+void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZones& zon,
+              const AsPoints& pp, int32_t maxzon, int32_t maxpts, int32_t nzon, std::string_view asn,
+              std::string_view asl, std::string_view ash, OutputStream* debug = nullptr);
 
-// Builds the computing store from the display arrays: npt points, nzon zones (names fetched from the
-// map window with get_as_name, lmax1 the longest name's length); sets nbzon and as0001.nb_zon; turns
-// every x of pp into the map frame (trn001.x_scn_mx - x). Every zone active, every time inside 0.
-// Out of memory: the log says which array failed, the error "Memory allocation error - see logfile"
-// is shown, the store is emptied and std::bad_alloc is thrown (the run ends with the memory's status).
-void copy_to_local(const AsPens& sp, const AsBrushes& sb, int32_t& nbzon, const AsZones& zon, AsPoints& pp,
-                   int32_t maxzon, int32_t maxpts, int32_t npt, int32_t nzon, int32_t lmax1);
+// Finishes `as`, the airspace being read, from the display arrays: npt points, nzon zones (names
+// fetched from the map window with get_as_name, lmax1 the longest name's length); sets nbzon and
+// as.nb_zon; turns every x of pp into the map frame (x_scn_mx - x, x_scn_mx the terrain's width).
+// Every zone active. Out of memory: the log says which array failed, the error "Memory allocation
+// error - see logfile" is shown, `as` is emptied and std::bad_alloc is thrown (the run ends with the
+// memory's status).
+void copy_to_local(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t& nbzon, const AsZones& zon,
+                   AsPoints& pp, int32_t maxzon, int32_t maxpts, int32_t npt, int32_t nzon, int32_t lmax1,
+                   float x_scn_mx);
 
-// Empties the computing store and the zone limits (no zone, every array released).
+// The map window's store (as0001's zones and limits, airspace_mod) made the zones of `as`, every
+// zone as active as it is there; the classes selected (a setting) stay as they are. The one
+// assignment where the window loads an airspace.
+void fill_airspace_records(const Airspace& as);
+
+// The airspace the map window's store holds, with the classes selected (as0001.qseltyp) and the
+// zones active (airspace_mod.as_act) as its user left them, and `read` for its read: what a check
+// again of the window's flight is given (and what tests and tools that fill the store by hand
+// check against).
+Airspace airspace_in_force(AirspaceRead read = {});
+
+// Empties the map window's store and the zone limits (no zone, every array released).
 void clear_airspace_store();
 
 // Class i (0..19) selected when j is not 0; zone i (0..nb_zon - 1) active when j is not 0. Indices

@@ -15,6 +15,7 @@ const AsReadInfo& AirspaceDisplay::load() {
     d_.nbzon = 0;
     const AsRoom room = airspace_room();
     info_ = read_airspace(0, d_.sp, d_.sb, d_.nbzon, d_.zon, d_.pp, room.zones, room.points);
+    fill_airspace_records(*info_.airspace);
     if (info_.result == 1) {
         loaded_ = true;
         console_free("NB Zones " + std::to_string(d_.nbzon));

@@ -1,17 +1,17 @@
 // The airspace display arrays of a run without a map window (the developer's probe, tests): one
-// owner, its load, and map hooks that read the flight's airspace through it.
+// owner and its load.
 #pragma once
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
-#include "foundation/map_hooks.hpp"
 
 class AirspaceDisplay {
 public:
     // Loads unless loaded: default class pens, an empty zone table, then read_airspace of
-    // as000c.aspfile. Gives back what that read found (the loaded one's when loaded): a file that
-    // could not be read is told in its `read`, for the check, which then leaves airspace out and says
-    // so; the settings' switches stay as set.
+    // as000c.aspfile, its zones then in the store's records (fill_airspace_records) as the map window
+    // keeps them. Gives back what that read found (the loaded one's when loaded), its zones as the
+    // value a check is given: a file that could not be read is told in its `read`, for the check,
+    // which then leaves airspace out and says so; the settings' switches stay as set.
     const AsReadInfo& load();
     // True once a load kept at least one zone; until unload().
     bool loaded() const { return loaded_; }
@@ -24,11 +24,4 @@ private:
     AsDisplayArrays d_;
     bool loaded_ = false;
     AsReadInfo info_;
-};
-
-// The map hooks of a run without a window whose airspace loads into a display of its own.
-class AirspaceDisplayHooks : public MapHooks {
-public:
-    AirspaceRead load_airspace() override { return display.load().read; }
-    AirspaceDisplay display;
 };

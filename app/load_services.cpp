@@ -23,9 +23,9 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields, LoadedFlight& flight,
-                             FlightDisplay& out) {
-    CheckResult r = check_flight(flight, land, fields, in);
+CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields,
+                             const Airspace& airspace, LoadedFlight& flight, FlightDisplay& out) {
+    CheckResult r = check_flight(flight, land, fields, airspace, in);
     flight = std::move(r.checked);
     if (r.result == 1) show_check(r, flight, land.grid(), in.settings, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of

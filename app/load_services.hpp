@@ -13,14 +13,14 @@
 #include "shared/farray.hpp"
 
 // The gliding-range check of `flight` over the landscape `land` against the landing fields `fields`
-// with what it is given; the checked fixes are stored into `flight`. In an interactive run the map
-// window is shown the check (show_check: the landing fields, the track and escape rows of `out`, the
-// end-of-check message) and the window's landing-zone table becomes the check's, in its order. Result
-// 1 when results are present (with the check's outcome), 0 when the flight is refused or not checked
-// (with the check's own messages).
+// and the airspace `airspace` with what it is given; the checked fixes are stored into `flight`. In an
+// interactive run the map window is shown the check (show_check: the landing fields, the track and
+// escape rows of `out`, the end-of-check message) and the window's landing-zone table becomes the
+// check's, in its order. Result 1 when results are present (with the check's outcome), 0 when the
+// flight is refused or not checked (with the check's own messages).
 struct FlightDisplay;
-CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields, LoadedFlight& flight,
-                             FlightDisplay& out);
+CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields,
+                             const Airspace& airspace, LoadedFlight& flight, FlightDisplay& out);
 // What the map window's re-check does before its check, so that it runs the check as a load does:
 // the terrain loaded again when the working glide ratio changed (reload_terrain; its glide
 // parameters then serve the check, its working rectangle the display), and the landing-zone table
@@ -48,7 +48,8 @@ void wire_load_neighbours();
 // Reads the airspace file of the settings for the check of a batch run (the map window reads it for
 // itself in an interactive run): its text from `keep`, the run's, which reads an unchanged file once
 // (the log says "Airspace file read: " and the file each time it is read from disk). Gives back what
-// the read found (result 1: zones kept), the file's failure and why, and its shortfalls among it.
+// the read found (result 1: zones kept), the zones as the check's value, the file's failure and why,
+// and its shortfalls among it.
 AsReadInfo read_flight_airspace(AirspaceTextKeep& keep);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).

@@ -932,11 +932,11 @@ private:
         return why_.empty();
     }
 
-    // The airspace, read for the display or the check; the read goes to the check.
+    // The airspace, read by the run for the display or the check; the zones go to the check.
     void read_flights_airspace() {
-        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas))
-            result_.check.airspace = load_airspace();
-        take_shortfalls(result_.check.airspace.shortfalls);
+        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas) && kept_.read_airspace)
+            if (std::shared_ptr<const Airspace> read = kept_.read_airspace()) result_.airspace = std::move(read);
+        take_shortfalls(result_.airspace->read.shortfalls);
     }
 
     // What an input read for the flight could not give goes with the result, each thing once (a load
@@ -1066,7 +1066,7 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     const MessageJournal heard;  // what the check tells
     PendingCheck& p = r.pending;
-    CheckResult c = run_flight_check(r.check, p.landscape, r.fields, r.flight, out);
+    CheckResult c = run_flight_check(r.check, p.landscape, r.fields, *r.airspace, r.flight, out);
     r.pass_threads.add(c.pass_threads);
     if (c.result != 1) {
         r.status = LoadStatus::not_checked;

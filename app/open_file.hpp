@@ -6,6 +6,8 @@
 #include "records/read_igc.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shortfall.hpp"
+#include "shared/airspace_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
 
@@ -64,11 +67,14 @@ struct LoadResult {
     // Not loaded at a question that had no answer (a terrain download the dialog script had no answer
     // left for): a batch run tells it as such.
     bool question_unanswered = false;
-    // What the load handed the check: the glide parameters of the terrain load, the airspace read and
-    // the IGC reader's word for the summary (a re-computation of the flight starts from it).
+    // What the load handed the check: the glide parameters of the terrain load and the IGC reader's
+    // word for the summary (a re-computation of the flight starts from it).
     CheckInputs check;
     // The landing fields gathered for the flight (its terrain loaded), as the check was handed them.
     Fields fields;
+    // The flight's airspace as the check was given it: the zones its read kept (none when no airspace
+    // was read), and that read (the file, and why it gave nothing when it failed). Never null.
+    std::shared_ptr<const Airspace> airspace = std::make_shared<const Airspace>();
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
     // The check's track with escape paths and escape records (checked): the map window keeps them.
@@ -91,6 +97,11 @@ struct LoadMemory {
     std::string fplfile;  // the last flight plan picked for a tracker IGC
     std::string terrain;  // the terrain the last flight checked was checked over
     IgcReader igc_reader;  // the IGC reader, its working memory kept for the next flight
+    // How the run reads a flight's airspace, once the flight's terrain is loaded (the zones kept depend
+    // on the flight's window and plan): a batch's read, which takes an unchanged file's text from what
+    // it kept; the map window's own read into its store. Asked only when the settings name a file and
+    // airspace is shown or checked. None: no airspace is read (the flight is checked without zones).
+    std::function<std::shared_ptr<const Airspace>()> read_airspace;
 };
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include <sys/stat.h>
@@ -44,21 +45,22 @@ constexpr bool kCheckFlightsAtOnce = true;
 #else
 constexpr bool kCheckFlightsAtOnce = false;
 #endif
+// The airspace of one flight of a batch run, read for its load (once a flight, the file's text once
+// while it is unchanged, kept in `text`): the zones its window and plan keep, as an immutable value the
+// load hands to the check. A file that gives no zone leaves the checking switch as it is, so that every
+// report line keeps the header's columns: the check then finds no zone.
+std::shared_ptr<const Airspace> batch_flight_airspace(AirspaceTextKeep& text) {
+    const AsReadInfo info = read_flight_airspace(text);
+    if (info.result != 1)
+        log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
+                                    : "No airspace zone read: the flight is checked without airspace");
+    return info.airspace;
+}
 
 // The map-window hooks of a batch run, installed for the run: no window, but the flight's terrain is
-// logged and its airspace read for the check.
+// logged.
 class BatchMapHooks : public MapHooks {
 public:
-    // Read for each flight (its load asks once), the file's text once while it is unchanged. A file
-    // that gives no zone leaves the checking switch as it is, so that every report line keeps the
-    // header's columns: the check then finds no zone.
-    AirspaceRead load_airspace() override {
-        const AsReadInfo info = read_flight_airspace(airspace_text_);
-        if (info.result != 1)
-            log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
-                                        : "No airspace zone read: the flight is checked without airspace");
-        return info.read;
-    }
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float, float) override {
         log_message_f("\"Terrain " + std::string(trn) + " (" + std::to_string(ni) + " x " + std::to_string(nj) +
                       " cells)" + (map.empty() ? std::string() : ", map image " + std::string(map)) + "\"");
@@ -67,7 +69,6 @@ public:
     FieldFilesKept* field_files_kept() override { return &field_files_; }
 
 private:
-    AirspaceTextKeep airspace_text_;  // the run's airspace file, read once while unchanged
     FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
 
@@ -711,7 +712,9 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
 
     BatchMapHooks hooks;
     ScopedMapHooks scope(&hooks);
+    AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
+    kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
     PassThreadsTold threads_told;
     std::vector<BatchFlight> results;
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "airspace/airspace_store.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "app/param_list.hpp"
@@ -86,7 +87,10 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
     d.ntrj_c = d.ndeg_c = 0;
     d.nseldif = d.ndem = 0;
     d.xw1 = d.xw2 = d.yw1 = d.yw2 = 0.0f;
+    // The window reads the flight's airspace into its own store, for its display and the check.
+    held.kept.read_airspace = [&w] { return mw::flight_airspace(w); };
     LoadResult load = open_file(file, d, held.kept, settings_wind);
+    held.kept.read_airspace = nullptr;
     log_pass_threads(held.threads_told, load.pass_threads);
     held.check = std::move(load.check);
     mw::keep_flight(w, std::move(load.flight));
@@ -123,8 +127,11 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     CheckInputs in = held.check;
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
+    AirspaceRead read;
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
-        in.airspace = start.airspace ? *start.airspace : load_airspace();
+        read = start.airspace ? *start.airspace : mw::flight_airspace(w)->read;
+    // The zones of the window's store, with the classes and zones its user left selected and active.
+    const Airspace airspace = airspace_in_force(std::move(read));
     // The terrain again when the working glide ratio changed since the last check, and the landing
     // zones again: then the same check as a load's.
     const Landscape in_force = landscape_in_force();
@@ -141,7 +148,8 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     in.glide = prep.glide;
     CheckResult r;
     if (prep.go)
-        r = run_flight_check(in, prep.terrain_reloaded ? prep.landscape : in_force, prep.fields, mw::loaded_flight(w), d);
+        r = run_flight_check(in, prep.terrain_reloaded ? prep.landscape : in_force, prep.fields, airspace,
+                             mw::loaded_flight(w), d);
     prep.pass_threads.add(r.pass_threads);
     log_pass_threads(held.threads_told, prep.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false, r.escapes));

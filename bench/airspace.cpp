@@ -128,18 +128,19 @@ void BM_ZoneTestsFlight(benchmark::State& state) {
     s.display->read(s.file, airspace_room(64).zones, airspace_room(64).points);
     int64_t tests = 0, hits = 0;
     const TerrainGrid g = grid_in_force();
-    std::vector<float> zone_time(std::size_t(std::max(as0001.nb_zon, 0)), 0.0f);
+    const Airspace& zones = *s.display->info.airspace;
+    std::vector<float> zone_time(std::size_t(std::max(zones.nb_zon, 0)), 0.0f);
     for (auto _ : state) {
         for (int k = 0; k < kFixes; ++k) {
             int32_t k_typ = kAsNoZone;
-            hits += check_as_wn(g, s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false, false,
-                                k_typ, 1.0f, zone_time)
+            hits += check_as_wn(zones, g, s.xs[std::size_t(k)], s.ys[std::size_t(k)], s.zs[std::size_t(k)], false,
+                                false, false, k_typ, 1.0f, zone_time)
                         ? 0
                         : 1;
         }
         tests += kFixes;
     }
-    state.counters["zones"] = double(as0001.nb_zon);
+    state.counters["zones"] = double(zones.nb_zon);
     state.counters["fixes_in_airspace"] = double(hits) / double(state.iterations());
     state.counters["zone_tests/s"] = benchmark::Counter(double(tests), benchmark::Counter::kIsRate);
 }

@@ -144,7 +144,8 @@ int32_t thread_count(const CheckSettings& set) {
 // in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, const Fields& fields, Work& w)
+    CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, const Fields& fields,
+             const Airspace& airspace, Work& w)
         : glide_(in.glide),
           in_(in),
           set_(in.settings),
@@ -153,6 +154,7 @@ public:
           land_(&land),
           zp_(land.grid()),
           fields_(fields),
+          airspace_(airspace),
           w_(w) {}
 
     int32_t run() {
@@ -237,7 +239,8 @@ private:
         d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
-        if (airspace_unchecked(in_.airspace)) o_.airspace_unread = in_.airspace;
+        if (airspace_unchecked(airspace_.read, set_.check_airspace, set_.airspace_file))
+            o_.airspace_unread = airspace_.read;
         qcheckas_ = set_.check_airspace && !o_.airspace_unread.failed;
     }
 
@@ -275,7 +278,7 @@ private:
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
         if (!esc_.ppsec_dg.allocate({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
-        if (qcheckas_) as_dt_.assign(std::size_t(std::max(as0001.nb_zon, 0)), 0.0f);
+        if (qcheckas_) as_dt_.assign(std::size_t(std::max(airspace_.nb_zon, 0)), 0.0f);
     }
 
     // Release, landing-circuit entry and end of the final glide.
@@ -457,7 +460,7 @@ private:
         float z = ppsec_(3, n);
         if (qcheckas_) {
             int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(zp_, x, y, z, false, set_.nav, k_typ, s.span, as_dt_)) {
+            if (!check_as_wn(airspace_, zp_, x, y, z, false, set_.nav, set_.debug, k_typ, s.span, as_dt_)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
                 w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
@@ -821,7 +824,7 @@ private:
     // time is in as_dt_), written to the summary file with each zone's time.
     float airspace_total() {
         if (!qcheckas_) return 0.0f;
-        if (set_.summary) w_.summary.airspace(as_dt_, as_inside_);
+        if (set_.summary) w_.summary.airspace(airspace_, as_dt_, as_inside_);
         return as_inside_;
     }
 
@@ -907,6 +910,7 @@ private:
     // The landing-field table the check works on: its own copy of the table given, re-sorted along the
     // flight (qsort_).
     Fields fields_;
+    const Airspace& airspace_;  // the zones tested, and the read that gave them
     Work& w_;
     const bool fr_ = set_.french;
     const bool qbatch_ = set_.batch;
@@ -974,7 +978,8 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set) {
     return flight.ntot > 0 && flight.ppsec.allocated() && set.dt_chk > 0.0f;
 }
 
-CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields, const CheckInputs& in) {
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
+                         const Airspace& airspace, const CheckInputs& in) {
     const CheckSettings& set_ = in.settings;
     Work w;
     CheckResult r;
@@ -989,7 +994,7 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
         r.checked = run->take_flight();
     };
     try {
-        run.emplace(in, flight, land, fields, w);
+        run.emplace(in, flight, land, fields, airspace, w);
         r.result = run->run();
         take_common();
         if (r.result == 1) {

@@ -24,10 +24,6 @@ struct CheckInputs {
     // the settings in force, or its terrain reload's); every field evaluation and glide of the check uses them, and its reports write
     // them.
     GlideParams glide;
-    // The airspace read of the load (the map window's last read for a re-computation): when airspace
-    // checking is on and that read failed, airspace is not checked for the flight and the reports say
-    // why. The check reads no airspace itself.
-    AirspaceRead airspace;
     // The IGC reader's word on the fixes' times ("": none), for the head of the summary file.
     std::string time_line;
     // The settings the check reads (check_settings_in_force of the run that checks).
@@ -108,8 +104,12 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
 // the process: its track with escape paths, its zone times and its totals come back in the result,
 // with what the map window shows of it (show_check). A batch run's report line is written by the batch
 // from the outcome. The memory running out (the escape records, the track with escape paths, the
-// check's arrays) is the run's: std::bad_alloc leaves it, the summary closed.
-CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields, const CheckInputs& in);
+// check's arrays) is the run's: std::bad_alloc leaves it, the summary closed. airspace: the zones
+// tested with airspace checking on (the load's read, the map window's store for its re-check); when
+// its read failed, airspace is not checked for the flight and the reports say why. The check reads no
+// airspace itself.
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
+                         const Airspace& airspace, const CheckInputs& in);
 
 // The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
 // the landing fields in the check's order, the track rows of `checked` (the checked flight) with their

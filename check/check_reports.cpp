@@ -380,13 +380,12 @@ void SummaryFile::event(const Projection& proj, bool local, float t, float x, fl
     text_ += line + "\n";
 }
 
-void SummaryFile::airspace(const std::vector<float>& as_dt, float as_dt_tot) {
+void SummaryFile::airspace(const Airspace& as, const std::vector<float>& as_dt, float as_dt_tot) {
     if (!open_) return;
     text_ += "\n\n";
-    for (int32_t k = 0; k < as0001.nb_zon && std::size_t(k) < as_dt.size(); ++k) {
+    for (int32_t k = 0; k < as.nb_zon && std::size_t(k) < as_dt.size(); ++k) {
         if (!(as_dt[std::size_t(k)] > 0.0f)) continue;
-        const std::string name =
-            airspace_mod.as_nm.allocated() && k <= airspace_mod.as_nm.ubound(1) ? trimmed(airspace_mod.as_nm(k)) : "";
+        const std::string name = as.as_nm.allocated() && k <= as.as_nm.ubound(1) ? trimmed(as.as_nm(k)) : "";
         const std::string ts = zone_time(as_dt[std::size_t(k)]);
         text_ += zone_line(ts, name) + "\n";
         console_free(ts + " " + name);

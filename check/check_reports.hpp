@@ -121,10 +121,10 @@ public:
     void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
     // One line per change between within and out of gliding range.
     void event(const Projection& proj, bool local, float t, float x, float y, float z);
-    // Writes the time spent in each zone (as_dt[k] for zone k of the airspace store, named as the
-    // store names it; zones without time left out), then as_dt_tot, the time inside one zone or more;
+    // Writes the time spent in each zone (as_dt[k] for zone k of `as`, named as `as` names it; zones
+    // without time left out), then as_dt_tot, the time inside one zone or more;
     // times in whole seconds, a blank at least between a time and its name.
-    void airspace(const std::vector<float>& as_dt, float as_dt_tot);
+    void airspace(const Airspace& as, const std::vector<float>& as_dt, float as_dt_tot);
     // Lines told with the header's warning (what could not be checked, in the words of a batch's
     // trailer), each as a warning of its own.
     void notes(const std::vector<std::string>& lines);

@@ -43,7 +43,6 @@ std::string MapHooks::get_as_name(int nz) {
     return as_long_names_[std::size_t(nz)];
 }
 void MapHooks::trig_as(int, int) {}
-AirspaceRead MapHooks::load_airspace() { return {}; }
 void MapHooks::UpdMap(std::string_view, std::string_view, int, int, float, float) {}
 void MapHooks::set_genmap() {}
 
@@ -89,10 +88,6 @@ void RecordingMapHooks::add_as_name(int nn, std::string_view lnam, std::string_v
 void RecordingMapHooks::trig_as(int nz, int code) {
     calls.push_back("trig_as " + std::to_string(nz) + " " + std::to_string(code));
 }
-AirspaceRead RecordingMapHooks::load_airspace() {
-    calls.push_back("load_airspace");
-    return {};
-}
 void RecordingMapHooks::set_genmap() { calls.push_back("set_genmap"); }
 void RecordingMapHooks::UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     std::ostringstream os;
@@ -128,7 +123,6 @@ void add_c_msg(std::string_view msg, std::string_view flight, std::string_view f
 void add_as_name(int nn, std::string_view lnam, std::string_view snam) { map_hooks().add_as_name(nn, lnam, snam); }
 std::string get_as_name(int nz) { return map_hooks().get_as_name(nz); }
 void trig_as(int nz, int code) { map_hooks().trig_as(nz, code); }
-AirspaceRead load_airspace() { return map_hooks().load_airspace(); }
 void set_genmap() { map_hooks().set_genmap(); }
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) {
     map_hooks().UpdMap(map, trn, ni, nj, xmx, ymx);

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/airspace_records.hpp"
 #include "shared/farray.hpp"
 
 // Task-point arrays handed over by update_wp_n.
@@ -45,10 +44,6 @@ public:
     virtual void add_as_name(int nn, std::string_view lnam, std::string_view snam);
     virtual std::string get_as_name(int nz);
     virtual void trig_as(int nz, int code);
-    // Reads the airspace of the flight for the display and the check (the window's own read, or a
-    // run's without a window) and gives back that read: the file named and, when it gave nothing, why.
-    // The null hooks read nothing.
-    virtual AirspaceRead load_airspace();
     // The landing-field files' readings the run keeps from one flight to the next (see get_lz), null
     // (the default) when every flight reads them afresh.
     virtual FieldFilesKept* field_files_kept() { return nullptr; }
@@ -95,7 +90,6 @@ public:
     void add_c_msg(std::string_view msg, std::string_view flight, std::string_view folder) override;
     void add_as_name(int nn, std::string_view lnam, std::string_view snam) override;
     void trig_as(int nz, int code) override;
-    AirspaceRead load_airspace() override;
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
     void set_genmap() override;
     // Number of recorded calls whose line starts with name followed by a blank or the end.
@@ -126,6 +120,5 @@ void add_c_msg(std::string_view msg, std::string_view flight, std::string_view f
 void add_as_name(int nn, std::string_view lnam, std::string_view snam);
 std::string get_as_name(int nz);
 void trig_as(int nz, int code);
-AirspaceRead load_airspace();
 void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx);
 void set_genmap();

@@ -637,7 +637,9 @@ void map_hover(MapWindow& w, int win) {
         }
     }
     if (w.switches.ShoAS && held(kit::ModCtrl, in.ControlKeyDown)) {
-        in_as_2d(in.XW_Cur, in.YW_Cur);
+        if (s.as_info.airspace)
+            for (const int32_t k : in_as_2d(*s.as_info.airspace, trn001.x_scn_mx, in.XW_Cur, in.YW_Cur))
+                set_zone_state(s, k, 100);
         if (s.cur_zon > 0) {
             build_zone_popup(w, win);
             redraw(w);

@@ -319,6 +319,14 @@ RecheckStart begin_recheck(MapWindow& w) {
     return start;
 }
 
+std::shared_ptr<const Airspace> flight_airspace(MapWindow& w) {
+    load_airspace(w);
+    if (w.store.as_info.airspace) return w.store.as_info.airspace;
+    auto none = std::make_shared<Airspace>();
+    none->read = w.store.as_info.read;
+    return none;
+}
+
 void keep_flight(MapWindow& w, LoadedFlight flight) { w.store.flight = std::move(flight); }
 
 LoadedFlight& loaded_flight(MapWindow& w) { return w.store.flight; }

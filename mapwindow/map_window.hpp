@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +60,10 @@ struct RecheckStart {
     std::optional<AirspaceRead> airspace;
 };
 RecheckStart begin_recheck(MapWindow& w);
+// The window's own read of the flight's airspace (for a load, or a check again that read none): the
+// file read into the store unless it holds it already; the zones of that read as the value a check is
+// given, with the read itself (never null).
+std::shared_ptr<const Airspace> flight_airspace(MapWindow& w);
 
 // What a load or a check hands over: its result (1: results present), the check's rows (7 values a
 // track row, 6 an escape row; taken at most the store's room), and with a load the class switches,

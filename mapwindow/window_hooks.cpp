@@ -111,11 +111,6 @@ std::string WindowMapHooks::get_as_name(int nz) {
 
 void WindowMapHooks::trig_as(int nz, int code) { set_zone_state(w_.store, nz, code); }
 
-AirspaceRead WindowMapHooks::load_airspace() {
-    mw::load_airspace(w_);
-    return w_.store.as_info.read;
-}
-
 void WindowMapHooks::set_genmap() { mw::set_genmap(w_); }
 
 void load_airspace(MapWindow& w) {
@@ -127,6 +122,7 @@ void load_airspace(MapWindow& w) {
     // The arrays grow to what the read keeps, within the room of the settings.
     const AsRoom room = airspace_room();
     w.store.as_info = read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points, &w.store.as_text);
+    fill_airspace_records(*w.store.as_info.airspace);
     w.store.size_zone_lists(std::size_t(std::max(d.nbzon, 0)));
     if (w.store.as_info.result == 1) {
         set_airspace_col(w.store);

@@ -25,7 +25,6 @@ public:
     void add_as_name(int nn, std::string_view lnam, std::string_view snam) override;
     std::string get_as_name(int nz) override;
     void trig_as(int nz, int code) override;
-    AirspaceRead load_airspace() override;
     // The terrain of the loaded flight: map image and terrain names, columns, rows, extent (m).
     void UpdMap(std::string_view map, std::string_view trn, int ni, int nj, float xmx, float ymx) override;
     // The map image of a terrain generated from a download is made with the next relief image.
@@ -38,7 +37,8 @@ private:
 // The progress value and the overlay's texts that follow from it.
 void set_progress(MapWindow& w, int nprg);
 // The airspace file read into the store unless it holds it already (what the read found kept in the
-// store's as_info); a read that keeps no zone
+// store's as_info, its zones also in the store's records, as0001 and airspace_mod); a read that keeps
+// no zone
 // switches airspace display and checking off, with the Display menu's mark.
 void load_airspace(MapWindow& w);
 

@@ -84,6 +84,26 @@ struct AirspaceRead {
     std::vector<Shortfall> shortfalls;
 };
 
+// The airspace of one flight as the check tests it: its zones (limits and boxes, outlines, classes,
+// names for the reports), the classes selected and the zones active, and the read that gave them. The
+// reader builds it as its result; once read it is not changed (it travels as a const value, shared
+// by std::shared_ptr<const Airspace> between the run that read it and the checks it is handed to).
+// The members mirror the map window's store (as0001, airspace_mod), which is filled from it by one
+// assignment where the window loads. An empty value (no zone) is the airspace of a flight checked
+// without zones.
+struct Airspace {
+    int32_t nb_zon = 0;  // zones
+    // (1:13, 0:nb_zon-1) per zone: 1..4 box clipped to the airspace window of the read (xmin, xmax,
+    // ymin, ymax, m), 5 floor, 6 ceiling, m (negative: height above ground); 7..13 unused.
+    FArray<float, 2> as_lim;
+    FArray<float, 2> as_pp;                     // (0:1, 0:npt-1): outline x, y, landscape metres
+    FArray<int32_t, 2> as_nb;                   // (0:2, 0:nb_zon-1): class index, first point, number of points
+    FArray<std::string, 1> as_nm;               // zone names
+    FArray<bool, 1> as_act;                     // zone active
+    OffsetArray<bool, 0, mxtyp - 1> qseltyp{};  // class selected
+    AirspaceRead read;                          // the file named, and why it gave nothing when it failed
+};
+
 // Display copies of the zones (nz zones, npt outline points), filled after each airspace read.
 struct airspace_mod_t {
     FArray<float, 2> as_pp;              // (0:1, 0:npt-1): outline x, y, m

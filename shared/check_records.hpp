@@ -85,6 +85,7 @@ struct CheckSettings {
     bool sort_fields = false;  // re-sorting the landing fields allowed ("Optimise", -noopt)
     bool dir_fin = false;           // the final-glide setting (rguard00.qdir_fin, "Ignore_Final_Glide")
     bool check_airspace = false;  // airspace checking ("Check Airspace", -AS)
+    std::string airspace_file;    // the airspace file the settings name, trimmed ("AirspaceFile")
     int32_t num_threads = 0;   // threads of the check's steps ("Number_of_threads")
     bool batch = false;        // a batch run: no question asked, no map-window labels
     bool french = false;       // the messages and reports in French
@@ -97,8 +98,8 @@ struct CheckSettings {
 
     bool operator==(const CheckSettings&) const = default;
 };
-// The settings of the check from the records in force (loca00, rguard00, rguard02, as0003, cmndta001,
-// verdbg00, units, unitc, loca_c).
+// The settings of the check from the records in force (loca00, rguard00, rguard02, as0003, as000c,
+// cmndta001, verdbg00, units, unitc, loca_c).
 CheckSettings check_settings_in_force();
 
 // Sizes of the flight arrays and of the map window's stores.

@@ -116,6 +116,7 @@ CheckSettings check_settings_in_force() {
     c.sort_fields = rguard00.qopt_sort;
     c.dir_fin = rguard00.qdir_fin;
     c.check_airspace = as0003.qcheckas;
+    c.airspace_file = std::string(trim_trailing_blanks(as000c.aspfile));
     c.num_threads = rguard00.num_threads;
     c.batch = rguard02.qbatch;
     c.french = cmndta001.qfr;

@@ -1,5 +1,7 @@
-// The airspace load of runs without a map window: the display arrays' owner, the hooks that read
-// through it behind the load_airspace hook, and the zone names kept by the hooks.
+// The airspace load of runs without a map window: the display arrays' owner, its zones in the store's
+// records and as a value, and the zone names kept by the hooks.
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,18 +25,18 @@ protected:
         as0003.qshowas = as0003.qcheckas = true;
     }
     rg_test::TempDir dir;
-    AirspaceDisplayHooks hooks;  // the hooks of a run without a window
-    AirspaceDisplay& display = hooks.display;
+    MapHooks hooks;  // the hooks of a run without a window: they keep the zone names
+    AirspaceDisplay display;
 };
 
-TEST_F(AsDisplay, LoadsOnceThroughTheHookAndKeepsTheNames) {
+TEST_F(AsDisplay, LoadsOnceAndKeepsTheNames) {
     QuietRun quiet;
     ScopedMapHooks in_place(&hooks);
     const std::string file = (dir / "air.txt").string();
     rg_test::write_file(file, "AC D\nAN First\nAL SFC\nAH FL65\nV X=45:30:00 N 006:00:00 E\nDC 2\n"
                               "AC R\nAN Second\nAL 1000 ft\nAH 3000 ft\nDC 1\n");
     as000c.aspfile = file;
-    load_airspace();
+    const std::shared_ptr<const Airspace> zones = display.load().airspace;
     ASSERT_TRUE(display.loaded());
     EXPECT_EQ(display.arrays().nbzon, 2);
     EXPECT_EQ(as0001.nb_zon, 2);
@@ -43,9 +45,15 @@ TEST_F(AsDisplay, LoadsOnceThroughTheHookAndKeepsTheNames) {
     EXPECT_EQ(get_as_name(1), "Second (R) : 1000 ft - 3000 ft");
     // Display points are in the map frame: x from the terrain's west edge.
     EXPECT_FLOAT_EQ(display.arrays().pp(0, 0), trn001.x_scn_mx - airspace_mod.as_pp(0, 0));
+    // The value holds what the records hold: the zones, their names and limits.
+    ASSERT_NE(zones, nullptr);
+    EXPECT_EQ(zones->nb_zon, 2);
+    EXPECT_EQ(zones->as_nm(1), "Second (R) : 1000 ft - 3000 ft");
+    EXPECT_EQ(zones->as_lim(6, 0), as0001.as_lim(6, 0));
+    EXPECT_EQ(zones->as_pp(0, 0), airspace_mod.as_pp(0, 0));
     // Loaded: a second load reads nothing (the file may even be gone).
     std::filesystem::remove(file);
-    load_airspace();
+    EXPECT_EQ(display.load().airspace, zones);
     EXPECT_EQ(as0001.nb_zon, 2);
     EXPECT_TRUE(as0003.qcheckas);
 }

@@ -186,8 +186,12 @@ TEST_F(OpenAirValues, ZonesWithoutALimitOrAnOutlineAreToldAtTheirClassLine) {
         as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
         std::vector<float> zone_time;  // the zones' times: not kept here
-        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 1000.0f, false, false, k, 20.0f, zone_time), c.entered_low);
-        EXPECT_EQ(!check_as_wn(grid_in_force(), 100000.0f, 100000.0f, 15000.0f, false, false, k, 20.0f, zone_time), c.entered_high);
+        EXPECT_EQ(!check_as_wn(*d.info.airspace, grid_in_force(), 100000.0f, 100000.0f, 1000.0f, false, false, false, k,
+                               20.0f, zone_time),
+                  c.entered_low);
+        EXPECT_EQ(!check_as_wn(*d.info.airspace, grid_in_force(), 100000.0f, 100000.0f, 15000.0f, false, false, false,
+                               k, 20.0f, zone_time),
+                  c.entered_high);
     }
     // In French.
     cmndta001.qfr = true;

@@ -139,7 +139,8 @@ TEST_F(ReadAirspace, ArcEndingWhereItStartsIsAFullCircle) {
         EXPECT_EQ(points(0), std::lround(2 * std::numbers::pi * r / 1000.0) + 1);
         as_frame::flat_ground(2300, 2300, 0.0f);
         int32_t k = 0;
-        EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf, 100, false, false, k, kFixTime, zone_time));
+        EXPECT_FALSE(check_as_wn(*d.info.airspace, grid_in_force(), kHalf, kHalf, 100, false, false, false, k, kFixTime,
+                                 zone_time));
     }
 }
 
@@ -159,14 +160,18 @@ TEST_F(ReadAirspace, AirwayRectangle) {
     // A fix in the middle of the airway is inside, one 2 km aside is not.
     as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
-    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 1000, kHalf + 5000, 1000, false, false, k, kFixTime, zone_time));
-    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 2000, kHalf + 5000, 1000, false, false, k, kFixTime, zone_time));
+    EXPECT_FALSE(check_as_wn(*d.info.airspace, grid_in_force(), kHalf + 1000, kHalf + 5000, 1000, false, false, false,
+                             k, kFixTime, zone_time));
+    EXPECT_TRUE(check_as_wn(*d.info.airspace, grid_in_force(), kHalf + 2000, kHalf + 5000, 1000, false, false, false, k,
+                            kFixTime, zone_time));
     // An airway of three points follows both legs.
     ASSERT_EQ(read(zone("R", "AWY", "V W=2\nDY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) +
                                         "\nDY " + coord(kHalf + 10000, kHalf + 10000) + "\n")),
               1);
-    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf + 5000, kHalf + 10000, 1000, false, false, k, kFixTime, zone_time));
-    EXPECT_FALSE(check_as_wn(grid_in_force(), kHalf, kHalf + 5000, 1000, false, false, k, kFixTime, zone_time));
+    EXPECT_FALSE(check_as_wn(*d.info.airspace, grid_in_force(), kHalf + 5000, kHalf + 10000, 1000, false, false, false,
+                             k, kFixTime, zone_time));
+    EXPECT_FALSE(check_as_wn(*d.info.airspace, grid_in_force(), kHalf, kHalf + 5000, 1000, false, false, false, k,
+                             kFixTime, zone_time));
     // Without a width, or with one point, an airway has no outline: dropped with a warning.
     const int32_t w0 = cmndta001.nbwarn;
     EXPECT_EQ(read(zone("R", "AWY", "DY " + coord(kHalf, kHalf) + "\nDY " + coord(kHalf, kHalf + 10000) + "\n")), 0);
@@ -663,7 +668,8 @@ TEST_F(ReadAirspace, EveryReadEmptiesTheStoreFirst) {
     EXPECT_FALSE(airspace_mod.as_pp.allocated());
     as_frame::flat_ground(2200, 2200, 0.0f);
     int32_t k = 0;
-    EXPECT_TRUE(check_as_wn(grid_in_force(), kHalf + 100, kHalf + 100, 100, false, false, k, kFixTime, zone_time));
+    EXPECT_TRUE(check_as_wn(*d.info.airspace, grid_in_force(), kHalf + 100, kHalf + 100, 100, false, false, false, k,
+                            kFixTime, zone_time));
 }
 
 TEST_F(ReadAirspace, MissingFilesAndBlankName) {

@@ -32,15 +32,6 @@ bool operator==(const Answer& a, const Answer& b) {
     return a.line == b.line && a.summary == b.summary && a.geojson == b.geojson;
 }
 
-// The map hooks of a run without a window that reads each flight's airspace, as a batch run's do.
-class FlightAirspaceHooks : public MapHooks {
-public:
-    AirspaceRead load_airspace() override { return read_flight_airspace(keep_).read; }
-
-private:
-    AirspaceTextKeep keep_;
-};
-
 class FlightsInOneProcess : public rg_test::ProgramFolder {
 protected:
     void TearDown() override {
@@ -96,9 +87,12 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
     ASSERT_TRUE(started) << ::testing::internal::GetCapturedStdout();
     wire_load_neighbours();
     get_trn_list();
-    FlightAirspaceHooks hooks;
+    MapHooks hooks;  // no window
     ScopedMapHooks scope(&hooks);
+    // Each flight's airspace read as a batch run reads it, the file's text kept.
+    AirspaceTextKeep keep;
     LoadMemory kept;
+    kept.read_airspace = [&keep] { return read_flight_airspace(keep).airspace; };
     std::vector<Answer> in_turn;
     for (const std::string& f : {ridge, track, ridge}) {
         FlightDisplay scratch;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "terrain/geogra.hpp"
+#include "airspace/airspace_store.hpp"
 #include "check/check_local.hpp"
 #include "fixtures/check_flights.hpp"
 #include "fixtures/reader_env.hpp"
@@ -18,7 +19,7 @@
 namespace rg_test {
 
 // What the check is given in these tests: the glide parameters and the check's settings in force, no
-// airspace read, no word from an IGC reader.
+// word from an IGC reader.
 inline CheckInputs inputs_in_force() {
     CheckInputs in;
     in.glide = glide_params_in_force();
@@ -26,20 +27,22 @@ inline CheckInputs inputs_in_force() {
     return in;
 }
 
-// The check of the loaded flight with `in` over `land` against the fields add_field put in the table,
-// as its callers run it: the checked fixes stored back into the flight (result's `checked` then
-// emptied).
-inline CheckResult check_kept(const CheckInputs& in, const Landscape& land) {
-    CheckResult r = check_flight(rg_test::flight(), land, fields_of(lz0000), in);
+// The check of the loaded flight with `in` over `land` against the fields add_field put in the table
+// and the zones `airspace` (those of the store in force when none is given), as its callers run it:
+// the checked fixes stored back into the flight (result's `checked` then emptied).
+inline CheckResult check_kept(const CheckInputs& in, const Landscape& land,
+                              const Airspace& airspace = airspace_in_force()) {
+    CheckResult r = check_flight(rg_test::flight(), land, fields_of(lz0000), airspace, in);
     rg_test::flight() = std::move(r.checked);
     return r;
 }
 inline CheckResult check_kept(const CheckInputs& in) { return check_kept(in, landscape_in_force()); }
 
-// A check of the loaded flight with `in`, its console trace kept off the test's output.
-inline CheckResult quiet_check(const CheckInputs& in) {
+// A check of the loaded flight with `in` and the zones `airspace` (those of the store in force when
+// none is given), its console trace kept off the test's output.
+inline CheckResult quiet_check(const CheckInputs& in, const Airspace& airspace = airspace_in_force()) {
     testing::internal::CaptureStdout();
-    CheckResult r = check_kept(in);
+    CheckResult r = check_kept(in, landscape_in_force(), airspace);
     testing::internal::GetCapturedStdout();
     return r;
 }

@@ -284,7 +284,8 @@ TEST(CheckLocal, EachFieldTableGivesItsOwnCheckWithoutTheRecord) {
         rg_test::load_flight(f);
         Answer a;
         testing::internal::CaptureStdout();
-        CheckResult c = check_flight(rg_test::flight(), landscape_in_force(), table, rg_test::inputs_in_force());
+        CheckResult c = check_flight(rg_test::flight(), landscape_in_force(), table, airspace_in_force(),
+                                     rg_test::inputs_in_force());
         testing::internal::GetCapturedStdout();
         rg_test::flight() = std::move(c.checked);
         a.res = c.result;
@@ -805,6 +806,7 @@ TEST(CheckSummary, RefusedFlightLeavesTheHeaderOnly) {
 #include "airspace/airspace.hpp"
 #include "foundation/coord_text.hpp"
 #include "shared/airspace_records.hpp"
+#include "tools/generators/airspace_frame.hpp"
 
 namespace {
 
@@ -837,8 +839,10 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     AsDisplayArrays as;
     ASSERT_TRUE(as.allocate());
     const AsRoom room = airspace_room();
-    ASSERT_EQ(read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points).result, 1);
-    ASSERT_EQ(as0001.nb_zon, 1);
+    const AsReadInfo read = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
+    ASSERT_EQ(read.result, 1);
+    ASSERT_EQ(read.airspace->nb_zon, 1);
+    fill_airspace_records(*read.airspace);  // the check below is given the store's zones
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1);
     // Each check step (every 20th fix from the first) whose fix lies in the zone counts 20 s; fixes
@@ -882,10 +886,9 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
         SCOPED_TRACE(c.what);
         as0003.qcheckas = c.checking;
         rg_test::load_flight(rg_test::local_flight(615.0f));
-        CheckInputs in = rg_test::inputs_in_force();
-        in.airspace = c.read;
+        const CheckInputs in = rg_test::inputs_in_force();
         const int before = env.hooks.count("load_airspace");
-        const CheckResult r = rg_test::quiet_check(in);
+        const CheckResult r = rg_test::quiet_check(in, airspace_in_force(c.read));
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(env.hooks.count("load_airspace"), before);
         EXPECT_EQ(r.outcome.airspace_unread.failed, c.unchecked);
@@ -896,6 +899,71 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
         if (c.unchecked) {
             EXPECT_EQ(r.outcome.airspace_unread.file, as000c.aspfile);
         }
+    }
+}
+
+// The check tests the zones it is given, and nothing else: two different airspaces checked one after
+// the other in one process each give their own zone times and names, the first again the same as the
+// first time; no record holds a zone. The flight flies 6 km east at 10 m/s and back at 1500 m; each
+// check step (every 20th fix from the first) whose fix lies in a zone counts the step's 20 s there,
+// counted here from the fixes flown.
+TEST(CheckAirspace, TwoAirspacesOneAfterTheOtherEachGiveTheirOwnTimes) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY, 1500.0f);
+    b.fly(600.0f, 10.0f, 0.0f, 0.0f);
+    b.fly(600.0f, -10.0f, 0.0f, 0.0f);
+    const GenFlight f = b.flight;
+    as0003.qcheckas = true;
+    rguard00.qwrsum = true;
+    // A box east of the field from `from` to `to` m (edges 5 m off every fix), 1 km each side of its
+    // track, between `floor` and 3000 m.
+    auto box = [](const char* name, float from, float to, float floor) {
+        as_frame::ZoneOutline z;
+        z.name = name;
+        z.floor = floor;
+        z.ceiling = 3000.0f;
+        const float x0 = kFieldX + from, x1 = kFieldX + to, y0 = kFieldY - 1000.0f, y1 = kFieldY + 1000.0f;
+        z.pts = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        return z;
+    };
+    const Airspace a = as_frame::value_of({box("ZONE A", 1005.0f, 3005.0f, 0.0f)});
+    // Zone 0 above the flight, zone 1 farther east than zone A.
+    const Airspace two =
+        as_frame::value_of({box("ZONE B HIGH", 1005.0f, 3005.0f, 2000.0f), box("ZONE B", 4005.0f, 4995.0f, 0.0f)});
+    auto seconds_in = [&](float from, float to) {
+        float t = 0.0f;
+        for (int32_t n = 1; n <= f.size(); n += 20) {
+            const float dx = f.fixes[std::size_t(n - 1)][1] - kFieldX;
+            if (dx > from && dx < to) t += 20.0f;
+        }
+        return t;
+    };
+    const float in_a = seconds_in(1005.0f, 3005.0f), in_b = seconds_in(4005.0f, 4995.0f);
+    ASSERT_GT(in_a, 0.0f);
+    ASSERT_GT(in_b, 0.0f);
+    ASSERT_NE(in_a, in_b);
+    struct Turn {
+        const Airspace& zones;
+        std::vector<float> times;
+        const char* named;
+        const char* unnamed;
+    } const turns[] = {
+        {a, {in_a}, "ZONE A", "ZONE B"}, {two, {0.0f, in_b}, "ZONE B", "ZONE A"}, {a, {in_a}, "ZONE A", "ZONE B"}};
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.named);
+        rg_test::load_flight(f);
+        rg_test::flight().file = env.path("two.igc").string();
+        const CheckResult r = rg_test::quiet_check(rg_test::inputs_in_force(), turn.zones);
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.outcome.as_dt, turn.times);
+        EXPECT_FLOAT_EQ(r.outcome.as_dt_tot, turn.times.back());
+        const std::string summary = rg_test::read_file(env.path("two_SUMMARY.txt"));
+        EXPECT_NE(summary.find(" " + std::string(turn.named) + "\n"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find(turn.unnamed), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("ZONE B HIGH"), std::string::npos) << summary;
+        EXPECT_EQ(as0001.nb_zon, 0);
+        EXPECT_FALSE(airspace_mod.as_nb.allocated());
     }
 }
 

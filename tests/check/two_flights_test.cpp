@@ -41,7 +41,7 @@ struct Loaded {
 // The check's entry, given what the load of a flight handed over: the one call of the check in this
 // file.
 CheckResult check_entry(const Loaded& l) {
-    return check_flight(l.load.flight, l.landscape, l.load.fields, l.load.check);
+    return check_flight(l.load.flight, l.landscape, l.load.fields, *l.load.airspace, l.load.check);
 }
 
 // A float to the last bit.
@@ -124,6 +124,7 @@ protected:
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
         wire_load_neighbours();
+        kept_.read_airspace = [this] { return airspace_.load().airspace; };
     }
 
     // The demo flight of that file name.
@@ -196,8 +197,9 @@ protected:
     }
 
     rg_test::ReaderEnv env_;
-    AirspaceDisplayHooks airspace_hooks_;  // a run without a window: the airspace read for each flight
-    ScopedMapHooks hooks_in_place_{&airspace_hooks_};
+    MapHooks hooks_;  // a run without a window
+    ScopedMapHooks hooks_in_place_{&hooks_};
+    AirspaceDisplay airspace_;  // the airspace read for the flights, as a run without a window reads it
     rg_demo::DemoFiles files_;
     LoadMemory kept_;  // what the load road keeps from one load to the next
 };

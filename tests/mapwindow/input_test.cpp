@@ -719,6 +719,7 @@ TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
     } zones[] = {{lx - 1000, ly - 1000, lx + 1000, ly + 1000, "Alpha : 1000-2000"},
                  {lx - 500, ly - 2000, lx + 3000, ly + 500, "Bravo"}};
     int32_t npt = 0;
+    Airspace read;  // the window's read of the two zones
     for (int32_t k = 0; k < 2; ++k) {
         const auto& z = zones[k];
         const std::pair<float, float> pts[] = {{z.x0, z.y0}, {z.x1, z.y0}, {z.x1, z.y1}, {z.x0, z.y1}, {z.x0, z.y0}};
@@ -730,10 +731,12 @@ TEST_F(Input, CtrlOverTwoZonesAttachesTheirPopup) {
             ++npt;
         }
         d.zon(2, k) = npt - 1;
-        copy_as1(d.sp, d.sb, d.nbzon, d.zon, d.pp, 2, npt, k + 1, zones[k].name, "SFC", "FL100");
+        copy_as1(read, d.sp, d.sb, d.nbzon, d.zon, d.pp, 2, npt, k + 1, zones[k].name, "SFC", "FL100");
         add_as_name(k, zones[k].name, zones[k].name);
     }
-    copy_to_local(d.sp, d.sb, d.nbzon, d.zon, d.pp, 2, npt, npt, 2, 20);
+    copy_to_local(read, d.sp, d.sb, d.nbzon, d.zon, d.pp, 2, npt, npt, 2, 20, trn001.x_scn_mx);
+    w.store.as_info.airspace = std::make_shared<const Airspace>(read);
+    fill_airspace_records(read);
     w.store.size_zone_lists(2);
     w.store.AS_Act[0] = 1;
     w.store.AS_Act[1] = 0;

@@ -668,7 +668,7 @@ TEST_F(Menus, AirspaceMarkFollowsTheFlightAndAFailedRead) {
     rg_test::TempDir dir;
     as000c.aspfile = (dir / "missing.txt").string();
     w.store.AS_Loaded = false;
-    hooks_.load_airspace();   // as a re-compute reads it
+    mw::load_airspace(w);  // as a re-compute reads it
     EXPECT_EQ(w.switches.ShoAS, 0);
     EXPECT_EQ(check(309), 0);
 }

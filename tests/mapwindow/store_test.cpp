@@ -212,15 +212,20 @@ TEST_F(StoreAirspace, LoadsOnceKeepsNamesAndColours) {
     rg_test::write_file(file, "AC R\nAN Range one\nAL SFC\nAH FL65\nDP " + coord(90000, 90000) + "\nDP " +
                                   coord(95000, 90000) + "\nDP " + coord(95000, 95000) + "\n");
     as000c.aspfile = file;
-    h.load_airspace();
+    mw::load_airspace(w);
     ASSERT_TRUE(w.store.AS_Loaded);
     EXPECT_EQ(w.store.as.nbzon, 1);
     EXPECT_NE(w.store.AS_Nam[0].find("Range one"), std::string::npos) << w.store.AS_Nam[0];
     EXPECT_EQ(w.store.AS_Act[0], 1);
     EXPECT_EQ(h.get_as_name(0), w.store.AS_Nam[0]);
+    // The read's zones, as a value, and the store's records made them.
+    ASSERT_NE(w.store.as_info.airspace, nullptr);
+    EXPECT_EQ(w.store.as_info.airspace->nb_zon, 1);
+    EXPECT_EQ(as0001.nb_zon, 1);
+    EXPECT_EQ(airspace_mod.as_nm(0), w.store.as_info.airspace->as_nm(0));
     // The second load reads nothing: the file may even be gone.
     std::filesystem::remove(file);
-    h.load_airspace();
+    mw::load_airspace(w);
     EXPECT_TRUE(w.store.AS_Loaded);
     EXPECT_EQ(w.store.as.nbzon, 1);
     // The default pen of class R (7) is pure red: shown lighter.
@@ -232,7 +237,7 @@ TEST_F(StoreAirspace, LoadsOnceKeepsNamesAndColours) {
 // file afterwards brings the display back.
 TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     as000c.aspfile = (dir / "missing.txt").string();
-    h.load_airspace();
+    mw::load_airspace(w);
     EXPECT_FALSE(w.store.AS_Loaded);
     EXPECT_EQ(w.switches.ShoAS, 0);
     EXPECT_EQ(w.switches.AS_Chk, 1);
@@ -244,7 +249,7 @@ TEST_F(StoreAirspace, FailedLoadTurnsTheDisplayOffForThisLoadOnly) {
     const std::string file = (dir / "air.txt").string();
     rg_test::write_file(file, "AC R\nAN Zone\nAL SFC\nAH FL65\nV X=" + coord(100000.0f, 100000.0f) + "\nDC 2\n");
     as000c.aspfile = file;
-    h.load_airspace();
+    mw::load_airspace(w);
     EXPECT_TRUE(w.store.AS_Loaded);
     EXPECT_EQ(w.switches.ShoAS, 1);
     EXPECT_FALSE(airspace_unchecked(w.store.as_info.read));
@@ -267,7 +272,7 @@ TEST_F(StoreAirspace, SixtyThousandOutlinePointsAreAllHeldAndDrawn) {
     std::string file = (dir / "big.txt").string();
     rg_test::write_file(file, text);
     as000c.aspfile = file;
-    h.load_airspace();
+    mw::load_airspace(w);
     ASSERT_TRUE(w.store.AS_Loaded);
     const AsDisplayArrays& d = w.store.as;
     EXPECT_EQ(d.nbzon, zones);

@@ -1,10 +1,13 @@
 // Helpers for the airspace tests, benchmarks and the developer probe: a landscape frame placed around a point, a flat
-// terrain window, and the display arrays of one read.
+// terrain window, the display arrays of one read, and airspace values made by hand.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "airspace/airspace.hpp"
 #include "airspace/airspace_store.hpp"
@@ -73,15 +76,72 @@ struct Display : AsDisplayArrays {
         zon.deallocate();
         pp.deallocate();
     }
-    // read_airspace of `file` into these arrays; what it found is kept in info. Its result.
+    // read_airspace of `file` into these arrays; what it found is kept in info, its zones also in the
+    // store's records (as the map window keeps them). Its result.
     int32_t read(const std::string& file, int32_t maxzon = airspace_room(64).zones,
                  int32_t maxpts = airspace_room(64).points) {
         as000c.aspfile = file;
         nbzon = 0;
         info = read_airspace(0, sp, sb, nbzon, zon, pp, maxzon, maxpts);
+        fill_airspace_records(*info.airspace);
         return info.result;
     }
     AsReadInfo info;  // what the last read found
 };
+
+// One zone of an airspace value made by hand: class, outline (landscape metres, closed by the caller
+// or not), floor and ceiling (m above sea level; negative: -height above the ground), name, activity.
+struct ZoneOutline {
+    int32_t cls = 3;
+    std::vector<std::pair<float, float>> pts;
+    float floor = 0.0f, ceiling = 0.0f;
+    std::string name;
+    bool active = true;
+};
+
+// The airspace value of `zones` as a read would give it, without a file: each zone's box the box of
+// its outline, the classes `selected` (every class of the start-up when none is given).
+inline Airspace value_of(const std::vector<ZoneOutline>& zones, std::vector<int32_t> selected = {}) {
+    Airspace as;
+    const int32_t n = int32_t(zones.size());
+    int32_t npt = 0;
+    for (const ZoneOutline& z : zones) npt += int32_t(z.pts.size());
+    as.nb_zon = n;
+    as.as_lim.allocate({1, 13}, {0, std::max(n, 1) - 1});
+    as.as_pp.allocate({0, 1}, {0, std::max(npt, 1) - 1});
+    as.as_nb.allocate({0, 2}, {0, std::max(n, 1) - 1});
+    as.as_nm.allocate({0, std::max(n, 1) - 1});
+    as.as_act.allocate({0, std::max(n, 1) - 1});
+    int32_t first = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const ZoneOutline& z = zones[std::size_t(k)];
+        float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
+        for (std::size_t i = 0; i < z.pts.size(); ++i) {
+            const auto [x, y] = z.pts[i];
+            as.as_pp(0, first + int32_t(i)) = x;
+            as.as_pp(1, first + int32_t(i)) = y;
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+        as.as_lim(1, k) = xmin;
+        as.as_lim(2, k) = xmax;
+        as.as_lim(3, k) = ymin;
+        as.as_lim(4, k) = ymax;
+        as.as_lim(5, k) = z.floor;
+        as.as_lim(6, k) = z.ceiling;
+        as.as_nb(0, k) = z.cls;
+        as.as_nb(1, k) = first;
+        as.as_nb(2, k) = int32_t(z.pts.size());
+        as.as_nm(k) = z.name;
+        as.as_act(k) = z.active;
+        first += int32_t(z.pts.size());
+    }
+    if (selected.empty())
+        for (int32_t i = 0; i <= typ_unc; ++i) selected.push_back(i);
+    for (const int32_t c : selected) as.qseltyp(c) = true;
+    return as;
+}
 
 }  // namespace as_frame

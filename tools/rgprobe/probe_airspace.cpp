@@ -3,6 +3,7 @@
 // "label value" lines, then one line per zone, fields joined by "|".
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,8 @@ int p_in_airspace(const ProbeArgs& a) {
     as_frame::window(850000.0f, 1150000.0f, 850000.0f, 1150000.0f);
     as000c.aspfile = a[0];
     AirspaceDisplay display;
-    quietly([&] { display.load(); });
+    std::shared_ptr<const Airspace> zones;
+    quietly([&] { zones = display.load().airspace; });
     // A flat terrain window of 3 x 3 cells around the point (at x = y = 1000 km in the frame).
     float x = 0.0f, y = 0.0f;
     latlontoxy(projection_in_force(), float(lat), float(lon), x, y);
@@ -123,15 +125,14 @@ int p_in_airspace(const ProbeArgs& a) {
     int32_t k_typ = kAsNoZone;
     bool clear = true;
     std::vector<float> zone_time;  // no time inside: not shown
-    quietly([&] { clear = check_as_wn(grid_in_force(), x, y, float(alt), false, false, k_typ, 0.0f, zone_time); });
+    quietly([&] {
+        clear = check_as_wn(*zones, grid_in_force(), x, y, float(alt), false, false, false, k_typ, 0.0f, zone_time);
+    });
     std::printf("clear %d\nk_typ %d\n", clear ? 1 : 0, k_typ);
     // Every zone whose outline holds the point, with its limits; the per-fix test's answer above.
-    hooks.calls.clear();
-    quietly([&] { in_as_2d(trn001.x_scn_mx - x, y); });
-    for (const auto& c : hooks.calls) {
-        int32_t k = -1, code = 0;
-        if (std::sscanf(c.c_str(), "trig_as %d %d", &k, &code) == 2 && code == 100) zone_line(k);
-    }
+    std::vector<int32_t> under;
+    quietly([&] { under = in_as_2d(*zones, trn001.x_scn_mx, trn001.x_scn_mx - x, y); });
+    for (const int32_t k : under) zone_line(k);
     return 0;
 }
 RG_PROBE("in-airspace", "in-airspace FILE LAT LON ALT_M", p_in_airspace);

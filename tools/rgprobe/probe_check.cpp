@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,17 @@ LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& 
     return get_lz(land, fields_of(lz0000), qrcmp, glide);
 }
 
-// No map window: the airspace is read here, before the check, when it is checked.
-void read_probe_airspace(AsDisplayArrays& as) {
+// No map window: the airspace is read here, before the check, when it is checked; its zones (none
+// when the read kept none, and checking is then off).
+std::shared_ptr<const Airspace> read_probe_airspace(AsDisplayArrays& as) {
     if (!as.allocate()) {
         as0003.qcheckas = false;
-        return;
+        return std::make_shared<const Airspace>();
     }
     const AsRoom room = airspace_room();
-    if (read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points).result != 1)
-        as0003.qcheckas = false;
+    const AsReadInfo info = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
+    if (info.result != 1) as0003.qcheckas = false;
+    return info.airspace;
 }
 
 bool load_igc(const std::string& file, IgcReadResult& word) {
@@ -141,9 +144,10 @@ int probe_check(const ProbeArgs& a) {
         if (load.result != 1) return;
         if (load.fields.table) fields = std::move(*load.fields.table);
         loaded = true;
-        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
+        std::shared_ptr<const Airspace> zones = std::make_shared<const Airspace>();
+        if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) zones = read_probe_airspace(as);
         in.settings = check_settings_in_force();
-        res = check_flight(probe_flight(), landscape_in_force(), fields, in);
+        res = check_flight(probe_flight(), landscape_in_force(), fields, *zones, in);
         probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
