@@ -665,13 +665,13 @@ TEST(EndOfCheckMessage, EnglishAndFrench) {
     o.glide = glide_params(38.0f);  // the check's glide ratio, with the margins of the settings
     loca00.sfty_f = 0.0f;
     // 760 / 7800 = 9.74 %.
-    EXPECT_EQ(end_of_check_message(o),
+    EXPECT_EQ(end_of_check_message(o, check_settings_in_force()),
               "flight.igc : 0:12:40 outside gliding range (GR=38;DH=300/150 m) out of 2:10:00 (9.7%)");
     loca00.sfty_f = 200.0f;
     o.dt_flat = 300.0f;  // 3.85 %
     rguard00.qtez = true;
     cmndta001.qfr = true;
-    EXPECT_EQ(end_of_check_message(o), "flight.igc : 0:12:40 hors local (F=38;DH=300/150 m;TE) sur 2:10:00 (9.7%) -- "
+    EXPECT_EQ(end_of_check_message(o, check_settings_in_force()), "flight.igc : 0:12:40 hors local (F=38;DH=300/150 m;TE) sur 2:10:00 (9.7%) -- "
                                        "0:05:00  en dessous de 200 m AGL (3.8%)");
 }
 
@@ -777,7 +777,7 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     EXPECT_LE(as_dt, 20.0f * float(in + edge));
     ASSERT_EQ(r.outcome.as_dt.size(), 1u);
     EXPECT_FLOAT_EQ(r.outcome.as_dt[0], as_dt);
-    EXPECT_NE(end_of_check_message(r.outcome).find(" AS ("), std::string::npos);
+    EXPECT_NE(end_of_check_message(r.outcome, check_settings_in_force()).find(" AS ("), std::string::npos);
 }
 
 // The check reads no airspace itself: it is given the load's read. A read of the file named that
@@ -810,7 +810,7 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(env.hooks.count("load_airspace"), before);
         EXPECT_EQ(r.outcome.airspace_unread.failed, c.unchecked);
-        const std::string msg = end_of_check_message(r.outcome);
+        const std::string msg = end_of_check_message(r.outcome, check_settings_in_force());
         EXPECT_EQ(msg.find("airspace not checked (air.txt: No such file or directory)") != std::string::npos,
                   c.unchecked)
             << msg;
@@ -836,11 +836,12 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
     in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
+    in.names = output_names(rg_test::flight().file);
     const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, 38.0f);
-    EXPECT_NE(end_of_check_message(r.outcome).find("(GR=38;DH=250/150 m)"), std::string::npos)
-        << end_of_check_message(r.outcome);
+    EXPECT_NE(end_of_check_message(r.outcome, check_settings_in_force()).find("(GR=38;DH=250/150 m)"), std::string::npos)
+        << end_of_check_message(r.outcome, check_settings_in_force());
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("used_SUMMARY.txt")));
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Working glide ratio :         38.0");
@@ -996,10 +997,7 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
     rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY + 10000.0f, 700.0f);
     b.fly(400.0f, 0.0f, -25.0f, -450.0f / 400.0f);
     rg_test::load_flight(b.flight);
-    rd_ftr_2.nwp = 3;
-    rd_fpl_0.nb_wp = 3;
-    rd_fpl_1.tpx(2) = kFieldX;
-    rd_fpl_1.tpy(2) = kFieldY;
+    rg_test::flight().task = {{0.0f, 0.0f}, {0.0f, 0.0f}, {kFieldX, kFieldY}};
     int32_t low = 0;
     for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
     ASSERT_GT(low, 100);
@@ -1031,7 +1029,7 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     verdbg00.qdbg_l_0 = true;
     verdbg00.qdbg_l_1 = true;
-    rguard01.dbgfile = env.path("ridge_LOCAL.txt").string();
+    rg_test::flight().file = env.path("ridge.igc").string();  // its debug listing: ridge_LOCAL.txt
     const GenFlight f = rg_test::ridge_flight(300.0f);
     rg_test::load_flight(f);
     const CheckRun r = check();

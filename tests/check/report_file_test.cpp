@@ -236,13 +236,12 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     CheckEnv env;
     rg_test::flight().file = env.path("vol.igc").string();
     rguard00.qwrsum = true;
-    cmndta001.qfr = true;
     as0001.nb_zon = 2;
     airspace_mod.as_nm.allocate({0, 1});
     airspace_mod.as_nm(1) = "CTR Z\xC3\xBCrich";
     testing::internal::CaptureStdout();
     SummaryFile summary;
-    summary.open(rg_test::flight().file, glide_params_in_force(), "");
+    summary.open(summary_file_name(rg_test::flight().file), rg_test::flight().file, glide_params_in_force(), "", true);
     summary.event(projection_in_force(), true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
     summary.airspace({0.0f, 75.0f}, 75.0f);
     summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
@@ -274,7 +273,8 @@ TEST(Summary, ZoneTimesInWholeSecondsApartFromTheirNames) {
         airspace_mod.as_nm(0) = "A";
         testing::internal::CaptureStdout();
         SummaryFile summary;
-        summary.open(rg_test::flight().file, glide_params_in_force(), "told by the reader");
+        summary.open(summary_file_name(rg_test::flight().file), rg_test::flight().file, glide_params_in_force(),
+                     "told by the reader", false);
         summary.airspace({c.seconds}, c.seconds);
         summary.notes({"first note", "second note"});
         summary.close("f.igc : end");
@@ -304,7 +304,7 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
-    const std::string msg = end_of_check_message(r.outcome);
+    const std::string msg = end_of_check_message(r.outcome, check_settings_in_force());
     ASSERT_NE(msg.find(";W=20km/h-270;DH=300/150 m)"), std::string::npos) << msg;
     const auto lines = rg_test::lines_of(env.log());
     EXPECT_NE(std::find(lines.begin(), lines.end(), msg.substr(msg.find(" : ") + 3)), lines.end()) << env.log();

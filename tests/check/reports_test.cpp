@@ -29,7 +29,7 @@ CheckOutcome example(CheckEnv&) {
     o.dh_noloc_max = 412.0f;
     rg_test::flight().found.cn = "ABC";
     rg_test::flight().found.fldate = "140723";
-    ggg001.glider = "ASW 28";
+    rg_test::flight().glider.name = "ASW 28";
     o.glide = glide_params(38.0f);  // the check's glide ratio, with the margins of the settings
     loca00.sfty_f = 0.0f;
     return o;
@@ -38,10 +38,10 @@ CheckOutcome example(CheckEnv&) {
 TEST(BatchLine, EnglishAndFrench) {
     CheckEnv env;
     CheckOutcome o = example(env);
-    EXPECT_EQ(batch_report_line(o, rg_test::flight()),
+    EXPECT_EQ(batch_report_line(o, rg_test::flight(), check_settings_in_force()),
               "ABC,flight.igc,14/07/2023,  9.7%,   760.0, 0:12:40, 2:10:00,   112,   412,ASW 28,  38, 300, 150");
     cmndta001.qfr = true;
-    EXPECT_EQ(batch_report_line(o, rg_test::flight()),
+    EXPECT_EQ(batch_report_line(o, rg_test::flight(), check_settings_in_force()),
               "ABC;flight.igc;14/07/2023;  9,7%;   760,0; 0:12:40; 2:10:00;   112;   412;ASW 28;  38; 300; 150");
 }
 
@@ -64,19 +64,19 @@ TEST(BatchLine, FrenchNamesKeepTheirDotsAndTimesTakeTheComma) {
     };
     for (const auto& n : names) {
         o.flight = n.flight;
-        const std::string line = batch_report_line(o, rg_test::flight());
+        const std::string line = batch_report_line(o, rg_test::flight(), check_settings_in_force());
         EXPECT_EQ(line.substr(0, 4 + std::string(n.field).size() + 1), std::string("ABC;") + n.field + ";") << line;
     }
-    ggg001.glider = "Std. Cirrus";
+    rg_test::flight().glider.name = "Std. Cirrus";
     o.flight = "flight.igc";
     o.dt_noloc = 760.5f;
     o.dt_fly = 7800.25f;
     // Every time in whole seconds, rounded once: the seconds and the hours:minutes:seconds alike.
-    const std::string fr = batch_report_line(o, rg_test::flight());
+    const std::string fr = batch_report_line(o, rg_test::flight(), check_settings_in_force());
     EXPECT_NE(fr.find(";   761,0; 0:12:41; 2:10:00;"), std::string::npos) << fr;
     EXPECT_NE(fr.find(";Std. Cirrus;"), std::string::npos) << fr;
     cmndta001.qfr = false;
-    const std::string en = batch_report_line(o, rg_test::flight());
+    const std::string en = batch_report_line(o, rg_test::flight(), check_settings_in_force());
     EXPECT_NE(en.find(",   761.0, 0:12:41, 2:10:00,"), std::string::npos) << en;
 }
 
@@ -97,10 +97,10 @@ TEST(BatchLine, GliderFromTheHeaderWhenTheFlightNamesNone) {
         {"", {"HFGTYGLIDERTYPE:Schempp-Hirth Discus-2c FES 18 m with a long name"}, "Schempp-Hirth Discus-2c FES 18 m"},
     };
     for (const auto& c : cases) {
-        ggg001.glider = c.glider;
+        rg_test::flight().glider.name = c.glider;
         rg_test::flight().nhdr = int32_t(c.header.size());
         for (std::size_t k = 0; k < c.header.size(); ++k) rg_test::flight().igc_hdr(int(k) + 1) = c.header[k];
-        const std::string line = batch_report_line(o, rg_test::flight());
+        const std::string line = batch_report_line(o, rg_test::flight(), check_settings_in_force());
         EXPECT_NE(line.find(",   412," + c.column + ",  38,"), std::string::npos) << line;
     }
 }
@@ -111,15 +111,15 @@ TEST(BatchLine, LowHeightAndAirspaceParts) {
     loca00.sfty_f = 200.0f;
     // After the 95 characters of the line above. No fix below the threshold: the smallest clearance
     // is missing.
-    EXPECT_EQ(batch_report_line(o, rg_test::flight()).substr(95), ",  0.0%,     0.0, 0:00:00,=NA()");
+    EXPECT_EQ(batch_report_line(o, rg_test::flight(), check_settings_in_force()).substr(95), ",  0.0%,     0.0, 0:00:00,=NA()");
     o.dt_flat = 390.0f;  // 5 %
     o.dhg_min = 87.25f;
     as0003.qcheckas = true;
     o.as_dt_tot = 78.0f;  // 1 %
-    EXPECT_EQ(batch_report_line(o, rg_test::flight()).substr(95), ",  5.0%,   390.0, 0:06:30,87.2,  1.0%,    78.0, 0:01:18");
+    EXPECT_EQ(batch_report_line(o, rg_test::flight(), check_settings_in_force()).substr(95), ",  5.0%,   390.0, 0:06:30,87.2,  1.0%,    78.0, 0:01:18");
     // Heights in feet, except the smallest clearance, which stays in metres.
     units.fcvalt = 3.28084f;
-    const std::string ft = batch_report_line(o, rg_test::flight());
+    const std::string ft = batch_report_line(o, rg_test::flight(), check_settings_in_force());
     EXPECT_NE(ft.find(",   367,  1352,ASW 28,  38, 984, 492,"), std::string::npos) << ft;
     EXPECT_NE(ft.find(",87.2,"), std::string::npos);
 }
@@ -127,19 +127,19 @@ TEST(BatchLine, LowHeightAndAirspaceParts) {
 TEST(BatchLine, NamesCannotBreakTheLineOrRunAsFormulas) {
     CheckEnv env;
     CheckOutcome o = example(env);
-    ggg001.glider = "A\"B\\,=1+2";
+    rg_test::flight().glider.name = "A\"B\\,=1+2";
     rg_test::flight().found.cn = "=1+";
     o.flight = "my flight \xE9t\xE9.igc";
-    const std::string en = batch_report_line(o, rg_test::flight());
+    const std::string en = batch_report_line(o, rg_test::flight(), check_settings_in_force());
     EXPECT_EQ(en.rfind("'=1+,my flight \xE9t\xE9.igc,14/07/2023,", 0), 0u) << en;
     EXPECT_NE(en.find(",\"A\"\"B\\,=1+2\","), std::string::npos) << en;
     // A largest missing height of 1111 m (the search found the glide blocked even that much higher)
     // is a number like any other.
     o.dh_noloc_max = 1111.0f;
-    EXPECT_NE(batch_report_line(o, rg_test::flight()).find(",   112,  1111,"), std::string::npos) << batch_report_line(o, rg_test::flight());
+    EXPECT_NE(batch_report_line(o, rg_test::flight(), check_settings_in_force()).find(",   112,  1111,"), std::string::npos) << batch_report_line(o, rg_test::flight(), check_settings_in_force());
     cmndta001.qfr = true;
-    ggg001.glider = "LS8;18";
-    EXPECT_NE(batch_report_line(o, rg_test::flight()).find(";\"LS8;18\";"), std::string::npos);
+    rg_test::flight().glider.name = "LS8;18";
+    EXPECT_NE(batch_report_line(o, rg_test::flight(), check_settings_in_force()).find(";\"LS8;18\";"), std::string::npos);
 }
 
 // A batch run's check writes no line of its own: it gives its outcome back, and the driver writes the
@@ -159,7 +159,7 @@ TEST(BatchLine, WrittenByTheDriverFromTheChecksOutcome) {
     const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(f.lines(), 0);
-    EXPECT_TRUE(f.write_line(batch_report_line(r.outcome, rg_test::flight())));
+    EXPECT_TRUE(f.write_line(batch_report_line(r.outcome, rg_test::flight(), check_settings_in_force())));
     EXPECT_TRUE(f.close());
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("report.csv")));
     ASSERT_EQ(lines.size(), 1u);
@@ -203,7 +203,7 @@ namespace {
 TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
     CheckEnv env;
     verdbg00.qdbg_l_0 = true;
-    rguard01.dbgfile = env.path("test_LOCAL.txt").string();
+    rg_test::flight().file = env.path("test.igc").string();  // its debug listing: test_LOCAL.txt
     CheckEnv::add_field("HOMEFIELD", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
     FlightDisplay display;  // no display arrays: no rows
