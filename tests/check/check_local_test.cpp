@@ -1011,6 +1011,48 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
     EXPECT_EQ(exempt.outcome.dt_flat, 0.0f);
 }
 
+// The final glide is the flight's own plan's, whatever the plan records of the process hold (the last
+// flight loaded for the map window may have another plan).
+TEST(CheckLocal, TheFinalGlideIsTheFlightsPlans) {
+    const TaskPoint far_away{kFieldX + 50000.0f, kFieldY};
+    const TaskPoint at_field{kFieldX, kFieldY};
+    const struct Case {
+        const char* what;
+        std::vector<TaskPoint> flights;   // the flight's task
+        int32_t records_count;             // the plan records' task
+        TaskPoint records_last;
+        bool exempt;
+    } cases[] = {
+        {"the flight's plan ends at the field, the records name none", {{0, 0}, {0, 0}, at_field}, 0, {}, true},
+        {"the flight's plan ends at the field, the records' far away", {{0, 0}, {0, 0}, at_field}, 3, far_away, true},
+        {"the flight has no plan, the records' ends at the field", {}, 3, at_field, false},
+        {"the flight's plan ends far away, the records' at the field", {{0, 0}, {0, 0}, far_away}, 3, at_field, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckEnv env;
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY + 10000.0f, 700.0f);
+        b.fly(400.0f, 0.0f, -25.0f, -450.0f / 400.0f);
+        rg_test::load_flight(b.flight);
+        rg_test::flight().task = c.flights;
+        rd_ftr_2.nwp = rd_fpl_0.nb_wp = c.records_count;
+        for (int32_t k = 0; k < c.records_count; ++k) {
+            rd_fpl_1.tpx(k) = k + 1 == c.records_count ? c.records_last.x : 0.0f;
+            rd_fpl_1.tpy(k) = k + 1 == c.records_count ? c.records_last.y : 0.0f;
+        }
+        rguard00.qdir_fin = true;
+        // The fixes below 200 m above the flat ground at 200 m, each standing for its 1 s.
+        int32_t low = 0;
+        for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
+        ASSERT_GT(low, 100);
+        const CheckRun r = check();
+        ASSERT_EQ(r.res, 1);
+        EXPECT_EQ(r.outcome.n_fin, c.exempt ? b.last() : 0);
+        EXPECT_NEAR(r.outcome.dt_flat, c.exempt ? 0.0f : float(low), 0.01f);
+    }
+}
+
 }  // namespace
 
 #include <sstream>

@@ -220,3 +220,94 @@ TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
 }
 
 }  // namespace
+
+#include "settings/read_local.hpp"
+#include "shared/app_records.hpp"
+#include "shared/settings_records.hpp"
+#include "shared/units_records.hpp"
+
+namespace {
+
+// Two flights with their own settings, reported one after the other in one process: the report line,
+// the end-of-check message and the summary's head of each are its own, whatever the records say.
+TEST(Reports, EachFlightsTextsComeFromItsOwnSettingsAndFlight) {
+    struct Case {
+        const char* what;
+        CheckSettings set;
+        std::string cn, date, glider, flight;
+        CheckOutcome o;
+        std::string line, message, summary;
+    };
+    std::vector<Case> cases(2);
+    {
+        Case& c = cases[0];
+        c.what = "English, metres, no low-height or airspace part";
+        c.set.alt_unit = "m";
+        c.set.speed_unit = "km/h";
+        c.cn = "ABC", c.date = "140723", c.glider = "ASW 28", c.flight = "a.igc";
+        c.o.dt_noloc = 760.0f, c.o.dt_fly = 7800.0f, c.o.dh_mean = 112.0f, c.o.dh_noloc_max = 412.0f;
+        c.o.glide.fcalc = 38.0f, c.o.glide.sfty_h = 300.0f, c.o.glide.sfty_g = 150.0f;
+        c.line = "ABC,a.igc,14/07/2023,  9.7%,   760.0, 0:12:40, 2:10:00,   112,   412,ASW 28,  38, 300, 150";
+        c.message = "a.igc : 0:12:40 outside gliding range (GR=38;DH=300/150 m) out of 2:10:00 (9.7%)";
+        c.summary = "Working glide ratio :         38.0\n"
+                    "Safety height at arrival :     300\n"
+                    "Minimal ground clearance :     150\n"
+                    "\n"
+                    "Flight: a.igc\n";
+    }
+    {
+        Case& c = cases[1];
+        c.what = "French, feet and knots, total energy, wind, low height and airspace";
+        c.set.french = true;
+        c.set.alt_factor = 3.28084f, c.set.alt_unit = "ft";
+        c.set.speed_factor = 0.539957f, c.set.speed_unit = "kt";
+        c.set.sfty_f = 200.0f, c.set.check_airspace = true, c.set.total_energy = true;
+        c.cn = "XY", c.date = "010824", c.glider = "LS 8", c.flight = "b.igc";
+        c.o.dt_noloc = 390.0f, c.o.dt_fly = 3900.0f, c.o.dh_mean = 50.0f, c.o.dh_noloc_max = 100.0f;
+        c.o.dt_flat = 195.0f, c.o.dhg_min = 87.25f, c.o.as_dt_tot = 78.0f;
+        c.o.glide.fcalc = 40.0f, c.o.glide.sfty_h = 250.0f, c.o.glide.sfty_g = 100.0f;
+        // 20 km/h from 270 degrees, as the settings' wind makes it.
+        c.o.glide.qwind = true, c.o.glide.wnd_x = 20.0f / 3.6f, c.o.glide.wnd_y = 0.0f;
+        c.line = "XY;b.igc;01/08/2024; 10,0%;   390,0; 0:06:30; 1:05:00;   164;   328;LS 8;  40; 820; 328;"
+                 "  5,0%;   195,0; 0:03:15;87,2;  2,0%;    78,0; 0:01:18";
+        c.message = "b.igc : 0:06:30 hors local (F=40;W=11kt-270;DH=820/328 ft;TE) sur 1:05:00 (10.0%) -- "
+                    "0:03:15  en dessous de 656 ft AGL (5.0%) -- 0:01:18  EA (2.0%)";
+        c.summary = "Finesse de travail :          40.0\n"
+                    "Hauteur à l'arrivée :          250\n"
+                    "Hauteur mini au-dessus du sol  100\n"
+                    "\n"
+                    "Vol : b.igc\n";
+    }
+    CheckEnv env;
+    // The records say otherwise in every respect.
+    cmndta001.qfr = true;
+    units.fcvalt = 2.0f;
+    unitc.cunitalt = "yd";
+    loca00.sfty_f = 500.0f;
+    as0003.qcheckas = true;
+    rguard00.qtez = true;
+    set_wind(90.0f, 90.0f);
+    ggg001.glider = "Records glider";
+    for (int pass = 0; pass < 3; ++pass) {
+        Case& c = cases[std::size_t(pass % 2)];  // the first, the second, the first again
+        SCOPED_TRACE(c.what);
+        LoadedFlight flight;
+        flight.file = env.path(c.flight).string();
+        flight.found.cn = c.cn;
+        flight.found.fldate = c.date;
+        flight.glider.name = c.glider;
+        c.o.flight = c.flight;
+        EXPECT_EQ(batch_report_line(c.o, flight, c.set), c.line);
+        EXPECT_EQ(end_of_check_message(c.o, c.set), c.message);
+        SummaryFile summary;
+        testing::internal::CaptureStdout();
+        summary.open(output_names(flight.file).summary, flight.file, c.o.glide, "", c.set.french);
+        const OutputWrite w = summary.close("");
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(w.written) << w.failure;
+        EXPECT_EQ(rg_test::read_file(w.place.name), c.summary);
+        EXPECT_EQ(report_name_field("=x;y", c.set), c.set.french ? "\"'=x;y\"" : "'=x;y");
+    }
+}
+
+}  // namespace
