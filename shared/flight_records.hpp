@@ -83,6 +83,9 @@ struct LoadedFlight {
     // logger's declared task), in order, at most maxtp + 1; the last one is the finish.
     std::vector<TaskPoint> task;
     FlightGlider glider;
+    // The altitude correction by a stationary offset is settled for this flight (made, or not to be
+    // asked again): asked once per flight, whatever the checks again.
+    bool recal_done = false;
 };
 
 // The highest row of a flight's fixes (ppsec) and of the track with escape paths (ppsec_dg): time,

@@ -137,12 +137,12 @@ int probe_check(const ProbeArgs& a) {
         if (geogra(in.glide, probe_flight()) != 1) return;
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
-        FlightDisplay display;  // no display arrays: no rows
         in.settings = check_settings_in_force();
         in.names = output_names(named.string());
         in.names.debug_listing = listing;
         in.names.geojson = geojson_name(named.string(), listing);
-        res = check_local(0, in, probe_flight(), landscape_in_force(), display);
+        res = check_flight(probe_flight(), landscape_in_force(), in);
+        probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {
