@@ -133,6 +133,17 @@ void take_settings_wind(const SettingsWind& w) {
     rguard00.qwind = w.qwind;
 }
 
+// The flight's plan and glider as its readers left them in the records (which stay filled for the map
+// window): its task points, in the landscape frame once the read step has them there, and its glider.
+void take_plan_and_glider(LoadedFlight& flight) {
+    const int32_t nwp = std::clamp(rd_fpl_0.nb_wp, 0, maxtp + 1);
+    flight.task.clear();
+    for (int32_t k = 0; k < nwp; ++k) flight.task.push_back({rd_fpl_1.tpx(k), rd_fpl_1.tpy(k)});
+    flight.glider.name = trimmed(ggg001.glider);
+    flight.glider.vfmax = loca00.vfmax;
+    flight.glider.vmin = gggpol.vmin;
+}
+
 // The flight's latitude/longitude box from rows 1 and 2 of fixes 1..ntot.
 void flight_box(const LoadedFlight& flight) {
     mapmap02_t& m = mapmap02;
@@ -512,6 +523,7 @@ StepOutcome read_track(LoadedFlight& flight) {
         rdigc001.wp_pp(3, k) = rd_fpl_1.tpz(k);
     }
     rd_ftr_2.nwp = rd_fpl_0.nb_wp;
+    take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;
     on.terrain = trnf1;
@@ -656,6 +668,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
     else take_settings_wind(settings_wind);
+    take_plan_and_glider(flight);
     StepOutcome on;
     on.ok = true;
     on.terrain = trnf1;
@@ -839,9 +852,9 @@ private:
         ask_for_field_files(foreign_);
     }
 
-    // The debug listing's name; the landscape's airport file of a flight read with its landscape.
+    // The flight's output names; the landscape's airport file of a flight read with its landscape.
     bool listing_and_airport_file() {
-        rguard01.dbgfile = debug_listing_name(infile_);
+        result_.check.names = output_names(infile_);
         if (foreign_) {
             rguard01.aptfile.clear();
             return true;

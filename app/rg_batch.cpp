@@ -106,7 +106,7 @@ BatchFlight kept_of(FlightWork&& w) {
     f.status = w.load.status;
     f.reason = std::move(w.load.reason);
     if (f.status == LoadStatus::checked) {
-        f.verdict = end_of_check_message(w.load.outcome);
+        f.verdict = end_of_check_message(w.load.outcome, w.load.check.settings);
         const std::size_t sep = f.verdict.find(" : ");
         if (sep != std::string::npos) f.verdict.erase(0, sep + 3);
     }
@@ -301,7 +301,7 @@ void report_flight(ReportFile& report, LoadMemory& kept, int counter, FlightWork
             s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
                         : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
     }
-    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome, r.flight))) {
+    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome, r.flight, r.check.settings))) {
         r.status = LoadStatus::line_not_written;
         r.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
                        : "checked, but its line could not be written to the report: ") +
@@ -826,6 +826,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     // outlanding-field files, then each flight that was not checked, with its reason.
     report.write_line("");
     const std::string sep = fr ? ";" : ",";
+    const CheckSettings settings = check_settings_in_force();  // the language of the trailer's names
     auto trailer = [&](std::string line) {
         if (line.size() > 256) line.resize(utf8_cut_length(line, 256));
         report.write_line(line);
@@ -838,8 +839,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
     if (!report_moved.empty())
-        report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(kept_file) + sep +
-                          report_name_field(report_moved));
+        report.write_line((fr ? "Avertissement :" : "Warning :") + sep + report_name_field(kept_file, settings) + sep +
+                          report_name_field(report_moved, settings));
     // Then what the settings in use could not give, and flight by flight what its load met that an
     // input could not give, each one not checked, and what is missing from the answer of each one
     // checked (AnswerGaps), and what a checked flight's reader must know of its answer (whole).
@@ -901,7 +902,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     }
     for (const TrailerLine& l : lines)
         report.write_line((l.not_checked ? (fr ? "Non contrôlé :" : "Not checked :") : (fr ? "Avertissement :" : "Warning :")) +
-                          sep + report_name_field(l.name) + sep + report_name_field(l.text));
+                          sep + report_name_field(l.name, settings) + sep + report_name_field(l.text, settings));
     const bool written = report.close();
     if (verdbg00.qdbg_l_0) log_account();
 

@@ -59,11 +59,12 @@ mw::FlightResults results_of(int32_t r, const FlightDisplay& d, bool fresh, cons
 // What the inputs of a checked flight gave less of than asked (the settings in use, then what its load
 // met), on the window's result line after its verdict: the first one whole, how many more, each one in
 // the log. The line is kept whole (the window lays a long one out in lines).
-void note_shortfalls(const CheckOutcome& outcome, const std::string& flight, const std::vector<Shortfall>& lost) {
+void note_shortfalls(const CheckOutcome& outcome, const CheckSettings& settings, const std::string& flight,
+                     const std::vector<Shortfall>& lost) {
     if (lost.empty()) return;
     const bool fr = cmndta001.qfr;
     for (const Shortfall& s : lost) log_message_f("{W}" + slash_safe(s.file) + (fr ? " : " : ": ") + slash_safe(s.what));
-    std::string line = end_of_check_message(outcome) + (fr ? " -- réponse incomplète : " : " -- answer not whole: ") + lost[0].file +
+    std::string line = end_of_check_message(outcome, settings) + (fr ? " -- réponse incomplète : " : " -- answer not whole: ") + lost[0].file +
                        (fr ? " : " : ": ") + lost[0].what;
     if (lost.size() > 1)
         line += " (+" + std::to_string(lost.size() - 1) + (fr ? ", voir le journal)" : " more, see the log)");
@@ -103,7 +104,7 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
         mw::take_flight_settings(w, mw::decode(v));
         std::vector<Shortfall> lost = in_use.shortfalls();
         lost.insert(lost.end(), load.shortfalls.begin(), load.shortfalls.end());
-        note_shortfalls(load.outcome, mw::loaded_flight(w).file, lost);
+        note_shortfalls(load.outcome, held.check.settings, mw::loaded_flight(w).file, lost);
     }
     mw::take_flight(w, results_of(r, d, true, load.escapes));
 }

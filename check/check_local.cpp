@@ -37,10 +37,7 @@
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/landing_records.hpp"
-#include "shared/plan_records.hpp"
-#include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
-#include "shared/units_records.hpp"
 #include "terrain/topogr.hpp"
 
 using rg_check::trace;
@@ -87,9 +84,10 @@ float ground_speed(const FArray<float, 2>& p, int32_t n, int32_t ntot) {
     return std::sqrt(vx * vx + vy * vy);
 }
 
-float energy_altitude(const FArray<float, 2>& p, int32_t n, int32_t ntot) {
+// The altitude of fix n with its speed's energy over the glider's best-glide speed vfmax.
+float energy_altitude(const FArray<float, 2>& p, int32_t n, int32_t ntot, float vfmax) {
     const float v = ground_speed(p, n, ntot);
-    return p(3, n) + (v * v - loca00.vfmax * loca00.vfmax) / (2.0f * 9.80665f);
+    return p(3, n) + (v * v - vfmax * vfmax) / (2.0f * 9.80665f);
 }
 
 // One check step as the walk along the fixes prepares it.
@@ -163,7 +161,8 @@ public:
         trace("ENTER check_local : qcalcdeg", set_.calc_escapes);
         if (!inputs_usable()) return 0;
         if (set_.summary)
-            w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
+            w_.summary.open(in_.names.summary, flight_.file, glide_,
+                            flight_.kind == FlightKind::igc ? in_.time_line : std::string(), set_.french);
         ntot_ = flight_.ntot;
         nb_lnd_ = fields_.nb_lnd();
         name_flight();
@@ -216,12 +215,12 @@ private:
 
     void name_flight() {
         extract_name(flight_.file, o_.flight);
-        o_.flight_base = track_profile_stem(flight_.file);
+        o_.flight_base = in_.names.profile_stem;
         trace("SUMMARY FILE", set_.summary ? "on" : "off", o_.flight, set_.ngra, set_.dt_chk);
     }
 
     void open_debug_file() {
-        const std::string name = trimmed(rguard01.dbgfile);
+        const std::string name = trimmed(in_.names.debug_listing);
         if (dbg0_ && !name.empty() &&
             dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}, debug_listing_is_own}) != 0)
             trace(name + " not written: " + dbgf_.why());
@@ -355,14 +354,14 @@ private:
         return true;
     }
 
-    // The last task point, and its terrain when the final glide there is exempt.
+    // The last task point of the flight's plan, and its terrain when the final glide there is exempt.
     void set_up_final_glide() {
-        fin_on_ = set_.dir_fin && rd_fpl_0.nb_wp >= 1 && n_fin_ >= 1;
-        if (rd_fpl_0.nb_wp >= 1) {
-            const int32_t k = std::min(rd_fpl_0.nb_wp - 1, maxtp);
-            x_fin_ = rd_fpl_1.tpx(k);
-            y_fin_ = rd_fpl_1.tpy(k);
-            if (set_.dir_fin && rd_fpl_0.nb_wp >= 3) z_fin_ = z_ground_p(x_fin_, y_fin_, zp_);
+        const std::vector<TaskPoint>& task = flight_.task;
+        fin_on_ = set_.dir_fin && !task.empty() && n_fin_ >= 1;
+        if (!task.empty()) {
+            x_fin_ = task.back().x;
+            y_fin_ = task.back().y;
+            if (set_.dir_fin && task.size() >= 3) z_fin_ = z_ground_p(x_fin_, y_fin_, zp_);
         }
     }
 
@@ -413,7 +412,7 @@ private:
     // The low-height test of fix n: its time below sfty_f counts unless the final glide exempts it.
     void count_low_height(int32_t n) {
         float x = ppsec_(1, n), y = ppsec_(2, n);
-        float z = set_.total_energy ? energy_altitude(ppsec_, n, ntot_) : ppsec_(3, n);
+        float z = set_.total_energy ? energy_altitude(ppsec_, n, ntot_, flight_.glider.vfmax) : ppsec_(3, n);
         float dhg = 0.0f;
         int32_t nslope = 0;
         slope(glide_, x, y, z, set_.sfty_f, zp_, dhg, nslope);
@@ -466,7 +465,7 @@ private:
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
         }
-        if (set_.total_energy) z = energy_altitude(ppsec_, n, ntot_);
+        if (set_.total_energy) z = energy_altitude(ppsec_, n, ntot_, flight_.glider.vfmax);
         if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
             yc00_ = y;
@@ -870,14 +869,14 @@ private:
     void write_outputs() {
         auto& rm = esc_;
         if (set_.geojson)
-            took(write_geojson(geojson_name(flight_.file), o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
-                               rm.deg_typ, rm.deg_pos, rm.deg_nam));
-        if (dbg0_) write_track_profile(o_, flight_, zp_);
+            took(write_geojson(in_.names.geojson, o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
+                               rm.deg_typ, rm.deg_pos, rm.deg_nam, fr_));
+        if (dbg0_) write_track_profile(o_, flight_, zp_, set_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
         // A batch run shows no rows (the map window's are counted where they are made: show_check).
         if (qbatch_) trace("NTRJ_C, NDEG_C", 0, 0);
-        message_ = end_of_check_message(o_);
+        message_ = end_of_check_message(o_, set_);
         const std::string& msg = message_;
         console_free(msg);
         const std::size_t sep = msg.find(" : ");

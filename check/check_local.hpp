@@ -28,6 +28,8 @@ struct CheckInputs {
     std::string time_line;
     // The settings the check reads (check_settings_in_force of the run that checks).
     CheckSettings settings;
+    // The flight's output names, decided by the run before the check (output_names).
+    OutputNames names;
 };
 
 // The display outputs of one flight, for the map window (scratch values in a batch run): show_check

@@ -31,13 +31,9 @@
 #include "settings/read_local.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/flight_records.hpp"
-#include "shared/glider_records.hpp"
-#include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
-#include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/text_field.hpp"
-#include "shared/units_records.hpp"
 #include "terrain/topogr.hpp"
 
 namespace {
@@ -82,18 +78,20 @@ std::string name_of(const std::string& path) {
 
 }  // namespace
 
-OutputNames output_names(const std::string& flight) {
-    OutputNames n;
+namespace {
+
+// The base of a flight's output names and the flight file that keeps the plain ones.
+void base_of(const std::string& flight, OutputNames& n) {
     const std::size_t slash = flight.rfind('/');
     const std::size_t dot = flight.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         n.base = flight;
-        return n;
+        return;
     }
     n.base = flight.substr(0, dot);
     const std::string ext = flight.substr(dot + 1);
     struct stat self {};
-    if (::stat(flight.c_str(), &self) != 0) return n;
+    if (::stat(flight.c_str(), &self) != 0) return;
     for (const std::string& other : flight_extensions()) {
         if (ext.compare(other) <= 0) break;  // only a flight whose extension comes first takes the name
         const std::string sibling = n.base + "." + other;
@@ -102,45 +100,38 @@ OutputNames output_names(const std::string& flight) {
         if (st.st_dev == self.st_dev && st.st_ino == self.st_ino) continue;  // the same file (a folder blind to case)
         n.sibling = sibling;
         n.base = flight;
-        return n;
+        return;
     }
-    return n;
-}
-
-namespace {
-
-// The names of a flight's outputs from their base (OutputNames::base).
-std::string summary_of(const std::string& base) {
-    std::string name = base + "_SUMMARY.txt";
-    if (name.size() > 200) name.resize(200);
-    return name;
-}
-std::string profile_stem_of(const std::string& base) {
-    std::string stem = name_of(base);
-    for (char& c : stem)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    return stem;
 }
 
 }  // namespace
 
-std::string summary_file_name(const std::string& flight) { return summary_of(output_names(flight).base); }
+OutputNames output_names(const std::string& flight) {
+    OutputNames n;
+    base_of(flight, n);
+    n.summary = n.base + "_SUMMARY.txt";
+    if (n.summary.size() > 200) n.summary.resize(200);
+    n.geojson = n.base + ".geojson";
+    n.debug_listing = n.base + "_LOCAL.txt";
+    n.profile_stem = name_of(n.base);
+    for (char& c : n.profile_stem)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return n;
+}
 
-std::string geojson_file_name(const std::string& flight) { return output_names(flight).base + ".geojson"; }
+std::string summary_file_name(const std::string& flight) { return output_names(flight).summary; }
 
-std::string debug_listing_name(const std::string& flight) { return output_names(flight).base + "_LOCAL.txt"; }
-
-std::string track_profile_stem(const std::string& flight) { return profile_stem_of(output_names(flight).base); }
+std::string geojson_file_name(const std::string& flight) { return output_names(flight).geojson; }
 
 std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight, const CheckSettings& set) {
     std::vector<PlannedOutput> out;
     if (flight.empty()) return out;
-    const std::string base = output_names(flight).base;  // looked for once: it looks at the folder
-    if (set.summary) out.push_back({summary_of(base), FileUse::summary});
-    if (set.geojson) out.push_back({base + ".geojson", FileUse::geojson});
+    const OutputNames names = output_names(flight);  // looked for once: it looks at the folder
+    if (set.summary) out.push_back({names.summary, FileUse::summary});
+    if (set.geojson) out.push_back({names.geojson, FileUse::geojson});
     if (set.debug) {
-        out.push_back({base + "_LOCAL.txt", FileUse::debug_listing});
-        out.push_back({"Tracks/" + profile_stem_of(base) + ".csv", FileUse::track_profile});
+        out.push_back({names.debug_listing, FileUse::debug_listing});
+        out.push_back({"Tracks/" + names.profile_stem + ".csv", FileUse::track_profile});
     }
     return out;
 }
@@ -231,8 +222,8 @@ std::string output_place_warning(const OutputPlace& p, bool fr) {
 }
 
 OutputWrite write_flight_output(FileUse use, const std::string& first, const std::string& infile,
-                                const std::string& suffix, std::string_view bytes) {
-    const bool fr = cmndta001.qfr;
+                                const std::string& suffix, std::string_view bytes, bool french) {
+    const bool fr = french;
     OutputWrite w;
     w.place.use = use;
     w.place.first = first;
@@ -254,7 +245,7 @@ OutputWrite write_flight_output(FileUse use, const std::string& first, const std
     if (chosen.empty()) {
         w.written = false;
         w.failure = first + " (" + w.place.held_by + ")";
-        error_message_rgd(1, (fr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(w.failure));
+        error_message_rgd(1, (fr ? "Fichier non écrit : " : "File not written: ") + slash_safe(w.failure));
         return w;
     }
     w.place.name = chosen;
@@ -263,20 +254,26 @@ OutputWrite write_flight_output(FileUse use, const std::string& first, const std
         console_free(said);
         log_message_f("{W}" + slash_safe(flight + (fr ? " : " : ": ") + said));
     }
-    w.written = write_output_file(chosen, bytes, &w.failure, WriteAs{use, flight});
+    w.written = write_output_file(chosen, bytes, fr, &w.failure, WriteAs{use, flight});
     return w;
 }
 
 namespace {
 
 // Writes a text file whole in UTF-8 (write_output_file).
-bool write_text_file(const std::string& name, const std::string& text, const WriteAs& as) {
-    return write_output_file(name, to_display_utf8(text), nullptr, as);
+bool write_text_file(const std::string& name, const std::string& text, bool french, const WriteAs& as) {
+    return write_output_file(name, to_display_utf8(text), french, nullptr, as);
 }
-// The label in columns 1..col-1 (cut when longer), then the value.
+// The characters of a text (a byte that does not start a whole UTF-8 character counts as one).
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); i += utf8_cut_length(s.substr(i), 1)) ++n;
+    return n;
+}
+// The label in columns 1..col-1 (cut when longer), then the value; a column is one character.
 std::string at_column(const std::string& label, std::size_t col, const std::string& value) {
-    std::string s = label.substr(0, std::min(label.size(), col - 1));
-    s.append(col - 1 - s.size(), ' ');
+    std::string s = label.substr(0, utf8_cut_length(label, col - 1));
+    s.append(col - 1 - characters(s), ' ');
     return s + value;
 }
 
@@ -290,10 +287,11 @@ std::string zone_line(const std::string& time, const std::string& name) {
 
 }  // namespace
 
-bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure, const WriteAs& as) {
+bool write_output_file(const std::string& name, std::string_view bytes, bool french, std::string* failure,
+                       const WriteAs& as) {
     std::string why;
     if (write_file_atomic(name, bytes, why, LinkPolicy::replace, as) == 0) return true;
-    error_message_rgd(1, (cmndta001.qfr ? "Fichier non \xE9" "crit : " : "File not written: ") + slash_safe(name) +
+    error_message_rgd(1, (french ? "Fichier non écrit : " : "File not written: ") + slash_safe(name) +
                              " (" + slash_safe(why) + ")");
     if (failure) *failure = name + " (" + why + ")";
     return false;
@@ -305,52 +303,53 @@ void report_dim(int32_t n1, int32_t n2) {
     rg_check::trace("npt_mx, ndeg_mx", n1, n2);
 }
 
-std::string end_of_check_message(const CheckOutcome& o) {
-    const bool fr = cmndta001.qfr;
+std::string end_of_check_message(const CheckOutcome& o, const CheckSettings& set) {
+    const bool fr = set.french;
     std::string msg = o.flight + " : ";
     at_next(msg, hms_trim(o.dt_noloc) + (fr ? " hors local" : " outside gliding range"));
     std::string s = std::string("(") + (fr ? "F=" : "GR=") + fmt_i(nint(o.glide.fcalc), 2);
-    if (rguard00.qwind) {
-        float speed = 0.0f, dir = 0.0f;
-        get_wind(speed, dir);
-        s += ";W=" + int_text(speed * units.fcvv) + trimmed(unitc.cunitv) + "-" + int_text(dir);
+    if (o.glide.qwind) {
+        const WindReading w = wind_reading(o.glide.wnd_x, o.glide.wnd_y);
+        s += ";W=" + int_text(w.speed * set.speed_factor) + set.speed_unit + "-" + int_text(w.direction);
     }
-    s += ";DH=" + int_text(o.glide.sfty_h * units.fcvalt) + "/" + int_text(o.glide.sfty_g * units.fcvalt) + " " +
-         trimmed(unitc.cunitalt);
-    s += rguard00.qtez ? ";TE)" : ")";
+    s += ";DH=" + int_text(o.glide.sfty_h * set.alt_factor) + "/" + int_text(o.glide.sfty_g * set.alt_factor) + " " +
+         set.alt_unit;
+    s += set.total_energy ? ";TE)" : ")";
     at_next(msg, s);
     at_next(msg, (fr ? "sur " : "out of ") + hms_trim(o.dt_fly));
     at_next(msg, "(" + percent(o.dt_noloc, o.dt_fly) + ")");
-    if (loca00.sfty_f > 0.0f && o.dt_flat > 0.0f) {
+    if (set.sfty_f > 0.0f && o.dt_flat > 0.0f) {
         msg += " -- " + hms_trim(o.dt_flat);
         at_next(msg, fr ? " en dessous de" : " below");
-        msg += " " + left_adjust(fmt_i(nint(loca00.sfty_f * units.fcvalt), 3)) + " " + trimmed(unitc.cunitalt) +
-               " AGL (" + percent(o.dt_flat, o.dt_fly) + ")";
+        msg += " " + left_adjust(fmt_i(nint(set.sfty_f * set.alt_factor), 3)) + " " + set.alt_unit + " AGL (" +
+               percent(o.dt_flat, o.dt_fly) + ")";
     }
     if (o.airspace_unread.failed) {
-        // Latin-1 like the summary's other French texts: the summary is converted to UTF-8 whole.
         std::string file;
         extract_name(o.airspace_unread.file, file);
-        msg += (fr ? " -- espace a\xE9rien non contr\xF4l\xE9 (" : " -- airspace not checked (") + file + ": " +
+        msg += (fr ? " -- espace aérien non contrôlé (" : " -- airspace not checked (") + file + ": " +
                o.airspace_unread.reason + ")";
-    } else if (as0003.qcheckas && o.as_dt_tot > 0.0f) {
+    } else if (set.check_airspace && o.as_dt_tot > 0.0f) {
         msg += " -- " + hms_trim(o.as_dt_tot);
         at_next(msg, fr ? " EA" : " AS");
         msg += " (" + percent(o.as_dt_tot, o.dt_fly) + ")";
     }
-    if (msg.size() > 256) msg.resize(256);
+    // 256 characters, an accented letter counting as one, whatever its bytes.
+    msg.resize(utf8_cut_length(msg, 256));
     return trimmed(msg);
 }
 
-void SummaryFile::open(const std::string& infile, const GlideParams& glide, const std::string& time_line) {
-    const bool fr = cmndta001.qfr;
+void SummaryFile::open(const std::string& name, const std::string& infile, const GlideParams& glide,
+                       const std::string& time_line, bool french) {
+    const bool fr = french;
     open_ = true;
-    name_ = summary_file_name(infile);
+    fr_ = french;
+    name_ = name;
     infile_ = infile;
     text_.clear();
     rg_check::trace("SUMMARY FILE", name_);
     text_ += at_column(fr ? "Finesse de travail :" : "Working glide ratio :", 30, fmt_f(glide.fcalc, 5, 1)) + "\n";
-    text_ += at_column(fr ? "Hauteur \xE0 l'arriv\xE9" "e :" : "Safety height at arrival :", 30,
+    text_ += at_column(fr ? "Hauteur à l'arrivée :" : "Safety height at arrival :", 30,
                        fmt_i(nint(glide.sfty_h), 5)) + "\n";
     text_ += at_column(fr ? "Hauteur mini au-dessus du sol :" : "Minimal ground clearance :", 30,
                        fmt_i(nint(glide.sfty_g), 5)) + "\n";
@@ -362,7 +361,7 @@ void SummaryFile::open(const std::string& infile, const GlideParams& glide, cons
 void SummaryFile::notes(const std::vector<std::string>& lines) {
     if (!open_ || lines.empty()) return;
     std::string add;
-    for (const std::string& l : lines) add += (cmndta001.qfr ? "Attention : " : "Warning: ") + l + "\n";
+    for (const std::string& l : lines) add += (fr_ ? "Attention : " : "Warning: ") + l + "\n";
     text_.insert(head_end_, add + "\n");
 }
 
@@ -403,9 +402,9 @@ OutputWrite SummaryFile::close(const std::string& message) {
     }
     // The flight, so that a later run tells this flight's summary from another's of the same name.
     const std::string flight_line =
-        std::string(cmndta001.qfr ? kSummaryFlight[1] : kSummaryFlight[0]) + name_of(infile_) + "\n";
+        std::string(fr_ ? kSummaryFlight[1] : kSummaryFlight[0]) + name_of(infile_) + "\n";
     const OutputWrite w = write_flight_output(FileUse::summary, name_, infile_, "_SUMMARY.txt",
-                                              to_display_utf8(text_) + to_display_utf8(flight_line));
+                                              to_display_utf8(text_) + to_display_utf8(flight_line), fr_);
     *this = SummaryFile{};
     return w;
 }
@@ -623,8 +622,8 @@ bool ReportFile::close() {
     return !failed_;
 }
 
-std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight) {
-    const bool fr = cmndta001.qfr;
+std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight, const CheckSettings& set) {
+    const bool fr = set.french;
     const std::string sep = fr ? ";" : ",";
     auto pct = [&](float part) {
         return num_field(fmt_f(o.dt_fly > 0.0f ? 100.0f * part / o.dt_fly : 0.0f, 5, 1), fr) + "%";
@@ -638,13 +637,13 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight)
     f.push_back(num_field(fmt_f(whole_seconds(o.dt_noloc), 8, 1), fr));
     f.push_back(hms_field(o.dt_noloc));
     f.push_back(hms_field(o.dt_fly));
-    f.push_back(fmt_i(nint(o.dh_mean * units.fcvalt), 6));
-    f.push_back(fmt_i(nint(o.dh_noloc_max * units.fcvalt), 6));
+    f.push_back(fmt_i(nint(o.dh_mean * set.alt_factor), 6));
+    f.push_back(fmt_i(nint(o.dh_noloc_max * set.alt_factor), 6));
     f.push_back(name_field(report_glider(flight), fr));
     f.push_back(fmt_i(nint(o.glide.fcalc), 4));
-    f.push_back(fmt_i(nint(o.glide.sfty_h * units.fcvalt), 4));
-    f.push_back(fmt_i(nint(o.glide.sfty_g * units.fcvalt), 4));
-    if (loca00.sfty_f > 0.0f) {
+    f.push_back(fmt_i(nint(o.glide.sfty_h * set.alt_factor), 4));
+    f.push_back(fmt_i(nint(o.glide.sfty_g * set.alt_factor), 4));
+    if (set.sfty_f > 0.0f) {
         f.push_back(pct(o.dt_flat));
         f.push_back(num_field(fmt_f(whole_seconds(o.dt_flat), 8, 1), fr));
         f.push_back(hms_field(o.dt_flat));
@@ -656,9 +655,9 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight)
         }
         f.push_back(m);
     }
-    if (as0003.qcheckas && o.airspace_unread.failed) {
+    if (set.check_airspace && o.airspace_unread.failed) {
         for (int k = 0; k < 3; ++k) f.push_back("=NA()");
-    } else if (as0003.qcheckas) {
+    } else if (set.check_airspace) {
         f.push_back(pct(o.as_dt_tot));
         f.push_back(num_field(fmt_f(whole_seconds(o.as_dt_tot), 8, 1), fr));
         f.push_back(hms_field(o.as_dt_tot));
@@ -668,16 +667,19 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight)
     return trimmed(line);
 }
 
-std::string report_name_field(std::string_view text) { return name_field(std::string(text), cmndta001.qfr); }
+std::string report_name_field(std::string_view text, const CheckSettings& set) {
+    return name_field(std::string(text), set.french);
+}
 
 std::string report_glider(const LoadedFlight& flight) {
-    std::string g = trimmed(ggg001.glider);
+    std::string g = trimmed(flight.glider.name);
     if (g.empty()) set_text(g, header_glider_type(flight.igc_hdr, flight.nhdr), 32);
     return g;
 }
 
-void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp) {
-    const bool fr = cmndta001.qfr;
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp,
+                         const CheckSettings& set) {
+    const bool fr = set.french;
     const std::string fnam = "Tracks/" + o.flight_base + ".csv";
     std::string text = fr ? "t,Altitude,Sol,Hauteur manquante" : "t,Altitude,Ground,Missing height";
     subs_dot_comma(text);
@@ -697,5 +699,5 @@ void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, cons
     // Written whole; skipped when there is no Tracks folder.
     std::error_code ec;
     if (!std::filesystem::is_directory("Tracks", ec)) return;
-    write_text_file(fnam, text, WriteAs{FileUse::track_profile, {}});
+    write_text_file(fnam, text, fr, WriteAs{FileUse::track_profile, {}});
 }

@@ -74,31 +74,36 @@ struct CheckOutcome {
 void report_dim(int32_t n1, int32_t n2);
 
 // The end-of-check message: the flight's name, " : ", the time out of range, the settings in
-// brackets (the glide ratio and margins the check used), the checked time and the share out of range, then the low-height and airspace parts
-// when they apply, or that airspace was not checked and why (English or French by cmndta001.qfr;
-// at most 256 characters).
-std::string end_of_check_message(const CheckOutcome& o);
+// brackets (the glide ratio, margins and wind the check used; the total-energy mark), the checked time
+// and the share out of range, then the low-height and airspace parts when they apply, or that airspace
+// was not checked and why (English or French, units and the low-height and airspace settings as `set`
+// says; at most 256 characters).
+std::string end_of_check_message(const CheckOutcome& o, const CheckSettings& set);
 
-// The names a flight's outputs start with. Normally the flight file's name without its extension
-// (X.igc: X_SUMMARY.txt, X.geojson). When another flight file of the same folder has that name with
-// another extension (X.ftr beside X.igc, Y.IGC beside Y.igc), only the one whose extension comes
-// first in byte order ("FTR", "IGC", "ftr", "igc") keeps it; the others' outputs start with their
-// whole file name (X.igc_SUMMARY.txt, X.igc.geojson), so that no flight's outputs replace another's.
+// The output file names of one flight, as a value: decided by the run before the flight's check (a
+// batch run before its flights start) and handed to the check in its inputs (CheckInputs), which writes
+// under them (a summary or GeoJSON file whose first name is held takes another: OutputPlace).
+// The names start with a base: normally the flight file's name without its extension (X.igc:
+// X_SUMMARY.txt, X.geojson). When another flight file of the same folder has that name with another
+// extension (X.ftr beside X.igc, Y.IGC beside Y.igc), only the one whose extension comes first in byte
+// order ("FTR", "IGC", "ftr", "igc") keeps it; the others' outputs start with their whole file name
+// (X.igc_SUMMARY.txt, X.igc.geojson), so that no flight's outputs replace another's.
 struct OutputNames {
-    std::string base;     // what the names start with
-    std::string sibling;  // the flight file that keeps the plain names ("": base is the plain one)
+    std::string base;           // what the names start with
+    std::string sibling;        // the flight file that keeps the plain names ("": base is the plain one)
+    std::string summary;        // the summary file: base, then "_SUMMARY.txt" (at most 200 bytes)
+    std::string geojson;        // the GeoJSON file: base, then ".geojson"
+    std::string debug_listing;  // the debug listing (-d): base, then "_LOCAL.txt"
+    // The name of the flight's files in the working folder's Tracks/ (-d): base without its folder, a
+    // slash, backslash or NUL in it made '_'.
+    std::string profile_stem;
 };
+// The output names of the flight file `flight` (it looks at the flight's folder once).
 OutputNames output_names(const std::string& flight);
-// The summary file of the flight file `flight`: its output base, then "_SUMMARY.txt" (at most 200
-// bytes).
+// The summary file of the flight file `flight` (output_names' summary).
 std::string summary_file_name(const std::string& flight);
-// The GeoJSON file of the flight file `flight`: its output base, then ".geojson".
+// The GeoJSON file of the flight file `flight` (output_names' geojson).
 std::string geojson_file_name(const std::string& flight);
-// The debug listing of the flight file `flight` (-d): its output base, then "_LOCAL.txt".
-std::string debug_listing_name(const std::string& flight);
-// The name of the flight's files in the working folder's Tracks/ (-d): its output base without its
-// folder, a slash or NUL in it made '_'.
-std::string track_profile_stem(const std::string& flight);
 
 // An output the check of a flight writes, under its first name.
 struct PlannedOutput {
@@ -112,13 +117,16 @@ std::vector<PlannedOutput> planned_flight_outputs(const std::string& flight, con
 // header, in English or in French.
 bool is_report_text(std::string_view text);
 
-// The summary file of one check (with rguard00.qwrsum), built in memory and written whole, in UTF-8,
-// when the check ends, through the safe writer, so a failed write leaves the previous file as it was.
+// The summary file of one check (with the summary setting), built in memory and written whole, in
+// UTF-8, when the check ends, through the safe writer, so a failed write leaves the previous file as it
+// was.
 class SummaryFile {
 public:
-    // Starts the summary of the flight file `infile` (summary_file_name) with its header: the working glide ratio and the two margins of `glide`, and the
-    // IGC reader's word on the fixes' times when there is one.
-    void open(const std::string& infile, const GlideParams& glide, const std::string& time_line);
+    // Starts the summary `name` (its first name) of the flight file `infile` with its header: the
+    // working glide ratio and the two margins of `glide`, and the IGC reader's word on the fixes' times
+    // when there is one; in French when `french`.
+    void open(const std::string& name, const std::string& infile, const GlideParams& glide,
+              const std::string& time_line, bool french);
     // One line per change between within and out of gliding range.
     void event(const Projection& proj, bool local, float t, float x, float y, float z);
     // Writes the time spent in each zone (as_dt[k] for zone k of `as`, named as `as` names it; zones
@@ -134,6 +142,7 @@ public:
 
 private:
     bool open_ = false;
+    bool fr_ = false;
     std::string name_;
     std::string infile_;
     std::string text_;
@@ -142,16 +151,15 @@ private:
 
 // The batch report line of the flight: competition id, flight file, date, share and time out of
 // range, flight time, mean and largest missing height, glider, the glide ratio and the two heights the
-// check used; the
-// low-height part when sfty_f > 0, the airspace part with airspace checking ("=NA()" in its three
-// columns when the airspace file could not be read). French lines use ";"
-// and decimal commas (times with hundredths too); names keep their dots. Names are quoted when they
-// hold the separator, a quote or a line end, and a name starting with = + - @ is preceded by an
-// apostrophe; a missing smallest clearance is "=NA()".
-// The flight's competition identifier and date are those its reader found.
-std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight);
-// A name (or any text) as a field of a report line, in the language's style (cmndta001.qfr).
-std::string report_name_field(std::string_view text);
+// check used; the low-height part when the settings' minimum height is above 0, the airspace part with
+// airspace checking ("=NA()" in its three columns when the airspace file could not be read), as `set`
+// says. French lines use ";" and decimal commas (times with hundredths too); names keep their dots.
+// Names are quoted when they hold the separator, a quote or a line end, and a name starting with
+// = + - @ is preceded by an apostrophe; a missing smallest clearance is "=NA()". Heights in the unit
+// of `set`. The flight's competition identifier and date are those its reader found.
+std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight, const CheckSettings& set);
+// A name (or any text) as a field of a report line, in the style of the language of `set`.
+std::string report_name_field(std::string_view text, const CheckSettings& set);
 // The glider the report names: the flight's glider, or for a logger's IGC that names none the glider
 // type of its header (at most 32 bytes).
 std::string report_glider(const LoadedFlight& flight);
@@ -215,10 +223,12 @@ private:
 // Writes bytes as the whole file `name` through the safe writer (write_file_atomic), as the output
 // `as`. A failure is told in a message naming the file and the reason and leaves the previous file:
 // false, failure (when given) holding "<file> (<reason>)".
-bool write_output_file(const std::string& name, std::string_view bytes, std::string* failure = nullptr,
+// The message is in French when `french`.
+bool write_output_file(const std::string& name, std::string_view bytes, bool french, std::string* failure = nullptr,
                        const WriteAs& as = {});
-// The debug track profile Tracks/<flight>.csv (debug runs).
-void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp);
+// The debug track profile Tracks/<flight_base>.csv (debug runs), its header in the language of `set`.
+void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, const TerrainGrid& zp,
+                         const CheckSettings& set);
 // The GeoJSON file of the flight (-geojson): the track cut where its status changes between within
 // ("OK") and out of gliding range ("NOT OK"), then for each escape record its route and end marker,
 // and for each landing-area record its square and cross, every feature a MultiLineString; the track's
@@ -228,23 +238,24 @@ void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, cons
 // AGL"), its verdict ("OK", "NOT OK", "CRASH"; null for a landing area), the route's arrival height
 // above its field in whole metres (arrival_agl_m, else null) and the flight ("flight": tnam).
 // fnam is the file's first name; it is written where its OutputPlace says, whole through the safe
-// writer; a failure is reported and leaves the previous file.
+// writer; a failure is reported (in French when `french`) and leaves the previous file.
 OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
                           const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
                           const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
-                          const FArray<std::string, 1>& deg_nam);
+                          const FArray<std::string, 1>& deg_nam, bool french);
 // A text as a JSON string: UTF-8 (Latin-1 bytes converted), quotes, backslashes and control
 // characters escaped.
 std::string json_text(std::string_view raw);
 // Writes `bytes`, an output `use` (summary or GeoJSON file) of the flight file `infile`, at the first
 // of its names that it may take (see OutputPlace), `first` being the name the one-stem rule gives it
-// and `suffix` what follows the flight's name ("_SUMMARY.txt", ".geojson").
+// and `suffix` what follows the flight's name ("_SUMMARY.txt", ".geojson"); what it tells, in French
+// when `french`.
 OutputWrite write_flight_output(FileUse use, const std::string& first, const std::string& infile,
-                                const std::string& suffix, std::string_view bytes);
-// The GeoJSON file's name of the flight file `infile`: the debug-file name (rguard01.dbgfile) up to its
-// last "_LOCAL", then ".geojson"; without a debug-file name, or when the debug-file name is the flight
-// file's without its extension, the flight's geojson_file_name.
-std::string geojson_name(const std::string& infile);
+                                const std::string& suffix, std::string_view bytes, bool french);
+// The GeoJSON file's name of the flight file `infile` whose debug listing is named `debug_listing`: that
+// name up to its last "_LOCAL", then ".geojson"; without a debug-listing name, or when it is the flight
+// file's without its extension, the flight's geojson_file_name. (The names output_names gives agree.)
+std::string geojson_name(const std::string& infile, const std::string& debug_listing);
 // Display copies for the map window (interactive runs).
 // Track rows, 7 values each (time, x, y, altitude, ground, minus the check value, airspace code),
 // row r at trj_c[7 r], from the fixes 1..ntot of ppsec; x is left in the landscape frame (the caller

@@ -16,11 +16,8 @@
 #include "shared/check_records.hpp"
 #include "shared/constants.hpp"
 #include "shared/flight_records.hpp"
-#include "shared/glider_records.hpp"
 #include "shared/landing_records.hpp"
-#include "shared/plan_records.hpp"
 #include "shared/settings_records.hpp"
-#include "shared/units_records.hpp"
 #include "terrain/topogr.hpp"
 
 using rg_check::trace;
@@ -136,8 +133,8 @@ public:
     FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields, const CheckSettings& set,
                  bool whole = true)
         : ppsec_(flight.ppsec), recal_done_(flight.recal_done), f_{flight.ppsec}, zp_(zp), fields_(fields), set_(set),
-          ntot_(flight.ntot),
-          gps_alt_(flight.found.qgps_alt), whole_(whole),
+          task_(flight.task), ntot_(flight.ntot), gps_alt_(flight.found.qgps_alt), whole_(whole),
+          vmin_(flight.glider.vmin),
           plain_igc_(flight.kind == FlightKind::igc && !flight.condor_landscape) {}
 
     void run(int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
@@ -233,13 +230,12 @@ private:
         return n_rel;
     }
 
-    // With the final glide exempt: when the flight ends within 2000 m of the last task point and at
-    // most 75 m above its ground, the fix nearest that point on the way in (0 otherwise).
+    // With the final glide exempt: when the flight ends within 2000 m of the last task point of its
+    // plan and at most 75 m above its ground, the fix nearest that point on the way in (0 otherwise).
     int32_t final_glide_end() {
-        trace("qdir_fin", set_.dir_fin, rd_ftr_2.nwp);
-        if (!(set_.dir_fin && rd_ftr_2.nwp > 0)) return 0;
-        const int32_t k = std::min(rd_ftr_2.nwp - 1, maxtp);
-        const float px = rd_fpl_1.tpx(k), py = rd_fpl_1.tpy(k);
+        trace("qdir_fin", set_.dir_fin, int32_t(task_.size()));
+        if (!(set_.dir_fin && !task_.empty())) return 0;
+        const float px = task_.back().x, py = task_.back().y;
         const float d_last = dist(f_.x(ntot_), f_.y(ntot_), px, py);
         trace("", f_.x(ntot_) - px, f_.y(ntot_) - py, d_last);
         const float zg_last = z_ground_p(f_.x(ntot_), f_.y(ntot_), zp_);
@@ -360,14 +356,9 @@ private:
         const std::string& unit = set_.alt_unit;
         std::string msg;
         if (qbase_st_)
-            msg = (fr ? "D\xE9"
-                        "calage d'altitude au d\xE9"
-                        "part : "
-                      : "Altitude offset at start : ");
+            msg = (fr ? "Décalage d'altitude au départ : " : "Altitude offset at start : ");
         else
-            msg = (fr ? "D\xE9"
-                        "calage d'altitude \xE0 l'atterissage : "
-                      : "Altitude offset on landing : ");
+            msg = (fr ? "Décalage d'altitude à l'atterissage : " : "Altitude offset on landing : ");
         msg += value + " " + unit + (fr ? "/Recaler ?" : "/Recalibrate ?");
         int32_t status = 3;
         error_message_tit(status, set_.msg_title, msg, false);
@@ -379,9 +370,7 @@ private:
         for (int32_t n = 1; n <= ntot_; ++n) ppsec_(3, n) = ppsec_(3, n) - z_recal_;
         recal_done_ = true;
         if (!qbatch_) {
-            std::string msg = (set_.french ? "Altitudes recal\xE9"
-                                               "es de "
-                                             : "Altitudes offset by: ") +
+            std::string msg = (set_.french ? "Altitudes recalées de " : "Altitudes offset by: ") +
                               one_decimal(-z_recal_ * set_.alt_factor) + set_.alt_unit;
             error_message_rgd(0, msg);
         }
@@ -393,13 +382,14 @@ private:
     const TerrainGrid& zp_;
     const Fields& fields_;
     const CheckSettings& set_;
+    const std::vector<TaskPoint>& task_;  // the flight's plan
     const int32_t ntot_;
     const bool gps_alt_;  // the altitudes are GNSS altitudes
     const bool whole_;
+    const float vmin_;  // the glider's speed above which it flies
     const bool plain_igc_;  // an IGC file not checked over the simulator's landscape
     const bool qbatch_ = set_.batch;
     const bool dbg0_ = set_.debug, dbg1_ = set_.debug_file;
-    const float vmin_ = gggpol.vmin;
 
     float urf_ = 0.0f, z_start_ = 0.0f, zg1_ = 0.0f, dh_0_ = 0.0f;
     int32_t n_to_ = 1, na_sta_ = 0, na_lnd_ = 0;
@@ -416,6 +406,8 @@ LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
     part.kind = flight.kind;
     part.condor_landscape = flight.condor_landscape;
     part.found = flight.found;
+    part.task = flight.task;
+    part.glider = flight.glider;
     part.ntot = last - first + 1;
     if (!part.ppsec.allocate({flight.ppsec.lbound(1), flight.ppsec.ubound(1)}, {1, part.ntot})) throw std::bad_alloc();
     for (int32_t n = first; n <= last; ++n)

@@ -7,9 +7,7 @@
 #include "check/check_reports.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/text.hpp"
-#include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
-#include "shared/settings_records.hpp"
 
 std::string json_text(std::string_view raw) {
     const std::string utf8 = to_display_utf8(raw);
@@ -110,9 +108,9 @@ struct Writer {
 
 }  // namespace
 
-std::string geojson_name(const std::string& infile) {
+std::string geojson_name(const std::string& infile, const std::string& debug_listing) {
     const std::string in = trimmed(infile);
-    const std::string dbg = trimmed(rguard01.dbgfile);
+    const std::string dbg = trimmed(debug_listing);
     const std::size_t p = dbg.rfind("_LOCAL");
     if (!dbg.empty() && p != std::string::npos) {
         const std::string base = dbg.substr(0, p);
@@ -128,7 +126,7 @@ std::string geojson_name(const std::string& infile) {
 OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,
                           const FArray<int32_t, 1>& trk_col, int32_t n_deg, const FArray<int32_t, 1>& deg_len,
                           const FArray<int32_t, 1>& deg_typ, const FArray<float, 3>& deg_pos,
-                          const FArray<std::string, 1>& deg_nam) {
+                          const FArray<std::string, 1>& deg_nam, bool french) {
     const int32_t ntot = trk_pos.allocated() ? trk_pos.ubound(2) : 0;
     if (ntot < 1) return {};
     auto track_props = [&](int32_t n) {
@@ -201,5 +199,5 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
     // The flight file lies in the folder of its GeoJSON file's first name.
     const std::size_t slash = fnam.rfind('/');
     const std::string infile = (slash == std::string::npos ? std::string() : fnam.substr(0, slash + 1)) + tnam;
-    return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", text);
+    return write_flight_output(FileUse::geojson, fnam, infile, ".geojson", text, french);
 }

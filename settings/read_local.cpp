@@ -1563,14 +1563,20 @@ void set_wind(float speed, float direction) {
                  " " + num(loca00.vtrans));
 }
 
-void get_wind(float& speed, float& direction) {
-    speed = std::sqrt(loca00.wnd_x * loca00.wnd_x + loca00.wnd_y * loca00.wnd_y) * 3.6f;
-    rguard00.qwind = speed > 0.0f;
-    if (speed > 0.0f) {
-        direction = std::atan2(-loca00.wnd_y, -loca00.wnd_x) * 57.295776f + 90.0f;
-        if (direction < 0.0f) direction += 360.0f;
-        else if (direction > 360.0f) direction -= 360.0f;
-    } else {
-        direction = 0.0f;
+WindReading wind_reading(float wnd_x, float wnd_y) {
+    WindReading w;
+    w.speed = std::sqrt(wnd_x * wnd_x + wnd_y * wnd_y) * 3.6f;
+    if (w.speed > 0.0f) {
+        w.direction = std::atan2(-wnd_y, -wnd_x) * 57.295776f + 90.0f;
+        if (w.direction < 0.0f) w.direction += 360.0f;
+        else if (w.direction > 360.0f) w.direction -= 360.0f;
     }
+    return w;
+}
+
+void get_wind(float& speed, float& direction) {
+    const WindReading w = wind_reading(loca00.wnd_x, loca00.wnd_y);
+    speed = w.speed;
+    direction = w.direction;
+    rguard00.qwind = speed > 0.0f;
 }

@@ -179,6 +179,13 @@ void set_wind(float speed, float direction);
 SettingsWind wind_vector(float speed, float direction);
 // The inverse: the current wind vector as km/h and degrees (0..360); also sets qwind.
 void get_wind(float& speed, float& direction);
+// The wind vector (wnd_x, wnd_y), m/s in the landscape frame, as a speed in km/h and the direction it
+// comes from in degrees (0..360; 0 in calm air): what get_wind gives of the current one.
+struct WindReading {
+    float speed = 0.0f;
+    float direction = 0.0f;
+};
+WindReading wind_reading(float wnd_x, float wnd_y);
 
 // The keys the reader knows, in the order of its table (for tests and tools).
 std::vector<std::string_view> settings_read_keys();

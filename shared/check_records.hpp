@@ -70,9 +70,9 @@ GlideParams glide_params(float fcalc);
 // The same with the working glide ratio the last terrain load chose (loca00.fcalc).
 GlideParams glide_params_in_force();
 
-// The settings the check reads, as one value: built once from the settings in force by the run that
-// checks (check_settings_in_force), and handed to the check in its CheckInputs; the check reads no
-// settings record itself.
+// The settings the check and its reports read, as one value: built once from the settings in force by
+// the run that checks (check_settings_in_force), and handed to the check in its CheckInputs and to the
+// report functions; they read no settings record themselves.
 struct CheckSettings {
     float dt_chk = 0.0f;       // check interval, s ("Time_step")
     int32_t ngra = 0;          // check intervals between escape records ("Paths_frequency")
@@ -93,6 +93,8 @@ struct CheckSettings {
     bool debug_file = false;   // verbose debug lines, with the debug text file
     float alt_factor = 1.0f;   // altitudes in the user's unit: metres times this (units.fcvalt)
     std::string alt_unit;      // the name of that unit, trimmed (unitc.cunitalt)
+    float speed_factor = 1.0f;  // wind speeds in the user's unit: km/h times this (units.fcvv)
+    std::string speed_unit;     // the name of that unit, trimmed (unitc.cunitv)
     bool recal = false;        // altitudes recalibrated without a question ("Calibrate_Alt")
     std::string msg_title;     // the title of the check's questions (loca_c.msg_tit)
 

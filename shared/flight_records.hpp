@@ -41,6 +41,20 @@ struct FlightTimeLine {
     std::vector<int32_t> recording_starts;  // fixes that begin a recording joined after the first
 };
 
+// A task point of the flight's plan as the check uses it: its place in the landscape frame, m.
+struct TaskPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// The glider the flight flies, as the check and its reports use it. Without a load that names one, the
+// program's start-up values.
+struct FlightGlider {
+    std::string name;     // text(32): the glider the flight names (a track's header, its plan); "" none
+    float vfmax = 25.0f;  // speed of best glide, m/s (the total-energy altitude)
+    float vmin = 20.0f;   // the speed above which the glider flies, m/s (take-off, release, touch-down)
+};
+
 // One loaded flight: made by the load from the readers' results, handed to the terrain loader and the
 // check, then kept by the run that loaded it (the map window's store, a batch run's flight).
 struct LoadedFlight {
@@ -65,6 +79,10 @@ struct LoadedFlight {
     int32_t nhdr = 0;
     IgcHeaderFound found;
     FlightTimeLine time_line;  // IGC files: fixes left out off the time line, the recordings joined
+    // The task points of the flight's plan (a track's, a simulator IGC's or its tracker's plan, a
+    // logger's declared task), in order, at most maxtp + 1; the last one is the finish.
+    std::vector<TaskPoint> task;
+    FlightGlider glider;
     // The altitude correction by a stationary offset is settled for this flight (made, or not to be
     // asked again): asked once per flight, whatever the checks again.
     bool recal_done = false;

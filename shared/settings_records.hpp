@@ -130,7 +130,6 @@ struct rguard01_t {
     OffsetArray<std::string, 1, maxcup> cupurl;   // web address of each CUP entry given as one
     std::string lnd_path;          // simulator landscapes folder
     std::string trnf_00;           // "TrnFile" as configured
-    std::string dbgfile;           // base name of the debug files of the flight
     std::string aptfile;           // the landscape's .apt file
     std::string mapf_00;           // "MapFile" as configured
     std::string mapfile;           // map image in use

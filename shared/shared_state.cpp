@@ -124,6 +124,8 @@ CheckSettings check_settings_in_force() {
     c.debug_file = verdbg00.qdbg_l_1;
     c.alt_factor = units.fcvalt;
     c.alt_unit = std::string(trim_trailing_blanks(unitc.cunitalt));
+    c.speed_factor = units.fcvv;
+    c.speed_unit = std::string(trim_trailing_blanks(unitc.cunitv));
     c.recal = rguard00.qrecal;
     c.msg_title = loca_c.msg_tit;
     return c;

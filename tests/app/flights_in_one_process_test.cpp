@@ -98,7 +98,7 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
         FlightDisplay scratch;
         const LoadResult r = open_file(f, scratch, kept, in_use.wind);
         EXPECT_EQ(r.status, LoadStatus::checked) << f << ": " << r.reason;
-        in_turn.push_back(take_files(f, batch_report_line(r.outcome, r.flight)));
+        in_turn.push_back(take_files(f, batch_report_line(r.outcome, r.flight, r.check.settings)));
     }
     (void)::testing::internal::GetCapturedStdout();
     ASSERT_EQ(in_turn.size(), 3u);

@@ -83,11 +83,13 @@ protected:
     }
 
     SettingsInUse in_use_;  // calm settings until a test reads some
+    LoadResult last_;       // the last load's result
 
     // 1 when the flight was loaded and checked, else 0.
     int32_t load(const fs::path& file) {
         FlightDisplay out;
-        return rg_test::open_flight(file.string(), out, kept_, in_use_.wind).status == LoadStatus::checked ? 1 : 0;
+        last_ = rg_test::open_flight(file.string(), out, kept_, in_use_.wind);
+        return last_.status == LoadStatus::checked ? 1 : 0;
     }
     // A track on the demo landscape with fixes at the given seconds after 12:00 near the airfield.
     fs::path track(const std::string& name, const std::vector<double>& secs, float wind_speed = 0, float wind_dir = 0) {
@@ -171,7 +173,7 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
     EXPECT_FLOAT_EQ(pp(3, 3), 1200.0f);
     EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
     EXPECT_EQ(trimmed(rguard01.aptfile), (files_.landscape_dir / "RGDemo.apt").string());
-    EXPECT_EQ(trimmed(rguard01.dbgfile), env_.path("seconds_LOCAL.txt").string());
+    EXPECT_EQ(last_.check.names.debug_listing, env_.path("seconds_LOCAL.txt").string());
     // The terrain went to the map window with its map image.
     ASSERT_EQ(upd_map_calls(), 1);
     EXPECT_NE(std::find(env_.hooks.calls.begin(), env_.hooks.calls.end(),
@@ -432,6 +434,15 @@ TEST_F(Load, DeclaredTaskOfAForeignIgc) {
     // The take-off is the first fix's position: the same landscape point.
     EXPECT_NEAR(rdigc001.wp_pp(1, 0), rg_test::flight().ppsec(1, 1), 1.0f);
     EXPECT_NEAR(rdigc001.wp_pp(2, 0), rg_test::flight().ppsec(2, 1), 1.0f);
+    // The flight carries its task: the four points in the landscape frame, the finish last.
+    const std::vector<TaskPoint>& task = rg_test::flight().task;
+    ASSERT_EQ(task.size(), 4u);
+    EXPECT_NEAR(task[0].x, rg_test::flight().ppsec(1, 1), 1.0f);
+    EXPECT_NEAR(task[0].y, rg_test::flight().ppsec(2, 1), 1.0f);
+    EXPECT_EQ(task[2].x, 0.0f);
+    EXPECT_EQ(task[2].y, 0.0f);
+    EXPECT_EQ(task[3].x, task[0].x);
+    EXPECT_EQ(task[3].y, task[0].y);
 }
 
 TEST_F(Load, IgcCapacityIsTheFixesRead) {

@@ -18,12 +18,13 @@
 
 namespace rg_test {
 
-// What the check is given in these tests: the glide parameters and the check's settings in force, no
-// word from an IGC reader.
+// What the check is given in these tests: the glide parameters and the check's settings in force, the
+// output names of the test's flight file, no airspace read, no word from an IGC reader.
 inline CheckInputs inputs_in_force() {
     CheckInputs in;
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
+    in.names = output_names(rg_test::flight().file);
     return in;
 }
 

@@ -745,13 +745,13 @@ TEST(EndOfCheckMessage, EnglishAndFrench) {
     o.glide = glide_params(38.0f);  // the check's glide ratio, with the margins of the settings
     loca00.sfty_f = 0.0f;
     // 760 / 7800 = 9.74 %.
-    EXPECT_EQ(end_of_check_message(o),
+    EXPECT_EQ(end_of_check_message(o, check_settings_in_force()),
               "flight.igc : 0:12:40 outside gliding range (GR=38;DH=300/150 m) out of 2:10:00 (9.7%)");
     loca00.sfty_f = 200.0f;
     o.dt_flat = 300.0f;  // 3.85 %
     rguard00.qtez = true;
     cmndta001.qfr = true;
-    EXPECT_EQ(end_of_check_message(o), "flight.igc : 0:12:40 hors local (F=38;DH=300/150 m;TE) sur 2:10:00 (9.7%) -- "
+    EXPECT_EQ(end_of_check_message(o, check_settings_in_force()), "flight.igc : 0:12:40 hors local (F=38;DH=300/150 m;TE) sur 2:10:00 (9.7%) -- "
                                        "0:05:00  en dessous de 200 m AGL (3.8%)");
 }
 
@@ -860,7 +860,7 @@ TEST(CheckAirspace, TimeInAZoneCrossed) {
     EXPECT_LE(as_dt, 20.0f * float(in + edge));
     ASSERT_EQ(r.outcome.as_dt.size(), 1u);
     EXPECT_FLOAT_EQ(r.outcome.as_dt[0], as_dt);
-    EXPECT_NE(end_of_check_message(r.outcome).find(" AS ("), std::string::npos);
+    EXPECT_NE(end_of_check_message(r.outcome, check_settings_in_force()).find(" AS ("), std::string::npos);
 }
 
 // The check reads no airspace itself: it is given the load's read. A read of the file named that
@@ -892,7 +892,7 @@ TEST(CheckAirspace, TheReadItIsGivenDecides) {
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(env.hooks.count("load_airspace"), before);
         EXPECT_EQ(r.outcome.airspace_unread.failed, c.unchecked);
-        const std::string msg = end_of_check_message(r.outcome);
+        const std::string msg = end_of_check_message(r.outcome, check_settings_in_force());
         EXPECT_EQ(msg.find("airspace not checked (air.txt: No such file or directory)") != std::string::npos,
                   c.unchecked)
             << msg;
@@ -983,11 +983,12 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
     in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
+    in.names = output_names(rg_test::flight().file);
     const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, 38.0f);
-    EXPECT_NE(end_of_check_message(r.outcome).find("(GR=38;DH=250/150 m)"), std::string::npos)
-        << end_of_check_message(r.outcome);
+    EXPECT_NE(end_of_check_message(r.outcome, check_settings_in_force()).find("(GR=38;DH=250/150 m)"), std::string::npos)
+        << end_of_check_message(r.outcome, check_settings_in_force());
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("used_SUMMARY.txt")));
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Working glide ratio :         38.0");
@@ -1148,10 +1149,7 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
     rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY + 10000.0f, 700.0f);
     b.fly(400.0f, 0.0f, -25.0f, -450.0f / 400.0f);
     rg_test::load_flight(b.flight);
-    rd_ftr_2.nwp = 3;
-    rd_fpl_0.nb_wp = 3;
-    rd_fpl_1.tpx(2) = kFieldX;
-    rd_fpl_1.tpy(2) = kFieldY;
+    rg_test::flight().task = {{0.0f, 0.0f}, {0.0f, 0.0f}, {kFieldX, kFieldY}};
     int32_t low = 0;
     for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
     ASSERT_GT(low, 100);
@@ -1163,6 +1161,48 @@ TEST(CheckLocal, FinalGlideExemptFromTheLowHeightTime) {
     ASSERT_EQ(exempt.res, 1);
     EXPECT_EQ(exempt.outcome.n_fin, b.last());
     EXPECT_EQ(exempt.outcome.dt_flat, 0.0f);
+}
+
+// The final glide is the flight's own plan's, whatever the plan records of the process hold (the last
+// flight loaded for the map window may have another plan).
+TEST(CheckLocal, TheFinalGlideIsTheFlightsPlans) {
+    const TaskPoint far_away{kFieldX + 50000.0f, kFieldY};
+    const TaskPoint at_field{kFieldX, kFieldY};
+    const struct Case {
+        const char* what;
+        std::vector<TaskPoint> flights;   // the flight's task
+        int32_t records_count;             // the plan records' task
+        TaskPoint records_last;
+        bool exempt;
+    } cases[] = {
+        {"the flight's plan ends at the field, the records name none", {{0, 0}, {0, 0}, at_field}, 0, {}, true},
+        {"the flight's plan ends at the field, the records' far away", {{0, 0}, {0, 0}, at_field}, 3, far_away, true},
+        {"the flight has no plan, the records' ends at the field", {}, 3, at_field, false},
+        {"the flight's plan ends far away, the records' at the field", {{0, 0}, {0, 0}, far_away}, 3, at_field, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckEnv env;
+        CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+        rg_test::FlightBuilder b(36000.0f, 1.0f, kFieldX, kFieldY + 10000.0f, 700.0f);
+        b.fly(400.0f, 0.0f, -25.0f, -450.0f / 400.0f);
+        rg_test::load_flight(b.flight);
+        rg_test::flight().task = c.flights;
+        rd_ftr_2.nwp = rd_fpl_0.nb_wp = c.records_count;
+        for (int32_t k = 0; k < c.records_count; ++k) {
+            rd_fpl_1.tpx(k) = k + 1 == c.records_count ? c.records_last.x : 0.0f;
+            rd_fpl_1.tpy(k) = k + 1 == c.records_count ? c.records_last.y : 0.0f;
+        }
+        rguard00.qdir_fin = true;
+        // The fixes below 200 m above the flat ground at 200 m, each standing for its 1 s.
+        int32_t low = 0;
+        for (int32_t n = 2; n < b.last(); ++n) low += b.flight.fixes[size_t(n - 1)][3] < 400.0f;
+        ASSERT_GT(low, 100);
+        const CheckRun r = check();
+        ASSERT_EQ(r.res, 1);
+        EXPECT_EQ(r.outcome.n_fin, c.exempt ? b.last() : 0);
+        EXPECT_NEAR(r.outcome.dt_flat, c.exempt ? 0.0f : float(low), 0.01f);
+    }
 }
 
 }  // namespace
@@ -1183,7 +1223,7 @@ TEST(DebugFile, VerboseRunWritesTheFieldLines) {
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     verdbg00.qdbg_l_0 = true;
     verdbg00.qdbg_l_1 = true;
-    rguard01.dbgfile = env.path("ridge_LOCAL.txt").string();
+    rg_test::flight().file = env.path("ridge.igc").string();  // its debug listing: ridge_LOCAL.txt
     const GenFlight f = rg_test::ridge_flight(300.0f);
     rg_test::load_flight(f);
     const CheckRun r = check();

@@ -381,7 +381,7 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     loca00.sfty_g = float(s.sfty_g);
     loca00.sfty_f = float(s.sfty_f);
     rguard00.qtez = s.te;
-    gggpol.vmin = float(kVmin);
+    rg_test::flight().glider.vmin = float(kVmin);
     rg_fixture::set_wind(float(s.wind_from_deg), float(s.wind_kmh));
 
     testing::internal::CaptureStdout();

@@ -52,7 +52,6 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     CheckEnv::add_field(odd, kFieldX + 30000.0f, kFieldY, 412.0f);
     rg_test::flight().file = env.path("ridge flight.igc").string();
-    rguard01.dbgfile = env.path("ridge flight_LOCAL.txt").string();
     rguard00.qgeojson = true;
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
     testing::internal::CaptureStdout();
@@ -114,13 +113,11 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
 
 TEST(GeoJson, FileNameFromTheDebugFileOrTheFlight) {
     CheckEnv env;
-    rguard01.dbgfile = "/data/x_LOCAL_LOCAL.txt";
-    EXPECT_EQ(geojson_name(rg_test::flight().file), "/data/x_LOCAL.geojson");
-    rguard01.dbgfile.clear();
+    EXPECT_EQ(geojson_name(rg_test::flight().file, "/data/x_LOCAL_LOCAL.txt"), "/data/x_LOCAL.geojson");
     rg_test::flight().file = "/data/v1.2/task.ftr";
-    EXPECT_EQ(geojson_name(rg_test::flight().file), "/data/v1.2/task.geojson");
+    EXPECT_EQ(geojson_name(rg_test::flight().file, ""), "/data/v1.2/task.geojson");
     rg_test::flight().file = "/data/v1.2/task";
-    EXPECT_EQ(geojson_name(rg_test::flight().file), "/data/v1.2/task.geojson");
+    EXPECT_EQ(geojson_name(rg_test::flight().file, ""), "/data/v1.2/task.geojson");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(OutputPlaces, AnOutputReplacesOnlyNothingOrItsOwnFlightsEarlierOutput) {
             }
             testing::internal::CaptureStdout();
             const OutputWrite w =
-                write_flight_output(k.use, env.path(k.plain).string(), env.path("X.ftr").string(), k.suffix, "new\n");
+                write_flight_output(k.use, env.path(k.plain).string(), env.path("X.ftr").string(), k.suffix, "new\n", false);
             testing::internal::GetCapturedStdout();
             ASSERT_TRUE(w.written) << w.failure;
             EXPECT_EQ(w.place.name, env.path(c.written).string());
@@ -99,15 +99,14 @@ TEST(OutputPlaces, ALinkIsNoHolderAndTheWarningSpeaksFrench) {
     fs::create_symlink(env.path("victim.txt"), env.path("Y_SUMMARY.txt"));
     testing::internal::CaptureStdout();
     OutputWrite w = write_flight_output(FileUse::summary, env.path("Y_SUMMARY.txt").string(),
-                                        env.path("Y.igc").string(), "_SUMMARY.txt", "new\n");
+                                        env.path("Y.igc").string(), "_SUMMARY.txt", "new\n", false);
     EXPECT_EQ(w.place.name, env.path("Y_SUMMARY.txt").string());
     EXPECT_FALSE(fs::is_symlink(env.path("Y_SUMMARY.txt")));
     EXPECT_EQ(rg_test::read_file(env.path("victim.txt")), "another member's file\n");
     rg_test::write_file(env.path("Z_SUMMARY.txt"), "Finesse de travail :          30.0\n\nVol : W.igc\n");
     rg_test::write_file(env.path("Z.igc"), "logger");
-    cmndta001.qfr = true;
     w = write_flight_output(FileUse::summary, env.path("Z_SUMMARY.txt").string(), env.path("Z.igc").string(),
-                            "_SUMMARY.txt", "new\n");
+                            "_SUMMARY.txt", "new\n", true);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(output_place_warning(w.place, true),
               "résumé écrit sous le nom Z.igc_SUMMARY.txt : Z_SUMMARY.txt est le résumé de W.igc");

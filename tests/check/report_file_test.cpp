@@ -236,14 +236,13 @@ TEST(Summary, Utf8WithoutTrailingBlanks) {
     CheckEnv env;
     rg_test::flight().file = env.path("vol.igc").string();
     rguard00.qwrsum = true;
-    cmndta001.qfr = true;
     Airspace zones;
     zones.nb_zon = 2;
     zones.as_nm.allocate({0, 1});
     zones.as_nm(1) = "CTR Z\xC3\xBCrich";
     testing::internal::CaptureStdout();
     SummaryFile summary;
-    summary.open(rg_test::flight().file, glide_params_in_force(), "");
+    summary.open(summary_file_name(rg_test::flight().file), rg_test::flight().file, glide_params_in_force(), "", true);
     summary.event(projection_in_force(), true, 36000.0f, rg_test::kFieldX, rg_test::kFieldY, 1500.0f);
     summary.airspace(zones, {0.0f, 75.0f}, 75.0f);
     summary.close("vol.igc : 0:01:15 hors local (F=30;DH=300/150 m) sur 1:00:00 (2.1%)");
@@ -276,7 +275,8 @@ TEST(Summary, ZoneTimesInWholeSecondsApartFromTheirNames) {
         zones.as_nm(0) = "A";
         testing::internal::CaptureStdout();
         SummaryFile summary;
-        summary.open(rg_test::flight().file, glide_params_in_force(), "told by the reader");
+        summary.open(summary_file_name(rg_test::flight().file), rg_test::flight().file, glide_params_in_force(),
+                     "told by the reader", false);
         summary.airspace(zones, {c.seconds}, c.seconds);
         summary.notes({"first note", "second note"});
         summary.close("f.igc : end");
@@ -305,7 +305,7 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     const CheckResult r = rg_test::check_kept(rg_test::inputs_in_force());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
-    const std::string msg = end_of_check_message(r.outcome);
+    const std::string msg = end_of_check_message(r.outcome, check_settings_in_force());
     ASSERT_NE(msg.find(";W=20km/h-270;DH=300/150 m)"), std::string::npos) << msg;
     const auto lines = rg_test::lines_of(env.log());
     EXPECT_NE(std::find(lines.begin(), lines.end(), msg.substr(msg.find(" : ") + 3)), lines.end()) << env.log();

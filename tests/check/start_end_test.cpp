@@ -217,9 +217,7 @@ TEST(StartEnd, FinalGlideEnd) {
     const GenFlight f = rg_test::aerotow_flight();
     rg_test::load_flight(f);
     rguard00.qdir_fin = true;
-    rd_ftr_2.nwp = 3;
-    rd_fpl_1.tpx(2) = kFieldX;
-    rd_fpl_1.tpy(2) = kFieldY + 1000.0f;
+    rg_test::flight().task = {{0.0f, 0.0f}, {0.0f, 0.0f}, {kFieldX, kFieldY + 1000.0f}};
     // Nearest fix to (0, 1000) in the closing run within 2000 m: the approach fix at y = 1000.
     int32_t nearest = 0;
     for (int32_t n = f.mark("circuit"); n <= f.mark("touchdown"); ++n)

@@ -82,8 +82,9 @@ bool load_igc(const std::string& file, IgcReadResult& word) {
         pp(1, k) = x;
         pp(2, k) = y;
     }
-    rd_ftr_2.nwp = 0;  // the declared task is not checked here
-    rd_fpl_0.nb_wp = 0;
+    f.task.clear();  // the declared task is not checked here
+    f.glider.vfmax = loca00.vfmax;
+    f.glider.vmin = gggpol.vmin;
     return true;
 }
 
@@ -119,7 +120,7 @@ int probe_check(const ProbeArgs& a) {
     probe_flight().file = named.string();
     rguard00.qwrsum = !out_dir.empty();
     rguard00.qgeojson = geojson;
-    rguard01.dbgfile = (named.parent_path() / named.stem()).string() + "_LOCAL.txt";
+    const std::string listing = (named.parent_path() / named.stem()).string() + "_LOCAL.txt";
     trn00c.trnfile = files[0];
     loca00.nbcup = int32_t(files.size()) - 2;
     for (int32_t k = 1; k <= loca00.nbcup; ++k) rguard01.cupfile(k) = files[size_t(k) + 1];
@@ -147,6 +148,9 @@ int probe_check(const ProbeArgs& a) {
         std::shared_ptr<const Airspace> zones = std::make_shared<const Airspace>();
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) zones = read_probe_airspace(as);
         in.settings = check_settings_in_force();
+        in.names = output_names(named.string());
+        in.names.debug_listing = listing;
+        in.names.geojson = geojson_name(named.string(), listing);
         res = check_flight(probe_flight(), landscape_in_force(), fields, *zones, in);
         probe_flight() = std::move(res.checked);
     });
@@ -181,7 +185,7 @@ int probe_check(const ProbeArgs& a) {
     out("as_dt_tot", double(o.as_dt_tot));
     out("escape_records", int64_t(o.n_deg));
     out("track_with_escapes", int64_t(res.escapes.ntot_dg));
-    out("message", end_of_check_message(o));
+    out("message", end_of_check_message(o, check_settings_in_force()));
     for (const std::string& l : res.lacking) out("lacking", l);
     for (const std::string& l : res.told) out("told", l);
     return 0;
