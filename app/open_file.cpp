@@ -853,7 +853,7 @@ private:
     Road load_terrain() {
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
-        TerrainLoad load = geogra_flight(flight_);
+        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache);
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
@@ -949,7 +949,7 @@ private:
     // is whole; the note names that one too, so that the flights before are known by it).
     void answer_notes() {
         const bool fr = qfr();
-        const std::string terrain = trimmed(trn00c.trnfile);
+        const std::string terrain = trimmed(landscape_.trnfile);
         if (!instead_.empty()) result_.lacking.push_back(instead_);
         const BelowTerrain below = time_below_terrain(flight_, landscape_.grid(), result_.outcome.n_rel,
                                                       result_.outcome.n_circ, kFarBelowTerrain);

@@ -13,6 +13,7 @@
 #include "check/check_local.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
+#include "terrain/geogra.hpp"
 #include "shared/shortfall.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
@@ -73,6 +74,7 @@ struct LoadMemory {
     std::string fplfile;  // the last flight plan picked for a tracker IGC
     std::string terrain;  // the terrain the last flight checked was checked over
     IgcReader igc_reader;  // the IGC reader, its working memory kept for the next flight
+    TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
 };
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.

@@ -254,10 +254,10 @@ private:
             zp_ = reloaded_.grid();
             pass_threads_.add(load.pass_threads);
             terrain_reloaded_ = true;
-            xw1_ = frame_flip_x(trn001.xmin_r);
-            xw2_ = frame_flip_x(trn001.xmax_r);
-            yw1_ = trn001.ymin_r;
-            yw2_ = trn001.ymax_r;
+            xw1_ = reloaded_.flip_x(reloaded_.window.xmin_r);
+            xw2_ = reloaded_.flip_x(reloaded_.window.xmax_r);
+            yw1_ = reloaded_.window.ymin_r;
+            yw2_ = reloaded_.window.ymax_r;
             trace("WRK RCT", xw1_, xw2_, yw1_, yw2_);
         }
         get_lz(*land_, true, glide_);
@@ -283,9 +283,10 @@ private:
         dt_wri_ = float(std::max(set_.ngra, 1)) * set_.dt_chk;
         const float span = ppsec_(0, ntot_) - ppsec_(0, 1);
         ndegmax_ = nb_lnd_ + std::max(0, trunc_int(1.2f * span / dt_wri_));
-        const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
+        const FlightBox& box = land_->box;
+        const float fsort = float(ndegmax_) * float(nb_lnd_) * (box.zmax + box.zmoy);
         qsort_ = set_.sort_fields && fsort >= 1e9f;
-        d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
+        d_srt_ = std::max(box.xmax - box.xmin, box.ymax - box.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
         if (airspace_unchecked(in_.airspace)) o_.airspace_unread = in_.airspace;
@@ -804,7 +805,7 @@ private:
         rm.deg_prm(3, n_deg_) = nint(100.0f * ppsec_(0, n));
         if (dbg0_) {
             const std::string t = hms(ppsec_(0, n), 12);
-            write_deg(rm.deg_len(n_deg_), ppp,
+            write_deg(zp_, rm.deg_len(n_deg_), ppp,
                       "Tracks/" + file_part(o_.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2) +
                           "-" + file_part(trimmed(a.nam)) + ".csv");
         }
@@ -943,7 +944,7 @@ private:
         console_free(msg);
         if (!qbatch_) {
             std::string folder, name;
-            extract_path_name(trn00c.trnfile, folder, name);
+            extract_path_name(land_->trnfile, folder, name);
             add_c_msg(msg, flight_.file, folder);
         }
         const std::size_t sep = msg.find(" : ");
