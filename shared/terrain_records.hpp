@@ -67,9 +67,10 @@ struct trn00c_t {
 inline trn00c_t trn00c;
 
 // An elevation grid held in common: the map window's record and the landscape of the load that made
-// it hold the one grid, not two copies. It reads and writes as the FArray it holds; allocating or
-// deallocating starts a fresh grid (a landscape that holds the old one keeps it as it was), and
-// share() gives the grid to a landscape.
+// it hold the one grid, not two copies. It reads and writes as the FArray it holds (a write reaches
+// every holder: once a load has shared it, nothing writes it); allocating or deallocating starts a
+// fresh grid (a landscape that holds the old one keeps it as it was), and share() gives the grid to a
+// landscape.
 class SharedGrid {
 public:
     using Array = FArray<float, 2>;
