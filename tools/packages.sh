@@ -40,8 +40,9 @@ tests=(
   xvfb xauth xdotool
 )
 ci=(
-  # tools/lint.sh (clang-tidy); fuzz/run.sh (clang and its libFuzzer runtime).
-  clang clang-tidy libclang-rt-14-dev
+  # tools/lint.sh (clang-tidy); fuzz/run.sh (clang and its libFuzzer runtime); tools/state_census.py
+  # (clang-query).
+  clang clang-tidy libclang-rt-14-dev clang-tools
 )
 
 wanted=()
