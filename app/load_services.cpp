@@ -8,6 +8,7 @@
 #include "airspace/airspace_store.hpp"
 #include "check/check_local.hpp"
 #include "check/start_end.hpp"
+#include "check/trace.hpp"
 #include "reach/get_lz.hpp"
 #include "settings/update_webfile.hpp"
 #include "settings/web_config.hpp"
@@ -22,15 +23,41 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(int32_t rcmp, const CheckInputs& in, const Landscape& land, LoadedFlight& flight,
-                             FlightDisplay& out) {
-    CheckResult r = check_local(rcmp, in, flight, land, out);
+CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, LoadedFlight& flight, FlightDisplay& out) {
+    CheckResult r = check_flight(flight, land, in);
+    flight = std::move(r.checked);
+    if (r.result == 1) show_check(r, flight, land.grid(), in.settings, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of
     // its own copy of the table: the window's field list indexes the table in that order.
     if (out.trj_c.allocated())
         for (std::size_t i = 0; i < r.fields.size() && i < std::size_t(maxlnd); ++i)
             lz0000.apt(int32_t(i) + 1) = r.fields[i];
     return r;
+}
+
+RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const GlideParams& glide,
+                            const CheckSettings& set, bool reload_terrain, TerrainCache& kept) {
+    RecheckPrep p;
+    p.glide = glide;
+    if (!check_can_start(flight, set)) return p;
+    const Landscape* checked_over = &land;
+    if (reload_terrain) {
+        rg_check::trace("CALL GEOGRA");
+        TerrainLoad load = geogra_flight(flight, kept);
+        p.glide = load.glide;
+        p.landscape = std::move(load.landscape);
+        p.pass_threads.add(load.pass_threads);
+        p.terrain_reloaded = true;
+        checked_over = &p.landscape;
+        p.xw1 = p.landscape.flip_x(p.landscape.window.xmin_r);
+        p.xw2 = p.landscape.flip_x(p.landscape.window.xmax_r);
+        p.yw1 = p.landscape.window.ymin_r;
+        p.yw2 = p.landscape.window.ymax_r;
+        rg_check::trace("WRK RCT", p.xw1, p.xw2, p.yw1, p.yw2);
+    }
+    get_lz(*checked_over, true, p.glide);
+    p.go = no_landing_field_refusal(flight.file, set.french).empty();
+    return p;
 }
 
 bool flight_check_available() { return true; }

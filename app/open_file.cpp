@@ -27,6 +27,7 @@
 #include "settings/read_local.hpp"
 #include "settings/settings_file.hpp"
 #include "shared/shared_state.hpp"
+#include "tasks/def_wp.hpp"
 #include "tasks/read_fpl.hpp"
 #include "terrain/dwnld_srtm.hpp"
 #include "terrain/geogra.hpp"
@@ -931,9 +932,11 @@ private:
     bool check() {
         result_.check.settings = check_settings_in_force();
         flight_.condor_landscape = rguard00.qigc_condor;
-        CheckResult c = run_flight_check(0, result_.check, landscape_, flight_, out_);
+        CheckResult c = run_flight_check(result_.check, landscape_, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
+        // The flight's task to the map window, after its first check.
+        if (!result_.check.settings.batch) def_wp_n();
         result_.outcome = std::move(c.outcome);
         result_.escapes = std::move(c.escapes);
         result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
@@ -1068,7 +1071,6 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
-    rguard00.qrecal_done = false;
     take_generated_terrain();
     std::string name = trimmed(file);
     if (name.empty()) name = choose_flight_file(kept);

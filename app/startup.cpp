@@ -116,7 +116,6 @@ void set_startup_values() {
     rguard00.qgot_srtm = false;
     rguard00.qcheck_cup = false;
     rguard00.gotfile = 0.0f;
-    rguard00.qrecal_done = false;
     rguard00.qfc_chg = false;
     rguard00.q_nolz = false;
     rguard00.qrefining = false;

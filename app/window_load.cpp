@@ -106,8 +106,10 @@ void ReadAndCompute(mw::MapWindow& w, LoadRows& held, const SettingsInUse& in_us
 
 // Checks the loaded flight again with the current settings; the view keeps its zoom and pan. It goes
 // through the load's steps before a check: no CUP file for a flight without a landscape of its own is
-// said and one offered (ask_for_field_files), and the check refuses a table without any landing field
-// as the load does (no_landing_field_refusal): the window then ends as after a refused load. With
+// said and one offered (ask_for_field_files), the terrain is loaded again when the working glide ratio
+// changed and the landing zones gathered again (prepare_recheck), and a table without any landing
+// field is refused as the load does (no_landing_field_refusal): the window then ends as after a
+// refused load. With
 // airspace checking on, the check is given the window's airspace read (the window reads the file
 // again when its last read kept no zone): the file is read once per re-check, and a file that cannot
 // be read is told once.
@@ -123,12 +125,23 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     in.settings = check_settings_in_force();
     if (as0003.qcheckas && !trimmed(as000c.aspfile).empty())
         in.airspace = start.airspace ? *start.airspace : load_airspace();
-    // The terrain again when the working glide ratio changed since the last check.
-    in.reload_terrain = rguard00.qfc_chg;
-    const int32_t rcmp = 1;
-    const CheckResult r = run_flight_check(rcmp, in, landscape_in_force(), mw::loaded_flight(w), d);
-    if (r.terrain_reloaded) rguard00.qfc_chg = false;
-    log_pass_threads(held.threads_told, r.pass_threads);
+    // The terrain again when the working glide ratio changed since the last check, and the landing
+    // zones again: then the same check as a load's.
+    const Landscape in_force = landscape_in_force();
+    RecheckPrep prep =
+        prepare_recheck(mw::loaded_flight(w), in_force, in.glide, in.settings, rguard00.qfc_chg, held.kept.terrain_cache);
+    if (prep.terrain_reloaded) {
+        rguard00.qfc_chg = false;
+        d.xw1 = prep.xw1;
+        d.xw2 = prep.xw2;
+        d.yw1 = prep.yw1;
+        d.yw2 = prep.yw2;
+    }
+    in.glide = prep.glide;
+    CheckResult r;
+    if (prep.go) r = run_flight_check(in, prep.terrain_reloaded ? prep.landscape : in_force, mw::loaded_flight(w), d);
+    prep.pass_threads.add(r.pass_threads);
+    log_pass_threads(held.threads_told, prep.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false, r.escapes));
 }
 

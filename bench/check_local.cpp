@@ -50,12 +50,11 @@ void silently(F f) {
 }
 
 CheckResult run_check() {
-    FlightDisplay display;  // no display arrays: no rows
     CheckResult res;
     CheckInputs in;
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
-    silently([&] { res = check_local(0, in, rg_test::flight(), landscape_in_force(), display); });
+    silently([&] { res = check_flight(rg_test::flight(), landscape_in_force(), in); });
     return res;
 }
 

@@ -41,8 +41,6 @@
 #include "shared/settings_records.hpp"
 #include "shared/terrain_records.hpp"
 #include "shared/units_records.hpp"
-#include "tasks/def_wp.hpp"
-#include "terrain/geogra.hpp"
 #include "terrain/topogr.hpp"
 
 using rg_check::trace;
@@ -120,17 +118,6 @@ struct Work {
     SummaryFile summary;  // with the summary setting
 };
 
-// The landing fields, in the table's order, to the map window.
-void label_and_add_apt(const std::vector<airport>& fields, const CheckSettings& set) {
-    const int32_t nb = int32_t(fields.size());
-    for (int32_t i = 1; i <= nb; ++i) {
-        const airport& a = fields[std::size_t(i - 1)];
-        const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * set.alt_factor)) + " " +
-                                  set.alt_unit + ")";
-        add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
-    }
-}
-
 void fill_trk_pos(Work& w, const Projection& proj, const FArray<float, 2>& p, int32_t n) {
     float lat = 0.0f, lon = 0.0f;
     xytolatlon(proj, p(1, n), p(2, n), lat, lon);
@@ -151,41 +138,27 @@ int32_t thread_count(const CheckSettings& set) {
     return ::thread_count(set.num_threads);
 }
 
-// One run of the check, phase by phase: the checks on what it is given, the re-computation's terrain
-// and landing zones, the names and sizes, the arrays, the flight's phases, the walk along the fixes
-// that prepares the check steps, the steps' field evaluations (in parallel, a block at a time) and
-// their results applied in step order, the fixes after the last step, and the totals and reports.
+// One run of the check on its own copy of the flight, phase by phase: the checks on what it is given,
+// the names and sizes, the arrays, the flight's phases, the walk along the fixes that prepares the
+// check steps, the steps' field evaluations (in parallel, a block at a time) and their results applied
+// in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land, Work& w,
-             FlightDisplay& display)
-        : nrcmp_(nrcmp),
-          glide_(in.glide),
+    CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, Work& w)
+        : glide_(in.glide),
           in_(in),
           set_(in.settings),
           flight_(flight),
-          ppsec_(flight.ppsec),
+          ppsec_(flight_.ppsec),
           land_(&land),
           zp_(land.grid()),
-          w_(w),
-          ntrj_c_(display.ntrj_c),
-          trj_c_(display.trj_c.allocated() ? display.trj_c.data() : nullptr),
-          ndeg_c_(display.ndeg_c),
-          deg_c_(display.deg_c.allocated() ? display.deg_c.data() : nullptr),
-          xw1_(display.xw1),
-          xw2_(display.xw2),
-          yw1_(display.yw1),
-          yw2_(display.yw2) {}
+          w_(w) {}
 
     int32_t run() {
         elapsed_time();
         t_start_ = elapsed_time();
         trace("ENTER check_local : qcalcdeg", set_.calc_escapes);
         if (!inputs_usable()) return 0;
-        if (nrcmp_ >= 1) {
-            reload_for_recompute();
-            if (!no_landing_field_refusal(flight_.file, fr_).empty()) return 0;
-        }
         if (set_.summary)
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
@@ -200,8 +173,6 @@ public:
         mark_before_release();
         lay_counted_time();
         if (too_short()) return 0;
-        clear_totals();
-        if (!qbatch_) label_and_add_apt(fields_, set_);
         set_up_final_glide();
         set_up_progress();
         prepare_steps();
@@ -221,46 +192,24 @@ public:
     CheckOutcome outcome() && { return std::move(o_); }
     EscapeTrack take_escapes() { return std::move(esc_); }
     std::vector<airport> take_fields() { return std::move(fields_); }
-    bool terrain_reloaded() const { return terrain_reloaded_; }
+    LoadedFlight take_flight() { return std::move(flight_); }
+    FArray<int32_t, 1> take_assec() { return std::move(w_.assec); }
+    std::vector<EscapeRoute> take_routes() { return std::move(routes_); }
+    const std::string& message() const { return message_; }
     const std::vector<std::string>& lacking() const { return lacking_; }
     const std::vector<std::string>& told() const { return told_; }
     const PassThreads& pass_threads() const { return pass_threads_; }
 
 private:
-    // What is given: a loaded flight and a check interval above 0.
+    // What is given: a loaded flight and a check interval above 0 (check_can_start).
     bool inputs_usable() {
-        if (flight_.ntot <= 0 || !ppsec_.allocated()) {
+        if (check_can_start(flight_, set_)) return true;
+        if (flight_.ntot <= 0 || !ppsec_.allocated())
             error_message_rgd(2, fr_ ? "Pas de fichier ouvert" : "No file open");
-            return false;
-        }
-        if (!(set_.dt_chk > 0.0f)) {
+        else
             error_message_rgd(
                 1, fr_ ? "Intervalle de contrôle nul ou négatif" : "The check interval must be above 0 s");
-            return false;
-        }
-        return true;
-    }
-
-    // A re-computation: the terrain again when the working glide ratio changed (its new glide
-    // parameters serve this check; the working rectangle goes back to the caller), then the landing
-    // zones keeping the user's choices.
-    void reload_for_recompute() {
-        if (in_.reload_terrain) {
-            trace("CALL GEOGRA");
-            const TerrainLoad load = geogra_flight(flight_);
-            glide_ = load.glide;
-            reloaded_ = std::move(load.landscape);
-            land_ = &reloaded_;
-            zp_ = reloaded_.grid();
-            pass_threads_.add(load.pass_threads);
-            terrain_reloaded_ = true;
-            xw1_ = reloaded_.flip_x(reloaded_.window.xmin_r);
-            xw2_ = reloaded_.flip_x(reloaded_.window.xmax_r);
-            yw1_ = reloaded_.window.ymin_r;
-            yw2_ = reloaded_.window.ymax_r;
-            trace("WRK RCT", xw1_, xw2_, yw1_, yw2_);
-        }
-        get_lz(*land_, true, glide_);
+        return false;
     }
 
     void name_flight() {
@@ -404,9 +353,6 @@ private:
         return true;
     }
 
-    // The display's escape rows start at 0.
-    void clear_totals() { ndeg_c_ = 0; }
-
     // The last task point, and its terrain when the final glide there is exempt.
     void set_up_final_glide() {
         fin_on_ = set_.dir_fin && rd_fpl_0.nb_wp >= 1 && n_fin_ >= 1;
@@ -523,7 +469,6 @@ private:
             xc00_ = x;
             yc00_ = y;
             sort_lz(fields_, xc00_, yc00_);
-            if (!qbatch_) label_and_add_apt(fields_, set_);
             ++ns00_;
             trace("SORT ", ns00_);
             w_.tables.push_back(fields_);
@@ -784,7 +729,7 @@ private:
     }
 
     // The escape record of a step that asks for one and has a field to go to: its route, the splice
-    // into the track with escape paths and the display rows. false when none was made.
+    // into the track with escape paths and the route for the display. false when none was made.
     bool make_escape_record(const Step& s) {
         const AptResult& r = s.res;
         if (!s.record || r.target < 1) return false;
@@ -816,7 +761,7 @@ private:
             qapt_hit_[hit] = true;
         }
         copy_deg(n, n_dg_, code, r.nndd, r.route, ppsec_, rm.ppsec_dg);
-        if (!qbatch_ && deg_c_) copy_deg_c(zp_, n, n_deg_, ndeg_c_, nb_rch, r.nndd, r.route, ppsec_, deg_c_);
+        routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, r.route});
         return true;
     }
 
@@ -919,8 +864,7 @@ private:
         o_.glide = glide_;
     }
 
-    // The GeoJSON file, the debug profile, the display rows, the end-of-check message and the summary
-    // file's end.
+    // The GeoJSON file, the debug profile, the end-of-check message and the summary file's end.
     void write_outputs() {
         auto& rm = esc_;
         if (set_.geojson)
@@ -929,24 +873,11 @@ private:
         if (dbg0_) write_track_profile(o_, flight_, zp_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
         trace("N_DEG, NDEGMAX", n_deg_, ndegmax_);
-        if (!qbatch_) {
-            if (trj_c_) {
-                if (set_.debug_file) trace("copy_c");
-                copy_c(zp_, ppsec_, ntot_, w_.assec, ntrj_c_, trj_c_);
-            }
-            if (trj_c_)
-                for (int32_t r = 0; r < ntrj_c_; ++r)
-                    trj_c_[size_t(r) * 7 + 1] = frame_flip_x(trj_c_[size_t(r) * 7 + 1]);
-            if (nrcmp_ == 0) def_wp_n();
-        }
-        trace("NTRJ_C, NDEG_C", ntrj_c_, ndeg_c_);
-        const std::string msg = end_of_check_message(o_);
+        // A batch run shows no rows (the map window's are counted where they are made: show_check).
+        if (qbatch_) trace("NTRJ_C, NDEG_C", 0, 0);
+        message_ = end_of_check_message(o_);
+        const std::string& msg = message_;
         console_free(msg);
-        if (!qbatch_) {
-            std::string folder, name;
-            extract_path_name(land_->trnfile, folder, name);
-            add_c_msg(msg, flight_.file, folder);
-        }
         const std::size_t sep = msg.find(" : ");
         log_message_f(slash_safe(sep == std::string::npos ? msg : msg.substr(sep + 3)));
         if (set_.summary) {
@@ -965,22 +896,16 @@ private:
     }
 
     // Given.
-    const int32_t nrcmp_;
-    GlideParams glide_;  // a re-computation's terrain reload replaces them
+    const GlideParams glide_;
     const CheckInputs& in_;
     const CheckSettings& set_;
-    // The flight (rows 1 and 2 of ppsec in the landscape frame) and the terrain grid.
-    LoadedFlight& flight_;
+    // The check's own copy of the flight (rows 1 and 2 of ppsec in the landscape frame), whose fixes
+    // it checks, and the terrain grid.
+    LoadedFlight flight_;
     FArray<float, 2>& ppsec_;
-    const Landscape* land_;  // the landscape given, or a re-computation's reloaded one
-    Landscape reloaded_;
+    const Landscape* land_;
     TerrainGrid zp_;  // its grid
     Work& w_;
-    int32_t& ntrj_c_;
-    float* trj_c_;
-    int32_t& ndeg_c_;
-    float* deg_c_;
-    float &xw1_, &xw2_, &yw1_, &yw2_;
     const bool fr_ = set_.french;
     const bool qbatch_ = set_.batch;
     const bool dbg0_ = set_.debug;
@@ -991,7 +916,6 @@ private:
     float dt_wri_ = 0.0f, d_srt_ = 0.0f;
     bool qcheckas_ = false;
     bool qsort_ = false;  // the running check re-sorts its copy of the landing fields
-    bool terrain_reloaded_ = false;
     // The landing-field table the check works on: its own copy, re-sorted along the flight (qsort_).
     std::vector<airport> fields_;
     OutputStream dbgf_;  // the debug listing (-d)
@@ -1027,6 +951,8 @@ private:
     std::vector<char> off_flight_;
     CheckOutcome o_;
     EscapeTrack esc_;  // the track with escape paths and the escape records
+    std::vector<EscapeRoute> routes_;  // the escape routes, for the display
+    std::string message_;  // the end-of-check message
     std::vector<std::string> lacking_;
     std::vector<std::string> told_;
     PassThreads pass_threads_;
@@ -1044,22 +970,35 @@ std::string no_landing_field_refusal(const std::string& flight_file, bool french
                                      "CUP files/The flight is not checked");
 }
 
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        FlightDisplay& display) {
+bool check_can_start(const LoadedFlight& flight, const CheckSettings& set) {
+    return flight.ntot > 0 && flight.ppsec.allocated() && set.dt_chk > 0.0f;
+}
+
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const CheckInputs& in) {
     const CheckSettings& set_ = in.settings;
     Work w;
     CheckResult r;
     std::optional<CheckRun> run;
-    try {
-        run.emplace(nrcmp, in, flight, land, w, display);
-        r.result = run->run();
+    // What the check gives back whatever its end: the fixes as it left them and its field order.
+    bool taken = false;
+    const auto take_common = [&] {
+        if (taken) return;
+        taken = true;
         r.pass_threads = run->pass_threads();
-        r.terrain_reloaded = run->terrain_reloaded();
         r.fields = run->take_fields();
+        r.checked = run->take_flight();
+    };
+    try {
+        run.emplace(in, flight, land, w);
+        r.result = run->run();
+        take_common();
         if (r.result == 1) {
             r.lacking = run->lacking();
             r.told = run->told();
             r.escapes = run->take_escapes();
+            r.message = run->message();
+            r.routes = run->take_routes();
+            r.assec = run->take_assec();
             r.outcome = std::move(*run).outcome();
         }
         if (r.result == 0 && set_.summary) w.summary.close(std::string());
@@ -1074,10 +1013,8 @@ CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flig
         error_message_rgd(1, std::string(set_.french ? "Erreur interne du contrôle : " : "Internal fault in the check: ") +
                                  e.what());
     }
-    if (run) {
-        r.terrain_reloaded = run->terrain_reloaded();
-        r.fields = run->take_fields();
-    }
+    if (run) take_common();
+    if (!taken) r.checked = flight;
     if (set_.summary) w.summary.close(std::string());
     return r;
 }

@@ -10,6 +10,7 @@
 
 #include "check/check_reports.hpp"
 #include "foundation/threads.hpp"
+#include "reach/topogr.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
@@ -19,8 +20,8 @@
 
 // What the check is given beside the flight and its landscape.
 struct CheckInputs {
-    // The glide parameters of the check (from the flight's load, or the settings in force for a
-    // re-computation); every field evaluation and glide of the check uses them, and its reports write
+    // The glide parameters of the check (from the flight's load, or those of the map window's re-check:
+    // the settings in force, or its terrain reload's); every field evaluation and glide of the check uses them, and its reports write
     // them.
     GlideParams glide;
     // The airspace read of the load (the map window's last read for a re-computation): when airspace
@@ -29,17 +30,14 @@ struct CheckInputs {
     AirspaceRead airspace;
     // The IGC reader's word on the fixes' times ("": none), for the head of the summary file.
     std::string time_line;
-    // A re-computation loads the terrain again first: the working glide ratio changed since the last
-    // check (the map window's settings say so).
-    bool reload_terrain = false;
     // The settings the check reads (check_settings_in_force of the run that checks).
     CheckSettings settings;
 };
 
-// The display outputs of one flight, for the map window (scratch values in a batch run): the check
-// writes the track rows and escape rows into the arrays the caller allocated (none when unallocated)
-// and, with a re-computation that reloaded the terrain, the working rectangle; the load writes the
-// class use flags, the selection flag, the grid flag and the working rectangle.
+// The display outputs of one flight, for the map window (scratch values in a batch run): show_check
+// writes the track rows and escape rows into the arrays the caller allocated (none when unallocated);
+// the load writes the class use flags, the selection flag, the grid flag and the working rectangle,
+// and the window's re-check the working rectangle of a terrain it loaded again.
 struct FlightDisplay {
     int32_t ntrj_c = 0;               // track rows handed to the map window
     FArray<float, 2> trj_c;           // (0:6, 0:n)
@@ -49,6 +47,17 @@ struct FlightDisplay {
     int32_t nseldif = 0;              // landing-zone selection flag, 0 or 1
     int32_t ndem = 0;                 // 1 when the terrain is an elevation grid (no map image)
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // working rectangle in display metres
+};
+
+// An escape route as the map window draws it: the fix it leaves from, its number among the escape
+// records, what it reached (>= 1 fields in range, -1 only below the arrival height, 0 none) and its
+// points (landscape frame).
+struct EscapeRoute {
+    int32_t fix = 0;
+    int32_t record = 0;
+    int32_t reach = 0;
+    int32_t points = 0;
+    RoutePoints route{};
 };
 
 // What one check gives back.
@@ -66,30 +75,45 @@ struct CheckResult {
     // The track with escape paths and the escape records (result 1).
     EscapeTrack escapes;
     // The landing-field table as the check left it: in the order of its last sort by distance from
-    // the flight when it re-sorted the fields (the order of the fields it showed the map window), else
-    // as it was given. The check sorts its own copy; the table it is given stays as it was.
+    // the flight when it re-sorted the fields (the order in which the map window shows them), else as
+    // it was given. The check sorts its own copy; the table it is given stays as it was.
     std::vector<airport> fields;
-    // A re-computation loaded the terrain again (reload_terrain), and took its glide parameters.
-    bool terrain_reloaded = false;
+    // The flight as checked: a copy of the flight given, with each fix's check value (row 4), its
+    // altitudes corrected (row 3) when the pilot or the settings asked (recal_done then set), and no
+    // fixes (ntot 0) when the flight was refused as too short. The flight given is left as it was;
+    // the caller stores this one into its flight, so that every reader after the check sees it.
+    LoadedFlight checked;
+    // For the map window (show_check): the airspace code of each fix (1:ntot; kAsNoZone outside every
+    // zone), the escape routes in the order the check made them, and the end-of-check message.
+    FArray<int32_t, 1> assec;
+    std::vector<EscapeRoute> routes;
+    std::string message;
 };
 
 // The refusal of a check against no landing field at all (a share of time out of range against no
 // field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
 // file, told in an error box (a batch's standard error), in French when `french`. The load of a flight
-// refuses by it before its check, and a re-computation after it rebuilt the table: one rule for both.
+// refuses by it before its check, and the map window's re-check after it rebuilt the table: one rule
+// for both.
 std::string no_landing_field_refusal(const std::string& flight_file, bool french);
 
-// Checks `flight` (its fixes in the landscape frame; the check writes row 4 and may correct the
-// altitudes of row 3) over the landscape land (its projection, and its terrain grid with its frame).
-// nrcmp 0: first check after loading the flight; 1: re-computation (the landing-zone table is
-// rebuilt, and the terrain reloaded first when in.reload_terrain says the working glide ratio changed:
-// the working rectangle then comes back in the display's xw1 .. yw2, display frame, and the reload's
-// glide parameters replace those given; a table left without any field refuses the check:
-// no_landing_field_refusal). The check writes no record of the process: its track with escape paths,
-// its zone times and its totals come back in the result. display: the track rows and escape rows for
-// the map window (interactive runs only; its
-// arrays are left unallocated in batch runs). A batch run's report line is written by the batch from
-// the outcome. The memory running out (the escape records, the track with escape paths, the check's
-// arrays) is the run's: std::bad_alloc leaves it, the summary closed.
-CheckResult check_local(int32_t nrcmp, const CheckInputs& in, LoadedFlight& flight, const Landscape& land,
-                        FlightDisplay& display);
+// Whether the check has something to work on: a loaded flight and a check interval above 0. When not,
+// check_flight refuses at once with its message, and a re-check prepares nothing.
+bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
+
+// Checks `flight` (its fixes in the landscape frame) over the landscape land (its projection, and its
+// terrain grid with its frame) with the landing-zone table and what `in` gives. The flight given is
+// left as it was: the checked fixes come back in the result (checked). The check writes no record of
+// the process: its track with escape paths, its zone times and its totals come back in the result,
+// with what the map window shows of it (show_check). A batch run's report line is written by the batch
+// from the outcome. The memory running out (the escape records, the track with escape paths, the
+// check's arrays) is the run's: std::bad_alloc leaves it, the summary closed.
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const CheckInputs& in);
+
+// The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
+// the landing fields in the check's order, the track rows of `checked` (the checked flight) with their
+// x mirrored into the display frame and the escape rows, into the display's arrays when they are
+// allocated, then the end-of-check message with the folder of the terrain file. zp: the grid checked
+// over.
+void show_check(const CheckResult& r, const LoadedFlight& checked, const TerrainGrid& zp, const CheckSettings& set,
+                FlightDisplay& display);

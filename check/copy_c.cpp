@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <string>
 
+#include "check/check_local.hpp"
 #include "check/check_reports.hpp"
 #include "check/trace.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/numtext.hpp"
+#include "foundation/paths.hpp"
+#include "foundation/text.hpp"
 #include "shared/app_records.hpp"
 #include "shared/check_records.hpp"
 #include "shared/terrain_records.hpp"
@@ -33,7 +37,38 @@ int32_t count_rows(const FArray<float, 2>& p, const FArray<int32_t, 1>& assec, i
     return rows;
 }
 
+// The landing fields, in the table's order, to the map window.
+void label_and_add_apt(const std::vector<airport>& fields, const CheckSettings& set) {
+    const int32_t nb = int32_t(fields.size());
+    for (int32_t i = 1; i <= nb; ++i) {
+        const airport& a = fields[std::size_t(i - 1)];
+        const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * set.alt_factor)) + " " +
+                                  set.alt_unit + ")";
+        add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
+    }
+}
+
 }  // namespace
+
+void show_check(const CheckResult& r, const LoadedFlight& checked, const TerrainGrid& zp, const CheckSettings& set,
+                FlightDisplay& display) {
+    if (set.batch) return;
+    label_and_add_apt(r.fields, set);
+    float* trj_c = display.trj_c.allocated() ? display.trj_c.data() : nullptr;
+    float* deg_c = display.deg_c.allocated() ? display.deg_c.data() : nullptr;
+    display.ndeg_c = 0;
+    for (const EscapeRoute& e : r.routes)
+        copy_deg_c(zp, e.fix, e.record, display.ndeg_c, e.reach, e.points, e.route, checked.ppsec, deg_c);
+    if (trj_c) {
+        if (set.debug_file) trace("copy_c");
+        copy_c(zp, checked.ppsec, checked.ntot, r.assec, display.ntrj_c, trj_c);
+        for (int32_t k = 0; k < display.ntrj_c; ++k) trj_c[size_t(k) * 7 + 1] = frame_flip_x(trj_c[size_t(k) * 7 + 1]);
+    }
+    trace("NTRJ_C, NDEG_C", display.ntrj_c, display.ndeg_c);
+    std::string folder, name;
+    extract_path_name(trn00c.trnfile, folder, name);
+    add_c_msg(r.message, checked.file, folder);
+}
 
 void copy_c(const TerrainGrid& zp, const FArray<float, 2>& ppsec, int32_t ntot, const FArray<int32_t, 1>& assec,
             int32_t& ntrj_c, float* trj_c) {

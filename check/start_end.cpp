@@ -133,7 +133,7 @@ public:
     // whole: the file's flight (its altitudes may be corrected, the pilot asked); else one flight of
     // several in a file, whose phases only are found.
     FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, bool whole = true)
-        : ppsec_(flight.ppsec), f_{flight.ppsec}, zp_(zp), set_(set), ntot_(flight.ntot),
+        : ppsec_(flight.ppsec), recal_done_(flight.recal_done), f_{flight.ppsec}, zp_(zp), set_(set), ntot_(flight.ntot),
           gps_alt_(flight.found.qgps_alt), whole_(whole),
           plain_igc_(flight.kind == FlightKind::igc && !flight.condor_landscape) {}
 
@@ -348,7 +348,7 @@ private:
     // batch run, else by the setting or the pilot's answer.
     bool altitudes_to_correct() {
         trace("RECALAGE : ", qbase_st_, qbase_fi_, z_recal_);
-        if (rguard00.qrecal_done) return false;
+        if (recal_done_) return false;
         if (qbatch_) return set_.recal && std::fabs(z_recal_) > 1.0f;
         if (!(std::fabs(z_recal_) > 1.0f)) return false;
         if (set_.recal) return true;
@@ -374,7 +374,7 @@ private:
     void correct_altitudes() {
         trace("RECALAGE : ", z_recal_);
         for (int32_t n = 1; n <= ntot_; ++n) ppsec_(3, n) = ppsec_(3, n) - z_recal_;
-        rguard00.qrecal_done = true;
+        recal_done_ = true;
         if (!qbatch_) {
             std::string msg = (set_.french ? "Altitudes recal\xE9"
                                                "es de "
@@ -385,6 +385,7 @@ private:
     }
 
     FArray<float, 2>& ppsec_;
+    bool& recal_done_;  // the flight's
     const Fixes f_;
     const TerrainGrid& zp_;
     const CheckSettings& set_;

@@ -41,8 +41,11 @@ void alloc_Rch(MapWindow& w) {
     if (r.RchAllocated && r.ppp_rch.allocated() && r.n_rch.allocated() && n1 == r.RcDim1_00 && n2 == r.RcDim2_00) return;
     const bool resize = r.ppp_rch.allocated();
     // A size of no cells, or one the memory cannot hold, leaves no grid: the computation is refused
-    // with the console line, and the program goes on.
-    if (n1 < 1 || n2 < 1 || !r.ppp_rch.allocate({1, 3}, {1, n1}, {1, n2})) {
+    // with the console line, and the program goes on. The arrays come unfilled: a computation's
+    // starting call writes every cell before any pass reads one, and nothing shows the grid before a
+    // computation (the area is shown once one is started, and hidden when the grid is made again), so
+    // their pages are first touched by the candidate pass, on the thread team.
+    if (n1 < 1 || n2 < 1 || !r.ppp_rch.allocate_for_overwrite({1, 3}, {1, n1}, {1, n2})) {
         console_free(resize ? "ppp_rch realloc failed" : "ppp_rch malloc failed");
         r.ppp_rch.deallocate();
         r.n_rch.deallocate();
@@ -51,7 +54,7 @@ void alloc_Rch(MapWindow& w) {
         console_free("RchAllocated 0");
         return;
     }
-    if (!r.n_rch.allocate({1, n1}, {1, n2})) {
+    if (!r.n_rch.allocate_for_overwrite({1, n1}, {1, n2})) {
         console_free(resize ? "n_rch realloc failed" : "n_rch malloc failed");
         r.ppp_rch.deallocate();
         r.n_rch.deallocate();
@@ -109,6 +112,13 @@ void Compute_Rch(MapWindow& w, int id) {
             if (r.RchGri < set.RchGriMin) break;
         }
     }
+    // The heights above the terrain, on the engine's threads.
+    ReachExtent lim{};
+    if (!failed) {
+        lim(1) = lim(3) = r.XRch;
+        lim(2) = lim(4) = r.YRch;
+        used.add(PassFamily::reach_grid, to_agl(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.RchGri, lim, r.engine.nthreads));
+    }
     // The engine's thread count, fixed at its first computation, is the one asked.
     for (const std::string& line : w.run.threads_told.news(used, r.engine.nthreads, w.settings.LangFR != 0))
         log_message_f("\"" + line + "\"");
@@ -118,11 +128,6 @@ void Compute_Rch(MapWindow& w, int id) {
         r.ShoRch = 0;
         return;
     }
-    r.ppp_rch_lim = {r.XRch, r.YRch, r.XRch, r.YRch};
-    ReachExtent lim{};
-    lim(1) = lim(3) = r.XRch;
-    lim(2) = lim(4) = r.YRch;
-    to_agl(glide, set.RcDim1, set.RcDim2, r.ppp_rch, r.RchGri, lim);
     r.ppp_rch_lim = {lim(1), lim(2), lim(3), lim(4)};
     if (r.ShoRch && set.N_ArrHei != 0) Reachable_Apts(w);
     r.ReachDone = 1;

@@ -10,8 +10,9 @@ namespace mw {
 // The grid is allocated first when it does not exist; when it cannot be had nothing is computed and
 // the reach area is hidden.
 void Compute_Rch(MapWindow& w, int id);
-// Allocates or resizes the grid to the size the settings ask for. A grid that cannot be had leaves
-// no grid (RchAllocated 0) and writes the console line; the program goes on.
+// Allocates or resizes the grid to the size the settings ask for, unfilled (a computation's starting
+// call writes every cell before anything reads one). A grid that cannot be had leaves no grid
+// (RchAllocated 0) and writes the console line; the program goes on.
 void alloc_Rch(MapWindow& w);
 // The arrival heights of the landing fields from the grid.
 void Reachable_Apts(MapWindow& w);

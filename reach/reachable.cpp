@@ -155,6 +155,11 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
     int32_t* lc = reachable_mod.l_connect.data();
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const int32_t irch_1 = r.irch_1, jrch_1 = r.jrch_1;
+    const int32_t i_00 = trn001.i_00, j_00 = trn001.j_00, ni_00 = trn001.ni_00, nj_00 = trn001.nj_00;
+    const float x_scn_mx = trn001.x_scn_mx;
+    const float x00 = eng.x00, y00 = eng.y00, z00 = eng.z00;
+    const bool qwind = glide.qwind;
+    const int32_t zlo = altitude.zp.lbound(1);
     // The candidate range is a minimum and a maximum over the cells, so the rows may be done in any
     // order by any thread: each cell is written by the thread of its row only.
     struct alignas(64) Range {
@@ -170,23 +175,29 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
         // readies the cells: every cell of the window (each row by one thread, every i of it) has its
         // x, y, altitude, state and link written here, before any pass reads one, so the arrays may
         // come unfilled and hold nothing of an earlier computation, whatever its window.
+        // What the row's cells share is read once (the cells' stores could otherwise be any of it).
         const int32_t tj = j + jrch_1 - 1;
-        const float yt = cell_centre(j + jrch_1 + trn001.j_00 - 2);
+        const float yt = cell_centre(j + jrch_1 + j_00 - 2);
+        const bool row_in = tj >= 1 && tj <= nj_00 && altitude.zp.allocated();
+        const float* zrow = row_in ? &altitude.zp(zlo, tj) : nullptr;  // zp(ti, tj) = zrow[ti - zlo]
+        float* const prow = pp + 3 * cell(n1, 1, j);
+        int32_t* const nrow = ns + cell(n1, 1, j);
+        int32_t* const lrow = lc + cell(n1, 1, j);
         for (int32_t i = 1; i <= n1; ++i) {
             const int32_t ti = i + irch_1 - 1;
-            const float xt = cell_centre(i + irch_1 + trn001.i_00 - 2);
-            const std::size_t c = cell(n1, i, j);
-            pp[3 * c] = frame_flip_x(xt);
-            pp[3 * c + 1] = yt;
-            pp[3 * c + 2] = -1000.0f;
-            ns[c] = -1;
-            lc[c] = -999;
-            if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00) continue;
-            const float d = dist2d(eng.x00, eng.y00, xt, yt);
-            const float fw = glide_factor(glide, eng.x00, eng.y00, xt, yt);
-            const float z = eng.z00 - finv * d * fw;
-            if (z > altitude.zp(ti, tj) + sg && d > 0.0f) {
-                ns[c] = 0;
+            const float xt = cell_centre(i + irch_1 + i_00 - 2);
+            const std::size_t k = std::size_t(i - 1);
+            prow[3 * k] = x_scn_mx - xt;  // frame_flip_x
+            prow[3 * k + 1] = yt;
+            prow[3 * k + 2] = -1000.0f;
+            nrow[k] = -1;
+            lrow[k] = -999;
+            if (!row_in || ti < 1 || ti > ni_00) continue;
+            const float d = dist2d(x00, y00, xt, yt);
+            const float fw = qwind ? glide_factor(glide, x00, y00, xt, yt) : 1.0f;
+            const float z = z00 - finv * d * fw;
+            if (z > zrow[ti - zlo] + sg && d > 0.0f) {
+                nrow[k] = 0;
                 rg.imin = std::min(rg.imin, i);
                 rg.imax = std::max(rg.imax, i);
                 rg.jmin = std::min(rg.jmin, j);

@@ -65,6 +65,9 @@ struct LoadedFlight {
     int32_t nhdr = 0;
     IgcHeaderFound found;
     FlightTimeLine time_line;  // IGC files: fixes left out off the time line, the recordings joined
+    // The altitude correction by a stationary offset is settled for this flight (made, or not to be
+    // asked again): asked once per flight, whatever the checks again.
+    bool recal_done = false;
 };
 
 // The highest row of a flight's fixes (ppsec) and of the track with escape paths (ppsec_dg): time,

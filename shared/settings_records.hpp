@@ -29,7 +29,6 @@ struct rguard00_t {
     bool qopt_sort = false;       // re-sorting allowed ("Optimise", -noopt)
     bool qdir_fin = false;        // final glide left out ("Ignore_Final_Glide")
     bool qrecal = false;          // altitude recalibration offered ("Calibrate_Alt")
-    bool qrecal_done = false;     // recalibration settled for this flight
     int32_t max_gri = 0;          // coarsest reach-grid step, cells ("Max_Grid_size")
     int32_t min_gri = 0;          // finest reach-grid step, cells ("Grid_size")
     int32_t ndisreach = 0;        // reach display mode ("Display_Reachable")

@@ -253,6 +253,56 @@ TEST_F(WindowLoad, ReComputeKeepsTheViewAndNeedsAFlight) {
     EXPECT_EQ(w.run.Computed, 1);
 }
 
+// A check again with the settings unchanged shows what the load's check showed: the same track rows
+// (with their check values), escape rows, landing fields in the same order, the same checked fixes and
+// result line, whether or not the terrain is loaded again first (a working glide ratio changed and
+// back gives the same terrain).
+TEST_F(WindowLoad, ReComputeShowsWhatTheLoadShowed) {
+    struct Shown {
+        std::vector<mw::TrjRow> trj;
+        std::vector<mw::DegRow> deg;
+        std::vector<std::string> fields;
+        std::vector<float> values;  // the stored flight's check values
+        std::string summary;
+    };
+    const auto shown = [this] {
+        Shown s;
+        s.trj.assign(w.store.pptrj.begin(), w.store.pptrj.begin() + w.store.ntrj);
+        s.deg.assign(w.store.ppdeg.begin(), w.store.ppdeg.begin() + w.store.ndeg);
+        s.fields.assign(w.store.apt_nam.begin(), w.store.apt_nam.begin() + w.store.nb_apt);
+        for (int32_t n = 1; n <= w.store.flight.ntot; ++n) s.values.push_back(w.store.flight.ppsec(4, n));
+        s.summary = w.store.summary;
+        return s;
+    };
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "terrain loaded again" : "same terrain");
+        load(files_.igc);
+        ASSERT_EQ(w.run.Computed, 1);
+        const Shown loaded = shown();
+        ASSERT_GT(loaded.trj.size(), 10u);
+        ASSERT_GT(loaded.deg.size(), 0u);
+        ASSERT_GT(loaded.fields.size(), 1u);
+        // The window's rows show the stored flight's check values (a short flight: a row per fix).
+        ASSERT_EQ(loaded.trj.size(), loaded.values.size());
+        int32_t checked = 0;
+        for (std::size_t k = 0; k < loaded.trj.size(); ++k) {
+            EXPECT_EQ(loaded.trj[k][5], -loaded.values[k]) << k;
+            checked += loaded.values[k] != 0.0f;
+        }
+        EXPECT_GT(checked, int32_t(loaded.values.size()) / 2);
+        rguard00.qfc_chg = reload;
+        w.services.re_compute(w, w.layout.ThisWin);
+        ASSERT_EQ(w.run.Computed, 1);
+        EXPECT_FALSE(rguard00.qfc_chg);
+        const Shown again = shown();
+        EXPECT_EQ(again.trj, loaded.trj);
+        EXPECT_EQ(again.deg, loaded.deg);
+        EXPECT_EQ(again.fields, loaded.fields);
+        EXPECT_EQ(again.values, loaded.values);
+        EXPECT_EQ(again.summary, loaded.summary);
+    }
+}
+
 TEST_F(WindowLoad, ElevationGridTerrainGetsReliefShadingAndItsCheckMark) {
     // A logger's IGC flight takes the terrain of the settings when it covers the flight: here a flat
     // ESRI ASCII grid over the demo's area.

@@ -26,11 +26,19 @@ inline CheckInputs inputs_in_force() {
     return in;
 }
 
-// A first check of the loaded flight with `in`, its console trace kept off the test's output.
+// The check of the loaded flight with `in` over `land`, as its callers run it: the checked fixes
+// stored back into the flight (result's `checked` then emptied).
+inline CheckResult check_kept(const CheckInputs& in, const Landscape& land) {
+    CheckResult r = check_flight(rg_test::flight(), land, in);
+    rg_test::flight() = std::move(r.checked);
+    return r;
+}
+inline CheckResult check_kept(const CheckInputs& in) { return check_kept(in, landscape_in_force()); }
+
+// A check of the loaded flight with `in`, its console trace kept off the test's output.
 inline CheckResult quiet_check(const CheckInputs& in) {
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult r = check_local(0, in, rg_test::flight(), landscape_in_force(), display);
+    CheckResult r = check_kept(in);
     testing::internal::GetCapturedStdout();
     return r;
 }

@@ -29,7 +29,6 @@ using rg_test::kFieldY;
 struct CheckRun {
     int32_t res = -1;
     std::string out;
-    int32_t ntrj_c = 0, ndeg_c = 0;
     CheckOutcome outcome;  // what the check gave back
     std::vector<std::string> lacking;
 };
@@ -46,16 +45,14 @@ LastCheck& last() {
     return l;
 }
 
-// The check with the glide parameters of the settings in force.
-CheckRun check(int32_t nrcmp = 0) {
+// The check with the glide parameters of the settings in force, the checked fixes stored back into
+// the flight.
+CheckRun check() {
     CheckRun r;
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    CheckResult c = check_local(nrcmp, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    CheckResult c = rg_test::check_kept(rg_test::inputs_in_force());
     r.out = testing::internal::GetCapturedStdout();
     last() = LastCheck{c.outcome, std::move(c.escapes), std::move(c.fields)};
-    r.ntrj_c = display.ntrj_c;
-    r.ndeg_c = display.ndeg_c;
     r.res = c.result;
     r.outcome = std::move(c.outcome);
     r.lacking = std::move(c.lacking);
@@ -201,9 +198,8 @@ TEST(CheckLocal, EachLandscapeGivesItsOwnCheckWithoutTheRecords) {
     const auto check_over = [&f](const Landscape& land) {
         rg_test::load_flight(f);
         Answer a;
-        FlightDisplay display;
         testing::internal::CaptureStdout();
-        CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), land, display);
+        CheckResult c = rg_test::check_kept(rg_test::inputs_in_force(), land);
         testing::internal::GetCapturedStdout();
         a.res = c.result;
         a.o = std::move(c.outcome);
@@ -555,7 +551,8 @@ TEST(CheckLocal, TooShortFlightRefused) {
                                      trim_decimals(fmt_f(loca00.dt_chk, 16, 2)) + " s x Paths_frequency " +
                                      std::to_string(loca00.ngra) + ")";
             EXPECT_NE(env.log().find(made), std::string::npos) << env.log();
-            EXPECT_EQ(check(1).res, 0);
+            // Checked again, the flight stored as the check left it has no fixes.
+            EXPECT_EQ(check().res, 0);
             EXPECT_NE(env.log().find("No file open"), std::string::npos);
         }
     }
@@ -927,7 +924,12 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     ASSERT_TRUE(display.trj_c.allocate({0, 6}, {0, 20000 - 1}));
     ASSERT_TRUE(display.deg_c.allocate({0, 5}, {0, 10000 - 1}));
     testing::internal::CaptureStdout();
-    const CheckResult c = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    const CheckInputs in = rg_test::inputs_in_force();
+    const CheckResult c = rg_test::check_kept(in);
+    // The check itself calls the window for its progress only; the rest is shown from its result.
+    EXPECT_EQ(env.hooks.count("add_apt"), 0);
+    EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
+    show_check(c, rg_test::flight(), grid_in_force(), in.settings, display);
     testing::internal::GetCapturedStdout();
     const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
     const float* trj = display.trj_c.data();

@@ -384,10 +384,9 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     gggpol.vmin = float(kVmin);
     rg_fixture::set_wind(float(s.wind_from_deg), float(s.wind_kmh));
 
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
     const CheckResult res =
-        check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+        rg_test::check_kept(rg_test::inputs_in_force());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(res.result, 1);
     const CheckOutcome& o = res.outcome;

@@ -55,9 +55,8 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     rguard01.dbgfile = env.path("ridge flight_LOCAL.txt").string();
     rguard00.qgeojson = true;
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display).result, 1);
+    ASSERT_EQ(rg_test::check_kept(rg_test::inputs_in_force()).result, 1);
     testing::internal::GetCapturedStdout();
     const auto f = features(env.path("ridge flight.geojson"), env.path("summary.py"));
     ASSERT_FALSE(f.empty());

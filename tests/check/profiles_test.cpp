@@ -90,9 +90,8 @@ TEST(GetGndProf, CrashRecordSampledUpToTheField) {
     CheckEnv::set_terrain(rg_test::ridge_ground);
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
     rg_test::load_flight(rg_test::ridge_flight(300.0f));
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    const CheckResult r = rg_test::check_kept(rg_test::inputs_in_force());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     int32_t crash = 0;

@@ -299,9 +299,8 @@ TEST(EndOfCheckMessage, OneLineInTheLog) {
     rguard00.qwind = true;
     set_wind(20.0f, 270.0f);
     cmndta001.qfr = true;
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    const CheckResult r = check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display);
+    const CheckResult r = rg_test::check_kept(rg_test::inputs_in_force());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(r.result, 1);
     const std::string msg = end_of_check_message(r.outcome);

@@ -179,9 +179,8 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     CheckEnv::add_field("HOME", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
     rg_test::flight().ppsec(1, 3) = 95000.0f;  // outside the terrain
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display).result, 1);
+    ASSERT_EQ(rg_test::check_kept(rg_test::inputs_in_force()).result, 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
     ASSERT_EQ(lines.size(), size_t(rg_test::flight().ntot) + 1);  // the header and one line per fix
@@ -206,9 +205,8 @@ TEST(DebugFile, OneLinePerStepWithTheReachedFields) {
     rguard01.dbgfile = env.path("test_LOCAL.txt").string();
     CheckEnv::add_field("HOMEFIELD", rg_test::kFieldX, rg_test::kFieldY, 200.0f);
     rg_test::load_flight(rg_test::local_flight(615.0f));
-    FlightDisplay display;  // no display arrays: no rows
     testing::internal::CaptureStdout();
-    ASSERT_EQ(check_local(0, rg_test::inputs_in_force(), rg_test::flight(), landscape_in_force(), display).result, 1);
+    ASSERT_EQ(rg_test::check_kept(rg_test::inputs_in_force()).result, 1);
     testing::internal::GetCapturedStdout();
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("test_LOCAL.txt")));
     // An empty line and a line for each of the 31 steps.

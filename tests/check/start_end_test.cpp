@@ -268,7 +268,7 @@ TEST_F(Recalibration, YesShiftsEveryAltitudeOnce) {
         << env.dialogs();
     EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10 - 50.0f);
     EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 400), z400 - 50.0f);
-    EXPECT_TRUE(rguard00.qrecal_done);
+    EXPECT_TRUE(rg_test::flight().recal_done);
     bool notice = false;
     for (const std::string& n : env.notices()) notice |= n.find("Altitudes offset by: -50.0m") != std::string::npos;
     EXPECT_TRUE(notice);
@@ -283,7 +283,7 @@ TEST_F(Recalibration, NoLeavesTheFlightAndAsksAgain) {
     const float z10 = rg_test::flight().ppsec(3, 10);
     run_start_end();
     EXPECT_FLOAT_EQ(rg_test::flight().ppsec(3, 10), z10);
-    EXPECT_FALSE(rguard00.qrecal_done);
+    EXPECT_FALSE(rg_test::flight().recal_done);
     run_start_end();
     EXPECT_EQ(questions(), 2);
 }

@@ -43,9 +43,7 @@ struct Loaded {
 // file.
 CheckResult check_entry(const Loaded& l) {
     lz0000 = l.fields;
-    LoadedFlight flight = l.load.flight;
-    FlightDisplay display;  // no display arrays: a run without a window
-    return check_local(0, l.load.check, flight, l.landscape, display);
+    return check_flight(l.load.flight, l.landscape, l.load.check);
 }
 
 // A float to the last bit.
@@ -68,6 +66,8 @@ std::string answer_text(const CheckResult& r) {
     for (float z : o.as_dt) t += " " + bits(z);
     t += "\nfixes";
     for (int32_t k : o.step_fixes) t += " " + std::to_string(k);
+    t += "\nchecked " + std::to_string(r.checked.ntot) + "\n";
+    for (int32_t k = 1; k <= r.checked.ntot; ++k) t += bits(r.checked.ppsec(3, k)) + " " + bits(r.checked.ppsec(4, k)) + "\n";
     const EscapeTrack& e = r.escapes;
     t += "\ntrack " + std::to_string(e.ntot_dg) + "\n";
     for (int32_t k = 1; k <= e.ntot_dg; ++k) {

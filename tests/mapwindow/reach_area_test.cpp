@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/demo_terrain.hpp"
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
 #include "mapwindow/barogram.hpp"
@@ -23,6 +24,7 @@
 #include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
 #include "reach/scoped_affinity.hpp"
+#include "shared/reach_records.hpp"
 #include "shared/shared_state.hpp"
 #include "support/flight_support.hpp"
 
@@ -147,6 +149,102 @@ TEST_F(ReachArea, IdenticalForOneAndFourThreads) {
         ASSERT_EQ(c4.size(), c1.size());
         EXPECT_EQ(std::memcmp(c4.data(), c1.data(), c1.size() * sizeof(float)), 0);
         EXPECT_EQ(states(), s1);
+    }
+}
+
+namespace {
+
+// FNV-1a over the bytes of the window's cell arrays and of the links.
+uint64_t grid_sum(const mw::MapWindow& w) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+    };
+    mix(w.reach.ppp_rch.data(), w.reach.ppp_rch.size() * sizeof(float));
+    mix(w.reach.n_rch.data(), w.reach.n_rch.size() * sizeof(int32_t));
+    mix(reachable_mod.l_connect.data(), reachable_mod.l_connect.size() * sizeof(int32_t));
+    return h;
+}
+
+}  // namespace
+
+// The window's grid comes unfilled: a computation writes every cell it hands back. On arrays first
+// filled with a poison (positions and altitudes not a number, a state and a link no pass gives), it
+// gives byte for byte what it gives on arrays filled with zeros, over the real grid DEMO.DEM (the
+// start-up window of 1121 cells from the demo flight's highest fix) and over a generated landscape,
+// the generated window reaching beyond its terrain. The poisoned run has three threads and the zero-filled one
+// a single thread, so the heights pass on the team is held to the one-thread result as well.
+TEST_F(ReachArea, UnfilledGridGivesWhatAZeroFilledGridGives) {
+    struct Case {
+        const char* name;
+        bool demo;
+        bool beyond;  // the window reaches beyond the terrain
+    };
+    // The one needing the samples last.
+    const Case cases[] = {{"generated ridges", false, true}, {"DEMO.DEM", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = 301;
+        if (c.demo) {
+            RG_REQUIRE_DATA();
+            ASSERT_TRUE(load_demo_flight());
+            const FArray<float, 2>& p = rg_test::flight().ppsec;
+            int32_t top = 1;
+            for (int32_t k = 1; k <= rg_test::flight().ntot; ++k)
+                if (p(3, k) > p(3, top)) top = k;
+            n = 1121;
+            rguard00.nrcdim0 = n;
+            rguard00.max_gri = 8;
+            rguard00.min_gri = 2;
+            rguard00.max_pass = 1;
+            w.settings.RcDim1 = w.settings.RcDim2 = n;
+            w.settings.RchGriMax = 8;
+            w.settings.RchGriMin = 2;
+            w.settings.max_pass = 1;
+            w.reach.XRch = trn001.x_scn_mx - p(1, top);
+            w.reach.YRch = p(2, top);
+            w.reach.ZRch = p(3, top);
+            w.reach.TRch = p(0, top);
+            w.reach.N_TRch = top;
+        } else {
+            setup(alpine(401), n, 60, 330, 2800.0f);
+        }
+        rg_test::EveryThreadTakesPart every_thread;
+        auto run = [&](int threads, float cell, int32_t state, int32_t link) {
+            rguard00.num_threads = threads;
+            w.reach.engine = ReachEngine{};  // as a window started with this setting
+            mw::alloc_Rch(w);
+            EXPECT_EQ(w.reach.RchAllocated, 1);
+            EXPECT_TRUE(reachable_mod.l_connect.allocate({1, n}, {1, n}));
+            w.reach.ppp_rch.fill(cell);
+            w.reach.n_rch.fill(state);
+            reachable_mod.l_connect.fill(link);
+            window();
+            EXPECT_EQ(w.reach.ReachDone, 1);
+            return grid_sum(w);
+        };
+        const uint64_t zeros = run(1, 0.0f, 0, 0);
+        const uint64_t poisoned = run(3, std::nanf(""), 77, 123456);
+        EXPECT_EQ(poisoned, zeros);
+        // The poisoned grid holds nothing of the poison; the window reached cells, and beyond the
+        // terrain where the case says so: counted here from the arrays and the terrain's size.
+        int reached = 0, off = 0;
+        for (int32_t j = 1; j <= n; ++j)
+            for (int32_t i = 1; i <= n; ++i) {
+                const int32_t st = w.reach.n_rch(i, j);
+                ASSERT_TRUE(st == -1 || st == 0 || st == 1 || st == 2 || st == 3) << st;
+                ASSERT_FALSE(std::isnan(w.reach.ppp_rch(1, i, j)) || std::isnan(w.reach.ppp_rch(2, i, j)) ||
+                             std::isnan(w.reach.ppp_rch(3, i, j)))
+                    << i << "," << j;
+                const int32_t k = reachable_mod.l_connect(i, j);
+                ASSERT_TRUE(k == -999 || (k >= 0 && k <= n * n)) << k;
+                reached += st > 0 ? 1 : 0;
+                const int32_t ti = i + rch001.irch_1 - 1, tj = j + rch001.jrch_1 - 1;
+                off += ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00 ? 1 : 0;
+            }
+        EXPECT_GT(reached, 1000);
+        EXPECT_EQ(off > 0, c.beyond);
     }
 }
 

@@ -136,9 +136,9 @@ int probe_check(const ProbeArgs& a) {
         if (geogra(in.glide, probe_flight()) != 1) return;
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
-        FlightDisplay display;  // no display arrays: no rows
         in.settings = check_settings_in_force();
-        res = check_local(0, in, probe_flight(), landscape_in_force(), display);
+        res = check_flight(probe_flight(), landscape_in_force(), in);
+        probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
     if (!loaded) {

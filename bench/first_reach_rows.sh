@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A pilot's first reach side by side in one run: the program before a change (BASE, the build folder
+# of an earlier commit) and after it (NEW, default build/), interleaved round by round. Each
+# computation runs alone in a new process (bench_reach's BM_FirstReach*: nothing computed before in
+# the process, the allocation of the arrays included), on 1 and on 8 threads:
+#
+#   demo      the highest fix of DEMO.IGC over DEMO.DEM, the start-up window of 1121 cells
+#   condor    a generated landscape of Condor's size (4000 x 4000 cells of 90 m, ridges and valleys),
+#             a glider over its middle at 3000 m with a glide ratio of 40, the same window
+#
+# It prints the medians of the wall and the CPU time of each, NEW / BASE (goal <= 0.5), 1 thread /
+# 8 threads inside each build (goal >= 3), and whether the checksum of the cell arrays and links is
+# the same in every run of both builds. The machine may be shared with other work: wall times on 8
+# threads then say how many cores were free more than what the code can do; the CPU times and the
+# ratios of one run count.
+#
+# Usage: bench/first_reach_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]   (ROUNDS default 7)
+# BASE_BUILD, e.g. from a worktree of main: git worktree add --detach ../base main &&
+#   cmake -S ../base -B ../base/build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+#   cmake --build ../base/build --target bench_reach
+# The demo rows need the sample files (tests/data, or RANGEGUARD_TEST_DATA); without them they are
+# left out, said so.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+base=$(cd "${1:?usage: bench/first_reach_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
+new=$(cd "${2:-$here/build}" && pwd)
+rounds=${3:-7}
+data=${RANGEGUARD_TEST_DATA:-$here/tests/data}
+for b in "$base" "$new"; do
+  [ -x "$b/bench/bench_reach" ] || { echo "missing $b/bench/bench_reach (build it first)"; exit 2; }
+done
+cases="condor"
+if [ -f "$data/dem/DEMO.DEM" ] && [ -f "$data/igc/DEMO.IGC" ]; then
+  cases="demo condor"
+else
+  echo "(no sample files in $data: the demo rows are left out)"
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/rg-first-reach.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # the engine's own files (timing file) go there
+
+# One process: BUILD CASE THREADS -> "wall_ms cpu_ms checksum" appended to its row file.
+one() {
+  local build=$1 case=$2 nth=$3 name
+  case $case in demo) name=BM_FirstReachDemo ;; *) name=BM_FirstReachCondor ;; esac
+  RANGEGUARD_TEST_DATA=$data "$build/bench/bench_reach" --benchmark_filter="^$name/$nth/" \
+    --benchmark_out="$work/out.json" >/dev/null 2>&1 || true
+  awk -F': ' '
+    /"real_time"/ {gsub(/,/, "", $2); w = $2}
+    /"cpu_time"/ {gsub(/,/, "", $2); c = $2}
+    /"sum32"/ {gsub(/,/, "", $2); s = sprintf("%.0f", $2)}
+    END {if (w == "") print "nan nan none"; else print w, c, s}' "$work/out.json"
+}
+# The median of column COL of a file.
+median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan"; exit} print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b + 0 > 0 && a ~ /^[0-9.e+-]+$/) printf "%.2f", a / b; else print "-"}'; }
+verdict() { awk -v r="$1" -v g="$2" -v op="$3" 'BEGIN {ok = (r ~ /^[0-9.]+$/) && (op == "le" ? r + 0 <= g + 0 : r + 0 >= g + 0); print ok ? "met" : "NOT met"}'; }
+
+for r in $(seq 1 "$rounds"); do
+  for c in $cases; do
+    for nth in 1 8; do
+      one "$base" "$c" "$nth" >>"$work/base_${c}_$nth"
+      one "$new" "$c" "$nth" >>"$work/new_${c}_$nth"
+    done
+  done
+  echo "round $r of $rounds done"
+done
+
+echo
+echo "== First reach of a process, medians of $rounds runs (ms): wall / CPU"
+printf '%-8s %-3s %18s %18s %14s %14s\n' case thr BASE NEW "NEW/BASE wall" "NEW/BASE cpu"
+for c in $cases; do
+  for nth in 1 8; do
+    bw=$(median "$work/base_${c}_$nth" 1); bc=$(median "$work/base_${c}_$nth" 2)
+    nw=$(median "$work/new_${c}_$nth" 1); nc=$(median "$work/new_${c}_$nth" 2)
+    rw=$(ratio "$nw" "$bw"); rc=$(ratio "$nc" "$bc")
+    printf '%-8s %-3s %8.1f / %7.1f %8.1f / %7.1f %8s (%s) %8s\n' "$c" "$nth" "$bw" "$bc" "$nw" "$nc" "$rw" "$(verdict "$rw" 0.5 le)" "$rc"
+  done
+done
+echo
+echo "== 1 thread / 8 threads inside a build, wall medians (goal >= 3)"
+for c in $cases; do
+  for b in base new; do
+    s=$(ratio "$(median "$work/${b}_${c}_1" 1)" "$(median "$work/${b}_${c}_8" 1)")
+    printf '%-8s %-5s %6s (%s)\n' "$c" "$b" "$s" "$(verdict "$s" 3 ge)"
+  done
+done
+echo
+echo "== Checksums of the cell arrays and links"
+for c in $cases; do
+  sums=$(cat "$work"/base_"${c}"_* "$work"/new_"${c}"_* | awk '{print $3}' | sort -u)
+  if [ "$(echo "$sums" | wc -l)" = 1 ] && [ "$sums" != none ]; then
+    echo "$c: the same in every run ($sums)"
+  else
+    echo "$c: DIFFERENT: $(echo "$sums" | tr '\n' ' ')"
+  fi
+done
