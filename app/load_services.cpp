@@ -23,22 +23,23 @@
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
-CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, LoadedFlight& flight, FlightDisplay& out) {
-    CheckResult r = check_flight(flight, land, in);
+CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields, LoadedFlight& flight,
+                             FlightDisplay& out) {
+    CheckResult r = check_flight(flight, land, fields, in);
     flight = std::move(r.checked);
     if (r.result == 1) show_check(r, flight, land.grid(), in.settings, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of
     // its own copy of the table: the window's field list indexes the table in that order.
-    if (out.trj_c.allocated())
-        for (std::size_t i = 0; i < r.fields.size() && i < std::size_t(maxlnd); ++i)
-            lz0000.apt(int32_t(i) + 1) = r.fields[i];
+    if (out.trj_c.allocated()) lz0000 = r.fields;
     return r;
 }
 
-RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const GlideParams& glide,
-                            const CheckSettings& set, bool reload_terrain, TerrainCache& kept) {
+RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const Fields& in_force,
+                            const GlideParams& glide, const CheckSettings& set, bool reload_terrain,
+                            TerrainCache& kept) {
     RecheckPrep p;
     p.glide = glide;
+    p.fields = in_force;
     if (!check_can_start(flight, set)) return p;
     const Landscape* checked_over = &land;
     if (reload_terrain) {
@@ -55,8 +56,8 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
         p.yw2 = p.landscape.window.ymax_r;
         rg_check::trace("WRK RCT", p.xw1, p.xw2, p.yw1, p.yw2);
     }
-    get_lz(*checked_over, true, p.glide);
-    p.go = no_landing_field_refusal(flight.file, set.french).empty();
+    p.fields = std::move(*get_lz(*checked_over, in_force, true, p.glide).table);
+    p.go = no_landing_field_refusal(p.fields, flight.file, set.french).empty();
     return p;
 }
 
@@ -65,7 +66,10 @@ bool flight_check_available() { return true; }
 void flight_baselines(const LoadedFlight& flight) { baselines(flight, grid_in_force()); }
 
 void wire_load_neighbours() {
-    set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); });
+    // The class flags in force (the settings', and the window's choices) decide the selection.
+    set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) {
+        return get_lz(land, fields_of(lz0000), qrcmp, glide);
+    });
     set_polar_refresh_hook([] {
         update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
                        rguard00.qupdconf, verdbg00.qdis_wrn, WebCopyAccess::shared, web_file_checks().polars);

@@ -13,19 +13,22 @@
 #include "shared/farray.hpp"
 #include "terrain/geogra.hpp"
 
-// The gliding-range check of `flight` over the landscape `land` with what it is given; the checked
-// fixes are stored into `flight`. In an interactive run the map window is shown the check (show_check:
-// the landing fields, the track and escape rows of `out`, the end-of-check message) and its
-// landing-field order goes back to the landing-zone table. Result 1 when results are present (with
-// the check's outcome), 0 when the flight is refused or not checked (with the check's own messages).
+// The gliding-range check of `flight` over the landscape `land` against the landing fields `fields`
+// with what it is given; the checked fixes are stored into `flight`. In an interactive run the map
+// window is shown the check (show_check: the landing fields, the track and escape rows of `out`, the
+// end-of-check message) and the window's landing-zone table becomes the check's, in its order. Result
+// 1 when results are present (with the check's outcome), 0 when the flight is refused or not checked
+// (with the check's own messages).
 struct FlightDisplay;
-CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, LoadedFlight& flight, FlightDisplay& out);
+CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields, LoadedFlight& flight,
+                             FlightDisplay& out);
 // What the map window's re-check does before its check, so that it runs the check as a load does:
 // the terrain loaded again when the working glide ratio changed (reload_terrain; its glide
 // parameters then serve the check, its working rectangle the display), and the landing-zone table
-// rebuilt keeping the user's choices, refused when it is left without any field. Nothing is prepared
-// for a check that cannot start (check_can_start: the check says why). A reload keeps its grids in
-// `kept`, the window's run's.
+// rebuilt from the window's table in force `in_force` keeping the user's choices, refused when it is
+// left without any field. Nothing is prepared for a check that cannot start (check_can_start: the
+// check says why): the table is then the one in force. A reload keeps its grids in `kept`, the
+// window's run's.
 struct RecheckPrep {
     bool go = true;                 // false: refused (refusal told), no check
     bool terrain_reloaded = false;  // the terrain was loaded again: landscape, glide and rectangle
@@ -33,9 +36,11 @@ struct RecheckPrep {
     GlideParams glide;              // the glide parameters of the check (as given, or the reload's)
     float xw1 = 0, xw2 = 0, yw1 = 0, yw2 = 0;  // the reload's working rectangle, display metres
     PassThreads pass_threads;       // threads the reload's passes used
+    Fields fields;                  // the landing-zone table of the check, for the window's too
 };
-RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const GlideParams& glide,
-                            const CheckSettings& set, bool reload_terrain, TerrainCache& kept);
+RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const Fields& in_force,
+                            const GlideParams& glide, const CheckSettings& set, bool reload_terrain,
+                            TerrainCache& kept);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).

@@ -750,6 +750,7 @@ private:
         result_.lacking.clear();
         result_.shortfalls.clear();
         result_.question_unanswered = false;
+        result_.fields = Fields{};
         result_.check.time_line.clear();
         why_.clear();
         instead_.clear();
@@ -858,7 +859,7 @@ private:
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
-        take_shortfalls(load.fields.shortfalls);
+        take_fields(load.fields);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
             // loader's own messages.
@@ -882,7 +883,7 @@ private:
         std::snprintf(ld, sizeof ld, "%.1f", double(result_.check.glide.fcalc));
         log_message_f("\"" + std::to_string(flight_.ntot) + (qfr() ? " points, durée " : " fixes, duration ") +
                       hms(pp(0, flight_.ntot) - pp(0, 1)) + (qfr() ? ", finesse de travail " : ", working L/D ") + ld +
-                      ", " + std::to_string(lz0000.nb_lnd) + (qfr() ? " terrains d'atterrissage" : " landing fields") +
+                      ", " + std::to_string(result_.fields.nb_lnd()) + (qfr() ? " terrains d'atterrissage" : " landing fields") +
                       "\"");
     }
 
@@ -907,10 +908,23 @@ private:
         }
     }
 
+    // The landing fields the terrain load gathered for the flight (a load that gathered none: the
+    // table in force), and what their files could not give. A load for the map window shows the window
+    // the table: the window's record is filled from it.
+    void take_fields(LandingFieldsRead& read) {
+        take_shortfalls(read.shortfalls);
+        if (!read.table) {
+            result_.fields = fields_of(lz0000);
+            return;
+        }
+        result_.fields = std::move(*read.table);
+        if (!rguard02.qbatch) lz0000 = result_.fields;
+    }
+
     // A share of time out of range against no landing field at all is no answer (the rule a
     // re-computation refuses by too).
     bool landing_fields_known() {
-        why_ = no_landing_field_refusal(infile_, cmndta001.qfr);
+        why_ = no_landing_field_refusal(result_.fields, infile_, cmndta001.qfr);
         return why_.empty();
     }
 
@@ -932,7 +946,7 @@ private:
     bool check() {
         result_.check.settings = check_settings_in_force();
         flight_.condor_landscape = rguard00.qigc_condor;
-        CheckResult c = run_flight_check(result_.check, landscape_, flight_, out_);
+        CheckResult c = run_flight_check(result_.check, landscape_, result_.fields, flight_, out_);
         result_.pass_threads.add(c.pass_threads);
         if (c.result != 1) return false;
         // The flight's task to the map window, after its first check.
@@ -979,7 +993,7 @@ private:
 
     // The landing-field and terrain flags, the console summary and the working rectangle.
     void outputs() {
-        for (int i = 0; i <= 4; ++i) out_.uza(i) = lz0000.quse(i) ? 1 : 0;
+        for (int i = 0; i <= 4; ++i) out_.uza(i) = result_.fields.quse(i) ? 1 : 0;
         console_free("uza " + std::to_string(out_.uza(0)) + " " + std::to_string(out_.uza(1)) + " " +
                      std::to_string(out_.uza(2)) + " " + std::to_string(out_.uza(3)) + " " + std::to_string(out_.uza(4)));
         if (!foreign_)
@@ -987,7 +1001,7 @@ private:
                          std::to_string(rd_fpl_0.nb_wp) + " turn points read");
         console_free("FINISH " + elapsed_text(elapsed_time() - t_end_));
         console_free("Computing time : " + elapsed_text(t_end_ - t_map_) + " - total : " + elapsed_text(t_end_ - t_load_));
-        out_.nseldif = rguard00.qseldif ? 1 : 0;
+        out_.nseldif = result_.fields.qseldif() ? 1 : 0;
         out_.ndem = rguard00.qdem ? 1 : 0;
         out_.xw1 = frame_flip_x(trn001.xmin_r);
         out_.xw2 = frame_flip_x(trn001.xmax_r);

@@ -54,6 +54,8 @@ struct LoadResult {
     // What the load handed the check: the glide parameters of the terrain load, the airspace read and
     // the IGC reader's word for the summary (a re-computation of the flight starts from it).
     CheckInputs check;
+    // The landing fields gathered for the flight (its terrain loaded), as the check was handed them.
+    Fields fields;
     // The check's totals and what it used (checked).
     CheckOutcome outcome;
     // The check's track with escape paths and escape records (checked): the map window keeps them.

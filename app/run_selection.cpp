@@ -119,8 +119,11 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
     // A terrain run's log tells the threads of its grid load as a flight's does.
     PassThreadsTold threads_told;
     if (rguard00.qcheck_cup || rguard02.qgentrn) {
-        log_pass_threads(threads_told, geogra_flight(LoadedFlight{}).pass_threads);
+        const TerrainLoad load = geogra_flight(LoadedFlight{});
+        log_pass_threads(threads_told, load.pass_threads);
         if (rguard02.qgenmap) {
+            // The map window shows the landing fields gathered.
+            if (load.fields.table) lz0000 = *load.fields.table;
             // The map image of the new terrain: rendered without a window.
             rguard00.nrelsha = 1;
             OptionVector c_opt{};
@@ -146,7 +149,9 @@ int rangeguard_run(const CommandLine& cl, SettingsInUse& in_use) {
                  std::to_string(rguard00.ndisreach));
     if (verdbg00.qdbg_l_0) console_free("gotfile " + std::to_string(rguard00.gotfile) + " " + first_flight);
     if (rguard02.qgenmap) {
-        log_pass_threads(threads_told, geogra_flight(LoadedFlight{}).pass_threads);
+        const TerrainLoad load = geogra_flight(LoadedFlight{});
+        log_pass_threads(threads_told, load.pass_threads);
+        if (load.fields.table) lz0000 = *load.fields.table;  // the map window shows the fields gathered
         rguard00.nrelsha = 1;
     }
     OptionVector c_opt{};

@@ -129,7 +129,9 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     // zones again: then the same check as a load's.
     const Landscape in_force = landscape_in_force();
     RecheckPrep prep =
-        prepare_recheck(mw::loaded_flight(w), in_force, in.glide, in.settings, rguard00.qfc_chg, held.kept.terrain_cache);
+        prepare_recheck(mw::loaded_flight(w), in_force, fields_of(lz0000), in.glide, in.settings, rguard00.qfc_chg,
+                        held.kept.terrain_cache);
+    lz0000 = prep.fields;  // the window's table: the one gathered again
     if (prep.terrain_reloaded) {
         rguard00.qfc_chg = false;
         d.xw1 = prep.xw1;
@@ -139,7 +141,8 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     }
     in.glide = prep.glide;
     CheckResult r;
-    if (prep.go) r = run_flight_check(in, prep.terrain_reloaded ? prep.landscape : in_force, mw::loaded_flight(w), d);
+    if (prep.go)
+        r = run_flight_check(in, prep.terrain_reloaded ? prep.landscape : in_force, prep.fields, mw::loaded_flight(w), d);
     prep.pass_threads.add(r.pass_threads);
     log_pass_threads(held.threads_told, prep.pass_threads);
     mw::take_flight(w, results_of(r.result, d, false, r.escapes));

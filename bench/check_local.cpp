@@ -54,7 +54,8 @@ CheckResult run_check() {
     CheckInputs in;
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
-    silently([&] { res = check_flight(rg_test::flight(), landscape_in_force(), in); });
+    const Fields fields = fields_of(lz0000);
+    silently([&] { res = check_flight(rg_test::flight(), landscape_in_force(), fields, in); });
     return res;
 }
 
@@ -94,7 +95,9 @@ void BM_CheckMountain3h(benchmark::State& st) {
 }
 BENCHMARK(BM_CheckMountain3h)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-LandingFieldsRead lz_hook(const Landscape& land, bool q, const GlideParams& glide) { return get_lz(land, q, glide); }
+LandingFieldsRead lz_hook(const Landscape& land, bool q, const GlideParams& glide) {
+    return get_lz(land, fields_of(lz0000), q, glide);
+}
 
 bool load_demo() {
     const std::filesystem::path data(RG_DATA_DIR);
@@ -134,7 +137,11 @@ bool load_demo() {
             pp(2, k) = y;
         }
         set_get_lz_hook(lz_hook);
-        ok = rg_test::flight().ntot > 0 && geogra_flight(rg_test::flight()).result == 1;
+        if (rg_test::flight().ntot > 0) {
+            const TerrainLoad load = geogra_flight(rg_test::flight());
+            ok = load.result == 1 && load.fields.table;
+            if (ok) lz0000 = *load.fields.table;  // the table the checks are given
+        }
         set_get_lz_hook(nullptr);
     });
     return ok;

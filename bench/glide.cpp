@@ -104,8 +104,10 @@ void BM_GetLzFrance(benchmark::State& state) {
     trn002.qshow_unreach = true;
     const GlideParams glide = glide_params_in_force();
     const Landscape land = landscape_in_force();
-    for (auto _ : state) get_lz(land, false, glide);
-    state.counters["nb_lnd"] = lz0000.nb_lnd;
+    const Fields in_force = fields_of(lz0000);
+    int32_t nb_lnd = 0;
+    for (auto _ : state) nb_lnd = get_lz(land, in_force, false, glide).table->nb_lnd();
+    state.counters["nb_lnd"] = nb_lnd;
 }
 BENCHMARK(BM_GetLzFrance)->Unit(benchmark::kMillisecond);
 

@@ -144,7 +144,7 @@ int32_t thread_count(const CheckSettings& set) {
 // in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, Work& w)
+    CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, const Fields& fields, Work& w)
         : glide_(in.glide),
           in_(in),
           set_(in.settings),
@@ -152,6 +152,7 @@ public:
           ppsec_(flight_.ppsec),
           land_(&land),
           zp_(land.grid()),
+          fields_(fields),
           w_(w) {}
 
     int32_t run() {
@@ -162,8 +163,7 @@ public:
         if (set_.summary)
             w_.summary.open(flight_.file, glide_, flight_.kind == FlightKind::igc ? in_.time_line : std::string());
         ntot_ = flight_.ntot;
-        nb_lnd_ = std::clamp(lz0000.nb_lnd, 0, maxlnd);
-        fields_.assign(lz0000.apt.data(), lz0000.apt.data() + nb_lnd_);
+        nb_lnd_ = fields_.nb_lnd();
         name_flight();
         open_debug_file();
         size_escape_records();
@@ -191,7 +191,7 @@ public:
 
     CheckOutcome outcome() && { return std::move(o_); }
     EscapeTrack take_escapes() { return std::move(esc_); }
-    std::vector<airport> take_fields() { return std::move(fields_); }
+    Fields take_fields() { return std::move(fields_); }
     LoadedFlight take_flight() { return std::move(flight_); }
     FArray<int32_t, 1> take_assec() { return std::move(w_.assec); }
     std::vector<EscapeRoute> take_routes() { return std::move(routes_); }
@@ -284,12 +284,12 @@ private:
         n_rel_ = 1;
         n_circ_ = ntot_;
         n_fin_ = 0;
-        start_end(flight_, zp_, set_, n_rel_, n_circ_, n_fin_);
+        start_end(flight_, zp_, fields_, set_, n_rel_, n_circ_, n_fin_);
         n_rel_ = std::clamp(n_rel_, 1, ntot_);
         n_circ_ = std::clamp(n_circ_, 1, ntot_);
         if (dbg0_) trace("N_REL, N_CIRC", n_rel_, n_circ_);
         // Several flights in the file: from each landing circuit to the next release is no flight.
-        const FileFlights flights = ground_stops(flight_, zp_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
+        const FileFlights flights = ground_stops(flight_, zp_, fields_, set_, n_rel_, n_circ_, fix_gap_limit(set_.dt_chk));
         stops_ = flights.stops;
         n_rel_ = std::clamp(flights.n_rel, 1, ntot_);
         n_circ_ = std::clamp(flights.n_circ, 1, ntot_);
@@ -468,10 +468,10 @@ private:
         if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
             yc00_ = y;
-            sort_lz(fields_, xc00_, yc00_);
+            sort_lz(fields_.apts, xc00_, yc00_);
             ++ns00_;
             trace("SORT ", ns00_);
-            w_.tables.push_back(fields_);
+            w_.tables.push_back(fields_.apts);
         }
         s.table = int32_t(w_.tables.size()) - 1;
         float xx01 = x, yy01 = y, zz01 = z, dhg = 0.0f;
@@ -501,7 +501,7 @@ private:
         t_chk_ = ct(n_rel_) - 0.01f * set_.dt_chk;
         t_wri_ = ct(n_rel_);
         t_mid_walk_ = ct(n_rel_);
-        w_.tables.push_back(fields_);
+        w_.tables.push_back(fields_.apts);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
             fill_trk_pos(w_, land_->projection, ppsec_, n);
             if (between_flights(n)) continue;
@@ -836,7 +836,7 @@ private:
             }
             ++n_deg_;
             RoutePoints ppp{};
-            const airport& a = fields_[std::size_t(i - 1)];
+            const airport& a = fields_.apt(i);
             ppp(1, 1) = a.x;
             ppp(2, 1) = a.y;
             ppp(3, 1) = a.z;
@@ -905,6 +905,9 @@ private:
     FArray<float, 2>& ppsec_;
     const Landscape* land_;
     TerrainGrid zp_;  // its grid
+    // The landing-field table the check works on: its own copy of the table given, re-sorted along the
+    // flight (qsort_).
+    Fields fields_;
     Work& w_;
     const bool fr_ = set_.french;
     const bool qbatch_ = set_.batch;
@@ -916,8 +919,6 @@ private:
     float dt_wri_ = 0.0f, d_srt_ = 0.0f;
     bool qcheckas_ = false;
     bool qsort_ = false;  // the running check re-sorts its copy of the landing fields
-    // The landing-field table the check works on: its own copy, re-sorted along the flight (qsort_).
-    std::vector<airport> fields_;
     OutputStream dbgf_;  // the debug listing (-d)
     // Phases and the final glide.
     int32_t n_rel_ = 1, n_circ_ = 0, n_fin_ = 0;
@@ -960,8 +961,8 @@ private:
 
 }  // namespace
 
-std::string no_landing_field_refusal(const std::string& flight_file, bool french) {
-    if (lz0000.nb_lnd > 0) return {};
+std::string no_landing_field_refusal(const Fields& fields, const std::string& flight_file, bool french) {
+    if (fields.nb_lnd() > 0) return {};
     const std::string f = slash_safe(flight_file);
     return error_message_rgd_told(
         s_error, french ? f + "/Aucun terrain d'atterrissage connu pour ce vol : aucun de la scène, aucun des "
@@ -974,7 +975,7 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set) {
     return flight.ntot > 0 && flight.ppsec.allocated() && set.dt_chk > 0.0f;
 }
 
-CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const CheckInputs& in) {
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields, const CheckInputs& in) {
     const CheckSettings& set_ = in.settings;
     Work w;
     CheckResult r;
@@ -989,7 +990,7 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
         r.checked = run->take_flight();
     };
     try {
-        run.emplace(in, flight, land, w);
+        run.emplace(in, flight, land, fields, w);
         r.result = run->run();
         take_common();
         if (r.result == 1) {
@@ -1014,7 +1015,10 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
                                  e.what());
     }
     if (run) take_common();
-    if (!taken) r.checked = flight;
+    if (!taken) {
+        r.checked = flight;
+        r.fields = fields;
+    }
     if (set_.summary) w.summary.close(std::string());
     return r;
 }

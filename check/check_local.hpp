@@ -77,7 +77,7 @@ struct CheckResult {
     // The landing-field table as the check left it: in the order of its last sort by distance from
     // the flight when it re-sorted the fields (the order in which the map window shows them), else as
     // it was given. The check sorts its own copy; the table it is given stays as it was.
-    std::vector<airport> fields;
+    Fields fields;
     // The flight as checked: a copy of the flight given, with each fix's check value (row 4), its
     // altitudes corrected (row 3) when the pilot or the settings asked (recal_done then set), and no
     // fixes (ntot 0) when the flight was refused as too short. The flight given is left as it was;
@@ -91,24 +91,25 @@ struct CheckResult {
 };
 
 // The refusal of a check against no landing field at all (a share of time out of range against no
-// field is no answer): "" when the landing-zone table holds a field; else the refusal naming the flight
-// file, told in an error box (a batch's standard error), in French when `french`. The load of a flight
-// refuses by it before its check, and the map window's re-check after it rebuilt the table: one rule
-// for both.
-std::string no_landing_field_refusal(const std::string& flight_file, bool french);
+// field is no answer): "" when the landing-zone table `fields` holds a field; else the refusal naming
+// the flight file, told in an error box (a batch's standard error), in French when `french`. The load
+// of a flight refuses by it before its check, and the map window's re-check after it rebuilt the
+// table: one rule for both.
+std::string no_landing_field_refusal(const Fields& fields, const std::string& flight_file, bool french);
 
 // Whether the check has something to work on: a loaded flight and a check interval above 0. When not,
 // check_flight refuses at once with its message, and a re-check prepares nothing.
 bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
 
 // Checks `flight` (its fixes in the landscape frame) over the landscape land (its projection, and its
-// terrain grid with its frame) with the landing-zone table and what `in` gives. The flight given is
+// terrain grid with its frame) against the landing fields `fields` (the check works on its own copy)
+// with what `in` gives. The flight given is
 // left as it was: the checked fixes come back in the result (checked). The check writes no record of
 // the process: its track with escape paths, its zone times and its totals come back in the result,
 // with what the map window shows of it (show_check). A batch run's report line is written by the batch
 // from the outcome. The memory running out (the escape records, the track with escape paths, the
 // check's arrays) is the run's: std::bad_alloc leaves it, the summary closed.
-CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const CheckInputs& in);
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields, const CheckInputs& in);
 
 // The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
 // the landing fields in the check's order, the track rows of `checked` (the checked flight) with their

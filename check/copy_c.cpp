@@ -53,7 +53,7 @@ void label_and_add_apt(const std::vector<airport>& fields, const CheckSettings& 
 void show_check(const CheckResult& r, const LoadedFlight& checked, const TerrainGrid& zp, const CheckSettings& set,
                 FlightDisplay& display) {
     if (set.batch) return;
-    label_and_add_apt(r.fields, set);
+    label_and_add_apt(r.fields.apts, set);
     float* trj_c = display.trj_c.allocated() ? display.trj_c.data() : nullptr;
     float* deg_c = display.deg_c.allocated() ? display.deg_c.data() : nullptr;
     display.ndeg_c = 0;

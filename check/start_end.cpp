@@ -66,11 +66,12 @@ std::string hms(float t) {
     return s;
 }
 
-// The last landing zone, in table order, within 2000 m and 75 m of altitude of fix n (0 when none).
-int32_t field_near(const Fixes& f, int n, float& d_found) {
+// The last landing zone of `fields`, in table order, within 2000 m and 75 m of altitude of fix n (0
+// when none).
+int32_t field_near(const Fields& fields, const Fixes& f, int n, float& d_found) {
     int32_t na = 0;
-    for (int32_t i = 1; i <= lz0000.nb_lnd; ++i) {
-        const airport& a = lz0000.apt(i);
+    for (int32_t i = 1; i <= fields.nb_lnd(); ++i) {
+        const airport& a = fields.apt(i);
         const float d = dist(f.x(n), f.y(n), a.x, a.y);
         if (d <= 2000.0f && std::fabs(f.z(n) - a.z) <= 75.0f) {
             na = i;
@@ -107,13 +108,13 @@ void trace_stretch(const char* label, const Stretch& s) {
     trace(label, s.xmax - s.xmin, s.ymax - s.ymin, s.zmax - s.zmin, s.zave - s.zterr);
 }
 
-// Offset of a stationary stretch (spread of altitude below 30 m) against the field na, or the
-// terrain under the centre when there is no field. False when the stretch moved, or when it would
+// Offset of a stationary stretch (spread of altitude below 30 m) against the field na of `fields`, or
+// the terrain under the centre when there is no field. False when the stretch moved, or when it would
 // have to be measured against terrain outside the window.
-bool stationary_offset(const Stretch& s, int32_t na, float& z_recal) {
+bool stationary_offset(const Fields& fields, const Stretch& s, int32_t na, float& z_recal) {
     if (!(s.zmax - s.zmin < 30.0f)) return false;
     if (na >= 1) {
-        z_recal = s.zave - lz0000.apt(na).z;
+        z_recal = s.zave - fields.apt(na).z;
         return true;
     }
     if (s.zterr == kOutside) return false;
@@ -132,8 +133,10 @@ class FlightPhases {
 public:
     // whole: the file's flight (its altitudes may be corrected, the pilot asked); else one flight of
     // several in a file, whose phases only are found.
-    FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, bool whole = true)
-        : ppsec_(flight.ppsec), recal_done_(flight.recal_done), f_{flight.ppsec}, zp_(zp), set_(set), ntot_(flight.ntot),
+    FlightPhases(LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields, const CheckSettings& set,
+                 bool whole = true)
+        : ppsec_(flight.ppsec), recal_done_(flight.recal_done), f_{flight.ppsec}, zp_(zp), fields_(fields), set_(set),
+          ntot_(flight.ntot),
           gps_alt_(flight.found.qgps_alt), whole_(whole),
           plain_igc_(flight.kind == FlightKind::igc && !flight.condor_landscape) {}
 
@@ -202,13 +205,13 @@ private:
             }
         }
         float d_sta = 0.0f;
-        na_sta_ = field_near(f_, 1, d_sta);
+        na_sta_ = field_near(fields_, f_, 1, d_sta);
         if (na_sta_ >= 1)
-            trace("START at ", trimmed(lz0000.apt(na_sta_).nam), ntot_, d_sta, f_.z(1), lz0000.apt(na_sta_).z);
+            trace("START at ", trimmed(fields_.apt(na_sta_).nam), ntot_, d_sta, f_.z(1), fields_.apt(na_sta_).z);
         if (plain_igc_ && ntot_ > 20) {
             const Stretch st = stretch(f_, zp_, 1, 20);
             trace_stretch("START BASELINE : ", st);
-            qbase_st_ = stationary_offset(st, na_sta_, z_recal_);
+            qbase_st_ = stationary_offset(fields_, st, na_sta_, z_recal_);
         }
         trace("TAKE  OFF  ", hms(f_.t(n_to_)), n_to_, z_start_);
         float vz_m = vz_seed;
@@ -261,9 +264,9 @@ private:
     // The field at the last fix, and the last interval's speeds.
     void find_landing_field() {
         float d_lnd = 0.0f;
-        na_lnd_ = field_near(f_, ntot_, d_lnd);
+        na_lnd_ = field_near(fields_, f_, ntot_, d_lnd);
         if (na_lnd_ >= 1)
-            trace("LANDED at ", trimmed(lz0000.apt(na_lnd_).nam), ntot_, d_lnd, f_.z(ntot_), lz0000.apt(na_lnd_).z);
+            trace("LANDED at ", trimmed(fields_.apt(na_lnd_).nam), ntot_, d_lnd, f_.z(ntot_), fields_.apt(na_lnd_).z);
         const int32_t nm1 = std::max(ntot_ - 1, 1);
         last_ = ntot_ >= 2 ? interval(f_, ntot_ - 1) : Interval{};
         trace("", ntot_ - 1, f_.x(nm1), f_.y(nm1), f_.z(nm1), f_.t(nm1));
@@ -341,7 +344,7 @@ private:
         const int32_t first = n_stop_roll_ < ntot_ - 19 ? n_stop_roll_ + 1 : ntot_ - 19;
         const Stretch st = stretch(f_, zp_, first, first + 19);
         trace_stretch("FINISH BASELINE : ", st);
-        qbase_fi_ = stationary_offset(st, na_lnd_, z_recal_);
+        qbase_fi_ = stationary_offset(fields_, st, na_lnd_, z_recal_);
     }
 
     // Whether to correct the altitudes by the stationary offset: once per flight; by the setting in a
@@ -388,6 +391,7 @@ private:
     bool& recal_done_;  // the flight's
     const Fixes f_;
     const TerrainGrid& zp_;
+    const Fields& fields_;
     const CheckSettings& set_;
     const int32_t ntot_;
     const bool gps_alt_;  // the altitudes are GNSS altitudes
@@ -515,13 +519,13 @@ std::vector<Stop> find_stops(const Fixes& f, int32_t ntot, int32_t from, const G
 
 }  // namespace
 
-void start_end(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, int32_t& n_rel,
-               int32_t& n_circ, int32_t& n_fin) {
-    FlightPhases(flight, zp, set).run(n_rel, n_circ, n_fin);
+void start_end(LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields, const CheckSettings& set,
+               int32_t& n_rel, int32_t& n_circ, int32_t& n_fin) {
+    FlightPhases(flight, zp, fields, set).run(n_rel, n_circ, n_fin);
 }
 
-FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, int32_t n_rel,
-                         int32_t n_circ, float gap_limit) {
+FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields,
+                         const CheckSettings& set, int32_t n_rel, int32_t n_circ, float gap_limit) {
     FileFlights out;
     out.n_rel = n_rel;
     out.n_circ = n_circ;
@@ -546,7 +550,7 @@ FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, cons
     const auto phases = [&](int32_t a, int32_t b) {
         int32_t r = 1, c = 0, fin = 0;
         LoadedFlight part = part_of(flight, a, b);
-        FlightPhases(part, zp, set, false).run(r, c, fin);
+        FlightPhases(part, zp, fields, set, false).run(r, c, fin);
         return std::pair<int32_t, int32_t>(a + r - 1, a + c - 1);
     };
     for (std::size_t i = 0; i < stops.size();) {

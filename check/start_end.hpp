@@ -9,6 +9,7 @@
 #include "shared/check_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/landing_records.hpp"
 #include "shared/terrain_records.hpp"
 
 // The longest time a fix stands for in the check (the larger of a minute and three check intervals of
@@ -24,9 +25,11 @@ inline float fix_gap_limit(float dt_chk) { return dt_chk * 3.0f > 60.0f ? dt_chk
 // May ask whether to correct the altitudes (never in a batch run) and then shifts row 3 of every fix.
 // Intervals between fixes with equal (or decreasing) times count as standing still: no speed and no
 // climb, so they never qualify as moving, climbing or flying, and the climb filter takes them as 0.
+// The start and landing fields are looked for among `fields` (the check's table); the altitude
+// correction is measured against them.
 // set: the check's settings (its interval, the final-glide and recalibration settings, the run's kind).
-void start_end(LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, int32_t& n_rel,
-               int32_t& n_circ, int32_t& n_fin);
+void start_end(LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields, const CheckSettings& set,
+               int32_t& n_rel, int32_t& n_circ, int32_t& n_fin);
 
 // A file may hold several flights one after the other (a logger left on between them, or switched off
 // between them, or recordings joined). A flight ends at a touchdown: the glider at rest on the ground
@@ -59,10 +62,10 @@ struct FileFlights {
     std::vector<GroundStop> stops;
     int32_t n_rel = 0, n_circ = 0;
 };
-// n_rel, n_circ: the release and the circuit entry start_end found over the whole file; set: the
-// check's settings.
-FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, const CheckSettings& set, int32_t n_rel,
-                         int32_t n_circ, float gap_limit);
+// n_rel, n_circ: the release and the circuit entry start_end found over the whole file; fields: the
+// check's table; set: the check's settings.
+FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields,
+                         const CheckSettings& set, int32_t n_rel, int32_t n_circ, float gap_limit);
 
 // Console description of the first and the last 20 fixes of the flight; changes nothing.
 void baselines(const LoadedFlight& flight, const TerrainGrid& zp);

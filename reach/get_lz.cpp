@@ -119,10 +119,10 @@ void console_window(const WorkingWindow& t, int32_t count) {
                  fnum("%.1f", t.ymax_r) + " " + std::to_string(count));
 }
 
-// Fills the next record; false (with one warning per build) when the table is full.
-bool add_record(int32_t& n, bool& full_reported, float x, float y, float z, int32_t stl, int32_t dif,
+// Adds the next record to the table; false (with one warning per build) when the table is full.
+bool add_record(std::vector<airport>& table, bool& full_reported, float x, float y, float z, int32_t stl, int32_t dif,
                 std::string_view nam) {
-    if (n >= maxlnd) {
+    if (int32_t(table.size()) >= maxlnd) {
         if (!full_reported) {
             full_reported = true;
             error_message_rgd(s_warning, cmndta001.qfr
@@ -133,8 +133,7 @@ bool add_record(int32_t& n, bool& full_reported, float x, float y, float z, int3
         }
         return false;
     }
-    ++n;
-    airport& a = lz0000.apt(n);
+    airport& a = table.emplace_back();
     a.x = x;
     a.y = y;
     a.z = z;
@@ -207,12 +206,13 @@ std::string quoted_names(const std::vector<std::string>& names) {
     return out;
 }
 
-// Applies the landing-area list the settings name (`listfile` as they name it) to the n fields of the
-// table; what it could not use goes to `read`. False when the list cannot be read.
-bool select_by_list(const std::string& listfile, const std::vector<std::string>& names_read, int32_t n,
+// Applies the landing-area list the settings name (`listfile` as they name it) to the fields of
+// `table`; what it could not use goes to `read`. False when the list cannot be read.
+bool select_by_list(const std::string& listfile, const std::vector<std::string>& names_read, Fields& table,
                     LandingFieldsRead& read) {
     const bool fr = cmndta001.qfr;
-    const ZaListRead list = apply_za_list(settings_za_list_path(), &names_read);
+    const int32_t n = table.nb_lnd();
+    const ZaListRead list = apply_za_list(settings_za_list_path(), table, &names_read);
     if (!list.read) {
         read.shortfalls.push_back(
             {listfile, fr ? "illisible (" + list.why + ") : les terrains des classes en service sont tous pris"
@@ -235,10 +235,11 @@ bool select_by_list(const std::string& listfile, const std::vector<std::string>&
     return true;
 }
 
-// What a CUP file's reading depends on besides its text: the file (device, inode, size, modification
-// time) and the reading's settings.
+// What a field file's reading depends on besides its text: the file (device, inode, size, modification
+// time), its kind (the landscape's airports or a CUP file) and the reading's settings.
 struct ReadingKey {
     std::string path;
+    bool airports = false;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -248,10 +249,11 @@ struct ReadingKey {
 };
 
 // The key of a file as it is now; false when it cannot be examined.
-bool reading_key(const std::string& path, ReadingKey& key) {
+bool reading_key(const std::string& path, bool airports, ReadingKey& key) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     key = {path,
+           airports,
            st.st_dev,
            st.st_ino,
            st.st_size,
@@ -302,18 +304,62 @@ std::string chk_csv_row(std::string_view name, int elev_file, float ground) {
     return trimmed(line);
 }
 
-LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide) {
+namespace {
+
+// The reading the run keeps for a file as it is now (key), or null.
+const FieldFilesKept::Reading* kept_reading(const FieldFilesKept& files_kept, const ReadingKey& key) {
+    for (const auto& r : files_kept.readings)
+        if (r->key == key) return r.get();
+    return nullptr;
+}
+
+// Keeps the reading of a file as it is now: its nb fields of `w`, what it gave less of than asked and
+// what it told the log, in place of a reading of the same file before. Throws std::bad_alloc when the
+// memory runs out.
+const FieldFilesKept::Reading* keep_reading(FieldFilesKept& files_kept, const ReadingKey& key, const WorkLists& w,
+                                            int32_t nb, const std::vector<Shortfall>& shortfalls,
+                                            std::vector<LoggedText> told) {
+    auto r = std::make_unique<FieldFilesKept::Reading>();
+    r->key = key;
+    r->nb = nb;
+    r->shortfalls = shortfalls;
+    r->told = std::move(told);
+    const FRange range{1, std::max(nb, 1)};
+    WorkLists& l = r->lists;
+    if (!l.typ.allocate(range) || !l.elev.allocate(range) || !l.frq.allocate(range) || !l.rwd.allocate(range) ||
+        !l.rwl.allocate(range) || !l.lon.allocate(range) || !l.lat.allocate(range) || !l.cod.allocate(range) ||
+        !l.dsc.allocate(range) || !l.name.allocate(range))
+        throw std::bad_alloc();
+    for (int32_t k = 1; k <= nb; ++k) {
+        l.typ(k) = w.typ(k);
+        l.elev(k) = w.elev(k);
+        l.frq(k) = w.frq(k);
+        l.rwd(k) = w.rwd(k);
+        l.rwl(k) = w.rwl(k);
+        l.lon(k) = w.lon(k);
+        l.lat(k) = w.lat(k);
+        l.cod(k) = w.cod(k);
+        l.dsc(k) = w.dsc(k);
+        l.name(k) = w.name(k);
+    }
+    std::erase_if(files_kept.readings,
+                  [&](const auto& old) { return old->key.path == key.path && old->key.airports == key.airports; });
+    files_kept.readings.push_back(std::move(r));
+    return files_kept.readings.back().get();
+}
+
+}  // namespace
+
+LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide) {
     const bool dbg = verdbg00.qdbg_l_0;
     const bool dbg1 = verdbg00.qdbg_l_1;
     const bool chk = rguard00.qcheck_cup;
-    lz0000_t& lz = lz0000;
 
     // 1. The user's choices against the class flags.
     std::vector<std::string> apt_sel_dif;
     if (qrcmp) {
-        for (int32_t i = 1; i <= std::min(lz.nb_lnd, maxlnd); ++i) {
-            const airport& a = lz.apt(i);
-            const bool q = lz.quse(std::clamp(a.dif, 0, 4));
+        for (const airport& a : in_force.apts) {
+            const bool q = in_force.quse(std::clamp(a.dif, 0, 4));
             if (a.sel != q) {
                 console_free(trimmed(a.nam) + " " + (a.sel ? "T" : "F") + " " + (q ? "T" : "F"));
                 apt_sel_dif.push_back(pad36(a.nam));
@@ -325,6 +371,9 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
 
     // 2. Working lists. The memory running out is the run's (std::bad_alloc), not a table without field.
     LandingFieldsRead read;
+    Fields lz;  // the table gathered, with the class flags in force
+    lz.quse = in_force.quse;
+    std::vector<airport>& table = lz.apts;
     WorkLists w;  // made when a file is read
     const auto lists = [&w]() -> WorkLists& {
         if (!w.name.allocated() && !w.create()) throw std::bad_alloc();
@@ -332,15 +381,16 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
     };
     // The names of every field read, near the flight or not: a list's name is matched to them.
     std::vector<std::string> names_read;
+    // The run's readings of the field files, kept while the files are unchanged (a batch run).
+    FieldFilesKept* const files_kept = chk ? nullptr : map_hooks().field_files_kept();
 
-    int32_t n = 0;
     bool full_reported = false;
     int32_t nb_apt = 0;
     // The first file whose field found the table full, and the fields left out.
     std::string full_at;
     int32_t left_out = 0;
     auto keep = [&](const std::string& file, float x, float y, float z, int32_t stl, int32_t dif, std::string_view nam) {
-        if (add_record(n, full_reported, x, y, z, stl, dif, nam)) return true;
+        if (add_record(table, full_reported, x, y, z, stl, dif, nam)) return true;
         if (full_at.empty()) full_at = file;
         ++left_out;
         return false;
@@ -352,18 +402,31 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
         console_free("call read_apt");
         if (dbg) console_free(aptfile);
         int32_t ios = 0;
-        lists();
-        read_apt(aptfile, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwd, w.rwl, w.frq, nb_apt, ios);
-        if (ios == ENOMEM) throw std::bad_alloc();
+        ReadingKey key;
+        const bool keyed = files_kept && reading_key(aptfile, true, key);
+        const FieldFilesKept::Reading* kept = keyed ? kept_reading(*files_kept, key) : nullptr;
+        if (kept) {
+            log_again(kept->told);
+            nb_apt = kept->nb;
+        } else {
+            lists();
+            const LogTextsKept told;
+            read_apt(aptfile, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwd, w.rwl, w.frq, nb_apt, ios);
+            if (ios == ENOMEM) throw std::bad_alloc();
+            // Kept: the file as it is now gave these airports (a file that could not be read whole is
+            // read again by the next flight).
+            if (keyed && ios == 0) kept = keep_reading(*files_kept, key, w, nb_apt, {}, told.texts());
+        }
         if (ios != 0) error_message_rgd(s_error, "*** " + slash_safe(aptfile) + " : Error ***");
         console_free("after read_apt " + std::to_string(nb_apt));
         console_window(land.window, nb_apt);
+        const WorkLists& src = kept ? kept->lists : w;  // the file's airports
         for (int32_t k = 1; k <= nb_apt; ++k) {
             float x = 0.0f, y = 0.0f;
             if (dbg)
-                console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
-                             fnum("%.5f", w.lon(k)));
-            latlontoxy(land.projection, w.lat(k), w.lon(k), x, y);
+                console_free(std::to_string(k) + " " + trimmed(src.name(k)) + " " + fnum("%.5f", src.lat(k)) + " " +
+                             fnum("%.5f", src.lon(k)));
+            latlontoxy(land.projection, src.lat(k), src.lon(k), x, y);
             if (!in_window(land.window, x, y) || !in_flagged_rect(land.window, x, y)) continue;
             const float z = cell_elevation(land.grid(), x, y);
             if (dbg) {
@@ -371,13 +434,13 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
                 float tx = 0.0f, ty = 0.0f;
                 const float zi =
                     rechxy_i(land.grid(), x, y, ii, jj, tx, ty) ? z_ground_i(ii, jj, tx, ty, land.grid()) : -999.0f;
-                console_free(std::to_string(k) + " " + trimmed(w.name(k)) + " " + fnum("%.5f", w.lat(k)) + " " +
-                             fnum("%.5f", w.lon(k)) + " " + fnum("%.1f", x) + " " + fnum("%.1f", y) + " " +
+                console_free(std::to_string(k) + " " + trimmed(src.name(k)) + " " + fnum("%.5f", src.lat(k)) + " " +
+                             fnum("%.5f", src.lon(k)) + " " + fnum("%.1f", x) + " " + fnum("%.1f", y) + " " +
                              fnum("%.1f", z) + " " + fnum("%.1f", zi) + " " + fnum("%.1f", z - zi));
             }
-            keep(aptfile, x, y, z, w.typ(k), 0, w.name(k));
+            keep(aptfile, x, y, z, src.typ(k), 0, src.name(k));
         }
-        for (int32_t k = 1; k <= nb_apt; ++k) names_read.push_back(w.name(k));
+        for (int32_t k = 1; k <= nb_apt; ++k) names_read.push_back(src.name(k));
     }
 
     // 4. CUP files.
@@ -392,13 +455,9 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
         const std::string url = trimmed(rguard01.cupurl(ic));
         const std::string named = url.empty() ? cup : url;
         // A reading the run keeps for this file as it is now: its fields, and its log lines told again.
-        FieldFilesKept* const files_kept = chk ? nullptr : map_hooks().field_files_kept();
         ReadingKey key;
-        const bool keyed = files_kept && reading_key(cup, key);
-        const FieldFilesKept::Reading* kept = nullptr;
-        if (keyed)
-            for (const auto& r : files_kept->readings)
-                if (r->key == key) kept = r.get();
+        const bool keyed = files_kept && reading_key(cup, false, key);
+        const FieldFilesKept::Reading* kept = keyed ? kept_reading(*files_kept, key) : nullptr;
         int32_t nb = 0, ios = 0;
         std::vector<Shortfall> cup_short;
         if (kept) {
@@ -413,37 +472,9 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
             cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod,
                                  w.dsc, nb, true, cmndta001.qline, rguard02.qbatch, ios);
             if (ios == ENOMEM) throw std::bad_alloc();
-            if (keyed && ios == 0) {
-                // Kept: the file as it is now gave these fields (a file that could not be read is tried
-                // again by the next flight).
-                auto r = std::make_unique<FieldFilesKept::Reading>();
-                r->key = key;
-                r->nb = nb;
-                r->shortfalls = cup_short;
-                r->told = told.texts();
-                const FRange range{1, std::max(nb, 1)};
-                WorkLists& l = r->lists;
-                if (!l.typ.allocate(range) || !l.elev.allocate(range) || !l.frq.allocate(range) ||
-                    !l.rwd.allocate(range) || !l.rwl.allocate(range) || !l.lon.allocate(range) ||
-                    !l.lat.allocate(range) || !l.cod.allocate(range) || !l.dsc.allocate(range) ||
-                    !l.name.allocate(range))
-                    throw std::bad_alloc();
-                for (int32_t k = 1; k <= nb; ++k) {
-                    l.typ(k) = w.typ(k);
-                    l.elev(k) = w.elev(k);
-                    l.frq(k) = w.frq(k);
-                    l.rwd(k) = w.rwd(k);
-                    l.rwl(k) = w.rwl(k);
-                    l.lon(k) = w.lon(k);
-                    l.lat(k) = w.lat(k);
-                    l.cod(k) = w.cod(k);
-                    l.dsc(k) = w.dsc(k);
-                    l.name(k) = w.name(k);
-                }
-                std::erase_if(files_kept->readings, [&](const auto& old) { return old->key.path == key.path; });
-                files_kept->readings.push_back(std::move(r));
-                kept = files_kept->readings.back().get();
-            }
+            // Kept: the file as it is now gave these fields (a file that could not be read is tried
+            // again by the next flight).
+            if (keyed && ios == 0) kept = keep_reading(*files_kept, key, w, nb, cup_short, told.texts());
         }
         if (ios != 0) {
             // Said with the reason: the file's opening again tells it, else the read's status.
@@ -479,7 +510,7 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
             }
             if (!in_window(land.window, x, y) || !(trn002.qshow_unreach || in_flagged_rect(land.window, x, y))) continue;
             int32_t dup = 0;
-            for (int32_t r = 1; r <= n; ++r) {
+            for (int32_t r = 1; r <= lz.nb_lnd(); ++r) {
                 const airport& a = lz.apt(r);
                 if (std::fabs(x - a.x) < sep && std::fabs(y - a.y) < sep) {
                     dup = r;
@@ -509,9 +540,8 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
     }
 
     // 5. Count and classes.
-    lz.nb_lnd = n;
-    rguard00.qseldif = difmax > 0;
-    console_free("difmax " + std::to_string(difmax) + " " + (rguard00.qseldif ? "T" : "F"));
+    const int32_t n = lz.nb_lnd();
+    console_free("difmax " + std::to_string(difmax) + " " + (difmax > 0 ? "T" : "F"));
     const std::string listfile = trimmed(rguard01.listfile);
     console_free("LISTFILE " + std::to_string(listfile.size()) + " " + listfile);
 
@@ -525,7 +555,7 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
 
     // 6. Selection: the list decides every field and class flag when one is named and can be read; else
     // the class flags decide.
-    const bool by_list = !listfile.empty() && select_by_list(listfile, names_read, n, read);
+    const bool by_list = !listfile.empty() && select_by_list(listfile, names_read, lz, read);
     if (!by_list) {
         for (int32_t i = 1; i <= n; ++i) {
             airport& a = lz.apt(i);
@@ -559,6 +589,7 @@ LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& g
 
     // 8. Straight-glide range from the flight's highest altitude.
     console_free("DistMax " + fnum("%.1f", land.box.zmax * glide.fcalc / 1000.0f));
+    read.table = std::move(lz);
     return read;
 }
 

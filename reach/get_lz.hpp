@@ -1,4 +1,4 @@
-// The landing-zone table (lz0000): the airports of the landscape's .apt file and the landable fields
+// The landing-zone table (Fields): the airports of the landscape's .apt file and the landable fields
 // of the CUP files that lie in the working window, their selection, and their order by distance.
 #pragma once
 
@@ -11,9 +11,11 @@
 #include "shared/landing_records.hpp"
 #include "terrain/geogra.hpp"
 
-// Builds the table afresh (qrcmp false: every flight load) or again keeping the fields whose
-// selection the user set against their class flag (qrcmp true). Fills lz0000.apt(1..nb_lnd), the
-// sel flags and rguard00.qseldif. With rguard00.qcheck_cup no CUP field enters the table; instead each
+// Builds the table afresh (qrcmp false: every flight load) or again keeping the fields of `in_force`
+// whose selection the user set against their class flag (qrcmp true), and gives it back in the
+// result (its fields, their sel flags, and the class flags: those of `in_force`, or those a
+// landing-area list sets); it writes no record: the caller that shows the map window the table fills
+// the window's record from it. With rguard00.qcheck_cup no CUP field enters the table; instead each
 // CUP file gets its altitude-check CSV (see chk_csv_name) listing the fields whose stored elevation
 // differs from the terrain by more than loca00.dzmax_cup. The table never holds more than 2000
 // records: further fields are left out with one warning. glide: the glide parameters of the load (its
@@ -25,12 +27,13 @@
 // refresh told why. A landing-area list that cannot be read leaves the
 // selection to the class flags. Throws std::bad_alloc when the memory runs out (its working lists, or
 // a file's reading).
-// A run that keeps the files' readings (MapHooks::field_files_kept: a batch run) reads each CUP file once
-// while it is unchanged (same file, size and modification time) and the run's settings with it: a
-// later flight takes the fields as read, its log telling what the reading told, as if read again.
-LandingFieldsRead get_lz(const Landscape& land, bool qrcmp, const GlideParams& glide);
+// A run that keeps the files' readings (MapHooks::field_files_kept: a batch run) reads the landscape's
+// airport file and each CUP file once while it is unchanged (same file, size and modification time)
+// and the run's settings with it: a later flight takes the fields as read, its log telling what the
+// reading told, as if read again.
+LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide);
 
-// The CUP files' readings a run keeps while the files are unchanged (see get_lz).
+// The airport and CUP files' readings a run keeps while the files are unchanged (see get_lz).
 class FieldFilesKept {
 public:
     FieldFilesKept();

@@ -39,7 +39,7 @@ bool za_list_line_matches(std::string_view line, std::string_view name) {
     return key == field_key(std::string(name));
 }
 
-ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>* known) {
+ZaListRead apply_za_list(const std::string& path, Fields& fields, const std::vector<std::string>* known) {
     ZaListRead r;
     LineStream in;
     if (path.empty()) {
@@ -53,15 +53,15 @@ ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>
     }
     r.read = true;
 
-    const int32_t n = fields_in_table();
+    const int32_t n = fields.nb_lnd();
     std::unordered_map<std::string, std::vector<int32_t>> by_name;
-    for (int32_t i = 1; i <= n; ++i) by_name[field_key(lz0000.apt(i).nam)].push_back(i);
+    for (int32_t i = 1; i <= n; ++i) by_name[field_key(fields.apt(i).nam)].push_back(i);
     std::unordered_set<std::string> names;
     if (known)
         for (const std::string& k : *known) names.insert(field_key(k));
 
-    for (int32_t i = 1; i <= maxlnd; ++i) lz0000.apt(i).sel = false;
-    for (int32_t k = 0; k <= 4; ++k) lz0000.quse(k) = false;
+    for (airport& a : fields.apts) a.sel = false;
+    for (int32_t k = 0; k <= 4; ++k) fields.quse(k) = false;
 
     std::unordered_set<std::string> told;
     std::string_view text;
@@ -72,10 +72,10 @@ ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>
         if (!named && !key.empty() && told.insert(key).second) r.unmatched.push_back(key);
         if (it == by_name.end()) continue;
         for (const int32_t i : it->second) {
-            airport& a = lz0000.apt(i);
+            airport& a = fields.apt(i);
             if (!a.sel) ++r.selected;
             a.sel = true;
-            lz0000.quse(std::clamp(a.dif, 0, 4)) = true;
+            fields.quse(std::clamp(a.dif, 0, 4)) = true;
         }
     }
     if (in.status() == ENOMEM) throw std::bad_alloc();
@@ -130,7 +130,12 @@ bool read_za_list(int nfil, int* apt_s1, int* uza) {
         rguard01.listfile = file;
     }
     const std::string listfile = settings_za_list_path();
-    const bool applied = !listfile.empty() && apply_za_list(listfile).read;
+    bool applied = false;
+    if (!listfile.empty()) {
+        Fields table = fields_of(lz0000);
+        applied = apply_za_list(listfile, table).read;
+        lz0000 = table;
+    }
     if (nfil != 0) get_use(apt_s1, uza);
     return applied;
 }

@@ -1,12 +1,13 @@
-// The landing-area list and the selection flags of the landing-zone table (lz0000): which fields take
-// part in the check (apt(i).sel) and which difficulty classes are in use (quse(0..4)).
+// The landing-area list and the selection flags of a landing-zone table: which fields take part in
+// the check (apt(i).sel) and which difficulty classes are in use (quse(0..4)).
 //
 // A list file is plain text, one field name per line. A line selects every field whose name equals
 // it exactly (case, leading and inner blanks count; trailing blanks and the line's CR do not); only
 // its first 120 characters are read, so a line longer than a name (36 characters) selects nothing.
 //
-// The load road applies the list named in the settings (read_za_list(0, ...)) each time it gathers
-// the landing zones, also in batch runs; the map window's menus and clicks call the same routines
+// The gathering of the landing zones applies the list named in the settings to the table it builds
+// (apply_za_list), also in batch runs; the map window's menus and clicks apply a list and set the flags
+// of the window's table (lz0000) through read_za_list and the setters below
 // (mapwindow/landing_list.hpp). Everything runs on the caller's thread.
 #pragma once
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shared/landing_records.hpp"
 
 // Characters of a list line that are read.
 inline constexpr std::size_t za_list_line_max = 120;
@@ -30,13 +33,13 @@ struct ZaListRead {
     int32_t selected = 0;                // fields of the table it selects
 };
 
-// Reads the list file at `path` and applies it: every field's selection and every class flag is
-// cleared, then each listed field is selected and its class turned on. Not read, with nothing
-// changed, when the file cannot be opened or is not a regular file (not read either, with the lines
-// before it applied, when reading fails part-way). The names known are `known` (the
+// Reads the list file at `path` and applies it to the table `fields`: every field's selection and
+// every class flag is cleared, then each listed field is selected and its class turned on. Not read,
+// with nothing changed, when the file cannot be opened or is not a regular file (not read either, with
+// the lines before it applied, when reading fails part-way). The names known are `known` (the
 // names of every field read, near the flight or not; null: those of the table); a line that names none
 // of them is unmatched (a blank line names nothing). Throws std::bad_alloc when the memory runs out.
-ZaListRead apply_za_list(const std::string& path, const std::vector<std::string>* known = nullptr);
+ZaListRead apply_za_list(const std::string& path, Fields& fields, const std::vector<std::string>* known = nullptr);
 
 // The list file the settings name (rguard01.listfile: in Windows form, or beginning with "%INST%\", the
 // program folder), as a path; "" when none is named.

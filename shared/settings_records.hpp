@@ -22,7 +22,6 @@ struct rguard00_t {
     int32_t displaymap = 0;       // 1 barogram, 2 map, 3 both ("Display_map")
     bool qcheck_cup = false;      // -chk run
     bool qautowg = false;         // working glide ratio from the glider's polar ("Auto L/D")
-    bool qseldif = false;         // a gathered field has a difficulty class above 0
     bool qigc_condor = false;     // the IGC was written by the simulator and uses its landscape
     bool qdem = false;            // terrain in use is a .DEM grid
     bool qasc = false;            // terrain in use is an ESRI ASCII grid

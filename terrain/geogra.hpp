@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +18,18 @@
 #include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/landing_records.hpp"
 #include "shared/shortfall.hpp"
 #include "shared/terrain_records.hpp"
 
-// What the landing-zone gathering gives back beside the table: what it could not use of the field files
+// What the landing-zone gathering gives back: its table, and what it could not use of the field files
 // and of the landing-area list, each named as the user named it (a web address for the copy of one): a
 // field file that cannot be read (with why), a CUP file without a landable field, lines or values
 // ignored, fields past a capacity; a list that cannot be read, names of it that name no field, a list
 // that selects none of the fields near the flight.
 struct LandingFieldsRead {
+    // The landing fields gathered (none when no gathering ran).
+    std::optional<Fields> table;
     std::vector<Shortfall> shortfalls;
     // A landing-area list is named and selects no field of the table, which holds some: no field takes
     // part in the check.

@@ -57,8 +57,9 @@ protected:
     // it: can some landing field of the table be reached by a straight glide?
     std::vector<bool> reachable(const fs::path& flight, float from_alt) {
         FlightDisplay out;
-        rg_test::open_flight(flight.string(), out, kept_, SettingsWind{});
-        EXPECT_GT(lz0000.nb_lnd, 0);
+        const LoadResult load = rg_test::open_flight(flight.string(), out, kept_, SettingsWind{});
+        const Fields& lz = load.fields;  // the table the flight was checked against
+        EXPECT_GT(lz.nb_lnd(), 0);
         const auto& pp = rg_test::flight().ppsec;
         int32_t first = 0, last = 0;
         for (int32_t k = 1; k <= rg_test::flight().ntot; ++k)
@@ -69,14 +70,14 @@ protected:
         std::vector<bool> r;
         for (int32_t k = first; k >= 1 && k <= last; ++k) {
             bool ok = false;
-            for (int32_t i = 1; i <= lz0000.nb_lnd && !ok; ++i) {
-                const airport& a = lz0000.apt(i);
+            for (int32_t i = 1; i <= lz.nb_lnd() && !ok; ++i) {
+                const airport& a = lz.apt(i);
                 ok = glide_reaches(pp(1, k), pp(2, k), pp(3, k), a);
             }
             if (!ok && std::getenv("RG_DEMO_DEBUG")) {
                 std::fprintf(stderr, "fix %d x %.0f y %.0f z %.0f:", k, pp(1, k), pp(2, k), pp(3, k));
-                for (int32_t i = 1; i <= lz0000.nb_lnd; ++i) {
-                    const airport& a = lz0000.apt(i);
+                for (int32_t i = 1; i <= lz.nb_lnd(); ++i) {
+                    const airport& a = lz.apt(i);
                     std::fprintf(stderr, " [%s %.0f %.0f %.0f arrives %.0f]", a.nam.c_str(), a.x, a.y, a.z,
                                  arrival(pp(1, k), pp(2, k), pp(3, k), a));
                 }

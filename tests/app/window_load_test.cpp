@@ -24,6 +24,7 @@
 #include "mapwindow/view.hpp"
 #include "mapwindow/window_hooks.hpp"
 #include "mapwindow/window_state.hpp"
+#include "reach/za_list.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
 #include "setup_programs/map_area_form.hpp"
@@ -461,6 +462,38 @@ namespace {
 // The window's re-check goes through the load's refusals: for each set of landing-field files, a
 // re-check after the settings changed to it refuses exactly when a load with it does, with the same
 // box, and a refused re-check shows no result (the window ends as after a refused load).
+// The user's choice of a field (deselected in the window) survives the window's check again, also when
+// the working glide ratio changed and the terrain is loaded again first; the window's table is the
+// table gathered again, in the check's order.
+TEST_F(WindowLoad, ReComputeKeepsTheUsersFieldChoice) {
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "terrain loaded again" : "same terrain");
+        load(files_.track);
+        ASSERT_EQ(w.run.Computed, 1);
+        ASSERT_GT(lz0000.nb_lnd, 1);
+        const std::string chosen = lz0000.apt(1).nam;
+        ASSERT_TRUE(lz0000.apt(1).sel);
+        set_apt_sel(0, 0);  // the window's first field
+        const int32_t fields = lz0000.nb_lnd;
+        rguard00.qfc_chg = reload;
+        w.services.re_compute(w, w.layout.ThisWin);
+        EXPECT_EQ(w.run.Computed, 1);
+        EXPECT_FALSE(rguard00.qfc_chg);
+        ASSERT_EQ(lz0000.nb_lnd, fields);
+        int found = 0;
+        for (int32_t i = 1; i <= lz0000.nb_lnd; ++i) {
+            const airport& a = lz0000.apt(i);
+            if (a.nam == chosen) {
+                ++found;
+                EXPECT_FALSE(a.sel) << a.nam;
+            } else {
+                EXPECT_EQ(a.sel, lz0000.quse(std::clamp(a.dif, 0, 4))) << a.nam;
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
 TEST_F(WindowLoad, ReComputeRefusesWhatTheLoadRefuses) {
     const fs::path empty = dir_.path() / "empty.cup";
     rg_test::write_file(empty, "");

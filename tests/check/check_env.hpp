@@ -26,10 +26,11 @@ inline CheckInputs inputs_in_force() {
     return in;
 }
 
-// The check of the loaded flight with `in` over `land`, as its callers run it: the checked fixes
-// stored back into the flight (result's `checked` then emptied).
+// The check of the loaded flight with `in` over `land` against the fields add_field put in the table,
+// as its callers run it: the checked fixes stored back into the flight (result's `checked` then
+// emptied).
 inline CheckResult check_kept(const CheckInputs& in, const Landscape& land) {
-    CheckResult r = check_flight(rg_test::flight(), land, in);
+    CheckResult r = check_flight(rg_test::flight(), land, fields_of(lz0000), in);
     rg_test::flight() = std::move(r.checked);
     return r;
 }

@@ -52,7 +52,7 @@ CheckRun check() {
     testing::internal::CaptureStdout();
     CheckResult c = rg_test::check_kept(rg_test::inputs_in_force());
     r.out = testing::internal::GetCapturedStdout();
-    last() = LastCheck{c.outcome, std::move(c.escapes), std::move(c.fields)};
+    last() = LastCheck{c.outcome, std::move(c.escapes), std::move(c.fields.apts)};
     r.res = c.result;
     r.outcome = std::move(c.outcome);
     r.lacking = std::move(c.lacking);
@@ -237,6 +237,88 @@ TEST(CheckLocal, EachLandscapeGivesItsOwnCheckWithoutTheRecords) {
         same(check_over(plain), over_plain);
         same(check_over(ridge), over_ridge);
     }
+}
+
+// The landing fields are a value: two tables, one with the home field under the local flight, one with
+// it deselected and only a field some 60 km away, checked one after the other (twice, interleaved) with
+// the window's record empty, each give their own answer: in range at every fix against the first (by
+// the test's own straight-glide count every fix is far above what the home field asks), every check
+// step out of range against the second (no fix is high enough for the far field).
+TEST(CheckLocal, EachFieldTableGivesItsOwnCheckWithoutTheRecord) {
+    CheckEnv env;
+    const GenFlight f = rg_test::local_flight(615.0f);
+    const auto field = [](const std::string& name, float x, float y, bool sel) {
+        airport a;
+        a.x = x;
+        a.y = y;
+        a.z = 200.0f;
+        a.stl = 2;
+        a.sel = sel;
+        a.nam = name;
+        return a;
+    };
+    Fields home, far;
+    home.apts = {field("HOME", kFieldX, kFieldY, true)};
+    far.apts = {field("HOME", kFieldX, kFieldY, false), field("FAR", 85000.0f, 85000.0f, true)};
+    home.quse(0) = far.quse(0) = true;
+    // The premises, by straight glide at the working glide ratio with both safety heights.
+    rg_test::load_flight(f);
+    const float gr = loca00.fcalc, margins = loca00.sfty_g + loca00.sfty_h;
+    bool home_reached = true, far_missed = true;
+    for (int32_t n = 1; n <= rg_test::flight().ntot; ++n) {
+        const auto& p = rg_test::flight().ppsec;
+        const float above = p(3, n) - 200.0f;
+        home_reached = home_reached && std::hypot(p(1, n) - kFieldX, p(2, n) - kFieldY) / gr + margins < above;
+        far_missed = far_missed && std::hypot(p(1, n) - 85000.0f, p(2, n) - 85000.0f) / gr > above;
+    }
+    ASSERT_TRUE(home_reached);
+    ASSERT_TRUE(far_missed);
+
+    struct Answer {
+        int32_t res = -1;
+        std::vector<float> values;  // row 4 of every fix
+        CheckOutcome o;
+        std::vector<std::string> targets;  // the escape records' fields
+    };
+    const auto check_with = [&f](const Fields& table) {
+        rg_test::load_flight(f);
+        Answer a;
+        testing::internal::CaptureStdout();
+        CheckResult c = check_flight(rg_test::flight(), landscape_in_force(), table, rg_test::inputs_in_force());
+        testing::internal::GetCapturedStdout();
+        rg_test::flight() = std::move(c.checked);
+        a.res = c.result;
+        a.o = std::move(c.outcome);
+        for (int32_t n = 1; n <= rg_test::flight().ntot; ++n) a.values.push_back(rg_test::flight().ppsec(4, n));
+        for (int32_t k = 1; k <= a.o.n_deg; ++k) a.targets.push_back(c.escapes.deg_nam(k));
+        return a;
+    };
+    ASSERT_EQ(lz0000.nb_lnd, 0);  // the record holds no field: the check reads only the table given
+    const Answer first_home = check_with(home);
+    const Answer first_far = check_with(far);
+    ASSERT_EQ(first_home.res, 1);
+    ASSERT_EQ(first_far.res, 1);
+    EXPECT_EQ(first_home.o.dt_noloc, 0.0f);
+    EXPECT_GT(first_home.o.n_deg, 0);
+    for (const std::string& t : first_home.targets) EXPECT_EQ(t, "HOME");
+    // Every step out of range, as without any field (steps every 20 fixes, the last one's result
+    // reaching 10 s beyond it).
+    const int32_t ntot = rg_test::flight().ntot;
+    const int32_t last_checked = 1 + 20 * ((ntot - 1) / 20);
+    EXPECT_FLOAT_EQ(first_far.o.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + first_far.o.dt_fly) - t_of(1));
+    for (int32_t n = 2; n <= last_checked; ++n) EXPECT_GT(first_far.values[std::size_t(n - 1)], 0.0f) << n;
+    for (const std::string& t : first_far.targets) EXPECT_NE(t, "HOME");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Answer h = check_with(home), d = check_with(far);
+        EXPECT_EQ(h.values, first_home.values);
+        EXPECT_EQ(h.o.dt_noloc, first_home.o.dt_noloc);
+        EXPECT_EQ(h.targets, first_home.targets);
+        EXPECT_EQ(d.values, first_far.values);
+        EXPECT_EQ(d.o.dt_noloc, first_far.o.dt_noloc);
+        EXPECT_EQ(d.targets, first_far.targets);
+    }
+    EXPECT_EQ(lz0000.nb_lnd, 0);
 }
 
 // After a step back of the logger's clock the check tests no fix until the clock passes its last

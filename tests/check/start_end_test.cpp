@@ -28,7 +28,7 @@ struct Phases {
 Phases run_start_end() {
     Phases p;
     testing::internal::CaptureStdout();
-    start_end(rg_test::flight(), grid_in_force(), check_settings_in_force(), p.n_rel, p.n_circ, p.n_fin);
+    start_end(rg_test::flight(), grid_in_force(), fields_of(lz0000), check_settings_in_force(), p.n_rel, p.n_circ, p.n_fin);
     p.out = testing::internal::GetCapturedStdout();
     return p;
 }
@@ -368,7 +368,7 @@ TEST(GroundStops, EachFlightOfAFileHasThePhasesItHasAlone) {
         const Phases whole = run_start_end();
         EXPECT_EQ(whole.n_rel, rel.front());
         EXPECT_EQ(whole.n_circ, circ.back());
-        const FileFlights found = ground_stops(rg_test::flight(), grid_in_force(), check_settings_in_force(), whole.n_rel, whole.n_circ, 60.0f);
+        const FileFlights found = ground_stops(rg_test::flight(), grid_in_force(), fields_of(lz0000), check_settings_in_force(), whole.n_rel, whole.n_circ, 60.0f);
         const std::vector<GroundStop>& stops = found.stops;
         EXPECT_EQ(found.n_circ, circ.back());
         ASSERT_EQ(int(stops.size()), flights - 1);

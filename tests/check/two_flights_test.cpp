@@ -31,19 +31,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the load of one flight handed over for its check: the load's result, the landscape, and the
-// landing-field table it gathered (which the check still reads from lz0000).
+// What the load of one flight handed over for its check: the load's result (with the landing-field
+// table it gathered) and the landscape.
 struct Loaded {
     LoadResult load;
     Landscape landscape;
-    lz0000_t fields;
 };
 
 // The check's entry, given what the load of a flight handed over: the one call of the check in this
 // file.
 CheckResult check_entry(const Loaded& l) {
-    lz0000 = l.fields;
-    return check_flight(l.load.flight, l.landscape, l.load.check);
+    return check_flight(l.load.flight, l.landscape, l.load.fields, l.load.check);
 }
 
 // A float to the last bit.
@@ -144,7 +142,6 @@ protected:
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(l.load.status, LoadStatus::checked) << file << ": " << l.load.reason;
         l.landscape = landscape_in_force();
-        l.fields = lz0000;
         return l;
     }
 

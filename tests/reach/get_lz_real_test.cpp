@@ -75,10 +75,11 @@ protected:
     }
     std::string run(bool qrcmp = false) {
         testing::internal::CaptureStdout();
-        get_lz(landscape_in_force(), qrcmp, glide_params_in_force());
+        lz = *get_lz(landscape_in_force(), fields_of(lz0000), qrcmp, glide_params_in_force()).table;
         return testing::internal::GetCapturedStdout();
     }
     rg_test::ReaderEnv env;
+    Fields lz;  // the table the last run gathered
     std::string demo, france;
 };
 
@@ -101,12 +102,12 @@ TEST_F(GetLzReal, DemoFieldsOverTheDemoGrid) {
     loca00.nbcup = 1;
     rguard01.cupfile(1) = demo;
     const std::string console = run();
-    ASSERT_EQ(lz0000.nb_lnd, expected);
+    ASSERT_EQ(lz.nb_lnd(), expected);
     EXPECT_NE(console.find(" 16 landable areas read in .cup file(s)"), std::string::npos);
     EXPECT_NE(console.find(" 0 duplicates found"), std::string::npos);
     bool any_class = false;
-    for (int i = 1; i <= lz0000.nb_lnd; ++i) {
-        const airport& a = lz0000.apt(i);
+    for (int i = 1; i <= lz.nb_lnd(); ++i) {
+        const airport& a = lz.apt(i);
         ASSERT_EQ(by_name.count(a.nam), 1u) << a.nam;
         const Field& f = by_name[a.nam];
         EXPECT_FLOAT_EQ(a.x, f.x);
@@ -119,11 +120,11 @@ TEST_F(GetLzReal, DemoFieldsOverTheDemoGrid) {
         any_class = any_class || a.dif > 0;
         EXPECT_TRUE(a.sel);
     }
-    EXPECT_EQ(rguard00.qseldif, any_class);
+    EXPECT_EQ(lz.qseldif(), any_class);
 
     // Sorted from Orio's position: Orio first, then by growing distance.
     const Field& orio = by_name["Orio"];
-    std::vector<airport> table(lz0000.apt.data(), lz0000.apt.data() + lz0000.nb_lnd);
+    std::vector<airport> table = lz.apts;
     sort_lz(table, orio.x, orio.y);
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(table[0].nam, "Orio");
@@ -141,14 +142,14 @@ TEST_F(GetLzReal, DuplicatesAcrossFilesAndFieldsOutsideTheWindow) {
     loca00.nbcup = 1;
     rguard01.cupfile(1) = demo;
     run();
-    const int32_t alone = lz0000.nb_lnd;
+    const int32_t alone = lz.nb_lnd();
     ASSERT_GT(alone, 0);
 
     loca00.nbcup = 3;
     rguard01.cupfile(2) = france;
     rguard01.cupfile(3) = demo;
     const std::string console = run();
-    EXPECT_EQ(lz0000.nb_lnd, alone);
+    EXPECT_EQ(lz.nb_lnd(), alone);
     EXPECT_NE(console.find(" " + std::to_string(16 + 1218 + 16) + " landable areas read in .cup file(s)"),
               std::string::npos);
     EXPECT_NE(console.find(" " + std::to_string(alone) + " duplicates found"), std::string::npos);
@@ -163,7 +164,7 @@ TEST_F(GetLzReal, AltitudeCheckCsvMatchesTheGridCells) {
     loca00.nbcup = 1;
     rguard01.cupfile(1) = cup;
     run();
-    EXPECT_EQ(lz0000.nb_lnd, 0);  // no airport file, and no CUP field enters during the check
+    EXPECT_EQ(lz.nb_lnd(), 0);  // no airport file, and no CUP field enters during the check
 
     std::map<std::string, Field> expected;
     for (const Field& f : landable(cup)) {

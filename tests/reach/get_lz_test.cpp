@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,14 @@ protected:
         rd_fpl_4.tp_septhr = 1500.0f;
         loca00.dzmax_cup = 50.0f;
         loca00.fcalc = 40.0f;
-        for (int k = 0; k <= 4; ++k) lz0000.quse(k) = true;
+        for (int k = 0; k <= 4; ++k) in_force.quse(k) = true;
+    }
+
+    // The gathering with the table in force `in_force`; its table goes to `lz`.
+    LandingFieldsRead gather(bool qrcmp = false) {
+        LandingFieldsRead r = get_lz(landscape_in_force(), in_force, qrcmp, glide_params_in_force());
+        lz = *r.table;
+        return r;
     }
 
     void airports(const std::vector<Place>& ps) {
@@ -111,14 +119,16 @@ protected:
             rguard01.cupfile(int(k) + 1) = p.string();
         }
     }
-    // Record index of a name, 0 when absent.
-    static int find(const std::string& name) {
-        for (int i = 1; i <= lz0000.nb_lnd; ++i)
-            if (lz0000.apt(i).nam == name) return i;
+    // Record index of a name in the table gathered, 0 when absent.
+    int find(const std::string& name) const {
+        for (int i = 1; i <= lz.nb_lnd(); ++i)
+            if (lz.apt(i).nam == name) return i;
         return 0;
     }
 
     rg_test::ReaderEnv env;
+    Fields in_force;  // the table in force: its class flags, and the user's choices of a rebuild
+    Fields lz;        // the table the last gathering gave
 };
 
 // Cell under a position, as the grid stores it: the node at the centre of the 90 m cell.
@@ -139,24 +149,24 @@ TEST_F(GetLz, WindowRectanglesAndDuplicates) {
            {"F5", 25000, 25500, 3, ""}},                         // unflagged rectangle
           {{"G1", 6650, 6650, 5, ""},                            // second file, duplicate of F4
            {"G2", 12000, 12000, 4, ""}}});
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    ASSERT_EQ(lz0000.nb_lnd, 5);
+    gather();
+    ASSERT_EQ(lz.nb_lnd(), 5);
     const char* order[] = {"AP1", "AP2", "F2", "F4", "G2"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(lz0000.apt(i + 1).nam, order[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(lz.apt(i + 1).nam, order[i]);
     for (int i = 1; i <= 5; ++i) {
-        const airport& a = lz0000.apt(i);
+        const airport& a = lz.apt(i);
         EXPECT_FLOAT_EQ(a.z, cell_height(a.x, a.y)) << a.nam;
         EXPECT_TRUE(a.sel);
     }
-    EXPECT_NEAR(lz0000.apt(3).x, 6600.0f, 3.0f);
-    EXPECT_NEAR(lz0000.apt(3).y, 5000.0f, 3.0f);
-    EXPECT_EQ(lz0000.apt(1).stl, 5);  // hard runway
-    EXPECT_EQ(lz0000.apt(1).dif, 0);
+    EXPECT_NEAR(lz.apt(3).x, 6600.0f, 3.0f);
+    EXPECT_NEAR(lz.apt(3).y, 5000.0f, 3.0f);
+    EXPECT_EQ(lz.apt(1).stl, 5);  // hard runway
+    EXPECT_EQ(lz.apt(1).dif, 0);
 
     // Show_unreachable lets the CUP field of the unflagged rectangle in, never the airport.
     trn002.qshow_unreach = true;
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    EXPECT_EQ(lz0000.nb_lnd, 6);
+    gather();
+    EXPECT_EQ(lz.nb_lnd(), 6);
     EXPECT_GT(find("F5"), 0);
     EXPECT_EQ(find("AP3"), 0);
 }
@@ -167,8 +177,8 @@ TEST_F(GetLz, ClassesFromStyleAndTag) {
            {"S5TD", 9000, 3000, 5, "hard {TD}"},      // class 4
            {"S3M", 12000, 3000, 3, "{M}"},            // class 2
            {"S4E", 15000, 3000, 4, "{E}"}}});         // class 1
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    ASSERT_EQ(lz0000.nb_lnd, 5);
+    gather();
+    ASSERT_EQ(lz.nb_lnd(), 5);
     struct Want {
         const char* name;
         int stl, dif;
@@ -176,62 +186,166 @@ TEST_F(GetLz, ClassesFromStyleAndTag) {
     for (const auto& w : want) {
         const int i = find(w.name);
         ASSERT_GT(i, 0) << w.name;
-        EXPECT_EQ(lz0000.apt(i).stl, w.stl) << w.name;
-        EXPECT_EQ(lz0000.apt(i).dif, w.dif) << w.name;
+        EXPECT_EQ(lz.apt(i).stl, w.stl) << w.name;
+        EXPECT_EQ(lz.apt(i).dif, w.dif) << w.name;
     }
-    EXPECT_TRUE(rguard00.qseldif);
+    EXPECT_TRUE(lz.qseldif());
 
     cups({{{"S2", 6000, 3000, 2, ""}, {"S5", 9000, 3000, 5, ""}}});
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    EXPECT_FALSE(rguard00.qseldif);
+    gather();
+    EXPECT_FALSE(lz.qseldif());
 }
 
 TEST_F(GetLz, SelectionFromClassFlagsAndTheUsersChoices) {
     cups({{{"A", 3000, 3000, 2, ""}, {"B", 6000, 3000, 2, ""}, {"C", 9000, 3000, 3, ""}}});
-    lz0000.quse(2) = false;
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    ASSERT_EQ(lz0000.nb_lnd, 3);
-    EXPECT_TRUE(lz0000.apt(find("A")).sel);
-    EXPECT_TRUE(lz0000.apt(find("B")).sel);
-    EXPECT_FALSE(lz0000.apt(find("C")).sel);  // class 2 off
+    in_force.quse(2) = false;
+    gather();
+    ASSERT_EQ(lz.nb_lnd(), 3);
+    EXPECT_TRUE(lz.apt(find("A")).sel);
+    EXPECT_TRUE(lz.apt(find("B")).sel);
+    EXPECT_FALSE(lz.apt(find("C")).sel);  // class 2 off
 
     // The user deselects B and selects C: a rebuild keeps both choices, whatever the order.
-    lz0000.apt(find("B")).sel = false;
-    lz0000.apt(find("C")).sel = true;
-    std::vector<airport> table(lz0000.apt.data(), lz0000.apt.data() + lz0000.nb_lnd);
-    sort_lz(table, 20000.0f, 3000.0f);
-    std::copy(table.begin(), table.end(), lz0000.apt.data());
-    get_lz(landscape_in_force(), true, glide_params_in_force());
-    EXPECT_TRUE(lz0000.apt(find("A")).sel);
-    EXPECT_FALSE(lz0000.apt(find("B")).sel);
-    EXPECT_TRUE(lz0000.apt(find("C")).sel);
+    in_force = lz;
+    in_force.apt(find("B")).sel = false;
+    in_force.apt(find("C")).sel = true;
+    sort_lz(in_force.apts, 20000.0f, 3000.0f);
+    gather(true);
+    EXPECT_TRUE(lz.apt(find("A")).sel);
+    EXPECT_FALSE(lz.apt(find("B")).sel);
+    EXPECT_TRUE(lz.apt(find("C")).sel);
     // A fresh build forgets them.
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    EXPECT_TRUE(lz0000.apt(find("B")).sel);
-    EXPECT_FALSE(lz0000.apt(find("C")).sel);
+    gather();
+    EXPECT_TRUE(lz.apt(find("B")).sel);
+    EXPECT_FALSE(lz.apt(find("C")).sel);
 
     // With a landing-area list the list decides, and the choices are not restored.
-    lz0000.apt(find("B")).sel = false;
-    lz0000.apt(find("C")).sel = true;
+    in_force = lz;
+    in_force.apt(find("B")).sel = false;
+    in_force.apt(find("C")).sel = true;
     rg_test::write_file(env.path("list.txt"), "B\n");
     rguard01.listfile = env.path("list.txt").string();
-    get_lz(landscape_in_force(), true, glide_params_in_force());
-    EXPECT_FALSE(lz0000.apt(find("A")).sel);
-    EXPECT_TRUE(lz0000.apt(find("B")).sel);
-    EXPECT_FALSE(lz0000.apt(find("C")).sel);
-    for (int k = 0; k <= 4; ++k) EXPECT_EQ(lz0000.quse(k), k == lz0000.apt(find("B")).dif) << k;
+    gather(true);
+    EXPECT_FALSE(lz.apt(find("A")).sel);
+    EXPECT_TRUE(lz.apt(find("B")).sel);
+    EXPECT_FALSE(lz.apt(find("C")).sel);
+    for (int k = 0; k <= 4; ++k) EXPECT_EQ(lz.quse(k), k == lz.apt(find("B")).dif) << k;
     // A list that cannot be read: the class flags decide, the user's choices kept on a rebuild.
-    lz0000.apt(find("C")).sel = true;
+    in_force = lz;
+    in_force.apt(find("C")).sel = true;
     rguard01.listfile = env.path("missing.txt").string();
-    get_lz(landscape_in_force(), true, glide_params_in_force());
-    EXPECT_FALSE(lz0000.apt(find("A")).sel);
-    EXPECT_TRUE(lz0000.apt(find("C")).sel);
+    gather(true);
+    EXPECT_FALSE(lz.apt(find("A")).sel);
+    EXPECT_TRUE(lz.apt(find("C")).sel);
     // A fresh build with it selects by the class flags alone, whatever the table held before.
-    for (int i = 1; i <= lz0000.nb_lnd; ++i) lz0000.apt(i).sel = false;
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    EXPECT_TRUE(lz0000.apt(find("A")).sel);
-    EXPECT_TRUE(lz0000.apt(find("B")).sel);
-    EXPECT_EQ(lz0000.apt(find("C")).sel, lz0000.quse(lz0000.apt(find("C")).dif));
+    in_force = lz;
+    for (airport& a : in_force.apts) a.sel = false;
+    gather();
+    EXPECT_TRUE(lz.apt(find("A")).sel);
+    EXPECT_TRUE(lz.apt(find("B")).sel);
+    EXPECT_EQ(lz.apt(find("C")).sel, lz.quse(lz.apt(find("C")).dif));
+}
+
+// A generated table: airports and CUP fields (two files) on a lattice 1700 m apart, so that none is a
+// duplicate, in and out of the window and of the unflagged rectangle, of classes 0 and 2, class 2 off.
+// Gathered twice, the tables are the same value and hold, in file order, what the test counts itself;
+// the window's record is not written. A run that keeps the files' readings reads the airport file once
+// while it is unchanged, and again once it changed.
+TEST_F(GetLz, AGeneratedTableIsTheSameValueTwiceAndWritesNoRecord) {
+    std::mt19937 rng(20261216);
+    struct Want {
+        std::string name;
+        int dif;
+    };
+    std::vector<Place> apt_places;
+    std::vector<std::vector<CupField>> cup_files(2);
+    std::vector<std::vector<Want>> wants(3);  // the airports', then each CUP file's
+    const float x0 = trn001.xmin_r, x1 = trn001.xmax_r, y0 = trn001.ymin_r, y1 = trn001.ymax_r;
+    const float third_x = (x1 - x0) / 3.0f, third_y = (y1 - y0) / 3.0f;
+    int k = 0;
+    for (int i = -2; i < 20; ++i)
+        for (int j = -2; j < 20; ++j) {
+            const float x = x0 + 500.0f + 1700.0f * float(i), y = y0 + 500.0f + 1700.0f * float(j);
+            const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            const bool flagged = inside && !(x - x0 >= 2.0f * third_x && y - y0 >= 2.0f * third_y);
+            const unsigned what = unsigned(rng() % 4);  // 0 nothing, 1 an airport, 2 and 3 a field of a file
+            const std::string name = (what == 1 ? "A" : "C") + std::to_string(++k);
+            if (what == 1) {
+                apt_places.push_back({name, x, y});
+                if (flagged) wants[0].push_back({name, 0});
+            } else if (what >= 2) {
+                const int style = rng() % 2 ? 3 : 2;
+                cup_files[what - 2].push_back({name, x, y, style, ""});
+                if (flagged) wants[what - 1].push_back({name, style == 3 ? 2 : 0});
+            }
+        }
+    airports(apt_places);
+    cups(cup_files);
+    in_force.quse(2) = false;
+    std::vector<Want> want;
+    for (const auto& w : wants) want.insert(want.end(), w.begin(), w.end());
+    ASSERT_GT(want.size(), 50u);
+
+    // The window's record holds something else, which the gathering leaves as it is.
+    lz0000.nb_lnd = 1;
+    lz0000.apt(1).nam = "Sentinel";
+    lz0000.apt(2).nam = "Beyond";
+    lz0000.quse(3) = true;
+    const lz0000_t before = lz0000;
+
+    testing::internal::CaptureStdout();
+    gather();
+    const Fields first = lz;
+    gather();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(lz == first);
+    ASSERT_EQ(first.nb_lnd(), int32_t(want.size()));
+    for (int32_t i = 1; i <= first.nb_lnd(); ++i) {
+        const Want& w = want[std::size_t(i - 1)];
+        EXPECT_EQ(first.apt(i).nam, w.name) << i;
+        EXPECT_EQ(first.apt(i).dif, w.dif) << w.name;
+        EXPECT_EQ(first.apt(i).sel, w.dif != 2) << w.name;
+    }
+    EXPECT_EQ(first.quse.v, in_force.quse.v);
+    EXPECT_EQ(lz0000.nb_lnd, before.nb_lnd);
+    EXPECT_TRUE(lz0000.apt.v == before.apt.v);
+    EXPECT_EQ(lz0000.quse.v, before.quse.v);
+
+    // A run that keeps the readings: the same table from the airport file and the CUP files kept.
+    struct KeepingHooks : RecordingMapHooks {
+        FieldFilesKept kept;
+        FieldFilesKept* field_files_kept() override { return &kept; }
+    } keeping;
+    MapHooks* const hooks_before = set_map_hooks(&keeping);
+    const auto gathered = [this] {
+        testing::internal::CaptureStdout();
+        gather();
+        testing::internal::GetCapturedStdout();
+        return lz;
+    };
+    EXPECT_TRUE(gathered() == first);
+    EXPECT_EQ(keeping.kept.readings.size(), 3u);
+    // An airport renamed behind the run's back, the file's size and time unchanged: not read again.
+    const fs::path apt = rguard01.aptfile;
+    const auto time = fs::last_write_time(apt);
+    ASSERT_FALSE(wants[0].empty());
+    const std::string renamed = "B" + wants[0][0].name.substr(1);
+    std::vector<Place> changed = apt_places;
+    for (Place& p : changed)
+        if (p.name == wants[0][0].name) p.name = renamed;
+    airports(changed);
+    fs::last_write_time(apt, time);
+    EXPECT_TRUE(gathered() == first);
+    // One airport more: read again, as a fresh reading reads it.
+    changed.push_back({"Added", 3000.0f, 3000.0f});
+    airports(changed);
+    const Fields again = gathered();
+    EXPECT_EQ(keeping.kept.readings.size(), 3u);
+    set_map_hooks(hooks_before);
+    EXPECT_TRUE(gathered() == again);
+    EXPECT_EQ(again.nb_lnd(), first.nb_lnd() + 1);
+    EXPECT_EQ(again.apt(1).nam, renamed);
+    EXPECT_EQ(again.apt(int32_t(wants[0].size()) + 1).nam, "Added");
 }
 
 // What the gathering could not use is given back, each with the input it comes from: a landing-area
@@ -279,10 +393,10 @@ TEST_F(GetLz, WhatCannotBeUsedIsGivenBack) {
             rg_test::write_file(env.path("list.txt"), c.list);
             rguard01.listfile = env.path("list.txt").string();
         }
-        for (int k = 0; k <= 4; ++k) lz0000.quse(k) = true;
-        const LandingFieldsRead r = get_lz(landscape_in_force(), false, glide_params_in_force());
-        ASSERT_EQ(lz0000.nb_lnd, 3);
-        EXPECT_EQ((std::vector<int>{lz0000.apt(find("A")).sel, lz0000.apt(find("B")).sel, lz0000.apt(find("C")).sel}),
+        for (int k = 0; k <= 4; ++k) in_force.quse(k) = true;
+        const LandingFieldsRead r = gather();
+        ASSERT_EQ(lz.nb_lnd(), 3);
+        EXPECT_EQ((std::vector<int>{lz.apt(find("A")).sel, lz.apt(find("B")).sel, lz.apt(find("C")).sel}),
                   c.sel);
         EXPECT_EQ(r.list_selects_none, c.selects_none);
         ASSERT_EQ(r.shortfalls.size(), c.lost.size());
@@ -300,8 +414,8 @@ TEST_F(GetLz, FieldsPastTheTableAreToldWithTheirFile) {
     for (int i = 0; i < 46; ++i)
         for (int j = 0; j < 46; ++j) many.push_back({"F" + std::to_string(i) + "_" + std::to_string(j), 2000.0f + 100.0f * i, 2000.0f + 100.0f * j, 2, ""});
     cups({many});
-    const LandingFieldsRead r = get_lz(landscape_in_force(), false, glide_params_in_force());
-    EXPECT_EQ(lz0000.nb_lnd, maxlnd);
+    const LandingFieldsRead r = gather();
+    EXPECT_EQ(lz.nb_lnd(), maxlnd);
     ASSERT_EQ(r.shortfalls.size(), 1u);
     EXPECT_EQ(r.shortfalls[0].file, env.path("f1.cup").string());
     EXPECT_EQ(r.shortfalls[0].what, std::to_string(46 * 46 - maxlnd) + " field(s) left out: the landing-zone table is full (2000 fields)");
@@ -310,27 +424,27 @@ TEST_F(GetLz, FieldsPastTheTableAreToldWithTheirFile) {
 TEST_F(GetLz, SortByDistanceKeepsTiesInOrder) {
     cups({{{"E1", 9000, 9000, 2, ""}, {"W", 3000, 9000, 2, ""}, {"E2", 9000, 12000, 2, ""},
            {"N", 6000, 15000, 2, ""}, {"S", 6000, 3000, 2, ""}}});
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    ASSERT_EQ(lz0000.nb_lnd, 5);
+    gather();
+    ASSERT_EQ(lz.nb_lnd(), 5);
     // From (6000, 9000): W and E1 at 3000 m, E2 at 4243 m, N and S at 6000 m.
     const float cx = 6000.0f, cy = 9000.0f;
     // Put W and E1 at exactly the same distance from the sorting point.
-    const float dw = std::hypot(lz0000.apt(find("W")).x - cx, lz0000.apt(find("W")).y - cy);
-    lz0000.apt(find("E1")).x = cx + dw;
-    lz0000.apt(find("E1")).y = cy;
-    lz0000.apt(find("N")).y = cy + 6000.0f;
-    lz0000.apt(find("N")).x = cx;
-    lz0000.apt(find("S")).y = cy - 6000.0f;
-    lz0000.apt(find("S")).x = cx;
-    std::vector<airport> table(lz0000.apt.data(), lz0000.apt.data() + lz0000.nb_lnd);
+    const float dw = std::hypot(lz.apt(find("W")).x - cx, lz.apt(find("W")).y - cy);
+    lz.apt(find("E1")).x = cx + dw;
+    lz.apt(find("E1")).y = cy;
+    lz.apt(find("N")).y = cy + 6000.0f;
+    lz.apt(find("N")).x = cx;
+    lz.apt(find("S")).y = cy - 6000.0f;
+    lz.apt(find("S")).x = cx;
+    std::vector<airport> table = lz.apts;
     std::vector<std::string> before;
-    for (int i = 1; i <= 5; ++i) before.push_back(lz0000.apt(i).nam);
+    for (int i = 1; i <= 5; ++i) before.push_back(lz.apt(i).nam);
     sort_lz(table, cx, cy);
     const char* order[] = {"E1", "W", "E2", "N", "S"};
     ASSERT_EQ(table.size(), 5u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(table[std::size_t(i)].nam, order[i]) << i;
     // The table sorted is the caller's: the landing-zone table keeps its order.
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(lz0000.apt(i).nam, before[std::size_t(i - 1)]) << i;
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(lz.apt(i).nam, before[std::size_t(i - 1)]) << i;
 
     // One record, or none: nothing changes.
     table.resize(1);
@@ -350,9 +464,9 @@ TEST_F(GetLz, AltitudeCheckCsv) {
            {"St. Off", xb, yb, 3, "", gb + 80.0f},         // 80 m off
            {"Low, field", xc, yc, 3, "", gc - 60.0f},      // 60 m below; its comma becomes a separator
            {"Away", -5000, 3000, 3, "", 3000.0f}}});       // outside the grid: never reported
-    get_lz(landscape_in_force(), false, glide_params_in_force());
+    gather();
     // Only the airport enters the table during the check.
-    EXPECT_EQ(lz0000.nb_lnd, 1);
+    EXPECT_EQ(lz.nb_lnd(), 1);
     const std::string csv = rg_test::read_file(env.path("f1.csv"));
     auto pad = [](std::string s) {
         s.resize(36, ' ');
@@ -380,7 +494,7 @@ TEST_F(GetLz, AltitudeCheckCsvNames) {
     // A file with no difference holds only the header.
     rguard00.qcheck_cup = true;
     cups({{{"Fine", 3000, 3000, 3, "", cell_height(3000, 3000)}}}, "g");
-    get_lz(landscape_in_force(), false, glide_params_in_force());
+    gather();
     EXPECT_EQ(rg_test::read_file(env.path("g1.csv")), "Name;Alt;Gnd;Err\n");
 }
 
@@ -390,9 +504,9 @@ TEST_F(GetLz, UnreadableFilesAreReportedAndSkipped) {
     rguard01.cupfile(1) = env.path("missing.cup").string();
     rg_test::write_file(env.path("ok.cup"), cup_text({{"OK", 3000, 3000, 2, ""}}));
     rguard01.cupfile(2) = env.path("ok.cup").string();
-    get_lz(landscape_in_force(), false, glide_params_in_force());
-    EXPECT_EQ(lz0000.nb_lnd, 1);
-    EXPECT_EQ(lz0000.apt(1).nam, "OK");
+    gather();
+    EXPECT_EQ(lz.nb_lnd(), 1);
+    EXPECT_EQ(lz.apt(1).nam, "OK");
     EXPECT_NE(env.log().find("missing.apt : Error"), std::string::npos);
     EXPECT_NE(env.log().find("missing.cup"), std::string::npos);
 }
@@ -415,12 +529,12 @@ TEST_F(GetLz, AKeptReadingGivesWhatAFreshReadingGives) {
         std::string log;
         bool operator==(const Outcome&) const = default;
     };
-    const auto load = [] {
+    const auto load = [this] {
         fs::remove("test.log");
-        const LandingFieldsRead read = get_lz(landscape_in_force(), false, glide_params_in_force());
+        const LandingFieldsRead read = gather();
         Outcome o;
-        for (int i = 1; i <= lz0000.nb_lnd; ++i) {
-            const airport& a = lz0000.apt(i);
+        for (int i = 1; i <= lz.nb_lnd(); ++i) {
+            const airport& a = lz.apt(i);
             o.table.push_back(a.nam + " " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
                               std::to_string(a.z) + " " + std::to_string(a.dif) + (a.sel ? " T" : " F"));
         }

@@ -55,6 +55,13 @@ protected:
         return env.path(name).string();
     }
     static DialogAnswer chosen(const std::string& path) { return DialogAnswer{true, path, 1}; }
+    // The list applied to the table of the record, which takes the result, as the window applies one.
+    static ZaListRead apply(const std::string& path, const std::vector<std::string>* known = nullptr) {
+        Fields f = fields_of(lz0000);
+        const ZaListRead r = apply_za_list(path, f, known);
+        lz0000 = f;
+        return r;
+    }
 
     rg_test::ReaderEnv env;
     RecordingDialogBackend dialogs;
@@ -94,13 +101,13 @@ TEST_F(ZaList, ListDecidesFieldsAndClasses) {
            {"Twin", 1, false},
            {"Other", 3, true}});
     // Trailing blanks, a Windows line end, an unknown name and a duplicate name.
-    ASSERT_TRUE(apply_za_list(list("l.txt", "Les Eyzies   \r\nTwin\nNowhere\n")).read);
+    ASSERT_TRUE(apply(list("l.txt", "Les Eyzies   \r\nTwin\nNowhere\n")).read);
     EXPECT_EQ(sel(), (std::vector<int>{1, 0, 0, 0, 1, 1, 0}));
     EXPECT_EQ(use(), (std::vector<int>{0, 1, 1, 0, 0}));  // classes of the listed fields only
 
     // A list of class-2 fields only; then class 3 switched on selects every field of class 3.
     table({{"A", 2, false}, {"B", 3, false}, {"C", 2, false}, {"D", 3, false}});
-    ASSERT_TRUE(apply_za_list(list("two.txt", "A\nC")).read);  // last line without its line feed
+    ASSERT_TRUE(apply(list("two.txt", "A\nC")).read);  // last line without its line feed
     EXPECT_EQ(use(), (std::vector<int>{0, 0, 1, 0, 0}));
     EXPECT_EQ(sel(), (std::vector<int>{1, 0, 1, 0}));
     set_use(3, 7);
@@ -110,7 +117,7 @@ TEST_F(ZaList, ListDecidesFieldsAndClasses) {
     EXPECT_EQ(sel(), (std::vector<int>{0, 1, 0, 1}));
 
     // An empty list deselects everything and turns every class off.
-    ASSERT_TRUE(apply_za_list(list("empty.txt", "")).read);
+    ASSERT_TRUE(apply(list("empty.txt", "")).read);
     EXPECT_EQ(sel(), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(use(), (std::vector<int>{0, 0, 0, 0, 0}));
 }
@@ -120,7 +127,7 @@ TEST_F(ZaList, ListDecidesFieldsAndClasses) {
 // of it.
 TEST_F(ZaList, NamesNamingNoFieldAreGivenBack) {
     table({{"Alpha", 0, false}, {"Beta", 1, false}, {"Twin", 2, false}, {"Twin", 2, false}});
-    ZaListRead r = apply_za_list(list("bom.txt", "\xEF\xBB\xBF" "Alpha\r\nBetta\n\nTwin\nGamma\nBetta\n" +
+    ZaListRead r = apply(list("bom.txt", "\xEF\xBB\xBF" "Alpha\r\nBetta\n\nTwin\nGamma\nBetta\n" +
                                                    std::string(40, 'L') + "\n"));
     ASSERT_TRUE(r.read);
     EXPECT_EQ(sel(), (std::vector<int>{1, 0, 1, 1}));
@@ -128,7 +135,7 @@ TEST_F(ZaList, NamesNamingNoFieldAreGivenBack) {
     EXPECT_EQ(r.unmatched, (std::vector<std::string>{"Betta", "Gamma", std::string(40, 'L')}));
     // Names known beyond the table (fields far from the flight) name something.
     const std::vector<std::string> known = {"Gamma", "Delta"};
-    r = apply_za_list(list("far.txt", "Gamma\nDelta\nEpsilon\n"), &known);
+    r = apply(list("far.txt", "Gamma\nDelta\nEpsilon\n"), &known);
     EXPECT_EQ(r.selected, 0);
     EXPECT_EQ(r.unmatched, (std::vector<std::string>{"Epsilon"}));
     EXPECT_EQ(sel(), (std::vector<int>{0, 0, 0, 0}));
@@ -138,7 +145,7 @@ TEST_F(ZaList, UnreadableListChangesNothing) {
     table({{"A", 2, true}, {"B", 3, false}});
     fs::create_directory(env.path("folder.txt"));
     for (const std::string& p : {env.path("missing.txt").string(), env.path("folder.txt").string(), std::string()}) {
-        const ZaListRead r = apply_za_list(p);
+        const ZaListRead r = apply(p);
         EXPECT_FALSE(r.read) << p;
         EXPECT_FALSE(r.why.empty()) << p;
         EXPECT_EQ(sel(), (std::vector<int>{1, 0})) << p;
@@ -154,7 +161,7 @@ TEST_F(ZaList, MalformedInputStaysInsideTheTables) {
     std::string junk(70000, 'x');
     junk += "\nA\n";
     junk += std::string("\0\xff\n\n\nB\n", 7);
-    ASSERT_TRUE(apply_za_list(list("junk.txt", junk + "Last\n")).read);
+    ASSERT_TRUE(apply(list("junk.txt", junk + "Last\n")).read);
     EXPECT_TRUE(lz0000.apt(1).sel);
     EXPECT_TRUE(lz0000.apt(2).sel);
     EXPECT_TRUE(lz0000.apt(maxlnd).sel);

@@ -42,7 +42,9 @@ void out(const char* label, double v) { out(label, trim_decimals(fmt_f(v, 20, 2)
 void out(const char* label, int64_t v) { out(label, std::to_string(v)); }
 std::string hms(float t) { return left_adjust(whole_hms(t)); }
 
-LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& glide) { return get_lz(land, qrcmp, glide); }
+LandingFieldsRead lz_hook(const Landscape& land, bool qrcmp, const GlideParams& glide) {
+    return get_lz(land, fields_of(lz0000), qrcmp, glide);
+}
 
 // No map window: the airspace is read here, before the check, when it is checked.
 void read_probe_airspace(AsDisplayArrays& as) {
@@ -126,6 +128,7 @@ int probe_check(const ProbeArgs& a) {
     set_get_lz_hook(lz_hook);
     AsDisplayArrays as;
     CheckResult res;
+    Fields fields;  // the landing fields the terrain load gathered
     float rxm = 0, rym = 0;
     bool loaded = false;
     quietly([&] {
@@ -133,11 +136,14 @@ int probe_check(const ProbeArgs& a) {
         if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1], word)) return;
         CheckInputs in;
         in.time_line = word.on_one_line();
-        if (geogra(in.glide, probe_flight()) != 1) return;
+        TerrainLoad load = geogra_flight(probe_flight());
+        in.glide = load.glide;
+        if (load.result != 1) return;
+        if (load.fields.table) fields = std::move(*load.fields.table);
         loaded = true;
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) read_probe_airspace(as);
         in.settings = check_settings_in_force();
-        res = check_flight(probe_flight(), landscape_in_force(), in);
+        res = check_flight(probe_flight(), landscape_in_force(), fields, in);
         probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
@@ -146,7 +152,7 @@ int probe_check(const ProbeArgs& a) {
         return 1;
     }
     out("fixes", int64_t(probe_flight().ntot));
-    out("fields", int64_t(lz0000.nb_lnd));
+    out("fields", int64_t(fields.nb_lnd()));
     out("fcalc", double(loca00.fcalc));
     out("result", int64_t(res.result));
     if (res.result != 1) return 1;

@@ -131,11 +131,12 @@ int probe_lz(const ProbeArgs& a) {
     if (!load_around(a[0], fixes, 4, 40.0)) return 1;
     loca00.nbcup = int32_t(a.size() - 1);
     for (std::size_t k = 1; k < a.size(); ++k) rguard01.cupfile(int(k)) = a[k];
-    quietly([] { get_lz(landscape_in_force(), false, glide_params_in_force()); });
-    out("nb_lnd", int64_t(lz0000.nb_lnd));
-    out("qseldif", int64_t(rguard00.qseldif ? 1 : 0));
-    for (int i = 1; i <= lz0000.nb_lnd; ++i) {
-        const airport& r = lz0000.apt(i);
+    Fields lz;
+    quietly([&lz] { lz = *get_lz(landscape_in_force(), fields_of(lz0000), false, glide_params_in_force()).table; });
+    out("nb_lnd", int64_t(lz.nb_lnd()));
+    out("qseldif", int64_t(lz.qseldif() ? 1 : 0));
+    for (int i = 1; i <= lz.nb_lnd(); ++i) {
+        const airport& r = lz.apt(i);
         float lat = 0, lon = 0;
         xytolatlon(projection_in_force(), r.x, r.y, lat, lon);
         std::printf("lz %d|%s|%.5f|%.5f|%.1f|%.1f|%.0f|%d|%d|%d\n", i, r.nam.c_str(), lat, lon, r.x, r.y, r.z, r.stl,
