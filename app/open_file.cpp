@@ -691,8 +691,9 @@ void take_generated_terrain() {
 // message told later, or none, would point the wrong way).
 class FlightLoad {
 public:
-    FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard)
-        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard) {}
+    FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard,
+               LoadUpTo up_to)
+        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard), up_to_(up_to) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
@@ -708,12 +709,15 @@ public:
             hand_over_map();
             if (!landing_fields_known()) return stopped(LoadStatus::not_checked);
             read_flights_airspace();
-            if (!check()) return stopped(LoadStatus::not_checked);
-            outputs();
-            answer_notes();
-            result_.status = LoadStatus::checked;
+            prepare_check();
             result_.flight = std::move(flight_);
-            return std::move(result_);
+            if (up_to_ == LoadUpTo::check_inputs) {
+                result_.status = LoadStatus::loaded;
+                return std::move(result_);
+            }
+            LoadResult r = check_loaded(std::move(result_), out_);
+            note_checked_terrain(r, kept_);
+            return r;
         }
     }
 
@@ -943,72 +947,33 @@ private:
                 result_.shortfalls.push_back(s);
     }
 
-    bool check() {
+    // What the check takes from the load and the records it wrote, the display values of the window
+    // and the console lines told after the check.
+    void prepare_check() {
         result_.check.settings = check_settings_in_force();
         flight_.condor_landscape = rguard00.qigc_condor;
-        CheckResult c = run_flight_check(result_.check, landscape_, result_.fields, flight_, out_);
-        result_.pass_threads.add(c.pass_threads);
-        if (c.result != 1) return false;
-        // The flight's task to the map window, after its first check.
-        if (!result_.check.settings.batch) def_wp_n();
-        result_.outcome = std::move(c.outcome);
-        result_.escapes = std::move(c.escapes);
-        result_.lacking.insert(result_.lacking.end(), c.lacking.begin(), c.lacking.end());
-        result_.warnings.insert(result_.warnings.end(), c.told.begin(), c.told.end());
-        t_end_ = elapsed_time();
-        return true;
-    }
-
-    // What the answer lacks: the terrain the settings name passed over and a flight that runs far below
-    // its terrain (a pressure altitude may be some 200 m off on the ground, a terrain of another place
-    // or frame gives far more); a field file that cannot be read is a shortfall of its input. Then the
-    // terrain it was checked over when it differs from the one of the flight checked before (the answer
-    // is whole; the note names that one too, so that the flights before are known by it).
-    void answer_notes() {
-        const bool fr = qfr();
-        const std::string terrain = trimmed(landscape_.trnfile);
-        if (!instead_.empty()) result_.lacking.push_back(instead_);
-        const BelowTerrain below = time_below_terrain(flight_, landscape_.grid(), result_.outcome.n_rel,
-                                                      result_.outcome.n_circ, kFarBelowTerrain);
-        if (below.seconds > kFarBelowTime) {
-            const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
-            const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
-                                   " m below its terrain for " + t + " of its checked time (down to " + deep +
-                                   " m below): " + terrain + " may not be the flight's terrain";
-            const std::string frt = "le vol passe plus de " + std::to_string(nint(kFarBelowTerrain)) +
-                                    " m sous son terrain pendant " + t + " de son temps contrôlé (jusqu'à " + deep +
-                                    " m dessous) : " + terrain + " n'est peut-être pas le terrain du vol";
-            // A batch run tells what the answer lacks in its trailer and on standard error.
-            if (!rguard02.qbatch)
-                message(s_warning, slash_safe(infile_) + "/" + slash_safe(en), slash_safe(infile_) + "/" + slash_safe(frt));
-            result_.lacking.push_back(fr ? frt : en);
-        }
-        if (!kept_.terrain.empty() && terrain != kept_.terrain)
-            result_.warnings.push_back(fr ? "contrôlé sur le terrain " + terrain + ", le vol contrôlé avant sur " + kept_.terrain
-                                          : "checked over the terrain " + terrain + ", the flight checked before over " +
-                                                kept_.terrain);
-        kept_.terrain = terrain;
-        result_.terrain = terrain;
-    }
-
-    // The landing-field and terrain flags, the console summary and the working rectangle.
-    void outputs() {
+        PendingCheck& p = result_.pending;
         for (int i = 0; i <= 4; ++i) out_.uza(i) = result_.fields.quse(i) ? 1 : 0;
-        console_free("uza " + std::to_string(out_.uza(0)) + " " + std::to_string(out_.uza(1)) + " " +
-                     std::to_string(out_.uza(2)) + " " + std::to_string(out_.uza(3)) + " " + std::to_string(out_.uza(4)));
+        p.fields_line = "uza " + std::to_string(out_.uza(0)) + " " + std::to_string(out_.uza(1)) + " " +
+                        std::to_string(out_.uza(2)) + " " + std::to_string(out_.uza(3)) + " " + std::to_string(out_.uza(4));
         if (!foreign_)
-            console_free(std::to_string(flight_.kind == FlightKind::igc ? 0 : flight_.ntot) + " fixes and " +
-                         std::to_string(rd_fpl_0.nb_wp) + " turn points read");
-        console_free("FINISH " + elapsed_text(elapsed_time() - t_end_));
-        console_free("Computing time : " + elapsed_text(t_end_ - t_map_) + " - total : " + elapsed_text(t_end_ - t_load_));
+            p.read_line = std::to_string(flight_.kind == FlightKind::igc ? 0 : flight_.ntot) + " fixes and " +
+                          std::to_string(rd_fpl_0.nb_wp) + " turn points read";
         out_.nseldif = result_.fields.qseldif() ? 1 : 0;
         out_.ndem = rguard00.qdem ? 1 : 0;
         out_.xw1 = frame_flip_x(trn001.xmin_r);
         out_.xw2 = frame_flip_x(trn001.xmax_r);
         out_.yw1 = trn001.ymin_r;
         out_.yw2 = trn001.ymax_r;
-        console_free("WRK RCT " + std::to_string(out_.xw1) + " " + std::to_string(out_.xw2) + " " +
-                     std::to_string(out_.yw1) + " " + std::to_string(out_.yw2));
+        p.rect_line = "WRK RCT " + std::to_string(out_.xw1) + " " + std::to_string(out_.xw2) + " " +
+                      std::to_string(out_.yw1) + " " + std::to_string(out_.yw2);
+        p.landscape = std::move(landscape_);
+        p.terrain = trimmed(p.landscape.trnfile);
+        p.instead = instead_;
+        p.file = infile_;
+        p.last_heard = heard_.last();
+        p.t_load = t_load_;
+        p.t_map = t_map_;
     }
 
     FlightDisplay& out_;
@@ -1023,7 +988,8 @@ private:
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
     bool foreign_ = false;  // an IGC not read with its landscape
-    float t_load_ = 0.0f, t_map_ = 0.0f, t_end_ = 0.0f;
+    float t_load_ = 0.0f, t_map_ = 0.0f;
+    LoadUpTo up_to_;
 };
 
 }  // namespace
@@ -1081,7 +1047,8 @@ bool flight_file_kind(std::string& name, std::string& ext) {
     return case_blind_compare(ext, "ftr") || case_blind_compare(ext, "igc");
 }
 
-LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind) {
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
+                     LoadUpTo up_to) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
@@ -1093,7 +1060,71 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         none.reason = heard.last();
         return none;
     }
-    return FlightLoad(out, kept, settings_wind, heard).run(name);
+    return FlightLoad(out, kept, settings_wind, heard, up_to).run(name);
+}
+
+LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
+    const MessageJournal heard;  // what the check tells
+    PendingCheck& p = r.pending;
+    CheckResult c = run_flight_check(r.check, p.landscape, r.fields, r.flight, out);
+    r.pass_threads.add(c.pass_threads);
+    if (c.result != 1) {
+        r.status = LoadStatus::not_checked;
+        r.reason = heard.last().empty() ? p.last_heard : heard.last();
+        p.landscape = Landscape{};
+        return r;
+    }
+    // The flight's task to the map window, after its first check.
+    if (!r.check.settings.batch) def_wp_n();
+    r.outcome = std::move(c.outcome);
+    r.escapes = std::move(c.escapes);
+    r.lacking.insert(r.lacking.end(), c.lacking.begin(), c.lacking.end());
+    r.warnings.insert(r.warnings.end(), c.told.begin(), c.told.end());
+    const float t_end = elapsed_time();
+
+    // The load's console summary.
+    console_free(p.fields_line);
+    if (!p.read_line.empty()) console_free(p.read_line);
+    console_free("FINISH " + elapsed_text(elapsed_time() - t_end));
+    console_free("Computing time : " + elapsed_text(t_end - p.t_map) + " - total : " + elapsed_text(t_end - p.t_load));
+    console_free(p.rect_line);
+
+    // What the answer lacks: the terrain the settings name passed over and a flight that runs far below
+    // its terrain (a pressure altitude may be some 200 m off on the ground, a terrain of another place
+    // or frame gives far more); a field file that cannot be read is a shortfall of its input.
+    const bool fr = qfr();
+    const std::string& terrain = p.terrain;
+    if (!p.instead.empty()) r.lacking.push_back(p.instead);
+    const BelowTerrain below =
+        time_below_terrain(r.flight, p.landscape.grid(), r.outcome.n_rel, r.outcome.n_circ, kFarBelowTerrain);
+    if (below.seconds > kFarBelowTime) {
+        const std::string t = hms(below.seconds), deep = std::to_string(nint(below.deepest));
+        const std::string en = "the flight runs more than " + std::to_string(nint(kFarBelowTerrain)) +
+                               " m below its terrain for " + t + " of its checked time (down to " + deep +
+                               " m below): " + terrain + " may not be the flight's terrain";
+        const std::string frt = "le vol passe plus de " + std::to_string(nint(kFarBelowTerrain)) +
+                                " m sous son terrain pendant " + t + " de son temps contrôlé (jusqu'à " + deep +
+                                " m dessous) : " + terrain + " n'est peut-être pas le terrain du vol";
+        // A batch run tells what the answer lacks in its trailer and on standard error.
+        if (!rguard02.qbatch)
+            message(s_warning, slash_safe(p.file) + "/" + slash_safe(en), slash_safe(p.file) + "/" + slash_safe(frt));
+        r.lacking.push_back(fr ? frt : en);
+    }
+    r.terrain = terrain;
+    r.status = LoadStatus::checked;
+    p.landscape = Landscape{};  // its grid let go with the check
+    return r;
+}
+
+void note_checked_terrain(LoadResult& r, LoadMemory& kept) {
+    if (r.status != LoadStatus::checked) return;
+    // The terrain it was checked over when it differs from the one of the flight checked before (the
+    // answer is whole; the note names that one too, so that the flights before are known by it).
+    if (!kept.terrain.empty() && r.terrain != kept.terrain)
+        r.warnings.push_back(qfr() ? "contrôlé sur le terrain " + r.terrain + ", le vol contrôlé avant sur " + kept.terrain
+                                   : "checked over the terrain " + r.terrain + ", the flight checked before over " +
+                                         kept.terrain);
+    kept.terrain = r.terrain;
 }
 
 TerrainNeed terrain_need(float min_lat, float max_lat, float min_lon, float max_lon) {

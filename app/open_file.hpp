@@ -24,6 +24,20 @@ enum class LoadStatus {
     not_loaded,        // the load stopped before the check (file refused or unreadable, no terrain, ...)
     not_checked,       // loaded, but not checked: no landing field known, or the check refused the flight
     line_not_written,  // checked, but its line could not be written to the batch run's report
+    loaded,            // loaded up to its check (LoadUpTo::check_inputs): check_loaded checks it
+};
+
+// What a flight loaded up to its check keeps for the check and the steps after it, taken from the
+// load (and the records it wrote) before the check.
+struct PendingCheck {
+    Landscape landscape;     // the landscape the check runs over (let go once it is checked)
+    std::string terrain;     // the terrain file it is checked over
+    std::string instead;     // the terrain the settings name, passed over (what the answer lacks)
+    std::string file;        // the flight file as loaded
+    std::string last_heard;  // the last error or warning the load heard: the reason of a check that fails
+                             // without telling one
+    std::string fields_line, read_line, rect_line;  // the console lines of the load told after the check
+    float t_load = 0.0f, t_map = 0.0f;              // the stopwatch at the load's start and map hand-over
 };
 
 // What one load gives back.
@@ -67,6 +81,8 @@ struct LoadResult {
     LoadedFlight flight;
     // Threads the passes of its grid load and check used, and why: the run tells them in its log.
     PassThreads pass_threads;
+    // Loaded up to its check (LoadStatus::loaded): what the check takes besides the flight and `check`.
+    PendingCheck pending;
 };
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its
@@ -82,10 +98,26 @@ struct LoadMemory {
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
 std::string choose_flight_file(LoadMemory& kept);
 
+// How far a load goes: through the check, or up to it (a batch checking several flights at once loads
+// them one after the other, and checks each later with check_loaded, on any thread).
+enum class LoadUpTo { checked, check_inputs };
+
 // Loads and checks the flight `file` (blank: the one picked in the open dialog); the flight comes back
 // in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
-// wind of the settings in use.
-LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind);
+// wind of the settings in use. With LoadUpTo::check_inputs a flight the check would take comes back
+// with the status LoadStatus::loaded and what the check needs, unchecked.
+LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
+                     LoadUpTo up_to = LoadUpTo::checked);
+
+// Checks a flight loaded up to its check (LoadStatus::loaded) and gives back the load's result as a load
+// through the check gives it (checked, or not checked with the reason), but for the note of the terrain
+// it was checked over against the flight checked before it (note_checked_terrain). Its messages are
+// told on the calling thread (a batch keeps them in the flight's buffer). `out`: the map window's
+// display outputs (scratch in a batch run).
+LoadResult check_loaded(LoadResult loaded, FlightDisplay& out);
+// A checked flight whose terrain differs from that of the flight checked before it in the run (`kept`)
+// is told so in its warnings (both terrains named); the run's flights pass here in their order.
+void note_checked_terrain(LoadResult& checked, LoadMemory& kept);
 
 // The area a terrain must cover for a flight whose fixes span the box min_lat..max_lat,
 // min_lon..max_lon (degrees): the box with 30 km to spare on each side, kTerrainMarginLat degrees of

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +26,7 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/file_dialogs.hpp"
 #include "foundation/text.hpp"
+#include "foundation/threads.hpp"
 #include "reach/get_lz.hpp"
 #include "reach/reachable.hpp"
 #include "settings/settings_paths.hpp"
@@ -31,6 +35,15 @@
 #include "shared/text_field.hpp"
 
 namespace {
+
+// Whether a batch checks several flights at once (on the threads of the thread setting). Off while the
+// check still reads records that the next flight's load writes: the run then loads, checks and reports
+// each flight before the next, on the same road.
+#ifdef RANGEGUARD_BATCH_AT_ONCE
+constexpr bool kCheckFlightsAtOnce = true;
+#else
+constexpr bool kCheckFlightsAtOnce = false;
+#endif
 
 // The map-window hooks of a batch run, installed for the run: no window, but the flight's terrain is
 // logged and its airspace read for the check.
@@ -65,6 +78,8 @@ struct FlightWork {
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
     std::vector<std::string> heard;    // the warnings said while it was loaded and checked
+    MessageBuffer told;                // what its load and check told, told when it is reported
+    bool out_of_memory = false;        // the memory ran out while it was checked
 };
 
 // What the run keeps of a flight once its report line is written, for the progress line, the
@@ -231,19 +246,54 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
     std::fflush(stdout);
 }
 
-// Loads and checks one flight and writes its report line; a flight that is not checked is named in
-// the log with its reason.
-FlightWork one_flight(ReportFile& report, LoadMemory& kept, int counter, const std::string& name,
-                        const SettingsWind& settings_wind) {
-    const bool fr = cmndta001.qfr;
+// Loads one flight up to its check, on the run's thread (the load reads files, may ask a question and
+// writes records). While flights loaded before it are still to be reported (`after_others`), what it
+// tells is kept in the flight's buffer; else it is told at once, its log lines written in one go when
+// it is loaded (a question it asks then comes after what it told before, as in a run of one flight at
+// a time).
+FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind,
+                       bool after_others) {
+    std::optional<LogLinesHeld> held;
+    if (!after_others) held.emplace();
+    FlightWork f{name, {}, {}, {}, {}, false};
+    std::optional<TellInto> tell;
+    if (after_others) tell.emplace(f.told);
     const std::string stars(45, '*');
     console_line(stars);
     console_line(std::to_string(counter) + " " + name);
     console_line(stars);
     FlightDisplay scratch;
     const MessageJournal journal;  // every warning said on the way, for the trailer
-    FlightWork f{name, open_file(name, scratch, kept, settings_wind), {}, {}};
+    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs);
     f.heard = journal.warnings();
+    return f;
+}
+
+// Checks a flight loaded up to its check, on whatever thread runs it, what it tells kept in the
+// flight's buffer. The memory running out is said by the flight.
+void check_flight_work(FlightWork& f) {
+    if (f.load.status != LoadStatus::loaded) return;
+    const TellInto tell(f.told);
+    const MessageJournal journal;
+    try {
+        FlightDisplay scratch;
+        f.load = check_loaded(std::move(f.load), scratch);
+    } catch (const std::bad_alloc&) {
+        f.load.pending = PendingCheck{};
+        f.load.flight = LoadedFlight{};
+        f.out_of_memory = true;
+    }
+    f.heard.insert(f.heard.end(), journal.warnings().begin(), journal.warnings().end());
+}
+
+// The end of a flight, on the run's thread in the flights' order once it is checked: what its load and
+// check told is told, then its report line is written; a flight that is not checked is named in the log
+// with its reason.
+void report_flight(ReportFile& report, LoadMemory& kept, int counter, FlightWork& f) {
+    const bool fr = cmndta001.qfr;
+    give_out(f.told);
+    note_checked_terrain(f.load, kept);
+    const std::string& name = f.name;
     LoadResult& r = f.load;
     if (r.status != LoadStatus::checked && r.question_unanswered) {
         r.reason = error_message_rgd_told(
@@ -266,11 +316,10 @@ FlightWork one_flight(ReportFile& report, LoadMemory& kept, int counter, const s
             log_message_f("{W}" + std::string(fr ? "Vol " : "Flight ") + std::to_string(counter) + " (" +
                           slash_safe(name) + (fr ? ") : " : "): ") + slash_safe(w));
         note_output_places(r);
-        return f;
+        return;
     }
     if (r.reason.empty()) r.reason = fr ? "pas chargé (voir le journal)" : "not loaded (see the log)";
     log_not_checked(counter, f.name, r.reason);
-    return f;
 }
 
 // An output the run is to write, under its first name: what it is, and the flight it is of ("": the
@@ -674,27 +723,101 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     } catch (const std::bad_alloc&) {
         out_of_memory = true;  // not even that room: no flight can be checked
     }
-    for (const std::string& f : flights) {
+    // The flights are loaded one after the other on this thread and checked on the work line, several
+    // at once when the flights' checks share nothing (at most one flight more than the line's helpers
+    // loaded and not yet reported, so that the memory does not grow with the flights), and reported here in
+    // their order, what each one told told then. A flight whose outputs take the name of another
+    // flight's waits for that one to be reported, so that the names are chosen as one after the other.
+    const int32_t threads = kCheckFlightsAtOnce ? thread_count(rguard00.num_threads) : 1;
+    const CheckSettings output_settings = check_settings_in_force();
+    struct Pending {
+        std::unique_ptr<FlightWork> work;
+        std::size_t line = 0;                // its number on the work line
+        std::vector<std::string> outputs;    // its outputs' first names
+    };
+    std::deque<Pending> pending;
+    WorkLine line(threads);
+    // The oldest flight loaded: its end awaited, then its report line and what it told.
+    auto report_oldest = [&] {
+        Pending p = std::move(pending.front());
+        pending.pop_front();
         const int counter = int(results.size()) + 1;
+        FlightWork& w = *p.work;
+        try {
+            line.finish(p.line);
+        } catch (const std::bad_alloc&) {
+            w.out_of_memory = true;
+        }
+        if (w.out_of_memory && !out_of_memory) {
+            std::vector<char>().swap(reserve);
+            out_of_memory = true;
+        }
+        if (out_of_memory || report.failed()) {
+            // As in a run that stopped before this flight: nothing of it is told.
+            results.push_back(not_checked_flight(w.name, out_of_memory ? memory_reason()
+                                                         : fr          ? "le rapport ne peut plus être écrit"
+                                                                       : "the report cannot be written any more"));
+        } else {
+            try {
+                const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
+                report_flight(report, kept, counter, w);
+                log_pass_threads(threads_told, w.load.pass_threads);
+                results.push_back(kept_of(std::move(w)));  // its fixes and work let go here
+            } catch (const std::bad_alloc&) {
+                std::vector<char>().swap(reserve);
+                out_of_memory = true;
+                results.push_back(not_checked_flight(w.name, memory_reason()));
+            }
+        }
+        p.work.reset();
+        if (out_of_memory) log_not_checked(counter, results.back().name, results.back().reason);
+        progress_line(counter, flights.size(), results.back());
+    };
+    for (std::size_t k = 0; k < flights.size(); ++k) {
+        const std::string& f = flights[k];
+        const int counter = int(k) + 1;
+        std::vector<std::string> outputs;
+        for (const PlannedOutput& o : planned_flight_outputs(flight_as_loaded(f), output_settings))
+            outputs.push_back(o.path);
+        auto shares_outputs = [&](const Pending& p) {
+            for (const std::string& o : outputs)
+                if (std::find(p.outputs.begin(), p.outputs.end(), o) != p.outputs.end()) return true;
+            return false;
+        };
+        // A flight loaded for each helper of the line at work and one more (none left waiting when no
+        // helper runs: on a machine without an idle core, each flight is reported before the next loads).
+        while (!pending.empty() && (pending.size() >= std::size_t(line.helpers()) + 1 ||
+                                    std::any_of(pending.begin(), pending.end(), shares_outputs)))
+            report_oldest();
         if (out_of_memory || report.failed()) {
             results.push_back(not_checked_flight(f, out_of_memory ? memory_reason()
                                                     : fr          ? "le rapport ne peut plus être écrit"
                                                                   : "the report cannot be written any more"));
-        } else {
-            try {
-                const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
-                FlightWork work = one_flight(report, kept, counter, f, settings_wind);
-                log_pass_threads(threads_told, work.load.pass_threads);
-                results.push_back(kept_of(std::move(work)));  // its fixes and work let go here
-            } catch (const std::bad_alloc&) {
-                std::vector<char>().swap(reserve);
-                out_of_memory = true;
-                results.push_back(not_checked_flight(f, memory_reason()));
-            }
+            if (out_of_memory) log_not_checked(counter, results.back().name, results.back().reason);
+            progress_line(counter, flights.size(), results.back());
+            continue;
         }
-        if (out_of_memory) log_not_checked(counter, results.back().name, results.back().reason);
-        progress_line(counter, flights.size(), results.back());
+        Pending p;
+        try {
+            p.work = std::make_unique<FlightWork>(load_flight(kept, counter, f, settings_wind, !pending.empty()));
+        } catch (const std::bad_alloc&) {
+            std::vector<char>().swap(reserve);
+            out_of_memory = true;
+            results.push_back(not_checked_flight(f, memory_reason()));
+            log_not_checked(counter, results.back().name, results.back().reason);
+            progress_line(counter, flights.size(), results.back());
+            continue;
+        }
+        p.outputs = std::move(outputs);
+        FlightWork* w = p.work.get();
+        p.line = line.add([w] { check_flight_work(*w); });
+        pending.push_back(std::move(p));
     }
+    while (!pending.empty()) report_oldest();
+    if (kCheckFlightsAtOnce && !flights.empty())
+        log_message_f("\"" + std::string(fr ? "Vols contrôlés à la fois : " : "Flights checked at once: ") +
+                      std::to_string(line.most_at_once()) + (fr ? " au plus, " : " at most, ") + std::to_string(threads) +
+                      (fr ? " fil(s) de calcul demandé(s)" : " thread(s) asked") + "\"");
 
     // 6. Trailer: the terrain the last flight checked was checked over ("" when none was) and the
     // outlanding-field files, then each flight that was not checked, with its reason.

@@ -49,6 +49,8 @@ struct LogState {
     // The texts kept (LogTextsKept) and the thread whose texts they are.
     LogTextsKept* kept = nullptr;
     std::thread::id kept_thread;
+    // The buffers threads tell into (TellInto), the innermost of each thread.
+    std::vector<std::pair<std::thread::id, MessageBuffer*>> buffers;
     LogState() = default;
     LogState(const LogState&) = delete;
     LogState& operator=(const LogState&) = delete;
@@ -327,9 +329,27 @@ void append_log(std::string_view msg) {
     std::fflush(stdout);
 }
 
+// The buffer the calling thread tells into (null: none), with the log's lock held.
+MessageBuffer* buffer_locked() {
+    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& [thread, buffer] : log_state.buffers)
+        if (thread == self) return buffer;
+    return nullptr;
+}
+
+// Keeps the item in the calling thread's buffer, with the log's lock held; false when there is none.
+bool keep_locked(ToldItem&& item) {
+    MessageBuffer* b = buffer_locked();
+    if (!b) return false;
+    b->items().push_back(std::move(item));
+    return true;
+}
+
 void log_text(std::string_view msg, std::string* send_name) {
     keep_logged_text(LoggedText::Kind::log, msg, true);
     std::lock_guard<std::mutex> lock(log_state.mutex);
+    // A new log is started at once; every other text of a buffered work waits for its turn.
+    if (!send_name && msg.substr(0, 6) != "CREATE" && keep_locked({ToldItem::Kind::log, std::string(msg), {}, 0, 0, true})) return;
     echo_free(">>> " + trimmed(msg));
     if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
     else append_log(msg);
@@ -342,12 +362,14 @@ bool console_shows_trace() { return !verdbg00.qtrace_log || verdbg00.qdbg_l_0; }
 void trace_line(std::string_view text, bool flush) {
     keep_logged_text(LoggedText::Kind::trace, text, flush);
     std::lock_guard<std::mutex> lock(log_state.mutex);
+    if (keep_locked({ToldItem::Kind::trace, std::string(text), {}, 0, 0, flush})) return;
     trace_locked(text, flush);
 }
 
 void console_echo_free(std::string_view text) {
     keep_logged_text(LoggedText::Kind::echo, text, true);
     std::lock_guard<std::mutex> lock(log_state.mutex);
+    if (keep_locked({ToldItem::Kind::echo, std::string(text), {}, 0, 0, true})) return;
     echo_free(text);
 }
 
@@ -426,4 +448,38 @@ void set_log_file_name(std::string_view name) {
     close_held();
     log_state.current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
     log_state.failed_name.clear();
+}
+
+TellInto::TellInto(MessageBuffer& buffer) {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto& [thread, b] : log_state.buffers)
+        if (thread == self) {
+            outer_ = b;
+            b = &buffer;
+            return;
+        }
+    log_state.buffers.emplace_back(self, &buffer);
+}
+
+TellInto::~TellInto() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    auto& v = log_state.buffers;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->first == self) {
+            if (outer_) it->second = outer_;
+            else v.erase(it);
+            return;
+        }
+}
+
+MessageBuffer* buffer_of_thread() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    return buffer_locked();
+}
+
+bool keep_told(ToldItem item) {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    return keep_locked(std::move(item));
 }

@@ -11,6 +11,7 @@
 // before, and its log holds no trace.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,61 @@ public:
     LogLinesHeld(const LogLinesHeld&) = delete;
     LogLinesHeld& operator=(const LogLinesHeld&) = delete;
 };
+
+// What one piece of work (a batch's flight, on whatever thread runs it) tells, kept in order while a
+// TellInto scope of its is alive on the thread that runs it, and told when its owner gives it out
+// (give_out in foundation/messages.hpp), exactly as it would have been told at once: its texts for the
+// log and the console's trace and echo, its lines for standard error, its message counts, what the
+// journals made before the scope hear of it, and its on-screen notices. Nothing of it reaches a file,
+// the console or a count before it is given out, so that works run side by side are told one after
+// the other, in the order their owner chooses.
+struct ToldItem {
+    enum class Kind {
+        log,         // log_message_f
+        trace,       // trace_line
+        echo,        // console_echo_free
+        error_line,  // a line for standard error (with its line feed)
+        counted,     // an error or a warning counted (level)
+        heard,       // an error or a warning the journals hear (level, text on one line)
+        notice,      // an on-screen notice (level, lines: text, text2)
+    };
+    Kind kind = Kind::log;
+    std::string text;
+    std::string text2;
+    int32_t level = 0;
+    int32_t lines = 0;
+    bool flush = true;  // trace_line's
+};
+class MessageBuffer {
+public:
+    MessageBuffer() = default;
+    MessageBuffer(MessageBuffer&&) = default;
+    MessageBuffer& operator=(MessageBuffer&&) = default;
+    MessageBuffer(const MessageBuffer&) = delete;
+    MessageBuffer& operator=(const MessageBuffer&) = delete;
+    // What is kept, in order (the routines that give it out take it).
+    std::vector<ToldItem>& items() { return items_; }
+    const std::vector<ToldItem>& items() const { return items_; }
+
+private:
+    std::vector<ToldItem> items_;
+};
+// For its lifetime, what the constructing thread tells goes into `buffer` (other threads are not
+// concerned); scopes nest on a thread: the inner one keeps. One thread at a time tells into a buffer.
+class TellInto {
+public:
+    explicit TellInto(MessageBuffer& buffer);
+    ~TellInto();
+    TellInto(const TellInto&) = delete;
+    TellInto& operator=(const TellInto&) = delete;
+
+private:
+    MessageBuffer* outer_ = nullptr;
+};
+// The buffer the calling thread tells into (null: it tells at once).
+MessageBuffer* buffer_of_thread();
+// Keeps `item` in the calling thread's buffer; false (nothing kept) when it tells at once.
+bool keep_told(ToldItem item);
 
 // One text as the log was given it, for log_again.
 struct LoggedText {

@@ -49,8 +49,8 @@ std::string central_title() {
     return t;
 }
 
-// The innermost journal alive (nullptr: none); each one knows the one it was made inside.
-MessageJournal* g_journal = nullptr;
+// The innermost journal alive on each thread (nullptr: none); each one knows the one it was made inside.
+thread_local MessageJournal* t_journal = nullptr;
 
 // No window shows notices when the plain null hooks are in place.
 bool no_window() { return !map_hooks().has_window(); }
@@ -58,6 +58,30 @@ bool no_window() { return !map_hooks().has_window(); }
 void notice_beep(int32_t level) {
     if (level == s_error) beep(880, 500);
     else if (level == s_warning) beep(440, 250);
+}
+
+// A line for standard error (with its line feed), after what standard output holds; kept while the
+// thread tells into a buffer.
+void error_line(std::string line) {
+    if (keep_told({ToldItem::Kind::error_line, line, {}, 0, 0, true})) return;
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// A message of `level` counted (errors and warnings), the counts handed to the window.
+void count_message(int32_t level) {
+    if (keep_told({ToldItem::Kind::counted, {}, {}, level, 0, true})) return;
+    if (level == s_error) ++cmndta001.nberr;
+    if (level == s_warning) ++cmndta001.nbwarn;
+    upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+}
+
+// An on-screen notice of nb_lin lines, and its beep when no window rings it.
+void notice(int32_t level, int32_t nb_lin, const std::string& line1, const std::string& line2) {
+    if (keep_told({ToldItem::Kind::notice, line1, line2, level, nb_lin, true})) return;
+    screen_message(level, nb_lin, line1, line2, std::string_view{});
+    if (no_window()) notice_beep(level);
 }
 
 }  // namespace
@@ -119,20 +143,16 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
     tagged += text;
     log_message_f(std::string_view(tagged));
 
-    if (level == s_error) ++cmndta001.nberr;
-    if (level == s_warning) ++cmndta001.nbwarn;
-    upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+    count_message(level);
 
     console_echo_free("error_message_rgd : " + std::string(verdbg00.qdis_wrn ? "T" : "F") + " " +
                       std::to_string(level) + " " + text);
     if (level == s_error || level == s_warning) {
         const std::string one_line = message_on_one_line(text);
         MessageJournal::hear(level, one_line);
-        const std::string line = to_terminal_text(std::string(level == s_error ? "Rangeguard: error: " : "Rangeguard: warning: ") +
-                                                  one_line) + "\n";
-        std::fflush(stdout);
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        error_line(to_terminal_text(std::string(level == s_error ? "Rangeguard: error: " : "Rangeguard: warning: ") +
+                                    one_line) +
+                   "\n");
     }
 
     // A batch never waits on a statement: what it says is in the log, an error or a warning on
@@ -174,17 +194,13 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
         lines[i] = visible_bytes(lines[i]);
         console_free(lines[i]);
     }
-    screen_message(level, nb_lin, lines[0], lines[1], std::string_view{});
-    if (no_window()) notice_beep(level);
+    notice(level, nb_lin, lines[0], lines[1]);
 }
 
 void tell_output_kept(std::string_view text) {
     if (text.empty()) return;
     log_message_f("{W}" + slash_safe(text));
-    const std::string line = to_terminal_text("Rangeguard: warning: " + std::string(text)) + "\n";
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    error_line(to_terminal_text("Rangeguard: warning: " + std::string(text)) + "\n");
 }
 
 void error_message_rgd(int32_t level, std::string_view msg) {
@@ -229,13 +245,34 @@ std::string message_on_one_line(std::string_view text) {
     return out;
 }
 
-MessageJournal::MessageJournal() : outer_(g_journal) { g_journal = this; }
-MessageJournal::~MessageJournal() { g_journal = outer_; }
+MessageJournal::MessageJournal() : outer_(t_journal), buffer_(buffer_of_thread()) { t_journal = this; }
+MessageJournal::~MessageJournal() { t_journal = outer_; }
 
 void MessageJournal::hear(int32_t level, const std::string& line) {
-    for (MessageJournal* j = g_journal; j; j = j->outer_) {
+    // While the thread tells into a buffer, the journals made inside its scope hear at once, the
+    // others when the buffer is given out.
+    MessageBuffer* buffer = buffer_of_thread();
+    for (MessageJournal* j = t_journal; j; j = j->outer_) {
+        if (buffer && j->buffer_ != buffer) break;
         j->last_ = line;
         if (level == s_warning) j->warnings_.push_back(line);
+    }
+    if (buffer) keep_told({ToldItem::Kind::heard, line, {}, level, 0, true});
+}
+
+void give_out(MessageBuffer& buffer) {
+    std::vector<ToldItem> items;
+    items.swap(buffer.items());
+    for (const ToldItem& t : items) {
+        switch (t.kind) {
+            case ToldItem::Kind::log: log_message_f(std::string_view(t.text)); break;
+            case ToldItem::Kind::trace: trace_line(t.text, t.flush); break;
+            case ToldItem::Kind::echo: console_echo_free(t.text); break;
+            case ToldItem::Kind::error_line: error_line(t.text); break;
+            case ToldItem::Kind::counted: count_message(t.level); break;
+            case ToldItem::Kind::heard: MessageJournal::hear(t.level, t.text); break;
+            case ToldItem::Kind::notice: notice(t.level, t.lines, t.text, t.text2); break;
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 #include <string_view>
 
+class MessageBuffer;  // foundation/logfile.hpp
+
 // The central message: level 0, 1 or 2 in msg_status. Logs the tagged text ("{I}", "{E}", "{W}"),
 // adds 1 to cmndta001.nberr (level 1) or nbwarn (level 2), hands both counters to the window's
 // upd_err_count, writes a console trace (an error or a warning also goes to standard error, on one
@@ -61,10 +63,12 @@ void slash_to_line_breaks(std::string& msg);
 // The text of a message on one line (standard error, report lines): each line break of the box ('/'
 // or a line feed) becomes " - " (a blank alone after a colon), "\/" a plain '/'.
 std::string message_on_one_line(std::string_view text);
-// Hears, while it lives, every error and warning of error_message_rgd, each on one line
-// (message_on_one_line): the owner of a piece of work that the routines it calls may stop with a
-// message of their own (a flight's load) keeps one, and gives the last one heard as the reason it
-// stopped. Journals nest: each one alive hears every message.
+// Hears, while it lives, every error and warning of error_message_rgd that its thread tells, each on
+// one line (message_on_one_line): the owner of a piece of work that the routines it calls may stop
+// with a message of their own (a flight's load) keeps one, and gives the last one heard as the reason
+// it stopped. Journals nest on each thread: each one alive hears every message of its thread. While
+// the thread tells into a buffer (TellInto, foundation/logfile.hpp), only the journals made inside
+// that scope hear at once; the others hear when the buffer is given out (give_out).
 class MessageJournal {
 public:
     MessageJournal();
@@ -78,13 +82,20 @@ public:
 
 private:
     friend void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
+    friend void give_out(MessageBuffer& buffer);
     // Hands a message of `level` to every journal alive.
     static void hear(int32_t level, const std::string& line);
 
     MessageJournal* outer_;
+    MessageBuffer* buffer_;  // the buffer its thread told into when it was made (null: none)
     std::string last_;
     std::vector<std::string> warnings_;
 };
+
+// Tells, on the calling thread and in their order, what a work kept in `buffer` (see TellInto in
+// foundation/logfile.hpp), as it would have been told at once: its log and console texts, its lines
+// on standard error, its counts, what the journals alive hear, its notices. The buffer is left empty.
+void give_out(MessageBuffer& buffer);
 
 // A text to be shown as it is inside a message (a Linux path, a name read from a file): each '/'
 // becomes "\/", so the box shows a plain '/' instead of starting a new line.

@@ -645,3 +645,118 @@ std::vector<std::string> PassThreadsTold::news(const PassThreads& used, int32_t 
     }
     return lines;
 }
+
+int32_t WorkLine::threads_free(int32_t own) {
+    if (own_team().sharing() != PassSharing::idle_cores) return threads_;
+    const int32_t running = runnable_now();
+    if (running < 0) return threads_;
+    const int32_t cores = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    int32_t others = std::max(0, running - 1 - own);
+    if (cores - others < threads_) {
+        // Counted again at most once a second: a count reads every task of /proc.
+        const int64_t now = now_us();
+        if (now - low_at_us_ >= 1000000) {
+            low_at_us_ = now;
+            low_count_ = int32_t(low_priority_tasks().size());
+        }
+        others = std::max(0, others - low_count_);
+    }
+    return std::clamp(cores - others, 1, threads_);
+}
+
+WorkLine::WorkLine(int32_t threads) : threads_(std::clamp(threads, 1, mxthrds)) {}
+
+WorkLine::~WorkLine() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        closing_ = true;
+    }
+    work_added_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+}
+
+int32_t WorkLine::helpers() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return int32_t(helpers_.size());
+}
+
+int32_t WorkLine::most_at_once() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return most_;
+}
+
+WorkLine::Work* WorkLine::next_waiting() {
+    while (first_waiting_ < works_.size() && works_[first_waiting_].state != State::waiting) ++first_waiting_;
+    return first_waiting_ < works_.size() ? &works_[first_waiting_] : nullptr;
+}
+
+void WorkLine::run_work(Work& w, std::unique_lock<std::mutex>& lock) {
+    w.state = State::running;
+    most_ = std::max(most_, running_ + (owner_runs_ ? 1 : 0));
+    std::function<void()> run = std::move(w.run);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        run();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    run = nullptr;  // what the work holds is let go before it is said done
+    lock.lock();
+    w.error = error;
+    w.state = State::done;
+    work_done_.notify_all();
+}
+
+std::size_t WorkLine::add(std::function<void()> work) {
+    std::unique_lock<std::mutex> lock(m_);
+    works_.push_back(Work{std::move(work), State::waiting, nullptr});
+    const std::size_t k = works_.size() - 1;
+    // One more helper when the machine allows one more thread beside the owner and the helpers at work.
+    const int32_t idle = int32_t(helpers_.size()) - running_;
+    if (threads_ > 1 && threads_free(running_) > running_ + 1) {
+        if (idle > 0) {
+            work_added_.notify_one();
+        } else if (int32_t(helpers_.size()) < threads_ - 1) {
+            try {
+                helpers_.emplace_back(&WorkLine::help, this);
+            } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): the owner runs the work
+            }
+        }
+    }
+    return k;
+}
+
+void WorkLine::help() {
+    pthread_setname_np(pthread_self(), "rg-work");
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+        work_added_.wait(lock, [&] { return closing_ || next_waiting() != nullptr; });
+        if (closing_) return;  // what is left waiting is its owner's
+        Work* w = next_waiting();
+        // A work is taken only while the machine allows one more thread; else it is left to the owner.
+        if (threads_free(running_) <= running_ + 1) {
+            work_added_.wait(lock);
+            continue;
+        }
+        ++running_;
+        run_work(*w, lock);
+        --running_;
+    }
+}
+
+void WorkLine::finish(std::size_t k) {
+    std::unique_lock<std::mutex> lock(m_);
+    Work& w = works_.at(k);
+    if (w.state == State::waiting) {
+        owner_runs_ = true;
+        run_work(w, lock);
+        owner_runs_ = false;
+    }
+    work_done_.wait(lock, [&] { return w.state == State::done; });
+    if (w.error) {
+        std::exception_ptr e = w.error;
+        w.error = nullptr;
+        std::rethrow_exception(e);
+    }
+}

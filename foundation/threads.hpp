@@ -32,9 +32,15 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -173,4 +179,54 @@ public:
 
 private:
     std::array<std::string, kPassFamilies> told_;
+};
+
+// Works handed over one after the other by their owner and run several at once, each on a helper
+// thread of the line or on the owner itself (a batch's flights): the owner adds works in its order and
+// asks for their ends in that order (finish), running a work itself when no helper has taken it yet,
+// so that a line of one thread, or on a machine whose cores are all busy, runs each work on its owner
+// in turn. A helper takes a work only while the rule of the passes allows one more thread (no more than
+// the owner and one for each core other programs leave idle, the helpers at work being no other
+// program's; with a sharing other than PassSharing::idle_cores, every thread); the helpers are started
+// when first needed (at most threads - 1), and end with the line.
+class WorkLine {
+public:
+    explicit WorkLine(int32_t threads);
+    ~WorkLine();  // waits for the works under way
+    WorkLine(const WorkLine&) = delete;
+    WorkLine& operator=(const WorkLine&) = delete;
+    // Adds a work; its number in the line (0, 1, ...).
+    std::size_t add(std::function<void()> work);
+    // Returns once work `k` is done (run here if no helper took it); an exception it threw is thrown here.
+    void finish(std::size_t k);
+    // The helpers started so far.
+    int32_t helpers() const;
+    // The most works that ran at once so far (the owner's among them).
+    int32_t most_at_once() const;
+
+private:
+    enum class State { waiting, running, done };
+    struct Work {
+        std::function<void()> run;
+        State state = State::waiting;
+        std::exception_ptr error;
+    };
+    void help();
+    int32_t threads_free(int32_t own);  // the threads the rule allows now, `own` helpers at work
+    Work* next_waiting();  // with the lock held
+    void run_work(Work& w, std::unique_lock<std::mutex>& lock);
+
+    int32_t threads_;
+    mutable std::mutex m_;
+    std::condition_variable work_added_, work_done_;
+    std::deque<Work> works_;
+    std::size_t first_waiting_ = 0;
+    int32_t running_ = 0;  // helpers running a work
+    bool owner_runs_ = false;  // the owner runs a work
+    int32_t most_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> helpers_;
+    // The last count of other programs' tasks at a lower priority, and when it was taken (microseconds).
+    int64_t low_at_us_ = -1000000000;
+    int32_t low_count_ = 0;
 };

@@ -1,0 +1,142 @@
+// A batch run of several different flights gives the same outputs whatever its thread setting (every
+// thread of the setting taken, however busy the machine): the report, the log (its stopwatch times and the lines that say the thread setting and the threads a
+// pass family used aside), standard output and error, and every summary, byte for byte.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_folder.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// DEMO.IGC with every altitude of its fixes raised by `raise` metres (pressure and GNSS, columns 26-35
+// of the B records): a flight of its own over the same ground.
+std::string raised_flight(const std::string& igc, int raise) {
+    std::string out;
+    for (const std::string& line : rg_test::lines_of(igc)) {
+        std::string l = line;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.size() >= 35 && l[0] == 'B') {
+            for (const std::size_t at : {std::size_t(25), std::size_t(30)}) {
+                char field[8];
+                std::snprintf(field, sizeof field, "%05d", std::stoi(l.substr(at, 5)) + raise);
+                l.replace(at, 5, field);
+            }
+        }
+        out += l + "\r\n";
+    }
+    return out;
+}
+
+// A text of the run with what differs from one thread setting to another, or from one run to the
+// next, masked: the run's folder, dates, stopwatch readings, the thread setting and the threads the
+// passes used.
+std::string masked(std::string text, const fs::path& folder) {
+    static const std::vector<std::pair<std::regex, std::string>> masks{
+        {std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"), "<date>"},
+        {std::regex(R"(\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2})"), "<date>"},
+        {std::regex(R"(\d+:\d{2}:\d{2}\.\d+)"), "<t>"},
+        {std::regex(R"(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local|Terrain loading|FINISH|Map [0-9])[^\n]*)"), "<stopwatch>"},
+        {std::regex(R"(\|  DEM->UTM [^\n]*)"), "<grid load>"},
+        {std::regex(R"(\|  AIRSPACE : (\d+) [0-9.]+\n)"), "AIRSPACE $1 <t>\n"},
+        {std::regex(R"(\|  longest path[^\n]*\n[^\n]*)"), "<longest path>"},
+        {std::regex(R"(\|  THREADS \d+)"), "THREADS <n>"},
+        {std::regex(R"((Reach grid passes|Terrain grid load|Check steps|Flights checked at once): [^\n]*\n)"), ""},
+    };
+    std::string f = folder.string();
+    for (std::size_t at = text.find(f); at != std::string::npos; at = text.find(f, at)) text.replace(at, f.size(), "<run>");
+    for (const auto& [re, by] : masks) text = std::regex_replace(text, re, by);
+    return text;
+}
+
+// The runs take every thread of their setting whatever else the machine runs.
+class BatchThreads : public rg_test::ProgramFolder {
+protected:
+    void SetUp() override {
+        rg_test::ProgramFolder::SetUp();
+        fs::copy_file(RG_EVERY_THREAD_EXE, prog() / "rangeguard", fs::copy_options::overwrite_existing);
+    }
+};
+
+}  // namespace
+
+TEST_F(BatchThreads, DifferentFlightsGiveTheSameOutputsOnOneThreadAndOnEight) {
+    RG_REQUIRE_DATA();
+    const std::string demo = rg_test::read_file(rg_test::data_file("igc/DEMO.IGC"));
+    const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
+    const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
+    const fs::path air = rg_test::data_file("openair/DEMO.txt");
+    const fs::path far = rg_test::data_file("igc/20150509.igc");  // far from DEMO.DEM: not checked
+    // Eight flights over the grid, a flight no terrain covers and a missing one among them.
+    const std::vector<int> raises{0, 40, 80, 120, 160, 200, 240, 280};
+    struct Run {
+        std::string report, log, console;
+        std::vector<std::string> summaries;
+    };
+    auto batch = [&](int threads) {
+        const fs::path folder = work() / ("threads_" + std::to_string(threads));
+        fs::create_directories(folder);
+        std::vector<std::string> flights;
+        for (std::size_t k = 0; k < raises.size(); ++k) {
+            const fs::path f = folder / ("raised_" + std::to_string(raises[k]) + ".igc");
+            rg_test::write_file(f, raised_flight(demo, raises[k]));
+            flights.push_back(f.string());
+            if (k == 2) flights.push_back((folder / "missing.igc").string());
+            if (k == 5) {
+                fs::copy_file(far, folder / "far.igc");
+                flights.push_back((folder / "far.igc").string());
+            }
+        }
+        const fs::path ini = folder / "batch.ini";
+        rg_test::write_file(ini, "Version_Number=4120\nUnits=Metric\nAuto_Update_Data=0\nAuto L/D=0\nWrite_Summary=1\n"
+                                 "Number_of_threads=" + std::to_string(threads) + "\nCupFile=" + cup.string() +
+                                     "\nTrnFile=" + dem.string() + "\nAirspaceFile=" + air.string() +
+                                     "\nCheck Airspace=1\nShow Airspace=1\n");
+        std::vector<std::string> args{"-B", "-I", ini.string()};
+        args.insert(args.end(), flights.begin(), flights.end());
+        Run r;
+        EXPECT_EQ(run(args, "save " + (folder / "report.csv").string() + "\n", &r.console), 1) << r.console;
+        r.report = masked(rg_test::read_file(folder / "report.csv"), folder);
+        r.log = masked(log(), folder);
+        fs::remove(work() / "Rangeguard.log");
+        r.console = masked(r.console, folder);
+        for (const int raise : raises)
+            r.summaries.push_back(
+                masked(rg_test::read_file(folder / ("raised_" + std::to_string(raise) + "_SUMMARY.txt")), folder));
+        return r;
+    };
+    const Run one = batch(1);
+    const Run eight = batch(8);
+
+    // Eight flights checked, each with an answer of its own; two not checked.
+    const auto lines = rg_test::lines_of(one.report);
+    std::set<std::string> answers;
+    for (std::size_t k = 1; k <= raises.size() && k < lines.size(); ++k) answers.insert(lines[k].substr(lines[k].find(',')));
+    EXPECT_EQ(answers.size(), raises.size()) << one.report;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Not checked :", 0) == 0; }),
+              2)
+        << one.report;
+
+    // Each text line by line, naming the first line that differs.
+    auto same = [](const std::string& what, const std::string& a, const std::string& b) {
+        const auto la = rg_test::lines_of(a), lb = rg_test::lines_of(b);
+        const auto d = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
+        EXPECT_TRUE(d.first == la.end() && d.second == lb.end())
+            << what << " line " << (d.first - la.begin()) + 1 << ":\n  1 thread:  " << (d.first == la.end() ? "<end>" : *d.first)
+            << "\n  8 threads: " << (d.second == lb.end() ? "<end>" : *d.second);
+    };
+    same("report", one.report, eight.report);
+    same("log", one.log, eight.log);
+    same("standard output and error", one.console, eight.console);
+    for (std::size_t k = 0; k < raises.size(); ++k)
+        same("summary " + std::to_string(raises[k]), one.summaries[k], eight.summaries[k]);
+}
