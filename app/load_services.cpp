@@ -35,7 +35,8 @@ CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const
 }
 
 RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const Fields& in_force,
-                            const GlideParams& glide, const CheckSettings& set, bool reload_terrain) {
+                            const GlideParams& glide, const CheckSettings& set, bool reload_terrain,
+                            TerrainCache& kept) {
     RecheckPrep p;
     p.glide = glide;
     p.fields = in_force;
@@ -43,16 +44,16 @@ RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, c
     const Landscape* checked_over = &land;
     if (reload_terrain) {
         rg_check::trace("CALL GEOGRA");
-        TerrainLoad load = geogra_flight(flight);
+        TerrainLoad load = geogra_flight(flight, kept);
         p.glide = load.glide;
         p.landscape = std::move(load.landscape);
         p.pass_threads.add(load.pass_threads);
         p.terrain_reloaded = true;
         checked_over = &p.landscape;
-        p.xw1 = frame_flip_x(trn001.xmin_r);
-        p.xw2 = frame_flip_x(trn001.xmax_r);
-        p.yw1 = trn001.ymin_r;
-        p.yw2 = trn001.ymax_r;
+        p.xw1 = p.landscape.flip_x(p.landscape.window.xmin_r);
+        p.xw2 = p.landscape.flip_x(p.landscape.window.xmax_r);
+        p.yw1 = p.landscape.window.ymin_r;
+        p.yw2 = p.landscape.window.ymax_r;
         rg_check::trace("WRK RCT", p.xw1, p.xw2, p.yw1, p.yw2);
     }
     p.fields = std::move(*get_lz(*checked_over, in_force, true, p.glide).table);

@@ -11,6 +11,7 @@
 #include "check/check_local.hpp"
 #include "foundation/threads.hpp"
 #include "shared/farray.hpp"
+#include "terrain/geogra.hpp"
 
 // The gliding-range check of `flight` over the landscape `land` against the landing fields `fields`
 // and the airspace `airspace` with what it is given; the checked fixes are stored into `flight`. In an
@@ -26,7 +27,8 @@ CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const
 // parameters then serve the check, its working rectangle the display), and the landing-zone table
 // rebuilt from the window's table in force `in_force` keeping the user's choices, refused when it is
 // left without any field. Nothing is prepared for a check that cannot start (check_can_start: the
-// check says why): the table is then the one in force.
+// check says why): the table is then the one in force. A reload keeps its grids in `kept`, the
+// window's run's.
 struct RecheckPrep {
     bool go = true;                 // false: refused (refusal told), no check
     bool terrain_reloaded = false;  // the terrain was loaded again: landscape, glide and rectangle
@@ -37,7 +39,8 @@ struct RecheckPrep {
     Fields fields;                  // the landing-zone table of the check, for the window's too
 };
 RecheckPrep prepare_recheck(const LoadedFlight& flight, const Landscape& land, const Fields& in_force,
-                            const GlideParams& glide, const CheckSettings& set, bool reload_terrain);
+                            const GlideParams& glide, const CheckSettings& set, bool reload_terrain,
+                            TerrainCache& kept);
 // True when the gliding-range check is part of this build.
 bool flight_check_available();
 // Console diagnostic of the flight's stationary start and end (changes no data).

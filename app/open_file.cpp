@@ -872,7 +872,7 @@ private:
     Road load_terrain() {
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
-        TerrainLoad load = geogra_flight(flight_);
+        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache);
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
@@ -981,7 +981,7 @@ private:
         p.rect_line = "WRK RCT " + std::to_string(out_.xw1) + " " + std::to_string(out_.xw2) + " " +
                       std::to_string(out_.yw1) + " " + std::to_string(out_.yw2);
         p.landscape = std::move(landscape_);
-        p.terrain = trimmed(trn00c.trnfile);
+        p.terrain = trimmed(p.landscape.trnfile);
         p.instead = instead_;
         p.file = infile_;
         p.last_heard = heard_.last();

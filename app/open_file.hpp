@@ -15,6 +15,7 @@
 #include "check/check_local.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
+#include "terrain/geogra.hpp"
 #include "shared/shortfall.hpp"
 #include "shared/airspace_records.hpp"
 #include "shared/farray.hpp"
@@ -102,6 +103,7 @@ struct LoadMemory {
     // it kept; the map window's own read into its store. Asked only when the settings name a file and
     // airspace is shown or checked. None: no airspace is read (the flight is checked without zones).
     std::function<std::shared_ptr<const Airspace>()> read_airspace;
+    TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
 };
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.

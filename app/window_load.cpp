@@ -137,7 +137,8 @@ void ReCompute(mw::MapWindow& w, LoadRows& held) {
     // zones again: then the same check as a load's.
     const Landscape in_force = landscape_in_force();
     RecheckPrep prep =
-        prepare_recheck(mw::loaded_flight(w), in_force, fields_of(lz0000), in.glide, in.settings, rguard00.qfc_chg);
+        prepare_recheck(mw::loaded_flight(w), in_force, fields_of(lz0000), in.glide, in.settings, rguard00.qfc_chg,
+                        held.kept.terrain_cache);
     lz0000 = prep.fields;  // the window's table: the one gathered again
     if (prep.terrain_reloaded) {
         rguard00.qfc_chg = false;

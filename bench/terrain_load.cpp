@@ -103,21 +103,27 @@ void BM_AscParse(benchmark::State& state) {
 BENCHMARK(BM_AscParse)->Unit(benchmark::kMillisecond);
 
 // The .asc through the loader: parse, then resampling of the whole 1 x 1 degree tile onto 90 m cells
-// (about 870 x 1230 cells, one inverse projection each).
-void BM_AscLoadWhole(benchmark::State& state) {
+// (about 870 x 1230 cells, one inverse projection each). With `kept`, the loads keep the grid for the
+// next one as a run does (after the first, resampling only).
+void asc_load_whole(benchmark::State& state, bool kept) {
     const std::string& p = files().asc;
+    TerrainCache run;
     for (auto _ : state) {
         quiet_state();
         rguard02.qgenmap = true;
         trn00c.trnfile = p;
         float rxm = 0, rym = 0;
         utm_init(p, rxm, rym);
-        if (geogra_flight(rg_test::flight()).result != 1) state.SkipWithError("load failed");
+        const TerrainLoad load = kept ? geogra_flight(rg_test::flight(), run) : geogra_flight(rg_test::flight());
+        if (load.result != 1) state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations() * size_of(p)));
     state.counters["cells"] = double(trn001.ni_00) * trn001.nj_00;
 }
+void BM_AscLoadWhole(benchmark::State& state) { asc_load_whole(state, false); }
 BENCHMARK(BM_AscLoadWhole)->Unit(benchmark::kMillisecond);
+void BM_AscLoadKept(benchmark::State& state) { asc_load_whole(state, true); }
+BENCHMARK(BM_AscLoadKept)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -233,9 +233,10 @@ private:
         dt_wri_ = float(std::max(set_.ngra, 1)) * set_.dt_chk;
         const float span = ppsec_(0, ntot_) - ppsec_(0, 1);
         ndegmax_ = nb_lnd_ + std::max(0, trunc_int(1.2f * span / dt_wri_));
-        const float fsort = float(ndegmax_) * float(nb_lnd_) * (trn001.zmax + trn001.zmoy);
+        const FlightBox& box = land_->box;
+        const float fsort = float(ndegmax_) * float(nb_lnd_) * (box.zmax + box.zmoy);
         qsort_ = set_.sort_fields && fsort >= 1e9f;
-        d_srt_ = std::max(trn001.xmax - trn001.xmin, trn001.ymax - trn001.ymin) / 6.0f;
+        d_srt_ = std::max(box.xmax - box.xmin, box.ymax - box.ymin) / 6.0f;
         // A file that could not be read leaves airspace unchecked for this flight, and the reports
         // say so; the pilot's own choice stays as set.
         if (airspace_unchecked(airspace_.read, set_.check_airspace, set_.airspace_file))
@@ -751,7 +752,7 @@ private:
         rm.deg_prm(3, n_deg_) = nint(100.0f * ppsec_(0, n));
         if (dbg0_) {
             const std::string t = hms(ppsec_(0, n), 12);
-            write_deg(rm.deg_len(n_deg_), ppp,
+            write_deg(zp_, rm.deg_len(n_deg_), ppp,
                       "Tracks/" + file_part(o_.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2) +
                           "-" + file_part(trimmed(a.nam)) + ".csv");
         }

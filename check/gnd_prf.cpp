@@ -17,10 +17,9 @@
 
 namespace {
 
-bool terrain_at(float x, float y, float& z) {
+bool terrain_at(const TerrainGrid& g, float x, float y, float& z) {
     int32_t ii = 0, jj = 0;
     float tx = 0.0f, ty = 0.0f;
-    const TerrainGrid g = grid_in_force();
     if (!rechxy_i(g, x, y, ii, jj, tx, ty)) return false;
     z = z_ground_i(ii, jj, tx, ty, g);
     return true;
@@ -34,7 +33,7 @@ std::string csv_line(const std::string& a, const std::string& b, const std::stri
 
 }  // namespace
 
-void write_deg(int32_t deg_len, const RoutePoints& ppp, std::string fnam) {
+void write_deg(const TerrainGrid& zp, int32_t deg_len, const RoutePoints& ppp, std::string fnam) {
     get_new_vers(fnam);
     const int32_t n = std::clamp(deg_len, 0, int32_t(RoutePoints::n2));
     std::string text = "dist;alt;ground\n";
@@ -50,25 +49,26 @@ void write_deg(int32_t deg_len, const RoutePoints& ppp, std::string fnam) {
         const int32_t k = int32_t(len / 200.0f) + 1;
         for (int32_t j = 0; j < k; ++j) {
             const float f = float(j) / float(k);
-            if (terrain_at(ppp(1, i - 1) + f * dx, ppp(2, i - 1) + f * dy, z))
+            if (terrain_at(zp, ppp(1, i - 1) + f * dx, ppp(2, i - 1) + f * dy, z))
                 text += csv_line(fmt_f(d, 8, 1), "", fmt_f(z, 7, 1)) + "\n";
             d += len / float(k);
         }
     }
-    if (n >= 1 && terrain_at(ppp(1, n), ppp(2, n), z)) text += csv_line(fmt_f(dist, 8, 1), "", fmt_f(z, 7, 1)) + "\n";
+    if (n >= 1 && terrain_at(zp, ppp(1, n), ppp(2, n), z)) text += csv_line(fmt_f(dist, 8, 1), "", fmt_f(z, 7, 1)) + "\n";
     // Written whole through the safe writer; skipped (with a trace line) when it cannot be.
     std::string why;
     if (write_file_atomic(fnam, text, why, LinkPolicy::replace, WriteAs{FileUse::debug_trace, {}}) != 0)
         rg_check::trace(fnam + " not written: " + why);
 }
 
-void gnd_prf(float x1, float y1, float dx, float dy, float dd, float dxy9, float& dgd_c, int32_t& ng, float* p2gnd) {
+void gnd_prf(const TerrainGrid& zp, float x1, float y1, float dx, float dy, float dd, float dxy9, float& dgd_c,
+             int32_t& ng, float* p2gnd) {
     const int32_t k = int32_t(dd / std::max(dxy9, 1.0f)) + 1;
     rg_check::trace("gnd_prf", dd, k);
     const float sx = dx / float(k), sy = dy / float(k), sd = dd / float(k);
     float x = x1, y = y1, z = 0.0f;
     auto sample = [&](float dist) {
-        if (ng < kProfileRows && terrain_at(x, y, z)) {
+        if (ng < kProfileRows && terrain_at(zp, x, y, z)) {
             p2gnd[size_t(ng) * 6] = dist;
             p2gnd[size_t(ng) * 6 + 1] = z;
             ++ng;
@@ -104,6 +104,7 @@ void get_gnd_prof(const EscapeTrack& rm, int32_t n_deg, float* p2deg, float* p2g
     if (nd < 1) return;
     p2deg[0] = 0.0f;
     p2deg[1] = rm.deg_pos(3, 1, n_deg);
+    const TerrainGrid g = grid_in_force();  // the map window's
     float dist = 0.0f, dgd = 0.0f, xp = 0.0f, yp = 0.0f;
     latlontoxy(projection_in_force(), rm.deg_pos(1, 1, n_deg), rm.deg_pos(2, 1, n_deg), xp, yp);
     for (int32_t i = 2; i <= nd; ++i) {
@@ -113,14 +114,14 @@ void get_gnd_prof(const EscapeTrack& rm, int32_t n_deg, float* p2deg, float* p2g
         dist += dd;
         p2deg[size_t(i - 1) * 2] = dist;
         p2deg[size_t(i - 1) * 2 + 1] = rm.deg_pos(3, i, n_deg);
-        gnd_prf(xp, yp, x - xp, y - yp, dd, trn001.dxy, dgd, ng, p2gnd);
+        gnd_prf(g, xp, yp, x - xp, y - yp, dd, g.frame.dxy, dgd, ng, p2gnd);
         xp = x;
         yp = y;
     }
     p2deg[size_t(nd) * 2] = float(rm.deg_prm(3, n_deg)) * 0.01f;
     if (nt == 0 && na >= 0) {
         const airport& a = lz0000.apt(na + 1);
-        gnd_prf(xp, yp, a.x - xp, a.y - yp, std::hypot(a.x - xp, a.y - yp), trn001.dxy, dgd, ng, p2gnd);
+        gnd_prf(g, xp, yp, a.x - xp, a.y - yp, std::hypot(a.x - xp, a.y - yp), g.frame.dxy, dgd, ng, p2gnd);
     }
 }
 
@@ -132,6 +133,7 @@ void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const floa
     float dgd = 0.0f, dist = 0.0f;
     p2deg[0] = 0.0f;
     p2deg[1] = ppman[2];
+    const TerrainGrid g = grid_in_force();  // the map window's
     for (int32_t i = 1; i < n; ++i) {
         const float x0 = frame_flip_x(ppman[size_t(i - 1) * 3]), y0 = ppman[size_t(i - 1) * 3 + 1];
         const float x1 = frame_flip_x(ppman[size_t(i) * 3]), y1 = ppman[size_t(i) * 3 + 1];
@@ -144,6 +146,6 @@ void man_gnd_prof(const GlideParams& glide, int32_t nrch, int32_t nm, const floa
             const float w = dd > 0.0f ? glide.wind(dx / dd, dy / dd) : 1.0f;
             p2deg[size_t(i) * 2 + 1] = p2deg[size_t(i - 1) * 2 + 1] - dd * glide.fcalc_inv * w;
         }
-        gnd_prf(x0, y0, dx, dy, dd, trn001.dxy, dgd, ng, p2gnd);
+        gnd_prf(g, x0, y0, dx, dy, dd, g.frame.dxy, dgd, ng, p2gnd);
     }
 }

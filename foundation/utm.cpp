@@ -13,9 +13,6 @@
 
 namespace {
 
-// The terrain file of the last successful set-up (main thread only).
-UtmSource last_source;
-
 // Steps of 90 m tried when an edge of a grid's frame is searched: far more than any box spans.
 constexpr int kMaxEdgeSteps = 200000;
 
@@ -221,7 +218,7 @@ UtmSource utm_source_of(std::string_view name) {
 }
 
 bool utm_frame_of(const UtmSource& src, float& rxm, float& rym) {
-    if (!utm001.initialized || !(src == last_source)) return false;
+    if (!utm001.initialized || !(src == utm000.source)) return false;
     console_free("utm_init : ALREADY INITIALIZED T");
     rxm = float(utm000.xmax);
     rym = float(utm000.ymax);
@@ -230,7 +227,7 @@ bool utm_frame_of(const UtmSource& src, float& rxm, float& rym) {
 
 void utm_forget() {
     utm001.initialized = false;
-    last_source = UtmSource{};
+    utm000.source = UtmSource{};
 }
 
 namespace {
@@ -239,7 +236,7 @@ void set_zone(const UtmSource& src, int32_t zone, char zlat) {
     utm000.raddeg = 57.29577951308232;
     utm000.degrad = 0.017453292519943295;
     utm001.initialized = true;
-    last_source = src;
+    utm000.source = src;
     utm000.nzon = zone;
     utm000.zlat = std::string(1, zlat);
     utm000.rlon0 = 6.0 * zone - 183.0;

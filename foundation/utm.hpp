@@ -56,14 +56,7 @@ inline void utm_inverse_cell(const UtmInverseRow& r, double x_km, double& rlat, 
     rlon = lam * r.raddeg;
 }
 
-// The terrain file a frame was set up from: its name, size and modification time. A file replaced
-// under the same name (a new download of a nearby box) is another source.
-struct UtmSource {
-    std::string name;
-    std::uintmax_t size = 0;
-    int64_t mtime_ns = 0;
-    bool operator==(const UtmSource&) const = default;
-};
+// The terrain file a frame was set up from (UtmSource) is kept with the frame, in utm000.
 // The source of the file at `name` as it is now (size and time 0 when it cannot be examined).
 UtmSource utm_source_of(std::string_view name);
 

@@ -90,12 +90,12 @@ struct WorkLists {
     }
 };
 
-// The rectangle of interest of a position, each index limited to the rectangles in use.
-bool in_flagged_rect(float x, float y) {
-    const trn002_t& t = trn002;
+// The rectangle of interest of a position in the working window t, each index limited to the
+// rectangles in use.
+bool in_flagged_rect(const WorkingWindow& t, float x, float y) {
     if (t.nx_rect < 1 || t.ny_rect < 1 || !(t.dx_rect > 0.0f) || !(t.dy_rect > 0.0f)) return false;
-    const float fi = (x - trn001.xmin_r) / t.dx_rect;
-    const float fj = (y - trn001.ymin_r) / t.dy_rect;
+    const float fi = (x - t.xmin_r) / t.dx_rect;
+    const float fj = (y - t.ymin_r) / t.dy_rect;
     int32_t i = std::isfinite(fi) ? int32_t(std::clamp(fi, -1.0f, 100.0f)) + 1 : 1;
     int32_t j = std::isfinite(fj) ? int32_t(std::clamp(fj, -1.0f, 100.0f)) + 1 : 1;
     i = std::clamp(i, 1, std::min(t.nx_rect, 50));
@@ -103,8 +103,8 @@ bool in_flagged_rect(float x, float y) {
     return t.qrect(i, j);
 }
 
-bool in_window(float x, float y) {
-    return x >= trn001.xmin_r && x <= trn001.xmax_r && y >= trn001.ymin_r && y <= trn001.ymax_r;
+bool in_window(const WorkingWindow& t, float x, float y) {
+    return x >= t.xmin_r && x <= t.xmax_r && y >= t.ymin_r && y <= t.ymax_r;
 }
 
 // Elevation of the grid cell under a position, -999 outside the grid.
@@ -114,9 +114,9 @@ float cell_elevation(const TerrainGrid& zp, float x, float y) {
     return z_ground(x, y, ii, jj, zp);
 }
 
-void console_window(int32_t count) {
-    console_free(fnum("%.1f", trn001.xmin_r) + " " + fnum("%.1f", trn001.xmax_r) + " " + fnum("%.1f", trn001.ymin_r) +
-                 " " + fnum("%.1f", trn001.ymax_r) + " " + std::to_string(count));
+void console_window(const WorkingWindow& t, int32_t count) {
+    console_free(fnum("%.1f", t.xmin_r) + " " + fnum("%.1f", t.xmax_r) + " " + fnum("%.1f", t.ymin_r) + " " +
+                 fnum("%.1f", t.ymax_r) + " " + std::to_string(count));
 }
 
 // Adds the next record to the table; false (with one warning per build) when the table is full.
@@ -419,7 +419,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
         }
         if (ios != 0) error_message_rgd(s_error, "*** " + slash_safe(aptfile) + " : Error ***");
         console_free("after read_apt " + std::to_string(nb_apt));
-        console_window(nb_apt);
+        console_window(land.window, nb_apt);
         const WorkLists& src = kept ? kept->lists : w;  // the file's airports
         for (int32_t k = 1; k <= nb_apt; ++k) {
             float x = 0.0f, y = 0.0f;
@@ -427,7 +427,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
                 console_free(std::to_string(k) + " " + trimmed(src.name(k)) + " " + fnum("%.5f", src.lat(k)) + " " +
                              fnum("%.5f", src.lon(k)));
             latlontoxy(land.projection, src.lat(k), src.lon(k), x, y);
-            if (!in_window(x, y) || !in_flagged_rect(x, y)) continue;
+            if (!in_window(land.window, x, y) || !in_flagged_rect(land.window, x, y)) continue;
             const float z = cell_elevation(land.grid(), x, y);
             if (dbg) {
                 int32_t ii = 0, jj = 0;
@@ -497,7 +497,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
         const float sep = rd_fpl_4.tp_septhr;
         ChkCsv csv;
         if (chk) csv.start(cup);
-        console_window(nb);
+        console_window(land.window, nb);
         for (int32_t k = 1; k <= nb; ++k) {
             if (dbg1)
                 console_free(trimmed(src.cod(k)) + " " + fnum("%.0f", src.rwd(k)) + " " + trimmed(src.dsc(k)));
@@ -508,7 +508,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
                 if (zg != -999.0f && std::fabs(float(src.elev(k)) - zg) > loca00.dzmax_cup) csv.row(src.name(k), src.elev(k), zg);
                 continue;
             }
-            if (!in_window(x, y) || !(trn002.qshow_unreach || in_flagged_rect(x, y))) continue;
+            if (!in_window(land.window, x, y) || !(trn002.qshow_unreach || in_flagged_rect(land.window, x, y))) continue;
             int32_t dup = 0;
             for (int32_t r = 1; r <= lz.nb_lnd(); ++r) {
                 const airport& a = lz.apt(r);
@@ -588,7 +588,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
     }
 
     // 8. Straight-glide range from the flight's highest altitude.
-    console_free("DistMax " + fnum("%.1f", trn001.zmax * glide.fcalc / 1000.0f));
+    console_free("DistMax " + fnum("%.1f", land.box.zmax * glide.fcalc / 1000.0f));
     read.table = std::move(lz);
     return read;
 }

@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <string>
 
+// The terrain file a frame was set up from: its name, size and modification time. A file replaced
+// under the same name (a new download of a nearby box) is another source.
+struct UtmSource {
+    std::string name;
+    std::uintmax_t size = 0;
+    int64_t mtime_ns = 0;
+    bool operator==(const UtmSource&) const = default;
+};
+
 // Frame of the current landscape, written only when the frame is set up.
 struct utm000_t {
     double xmax = 0.0;     // width of the frame, m
@@ -17,6 +26,7 @@ struct utm000_t {
     float ori = 0.0f;      // orientation value of a .trn header (90 for the grids)
     int32_t nzon = 0;      // UTM zone, 1..60
     std::string zlat;      // text(1): hemisphere letter, "N" or "S"
+    UtmSource source;      // the terrain file the frame was set up from
 };
 inline utm000_t utm000;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "shared/farray.hpp"
@@ -65,9 +66,48 @@ struct trn00c_t {
 };
 inline trn00c_t trn00c;
 
+// An elevation grid held in common: the map window's record and the landscape of the load that made
+// it hold the one grid, not two copies. It reads and writes as the FArray it holds (a write reaches
+// every holder: once a load has shared it, nothing writes it); allocating or deallocating starts a
+// fresh grid (a landscape that holds the old one keeps it as it was), and share() gives the grid to a
+// landscape.
+class SharedGrid {
+public:
+    using Array = FArray<float, 2>;
+    SharedGrid() : g_(std::make_shared<Array>()) {}
+    // The grid g (an empty one for nullptr).
+    explicit SharedGrid(std::shared_ptr<Array> g) : g_(g ? std::move(g) : std::make_shared<Array>()) {}
+
+    bool allocate(FRange r1, FRange r2) {
+        g_ = std::make_shared<Array>();
+        return g_->allocate(r1, r2);
+    }
+    bool allocate_for_overwrite(FRange r1, FRange r2) {
+        g_ = std::make_shared<Array>();
+        return g_->allocate_for_overwrite(r1, r2);
+    }
+    void deallocate() { g_ = std::make_shared<Array>(); }
+    bool allocated() const { return g_->allocated(); }
+    int lbound(int dim = 1) const { return g_->lbound(dim); }
+    int ubound(int dim = 1) const { return g_->ubound(dim); }
+    int extent(int dim = 1) const { return g_->extent(dim); }
+    std::size_t size() const { return g_->size(); }
+    void fill(float x) { g_->fill(x); }
+    float* data() { return g_->data(); }
+    const float* data() const { return g_->data(); }
+    float& operator()(int i, int j) { return (*g_)(i, j); }
+    const float& operator()(int i, int j) const { return (*g_)(i, j); }
+    operator Array&() { return *g_; }
+    operator const Array&() const { return *g_; }
+    std::shared_ptr<const Array> share() const { return g_; }
+
+private:
+    std::shared_ptr<Array> g_;  // never null
+};
+
 // Elevation grid of the working window: zp(1:ni_00, 1:nj_00), m, one value per 90 m cell.
 struct altitude_t {
-    FArray<float, 2> zp;
+    SharedGrid zp;
     FArray<float, 2> zp_mx5;  // highest ground around each cell of zp (alt_voisinage), window-sized
 };
 inline altitude_t altitude;
@@ -100,17 +140,54 @@ struct TerrainGrid {
     bool allocated() const { return z != nullptr && z->allocated(); }
 };
 
+// The box of the flight over the terrain (landscape frame, m) and its lowest, highest and mean
+// altitude (m).
+struct FlightBox {
+    float xmin = 0.0f;
+    float xmax = 0.0f;
+    float ymin = 0.0f;
+    float ymax = 0.0f;
+    float zmin = 0.0f;
+    float zmax = 0.0f;
+    float zmoy = 0.0f;
+};
+
+// The working rectangle held in the grid (landscape frame, m) and its rectangles of interest:
+// nx_rect x ny_rect rectangles of dx_rect x dy_rect m from (xmin_r, ymin_r), qrect(i, j) set for
+// those within glide of some fix.
+struct WorkingWindow {
+    float xmin_r = 0.0f;
+    float xmax_r = 0.0f;
+    float ymin_r = 0.0f;
+    float ymax_r = 0.0f;
+    float dx_rect = 0.0f;
+    float dy_rect = 0.0f;
+    int32_t nx_rect = 0;
+    int32_t ny_rect = 0;
+    OffsetArray2<bool, 1, 50, 1, 50> qrect;
+};
+
 // The landscape a flight is checked over, as a value: made by the terrain load and handed to the
-// check (which reads no terrain record); the records above stay filled for the map window.
+// check and to the landing-field gathering (which read no terrain record); the records above are
+// filled from the same load for the map window, sharing its grid.
 struct Landscape {
     Projection projection;  // the frame of the terrain file
-    GridFrame frame;        // the working window
-    FArray<float, 2> zp;    // its elevations, zp(1:ni_00, 1:nj_00)
-    TerrainGrid grid() const { return TerrainGrid{&zp, frame}; }
+    std::string trnfile;    // the terrain file
+    float x_scn_mx = 0.0f;  // extent of the whole terrain along x, m
+    float y_scn_mx = 0.0f;  // ... along y
+    FlightBox box;          // the flight's box
+    WorkingWindow window;   // the working rectangle and its rectangles of interest
+    GridFrame frame;        // the working window in terrain cells
+    std::shared_ptr<const FArray<float, 2>> zp;  // its elevations, zp(1:ni_00, 1:nj_00) (null: none)
+    TerrainGrid grid() const { return TerrainGrid{zp.get(), frame}; }
+    // The map x of a landscape x and the landscape x of a map x (frame_flip_x over this terrain).
+    float flip_x(float x) const { return x_scn_mx - x; }
 };
 
 // The frame of the working window the records hold (the map window's), and its grid.
 inline GridFrame grid_frame_in_force() {
     return GridFrame{trn001.i_00, trn001.j_00, trn001.ni_00, trn001.nj_00, trn001.rew, trn001.rns, trn001.dxy};
 }
-inline TerrainGrid grid_in_force() { return TerrainGrid{&altitude.zp, grid_frame_in_force()}; }
+inline TerrainGrid grid_in_force() {
+    return TerrainGrid{&static_cast<const FArray<float, 2>&>(altitude.zp), grid_frame_in_force()};
+}

@@ -219,11 +219,10 @@ struct GridCache {
     asc_header_t ah;  // the header of an .asc
     RawGrid grid;
 };
-GridCache g_grid_cache;
 
-// The cached grid when it is the one of this file (and of this header), else nullptr.
-const RawGrid* cached_grid(const FileStamp& st, bool dem, int32_t ncol, int32_t nrow, bool at_nodes) {
-    const GridCache& c = g_grid_cache;
+// The cached grid of c when it is the one of this file (and of this header), else nullptr.
+const RawGrid* cached_grid(const GridCache& c, const FileStamp& st, bool dem, int32_t ncol, int32_t nrow,
+                           bool at_nodes) {
     if (!c.valid || !st.ok || !(c.stamp == st) || c.dem != dem) return nullptr;
     if (c.grid.ncol != ncol || c.grid.nrow != nrow || c.grid.at_nodes != at_nodes) return nullptr;
     return &c.grid;
@@ -231,8 +230,8 @@ const RawGrid* cached_grid(const FileStamp& st, bool dem, int32_t ncol, int32_t 
 
 // Keeps the grid just read (moved out of g) and its header when its file allows it; false when it
 // stays in g.
-bool keep_grid(const FileStamp& st, bool dem, const dem_header_t& dh, const asc_header_t& ah, RawGrid& g) {
-    GridCache& c = g_grid_cache;
+bool keep_grid(GridCache& c, const FileStamp& st, bool dem, const dem_header_t& dh, const asc_header_t& ah,
+               RawGrid& g) {
     c = GridCache{};
     if (!keepable(st)) return false;
     c.stamp = st;
@@ -252,7 +251,6 @@ struct TrnCache {
     trn_header_t h;
     std::unique_ptr<int16_t[]> rows;
 };
-TrnCache g_trn_cache;
 
 bool same_header(const trn_header_t& a, const trn_header_t& b) {
     return a.lng == b.lng && a.larg == b.larg && a.rew == b.rew && a.rns == b.rns && a.orig_e == b.orig_e &&
@@ -268,10 +266,9 @@ double process_cpu_seconds() {
     return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
-// Fills zp(ni_00, nj_00) with the window of a .trn grid kept in rows.
-void copy_trn_window(const TrnCache& c) {
-    const trn001_t& t = trn001;
-    float* z = altitude.zp.data();
+// Fills zp(ni_00, nj_00) of the window of t with the window of a .trn grid kept in rows.
+void copy_trn_window(const TrnCache& c, const trn001_t& t, FArray<float, 2>& zp) {
+    float* z = zp.data();
     const std::size_t ni = std::size_t(t.ni_00), lng = std::size_t(c.h.lng);
     for (int32_t jj = 1; jj <= t.nj_00; ++jj) {
         const int16_t* src = c.rows.get() + std::size_t(t.j_00 + jj - 2) * lng + std::size_t(t.i_00 - 1);
@@ -281,21 +278,21 @@ void copy_trn_window(const TrnCache& c) {
     }
 }
 
-// The window of a .trn into zp (allocated): from the kept grid when it is this file's, else read, and
-// kept for the next flight when it is a flight load. 0 or the reader's status.
+// The window of t of a .trn into zp (allocated): from the grid kept in c when it is this file's, else
+// read, and kept in c for the next flight when it is a flight load (nothing kept without c). 0 or the
+// reader's status.
 int32_t load_trn_window(const std::string& trnfile, const trn_header_t& th, const FileStamp& file, bool flight_load,
-                        std::string& why) {
-    const trn001_t& t = trn001;
-    const FileStamp st = flight_load ? file : FileStamp{};
-    TrnCache& c = g_trn_cache;
-    if (c.valid && st.ok && c.stamp == st && same_header(c.h, th)) {
+                        TrnCache* kept, const trn001_t& t, FArray<float, 2>& zp, std::string& why) {
+    const FileStamp st = flight_load && kept ? file : FileStamp{};
+    if (kept && kept->valid && st.ok && kept->stamp == st && same_header(kept->h, th)) {
         console_free("Terrain kept in memory: " + trnfile);
-        copy_trn_window(c);
+        copy_trn_window(*kept, t, zp);
         return 0;
     }
     const int64_t ncell = int64_t(th.lng) * int64_t(th.larg);
-    if (!keepable(st) || ncell > max_resampled_cells)
-        return read_trn_window(trnfile, th, t.i_00, t.j_00, t.ni_00, t.nj_00, altitude.zp, &why);
+    if (!kept || !keepable(st) || ncell > max_resampled_cells)
+        return read_trn_window(trnfile, th, t.i_00, t.j_00, t.ni_00, t.nj_00, zp, &why);
+    TrnCache& c = *kept;
     c = TrnCache{};  // the memory of the old grid goes back before the new one is read
     std::unique_ptr<int16_t[]> rows(new (std::nothrow) int16_t[std::size_t(ncell)]);
     if (!rows) return trn_no_memory;
@@ -305,21 +302,21 @@ int32_t load_trn_window(const std::string& trnfile, const trn_header_t& th, cons
     c.h = th;
     c.rows = std::move(rows);
     c.valid = true;
-    copy_trn_window(c);
+    copy_trn_window(c, t, zp);
     return 0;
 }
 
 // Resampling of a latitude/longitude grid onto 90 m cells: the value at a frame point is interpolated
 // bilinearly between the four grid values around it; in the outer half cell of the grid, the values
-// of its edge; -1 where the box of the grid does not reach.
+// of its edge; -1 where the box of the grid does not reach (the box and cell size of t).
 struct Resampler {
     const RawGrid& g;
     double lonmin, latmin, dl, shift, ulim, vlim, lo, hi_u, hi_v;
-    explicit Resampler(const RawGrid& grid)
+    Resampler(const RawGrid& grid, const trn001_t& t)
         : g(grid),
-          lonmin(double(trn001.lonmin)),
-          latmin(double(trn001.latmin)),
-          dl(double(trn001.dlatlon)),
+          lonmin(double(t.lonmin)),
+          latmin(double(t.latmin)),
+          dl(double(t.dlatlon)),
           shift(grid.at_nodes ? 0.0 : 0.5),  // positions in grid steps from the first value
           ulim(double(grid.ncol - 1)),
           vlim(double(grid.nrow - 1)),
@@ -398,10 +395,8 @@ struct TileCache {
     int32_t nx = 0, ny = 0;  // tiles along x and y
     std::vector<std::unique_ptr<float[]>> tiles;
 };
-TileCache g_tile_cache;
 
-TileCache tile_key(const FileStamp& st, bool dem, const RawGrid& g) {
-    const trn001_t& t = trn001;
+TileCache tile_key(const FileStamp& st, bool dem, const RawGrid& g, const trn001_t& t, const Projection& p) {
     TileCache k;
     k.stamp = st;
     k.dem = dem;
@@ -413,10 +408,10 @@ TileCache tile_key(const FileStamp& st, bool dem, const RawGrid& g) {
     k.dlatlon = t.dlatlon;
     k.rew = t.rew;
     k.rns = t.rns;
-    k.orig_e = utm000.orig_e;
-    k.orig_n = utm000.orig_n;
-    k.n0 = utm000.n0;
-    k.rlon0 = utm000.rlon0;
+    k.orig_e = p.orig_e;
+    k.orig_n = p.orig_n;
+    k.n0 = p.n0;
+    k.rlon0 = p.rlon0;
     k.nx = (t.ni_scn + kTile - 1) / kTile;
     k.ny = (t.nj_scn + kTile - 1) / kTile;
     return k;
@@ -431,8 +426,7 @@ bool same_key(const TileCache& a, const TileCache& b) {
 
 // Whether the window can be taken from tiles: it lies in the tiled terrain and its cells stand where
 // the terrain's cells stand (x of window cell i is exactly that of terrain cell i_00 + i - 1).
-bool window_fits_tiles(const TileCache& k) {
-    const trn001_t& t = trn001;
+bool window_fits_tiles(const TileCache& k, const trn001_t& t) {
     if (t.ni_00 < 1 || t.nj_00 < 1 || t.i_00 < 1 || t.j_00 < 1) return false;
     if (t.i_00 + t.ni_00 - 1 > k.nx * kTile || t.j_00 + t.nj_00 - 1 > k.ny * kTile) return false;
     if (t.xmin_r != float(t.i_00 - 1) * t.rew || t.ymin_r != float(t.j_00 - 1) * t.rns) return false;
@@ -441,26 +435,25 @@ bool window_fits_tiles(const TileCache& k) {
     return float(k.nx * kTile) * t.rew < exact && float(k.ny * kTile) * t.rns < exact;
 }
 
-// Fills zp(ni_00, nj_00), allocated, from a latitude/longitude grid. With `keep` the values go
-// through the tiles of the terrain kept for the next flight; otherwise straight into the window.
-// Returns the threads its passes used.
-PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep) {
+// Fills zp(ni_00, nj_00), allocated, of the window of t from a latitude/longitude grid, in the frame
+// proj. With `kept` the values go through the tiles of the terrain kept there for the next flight;
+// otherwise straight into the window. Returns the threads its passes used.
+PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache* kept, const trn001_t& t,
+                     const Projection& proj, FArray<float, 2>& zp) {
     PassThreads used;
-    const trn001_t& t = trn001;
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     const auto s0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
     const int32_t nth = load_threads();
     console_free(num(t.xmin_r) + " " + num(t.ymin_r) + " " + std::to_string(t.ni_00) + " " + std::to_string(t.nj_00) +
                  " " + std::to_string(4LL * t.ni_00 * t.nj_00));
-    const Resampler rs(g);
-    const Projection proj = projection_in_force();
+    const Resampler rs(g, t);
     Progress prog{to_window};
-    float* z = altitude.zp.data();
+    float* z = zp.data();
     const std::size_t ni = std::size_t(std::max(t.ni_00, 0)), nj = std::size_t(std::max(t.nj_00, 0));
-    TileCache key = tile_key(st, dem, g);
-    if (keep && window_fits_tiles(key)) {
-        TileCache& c = g_tile_cache;
+    TileCache key = tile_key(st, dem, g, t, proj);
+    if (kept && window_fits_tiles(key, t)) {
+        TileCache& c = *kept;
         if (!c.valid || !same_key(c, key)) {
             c = std::move(key);
             c.tiles.resize(std::size_t(c.nx) * std::size_t(c.ny));
@@ -530,10 +523,9 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, bool keep)
     return used;
 }
 
-// Writes zp as the .trn new_trnfile (90 m cells, origin of the current frame, negative elevations as
-// 0). True when written.
-bool write_new_trn() {
-    const trn001_t& t = trn001;
+// Writes zp of the window of t as the .trn new_trnfile (90 m cells, origin of the current frame,
+// negative elevations as 0). True when written.
+bool write_new_trn(const trn001_t& t, const FArray<float, 2>& zp) {
     const std::string name(trim_trailing_blanks(rguard01.new_trnfile));
     int err = 0;
     std::string why;
@@ -564,7 +556,7 @@ bool write_new_trn() {
     std::vector<int16_t> rec(std::size_t(std::max(nj, 0)));
     for (int32_t i = 1; ok && i <= ni; ++i) {
         for (int32_t j = 1; j <= nj; ++j)
-            rec[std::size_t(j - 1)] = int16_t(std::clamp<int32_t>(nint(altitude.zp(i, j)), 0, 32767));
+            rec[std::size_t(j - 1)] = int16_t(std::clamp<int32_t>(nint(zp(i, j)), 0, 32767));
         ok = std::fwrite(rec.data(), 2, rec.size(), f) == rec.size();
     }
     ok = std::fclose(f) == 0 && ok;
@@ -587,7 +579,57 @@ void delete_converted_download(const std::string& name) {
         error_message_rgd(1, slash_safe(name) + (cmndta001.qfr ? "/Suppression impossible" : "/Error deleting"));
 }
 
+// The landscape of a load: the terrain file, the terrain and window of t, the rectangles of r, the
+// elevations zp (shared, not copied) and the frame p.
+Landscape landscape_of(const std::string& trnfile, const trn001_t& t, const trn002_t& r,
+                       std::shared_ptr<const FArray<float, 2>> zp, const Projection& p) {
+    Landscape land;
+    land.projection = p;
+    land.trnfile = trnfile;
+    land.x_scn_mx = t.x_scn_mx;
+    land.y_scn_mx = t.y_scn_mx;
+    land.box = FlightBox{t.xmin, t.xmax, t.ymin, t.ymax, t.zmin, t.zmax, t.zmoy};
+    WorkingWindow& w = land.window;
+    w.xmin_r = t.xmin_r;
+    w.xmax_r = t.xmax_r;
+    w.ymin_r = t.ymin_r;
+    w.ymax_r = t.ymax_r;
+    w.dx_rect = r.dx_rect;
+    w.dy_rect = r.dy_rect;
+    w.nx_rect = r.nx_rect;
+    w.ny_rect = r.ny_rect;
+    w.qrect = r.qrect;
+    land.frame = GridFrame{t.i_00, t.j_00, t.ni_00, t.nj_00, t.rew, t.rns, t.dxy};
+    land.zp = std::move(zp);
+    return land;
+}
+
+// Whatever way a load ends, the records of the map window take what it made: its terrain and window,
+// its rectangles and its grid, by one assignment each.
+struct RecordsAtEnd {
+    const trn001_t& t;
+    const trn002_t& r;
+    const std::shared_ptr<FArray<float, 2>>& grid;
+    ~RecordsAtEnd() {
+        trn001 = t;
+        trn002 = r;
+        altitude.zp = SharedGrid(grid);
+    }
+};
+
 }  // namespace
+
+// The grids a run keeps from one load to the next.
+struct TerrainCache::Kept {
+    GridCache grid;   // the last .DEM or .asc grid read
+    TileCache tiles;  // its 90 m cells computed so far
+    TrnCache trn;     // the last .trn grid read
+};
+
+TerrainCache::TerrainCache() : kept_(std::make_unique<Kept>()) {}
+TerrainCache::~TerrainCache() = default;
+TerrainCache::TerrainCache(TerrainCache&&) noexcept = default;
+TerrainCache& TerrainCache::operator=(TerrainCache&&) noexcept = default;
 
 get_lz_fn set_get_lz_hook(get_lz_fn f) {
     get_lz_fn prev = get_lz_hook;
@@ -633,11 +675,7 @@ std::string_view polar_table_comment() { return cmndta001.qfr ? "Données des pl
 int32_t geogra() { return geogra_flight(LoadedFlight{}).result; }
 
 Landscape landscape_in_force() {
-    Landscape land;
-    land.projection = projection_in_force();
-    land.frame = grid_frame_in_force();
-    land.zp = altitude.zp;
-    return land;
+    return landscape_of(trn00c.trnfile, trn001, trn002, altitude.zp.share(), projection_in_force());
 }
 
 int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
@@ -646,12 +684,19 @@ int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
     return load.result;
 }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight) {
+// The terrain load, keeping its grids in `kept` for the next load (nothing kept without it).
+static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept) {
     TerrainLoad out;
+    // The load works on its own terrain, window and rectangles (from those of the records) and grid;
+    // the landscape is made of them, and the records take them at the end.
+    trn001_t t = trn001;
+    trn002_t rects = trn002;
+    std::shared_ptr<FArray<float, 2>> zp = std::make_shared<FArray<float, 2>>();
+    const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
     bool landscape_taken = false;
     // The landscape as loaded, taken once the grid and the window are complete.
-    const auto take_landscape = [&out, &landscape_taken]() -> const Landscape& {
-        out.landscape = landscape_in_force();
+    const auto take_landscape = [&]() -> const Landscape& {
+        out.landscape = landscape_of(trnfile, t, rects, zp, projection_in_force());
         landscape_taken = true;
         return out.landscape;
     };
@@ -661,11 +706,11 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
         return std::move(out);
     };
     GlideParams& glide = out.glide;
-    trn001_t& t = trn001;
     const float t0 = elapsed_time();
+    // The window's old grid goes back before the new one is made.
     altitude.zp.deallocate();
     altitude.zp_mx5.deallocate();
-    const std::string trnfile(trim_trailing_blanks(trn00c.trnfile));
+    const RecordsAtEnd records{t, rects, zp};
     const bool flight_load = !rguard00.qcheck_cup && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     if (verdbg00.qdbg_l_0 && flight_load) {
         console_free("Terrain " + trnfile);
@@ -700,19 +745,19 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
     std::string why;
     int32_t st = 0;
     const FileStamp stamp = stamp_of(trnfile);
-    const bool kept_trn = g_trn_cache.valid && stamp.ok && g_trn_cache.stamp == stamp;
-    const bool kept_grid = g_grid_cache.valid && stamp.ok && g_grid_cache.stamp == stamp;
+    const bool kept_trn = kept && kept->trn.valid && stamp.ok && kept->trn.stamp == stamp;
+    const bool kept_grid = kept && kept->grid.valid && stamp.ok && kept->grid.stamp == stamp;
     if (has_trn_ext(trnfile)) {
         kind = Kind::trn;
-        if (kept_trn) th = g_trn_cache.h;
+        if (kept_trn) th = kept->trn.h;
         else st = read_trn_header(trnfile, th, &why);
     } else if (has_dem_ext(trnfile)) {
         kind = Kind::dem;
-        if (kept_grid && g_grid_cache.dem) dh = g_grid_cache.dh;
+        if (kept_grid && kept->grid.dem) dh = kept->grid.dh;
         else st = read_dem_header(trnfile, dh, &why);
     } else if (has_asc_ext(trnfile)) {
         kind = Kind::asc;
-        if (kept_grid && !g_grid_cache.dem) ah = g_grid_cache.ah;
+        if (kept_grid && !kept->grid.dem) ah = kept->grid.ah;
         else st = read_asc_header(trnfile, ah, false, &why);
         rguard00.qasc = true;
     } else {
@@ -785,20 +830,20 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
         t.xmin_r = t.ymin_r = 0.0f;
         t.xmax_r = t.x_scn_mx;
         t.ymax_r = t.y_scn_mx;
-        trn002.qrect.fill(true);
+        rects.qrect.fill(true);
         const float w = t.x_scn_mx, h = t.y_scn_mx;
         const float ddm = std::max(w, h) / 30.0f;
-        trn002.nx_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(w / ddm), 2, 30) : 2;
-        trn002.ny_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(h / ddm), 2, 30) : 2;
-        trn002.dx_rect = w / float(trn002.nx_rect);
-        trn002.dy_rect = h / float(trn002.ny_rect);
+        rects.nx_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(w / ddm), 2, 30) : 2;
+        rects.ny_rect = ddm > 0.0f ? std::clamp<int32_t>(nint(h / ddm), 2, 30) : 2;
+        rects.dx_rect = w / float(rects.nx_rect);
+        rects.dy_rect = h / float(rects.ny_rect);
         // The whole terrain, in its own cells (90 m cells for a resampled grid).
         t.i_00 = t.j_00 = 1;
         t.ni_00 = t.ni_scn;
         t.nj_00 = t.nj_scn;
     } else {
         console_free("CALL map_overlap");
-        const OverlapResult r = map_overlap_result(flight);
+        const OverlapResult r = map_overlap_result(flight, t, rects);
         if (r.result <= 0) {
             // Declined, the download leaves the flight without a terrain that covers it.
             if (r.download_declined)
@@ -816,11 +861,11 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
         console_free("ni_scn,ni_00,i_00,nj_scn,nj_00,j_00 " + std::to_string(t.ni_scn) + " " + std::to_string(t.ni_00) +
                      " " + std::to_string(t.i_00) + " " + std::to_string(t.nj_scn) + " " + std::to_string(t.nj_00) +
                      " " + std::to_string(t.j_00));
-        if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
-        st = load_trn_window(trnfile, th, stamp, flight_load, why);
+        if (!zp->allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+        st = load_trn_window(trnfile, th, stamp, flight_load, kept ? &kept->trn : nullptr, t, *zp, why);
         if (st == trn_no_memory) memory_failure("Allocate Jalt failed");
         if (st != 0) {
-            altitude.zp.deallocate();
+            zp->deallocate();
             error_unusable(trnfile, (cmndta001.qfr ? "lecture interrompue, " : "read stopped at ") + why);
             return ended(0);
         }
@@ -829,13 +874,15 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
     } else {
         const bool dem = kind == Kind::dem;
         const bool at_nodes = dem && dh.at_nodes;
-        const RawGrid* grid = cached_grid(stamp, dem, t.ni_trn, t.nj_trn, at_nodes);
+        const RawGrid* grid = kept ? cached_grid(kept->grid, stamp, dem, t.ni_trn, t.nj_trn, at_nodes) : nullptr;
         RawGrid g;  // the grid read now, when it cannot be kept
         if (grid) {
             console_free("Grid kept in memory: " + trnfile);
         } else {
-            g_grid_cache = GridCache{};  // the memory of the old grids goes back before the new one is read
-            g_tile_cache = TileCache{};
+            if (kept) {  // the memory of the old grids goes back before the new one is read
+                kept->grid = GridCache{};
+                kept->tiles = TileCache{};
+            }
             g.ncol = t.ni_trn;
             g.nrow = t.nj_trn;
             g.at_nodes = at_nodes;
@@ -851,16 +898,17 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
                 error_unusable(trnfile, what);
                 return ended(0);
             }
-            grid = keep_grid(stamp, dem, dh, ah, g) ? &g_grid_cache.grid : &g;
+            grid = kept && keep_grid(kept->grid, stamp, dem, dh, ah, g) ? &kept->grid.grid : &g;
         }
-        if (!altitude.zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+        if (!zp->allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
         // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
-        out.pass_threads = resample(*grid, stamp, dem, flight_load && g_grid_cache.valid);
+        TileCache* tiles = flight_load && kept && kept->grid.valid ? &kept->tiles : nullptr;
+        out.pass_threads = resample(*grid, stamp, dem, tiles, t, projection_in_force(), *zp);
     }
 
     bool trn_written = false;
     if (rguard02.qgentrn && kind != Kind::trn) {
-        trn_written = write_new_trn();
+        trn_written = write_new_trn(t, *zp);
         if (trn_written) {
             get_trn_list();
             // The catalogue set the projection up for each terrain it examined: back to this one.
@@ -880,3 +928,7 @@ TerrainLoad geogra_flight(const LoadedFlight& flight) {
         delete_converted_download(trnfile);
     return ended(1);
 }
+
+TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }
+
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept) { return load_terrain(flight, kept.kept()); }

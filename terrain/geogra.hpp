@@ -1,14 +1,15 @@
 // The terrain loader: working glide ratio, projection, working window, the elevation grid zp on
 // 90 m cells, .trn generation, landing zones, and removal of a converted download.
 //
-// What a flight load reads is kept for the next flight on the same terrain file (the same path, size
-// and modification time, the file not written in the two seconds before it was read): a .trn grid
-// whole, a .DEM or .asc grid and the 90 m cells resampled from it, in tiles of 64 x 64 cells computed
-// when a window first needs them. Resampling runs on the threads of the run's thread setting; the
+// What a flight load reads is kept, in the run's TerrainCache, for the next flight on the same terrain
+// file (the same path, size and modification time, the file not written in the two seconds before it
+// was read): a .trn grid whole, a .DEM or .asc grid and the 90 m cells resampled from it, in tiles of
+// 64 x 64 cells computed when a window first needs them. Resampling runs on the threads of the run's thread setting; the
 // cells are the same whatever the thread count and whether they were kept or computed afresh.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,17 +58,37 @@ struct TerrainLoad {
     PassThreads pass_threads;
 };
 
-// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes). A
-// terrain run (-chk or -trn or a map image) loads it for no flight: the working glide ratio is
-// Working_L/D, no polar table is looked for. Throws std::bad_alloc when the memory runs out, in the
-// landing-zone gathering too.
+// What a run keeps from one terrain load to the next for the flights on the same terrain file (see
+// the head of this file): owned by the run (the map window's loads, a batch run) and handed to each
+// load; a load given none reads its terrain afresh and keeps nothing.
+class TerrainCache {
+public:
+    TerrainCache();
+    ~TerrainCache();
+    TerrainCache(TerrainCache&&) noexcept;
+    TerrainCache& operator=(TerrainCache&&) noexcept;
+    struct Kept;
+    Kept* kept() { return kept_.get(); }
+
+private:
+    std::unique_ptr<Kept> kept_;
+};
+
+// Loads the terrain named in trnfile for the flight (its working window around the flight's fixes),
+// with what the run keeps in `kept`. The landscape comes back in the result; the records (trn001,
+// trn002, the grid of altitude) take the terrain, window, rectangles and grid of the load when it ends
+// (the grid shared with the landscape, not copied). A terrain run (-chk or -trn or a map image) loads
+// it for no flight: the working glide ratio is Working_L/D, no polar table is looked for. Throws
+// std::bad_alloc when the memory runs out, in the landing-zone gathering too.
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept);
+// The same keeping nothing.
 TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.
 int32_t geogra(GlideParams& glide, const LoadedFlight& flight);
 // The same without a flight, for the runs that need no glide parameters (terrain runs, tests).
 int32_t geogra();
 
-// The landscape the terrain records hold now (the last load's), as a value.
+// The landscape the terrain records hold now (the last load's), as a value sharing their grid.
 Landscape landscape_in_force();
 
 // Hooks to neighbours, none by default: the application wires all three at start

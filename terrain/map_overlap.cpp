@@ -62,9 +62,7 @@ int32_t nfix(const LoadedFlight& flight) {
 }
 
 // Rectangles of interest and the window in whole cells (the steps every window goes through).
-void rects_and_cells(const LoadedFlight& flight) {
-    trn001_t& t = trn001;
-    trn002_t& r = trn002;
+void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
     r.qrect.fill(false);
     const float w = t.xmax_r - t.xmin_r;
     const float h = t.ymax_r - t.ymin_r;
@@ -137,10 +135,9 @@ bool is_in_rect(int32_t i, int32_t j) {
     return trn002.qrect(i, j);
 }
 
-int32_t map_overlap(const LoadedFlight& flight) { return map_overlap_result(flight).result; }
+int32_t map_overlap(const LoadedFlight& flight) { return map_overlap_result(flight, trn001, trn002).result; }
 
-OverlapResult map_overlap_result(const LoadedFlight& flight) {
-    trn001_t& t = trn001;
+OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
     const int32_t n = nfix(flight);
     const auto& pp = flight.ppsec;
     const bool qfr = cmndta001.qfr;
@@ -156,7 +153,7 @@ OverlapResult map_overlap_result(const LoadedFlight& flight) {
             t.zmin = std::min(t.zmin, pp(3, k));
             t.zmax = std::max(t.zmax, pp(3, k));
         }
-        rects_and_cells(flight);
+        rects_and_cells(flight, t, r);
         return OverlapResult{1, false, false};
     }
 
@@ -257,6 +254,6 @@ OverlapResult map_overlap_result(const LoadedFlight& flight) {
     console_free("MinMax_AS " + num(as.as_xmin) + " " + num(as.as_xmax) + " " + num(as.as_ymin) + " " +
                  num(as.as_ymax));
 
-    rects_and_cells(flight);
+    rects_and_cells(flight, t, r);
     return OverlapResult{1, false, false};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "shared/flight_records.hpp"
+#include "shared/terrain_records.hpp"
 
 // Fixes the window for the flight (or the whole terrain in terrain-generation and map-image
 // runs). 1 the window is set; 0 the flight leaves the terrain and the user declined a terrain
@@ -19,7 +20,8 @@ struct OverlapResult {
     bool download_declined = false;
     bool question_unanswered = false;
 };
-OverlapResult map_overlap_result(const LoadedFlight& flight);
+// It works on the terrain and window of `t` and the rectangles of `r` (the records for map_overlap).
+OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r);
 
 // Which sides of a terrain of xmx by ymx metres the box (xx1, yy1) .. (xx2, yy2) crosses.
 void crop(float xx1, float xx2, float yy1, float yy2, float xmx, float ymx, bool& qcrop_e, bool& qcrop_w,

@@ -26,9 +26,9 @@ TEST(WriteDeg, RouteAndGroundLines) {
     const float pts[3][3] = {{kFieldX, kFieldY, 1500}, {kFieldX + 450, kFieldY, 1485}, {kFieldX + 450, kFieldY + 400, 1471.5f}};
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k) ppp(k + 1, i + 1) = pts[i][k];
-    write_deg(3, ppp, "Tracks/f-101500-HOME.csv");
+    write_deg(grid_in_force(), 3, ppp, "Tracks/f-101500-HOME.csv");
     cmndta001.qfr = true;
-    write_deg(3, ppp, "Tracks/f-101500-HOME.csv");
+    write_deg(grid_in_force(), 3, ppp, "Tracks/f-101500-HOME.csv");
     // Ground lines: the 450 m leg every 150 m (k = 3), the 400 m leg every 133.3 m (k = 3), then the
     // route's end at 850 m. Decimal commas and semicolons in both languages.
     const std::string expect =
@@ -47,7 +47,7 @@ TEST(WriteDeg, RouteAndGroundLines) {
     EXPECT_EQ(rg_test::read_file(env.path("Tracks/f-101500-HOME_00001.csv")), expect);
     // No Tracks folder: nothing written, no failure.
     std::filesystem::remove_all(env.path("Tracks"));
-    write_deg(3, ppp, "Tracks/f-101500-HOME.csv");
+    write_deg(grid_in_force(), 3, ppp, "Tracks/f-101500-HOME.csv");
     EXPECT_FALSE(std::filesystem::exists(env.path("Tracks")));
 }
 
@@ -56,7 +56,7 @@ TEST(GndPrf, SamplesAtMostOneCellApart) {
     std::vector<float> g(size_t(kProfileRows) * 6);
     float d = 1000.0f;
     int32_t ng = 0;
-    gnd_prf(kFieldX, kFieldY, 250.0f, 0.0f, 250.0f, 90.0f, d, ng, g.data());
+    gnd_prf(grid_in_force(), kFieldX, kFieldY, 250.0f, 0.0f, 250.0f, 90.0f, d, ng, g.data());
     ASSERT_EQ(ng, 4);
     const float at[4] = {1000.0f, 1083.333f, 1166.667f, 1250.0f};
     for (int k = 0; k < 4; ++k) {
@@ -65,7 +65,7 @@ TEST(GndPrf, SamplesAtMostOneCellApart) {
     }
     EXPECT_NEAR(d, 1250.0f, 0.01f);
     // Outside the terrain: no sample.
-    gnd_prf(95000.0f, kFieldY, 100.0f, 0.0f, 100.0f, 90.0f, d, ng, g.data());
+    gnd_prf(grid_in_force(), 95000.0f, kFieldY, 100.0f, 0.0f, 100.0f, 90.0f, d, ng, g.data());
     EXPECT_EQ(ng, 4);
 }
 

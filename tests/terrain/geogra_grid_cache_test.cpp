@@ -50,7 +50,7 @@ protected:
         float rxm = 0, rym = 0;
         EXPECT_EQ(utm_init(file().string(), rxm, rym), 1);
         trn00c.trnfile = file().string();
-        EXPECT_EQ(geogra_flight(rg_test::flight()).result, 1);
+        EXPECT_EQ(geogra_flight(rg_test::flight(), kept).result, 1);
         return altitude.zp(trn001.ni_00 / 2, trn001.nj_00 / 2);
     }
     fs::path file() const { return dir.path() / name_; }
@@ -58,6 +58,7 @@ protected:
     QuietRun quiet;
     rg_test::TempDir dir;
     get_lz_fn prev_lz_ = nullptr;
+    TerrainCache kept;  // what the run keeps from one load to the next
     std::string name_ = "grid.asc";
 };
 

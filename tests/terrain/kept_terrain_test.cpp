@@ -163,10 +163,10 @@ protected:
         rg_test::flight().ntot = 5;
         trn00c.trnfile = terrain;
     }
-    // Loads the terrain; the console text of the load.
-    static std::string load() {
+    // Loads the terrain with what the run keeps; the console text of the load.
+    std::string load() {
         testing::internal::CaptureStdout();
-        const int32_t r = geogra_flight(rg_test::flight()).result;
+        const int32_t r = geogra_flight(rg_test::flight(), kept_).result;
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(r, 1) << out;
         return out;
@@ -184,6 +184,7 @@ protected:
     QuietRun quiet_;
     rg_test::TempDir dir_;
     get_lz_fn prev_lz_ = nullptr;
+    TerrainCache kept_;  // what the run keeps from one load to the next
 };
 
 // xytolatlon and the row and column parts give what the whole series gave, to the bit, in both

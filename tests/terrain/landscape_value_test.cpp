@@ -1,0 +1,247 @@
+// The landscape of a terrain load is a value: two landscapes loaded in one process each keep their own
+// terrain file, frame, flight box, working window and grid (the records hold the last load's, sharing
+// its grid); what a run keeps from one load to the next gives the grid a fresh load gives, and two runs
+// keep their own.
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/terrain_fixtures.hpp"
+#include "foundation/utm.hpp"
+#include "shared/shared_state.hpp"
+#include "support/flight_support.hpp"
+#include "support/test_support.hpp"
+#include "terrain/geogra.hpp"
+#include "terrain/read_trn.hpp"
+#include "terrain/terrain_test_env.hpp"
+#include "terrain/topogr.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+LandingFieldsRead no_lz(const Landscape&, bool, const GlideParams&) { return {}; }
+
+struct Fix {
+    float x, y, z;
+};
+
+// A generated terrain and a flight over it, with what its landscape must hold, worked out here from
+// the fixes and the generator (working glide ratio 20).
+struct Case {
+    std::string file;
+    int32_t lng, larg;
+    int16_t (*z)(int32_t, int32_t);
+    std::vector<Fix> fixes;
+};
+
+int16_t z_a(int32_t i, int32_t j) { return int16_t((i * 7 + j * 13) % 3000 - 20); }
+int16_t z_b(int32_t i, int32_t j) { return int16_t((i * 11 + j * 3) % 2000 + 100); }
+
+constexpr float kRatio = 20.0f;
+
+class LandscapeValue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        verdbg00.qdis_wrn = true;
+        rguard02.qbatch = true;
+        loca00.fcalc_igc = kRatio;
+        prev_lz_ = set_get_lz_hook(no_lz);
+    }
+    void TearDown() override {
+        set_get_lz_hook(prev_lz_);
+        altitude.zp.deallocate();
+    }
+    std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+    static void age(const std::string& p) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    static void fly(const std::vector<Fix>& fixes, const std::string& terrain) {
+        ASSERT_TRUE(rg_test::flight().ppsec.allocate({0, 4}, {1, int32_t(fixes.size())}));
+        for (std::size_t k = 0; k < fixes.size(); ++k) {
+            const int32_t c = int32_t(k) + 1;
+            rg_test::flight().ppsec(0, c) = float(k) * 4.0f;
+            rg_test::flight().ppsec(1, c) = fixes[k].x;
+            rg_test::flight().ppsec(2, c) = fixes[k].y;
+            rg_test::flight().ppsec(3, c) = fixes[k].z;
+        }
+        rg_test::flight().ntot = int32_t(fixes.size());
+        trn00c.trnfile = terrain;
+    }
+    // Loads the terrain for the flight; the landscape and the console text.
+    static Landscape load(TerrainCache* kept, std::string* console = nullptr) {
+        testing::internal::CaptureStdout();
+        TerrainLoad r = kept ? geogra_flight(rg_test::flight(), *kept) : geogra_flight(rg_test::flight());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.result, 1) << out;
+        if (console) *console = out;
+        return std::move(r.landscape);
+    }
+
+    QuietRun quiet_;
+    rg_test::TempDir dir_;
+    get_lz_fn prev_lz_ = nullptr;
+};
+
+// The landscape of case c, checked against the fixes and the generator.
+void expect_landscape(const Landscape& land, const Case& c) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(land.trnfile, c.file);
+    EXPECT_EQ(land.x_scn_mx, 90.0f * float(c.lng));
+    EXPECT_EQ(land.y_scn_mx, 90.0f * float(c.larg));
+    // The flight's box: the extremes and the mean of its fixes.
+    float xmin = 1e10f, xmax = 0, ymin = 1e10f, ymax = 0, zmax = 0, zsum = 0;
+    float gx1 = 1e10f, gx2 = 0, gy1 = 1e10f, gy2 = 0;  // the straight-glide box
+    for (const Fix& f : c.fixes) {
+        xmin = std::min(xmin, f.x), xmax = std::max(xmax, f.x);
+        ymin = std::min(ymin, f.y), ymax = std::max(ymax, f.y);
+        zmax = std::max(zmax, f.z), zsum += f.z;
+        gx1 = std::min(gx1, f.x - kRatio * f.z), gx2 = std::max(gx2, f.x + kRatio * f.z);
+        gy1 = std::min(gy1, f.y - kRatio * f.z), gy2 = std::max(gy2, f.y + kRatio * f.z);
+    }
+    EXPECT_EQ(land.box.xmin, xmin);
+    EXPECT_EQ(land.box.xmax, xmax);
+    EXPECT_EQ(land.box.ymin, ymin);
+    EXPECT_EQ(land.box.ymax, ymax);
+    EXPECT_EQ(land.box.zmax, zmax);
+    EXPECT_FLOAT_EQ(land.box.zmoy, zsum / float(c.fixes.size()));
+    // The working rectangle: whole cells of the terrain, holding the glide box cut to the terrain.
+    const GridFrame& f = land.frame;
+    const WorkingWindow& w = land.window;
+    EXPECT_EQ(f.rew, 90.0f);
+    EXPECT_EQ(f.dxy, 90.0f);
+    EXPECT_EQ(w.xmin_r, float(f.i_00 - 1) * 90.0f);
+    EXPECT_EQ(w.xmax_r, float(f.i_00 + f.ni_00 - 1) * 90.0f);
+    EXPECT_EQ(w.ymin_r, float(f.j_00 - 1) * 90.0f);
+    EXPECT_EQ(w.ymax_r, float(f.j_00 + f.nj_00 - 1) * 90.0f);
+    EXPECT_LE(w.xmin_r, std::max(0.0f, gx1));
+    EXPECT_GE(w.xmax_r, std::min(land.x_scn_mx, gx2) - 90.0f);
+    EXPECT_LE(w.ymin_r, std::max(0.0f, gy1));
+    EXPECT_GE(w.ymax_r, std::min(land.y_scn_mx, gy2) - 90.0f);
+    EXPECT_LE(f.i_00 + f.ni_00 - 1, c.lng);
+    EXPECT_LE(f.j_00 + f.nj_00 - 1, c.larg);
+    EXPECT_GE(w.nx_rect, 2);
+    EXPECT_GE(w.ny_rect, 2);
+    // Every fix's rectangle is one of interest.
+    for (const Fix& fx : c.fixes)
+        EXPECT_TRUE(w.qrect(int32_t((fx.x - w.xmin_r) / w.dx_rect) + 1, int32_t((fx.y - w.ymin_r) / w.dy_rect) + 1));
+    // The grid: the generator's heights of the window's cells, and the queries answer from it.
+    ASSERT_TRUE(land.grid().allocated());
+    ASSERT_EQ(land.zp->extent(1), f.ni_00);
+    ASSERT_EQ(land.zp->extent(2), f.nj_00);
+    int32_t wrong = 0;
+    for (int32_t jj = 1; jj <= f.nj_00; ++jj)
+        for (int32_t ii = 1; ii <= f.ni_00; ++ii) wrong += (*land.zp)(ii, jj) != float(c.z(f.i_00 + ii - 1, f.j_00 + jj - 1));
+    EXPECT_EQ(wrong, 0);
+    const int32_t i = f.i_00 + f.ni_00 / 2, j = f.j_00 + f.nj_00 / 3;
+    EXPECT_NEAR(z_ground_p((float(i) - 0.5f) * 90.0f, (float(j) - 0.5f) * 90.0f, land.grid()), float(c.z(i, j)), 1e-2f);
+}
+
+TEST_F(LandscapeValue, TwoLandscapesKeepTheirOwnFrameBoxAndGrid) {
+    const Case a{path("a.trn"), 500, 400, z_a, {{20000, 15000, 400}, {26000, 19000, 700}, {23000, 17000, 550}}};
+    const Case b{path("b.trn"), 300, 250, z_b, {{8000, 9000, 300}, {12000, 7000, 250}}};
+    for (const Case* c : {&a, &b}) {
+        rg_fixture::TrnGrid s;
+        s.lng = c->lng;
+        s.larg = c->larg;
+        s.z = c->z;
+        rg_fixture::write_trn(c->file, s);
+    }
+    fly(a.fixes, a.file);
+    const Landscape land_a = load(nullptr);
+    expect_landscape(land_a, a);
+    fly(b.fixes, b.file);
+    const Landscape land_b = load(nullptr);
+    expect_landscape(land_b, b);
+    // The first landscape is as it was loaded, the second load notwithstanding.
+    expect_landscape(land_a, a);
+    EXPECT_NE(land_a.frame.ni_00, land_b.frame.ni_00);
+    // The records hold the last load's terrain and window, and its very grid (one grid, no copy).
+    EXPECT_EQ(trn001.i_00, land_b.frame.i_00);
+    EXPECT_EQ(trn001.ni_00, land_b.frame.ni_00);
+    EXPECT_EQ(trn001.xmin, land_b.box.xmin);
+    EXPECT_EQ(trn001.xmax_r, land_b.window.xmax_r);
+    EXPECT_EQ(trn002.nx_rect, land_b.window.nx_rect);
+    const FArray<float, 2>& record_grid = altitude.zp;
+    EXPECT_EQ(&record_grid, land_b.zp.get());
+    EXPECT_NE(land_a.zp.get(), land_b.zp.get());
+    // The records' landscape is the last load's.
+    const Landscape in_force = landscape_in_force();
+    EXPECT_EQ(in_force.zp.get(), land_b.zp.get());
+    EXPECT_EQ(in_force.trnfile, b.file);
+    // A grid the records start afresh leaves the landscapes' grids as they were.
+    altitude.zp.deallocate();
+    expect_landscape(land_a, a);
+    expect_landscape(land_b, b);
+}
+
+// What a run keeps gives, for a second flight on the same terrain, the grid a load keeping nothing
+// gives; another run keeps its own (its first load reads the file).
+TEST_F(LandscapeValue, KeptGridsAreThoseOfAFreshLoad) {
+    struct Kind {
+        const char* name;
+        const char* kept_text;
+    };
+    for (const Kind k : {Kind{"land.trn", "Terrain kept in memory"}, Kind{"land.DEM", "Grid kept in memory"}}) {
+        SCOPED_TRACE(k.name);
+        const std::string file = path(k.name);
+        std::vector<Fix> first, second;
+        if (std::string(k.name).ends_with(".trn")) {
+            rg_fixture::TrnGrid s;
+            s.lng = 600;
+            s.larg = 500;
+            s.z = z_a;
+            rg_fixture::write_trn(file, s);
+            first = {{15000, 12000, 300}, {17000, 14000, 300}};
+            second = {{35000, 30000, 500}, {37000, 31000, 450}};
+        } else {
+            rg_fixture::DemGrid d;
+            d.lonmin = 9.0;
+            d.lonmax = 9.5;
+            d.latmin = 45.0;
+            d.latmax = 45.4;
+            d.dlatlon = 1.0 / 240.0;
+            d.lng = 120;
+            d.larg = 96;
+            d.z = z_b;
+            rg_fixture::write_dem(file, d);
+            float rxm = 0, rym = 0;
+            ASSERT_EQ(utm_init(file, rxm, rym), 1);
+            first = {{rxm * 0.3f, rym * 0.3f, 200}, {rxm * 0.35f, rym * 0.3f, 200}};
+            second = {{rxm * 0.6f, rym * 0.6f, 300}, {rxm * 0.65f, rym * 0.62f, 250}};
+        }
+        age(file);
+        TerrainCache run, other;
+        std::string said;
+        fly(first, file);
+        load(&run, &said);
+        EXPECT_EQ(said.find(k.kept_text), std::string::npos) << said;
+        fly(second, file);
+        const Landscape kept = load(&run, &said);
+        EXPECT_NE(said.find(k.kept_text), std::string::npos) << said;
+        const Landscape fresh = load(nullptr, &said);
+        EXPECT_EQ(said.find(k.kept_text), std::string::npos) << said;
+        const Landscape own = load(&other, &said);
+        EXPECT_EQ(said.find(k.kept_text), std::string::npos) << said;
+        for (const Landscape* l : {&fresh, &own}) {
+            EXPECT_EQ(l->frame.i_00, kept.frame.i_00);
+            EXPECT_EQ(l->frame.j_00, kept.frame.j_00);
+            ASSERT_EQ(l->zp->size(), kept.zp->size());
+            EXPECT_EQ(std::memcmp(l->zp->data(), kept.zp->data(), kept.zp->size() * sizeof(float)), 0);
+        }
+        // The grid is the generator's (resampled for the .DEM: heights within its range).
+        const float z1 = (*kept.zp)(kept.frame.ni_00 / 2, kept.frame.nj_00 / 2);
+        if (std::string(k.name).ends_with(".trn"))
+            EXPECT_EQ(z1, float(z_a(kept.frame.i_00 + kept.frame.ni_00 / 2 - 1, kept.frame.j_00 + kept.frame.nj_00 / 2 - 1)));
+        else
+            EXPECT_TRUE(z1 >= 100.0f && z1 < 2100.0f) << z1;
+    }
+}
+
+}  // namespace
