@@ -37,14 +37,6 @@
 
 namespace {
 
-// Whether a batch checks several flights at once (on the threads of the thread setting). Off while the
-// check still reads records that the next flight's load writes: the run then loads, checks and reports
-// each flight before the next, on the same road.
-#ifdef RANGEGUARD_BATCH_AT_ONCE
-constexpr bool kCheckFlightsAtOnce = true;
-#else
-constexpr bool kCheckFlightsAtOnce = false;
-#endif
 // The airspace of one flight of a batch run, read for its load (once a flight, the file's text once
 // while it is unchanged, kept in `text`): the zones its window and plan keep, as an immutable value the
 // load hands to the check. A file that gives no zone leaves the checking switch as it is, so that every
@@ -729,9 +721,9 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     // The flights are loaded one after the other on this thread and checked on the work line, several
     // at once when the flights' checks share nothing (at most one flight more than the line's helpers
     // loaded and not yet reported, so that the memory does not grow with the flights), and reported here in
-    // their order, what each one told told then. A flight whose outputs take the name of another
+    // their order, with what each one told. A flight whose outputs take the name of another
     // flight's waits for that one to be reported, so that the names are chosen as one after the other.
-    const int32_t threads = kCheckFlightsAtOnce ? thread_count(rguard00.num_threads) : 1;
+    const int32_t threads = thread_count(rguard00.num_threads);
     const CheckSettings output_settings = check_settings_in_force();
     struct Pending {
         std::unique_ptr<FlightWork> work;
@@ -817,7 +809,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         pending.push_back(std::move(p));
     }
     while (!pending.empty()) report_oldest();
-    if (kCheckFlightsAtOnce && !flights.empty())
+    if (!flights.empty())
         log_message_f("\"" + std::string(fr ? "Vols contrôlés à la fois : " : "Flights checked at once: ") +
                       std::to_string(line.most_at_once()) + (fr ? " au plus, " : " at most, ") + std::to_string(threads) +
                       (fr ? " fil(s) de calcul demandé(s)" : " thread(s) asked") + "\"");
