@@ -27,7 +27,7 @@ CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const
                              const Airspace& airspace, LoadedFlight& flight, FlightDisplay& out) {
     CheckResult r = check_flight(flight, land, fields, airspace, in);
     flight = std::move(r.checked);
-    if (r.result == 1) show_check(r, flight, land.grid(), in.settings, out);
+    if (r.result == 1) show_check(r, flight, land, in.settings, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of
     // its own copy of the table: the window's field list indexes the table in that order.
     if (out.trj_c.allocated()) lz0000 = r.fields;

@@ -116,7 +116,7 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
 // The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
 // the landing fields in the check's order, the track rows of `checked` (the checked flight) with their
 // x mirrored into the display frame and the escape rows, into the display's arrays when they are
-// allocated, then the end-of-check message with the folder of the terrain file. zp: the grid checked
-// over.
-void show_check(const CheckResult& r, const LoadedFlight& checked, const TerrainGrid& zp, const CheckSettings& set,
+// allocated, then the end-of-check message with the folder of the terrain file. land: the landscape
+// checked over (its grid, its terrain file and its display frame).
+void show_check(const CheckResult& r, const LoadedFlight& checked, const Landscape& land, const CheckSettings& set,
                 FlightDisplay& display);

@@ -38,22 +38,23 @@ int32_t count_rows(const FArray<float, 2>& p, const FArray<int32_t, 1>& assec, i
 }
 
 // The landing fields, in the table's order, to the map window.
-void label_and_add_apt(const std::vector<airport>& fields, const CheckSettings& set) {
+void label_and_add_apt(const std::vector<airport>& fields, const CheckSettings& set, const Landscape& land) {
     const int32_t nb = int32_t(fields.size());
     for (int32_t i = 1; i <= nb; ++i) {
         const airport& a = fields[std::size_t(i - 1)];
         const std::string label = trimmed(a.nam) + " (" + std::to_string(nint(a.z * set.alt_factor)) + " " +
                                   set.alt_unit + ")";
-        add_apt(nb, i - 1, label, frame_flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
+        add_apt(nb, i - 1, label, land.flip_x(a.x), a.y, a.z, a.dif, a.sel ? 1 : 0);
     }
 }
 
 }  // namespace
 
-void show_check(const CheckResult& r, const LoadedFlight& checked, const TerrainGrid& zp, const CheckSettings& set,
+void show_check(const CheckResult& r, const LoadedFlight& checked, const Landscape& land, const CheckSettings& set,
                 FlightDisplay& display) {
     if (set.batch) return;
-    label_and_add_apt(r.fields.apts, set);
+    label_and_add_apt(r.fields.apts, set, land);
+    const TerrainGrid zp = land.grid();
     float* trj_c = display.trj_c.allocated() ? display.trj_c.data() : nullptr;
     float* deg_c = display.deg_c.allocated() ? display.deg_c.data() : nullptr;
     display.ndeg_c = 0;
@@ -62,11 +63,11 @@ void show_check(const CheckResult& r, const LoadedFlight& checked, const Terrain
     if (trj_c) {
         if (set.debug_file) trace("copy_c");
         copy_c(zp, checked.ppsec, checked.ntot, r.assec, display.ntrj_c, trj_c);
-        for (int32_t k = 0; k < display.ntrj_c; ++k) trj_c[size_t(k) * 7 + 1] = frame_flip_x(trj_c[size_t(k) * 7 + 1]);
+        for (int32_t k = 0; k < display.ntrj_c; ++k) trj_c[size_t(k) * 7 + 1] = land.flip_x(trj_c[size_t(k) * 7 + 1]);
     }
     trace("NTRJ_C, NDEG_C", display.ntrj_c, display.ndeg_c);
     std::string folder, name;
-    extract_path_name(trn00c.trnfile, folder, name);
+    extract_path_name(land.trnfile, folder, name);
     add_c_msg(r.message, checked.file, folder);
 }
 

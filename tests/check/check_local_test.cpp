@@ -1080,7 +1080,7 @@ TEST(CheckLocal, DisplayCallsOnlyInInteractiveRuns) {
     // The check itself calls the window for its progress only; the rest is shown from its result.
     EXPECT_EQ(env.hooks.count("add_apt"), 0);
     EXPECT_EQ(env.hooks.count("add_c_msg"), 0);
-    show_check(c, rg_test::flight(), grid_in_force(), in.settings, display);
+    show_check(c, rg_test::flight(), landscape_in_force(), in.settings, display);
     testing::internal::GetCapturedStdout();
     const int32_t ntrj = display.ntrj_c, ndeg = display.ndeg_c;
     const float* trj = display.trj_c.data();
