@@ -768,7 +768,6 @@ private:
         result_.shortfalls.clear();
         result_.question_unanswered = false;
         result_.fields = Fields{};
-        result_.check.time_line.clear();
         why_.clear();
         instead_.clear();
     }
@@ -803,7 +802,7 @@ private:
         StepOutcome read = flight_.kind == FlightKind::igc
                                ? read_igc_flight(flight_, kept_, settings_wind_, igc.warnings)
                                : read_track(flight_);
-        result_.check.time_line = igc.on_one_line();
+        flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
         trnf1_ = std::move(read.terrain);
@@ -854,7 +853,7 @@ private:
 
     // The flight's output names; the landscape's airport file of a flight read with its landscape.
     bool listing_and_airport_file() {
-        result_.check.names = output_names(infile_);
+        flight_.names = output_names(infile_);
         if (foreign_) {
             rguard01.aptfile.clear();
             return true;

@@ -56,7 +56,7 @@ CheckResult run_check() {
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
     const Fields fields = fields_of(lz0000);
-    silently([&] { res = check_flight(rg_test::flight(), landscape_in_force(), fields, airspace_in_force(), in); });
+    silently([&] { res = check_flight(rg_test::flight(), landscape_in_force(), fields, airspace_in_force(), in.glide, in.settings); });
     return res;
 }
 

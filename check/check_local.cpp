@@ -142,11 +142,10 @@ int32_t thread_count(const CheckSettings& set) {
 // in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(const CheckInputs& in, const LoadedFlight& flight, const Landscape& land, const Fields& fields,
-             const Airspace& airspace, Work& w)
-        : glide_(in.glide),
-          in_(in),
-          set_(in.settings),
+    CheckRun(const LoadedFlight& flight, const Landscape& land, const Fields& fields, const Airspace& airspace,
+             const GlideParams& glide, const CheckSettings& set, Work& w)
+        : glide_(glide),
+          set_(set),
           flight_(flight),
           ppsec_(flight_.ppsec),
           land_(&land),
@@ -161,8 +160,8 @@ public:
         trace("ENTER check_local : qcalcdeg", set_.calc_escapes);
         if (!inputs_usable()) return 0;
         if (set_.summary)
-            w_.summary.open(in_.names.summary, flight_.file, glide_,
-                            flight_.kind == FlightKind::igc ? in_.time_line : std::string(), set_.french);
+            w_.summary.open(flight_.names.summary, flight_.file, glide_,
+                            flight_.kind == FlightKind::igc ? flight_.time_word : std::string(), set_.french);
         ntot_ = flight_.ntot;
         nb_lnd_ = fields_.nb_lnd();
         name_flight();
@@ -215,12 +214,12 @@ private:
 
     void name_flight() {
         extract_name(flight_.file, o_.flight);
-        o_.flight_base = in_.names.profile_stem;
+        o_.flight_base = flight_.names.profile_stem;
         trace("SUMMARY FILE", set_.summary ? "on" : "off", o_.flight, set_.ngra, set_.dt_chk);
     }
 
     void open_debug_file() {
-        const std::string name = trimmed(in_.names.debug_listing);
+        const std::string name = trimmed(flight_.names.debug_listing);
         if (dbg0_ && !name.empty() &&
             dbgf_.open(name, StreamStart::fresh, WriteAs{FileUse::debug_listing, {}, debug_listing_is_own}) != 0)
             trace(name + " not written: " + dbgf_.why());
@@ -870,7 +869,7 @@ private:
     void write_outputs() {
         auto& rm = esc_;
         if (set_.geojson)
-            took(write_geojson(in_.names.geojson, o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
+            took(write_geojson(flight_.names.geojson, o_.flight, w_.trk_pos, w_.trk_col, n_deg_, rm.deg_len,
                                rm.deg_typ, rm.deg_pos, rm.deg_nam, fr_));
         if (dbg0_) write_track_profile(o_, flight_, zp_, set_);
         trace("LDMAX, LDEGMAX", ldegmax, ldegmax);
@@ -899,7 +898,6 @@ private:
 
     // Given.
     const GlideParams glide_;
-    const CheckInputs& in_;
     const CheckSettings& set_;
     // The check's own copy of the flight (rows 1 and 2 of ppsec in the landscape frame), whose fixes
     // it checks, and the terrain grid.
@@ -979,8 +977,8 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set) {
 }
 
 CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
-                         const Airspace& airspace, const CheckInputs& in) {
-    const CheckSettings& set_ = in.settings;
+                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set) {
+    const CheckSettings& set_ = set;
     Work w;
     CheckResult r;
     std::optional<CheckRun> run;
@@ -994,7 +992,7 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
         r.checked = run->take_flight();
     };
     try {
-        run.emplace(in, flight, land, fields, airspace, w);
+        run.emplace(flight, land, fields, airspace, glide, set, w);
         r.result = run->run();
         take_common();
         if (r.result == 1) {

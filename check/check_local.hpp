@@ -24,12 +24,8 @@ struct CheckInputs {
     // the settings in force, or its terrain reload's); every field evaluation and glide of the check uses them, and its reports write
     // them.
     GlideParams glide;
-    // The IGC reader's word on the fixes' times ("": none), for the head of the summary file.
-    std::string time_line;
     // The settings the check reads (check_settings_in_force of the run that checks).
     CheckSettings settings;
-    // The flight's output names, decided by the run before the check (output_names).
-    OutputNames names;
 };
 
 // The display outputs of one flight, for the map window (scratch values in a batch run): show_check
@@ -101,7 +97,7 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
 
 // Checks `flight` (its fixes in the landscape frame) over the landscape land (its projection, and its
 // terrain grid with its frame) against the landing fields `fields` (the check works on its own copy)
-// with what `in` gives. The flight given is
+// with the glide parameters `glide` and the settings `set`. The flight given is
 // left as it was: the checked fixes come back in the result (checked). The check writes no record of
 // the process: its track with escape paths, its zone times and its totals come back in the result,
 // with what the map window shows of it (show_check). A batch run's report line is written by the batch
@@ -111,7 +107,7 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
 // its read failed, airspace is not checked for the flight and the reports say why. The check reads no
 // airspace itself.
 CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
-                         const Airspace& airspace, const CheckInputs& in);
+                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set);
 
 // The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
 // the landing fields in the check's order, the track rows of `checked` (the checked flight) with their

@@ -80,24 +80,6 @@ void report_dim(int32_t n1, int32_t n2);
 // says; at most 256 characters).
 std::string end_of_check_message(const CheckOutcome& o, const CheckSettings& set);
 
-// The output file names of one flight, as a value: decided by the run before the flight's check (a
-// batch run before its flights start) and handed to the check in its inputs (CheckInputs), which writes
-// under them (a summary or GeoJSON file whose first name is held takes another: OutputPlace).
-// The names start with a base: normally the flight file's name without its extension (X.igc:
-// X_SUMMARY.txt, X.geojson). When another flight file of the same folder has that name with another
-// extension (X.ftr beside X.igc, Y.IGC beside Y.igc), only the one whose extension comes first in byte
-// order ("FTR", "IGC", "ftr", "igc") keeps it; the others' outputs start with their whole file name
-// (X.igc_SUMMARY.txt, X.igc.geojson), so that no flight's outputs replace another's.
-struct OutputNames {
-    std::string base;           // what the names start with
-    std::string sibling;        // the flight file that keeps the plain names ("": base is the plain one)
-    std::string summary;        // the summary file: base, then "_SUMMARY.txt" (at most 200 bytes)
-    std::string geojson;        // the GeoJSON file: base, then ".geojson"
-    std::string debug_listing;  // the debug listing (-d): base, then "_LOCAL.txt"
-    // The name of the flight's files in the working folder's Tracks/ (-d): base without its folder, a
-    // slash, backslash or NUL in it made '_'.
-    std::string profile_stem;
-};
 // The output names of the flight file `flight` (it looks at the flight's folder once).
 OutputNames output_names(const std::string& flight);
 // The summary file of the flight file `flight` (output_names' summary).

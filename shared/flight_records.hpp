@@ -57,6 +57,25 @@ struct FlightGlider {
 
 // One loaded flight: made by the load from the readers' results, handed to the terrain loader and the
 // check, then kept by the run that loaded it (the map window's store, a batch run's flight).
+// The output file names of one flight, as a value: decided by the run before the flight's check (a
+// batch run before its flights start) and handed to the check with the flight (LoadedFlight::names), which writes
+// under them (a summary or GeoJSON file whose first name is held takes another: OutputPlace).
+// The names start with a base: normally the flight file's name without its extension (X.igc:
+// X_SUMMARY.txt, X.geojson). When another flight file of the same folder has that name with another
+// extension (X.ftr beside X.igc, Y.IGC beside Y.igc), only the one whose extension comes first in byte
+// order ("FTR", "IGC", "ftr", "igc") keeps it; the others' outputs start with their whole file name
+// (X.igc_SUMMARY.txt, X.igc.geojson), so that no flight's outputs replace another's.
+struct OutputNames {
+    std::string base;           // what the names start with
+    std::string sibling;        // the flight file that keeps the plain names ("": base is the plain one)
+    std::string summary;        // the summary file: base, then "_SUMMARY.txt" (at most 200 bytes)
+    std::string geojson;        // the GeoJSON file: base, then ".geojson"
+    std::string debug_listing;  // the debug listing (-d): base, then "_LOCAL.txt"
+    // The name of the flight's files in the working folder's Tracks/ (-d): base without its folder, a
+    // slash, backslash or NUL in it made '_'.
+    std::string profile_stem;
+};
+
 struct LoadedFlight {
     std::string file;  // the flight file (".ftr" appended to a name without an extension)
     std::string cext;  // its extension as given ("ftr", "IGC", ...)
@@ -86,6 +105,10 @@ struct LoadedFlight {
     // The altitude correction by a stationary offset is settled for this flight (made, or not to be
     // asked again): asked once per flight, whatever the checks again.
     bool recal_done = false;
+    // The IGC reader's word on the fixes' times, on one line ("": none), for the head of the summary file.
+    std::string time_word;
+    // The flight's output names, decided by the run before the check (output_names).
+    OutputNames names;
 };
 
 // The highest row of a flight's fixes (ppsec) and of the track with escape paths (ppsec_dg): time,

@@ -173,7 +173,7 @@ TEST_F(Load, TrackKeepsOneFixPerWholeSecond) {
     EXPECT_FLOAT_EQ(pp(3, 3), 1200.0f);
     EXPECT_EQ(trimmed(trn00c.trnfile), trn().string());
     EXPECT_EQ(trimmed(rguard01.aptfile), (files_.landscape_dir / "RGDemo.apt").string());
-    EXPECT_EQ(last_.check.names.debug_listing, env_.path("seconds_LOCAL.txt").string());
+    EXPECT_EQ(last_.flight.names.debug_listing, env_.path("seconds_LOCAL.txt").string());
     // The terrain went to the map window with its map image.
     ASSERT_EQ(upd_map_calls(), 1);
     EXPECT_NE(std::find(env_.hooks.calls.begin(), env_.hooks.calls.end(),
@@ -683,7 +683,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     // The record out of its place (the later one, written first) is left out, told with its line.
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_NE(r.warnings[0].find("(line " + std::to_string(b[20] + 1) + ")"), std::string::npos) << r.warnings[0];
-    EXPECT_EQ(r.check.time_line, r.warnings[0]);
+    EXPECT_EQ(r.flight.time_word, r.warnings[0]);
     EXPECT_TRUE(r.lacking.empty());
     // A track has none.
     std::vector<double> secs;
@@ -691,7 +691,7 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
     const LoadResult t = rg_test::open_flight(track("plain.ftr", secs).string(), out, kept_, SettingsWind{});
     ASSERT_EQ(t.status, LoadStatus::checked) << t.reason;
     EXPECT_TRUE(t.warnings.empty());
-    EXPECT_EQ(t.check.time_line, "");
+    EXPECT_EQ(t.flight.time_word, "");
 }
 
 // Each load makes its own flight: a track loaded after an IGC file carries none of the IGC's header

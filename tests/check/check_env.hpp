@@ -18,13 +18,13 @@
 
 namespace rg_test {
 
-// What the check is given in these tests: the glide parameters and the check's settings in force, the
-// output names of the test's flight file, no airspace read, no word from an IGC reader.
+// What the check is given in these tests: the glide parameters and the check's settings in force; the
+// test's flight is given the output names of its file.
 inline CheckInputs inputs_in_force() {
     CheckInputs in;
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
-    in.names = output_names(rg_test::flight().file);
+    rg_test::flight().names = output_names(rg_test::flight().file);
     return in;
 }
 
@@ -33,7 +33,7 @@ inline CheckInputs inputs_in_force() {
 // the checked fixes stored back into the flight (result's `checked` then emptied).
 inline CheckResult check_kept(const CheckInputs& in, const Landscape& land,
                               const Airspace& airspace = airspace_in_force()) {
-    CheckResult r = check_flight(rg_test::flight(), land, fields_of(lz0000), airspace, in);
+    CheckResult r = check_flight(rg_test::flight(), land, fields_of(lz0000), airspace, in.glide, in.settings);
     rg_test::flight() = std::move(r.checked);
     return r;
 }

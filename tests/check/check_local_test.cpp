@@ -284,8 +284,9 @@ TEST(CheckLocal, EachFieldTableGivesItsOwnCheckWithoutTheRecord) {
         rg_test::load_flight(f);
         Answer a;
         testing::internal::CaptureStdout();
-        CheckResult c = check_flight(rg_test::flight(), landscape_in_force(), table, airspace_in_force(),
-                                     rg_test::inputs_in_force());
+        const CheckInputs in = rg_test::inputs_in_force();
+        CheckResult c = check_flight(rg_test::flight(), landscape_in_force(), table, airspace_in_force(), in.glide,
+                                     in.settings);
         testing::internal::GetCapturedStdout();
         rg_test::flight() = std::move(c.checked);
         a.res = c.result;
@@ -982,8 +983,9 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     in.settings = check_settings_in_force();
     in.glide = glide_params(38.0f);  // the settings in force say 30
     in.glide.sfty_h = 250.0f;
-    in.time_line = "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
-    in.names = output_names(rg_test::flight().file);
+    rg_test::flight().time_word =
+        "The time runs back 12 s at 10:56:12 (line 987): the fixes that follow are taken as they are";
+    rg_test::flight().names = output_names(rg_test::flight().file);
     const CheckResult r = rg_test::quiet_check(in);
     ASSERT_EQ(r.result, 1);
     EXPECT_FLOAT_EQ(r.outcome.glide.fcalc, 38.0f);
@@ -993,7 +995,7 @@ TEST(CheckReports, TheSummaryAndTheMessageTellWhatTheCheckUsed) {
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "Working glide ratio :         38.0");
     EXPECT_EQ(lines[1], "Safety height at arrival :     250");
-    EXPECT_EQ(lines[4], "Warning: " + in.time_line);
+    EXPECT_EQ(lines[4], "Warning: " + rg_test::flight().time_word);
     // A track gets no word from an IGC reader.
     rguard00.qigc = false;
     rg_test::flight().kind = FlightKind::ftr;

@@ -26,9 +26,10 @@ std::vector<float> fix_values(const LoadedFlight& f) {
 }
 
 CheckResult quiet_check_of(const LoadedFlight& flight) {
+    const CheckInputs in = rg_test::inputs_in_force();
     testing::internal::CaptureStdout();
-    CheckResult r = check_flight(flight, landscape_in_force(), fields_of(lz0000), airspace_in_force(),
-                                 rg_test::inputs_in_force());
+    CheckResult r = check_flight(flight, landscape_in_force(), fields_of(lz0000), airspace_in_force(), in.glide,
+                                 in.settings);
     testing::internal::GetCapturedStdout();
     return r;
 }

@@ -41,7 +41,8 @@ struct Loaded {
 // The check's entry, given what the load of a flight handed over: the one call of the check in this
 // file.
 CheckResult check_entry(const Loaded& l) {
-    return check_flight(l.load.flight, l.landscape, l.load.fields, *l.load.airspace, l.load.check);
+    return check_flight(l.load.flight, l.landscape, l.load.fields, *l.load.airspace, l.load.check.glide,
+                        l.load.check.settings);
 }
 
 // A float to the last bit.

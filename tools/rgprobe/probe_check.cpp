@@ -139,7 +139,6 @@ int probe_check(const ProbeArgs& a) {
         IgcReadResult word;
         if (utm_init(files[0], rxm, rym) != 1 || !load_igc(files[1], word)) return;
         CheckInputs in;
-        in.time_line = word.on_one_line();
         TerrainLoad load = geogra_flight(probe_flight());
         in.glide = load.glide;
         if (load.result != 1) return;
@@ -148,10 +147,11 @@ int probe_check(const ProbeArgs& a) {
         std::shared_ptr<const Airspace> zones = std::make_shared<const Airspace>();
         if (as0003.qcheckas && !trimmed(as000c.aspfile).empty()) zones = read_probe_airspace(as);
         in.settings = check_settings_in_force();
-        in.names = output_names(named.string());
-        in.names.debug_listing = listing;
-        in.names.geojson = geojson_name(named.string(), listing);
-        res = check_flight(probe_flight(), landscape_in_force(), fields, *zones, in);
+        probe_flight().time_word = word.on_one_line();
+        probe_flight().names = output_names(named.string());
+        probe_flight().names.debug_listing = listing;
+        probe_flight().names.geojson = geojson_name(named.string(), listing);
+        res = check_flight(probe_flight(), landscape_in_force(), fields, *zones, in.glide, in.settings);
         probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
