@@ -48,7 +48,8 @@ std::string masked(std::string text, const fs::path& folder) {
         {std::regex(R"(\|  (CHECK_LOCAL|Computing time :|GEOGRA|copy_to_local|Terrain loading|FINISH|Map [0-9])[^\n]*)"), "<stopwatch>"},
         {std::regex(R"(\|  DEM->UTM [^\n]*)"), "<grid load>"},
         {std::regex(R"(\|  AIRSPACE : (\d+) [0-9.]+\n)"), "AIRSPACE $1 <t>\n"},
-        {std::regex(R"(\|  longest path[^\n]*\n[^\n]*)"), "<longest path>"},
+        // The terrain folders' scan: its list, then the stopwatch reading that ends it ("%.3f").
+        {std::regex(R"(\|  longest path[^\n]*\n(?:[^\n]*\n)*?\|  \d+\.\d{3}\n)"), "<longest path>\n"},
         {std::regex(R"(\|  THREADS \d+)"), "THREADS <n>"},
         {std::regex(R"((Reach grid passes|Terrain grid load|Check steps|Flights checked at once): [^\n]*\n)"), ""},
     };
