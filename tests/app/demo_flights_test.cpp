@@ -12,9 +12,8 @@
 
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
-#include "app/startup.hpp"
+#include "fixtures/demo_stage.hpp"
 #include "fixtures/reader_env.hpp"
-#include "foundation/units.hpp"
 #include "reach/topogr.hpp"
 #include "settings/read_local.hpp"
 #include "shared/shared_state.hpp"
@@ -39,18 +38,8 @@ class DemoFlights : public ::testing::Test {
 protected:
     void SetUp() override {
         files_ = rg_demo::write_demo(env_.path("demo"));
-        set_startup_values();
-        verdbg00.qdis_wrn = true;
-        init_units();
-        rguard00.qautowg = false;
-        rguard02.qbatch = true;
-        inst00.instpath2 = (files_.wine_prefix / "drive_c" / "Condor2").string();
-        inst00.condor_version = 2;
-        rguard01.lnd_path = inst00.instpath2 + "/Landscapes";
-        loca00.nbcup = 1;
-        rguard01.cupfile(1) = files_.cup.string();
+        rg_fixture::stage_demo_batch(files_);
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
-        wire_load_neighbours();
     }
 
     // Loads the flight, then for each fix from the first at or above `from_alt` to the last at or above

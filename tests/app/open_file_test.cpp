@@ -14,11 +14,10 @@
 #include <sys/stat.h>
 
 #include "app/load_services.hpp"
-#include "app/startup.hpp"
+#include "fixtures/demo_stage.hpp"
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/platform/dialogs.hpp"
-#include "foundation/units.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "setup_programs/map_area_form.hpp"
@@ -67,19 +66,9 @@ class Load : public ::testing::Test {
 protected:
     void SetUp() override {
         files_ = rg_demo::write_demo(env_.path("demo"));
-        set_startup_values();
-        wire_load_neighbours();  // the landing fields and the polar, as the program wires them at start
-        verdbg00.qdis_wrn = true;
-        init_units();
+        rg_fixture::stage_demo_batch(files_);
         cmndta000.app_name = "Rangeguard";
         loca_c.msg_tit = "Rangeguard";
-        rguard00.qautowg = false;
-        rguard02.qbatch = true;
-        inst00.instpath2 = (files_.wine_prefix / "drive_c" / "Condor2").string();
-        inst00.condor_version = 2;
-        rguard01.lnd_path = (files_.wine_prefix / "drive_c" / "Condor2" / "Landscapes").string();
-        loca00.nbcup = 1;
-        rguard01.cupfile(1) = files_.cup.string();
     }
 
     SettingsInUse in_use_;  // calm settings until a test reads some

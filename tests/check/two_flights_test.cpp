@@ -16,12 +16,11 @@
 #include "app/as_display.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
-#include "app/startup.hpp"
 #include "check/check_local.hpp"
+#include "fixtures/demo_stage.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/map_hooks.hpp"
 #include "foundation/platform/process.hpp"
-#include "foundation/units.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
 #include "terrain/geogra.hpp"
@@ -110,21 +109,11 @@ class TwoFlights : public ::testing::Test {
 protected:
     void SetUp() override {
         files_ = rg_demo::write_demo(env_.path("demo"));
-        set_startup_values();
-        verdbg00.qdis_wrn = true;
-        init_units();
-        rguard00.qautowg = false;
-        rguard02.qbatch = true;
+        rg_fixture::stage_demo_batch(files_);
         rguard00.qgeojson = true;
-        inst00.instpath2 = (files_.wine_prefix / "drive_c" / "Condor2").string();
-        inst00.condor_version = 2;
-        rguard01.lnd_path = inst00.instpath2 + "/Landscapes";
-        loca00.nbcup = 1;
-        rguard01.cupfile(1) = files_.cup.string();
         rguard01.trnf_00 = (files_.landscape_dir / "RGDemo.trn").string();
         as000c.aspfile = files_.airspace.string();
         as0003.qcheckas = true;
-        wire_load_neighbours();
         kept_.read_airspace = [this] { return airspace_.load().airspace; };
     }
 
