@@ -62,8 +62,14 @@ inline int32_t rechxy_i(const TerrainGrid& g, float xx, float yy, int32_t& ii, i
 // Bilinear elevation in the square of centres (ii, jj) .. (ii + 1, jj + 1) at fractions tx, ty.
 // Only for a cell for which rechxy_i returned 1.
 inline float z_ground_i(int32_t ii, int32_t jj, float tx, float ty, const TerrainGrid& zp) {
-    const float z_s = zp(ii, jj) + tx * (zp(ii + 1, jj) - zp(ii, jj));
-    const float z_n = zp(ii, jj + 1) + tx * (zp(ii + 1, jj + 1) - zp(ii, jj + 1));
+    // The four centres read through one address: (ii, jj), its east neighbour, and the row above.
+    const FArray<float, 2>& a = *zp.z;
+    RG_CHECK_INDEX(ii + 1, a.lbound(1), a.ubound(1));
+    RG_CHECK_INDEX(jj + 1, a.lbound(2), a.ubound(2));
+    const float* s = &a(ii, jj);
+    const float* n = s + a.extent(1);
+    const float z_s = s[0] + tx * (s[1] - s[0]);
+    const float z_n = n[0] + tx * (n[1] - n[0]);
     return z_s + (z_n - z_s) * ty;
 }
 
