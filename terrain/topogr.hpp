@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/check_records.hpp"
@@ -81,6 +82,40 @@ inline float z_ground_p(float xx, float yy, const TerrainGrid& zp) {
     if (!rechxy_i(zp, xx, yy, ii, jj, tx, ty)) return -999999.0f;
     return z_ground_i(ii, jj, tx, ty, zp);
 }
+
+// z_ground_p for a loop that asks many points of one grid: the grid's address, row length and frame
+// read once. height(x, y) is z_ground_p(x, y, grid) to the bit.
+class HeightReader {
+public:
+    explicit HeightReader(const TerrainGrid& g)
+        : z_(*g.z), first_(&z_(z_.lbound(1), z_.lbound(2))), stride_(z_.extent(1)), lo_i_(z_.lbound(1)),
+          lo_j_(z_.lbound(2)), frame_(g.frame) {}
+    float height(float xx, float yy) const {
+        using namespace rg_topogr;
+        const float u = (xx + half_cell) * inv90;
+        const float v = (yy + half_cell) * inv90;
+        int32_t iu = 0, iv = 0;
+        float tx = 0.0f, ty = 0.0f;
+        if (!split_cells(u, v, iu, iv, tx, ty)) return -999999.0f;
+        const int32_t ii = iu - frame_.i_00 + 1;
+        const int32_t jj = iv - frame_.j_00 + 1;
+        if (!(ii >= 1 && ii <= frame_.ni_00 - 1 && jj >= 1 && jj <= frame_.nj_00 - 1)) return -999999.0f;
+        RG_CHECK_INDEX(ii, lo_i_, z_.ubound(1) - 1);
+        RG_CHECK_INDEX(jj, lo_j_, z_.ubound(2) - 1);
+        const float* s = first_ + (std::ptrdiff_t(ii - lo_i_) + std::ptrdiff_t(jj - lo_j_) * stride_);
+        const float* n = s + stride_;
+        const float z_s = s[0] + tx * (s[1] - s[0]);
+        const float z_n = n[0] + tx * (n[1] - n[0]);
+        return z_s + (z_n - z_s) * ty;
+    }
+
+private:
+    const FArray<float, 2>& z_;
+    const float* first_;
+    std::ptrdiff_t stride_;
+    int32_t lo_i_, lo_j_;
+    GridFrame frame_;
+};
 
 // The window cell that holds a point. 1 when it lies in the window, else 0 with ii = jj = -999.
 inline int32_t rechxy(const TerrainGrid& g, float xx, float yy, int32_t& ii, int32_t& jj) {
