@@ -139,11 +139,18 @@ inline float z_ground(float /*xx*/, float /*yy*/, int32_t ii, int32_t jj, const 
 // per metre, (gx, gy) the uphill unit vector in landscape axes, (0, 0) on flat ground. Only for a
 // cell for which rechxy_i returned 1.
 inline void grad(int32_t ii, int32_t jj, float tx, float ty, const TerrainGrid& zp, float& gx, float& gy, float& gn) {
-    const float s1 = (zp(ii + 1, jj) - zp(ii, jj)) / zp.frame.rew;
-    const float s2 = (zp(ii + 1, jj + 1) - zp(ii, jj + 1)) / zp.frame.rew;
+    // The four centres through one address, as z_ground_i reads them.
+    const FArray<float, 2>& a = *zp.z;
+    RG_CHECK_INDEX(ii + 1, a.lbound(1), a.ubound(1));
+    RG_CHECK_INDEX(jj + 1, a.lbound(2), a.ubound(2));
+    const float* p = &a(ii, jj);
+    const float* q = p + a.extent(1);
+    const float z00 = p[0], z10 = p[1], z01 = q[0], z11 = q[1];
+    const float s1 = (z10 - z00) / zp.frame.rew;
+    const float s2 = (z11 - z01) / zp.frame.rew;
     const float dzdx = s1 + (s2 - s1) * ty;
-    const float s3 = (zp(ii, jj + 1) - zp(ii, jj)) / zp.frame.rns;
-    const float s4 = (zp(ii + 1, jj + 1) - zp(ii + 1, jj)) / zp.frame.rns;
+    const float s3 = (z01 - z00) / zp.frame.rns;
+    const float s4 = (z11 - z10) / zp.frame.rns;
     const float dzdy = s3 + (s4 - s3) * tx;
     gn = std::sqrt(dzdx * dzdx + dzdy * dzdy);
     if (gn > 0.0f) {

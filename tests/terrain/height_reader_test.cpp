@@ -1,5 +1,5 @@
 // The height reader of the glide loops against the bilinear rule written out here and against
-// z_ground_p, to the bit, on a rough generated grid: random points inside, cell centres and the
+// z_ground_p, and the slope against its rule, to the bit, on a rough generated grid: random points inside, cell centres and the
 // window's edges to the last unit in the last place, points outside and nonsense positions.
 #include <bit>
 #include <cmath>
@@ -36,11 +36,24 @@ float bilinear(const Window& w, float x, float y) {
     return south + (north - south) * ty;
 }
 
+// The slope of the rule: the x and y differences per metre on both rows and columns, weighted by the
+// other fraction; its size and the uphill unit vector ((0, 0) on flat ground).
+struct Slope {
+    float gx, gy, gn;
+};
+Slope slope_rule(const Window& w, int32_t ii, int32_t jj, float tx, float ty, float rew, float rns) {
+    const float sx_s = (w.at(ii + 1, jj) - w.at(ii, jj)) / rew, sx_n = (w.at(ii + 1, jj + 1) - w.at(ii, jj + 1)) / rew;
+    const float sy_w = (w.at(ii, jj + 1) - w.at(ii, jj)) / rns, sy_e = (w.at(ii + 1, jj + 1) - w.at(ii + 1, jj)) / rns;
+    const float dx = sx_s + (sx_n - sx_s) * ty, dy = sy_w + (sy_e - sy_w) * tx;
+    const float n = std::sqrt(dx * dx + dy * dy);
+    return n > 0.0f ? Slope{dx / n, dy / n, n} : Slope{0.0f, 0.0f, n};
+}
+
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 }  // namespace
 
-TEST(HeightReader, IsTheBilinearRuleAndZGroundPToTheBit) {
+TEST(HeightReader, IsTheBilinearRuleAndZGroundPToTheBitAndTheSlopeItsRule) {
     std::mt19937 gen(9021);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const Window shapes[] = {{11, 21, 64, 37, {}}, {1, 1, 2, 2, {}}, {300, 5, 9, 120, {}}};
@@ -52,7 +65,7 @@ TEST(HeightReader, IsTheBilinearRuleAndZGroundPToTheBit) {
         ASSERT_TRUE(grid.allocate({1, w.ni}, {1, w.nj}));
         for (int32_t j = 1; j <= w.nj; ++j)
             for (int32_t i = 1; i <= w.ni; ++i) grid(i, j) = w.at(i, j);
-        const TerrainGrid g{&grid, GridFrame{w.i0, w.j0, w.ni, w.nj, 90.0f, 90.0f, 90.0f}};
+        const TerrainGrid g{&grid, GridFrame{w.i0, w.j0, w.ni, w.nj, 92.5f, 87.0f, 87.0f}};
         const HeightReader reader(g);
         // The centres' area and a margin of two cells around it.
         const float x_lo = (float(w.i0) - 0.5f) * 90.0f, x_hi = (float(w.i0 + w.ni - 1) - 0.5f) * 90.0f;
@@ -80,6 +93,16 @@ TEST(HeightReader, IsTheBilinearRuleAndZGroundPToTheBit) {
             ASSERT_TRUE(same_bits(got, want)) << "x " << x << " y " << y << ": " << got << " against " << want;
             ASSERT_TRUE(same_bits(z_ground_p(x, y, g), want)) << "x " << x << " y " << y;
             (want == -999999.0f ? outside : inside) += 1;
+            int32_t ii = 0, jj = 0;
+            float tx = 0.0f, ty = 0.0f;
+            if (rechxy_i(g, x, y, ii, jj, tx, ty) == 1) {
+                const Slope want_slope = slope_rule(w, ii, jj, tx, ty, 92.5f, 87.0f);
+                float gx = 0.0f, gy = 0.0f, gn = 0.0f;
+                grad(ii, jj, tx, ty, g, gx, gy, gn);
+                ASSERT_TRUE(same_bits(gx, want_slope.gx) && same_bits(gy, want_slope.gy) &&
+                            same_bits(gn, want_slope.gn))
+                    << "x " << x << " y " << y;
+            }
         }
     }
     EXPECT_GT(inside, 30000);
