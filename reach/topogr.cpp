@@ -42,53 +42,6 @@ float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float
     return glide.wind((x1 - x0) / d, (y1 - y0) / d);
 }
 
-namespace {
-
-// glide_step_limit, inlined in the glide's loop.
-inline GlideStepLimit step_limit(float c, float c0, float s, float sfty_g, bool divide) {
-    GlideStepLimit r;
-    const float dc = c - c0;
-    const float num = 2.0f * sfty_g - c;
-    const float w = s + 0.001f;
-    // The bound while the clearance is below three margins, or the largest step.
-    const float cap = c < 3.0f * sfty_g ? 2.0f * dxy_c : 6.0f * dxy_c;
-    // Without the divisions, where the quotients are plain numbers (k neither 0 nor denormal,
-    // num / k not 0 from underflow) and their sign or size decides: a growing clearance gives raw < 0
-    // (10000 m); a falling one gives raw >= cap when num / k >= cap exactly, that is num <= cap k.
-    // k = dc / w rounded lies within a factor (1 +- 2^-24) of dc / w, so num w <= cap dc (1 + 1e-6),
-    // in double where both products are exact, makes num / k >= cap for any such rounding.
-    if (!divide && w >= 1e-3f && w <= 1e6f) {
-        if (dc >= 1e-30f && dc <= 1e30f && num <= -1e-6f) {
-            r.lim = cap;
-            return r;
-        }
-        if (dc <= -1e-30f && dc >= -1e30f && num <= 0.0f &&
-            double(num) * double(w) <= double(cap) * double(dc) * (1.0 + 1e-6)) {
-            r.lim = cap;
-            return r;
-        }
-    }
-    r.divided = true;
-    r.k = dc / w;
-    float lim = 0.0f;
-    if (r.k == 0.0f) {
-        lim = 1000.0f;
-    } else {
-        lim = num / r.k;
-        if (lim < 0.0f) lim = 10000.0f;
-    }
-    r.raw = lim;
-    if (c < 3.0f * sfty_g && lim > 2.0f * dxy_c) lim = 2.0f * dxy_c;
-    r.lim = std::clamp(lim, dxy_c, 6.0f * dxy_c);
-    return r;
-}
-
-}  // namespace
-
-GlideStepLimit glide_step_limit(float c, float c0, float s, float sfty_g, bool divide) {
-    return step_limit(c, c0, s, sfty_g, divide);
-}
-
 bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta,
                   const TerrainGrid& zp, float& zg, float& dhg) {
     const float sfty_g = glide.sfty_g;
@@ -141,11 +94,20 @@ bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, f
         }
         if (!first) {
             const float c = h;
+            const float k = (c - c0) / (s + 0.001f);
             float lim = dxy_c;
             if (c >= 2.0f * sfty_g) {
-                const GlideStepLimit g = step_limit(c, c0, s, sfty_g, verbose);
-                lim = g.lim;
-                if (verbose) trace("LD c0 %.1f c %.1f s %.1f k %.5f L %.1f", c0, c, s, g.k, g.raw);
+                float raw = 0.0f;
+                if (k == 0.0f) {
+                    lim = 1000.0f;
+                } else {
+                    lim = (2.0f * sfty_g - c) / k;
+                    if (lim < 0.0f) lim = 10000.0f;
+                }
+                raw = lim;
+                if (c < 3.0f * sfty_g && lim > 2.0f * dxy_c) lim = 2.0f * dxy_c;
+                lim = std::clamp(lim, dxy_c, 6.0f * dxy_c);
+                if (verbose) trace("LD c0 %.1f c %.1f s %.1f k %.5f L %.1f", c0, c, s, k, raw);
             }
             s = std::min(s + dxy_c, lim);
         }

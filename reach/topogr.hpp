@@ -46,21 +46,6 @@ float glide_factor(const GlideParams& glide, float x0, float y0, float x1, float
 bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, float& zz0, float xxta, float yyta,
                   const TerrainGrid& zp, float& zg, float& dhg);
 
-// The next step's limit of a straight glide at a point whose clearance c is at least twice sfty_g,
-// the clearance having been c0 one step s earlier: with k = (c - c0) / (s + 0.001), the clearance's
-// change per metre, raw = (2 sfty_g - c) / k, the distance at which the clearance would come down to
-// twice the margin (1000 m when it does not change, 10000 m when it grows); lim is raw at most 2
-// cells while c is below three times sfty_g, and between 1 and 6 cells. Where those bounds alone
-// decide lim (the clearance growing, or falling slowly enough), lim comes without the divisions,
-// the same to the bit, and divided is false (k and raw then unset); with `divide` always divided.
-struct GlideStepLimit {
-    float lim = 0.0f;
-    float k = 0.0f;
-    float raw = 0.0f;
-    bool divided = false;
-};
-GlideStepLimit glide_step_limit(float c, float c0, float s, float sfty_g, bool divide);
-
 // Height to add to z0 so that a straight glide from (x0, y0) reaches (xta, yta) arriving between
 // sfty_h and 1.1 x sfty_h above the terrain there (bisection over the start altitude); dhmismin when
 // even that much more is not enough. Never more than dhmismin.
