@@ -84,12 +84,21 @@ inline float z_ground_p(float xx, float yy, const TerrainGrid& zp) {
 }
 
 // z_ground_p for a loop that asks many points of one grid: the grid's address, row length and frame
-// read once. height(x, y) is z_ground_p(x, y, grid) to the bit.
+// read once. height(x, y) is z_ground_p(x, y, grid) to the bit; a grid without elevations (none
+// allocated, or empty) has every point outside.
 class HeightReader {
 public:
-    explicit HeightReader(const TerrainGrid& g)
-        : z_(*g.z), first_(&z_(z_.lbound(1), z_.lbound(2))), stride_(z_.extent(1)), lo_i_(z_.lbound(1)),
-          lo_j_(z_.lbound(2)), frame_(g.frame) {}
+    explicit HeightReader(const TerrainGrid& g) : frame_(g.frame) {
+        if (g.z == nullptr || g.z->size() == 0) {
+            frame_.ni_00 = frame_.nj_00 = 0;
+            return;
+        }
+        z_ = g.z;
+        first_ = g.z->data();
+        stride_ = g.z->extent(1);
+        lo_i_ = g.z->lbound(1);
+        lo_j_ = g.z->lbound(2);
+    }
     float height(float xx, float yy) const {
         using namespace rg_topogr;
         const float u = (xx + half_cell) * inv90;
@@ -100,8 +109,8 @@ public:
         const int32_t ii = iu - frame_.i_00 + 1;
         const int32_t jj = iv - frame_.j_00 + 1;
         if (!(ii >= 1 && ii <= frame_.ni_00 - 1 && jj >= 1 && jj <= frame_.nj_00 - 1)) return -999999.0f;
-        RG_CHECK_INDEX(ii, lo_i_, z_.ubound(1) - 1);
-        RG_CHECK_INDEX(jj, lo_j_, z_.ubound(2) - 1);
+        RG_CHECK_INDEX(ii, lo_i_, z_->ubound(1) - 1);
+        RG_CHECK_INDEX(jj, lo_j_, z_->ubound(2) - 1);
         const float* s = first_ + (std::ptrdiff_t(ii - lo_i_) + std::ptrdiff_t(jj - lo_j_) * stride_);
         const float* n = s + stride_;
         const float z_s = s[0] + tx * (s[1] - s[0]);
@@ -110,10 +119,10 @@ public:
     }
 
 private:
-    const FArray<float, 2>& z_;
-    const float* first_;
-    std::ptrdiff_t stride_;
-    int32_t lo_i_, lo_j_;
+    const FArray<float, 2>* z_ = nullptr;
+    const float* first_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int32_t lo_i_ = 1, lo_j_ = 1;
     GridFrame frame_;
 };
 

@@ -108,3 +108,18 @@ TEST(HeightReader, IsTheBilinearRuleAndZGroundPToTheBitAndTheSlopeItsRule) {
     EXPECT_GT(inside, 30000);
     EXPECT_GT(outside, 5000);
 }
+
+// A grid without elevations (none allocated, or allocated empty) under a frame that says inside: the
+// reader finds every point outside and reads nothing.
+TEST(HeightReader, AGridWithoutElevationsHasEveryPointOutside) {
+    const GridFrame frame{11, 21, 64, 37, 90.0f, 90.0f, 90.0f};
+    FArray<float, 2> empty;
+    ASSERT_TRUE(empty.allocate({1, 0}, {1, 0}));
+    const FArray<float, 2> never;
+    const FArray<float, 2>* const grids[] = {nullptr, &empty, &never};
+    for (const FArray<float, 2>* z : grids) {
+        const HeightReader reader(TerrainGrid{z, frame});
+        for (const float f : {0.1f, 0.5f, 0.9f})
+            EXPECT_EQ(reader.height((11.0f + 64.0f * f) * 90.0f, (21.0f + 37.0f * f) * 90.0f), -999999.0f);
+    }
+}
