@@ -155,6 +155,7 @@ TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
     struct Run {
         std::string report, log, console;
         std::size_t questions = 0;  // the add-CUP dialogs shown
+        int status = -1;
     };
     auto batch = [&](int threads) {
         const fs::path folder = work() / ("asked_" + std::to_string(threads));
@@ -172,7 +173,7 @@ TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
         args.insert(args.end(), flights.begin(), flights.end());
         fs::remove(dialog_log());
         Run r;
-        run(args, "save " + (folder / "report.csv").string() + "\nopen " + cup.string() + "\n", &r.console);
+        r.status = run(args, "save " + (folder / "report.csv").string() + "\nopen " + cup.string() + "\n", &r.console);
         const std::string shown = dialogs();
         for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
             ++r.questions;
@@ -185,6 +186,7 @@ TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
     const Run one = batch(1);
     const Run eight = batch(8);
     for (const Run* r : {&one, &eight}) {
+        EXPECT_EQ(r->status, 0) << r->console;
         EXPECT_EQ(r->questions, 1u) << r->console;
         // Every flight checked, each with an answer of its own, the file answered named in the trailer.
         const auto lines = rg_test::lines_of(r->report);
