@@ -265,7 +265,6 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     return f;
 }
 
-
 // Checks a flight loaded up to its check, on whatever thread runs it, what it tells kept in the
 // flight's buffer. The memory running out is said by the flight.
 void check_flight_work(FlightWork& f) {

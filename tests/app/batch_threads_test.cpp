@@ -200,3 +200,55 @@ TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
     EXPECT_EQ(one.log, eight.log);
     EXPECT_EQ(one.console, eight.console);
 }
+
+// The answer to a load's question serves the flights after it however they are loaded: here the
+// landing-field file a logger's flight asks for also serves the simulator's tracks after it, which ask
+// nothing. On eight threads their answers are those of a run whose settings name the file.
+TEST_F(BatchThreads, TheFlightsAfterAQuestionAreLoadedWithItsAnswer) {
+    const std::vector<std::string> settings = rg_test::lines_of(rg_test::read_file(files_.settings));
+    auto batch = [&](const std::string& name, int threads, bool cup_named, bool ridges, std::string* dialogs_shown) {
+        const fs::path folder = work() / name;
+        fs::create_directories(folder);
+        std::vector<std::string> flights;
+        for (const std::string tag : {"a", "b", "c"}) {
+            fs::copy_file(files_.igc, folder / ("ridge_" + tag + ".igc"));
+            fs::copy_file(files_.track, folder / ("track_" + tag + ".ftr"));
+            if (ridges) flights.push_back((folder / ("ridge_" + tag + ".igc")).string());
+            flights.push_back((folder / ("track_" + tag + ".ftr")).string());
+        }
+        std::string ini_text = "Number_of_threads=" + std::to_string(threads) + "\n";
+        for (const std::string& l : settings)
+            if (cup_named || l.rfind("CupFile=", 0) != 0) ini_text += l + "\n";
+        const fs::path ini = folder / "batch.ini";
+        rg_test::write_file(ini, ini_text);
+        std::vector<std::string> args{"-B", "-I", ini.string()};
+        args.insert(args.end(), flights.begin(), flights.end());
+        fs::remove(dialog_log());
+        std::string console;
+        const std::string answers = "save " + (folder / "report.csv").string() + "\n" +
+                                    (cup_named || !ridges ? std::string() : "open " + files_.cup.string() + "\n");
+        EXPECT_EQ(run(args, answers, &console), 0) << console;
+        if (dialogs_shown) *dialogs_shown = dialogs();
+        // Each flight's report line, and the log's count of the landing fields it was checked with.
+        std::vector<std::string> data;
+        const auto lines = rg_test::lines_of(masked(rg_test::read_file(folder / "report.csv"), folder));
+        for (std::size_t k = 1; k < lines.size() && !lines[k].empty(); ++k) data.push_back(lines[k]);
+        for (const std::string& l : rg_test::lines_of(log()))
+            if (l.find(" landing fields") != std::string::npos) data.push_back(l);
+        fs::remove(work() / "Rangeguard.log");
+        return data;
+    };
+    const std::vector<std::string> named = batch("named", 1, true, true, nullptr);
+    ASSERT_EQ(named.size(), 12u);
+    std::string shown;
+    const std::vector<std::string> asked = batch("asked", 8, false, true, &shown);
+    EXPECT_EQ(asked, named);
+    std::size_t questions = 0;
+    for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
+        ++questions;
+    EXPECT_EQ(questions, 1u) << shown;
+    // Without the file, the tracks' answers differ: the file is what the tracks after the question need.
+    const std::vector<std::string> without = batch("without", 1, false, false, nullptr);
+    ASSERT_EQ(without.size(), 6u);
+    EXPECT_NE(without[3], named[7]) << "the first track's landing fields";
+}
