@@ -323,8 +323,9 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     const float t_read = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
     float lat = static_cast<float>(st.lat_d) + static_cast<float>(st.lat_m) / div_lat;
     float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
-    if (cols(line, 15, 15) == "S") lat = -lat;
-    if (cols(line, 24, 24) == "W") lon = -lon;
+    // (Columns 15 and 24 are within the fixed fields.)
+    if (line[14] == 'S') lat = -lat;
+    if (line[23] == 'W') lon = -lon;
     if (lat == 0.0f && lon == 0.0f) {
         // A logger writes 0°N 0°E before it has a position: no fix, and nothing of it is kept for the
         // next record's unreadable fields.
