@@ -1,13 +1,17 @@
 #include "reach/reachable.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
@@ -38,6 +42,14 @@ bool reach_times_are_own(std::string_view head) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Step limits of the direct glide: two cells while the clearance is below three margins, else six.
@@ -347,8 +359,8 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
         int64_t queries = 0;
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
-    // Serial work follows (the neighbour passes, the refinement, which readies the workers again).
-    const PassRun run = parallel_for(nth, nrows, 1, AfterPass::sleep, [&](int64_t r, int32_t w) {
+    // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
+    const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
         const int32_t j = jmin + int32_t(r) * ngri;
         for (int32_t i = imin; i <= imax; i += ngri) {
@@ -415,6 +427,162 @@ struct RingOrder {
 };
 const RingOrder ring_order;  // built before main
 
+// One sweep of a neighbour pass over the lattice of the pass's range: rows one way, each row's cells
+// one way; r and k count the rows and the cells of a row in the sweep's order.
+struct SweepOrder {
+    bool rows_up = true, cols_up = true;
+    int32_t imin = 1, jmin = 1;    // first lattice column and row of the range
+    int32_t ncols = 0, nrows = 0;  // lattice columns and rows of the range
+    int32_t ngri = 1;
+};
+
+// Terrain height queries of one worker of the sweeps.
+struct alignas(64) SweepTally {
+    int64_t queries = 0;
+};
+
+// How far, in lattice steps, a cell's relaxation reads its neighbours (and the skew of the bands).
+constexpr int32_t sweep_reach = 4;
+constexpr int32_t sweep_skew = sweep_reach + 1;
+
+// The blocks of a sweep's cells that the threads take one at a time: a band of consecutive rows and
+// a range of skewed columns (s = k + sweep_skew * r). A block waits for at most two others: the block
+// before it in its band and the block of the band before it that ends where it ends (or that band's
+// last block). They are the same for the four sweeps of a pass.
+struct SweepBlocks {
+    int32_t band = 1, width = 1, nbands = 0;
+    std::vector<int32_t> first;       // per band: its first block's index in the list
+    std::vector<int32_t> t_lo, t_hi;  // per band: the column ranges of its first and last blocks (s / width)
+    std::vector<int32_t> waits;       // per block: the blocks it waits for (0, 1 or 2)
+    std::vector<int32_t> next_band;   // per block: the block of the band after that waits for it, or -1
+    int32_t count() const { return first.empty() ? 0 : first.back(); }
+};
+
+SweepBlocks sweep_blocks(int32_t nrows, int32_t ncols, int32_t nth) {
+    SweepBlocks sb;
+    if (nrows <= 0 || ncols <= 0) return sb;
+    // Rows per band and skewed columns per block: blocks enough that the threads find work side by
+    // side along the wavefront, large enough that taking one costs little beside its cells.
+    sb.band = std::clamp(ncols / (8 * std::max(nth, 1)), 2, 32);
+    sb.width = std::max(24, 2 * sweep_skew * sb.band);
+    sb.nbands = (nrows + sb.band - 1) / sb.band;
+    sb.first.assign(std::size_t(sb.nbands) + 1, 0);
+    sb.t_lo.resize(std::size_t(sb.nbands));
+    sb.t_hi.resize(std::size_t(sb.nbands));
+    for (int32_t b = 0; b < sb.nbands; ++b) {
+        const int32_t r0 = b * sb.band, r1 = std::min(nrows, r0 + sb.band);
+        sb.t_lo[std::size_t(b)] = sweep_skew * r0 / sb.width;
+        sb.t_hi[std::size_t(b)] = (sweep_skew * (r1 - 1) + ncols - 1) / sb.width;
+        sb.first[std::size_t(b) + 1] = sb.first[std::size_t(b)] + sb.t_hi[std::size_t(b)] - sb.t_lo[std::size_t(b)] + 1;
+    }
+    sb.waits.assign(std::size_t(sb.count()), 0);
+    sb.next_band.assign(std::size_t(sb.count()), -1);
+    for (int32_t b = 0; b < sb.nbands; ++b) {
+        for (int32_t t = sb.t_lo[std::size_t(b)]; t <= sb.t_hi[std::size_t(b)]; ++t) {
+            const int32_t id = sb.first[std::size_t(b)] + t - sb.t_lo[std::size_t(b)];
+            if (t > sb.t_lo[std::size_t(b)]) ++sb.waits[std::size_t(id)];
+            if (b == 0) continue;
+            // The band before: its block ending where this one ends, or its last block.
+            const int32_t up_t = std::min(t, sb.t_hi[std::size_t(b) - 1]);
+            if (t == sb.t_lo[std::size_t(b)] || t <= sb.t_hi[std::size_t(b) - 1]) {
+                ++sb.waits[std::size_t(id)];
+                sb.next_band[std::size_t(sb.first[std::size_t(b) - 1] + up_t - sb.t_lo[std::size_t(b) - 1])] = id;
+            }
+        }
+    }
+    return sb;
+}
+
+// Relaxes every cell of the sweep once, relax(i, j, queries), on up to nth threads, each cell reading
+// what it reads in the serial order (rows one after the other, each row's cells in turn): the values
+// its neighbours were given before it in this sweep, and for the others the values they had before
+// the sweep. A cell (r, k) reads and writes its own cell and reads cells within sweep_reach steps, so
+// it comes after (r - 1, k + 4) and (r, k - 1) and before (r + 1, k - 4) and (r, k + 1): on the skewed
+// column s = k + 5 r it comes after the cells of the row before it at a smaller s, before those at a
+// larger s, and two cells (r, s), (r', s') with r' < r and s' > s never read one another. So the cells
+// are done in blocks (sweep_blocks), each block row by row, and a block is begun once the block before
+// it in its band and the block of the band before that ends where it ends are done: then every cell
+// of the rows before it at a smaller s is done, and none at a larger s or of the rows after it. A
+// thread takes any block that may begin (the next of its own band first), so that a thread the
+// system stops for a while holds up the blocks that wait for it, not every other thread.
+// One thread does the rows in order.
+template <class Relax>
+PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, std::vector<SweepTally>& tallies,
+                      Relax&& relax) {
+    const int32_t nrows = o.nrows, ncols = o.ncols;
+    auto at = [&](int32_t r, int32_t k, int64_t& q) {
+        const int32_t j = o.rows_up ? o.jmin + r * o.ngri : o.jmin + (nrows - 1 - r) * o.ngri;
+        const int32_t i = o.cols_up ? o.imin + k * o.ngri : o.imin + (ncols - 1 - k) * o.ngri;
+        relax(i, j, q);
+    };
+    if (nrows <= 0 || ncols <= 0) return PassRun{};
+    if (nth <= 1 || sb.nbands < 2) {
+        return parallel_for(1, nrows, nrows, AfterPass::next_pass_soon, [&](int64_t r, int32_t) {
+            for (int32_t k = 0; k < ncols; ++k) at(int32_t(r), k, tallies[0].queries);
+        });
+    }
+    const int32_t nblocks = sb.count();
+    std::unique_ptr<std::atomic<int32_t>[]> waiting(new std::atomic<int32_t>[std::size_t(nblocks)]);
+    for (int32_t id = 0; id < nblocks; ++id) waiting[std::size_t(id)].store(sb.waits[std::size_t(id)], std::memory_order_relaxed);
+    // The blocks that may begin and no thread has taken; the first block is taken by the first thread.
+    std::mutex lock;
+    std::vector<int32_t> ready;
+    ready.reserve(std::size_t(sb.nbands) + 1);
+    ready.push_back(0);
+    std::atomic<int32_t> n_ready{1}, n_done{0};
+    // The band of a block and its column range.
+    auto band_of = [&](int32_t id) {
+        return int32_t(std::upper_bound(sb.first.begin(), sb.first.end(), id) - sb.first.begin()) - 1;
+    };
+    auto take = [&]() -> int32_t {
+        if (n_ready.load(std::memory_order_acquire) == 0) return -1;
+        std::lock_guard<std::mutex> g(lock);
+        if (ready.empty()) return -1;
+        const int32_t id = ready.back();
+        ready.pop_back();
+        n_ready.fetch_sub(1, std::memory_order_relaxed);
+        return id;
+    };
+    auto give = [&](int32_t id) {
+        std::lock_guard<std::mutex> g(lock);
+        ready.push_back(id);
+        n_ready.fetch_add(1, std::memory_order_release);
+    };
+    // One less wait for block id; true when it may begin.
+    auto freed = [&](int32_t id) { return waiting[std::size_t(id)].fetch_sub(1, std::memory_order_acq_rel) == 1; };
+    return parallel_for(nth, nth, 1, AfterPass::next_pass_soon, [&](int64_t, int32_t w) {
+        int64_t& q = tallies[std::size_t(w)].queries;
+        int32_t id = -1;
+        for (int spins = 0;;) {
+            if (id < 0) id = take();
+            if (id < 0) {
+                if (n_done.load(std::memory_order_acquire) == nblocks) return;
+                if (++spins < 64) cpu_pause();
+                else std::this_thread::yield();
+                continue;
+            }
+            spins = 0;
+            const int32_t b = band_of(id);
+            const int32_t t = sb.t_lo[std::size_t(b)] + id - sb.first[std::size_t(b)];
+            const int32_t r0 = b * sb.band, r1 = std::min(nrows, r0 + sb.band);
+            const int32_t s0 = t * sb.width, s1 = s0 + sb.width;
+            for (int32_t r = r0; r < r1; ++r) {
+                const int32_t k0 = std::max(0, s0 - sweep_skew * r), k1 = std::min(ncols, s1 - sweep_skew * r);
+                for (int32_t k = k0; k < k1; ++k) at(r, k, q);
+            }
+            int32_t mine = -1;
+            if (t < sb.t_hi[std::size_t(b)] && freed(id + 1)) mine = id + 1;
+            const int32_t below = sb.next_band[std::size_t(id)];
+            if (below >= 0 && freed(below)) {
+                if (mine < 0) mine = below;
+                else give(below);
+            }
+            n_done.fetch_add(1, std::memory_order_release);
+            id = mine;
+        }
+    });
+}
+
 void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide, const LoadedFlight& flight, int32_t n1,
                     int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0, float y0,
                     float z0, float t0) {
@@ -422,32 +590,37 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     ++eng.npass;
     ReachStencil st;
     reach_stencil(glide, ngri, st, n1);
-    int64_t queries = 0;
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
     const int32_t* ns = n_rch.data();
-    auto relax = [&](int32_t i, int32_t j) {
-        const int32_t s = ns[cell(n1, i, j)];
-        if (s == 0 || s == 10)
-            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
-    };
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
-    // The last lattice index at or below each upper limit.
-    const int32_t itop = imax < imin ? imin - 1 : imin + (imax - imin) / ngri * ngri;
-    const int32_t jtop = jmax < jmin ? jmin - 1 : jmin + (jmax - jmin) / ngri * ngri;
+    // Lattice columns and rows of the range.
+    const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
+    const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
+    const int32_t nth = eng.nthreads;
+    std::vector<SweepTally> tallies(static_cast<std::size_t>(std::max(nth, 1)));
+    const SweepBlocks blocks = sweep_blocks(nrows, ncols, nth);
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
-        const bool rows_up = sweep == 1 || sweep == 4;
-        const bool cols_up = sweep == 1 || sweep == 2;
-        for (int32_t j = rows_up ? jmin : jtop; rows_up ? j <= jtop : j >= jmin; j += rows_up ? ngri : -ngri) {
-            if (cols_up) {
-                for (int32_t i = imin; i <= itop; i += ngri) relax(i, j);
-            } else {
-                for (int32_t i = itop; i >= imin; i -= ngri) relax(i, j);
-            }
-        }
+        SweepOrder order;
+        order.rows_up = sweep == 1 || sweep == 4;
+        order.cols_up = sweep == 1 || sweep == 2;
+        order.imin = imin;
+        order.jmin = jmin;
+        order.ncols = ncols;
+        order.nrows = nrows;
+        order.ngri = ngri;
+        const PassRun run = sweep_on_team(nth, order, blocks, tallies, [&](int32_t i, int32_t j, int64_t& q) {
+            const int32_t s = ns[cell(n1, i, j)];
+            if (s == 0 || s == 10)
+                q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+        });
+        call.stats.took_part = std::max(call.stats.took_part, run.threads);
+        call.stats.pass_threads.add(PassFamily::reach_grid, run);
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
+    int64_t queries = 0;
+    for (const SweepTally& t : tallies) queries += t.queries;
     call.stats.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();
