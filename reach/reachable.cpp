@@ -600,6 +600,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const int32_t nth = eng.nthreads;
     std::vector<SweepTally> tallies(static_cast<std::size_t>(std::max(nth, 1)));
     const SweepBlocks blocks = sweep_blocks(nrows, ncols, nth);
+    eng.changed.assign(std::size_t(n1) * std::size_t(n2), uint8_t(0));
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         SweepOrder order;
@@ -613,7 +614,8 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         const PassRun run = sweep_on_team(nth, order, blocks, tallies, [&](int32_t i, int32_t j, int64_t& q) {
             const int32_t s = ns[cell(n1, i, j)];
             if (s == 0 || s == 10)
-                q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st);
+                q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
+                               SweepMarks{eng.changed.data(), uint8_t(sweep)});
         });
         call.stats.took_part = std::max(call.stats.took_part, run.threads);
         call.stats.pass_threads.add(PassFamily::reach_grid, run);
@@ -931,7 +933,8 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
 }
 
 int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
-                  int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st) {
+                  int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st,
+                  SweepMarks marks) {
     int64_t queries = 0;
     float* pp = ppp_rch.data();
     const int32_t* ns = n_rch.data();
@@ -948,6 +951,7 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
     const bool fast = inside && st.np == 80 && nmax == 4;
     float zbest = pp[3 * c + 2];
     int32_t best = -1;
+    const bool skip_unchanged = marks.changed != nullptr && marks.sweep >= 2;
     for (int32_t k = 0; k < noff; ++k) {
         std::size_t cn;
         if (fast) {
@@ -958,6 +962,7 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
             cn = cell(nrcdim1, ni, nj);
         }
         if (ns[cn] <= 0) continue;
+        if (skip_unchanged && marks.changed[cn] + 1 < marks.sweep) continue;
         const int32_t p = ring_order.p[k], q = ring_order.q[k];
         const float zn = pp[3 * cn + 2];
         const float zt = zn - st.dz9[p + 4][q + 4];
@@ -975,6 +980,7 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
     if (best >= 0) {
         pp[3 * c + 2] = zbest;
         n_rch.data()[c] = 10;
+        if (marks.changed != nullptr) marks.changed[c] = marks.sweep;
         const int32_t bj = best / nrcdim1 + 1, bi = best - (bj - 1) * nrcdim1 + 1;
         reachable_mod.l_connect.data()[c] = bi + (bj - 1) * nrcdim1;
     }

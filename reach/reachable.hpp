@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
@@ -66,6 +67,7 @@ struct ReachEngine {
     bool failed = false;              // the computation under way met an internal fault
     bool threads_set = false;         // the thread count is fixed
     int32_t nthreads = 1;
+    std::vector<uint8_t> changed;     // the neighbour pass's marks (SweepMarks), one per window cell
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
@@ -130,9 +132,19 @@ struct ReachStencil {
     std::ptrdiff_t dcell[80];
 };
 void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
+// What the sweeps of a neighbour pass know of its cells: per cell of the window (flat index, i
+// fastest), the sweep of the pass (1..4) that last gave it a new arrival, 0 for none. A cell relaxed
+// in the sweep before tried every neighbour then: a neighbour that has not changed since gives it
+// nothing new (its glide, if tried, would arrive no higher than the cell's altitude), so it is passed
+// over. Without marks (changed null) every neighbour is tried.
+struct SweepMarks {
+    uint8_t* changed = nullptr;
+    uint8_t sweep = 0;  // the sweep under way
+};
 // Returns the terrain height queries its glides made.
 int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
-                  int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
+                  int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st,
+                  SweepMarks marks = {});
 
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
