@@ -125,8 +125,9 @@ bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, fl
     const float ux = (xt - eng.x00) / d, uy = (yt - eng.y00) / d;
     const float fw = glide.wind(ux, uy);
     const float loss = finv * fw;
+    const TerrainGrid grid = grid_in_force();
     float px = eng.x00, py = eng.y00, z = eng.z00;
-    float g = z_ground_p(px, py, grid_in_force());
+    float g = z_ground_p(px, py, grid);
     ++queries;
     float c0 = z - g, r = d, s = dxy_c;
     bool first = true;
@@ -153,7 +154,7 @@ bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, fl
         py += s * uy;
         z -= s * loss;
         r -= s;
-        g = z_ground_p(px, py, grid_in_force());
+        g = z_ground_p(px, py, grid);
         ++queries;
         first = false;
     }
@@ -393,7 +394,8 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
 // One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
 bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
                      int64_t& queries) {
-    float zg = z_ground_p(x, y, grid_in_force());
+    const TerrainGrid grid = grid_in_force();
+    float zg = z_ground_p(x, y, grid);
     ++queries;
     float rem = dd, step = dxy_c;
     for (;;) {
@@ -407,7 +409,7 @@ bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, fl
         x += step * dx;
         y += step * dy;
         z -= step * loss;
-        zg = z_ground_p(x, y, grid_in_force());
+        zg = z_ground_p(x, y, grid);
         ++queries;
     }
 }
