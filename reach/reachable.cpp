@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -460,13 +461,15 @@ struct SweepBlocks {
     int32_t count() const { return first.empty() ? 0 : first.back(); }
 };
 
-SweepBlocks sweep_blocks(int32_t nrows, int32_t ncols, int32_t nth) {
+SweepBlocks sweep_blocks(int32_t nrows, int32_t ncols, int32_t ngri) {
     SweepBlocks sb;
     if (nrows <= 0 || ncols <= 0) return sb;
-    // Rows per band and skewed columns per block: blocks enough that the threads find work side by
-    // side along the wavefront, large enough that taking one costs little beside its cells.
-    sb.band = std::clamp(ncols / (8 * std::max(nth, 1)), 2, 32);
-    sb.width = std::max(24, 2 * sweep_skew * sb.band);
+    // Rows per band and skewed columns per block: some 32 cells a block at a step of 8, more at the
+    // finer steps, whose cells cost less (their glides are shorter and fewer): blocks small enough
+    // that many may run side by side along the wavefront, large enough that taking one and reading
+    // the rows another thread wrote cost little beside their cells.
+    sb.band = std::max(1, 16 / std::max(ngri, 1));
+    sb.width = 8 * sb.band;
     sb.nbands = (nrows + sb.band - 1) / sb.band;
     sb.first.assign(std::size_t(sb.nbands) + 1, 0);
     sb.t_lo.resize(std::size_t(sb.nbands));
@@ -505,9 +508,9 @@ SweepBlocks sweep_blocks(int32_t nrows, int32_t ncols, int32_t nth) {
 // are done in blocks (sweep_blocks), each block row by row, and a block is begun once the block before
 // it in its band and the block of the band before that ends where it ends are done: then every cell
 // of the rows before it at a smaller s is done, and none at a larger s or of the rows after it. A
-// thread takes any block that may begin (the next of its own band first), so that a thread the
-// system stops for a while holds up the blocks that wait for it, not every other thread.
-// One thread does the rows in order.
+// thread takes any block that may begin (the next of its own band first, else that of the uppermost
+// band), so that a thread the system stops for a while holds up the blocks that wait for it, not
+// every other thread. One thread does the rows in order.
 template <class Relax>
 PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, std::vector<SweepTally>& tallies,
                       Relax&& relax) {
@@ -532,6 +535,10 @@ PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, s
     ready.reserve(std::size_t(sb.nbands) + 1);
     ready.push_back(0);
     std::atomic<int32_t> n_ready{1}, n_done{0};
+    // A thread that finds no block spins a little, then sleeps until a block is given or the last is
+    // done (`news` changes): a thread that waits takes no core from those that work.
+    std::atomic<int32_t> news{0}, sleepers{0};
+    constexpr int spin_limit = 256;
     // The band of a block and its column range.
     auto band_of = [&](int32_t id) {
         return int32_t(std::upper_bound(sb.first.begin(), sb.first.end(), id) - sb.first.begin()) - 1;
@@ -540,15 +547,24 @@ PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, s
         if (n_ready.load(std::memory_order_acquire) == 0) return -1;
         std::lock_guard<std::mutex> g(lock);
         if (ready.empty()) return -1;
+        std::pop_heap(ready.begin(), ready.end(), std::greater<>());
         const int32_t id = ready.back();
         ready.pop_back();
         n_ready.fetch_sub(1, std::memory_order_relaxed);
         return id;
     };
+    auto tell = [&]() {
+        news.fetch_add(1);
+        if (sleepers.load() > 0) news.notify_all();
+    };
     auto give = [&](int32_t id) {
-        std::lock_guard<std::mutex> g(lock);
-        ready.push_back(id);
-        n_ready.fetch_add(1, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            ready.push_back(id);
+            std::push_heap(ready.begin(), ready.end(), std::greater<>());
+            n_ready.fetch_add(1);
+        }
+        tell();
     };
     // One less wait for block id; true when it may begin.
     auto freed = [&](int32_t id) { return waiting[std::size_t(id)].fetch_sub(1, std::memory_order_acq_rel) == 1; };
@@ -559,8 +575,15 @@ PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, s
             if (id < 0) id = take();
             if (id < 0) {
                 if (n_done.load(std::memory_order_acquire) == nblocks) return;
-                if (++spins < 64) cpu_pause();
-                else std::this_thread::yield();
+                if (++spins < spin_limit) {
+                    cpu_pause();
+                    continue;
+                }
+                const int32_t seen = news.load();
+                sleepers.fetch_add(1);
+                if (n_ready.load() == 0 && n_done.load() < nblocks) news.wait(seen);
+                sleepers.fetch_sub(1);
+                spins = 0;
                 continue;
             }
             spins = 0;
@@ -579,7 +602,7 @@ PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, s
                 if (mine < 0) mine = below;
                 else give(below);
             }
-            n_done.fetch_add(1, std::memory_order_release);
+            if (n_done.fetch_add(1, std::memory_order_acq_rel) + 1 == nblocks) tell();
             id = mine;
         }
     });
@@ -601,7 +624,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
     const int32_t nth = eng.nthreads;
     std::vector<SweepTally> tallies(static_cast<std::size_t>(std::max(nth, 1)));
-    const SweepBlocks blocks = sweep_blocks(nrows, ncols, nth);
+    const SweepBlocks blocks = sweep_blocks(nrows, ncols, ngri);
     eng.changed.assign(std::size_t(n1) * std::size_t(n2), uint8_t(0));
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
