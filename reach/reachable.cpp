@@ -437,6 +437,10 @@ struct SweepOrder {
     int32_t imin = 1, jmin = 1;    // first lattice column and row of the range
     int32_t ncols = 0, nrows = 0;  // lattice columns and rows of the range
     int32_t ngri = 1;
+    // The cells a sweep relaxes (those in state 0 or 10 when the pass begins: no other cell becomes
+    // one during the pass), per lattice row from the first, their lattice columns from the first, in
+    // increasing order.
+    const std::vector<std::vector<int32_t>>* active = nullptr;
 };
 
 // Terrain height queries of one worker of the sweeps.
@@ -515,16 +519,25 @@ template <class Relax>
 PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, std::vector<SweepTally>& tallies,
                       Relax&& relax) {
     const int32_t nrows = o.nrows, ncols = o.ncols;
-    auto at = [&](int32_t r, int32_t k, int64_t& q) {
-        const int32_t j = o.rows_up ? o.jmin + r * o.ngri : o.jmin + (nrows - 1 - r) * o.ngri;
-        const int32_t i = o.cols_up ? o.imin + k * o.ngri : o.imin + (ncols - 1 - k) * o.ngri;
-        relax(i, j, q);
+    // The cells of row r (in the sweep's order) from k0 to before k1 (the same), in the sweep's order.
+    auto cells = [&](int32_t r, int32_t k0, int32_t k1, int64_t& q) {
+        const int32_t ru = o.rows_up ? r : nrows - 1 - r;
+        const int32_t j = o.jmin + ru * o.ngri;
+        const std::vector<int32_t>& row = (*o.active)[std::size_t(ru)];
+        if (o.cols_up) {
+            for (auto it = std::lower_bound(row.begin(), row.end(), k0); it != row.end() && *it < k1; ++it)
+                relax(o.imin + *it * o.ngri, j, q);
+        } else {
+            // Columns ncols - k1 .. ncols - 1 - k0 from the first, the last first.
+            const int32_t lo = ncols - k1;
+            for (auto it = std::upper_bound(row.begin(), row.end(), ncols - 1 - k0); it != row.begin() && *(it - 1) >= lo;)
+                relax(o.imin + *--it * o.ngri, j, q);
+        }
     };
     if (nrows <= 0 || ncols <= 0) return PassRun{};
     if (nth <= 1 || sb.nbands < 2) {
-        return parallel_for(1, nrows, nrows, AfterPass::next_pass_soon, [&](int64_t r, int32_t) {
-            for (int32_t k = 0; k < ncols; ++k) at(int32_t(r), k, tallies[0].queries);
-        });
+        return parallel_for(1, nrows, nrows, AfterPass::next_pass_soon,
+                            [&](int64_t r, int32_t) { cells(int32_t(r), 0, ncols, tallies[0].queries); });
     }
     const int32_t nblocks = sb.count();
     std::unique_ptr<std::atomic<int32_t>[]> waiting(new std::atomic<int32_t>[std::size_t(nblocks)]);
@@ -593,7 +606,7 @@ PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, s
             const int32_t s0 = t * sb.width, s1 = s0 + sb.width;
             for (int32_t r = r0; r < r1; ++r) {
                 const int32_t k0 = std::max(0, s0 - sweep_skew * r), k1 = std::min(ncols, s1 - sweep_skew * r);
-                for (int32_t k = k0; k < k1; ++k) at(r, k, q);
+                if (k0 < k1) cells(r, k0, k1, q);
             }
             int32_t mine = -1;
             if (t < sb.t_hi[std::size_t(b)] && freed(id + 1)) mine = id + 1;
@@ -625,7 +638,41 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const int32_t nth = eng.nthreads;
     std::vector<SweepTally> tallies(static_cast<std::size_t>(std::max(nth, 1)));
     const SweepBlocks blocks = sweep_blocks(nrows, ncols, ngri);
+    std::vector<std::vector<int32_t>> active(static_cast<std::size_t>(std::max(nrows, 0)));
+    const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::next_pass_soon, [&](int64_t r, int32_t) {
+        std::vector<int32_t>& row = active[std::size_t(r)];
+        const int32_t j = jmin + int32_t(r) * ngri;
+        for (int32_t k = 0; k < ncols; ++k) {
+            const int32_t s = ns[cell(n1, imin + k * ngri, j)];
+            if (s == 0 || s == 10) row.push_back(k);
+        }
+    });
+    call.stats.took_part = std::max(call.stats.took_part, listed.threads);
+    call.stats.pass_threads.add(PassFamily::reach_grid, listed);
     eng.changed.assign(std::size_t(n1) * std::size_t(n2), uint8_t(0));
+    // What the marks say of a stretch of a window row (`stretch` lattice cells): the last sweep that
+    // changed one of its cells (0 none). A cell relaxed in the sweep before whose stencil meets no
+    // stretch changed since then would find nothing new: it is passed over whole. A stretch is read
+    // and written by several threads (its cells in other blocks): what a cell must see of it was
+    // written before its turn, as its neighbours' values were; a later write only keeps it from being
+    // passed over.
+    const int32_t stretch = 8 * ngri;
+    const int32_t nstretch = (n1 + stretch - 1) / stretch;
+    std::unique_ptr<std::atomic<uint8_t>[]> area(new std::atomic<uint8_t>[std::size_t(nstretch) * std::size_t(n2)]);
+    for (std::size_t k = 0; k < std::size_t(nstretch) * std::size_t(n2); ++k) area[k].store(0, std::memory_order_relaxed);
+    auto area_of = [&](int32_t i, int32_t j) -> std::atomic<uint8_t>& {
+        return area[std::size_t(j - 1) * std::size_t(nstretch) + std::size_t((i - 1) / stretch)];
+    };
+    const int32_t span = 4 * ngri;
+    auto quiet = [&](int32_t i, int32_t j, int sweep) {
+        const int32_t s0 = (std::max(1, i - span) - 1) / stretch, s1 = (std::min(n1, i + span) - 1) / stretch;
+        for (int32_t jj = std::max(1, j - span); jj <= std::min(n2, j + span); jj += ngri) {
+            const std::atomic<uint8_t>* row = &area[std::size_t(jj - 1) * std::size_t(nstretch)];
+            for (int32_t k = s0; k <= s1; ++k)
+                if (row[k].load(std::memory_order_relaxed) + 1 >= sweep) return false;
+        }
+        return true;
+    };
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         SweepOrder order;
@@ -636,11 +683,13 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         order.ncols = ncols;
         order.nrows = nrows;
         order.ngri = ngri;
+        order.active = &active;
         const PassRun run = sweep_on_team(nth, order, blocks, tallies, [&](int32_t i, int32_t j, int64_t& q) {
-            const int32_t s = ns[cell(n1, i, j)];
-            if (s == 0 || s == 10)
-                q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
-                               SweepMarks{eng.changed.data(), uint8_t(sweep)});
+            const std::size_t c = cell(n1, i, j);
+            if (sweep >= 2 && quiet(i, j, sweep)) return;
+            q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
+                           SweepMarks{eng.changed.data(), uint8_t(sweep)});
+            if (eng.changed[c] == sweep) area_of(i, j).store(uint8_t(sweep), std::memory_order_relaxed);
         });
         call.stats.took_part = std::max(call.stats.took_part, run.threads);
         call.stats.pass_threads.add(PassFamily::reach_grid, run);
