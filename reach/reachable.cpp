@@ -1,6 +1,11 @@
 #include "reach/reachable.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -161,6 +166,42 @@ bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, fl
     }
 }
 
+// Asks the kernel for the pages of the cell arrays and links at once, on the thread team, when they
+// are not the arrays of the engine's last computation (new arrays: their pages not yet touched): one
+// request for many pages costs less than a fault at the first write of each. Nothing is asked where
+// the kernel does not offer it (the candidate pass's writes then fault the pages in).
+void populate_cells(ReachEngine& eng, ReachCallStats& last, ReachCells& ppp_rch, ReachStates& n_rch) {
+    FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    const std::array<void*, 3> now{ppp_rch.data(), n_rch.data(), lc.data()};
+    if (now == eng.populated) return;
+    eng.populated = now;
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    struct Span {
+        char* p;
+        std::size_t bytes;
+    };
+    const Span arrays[3] = {{reinterpret_cast<char*>(ppp_rch.data()), ppp_rch.size() * sizeof(float)},
+                            {reinterpret_cast<char*>(n_rch.data()), n_rch.size() * sizeof(int32_t)},
+                            {reinterpret_cast<char*>(lc.data()), lc.size() * sizeof(int32_t)}};
+    // Slices of 1 MB, whole pages inside each array.
+    constexpr std::uintptr_t page = 4096, slice = std::uintptr_t(1) << 20;
+    std::vector<Span> slices;
+    for (const Span& a : arrays) {
+        const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(a.p) + page - 1) & ~(page - 1);
+        const std::uintptr_t hi = (reinterpret_cast<std::uintptr_t>(a.p) + a.bytes) & ~(page - 1);
+        for (std::uintptr_t s = lo; s < hi; s += slice)
+            slices.push_back(Span{reinterpret_cast<char*>(s), std::size_t(std::min(hi - s, slice))});
+    }
+    const PassRun run = parallel_for(eng.nthreads, int64_t(slices.size()), 1, AfterPass::next_pass_soon, [&](int64_t k, int32_t) {
+        (void)madvise(slices[std::size_t(k)].p, slices[std::size_t(k)].bytes, MADV_POPULATE_WRITE);
+    });
+    last.took_part = std::max(last.took_part, run.threads);
+    last.pass_threads.add(PassFamily::reach_grid, run);
+#else
+    (void)last;
+#endif
+}
+
 void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, int32_t n1, int32_t n2,
                     ReachCells& ppp_rch, ReachStates& n_rch) {
     rch001_t& r = rch001;
@@ -316,6 +357,7 @@ void starting_call(ReachEngine& eng, ReachCallStats& last, const GlideParams& gl
     rch001.jrch_1 = jc - cy;
     rch001.s_tim_0 = elapsed_time();
     const auto tc = Clock::now();
+    populate_cells(eng, last, ppp_rch, n_rch);
     candidate_pass(eng, last, glide, n1, n2, ppp_rch, n_rch);
     last.candidate_seconds = seconds_since(tc);
     console_free("P0   " + es(last.candidate_seconds, 8, 2));

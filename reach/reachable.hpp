@@ -17,6 +17,7 @@
 // it reads in the serial order.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +70,7 @@ struct ReachEngine {
     bool threads_set = false;         // the thread count is fixed
     int32_t nthreads = 1;
     std::vector<uint8_t> changed;     // the neighbour pass's marks (SweepMarks), one per window cell
+    std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
