@@ -726,7 +726,11 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         order.nrows = nrows;
         order.ngri = ngri;
         order.active = &active;
-        const PassRun run = sweep_on_team(nth, order, blocks, tallies, [&](int32_t i, int32_t j, int64_t& q) {
+        // The first sweep makes most of the pass's glides and changes; the later ones change few cells
+        // (most are passed over), so that on the team their blocks would mostly wait for one another:
+        // they run on the caller alone, while the workers spin for the next pass.
+        const int32_t sweep_threads = sweep == 1 ? nth : 1;
+        const PassRun run = sweep_on_team(sweep_threads, order, blocks, tallies, [&](int32_t i, int32_t j, int64_t& q) {
             const std::size_t c = cell(n1, i, j);
             if (sweep >= 2 && quiet(i, j, sweep)) return;
             q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
