@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/wake_slot.hpp"
 #include "shared/constants.hpp"
 
 namespace {
@@ -345,8 +346,7 @@ public:
 
 private:
     struct alignas(64) Slot {
-        std::atomic<uint32_t> pass{0};
-        std::atomic<bool> sleeping{false};  // asleep and not yet woken
+        WakeSlot pass;
     };
     // The gate of the pass under way: its number (high 32 bits), whether it is closed, and how many
     // workers are in it.
@@ -357,12 +357,12 @@ private:
     // those that sleep.
     void wake(int32_t helpers) {
         for (int32_t w = 1; w <= helpers; ++w) {
-            Slot& slot = slots_[w];
-            slot.pass.store(number_);
+            WakeSlot& slot = slots_[w].pass;
+            slot.publish(number_);
             // A worker that has not said it sleeps finds the new number before it sleeps.
-            if (slot.sleeping.exchange(false)) {
+            if (slot.take_sleeper()) {
                 asleep_.fetch_sub(1, std::memory_order_relaxed);
-                wake_one(slot.pass);
+                wake_one(slot.wake_word());
             }
         }
     }
@@ -374,7 +374,7 @@ private:
         while (started_ < wanted) {
             const int32_t w = started_ + 1;
             try {
-                std::thread(&Team::work, this, w, slots_[w].pass.load(std::memory_order_relaxed)).detach();
+                std::thread(&Team::work, this, w, slots_[w].pass.number().load(std::memory_order_relaxed)).detach();
             } catch (const std::system_error&) {
                 break;
             }
@@ -454,17 +454,13 @@ private:
     // (by the caller of a pass, or by itself when it finds a new pass without having been woken), not
     // until it runs again: a worker woken but not yet running is no other program's task.
     uint32_t await_pass(int32_t w, uint32_t seen) {
-        Slot& slot = slots_[w];
+        WakeSlot& slot = slots_[w].pass;
         uint32_t v = seen;
         int64_t until = ready_until_.load(std::memory_order_relaxed);
         if (spin_after_.load(std::memory_order_relaxed)) until = std::max(until, now_us() + idle_spin_microseconds);
         while (now_us() < until && !cores_wanted())
-            if (spin_for_change(slot.pass, seen, v)) return v;
-        asleep_.fetch_add(1, std::memory_order_relaxed);
-        slot.sleeping.store(true);
-        for (v = slot.pass.load(); v == seen; v = slot.pass.load()) sleep_on(slot.pass, seen);
-        if (slot.sleeping.exchange(false)) asleep_.fetch_sub(1, std::memory_order_relaxed);
-        return v;
+            if (spin_for_change(slot.number(), seen, v)) return v;
+        return slot.wait(seen, sleep_on, [this](int32_t d) { asleep_.fetch_add(d, std::memory_order_relaxed); });
     }
 
     // Worker w, started when its slot held `seen`.

@@ -117,8 +117,9 @@ struct IgcRead {
     int32_t bad_fixes = 0;    // B records skipped: cut short, unreadable or impossible
     int32_t line_no = 0;      // the line being read, from 1
     float lat_last = 0.0f, lon_last = 0.0f;  // the position of the last fix stored
-    // Every fix stored so far after the one before it in time and within the positions' own error of
-    // it: the track needs no other test (the figures below are then those of the fixes kept).
+    // Every fix stored so far at another time than the one before it (after it, or before it as
+    // across midnight) and within the positions' own error of it: the track needs no other test and
+    // holds no repeat (the figures below are then those of the fixes kept).
     bool plain = true;
     // Fixes left out as no position (0°N 0°E exactly) or out of the track's reach: their count and the
     // first of them (line and time as written).
@@ -262,9 +263,10 @@ constexpr float kShortStep = 3600.0f;
 // The time on the flight's time line (seconds from the start of its first UTC day) of a fix written
 // at t_read (seconds of its day) after a fix at t on that line: the day of that fix, or the next one
 // when the step forward, counted round the clock, is short (midnight passed); just after midnight, a
-// short step back to a time written before it stays on the day before.
-float rolled(float t_read, float t) {
-    const float day = kDay * std::floor(t / kDay), in_day = t - day;
+// short step back to a time written before it stays on the day before. rolled_from takes the fix's
+// day on the line (`day`, a whole number of days) and its time in that day (`in_day`) as rolled finds
+// them.
+float rolled_from(float t_read, float day, float in_day) {
     float x = day + t_read;
     if (t_read < in_day) {
         if (t_read + kDay - in_day <= kShortStep) x += kDay;
@@ -273,6 +275,16 @@ float rolled(float t_read, float t) {
     }
     return x;
 }
+float rolled(float t_read, float t) {
+    const float day = kDay * std::floor(t / kDay);
+    return rolled_from(t_read, day, t - day);
+}
+
+// Below this time on the line (97 days), a time of whole seconds and its day are held exactly in
+// single precision, and the day rolled finds for a time c laid at whole seconds t_read of its day is
+// c - t_read: the quotient c / kDay, at least a 86400th below the next whole number, never rounds up
+// to it.
+constexpr float kWholeSecondsBelow = 8388608.0f;
 
 void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, int32_t& nrec) {
     st.past_b = true;
@@ -311,8 +323,9 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
     const float t_read = static_cast<float>(st.hh * 3600 + st.mm * 60 + st.ss);
     float lat = static_cast<float>(st.lat_d) + static_cast<float>(st.lat_m) / div_lat;
     float lon = static_cast<float>(st.lon_d) + static_cast<float>(st.lon_m) / div_lon;
-    if (cols(line, 15, 15) == "S") lat = -lat;
-    if (cols(line, 24, 24) == "W") lon = -lon;
+    // (Columns 15 and 24 are within the fixed fields.)
+    if (line[14] == 'S') lat = -lat;
+    if (line[23] == 'W') lon = -lon;
     if (lat == 0.0f && lon == 0.0f) {
         // A logger writes 0°N 0°E before it has a position: no fix, and nothing of it is kept for the
         // next record's unreadable fields.
@@ -355,7 +368,7 @@ void b_record(IgcRead& st, std::string_view line, bool qgpsa, FixStore& fixes, i
         const float dt = t - st.t_last;
         st.dtmin = std::min(st.dtmin, dt);
         st.dtmax = std::max(st.dtmax, dt);
-        st.plain = st.plain && dt > 0.0f && step_deg(st.lat_last, st.lon_last, lat, lon) <= kNearDeg;
+        st.plain = st.plain && dt != 0.0f && step_deg(st.lat_last, st.lon_last, lat, lon) <= kNearDeg;
     }
     st.t_last = t;
     st.lat_last = lat;
@@ -540,23 +553,26 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         if (on_line) return;
     }
     const auto line_of = [&](int32_t i) { return f.lines[std::size_t(i - 1)]; };
-    // The new recordings: for each fix, the date of the recording it begins (-1: it begins none; 0:
-    // no date) and the line the recording's first line is on.
-    std::vector<int32_t>&begins = f.scratch.begins, &begin_line = f.scratch.begin_line;
-    begins.assign(std::size_t(n) + 1, -1);
-    begin_line.assign(std::size_t(n) + 1, 0);
-    for (std::size_t k = 0; k < st.new_recordings.size(); ++k) {
-        const auto first = std::upper_bound(f.lines.begin(), f.lines.begin() + n, st.new_recordings[k].line);
+    // The fixes that begin a new recording, in order: each with the date of the recording (0: no
+    // date) and the line its first line is on. A few, nearly always none.
+    struct Begin {
+        int32_t fix, date, line;
+    };
+    std::vector<Begin> begins;
+    for (const IgcRead::NewRecording& rec : st.new_recordings) {
+        const auto first = std::upper_bound(f.lines.begin(), f.lines.begin() + n, rec.line);
         if (first == f.lines.begin() + n) break;
-        const std::size_t i = std::size_t(first - f.lines.begin()) + 1;
-        if (begins[i] < 0) begin_line[i] = st.new_recordings[k].line;
-        if (begins[i] <= 0) begins[i] = st.new_recordings[k].date;
+        const int32_t i = int32_t(first - f.lines.begin()) + 1;
+        if (begins.empty() || begins.back().fix != i) begins.push_back({i, rec.date, rec.line});
+        else if (begins.back().date == 0) begins.back().date = rec.date;
     }
-    const auto begins_recording = [&](int32_t i) { return begins[std::size_t(i)] >= 0; };
-    std::vector<float>& at = f.scratch.times;  // time on the line of the fixes kept
-    at.assign(std::size_t(n) + 1, 0.0f);
-    std::vector<char>& keep = f.scratch.keep;
-    keep.assign(std::size_t(n) + 1, 0);
+    // The new recording fix i begins (nullptr: none).
+    const auto begun_at = [&](int32_t i) -> const Begin* {
+        if (begins.empty()) return nullptr;
+        const auto b = std::lower_bound(begins.begin(), begins.end(), i, [](const Begin& x, int32_t j) { return x.fix < j; });
+        return b != begins.end() && b->fix == i ? &*b : nullptr;
+    };
+    const auto begins_recording = [&](int32_t i) { return begun_at(i) != nullptr; };
     const auto agrees = [](float t0, float t) { return t0 < t && t - t0 <= kShortStep; };
     // Whether a record written at r follows a fix at t0 on the line: at most an hour after it.
     const auto follows = [](float t0, float r) {
@@ -621,49 +637,74 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
     };
     std::vector<Run> runs;
     std::vector<std::pair<int32_t, int32_t>> starts;   // fix as read, line
-    int32_t last = first;
-    at[std::size_t(first)] = v(0, first);
-    keep[std::size_t(first)] = 1;
-    std::vector<int32_t>& accepted = f.scratch.accepted;  // the fixes kept so far, in order
-    accepted.assign(1, first);
+    // The fixes kept so far, in order, with their times as written; a fix kept holds its time on the
+    // line in row 0 (given back its time as written when it is left out again). The last is the fix
+    // kept before the one being laid. Room for every fix, reserved once.
+    std::vector<IgcReader::KeptFix>& accepted = f.scratch.kept;
+    accepted.clear();
+    accepted.reserve(std::size_t(n));
+    accepted.push_back({first, v(0, first)});
     const auto accept = [&](int32_t i, float t) {
-        at[std::size_t(i)] = t;
-        keep[std::size_t(i)] = 1;
-        last = i;
-        accepted.push_back(i);
+        accepted.push_back({i, v(0, i)});
+        v(0, i) = t;
     };
+    // The time on the line of the k-th fix kept counted back from the last (1: the last), and the fix.
+    const auto kept_back = [&](std::size_t k) { return accepted[accepted.size() - k].fix; };
+    const auto at_back = [&](std::size_t k) { return v(0, kept_back(k)); };
     // The last `count` fixes kept are left out as garbled, with any run left off the line after them.
     const auto drop_kept = [&](int32_t count) {
         for (int32_t k = 0; k < count; ++k) {
-            const int32_t q = accepted.back();
+            const int32_t q = accepted.back().fix;
+            v(0, q) = accepted.back().written;
             accepted.pop_back();
-            keep[std::size_t(q)] = 0;
             st.out_of_time.add(line_of(q), v(0, q));
             while (!runs.empty() && runs.back().before >= q) {
                 garbled(runs.back().from, runs.back().to);
                 runs.pop_back();
             }
         }
-        last = accepted.back();
     };
     // Whether the fixes at the file's start kept so far may all go: a garbled start already left out,
     // and no more of them than a garbled run.
     const auto start_may_go = [&] {
         if (first == 1 || accepted.size() > std::size_t(kGarbledRun)) return false;
-        for (const int32_t q : accepted)
-            if (begins_recording(q)) return false;
+        for (const IgcReader::KeptFix& q : accepted)
+            if (begins_recording(q.fix)) return false;
         return true;
     };
+    // The first fix from i on that begins a recording (n + 1: none).
+    const auto next_begin = [&](int32_t i) {
+        const auto b = std::lower_bound(begins.begin(), begins.end(), i, [](const Begin& x, int32_t j) { return x.fix < j; });
+        return b != begins.end() ? b->fix : n + 1;
+    };
     for (int32_t i = first + 1; i <= n;) {
-        const float t0 = at[std::size_t(last)], r = v(0, i);
+        // Nearly every record follows the fix kept before it: those are laid one after the other, the
+        // day of the fix kept before carried from one to the next while its time is whole seconds
+        // within kWholeSecondsBelow (else found again by rolled).
+        float t_kept = v(0, accepted.back().fix);
+        float day = kDay * std::floor(t_kept / kDay), in_day = t_kept - day;
+        bool carried = true;
+        for (const int32_t stop = next_begin(i); i < stop; ++i) {
+            const float r = v(0, i);
+            const float c = carried ? rolled_from(r, day, in_day) : rolled(r, t_kept);
+            if (!(c >= t_kept && c - t_kept <= kShortStep)) break;
+            accept(i, c);
+            t_kept = c;
+            carried = c >= 0.0f && c < kWholeSecondsBelow && r == float(int32_t(r));
+            day = c - r;
+            in_day = r;
+        }
+        if (i > n) break;
+        const int32_t last = accepted.back().fix;
+        const float t0 = v(0, last), r = v(0, i);
         const float day0 = kDay * std::floor(t0 / kDay);
         float c = rolled(r, t0);
-        if (begins_recording(i)) {
+        if (const Begin* b = begun_at(i)) {
             // A new recording: on its date when both are known, else after the fix before.
-            const int32_t date = begins[std::size_t(i)];
+            const int32_t date = b->date;
             c = date != 0 && st.header_date != 0 ? float(date - st.header_date) * kDay + r : day0 + r;
             if (c < t0) c = day0 + r + kDay * std::ceil((t0 - (day0 + r)) / kDay);
-            starts.push_back({i, begin_line[std::size_t(i)]});
+            starts.push_back({i, b->line});
             accept(i, c);
             ++i;
             continue;
@@ -679,11 +720,10 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
             float after_min = t0;
             int32_t out = 0;
             for (std::size_t k = 1; k <= std::size_t(kGarbledFixes) && k < accepted.size() && out == 0; ++k) {
-                after_min = std::min(after_min, at[std::size_t(accepted[accepted.size() - k])]);
-                const int32_t p = accepted[accepted.size() - k - 1];
-                const float cp = rolled(r, at[std::size_t(p)]);
-                if (agrees(at[std::size_t(p)], cp) && after_min > cp && !begins_recording(accepted[accepted.size() - k]))
-                    out = int32_t(k);
+                after_min = std::min(after_min, at_back(k));
+                const float tp = at_back(k + 1);
+                const float cp = rolled(r, tp);
+                if (agrees(tp, cp) && after_min > cp && !begins_recording(kept_back(k))) out = int32_t(k);
             }
             if (out > 0) {
                 drop_kept(out);
@@ -714,8 +754,8 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         // it; or, at a garbled start, from the next record a clock goes on from, all kept fixes left out.
         int32_t best = left_here, drop = 0;
         for (int32_t k = 1; k <= kGarbledRun && std::size_t(k) < accepted.size() && k < best; ++k) {
-            if (begins_recording(accepted[accepted.size() - std::size_t(k)])) break;
-            const float tp = at[std::size_t(accepted[accepted.size() - std::size_t(k) - 1])];
+            if (begins_recording(kept_back(std::size_t(k)))) break;
+            const float tp = at_back(std::size_t(k) + 1);
             for (int32_t j = i; j <= n && k + (j - i) < best && j - i <= kGarbledRun && !begins_recording(j); ++j)
                 if (agrees(tp, rolled(v(0, j), tp))) {
                     best = k + (j - i);
@@ -728,18 +768,16 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
             for (int32_t j = i; j <= n && all + (j - i) < best && j - i <= kGarbledRun && !begins_recording(j); ++j)
                 if (clock_from(j)) {
                     // The line starts again at j.
-                    for (const int32_t q : accepted) {
-                        keep[std::size_t(q)] = 0;
-                        st.out_of_time.add(line_of(q), v(0, q));
+                    for (const IgcReader::KeptFix& q : accepted) {
+                        v(0, q.fix) = q.written;
+                        st.out_of_time.add(line_of(q.fix), q.written);
                     }
                     for (const Run& run : runs) garbled(run.from, run.to);
                     runs.clear();
                     starts.clear();
                     garbled(i, j - 1);
-                    first = last = j;
-                    at[std::size_t(j)] = v(0, j);
-                    keep[std::size_t(j)] = 1;
-                    accepted.assign(1, j);
+                    first = j;
+                    accepted.assign(1, {j, v(0, j)});
                     drop = -1;
                     break;
                 }
@@ -781,34 +819,38 @@ void lay_time_line(IgcRead& st, FixStore& f, int32_t& nrec, FlightTimeLine& out,
         runs.push_back({last, i, n, OffLineRun{0, n - i + 1, own_span(i, n), c - t0, line_of(i), r, restart}});
         break;
     }
-    // The fixes kept close up, with their times on the line.
-    std::vector<int32_t>& kept_as = f.scratch.kept_as;
-    kept_as.assign(std::size_t(n) + 1, 0);
-    int32_t m = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        if (!keep[std::size_t(i)]) continue;
-        kept_as[std::size_t(i)] = ++m;
-        if (m != i) {
-            for (int32_t row = 1; row <= 4; ++row) v(row, m) = v(row, i);
-            f.lines[std::size_t(m - 1)] = f.lines[std::size_t(i - 1)];
+    // The fixes kept close up (in the order kept, which is the order read), with their times on the
+    // line; when every fix is kept, each is in its place already.
+    const int32_t m = int32_t(accepted.size());
+    if (m < n) {
+        int32_t to = 0;
+        for (const IgcReader::KeptFix& k : accepted) {
+            const int32_t i = k.fix;
+            if (++to == i) continue;
+            for (int32_t row = 0; row <= 4; ++row) v(row, to) = v(row, i);
+            f.lines[std::size_t(to - 1)] = f.lines[std::size_t(i - 1)];
         }
-        if (v(0, i) != at[std::size_t(i)] || m != i) st.plain = false;
-        v(0, m) = at[std::size_t(i)];
+        f.lines.resize(std::size_t(m));
     }
-    if (m < n) f.lines.resize(std::size_t(m));
     nrec = m;
+    // A fix's place among those kept (0: not kept).
+    const auto kept_as = [&](int32_t i) {
+        const auto k = std::lower_bound(accepted.begin(), accepted.end(), i,
+                                        [](const IgcReader::KeptFix& x, int32_t j) { return x.fix < j; });
+        return k != accepted.end() && k->fix == i ? int32_t(k - accepted.begin()) + 1 : 0;
+    };
     for (Run& run : runs) {
-        run.run.after_fix = kept_as[std::size_t(run.before)];
+        run.run.after_fix = kept_as(run.before);
         out.off_line.push_back(run.run);
     }
     std::sort(starts.begin(), starts.end());
     for (const auto& s : starts)
-        if (kept_as[std::size_t(s.first)] > 1) out.recording_starts.push_back(kept_as[std::size_t(s.first)]);
+        if (kept_as(s.first) > 1) out.recording_starts.push_back(kept_as(s.first));
     if (out.recording_starts.empty()) return;
     const int32_t second = out.recording_starts.front();
     int32_t line = 0;
     for (const auto& s : starts)
-        if (kept_as[std::size_t(s.first)] == second) line = s.second;
+        if (kept_as(s.first) == second) line = s.second;
     const std::string count = std::to_string(out.recording_starts.size() + 1), where = std::to_string(line);
     const std::string gap = duration_text(v(0, second) - v(0, second - 1));
     st.joined = fr ? "Le fichier joint " + count + " enregistrements : le deuxième commence à la ligne " + where +

@@ -80,12 +80,18 @@ class IgcReader {
 public:
     // As read_igc.
     IgcReadResult read(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
-    // The scratch of one read: the fixes as read and their lines, and the lists of the time line and
-    // the track's reach.
+    // A fix kept on the flight's time line: its index as read and its time as written.
+    struct KeptFix {
+        int32_t fix = 0;
+        float written = 0.0f;
+    };
+    // The scratch of one read: the fixes as read and their lines, the fixes the time line keeps, and
+    // the lists of the track's reach.
     struct Scratch {
-        std::vector<float> fixes, times, stood;
-        std::vector<int32_t> lines, begins, begin_line, kept_as, accepted;
-        std::vector<char> keep, reach_keep;
+        std::vector<float> fixes, stood;
+        std::vector<int32_t> lines;
+        std::vector<KeptFix> kept;
+        std::vector<char> reach_keep;
     };
 
 private:
