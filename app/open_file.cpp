@@ -278,6 +278,8 @@ struct StepOutcome {
     std::string why;
     // Stopped at a question the dialog script left without an answer (a terrain download).
     bool unanswered = false;
+    // Stopped before a question, which this load may not ask (LoadQuestions::left_to_the_run).
+    bool asks = false;
     // On: the terrain the settings name could not serve the flight, checked over another one (which was
     // named, which is used, why), on one line; "" otherwise.
     std::string instead;
@@ -534,7 +536,7 @@ StepOutcome read_track(LoadedFlight& flight) {
 // projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
 // most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`.
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
-                            std::vector<std::string>& warnings) {
+                            LoadQuestions questions, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
     IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
@@ -551,6 +553,11 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
 
     if (flight.found.qcndrtrk) {
         if (!rguard02.qbatch || trimmed(kept.fplfile).empty()) {
+            if (questions == LoadQuestions::left_to_the_run) {
+                StepOutcome s;
+                s.asks = true;
+                return s;
+            }
             kept.fplfile.clear();
             std::string file;
             int len = 0;
@@ -705,15 +712,20 @@ void take_generated_terrain() {
 class FlightLoad {
 public:
     FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard,
-               LoadUpTo up_to)
-        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard), up_to_(up_to) {}
+               LoadUpTo up_to, LoadQuestions questions)
+        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard), up_to_(up_to), questions_(questions) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
+        if (questions_ == LoadQuestions::left_to_the_run && loads_may_ask()) {
+            result_.status = LoadStatus::asks;
+            return std::move(result_);
+        }
         for (;;) {  // a load restarts here after a terrain download
             start();
-            if (!file_usable() || !read_flight() || !duration_usable()) return stopped(LoadStatus::not_loaded);
-            outlanding_files();
+            if (!file_usable() || !read_flight() || !duration_usable())
+                return stopped(asks_ ? LoadStatus::asks : LoadStatus::not_loaded);
+            if (!outlanding_files()) return stopped(LoadStatus::asks);
             if (!listing_and_airport_file()) return stopped(LoadStatus::not_loaded);
             const Road road = load_terrain();
             if (road == Road::stop) return stopped(LoadStatus::not_loaded);
@@ -754,6 +766,7 @@ private:
     bool stop_at(const StepOutcome& step) {
         why_ = step.why;
         result_.question_unanswered = step.unanswered;
+        asks_ = step.asks;
         return false;
     }
 
@@ -800,7 +813,7 @@ private:
     bool read_flight() {
         IgcReadResult igc;
         StepOutcome read = flight_.kind == FlightKind::igc
-                               ? read_igc_flight(flight_, kept_, settings_wind_, igc.warnings)
+                               ? read_igc_flight(flight_, kept_, settings_wind_, questions_, igc.warnings)
                                : read_track(flight_);
         flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
@@ -846,9 +859,12 @@ private:
     }
 
     // A foreign IGC without an outlanding-field file: said, and the add-CUP dialog; the load goes on.
-    void outlanding_files() {
+    // False: the dialog is left to the run (the load stops before it).
+    bool outlanding_files() {
         foreign_ = rguard00.qigc && !rguard00.qigc_condor;
+        if (questions_ == LoadQuestions::left_to_the_run && foreign_ && loca00.nbcup == 0) return false;
         ask_for_field_files(foreign_);
+        return true;
     }
 
     // The flight's output names; the landscape's airport file of a flight read with its landscape.
@@ -1002,9 +1018,15 @@ private:
     bool foreign_ = false;  // an IGC not read with its landscape
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;
+    LoadQuestions questions_;
+    bool asks_ = false;  // a step stopped before a question left to the run
 };
 
 }  // namespace
+
+bool loads_may_ask() {
+    return terrain_download_configured() || (rguard00.qautowg && rguard00.qupdconf && cmndta001.nauto_upd != 0);
+}
 
 void ask_for_field_files(bool foreign) {
     if (!foreign || loca00.nbcup != 0) return;
@@ -1060,19 +1082,24 @@ bool flight_file_kind(std::string& name, std::string& ext) {
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to) {
+                     LoadUpTo up_to, LoadQuestions questions) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
     take_generated_terrain();
     std::string name = trimmed(file);
+    if (name.empty() && questions == LoadQuestions::left_to_the_run) {
+        LoadResult asks;
+        asks.status = LoadStatus::asks;
+        return asks;
+    }
     if (name.empty()) name = choose_flight_file(kept);
     if (name.empty()) {
         LoadResult none;
         none.reason = heard.last();
         return none;
     }
-    return FlightLoad(out, kept, settings_wind, heard, up_to).run(name);
+    return FlightLoad(out, kept, settings_wind, heard, up_to, questions).run(name);
 }
 
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {

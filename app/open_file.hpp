@@ -28,6 +28,8 @@ enum class LoadStatus {
     not_checked,       // loaded, but not checked: no landing field known, or the check refused the flight
     line_not_written,  // checked, but its line could not be written to the batch run's report
     loaded,            // loaded up to its check (LoadUpTo::check_inputs): check_loaded checks it
+    asks,              // stopped before a question, the load being one that may not ask
+                       // (LoadQuestions::left_to_the_run): nothing was asked, nothing of it told
 };
 
 // What a flight loaded up to its check keeps for the check and the steps after it, taken from the
@@ -113,12 +115,23 @@ std::string choose_flight_file(LoadMemory& kept);
 // them one after the other, and checks each later with check_loaded, on any thread).
 enum class LoadUpTo { checked, check_inputs };
 
+// Whether a load may ask the user (a dialog, the map-area editor): a batch loads its flights on its
+// work line, where nothing is asked; such a load that comes to a question (a Condor tracker's flight
+// plan, the landing-field file of a foreign IGC, a terrain download when one is configured) stops
+// before it with LoadStatus::asks, and the run loads the flight again where it may ask.
+enum class LoadQuestions { asked, left_to_the_run };
+
+// Whether a load, whatever its flight, may come to a question that cannot be told from the flight's
+// file before it is loaded: a terrain download is configured (asked when no terrain covers a flight),
+// or the glider polar table is refreshed from the web with a confirmation (Auto L/D).
+bool loads_may_ask();
+
 // Loads and checks the flight `file` (blank: the one picked in the open dialog); the flight comes back
 // in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
 // wind of the settings in use. With LoadUpTo::check_inputs a flight the check would take comes back
 // with the status LoadStatus::loaded and what the check needs, unchecked.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to = LoadUpTo::checked);
+                     LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked);
 
 // Checks a flight loaded up to its check (LoadStatus::loaded) and gives back the load's result as a load
 // through the check gives it (checked, or not checked with the reason), but for the note of the terrain

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <cstdio>
@@ -239,13 +241,14 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
     std::fflush(stdout);
 }
 
-// Loads one flight up to its check, on the run's thread (the load reads files, may ask a question and
-// writes records). While flights loaded before it are still to be reported (`after_others`), what it
-// tells is kept in the flight's buffer; else it is told at once, its log lines written in one go when
-// it is loaded (a question it asks then comes after what it told before, as in a run of one flight at
-// a time).
+// Loads one flight up to its check (the load reads files and writes the records the map window keeps;
+// loads take turns, see LoadTurns). While flights loaded before it are still to be reported
+// (`after_others`), what it tells is kept in the flight's buffer; else it is told at once, its log lines
+// written in one go when it is loaded (a question it asks then comes after what it told before, as in
+// a run of one flight at a time). A load on the work line asks nothing (`questions`): it stops before
+// a question, with LoadStatus::asks.
 FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind,
-                       bool after_others) {
+                       bool after_others, LoadQuestions questions) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
     FlightWork f{name, {}, {}, {}, {}, false};
@@ -257,7 +260,7 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     console_line(stars);
     FlightDisplay scratch;
     const MessageJournal journal;  // every warning said on the way, for the trailer
-    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs);
+    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions);
     f.heard = journal.warnings();
     return f;
 }
@@ -277,6 +280,76 @@ void check_flight_work(FlightWork& f) {
         f.out_of_memory = true;
     }
     f.heard.insert(f.heard.end(), journal.warnings().begin(), journal.warnings().end());
+}
+
+// The flights' loads take turns in the flights' order, whatever thread runs them: a load reads and
+// writes the run's load memory and the records the map window keeps, each starting from what the one
+// before it left, as in a run of one flight at a time. Turn k is the k-th flight loaded (from 0).
+class LoadTurns {
+public:
+    // Returns once the loads before turn k are done (true), or once the turns are closed (false: the
+    // run is ending before the flights' loads; the load is not to be done).
+    bool wait(std::size_t k) {
+        std::unique_lock<std::mutex> lock(m_);
+        turn_.wait(lock, [&] { return next_ == k || closed_; });
+        return next_ == k;
+    }
+    // The load of turn k is done: the next one may start.
+    void pass(std::size_t k) {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            next_ = k + 1;
+        }
+        turn_.notify_all();
+    }
+    // No turn is given any more: a load still waiting for its turn is not done.
+    void close() {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            closed_ = true;
+        }
+        turn_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable turn_;
+    std::size_t next_ = 0;
+    bool closed_ = false;
+};
+
+// A flight's work on the work line: its load in its turn, then its check, what both tell kept in the
+// flight's buffer. A load that comes to a question keeps the turn: the run loads the flight again on its
+// own thread, where it may ask, and passes the turn then. The memory running out is said by the flight.
+void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemory& kept, int counter,
+                    const SettingsWind& settings_wind) {
+    if (!turns.wait(turn)) {
+        f.load = LoadResult{};
+        return;
+    }
+    struct Passed {  // the turn passed however the load ends, but for a load that comes to a question
+        LoadTurns& turns;
+        std::size_t turn;
+        bool kept = false;
+        ~Passed() {
+            if (!kept) turns.pass(turn);
+        }
+    } passed{turns, turn};
+    try {
+        const std::string name = f.name;
+        f = load_flight(kept, counter, name, settings_wind, true, LoadQuestions::left_to_the_run);
+    } catch (const std::bad_alloc&) {
+        f.load = LoadResult{};
+        f.out_of_memory = true;
+        return;
+    }
+    if (f.load.status == LoadStatus::asks) {
+        passed.kept = true;
+        return;
+    }
+    turns.pass(turn);
+    passed.kept = true;
+    check_flight_work(f);
 }
 
 // The end of a flight, on the run's thread in the flights' order once it is checked: what its load and
@@ -718,20 +791,35 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     } catch (const std::bad_alloc&) {
         out_of_memory = true;  // not even that room: no flight can be checked
     }
-    // The flights are loaded one after the other on this thread and checked on the work line, several
-    // at once when the flights' checks share nothing (at most one flight more than the line's helpers
-    // loaded and not yet reported, so that the memory does not grow with the flights), and reported here in
-    // their order, with what each one told. A flight whose outputs take the name of another
-    // flight's waits for that one to be reported, so that the names are chosen as one after the other.
+    // The flights are loaded and checked on the work line (a flight's work: its load, then its check),
+    // several at once, their loads taking turns in the flights' order (LoadTurns): at most one flight
+    // more than the line's helpers under way and not yet reported, so that the memory does not grow
+    // with the flights. They are reported here in their order, with what each one told. A flight
+    // whose outputs take the name of another flight's waits for that one to be reported, so that the
+    // names are chosen as one after the other. A load on the line asks nothing: a flight whose load
+    // comes to a question is loaded again here, in its turn, once the flights before it are reported.
+    // When any load may ask whatever its flight (loads_may_ask), the flights are loaded here and
+    // checked on the line.
     const int32_t threads = thread_count(rguard00.num_threads);
     const CheckSettings output_settings = check_settings_in_force();
+    const bool loads_on_line = !loads_may_ask();
     struct Pending {
         std::unique_ptr<FlightWork> work;
         std::size_t line = 0;                // its number on the work line
+        std::size_t turn = 0;                // its load's turn (loads on the line)
         std::vector<std::string> outputs;    // its outputs' first names
     };
     std::deque<Pending> pending;
+    LoadTurns turns;
+    std::size_t turns_given = 0;
     WorkLine line(threads);
+    // However the run ends, the loads still waiting for their turns end before the line's helpers are
+    // joined (a turn kept by a flight whose load came to a question would be given only when that
+    // flight is reported).
+    struct TurnsClosed {
+        LoadTurns& turns;
+        ~TurnsClosed() { turns.close(); }
+    } turns_closed{turns};
     // The oldest flight loaded: its end awaited, then its report line and what it told.
     auto report_oldest = [&] {
         Pending p = std::move(pending.front());
@@ -742,6 +830,23 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             line.finish(p.line);
         } catch (const std::bad_alloc&) {
             w.out_of_memory = true;
+        }
+        if (w.load.status == LoadStatus::asks) {
+            // Its load came to a question: loaded again here, where it may ask, what it tells told at
+            // once, then checked here; the turn passed to the flights after it.
+            turns.wait(p.turn);
+            if (!out_of_memory && !report.failed()) {
+                try {
+                    const std::string name = w.name;
+                    w = load_flight(kept, counter, name, settings_wind, false, LoadQuestions::asked);
+                } catch (const std::bad_alloc&) {
+                    w.load = LoadResult{};
+                    w.out_of_memory = true;
+                }
+            }
+            turns.pass(p.turn);
+            if (w.load.status == LoadStatus::asks) w.load.status = LoadStatus::not_loaded;  // not loaded again
+            check_flight_work(w);
         }
         if (w.out_of_memory && !out_of_memory) {
             std::vector<char>().swap(reserve);
@@ -794,7 +899,13 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         }
         Pending p;
         try {
-            p.work = std::make_unique<FlightWork>(load_flight(kept, counter, f, settings_wind, !pending.empty()));
+            if (loads_on_line) {
+                p.work = std::make_unique<FlightWork>();
+                p.work->name = f;
+            } else {
+                p.work = std::make_unique<FlightWork>(
+                    load_flight(kept, counter, f, settings_wind, !pending.empty(), LoadQuestions::asked));
+            }
         } catch (const std::bad_alloc&) {
             std::vector<char>().swap(reserve);
             out_of_memory = true;
@@ -805,7 +916,14 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         }
         p.outputs = std::move(outputs);
         FlightWork* w = p.work.get();
-        p.line = line.add([w] { check_flight_work(*w); });
+        if (loads_on_line) {
+            p.turn = turns_given++;
+            p.line = line.add([w, &turns, turn = p.turn, &kept, counter, &settings_wind] {
+                load_and_check(*w, turns, turn, kept, counter, settings_wind);
+            });
+        } else {
+            p.line = line.add([w] { check_flight_work(*w); });
+        }
         pending.push_back(std::move(p));
     }
     while (!pending.empty()) report_oldest();

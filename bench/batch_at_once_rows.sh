@@ -7,7 +7,7 @@
 #   mix         the public sample flights (tests/data/igc, each once; those DEMO.DEM does not cover are
 #               not checked) over DEMO.DEM, twice over
 #
-# Each row gives the wall time and the CPU time (user + system of the child) of 1 and 8 threads, and
+# Each row gives the wall time, the CPU time (user + system of the child) and the peak memory of 1 and 8 threads, and
 # 8 threads against 1 (wall: goal >= 5x for d200, >= 3x for d20, once the check runs several flights at
 # once). It also checks that nothing changed: the report, the log (times masked, and the lines that
 # name the threads of the pass families), standard output, standard error and every summary of 8
@@ -90,9 +90,10 @@ for r in $(seq 1 "$rounds"); do
       [ $tag = new ] && b=$new
       for th in 1 8; do
         batch "$b" "$set" "$th" "$work/run-$tag-$set-$th"
-        read -r wall cpu _ status <"$work/run-$tag-$set-$th/usage"
+        read -r wall cpu peak status <"$work/run-$tag-$set-$th/usage"
         echo "$wall" >>"$work/wall-$tag-$set-$th"
         echo "$cpu" >>"$work/cpu-$tag-$set-$th"
+        echo "$peak" >>"$work/peak-$tag-$set-$th"
         # A run ended by a signal (a crash) is named: its times are no figure.
         [ "$status" -ge 0 ] || echo "   $tag $set $th threads: ended by signal $((-status)) (round $r)" | tee -a "$work/crashed"
       done
@@ -101,16 +102,18 @@ for r in $(seq 1 "$rounds"); do
   echo "   round $r done"
 done
 
-echo "== Wall and CPU (s), medians of $rounds; 8 threads against 1"
-printf '%-6s %-5s %9s %9s %9s %9s %9s %9s\n' set build "wall 1" "wall 8" "1/8" "cpu 1" "cpu 8" "8/1 cpu"
+echo "== Wall and CPU (s), peak memory (MB), medians of $rounds; 8 threads against 1"
+printf '%-6s %-5s %9s %9s %9s %9s %9s %9s %8s %8s\n' set build "wall 1" "wall 8" "1/8" "cpu 1" "cpu 8" "8/1 cpu" "peak 1" "peak 8"
 for set in d20 d200 mix; do
   for tag in base new; do
     w1=$(median <"$work/wall-$tag-$set-1")
     w8=$(median <"$work/wall-$tag-$set-8")
     c1=$(median <"$work/cpu-$tag-$set-1")
     c8=$(median <"$work/cpu-$tag-$set-8")
-    printf '%-6s %-5s %9.2f %9.2f %9s %9.2f %9.2f %9s\n' "$set" "$tag" "$w1" "$w8" "$(ratio "$w1" "$w8")" "$c1" "$c8" \
-      "$(ratio "$c8" "$c1")"
+    p1=$(median <"$work/peak-$tag-$set-1")
+    p8=$(median <"$work/peak-$tag-$set-8")
+    printf '%-6s %-5s %9.2f %9.2f %9s %9.2f %9.2f %9s %8.1f %8.1f\n' "$set" "$tag" "$w1" "$w8" "$(ratio "$w1" "$w8")" "$c1" "$c8" \
+      "$(ratio "$c8" "$c1")" "$(awk -v k="$p1" 'BEGIN {print k / 1024}')" "$(awk -v k="$p8" 'BEGIN {print k / 1024}')"
   done
 done
 echo "goals (NEW, wall 1/8): d200 >= 5, d20 >= 3"

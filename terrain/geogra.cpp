@@ -394,6 +394,10 @@ struct TileCache {
     double orig_e = 0, orig_n = 0, n0 = 0, rlon0 = 0;
     int32_t nx = 0, ny = 0;  // tiles along x and y
     std::vector<std::unique_ptr<float[]>> tiles;
+    // The last window taken from the tiles (its first cell and size, and its grid, shared with the
+    // landscapes loaded with it): a window the same again shares it instead of a copy.
+    int32_t i_00 = 0, j_00 = 0, ni_00 = 0, nj_00 = 0;
+    std::shared_ptr<FArray<float, 2>> window;
 };
 
 TileCache tile_key(const FileStamp& st, bool dem, const RawGrid& g, const trn001_t& t, const Projection& p) {
@@ -435,12 +439,18 @@ bool window_fits_tiles(const TileCache& k, const trn001_t& t) {
     return float(k.nx * kTile) * t.rew < exact && float(k.ny * kTile) * t.rns < exact;
 }
 
-// Fills zp(ni_00, nj_00), allocated, of the window of t from a latitude/longitude grid, in the frame
-// proj. With `kept` the values go through the tiles of the terrain kept there for the next flight;
-// otherwise straight into the window. Returns the threads its passes used.
+// Makes zp(ni_00, nj_00) of the window of t from a latitude/longitude grid, in the frame proj. With
+// `kept` the values go through the tiles of the terrain kept there for the next flight, and a window
+// the same as the last one taken from them is that one's grid, shared, not copied again; otherwise
+// they go straight into the window. Returns the threads its passes used.
 PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache* kept, const trn001_t& t,
-                     const Projection& proj, FArray<float, 2>& zp) {
+                     const Projection& proj, std::shared_ptr<FArray<float, 2>>& zp_made) {
     PassThreads used;
+    FArray<float, 2>& zp = *zp_made;
+    const auto allocate = [&] {
+        if (!zp.allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
+        return zp.data();
+    };
     const bool to_window = !rguard02.qbatch && (rguard00.qgot_srtm || !(rguard02.qgentrn || rguard02.qgenmap));
     const auto s0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
@@ -449,7 +459,6 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache*
                  " " + std::to_string(4LL * t.ni_00 * t.nj_00));
     const Resampler rs(g, t);
     Progress prog{to_window};
-    float* z = zp.data();
     const std::size_t ni = std::size_t(std::max(t.ni_00, 0)), nj = std::size_t(std::max(t.nj_00, 0));
     TileCache key = tile_key(st, dem, g, t, proj);
     if (kept && window_fits_tiles(key, t)) {
@@ -491,7 +500,11 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache*
         } else {
             console_free("Grid kept in memory, 90 m cells too");
         }
-        for (std::size_t jj = 0; jj < nj; ++jj) {
+        const bool same_window = c.window && c.i_00 == t.i_00 && c.j_00 == t.j_00 && c.ni_00 == t.ni_00 &&
+                                 c.nj_00 == t.nj_00;
+        float* z = same_window ? nullptr : allocate();
+        if (same_window) zp_made = c.window;
+        for (std::size_t jj = 0; jj < nj && !same_window; ++jj) {
             const int32_t jt = t.j_00 - 1 + int32_t(jj);  // terrain row from 0
             const float* trow = nullptr;
             for (std::size_t ii = 0; ii < ni;) {
@@ -504,7 +517,15 @@ PassThreads resample(const RawGrid& g, const FileStamp& st, bool dem, TileCache*
                 ii += run;
             }
         }
+        if (!same_window) {
+            c.window = zp_made;
+            c.i_00 = t.i_00;
+            c.j_00 = t.j_00;
+            c.ni_00 = t.ni_00;
+            c.nj_00 = t.nj_00;
+        }
     } else {
+        float* z = allocate();
         if (to_window) prg_bar(-2);
         std::vector<double> xk(ni);
         for (std::size_t i = 0; i < ni; ++i) xk[i] = utm_inverse_x(proj, double(t.xmin_r + (float(i + 1) - 0.5f) * t.rew));
@@ -900,10 +921,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
             }
             grid = kept && keep_grid(kept->grid, stamp, dem, dh, ah, g) ? &kept->grid.grid : &g;
         }
-        if (!zp->allocate_for_overwrite({1, t.ni_00}, {1, t.nj_00})) memory_failure("Allocate ZP failed");
         // A flight's window goes through the terrain's tiles, kept for the next flight on this grid.
         TileCache* tiles = flight_load && kept && kept->grid.valid ? &kept->tiles : nullptr;
-        out.pass_threads = resample(*grid, stamp, dem, tiles, t, projection_in_force(), *zp);
+        out.pass_threads = resample(*grid, stamp, dem, tiles, t, projection_in_force(), zp);
     }
 
     bool trn_written = false;

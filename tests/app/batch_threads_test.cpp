@@ -141,3 +141,114 @@ TEST_F(BatchThreads, DifferentFlightsGiveTheSameOutputsOnOneThreadAndOnEight) {
     for (std::size_t k = 0; k < raises.size(); ++k)
         same("summary " + std::to_string(raises[k]), one.summaries[k], eight.summaries[k]);
 }
+
+// A question a flight's load comes to (here: logger flights and no landing-field file named, the
+// add-CUP dialog) is asked as in a run of one flight at a time, whatever the thread setting: once, at
+// the first flight, and its answer serves that flight and every flight after it; the outputs of one
+// thread and of eight are the same.
+TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
+    RG_REQUIRE_DATA();
+    const std::string demo = rg_test::read_file(rg_test::data_file("igc/DEMO.IGC"));
+    const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
+    const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
+    const std::vector<int> raises{0, 50, 100, 150, 200, 250};
+    struct Run {
+        std::string report, log, console;
+        std::size_t questions = 0;  // the add-CUP dialogs shown
+        int status = -1;
+    };
+    auto batch = [&](int threads) {
+        const fs::path folder = work() / ("asked_" + std::to_string(threads));
+        fs::create_directories(folder);
+        std::vector<std::string> flights;
+        for (const int raise : raises) {
+            const fs::path f = folder / ("raised_" + std::to_string(raise) + ".igc");
+            rg_test::write_file(f, raised_flight(demo, raise));
+            flights.push_back(f.string());
+        }
+        const fs::path ini = folder / "batch.ini";
+        rg_test::write_file(ini, "Version_Number=4120\nUnits=Metric\nAuto_Update_Data=0\nAuto L/D=0\nWrite_Summary=1\n"
+                                 "Number_of_threads=" + std::to_string(threads) + "\nTrnFile=" + dem.string() + "\n");
+        std::vector<std::string> args{"-B", "-I", ini.string()};
+        args.insert(args.end(), flights.begin(), flights.end());
+        fs::remove(dialog_log());
+        Run r;
+        r.status = run(args, "save " + (folder / "report.csv").string() + "\nopen " + cup.string() + "\n", &r.console);
+        const std::string shown = dialogs();
+        for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
+            ++r.questions;
+        r.report = masked(rg_test::read_file(folder / "report.csv"), folder);
+        r.log = masked(log(), folder);
+        fs::remove(work() / "Rangeguard.log");
+        r.console = masked(r.console, folder);
+        return r;
+    };
+    const Run one = batch(1);
+    const Run eight = batch(8);
+    for (const Run* r : {&one, &eight}) {
+        EXPECT_EQ(r->status, 0) << r->console;
+        EXPECT_EQ(r->questions, 1u) << r->console;
+        // Every flight checked, each with an answer of its own, the file answered named in the trailer.
+        const auto lines = rg_test::lines_of(r->report);
+        std::set<std::string> answers;
+        for (std::size_t k = 1; k < lines.size() && !lines[k].empty(); ++k) answers.insert(lines[k].substr(lines[k].find(',')));
+        EXPECT_EQ(answers.size(), raises.size()) << r->report;
+        EXPECT_NE(r->report.find("CUP file :," + cup.string()), std::string::npos) << r->report;
+        EXPECT_EQ(r->report.find("Not checked"), std::string::npos) << r->report;
+    }
+    EXPECT_EQ(one.report, eight.report);
+    EXPECT_EQ(one.log, eight.log);
+    EXPECT_EQ(one.console, eight.console);
+}
+
+// The answer to a load's question serves the flights after it however they are loaded: here the
+// landing-field file a logger's flight asks for also serves the simulator's tracks after it, which ask
+// nothing. On eight threads their answers are those of a run whose settings name the file.
+TEST_F(BatchThreads, TheFlightsAfterAQuestionAreLoadedWithItsAnswer) {
+    const std::vector<std::string> settings = rg_test::lines_of(rg_test::read_file(files_.settings));
+    auto batch = [&](const std::string& name, int threads, bool cup_named, bool ridges, std::string* dialogs_shown) {
+        const fs::path folder = work() / name;
+        fs::create_directories(folder);
+        std::vector<std::string> flights;
+        for (const std::string tag : {"a", "b", "c"}) {
+            fs::copy_file(files_.igc, folder / ("ridge_" + tag + ".igc"));
+            fs::copy_file(files_.track, folder / ("track_" + tag + ".ftr"));
+            if (ridges) flights.push_back((folder / ("ridge_" + tag + ".igc")).string());
+            flights.push_back((folder / ("track_" + tag + ".ftr")).string());
+        }
+        std::string ini_text = "Number_of_threads=" + std::to_string(threads) + "\n";
+        for (const std::string& l : settings)
+            if (cup_named || l.rfind("CupFile=", 0) != 0) ini_text += l + "\n";
+        const fs::path ini = folder / "batch.ini";
+        rg_test::write_file(ini, ini_text);
+        std::vector<std::string> args{"-B", "-I", ini.string()};
+        args.insert(args.end(), flights.begin(), flights.end());
+        fs::remove(dialog_log());
+        std::string console;
+        const std::string answers = "save " + (folder / "report.csv").string() + "\n" +
+                                    (cup_named || !ridges ? std::string() : "open " + files_.cup.string() + "\n");
+        EXPECT_EQ(run(args, answers, &console), 0) << console;
+        if (dialogs_shown) *dialogs_shown = dialogs();
+        // Each flight's report line, and the log's count of the landing fields it was checked with.
+        std::vector<std::string> data;
+        const auto lines = rg_test::lines_of(masked(rg_test::read_file(folder / "report.csv"), folder));
+        for (std::size_t k = 1; k < lines.size() && !lines[k].empty(); ++k) data.push_back(lines[k]);
+        for (const std::string& l : rg_test::lines_of(log()))
+            if (l.find(" landing fields") != std::string::npos) data.push_back(l);
+        fs::remove(work() / "Rangeguard.log");
+        return data;
+    };
+    const std::vector<std::string> named = batch("named", 1, true, true, nullptr);
+    ASSERT_EQ(named.size(), 12u);
+    std::string shown;
+    const std::vector<std::string> asked = batch("asked", 8, false, true, &shown);
+    EXPECT_EQ(asked, named);
+    std::size_t questions = 0;
+    for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
+        ++questions;
+    EXPECT_EQ(questions, 1u) << shown;
+    // Without the file, the tracks' answers differ: the file is what the tracks after the question need.
+    const std::vector<std::string> without = batch("without", 1, false, false, nullptr);
+    ASSERT_EQ(without.size(), 6u);
+    EXPECT_NE(without[3], named[7]) << "the first track's landing fields";
+}

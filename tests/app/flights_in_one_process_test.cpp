@@ -13,7 +13,9 @@
 #include "app/startup.hpp"
 #include "airspace/airspace.hpp"
 #include "check/check_reports.hpp"
+#include "foundation/logfile.hpp"
 #include "foundation/map_hooks.hpp"
+#include "foundation/platform/dialogs.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 #include "support/program_folder.hpp"
@@ -108,6 +110,55 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
     EXPECT_TRUE(in_turn[0] == alone[ridge]) << in_turn[0].summary << "\n---\n" << alone[ridge].summary;
     EXPECT_TRUE(in_turn[1] == alone[track]) << in_turn[1].summary << "\n---\n" << alone[track].summary;
     EXPECT_TRUE(in_turn[2] == alone[ridge]) << in_turn[2].summary << "\n---\n" << alone[ridge].summary;
+}
+
+// A load that may not ask (a batch's flight loaded on its work line) stops before a question of its
+// flight, having asked nothing; loaded again where it may ask, the flight asks it once, and its answer
+// serves the loads after it, which then ask nothing. Here the question is the landing-field file a
+// logger's flight asks for when the settings name none.
+TEST_F(FlightsInOneProcess, ALoadThatMayNotAskStopsBeforeItsQuestion) {
+    std::vector<std::string> args{(prog() / "rangeguard").string()};
+    for (const std::string& o : options()) args.push_back(o);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CommandLine cl;
+    std::string ini_file;
+    SettingsInUse in_use;
+    ::testing::internal::CaptureStdout();
+    const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, in_use);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started) << said;
+    wire_load_neighbours();
+    get_trn_list();
+    MapHooks hooks;
+    ScopedMapHooks scope(&hooks);
+    RecordingDialogBackend dialogs;
+    ScopedDialogBackend with(&dialogs);
+    loca00.nbcup = 0;  // no landing-field file named
+    LoadMemory kept;
+    const std::string flight = files_.igc.string();
+    auto load = [&](LoadQuestions q) {
+        MessageBuffer told;  // what the load tells, kept aside as a batch keeps it
+        const TellInto into(told);
+        FlightDisplay scratch;
+        return open_file(flight, scratch, kept, in_use.wind, LoadUpTo::check_inputs, q).status;
+    };
+    EXPECT_EQ(load(LoadQuestions::left_to_the_run), LoadStatus::asks);
+    EXPECT_TRUE(dialogs.requests.empty()) << dialogs.requests.front().title;
+    EXPECT_EQ(loca00.nbcup, 0);
+
+    DialogAnswer cup;
+    cup.given = true;
+    cup.text = files_.cup.string();
+    dialogs.answers.push_back(cup);
+    EXPECT_EQ(load(LoadQuestions::asked), LoadStatus::loaded);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].kind, DialogKind::open);
+    EXPECT_EQ(loca00.nbcup, 1);
+
+    // The answer known, a load that may not ask goes through, as far as a load that may.
+    EXPECT_EQ(load(LoadQuestions::left_to_the_run), LoadStatus::loaded);
+    EXPECT_EQ(dialogs.requests.size(), 1u);
 }
 
 }  // namespace

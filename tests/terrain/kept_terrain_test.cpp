@@ -253,6 +253,37 @@ TEST_F(KeptTerrain, GridCellsAreTheCellByCellCells) {
     EXPECT_NE(third.find("90 m cells too"), std::string::npos) << third;
 }
 
+// A flight whose window is the one the flight before it took from the tiles shares that window's grid
+// (no copy); a flight with another window gets its own grid, and the window before it is then no longer
+// kept. Every window holds the cell-by-cell cells.
+TEST_F(KeptTerrain, TheSameWindowAgainSharesItsGrid) {
+    const std::string dem =
+        half_degree_dem("same.DEM", [](int32_t c, int32_t r) { return int16_t((c * 31 + r * 47 + c * r) % 2700); });
+    dem_header_t h;
+    ASSERT_EQ(read_dem_header(dem, h), 0);
+    std::vector<int16_t> raw;
+    ASSERT_EQ(read_dem_grid(dem, h, raw), 0);
+    rguard00.num_threads = 2;
+    auto grid_of_flight = [&](float la1, float la2, float lo1, float lo2, const std::string& what) {
+        flight_over(dem, la1, la2, lo1, lo2, 100.0f);
+        load();
+        expect_cells(raw, h.lng, h.larg, h.at_nodes, what);
+        return altitude.zp.share();
+    };
+    const auto first = grid_of_flight(45.18f, 45.22f, 9.20f, 9.24f, "first window");
+    const auto again = grid_of_flight(45.18f, 45.22f, 9.20f, 9.24f, "the same window again");
+    EXPECT_EQ(again.get(), first.get());
+    // The same box moved east: a window of the same size at another place.
+    const auto moved = grid_of_flight(45.18f, 45.22f, 9.26f, 9.30f, "the same size elsewhere");
+    EXPECT_NE(moved.get(), first.get());
+    EXPECT_EQ(moved->size(), first->size());
+    const auto other = grid_of_flight(45.12f, 45.30f, 9.25f, 9.40f, "another window");
+    EXPECT_NE(other.get(), moved.get());
+    const auto back = grid_of_flight(45.18f, 45.22f, 9.20f, 9.24f, "the first window after another");
+    EXPECT_NE(back.get(), first.get());
+    EXPECT_NE(back.get(), other.get());
+}
+
 // A thread setting above the cores the process may run on gets those cores (as a program started on
 // a two-core machine): the load says it resampled on two threads, and the cells are the same.
 TEST_F(KeptTerrain, GridLoadTakesNoMoreThreadsThanTheCores) {
