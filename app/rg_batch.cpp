@@ -287,10 +287,12 @@ void check_flight_work(FlightWork& f) {
 // before it left, as in a run of one flight at a time. Turn k is the k-th flight loaded (from 0).
 class LoadTurns {
 public:
-    // Returns once the loads before turn k are done.
-    void wait(std::size_t k) {
+    // Returns once the loads before turn k are done (true), or once the turns are closed (false: the
+    // run is ending before the flights' loads; the load is not to be done).
+    bool wait(std::size_t k) {
         std::unique_lock<std::mutex> lock(m_);
-        turn_.wait(lock, [&] { return next_ == k; });
+        turn_.wait(lock, [&] { return next_ == k || closed_; });
+        return next_ == k;
     }
     // The load of turn k is done: the next one may start.
     void pass(std::size_t k) {
@@ -300,11 +302,20 @@ public:
         }
         turn_.notify_all();
     }
+    // No turn is given any more: a load still waiting for its turn is not done.
+    void close() {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            closed_ = true;
+        }
+        turn_.notify_all();
+    }
 
 private:
     std::mutex m_;
     std::condition_variable turn_;
     std::size_t next_ = 0;
+    bool closed_ = false;
 };
 
 // A flight's work on the work line: its load in its turn, then its check, what both tell kept in the
@@ -312,7 +323,10 @@ private:
 // own thread, where it may ask, and passes the turn then. The memory running out is said by the flight.
 void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemory& kept, int counter,
                     const SettingsWind& settings_wind) {
-    turns.wait(turn);
+    if (!turns.wait(turn)) {
+        f.load = LoadResult{};
+        return;
+    }
     struct Passed {  // the turn passed however the load ends, but for a load that comes to a question
         LoadTurns& turns;
         std::size_t turn;
@@ -799,6 +813,13 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     LoadTurns turns;
     std::size_t turns_given = 0;
     WorkLine line(threads);
+    // However the run ends, the loads still waiting for their turns end before the line's helpers are
+    // joined (a turn kept by a flight whose load came to a question would be given only when that
+    // flight is reported).
+    struct TurnsClosed {
+        LoadTurns& turns;
+        ~TurnsClosed() { turns.close(); }
+    } turns_closed{turns};
     // The oldest flight loaded: its end awaited, then its report line and what it told.
     auto report_oldest = [&] {
         Pending p = std::move(pending.front());

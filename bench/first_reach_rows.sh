@@ -2,7 +2,7 @@
 # A pilot's first reach side by side in one run: the program before a change (BASE, the build folder
 # of an earlier commit) and after it (NEW, default build/), interleaved round by round. Each
 # computation runs alone in a new process (bench_reach's BM_FirstReach*: nothing computed before in
-# the process, the allocation of the arrays included), on 1 and on 8 threads:
+# the process, the allocation of the arrays included), on 1 and on 8 threads (or the counts given):
 #
 #   demo      the highest fix of DEMO.IGC over DEMO.DEM, the start-up window of 1121 cells
 #   condor    a generated landscape of Condor's size (4000 x 4000 cells of 90 m, ridges and valleys),
@@ -14,7 +14,9 @@
 # threads then say how many cores were free more than what the code can do; the CPU times and the
 # ratios of one run count.
 #
-# Usage: bench/first_reach_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]   (ROUNDS default 7)
+# Usage: bench/first_reach_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS [THREADS]]]   (ROUNDS default 7;
+# THREADS the thread counts, default "1 8": on a machine that other work keeps busy, e.g. "1 2 8"
+# shows what the cores left free give; the ratio inside a build is of the first and the last)
 # BASE_BUILD, e.g. from a worktree of main: git worktree add --detach ../base main &&
 #   cmake -S ../base -B ../base/build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
 #   cmake --build ../base/build --target bench_reach
@@ -25,6 +27,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 base=$(cd "${1:?usage: bench/first_reach_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
 new=$(cd "${2:-$here/build}" && pwd)
 rounds=${3:-7}
+threads=${4:-1 8}
+first_n=${threads%% *}
+last_n=${threads##* }
 data=${RANGEGUARD_TEST_DATA:-$here/tests/data}
 for b in "$base" "$new"; do
   [ -x "$b/bench/bench_reach" ] || { echo "missing $b/bench/bench_reach (build it first)"; exit 2; }
@@ -58,7 +63,7 @@ verdict() { awk -v r="$1" -v g="$2" -v op="$3" 'BEGIN {ok = (r ~ /^[0-9.]+$/) &&
 
 for r in $(seq 1 "$rounds"); do
   for c in $cases; do
-    for nth in 1 8; do
+    for nth in $threads; do
       one "$base" "$c" "$nth" >>"$work/base_${c}_$nth"
       one "$new" "$c" "$nth" >>"$work/new_${c}_$nth"
     done
@@ -70,7 +75,7 @@ echo
 echo "== First reach of a process, medians of $rounds runs (ms): wall / CPU"
 printf '%-8s %-3s %18s %18s %14s %14s\n' case thr BASE NEW "NEW/BASE wall" "NEW/BASE cpu"
 for c in $cases; do
-  for nth in 1 8; do
+  for nth in $threads; do
     bw=$(median "$work/base_${c}_$nth" 1); bc=$(median "$work/base_${c}_$nth" 2)
     nw=$(median "$work/new_${c}_$nth" 1); nc=$(median "$work/new_${c}_$nth" 2)
     rw=$(ratio "$nw" "$bw"); rc=$(ratio "$nc" "$bc")
@@ -78,10 +83,10 @@ for c in $cases; do
   done
 done
 echo
-echo "== 1 thread / 8 threads inside a build, wall medians (goal >= 3)"
+echo "== $first_n thread(s) / $last_n threads inside a build, wall medians (goal >= 3 for 1 / 8)"
 for c in $cases; do
   for b in base new; do
-    s=$(ratio "$(median "$work/${b}_${c}_1" 1)" "$(median "$work/${b}_${c}_8" 1)")
+    s=$(ratio "$(median "$work/${b}_${c}_$first_n" 1)" "$(median "$work/${b}_${c}_$last_n" 1)")
     printf '%-8s %-5s %6s (%s)\n' "$c" "$b" "$s" "$(verdict "$s" 3 ge)"
   done
 done

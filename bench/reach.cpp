@@ -164,7 +164,7 @@ void BM_FirstReachDemo(benchmark::State& state) {
     default_reach_settings(int(state.range(0)));
     run_reach(state, x, y, z, t, k);
 }
-BENCHMARK(BM_FirstReachDemo)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstReachDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_FirstReachCondor(benchmark::State& state) {
     rg_test::ReaderEnv env;
@@ -173,7 +173,7 @@ void BM_FirstReachCondor(benchmark::State& state) {
     default_reach_settings(int(state.range(0)));
     run_reach(state, x, y, z, 2.0f, 2);
 }
-BENCHMARK(BM_FirstReachCondor)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstReachCondor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ReachAlpineDemo(benchmark::State& state) {
     rg_test::ReaderEnv env;

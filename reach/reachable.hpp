@@ -1,6 +1,6 @@
 // The reach grid: the area the glider can reach from one point of its flight, over the terrain and
 // with the wind, on a square window of 90 m terrain cells computed coarse to fine (direct glides from
-// the origin, rows in parallel, then serial neighbour passes that glide on from reached
+// the origin, rows in parallel, then neighbour passes that glide on from reached
 // cells), with predecessor links back to the origin; arrival heights, the route back from a cell,
 // the simple radial outline and the height query over a map point.
 //
@@ -8,17 +8,20 @@
 // landscape x, frame_flip_x); the glides run in the landscape frame. The working glide ratio, the
 // margins and the wind come from the GlideParams each call is given (the caller passes the same ones
 // to every call of a computation). The routines run on the main thread; the candidate and
-// direct-glide passes inside get_reach_p, the refinement and the heights (to_agl, given the count)
-// use several threads (their rows dealt to them a few at a time, foundation/threads), as many as the
+// direct-glide passes and the first sweep of a neighbour pass inside get_reach_p, the refinement and
+// the heights (to_agl, given the count) use several threads (foundation/threads), as many as the
 // thread setting said at the first computation of the engine (ReachEngine) the caller keeps, within
-// the cores the process may run on; the result does not depend on how many. The neighbour passes
-// run on the main thread: each sweep relaxes a cell from what the cells before it in that sweep gave,
-// and run on the team as a wavefront of rows they were several times slower on a shared machine.
+// the cores the process may run on; the result does not depend on how many. Each sweep of a
+// neighbour pass relaxes a cell from what the cells before it in that sweep gave: on the team its
+// cells are done in blocks along a skewed wavefront, each block begun once the blocks it reads from
+// are done, so that every cell reads what it reads in the serial order.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/threads.hpp"
 #include "shared/check_records.hpp"
@@ -66,6 +69,8 @@ struct ReachEngine {
     bool failed = false;              // the computation under way met an internal fault
     bool threads_set = false;         // the thread count is fixed
     int32_t nthreads = 1;
+    std::vector<uint8_t> changed;     // the neighbour pass's marks (SweepMarks), one per window cell
+    std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
@@ -130,9 +135,19 @@ struct ReachStencil {
     std::ptrdiff_t dcell[80];
 };
 void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
+// What the sweeps of a neighbour pass know of its cells: per cell of the window (flat index, i
+// fastest), the sweep of the pass (1..4) that last gave it a new arrival, 0 for none. A cell relaxed
+// in the sweep before tried every neighbour then: a neighbour that has not changed since gives it
+// nothing new (its glide, if tried, would arrive no higher than the cell's altitude), so it is passed
+// over. Without marks (changed null) every neighbour is tried.
+struct SweepMarks {
+    uint8_t* changed = nullptr;
+    uint8_t sweep = 0;  // the sweep under way
+};
 // Returns the terrain height queries its glides made.
 int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
-                  int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st);
+                  int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st,
+                  SweepMarks marks = {});
 
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0

@@ -1,0 +1,205 @@
+// The neighbour pass on the thread team gives, cell for cell, what its four sweeps give in their serial
+// order: rows one after the other, each row's cells in turn, each cell relaxed from the values its
+// neighbours hold at its turn. The serial order is written here from the pass's parts (the stencil,
+// one cell's relaxation, the self-check), over a table of generated landscapes and DEMO.DEM, lattice
+// steps and thread counts, for a first neighbour pass and the next one.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/demo_terrain.hpp"
+#include "fixtures/glide_terrain.hpp"
+#include "fixtures/reader_env.hpp"
+#include "foundation/utm.hpp"
+#include "reach/reachable.hpp"
+#include "reach/scoped_affinity.hpp"
+#include "shared/shared_state.hpp"
+#include "support/flight_support.hpp"
+#include "support/test_support.hpp"
+#include "terrain/topogr.hpp"
+
+using namespace rg_fixture;
+
+namespace {
+
+// Everything a neighbour pass reads and writes: the cells, their states and links, and the count.
+struct Cells {
+    std::vector<float> ppp;
+    std::vector<int32_t> states, links;
+    int32_t nex = 0;
+};
+
+Cells cells_of(const ReachCells& ppp, const ReachStates& ns, int32_t nex) {
+    const FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    return Cells{std::vector<float>(ppp.data(), ppp.data() + ppp.size()),
+                 std::vector<int32_t>(ns.data(), ns.data() + ns.size()),
+                 std::vector<int32_t>(lc.data(), lc.data() + lc.size()), nex};
+}
+
+void restore(const Cells& c, ReachCells& ppp, ReachStates& ns) {
+    std::memcpy(ppp.data(), c.ppp.data(), c.ppp.size() * sizeof(float));
+    std::memcpy(ns.data(), c.states.data(), c.states.size() * sizeof(int32_t));
+    std::memcpy(reachable_mod.l_connect.data(), c.links.data(), c.links.size() * sizeof(int32_t));
+}
+
+// The cells where two results differ (bit for bit for the altitudes), and how many.
+int32_t differences(const Cells& a, const Cells& b, std::string& first) {
+    int32_t n = 0;
+    for (std::size_t k = 0; k < a.states.size(); ++k) {
+        const bool same = a.states[k] == b.states[k] && a.links[k] == b.links[k] &&
+                          std::memcmp(&a.ppp[3 * k], &b.ppp[3 * k], 3 * sizeof(float)) == 0;
+        if (!same && n++ == 0)
+            first = "cell " + std::to_string(k) + ": state " + std::to_string(a.states[k]) + " / " +
+                    std::to_string(b.states[k]) + ", altitude " + std::to_string(a.ppp[3 * k + 2]) + " / " +
+                    std::to_string(b.ppp[3 * k + 2]);
+    }
+    return n;
+}
+
+// One neighbour pass in the serial order, from the parts of the pass.
+int32_t serial_pass(const ReachEngine& eng, const GlideParams& glide, int32_t n, ReachCells& ppp, ReachStates& ns,
+                    int32_t ngri, float x0, float y0, float z0, float t0) {
+    ReachStencil st;
+    reach_stencil(glide, ngri, st, n);
+    const int32_t imin = eng.ical_min, jmin = eng.jcal_min;
+    const int32_t itop = imin + (eng.ical_max - imin) / ngri * ngri, jtop = jmin + (eng.jcal_max - jmin) / ngri * ngri;
+    for (int sweep = 1; sweep <= 4; ++sweep) {
+        const bool rows_up = sweep == 1 || sweep == 4, cols_up = sweep == 1 || sweep == 2;
+        for (int32_t r = 0; r <= (jtop - jmin) / ngri; ++r) {
+            const int32_t j = rows_up ? jmin + r * ngri : jtop - r * ngri;
+            for (int32_t k = 0; k <= (itop - imin) / ngri; ++k) {
+                const int32_t i = cols_up ? imin + k * ngri : itop - k * ngri;
+                if (ns(i, j) == 0 || ns(i, j) == 10)
+                    rech_vois(glide, i, j, i + rch001.irch_1 - 1, j + rch001.jrch_1 - 1, ngri, 4, n, n, ppp, ns, st);
+            }
+        }
+    }
+    return reach_self_check(eng, glide, rg_test::flight(), n, n, ppp, ns, ngri, x0, y0, z0, t0).settled;
+}
+
+struct SweptLandscape {
+    const char* name;
+    GlideTerrain terrain;
+    float height;  // of the glider above the ground below it
+    bool detours;  // the first neighbour pass reaches cells that no straight glide reaches
+};
+
+// A block of `h` metres over ground at 100 m with sheer sides, from x = xs to xs + 2000 m and from
+// y = y_lo to y_hi.
+GlideTerrain cliff(float xs, float y_lo, float y_hi, float h, int32_t n) {
+    GlideTerrain t = flat_plane(100.0f, n);
+    t.z = [=](float x, float y) { return x >= xs && x <= xs + 2000.0f && y >= y_lo && y <= y_hi ? 100.0f + h : 100.0f; };
+    return t;
+}
+
+class NeighbourSweeps : public ::testing::Test {
+protected:
+    // A flight of one fix at (x, y, z), landscape frame.
+    void glider_at(float x, float y, float z) {
+        ox = x, oy = y, oz = z;
+        rg_test::flight().ppsec.allocate({0, 4}, {1, 2});
+        for (int k = 1; k <= 2; ++k) {
+            rg_test::flight().ppsec(0, k) = float(k - 1) * 10.0f;
+            rg_test::flight().ppsec(1, k) = x;
+            rg_test::flight().ppsec(2, k) = y;
+            rg_test::flight().ppsec(3, k) = z;
+        }
+        rg_test::flight().ntot = 2;
+        rguard00.qdecentr = false;
+    }
+
+    // For each thread count: a computation started at lattice step ngri on a new engine of that
+    // count, then two neighbour passes, each compared with the serial order from the same cells.
+    // Returns the cells that differ, over all counts and passes (the first one told).
+    int32_t compare(const std::string& what, int32_t n, int32_t ngri, bool detours) {
+        int32_t differing = 0;
+        const GlideParams glide = glide_params_in_force();
+        const float x0 = trn001.x_scn_mx - ox;
+        for (int nth : {2, 3, 8}) {
+            rguard00.num_threads = nth;
+            ReachEngine eng;
+            ReachCells ppp;
+            ReachStates ns;
+            EXPECT_TRUE(allocate_reach_cells(n, n, ppp, ns));
+            float xd = 0, yd = 0;
+            int32_t nex = -100;
+            testing::internal::CaptureStdout();
+            ReachCall start = get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, nex, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
+            testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(start.failed) << what;
+            for (int pass = 1; pass <= 2; ++pass) {
+                const Cells before = cells_of(ppp, ns, 0);
+                int32_t on_team = 0;
+                testing::internal::CaptureStdout();
+                const ReachCall call =
+                    get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, on_team, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
+                testing::internal::GetCapturedStdout();
+                EXPECT_FALSE(call.failed) << what;
+                const Cells team = cells_of(ppp, ns, on_team);
+                restore(before, ppp, ns);
+                const int32_t settled = serial_pass(eng, glide, n, ppp, ns, ngri, x0, oy, oz, 10.0f);
+                const Cells serial = cells_of(ppp, ns, settled);
+                std::string first;
+                const int32_t d = differences(team, serial, first);
+                EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": " << first;
+                EXPECT_EQ(team.nex, serial.nex) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
+                if (pass == 1) {
+                    if (detours) {
+                        EXPECT_GT(serial.nex, 0) << what << ", step " << ngri << ": no cell reached by a detour";
+                    }
+                    EXPECT_EQ(call.stats.took_part, std::min(nth, usable_cores())) << what;
+                }
+                differing += d;
+            }
+        }
+        return differing;
+    }
+
+    rg_test::ReaderEnv env;
+    float ox = 0, oy = 0, oz = 0;
+};
+
+}  // namespace
+
+TEST_F(NeighbourSweeps, TheTeamGivesTheSerialOrdersCellsOnGeneratedLandscapes) {
+    rg_test::EveryThreadTakesPart every_thread;
+    constexpr int32_t nodes = 241, window = 201;
+    const float mid = 45.0f + 120 * 90.0f;  // the middle node
+    RidgeSpec gapped;
+    gapped.xr = mid - 2500.0f;
+    gapped.y_lo = mid - 8000.0f;
+    gapped.y_hi = mid + 8000.0f;
+    gapped.h = 1500.0f;
+    gapped.gap_y = mid + 2000.0f;
+    gapped.gap_width = 1200.0f;
+    RidgeSpec wall = gapped;  // across the whole window, lower than the glider
+    wall.y_lo = -1.0e6f;
+    wall.y_hi = 1.0e6f;
+    wall.h = 700.0f;
+    wall.gap_width = 0.0f;
+    const SweptLandscape table[] = {
+        {"ridge with a gap", ridge(gapped, nodes), 1100.0f, true},
+        {"wall across the window", ridge(wall, nodes), 900.0f, false},
+        {"bowl", closed_basin(mid, mid, 200.0f, 0.08f, 0.0f, nodes), 900.0f, false},
+        {"cliff", cliff(mid + 1800.0f, mid - 3000.0f, mid + 3000.0f, 1500.0f, nodes), 1000.0f, true},
+        {"sea level with one hill", single_hill(mid + 3000.0f, mid, 600.0f, 2000.0f, 0.0f, nodes), 500.0f, true},
+        {"mountains", alpine(nodes), 1200.0f, true},
+    };
+    for (const SweptLandscape& l : table) {
+        install_terrain(l.terrain);
+        glider_at(mid, mid, z_ground_p(mid, mid, grid_in_force()) + l.height);
+        for (int32_t ngri : {8, 4, 2}) EXPECT_EQ(compare(l.name, window, ngri, l.detours), 0) << l.name << ", step " << ngri;
+    }
+}
+
+TEST_F(NeighbourSweeps, TheTeamGivesTheSerialOrdersCellsOnTheDemoGrid) {
+    RG_REQUIRE_DATA();
+    rg_test::EveryThreadTakesPart every_thread;
+    ASSERT_TRUE(load_demo_terrain());
+    float x = 0, y = 0;
+    latlontoxy(projection_in_force(), 0.5f * (demo_latmin + demo_latmax), 0.5f * (demo_lonmin + demo_lonmax), x, y);
+    glider_at(x, y, z_ground_p(x, y, grid_in_force()) + 900.0f);
+    for (int32_t ngri : {8, 2}) EXPECT_EQ(compare("DEMO.DEM", 401, ngri, true), 0) << "step " << ngri;
+}
