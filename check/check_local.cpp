@@ -325,11 +325,17 @@ private:
         return ntot_;
     }
 
+    // Fix n's place on the track as the GeoJSON file gives it (latitude, longitude, altitude); no
+    // other output reads it.
+    void track_position(int32_t n) {
+        if (set_.geojson) fill_trk_pos(w_, land_->projection, ppsec_, n);
+    }
+
     void mark_before_release() {
         for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
             ppsec_(4, n) = 998.0f;
             rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
-            fill_trk_pos(w_, land_->projection, ppsec_, n);
+            track_position(n);
             w_.trk_col(n) = 1;
         }
     }
@@ -504,7 +510,7 @@ private:
         t_mid_walk_ = ct(n_rel_);
         w_.tables.push_back(fields_.apts);
         for (int32_t n = n_rel_; n <= n_circ_; ++n) {
-            fill_trk_pos(w_, land_->projection, ppsec_, n);
+            track_position(n);
             if (between_flights(n)) continue;
             if (set_.sfty_f > 0.0f) count_low_height(n);
             // Each flight of the file is checked from its own release.
@@ -811,7 +817,7 @@ private:
     void close_track() {
         for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
             ppsec_(4, n) = 995.0f;
-            fill_trk_pos(w_, land_->projection, ppsec_, n);
+            track_position(n);
             w_.trk_col(n) = 1;
             rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         }

@@ -62,18 +62,24 @@ bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, f
     bool last = false;
     bool reached = false;
     const bool verbose = verdbg00.qdbg_l_1 && may_trace();
+    const HeightReader ground(zp);
+    float h = dhg;  // the clearance, handed back in dhg (as it came when the first point is outside)
     for (;;) {
-        const float zt = z_ground_p(x, y, zp);
+        const float zt = ground.height(x, y);
         if (zt == z_outside || zt < -1000.0f) {
             zg = zt;
+            dhg = h;
             return false;
         }
-        zg = zt;
-        dhg = z - zt;
+        h = z - zt;
         float m = sfty_g;
         if (sfty_g > sfty_h && d < 10.0f * (sfty_g - sfty_h)) m = 0.1f * d;
-        if (!(dhg > m)) break;  // blocked here (also for a clearance that is not a number)
+        if (!(h > m)) {
+            zg = zt;
+            break;  // blocked here (also for a clearance that is not a number)
+        }
         if (last) {
+            zg = zt;
             reached = true;
             break;
         }
@@ -87,7 +93,7 @@ bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, f
             continue;
         }
         if (!first) {
-            const float c = dhg;
+            const float c = h;
             const float k = (c - c0) / (s + 0.001f);
             float lim = dxy_c;
             if (c >= 2.0f * sfty_g) {
@@ -106,7 +112,7 @@ bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, f
             s = std::min(s + dxy_c, lim);
         }
         first = false;
-        c0 = dhg;
+        c0 = h;
         if (s >= d) {
             // A step that would reach or pass the target ends on it: terrain beyond the target is
             // no part of the line.
@@ -122,6 +128,7 @@ bool ligne_droite(const GlideParams& glide, bool qupd, float& xx0, float& yy0, f
         y += s * uy;
         z -= s * loss;
     }
+    dhg = h;
     if (qupd) {
         xx0 = x;
         yy0 = y;

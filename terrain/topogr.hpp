@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/check_records.hpp"
@@ -62,8 +63,14 @@ inline int32_t rechxy_i(const TerrainGrid& g, float xx, float yy, int32_t& ii, i
 // Bilinear elevation in the square of centres (ii, jj) .. (ii + 1, jj + 1) at fractions tx, ty.
 // Only for a cell for which rechxy_i returned 1.
 inline float z_ground_i(int32_t ii, int32_t jj, float tx, float ty, const TerrainGrid& zp) {
-    const float z_s = zp(ii, jj) + tx * (zp(ii + 1, jj) - zp(ii, jj));
-    const float z_n = zp(ii, jj + 1) + tx * (zp(ii + 1, jj + 1) - zp(ii, jj + 1));
+    // The four centres read through one address: (ii, jj), its east neighbour, and the row above.
+    const FArray<float, 2>& a = *zp.z;
+    RG_CHECK_INDEX(ii + 1, a.lbound(1), a.ubound(1));
+    RG_CHECK_INDEX(jj + 1, a.lbound(2), a.ubound(2));
+    const float* s = &a(ii, jj);
+    const float* n = s + a.extent(1);
+    const float z_s = s[0] + tx * (s[1] - s[0]);
+    const float z_n = n[0] + tx * (n[1] - n[0]);
     return z_s + (z_n - z_s) * ty;
 }
 
@@ -75,6 +82,49 @@ inline float z_ground_p(float xx, float yy, const TerrainGrid& zp) {
     if (!rechxy_i(zp, xx, yy, ii, jj, tx, ty)) return -999999.0f;
     return z_ground_i(ii, jj, tx, ty, zp);
 }
+
+// z_ground_p for a loop that asks many points of one grid: the grid's address, row length and frame
+// read once. height(x, y) is z_ground_p(x, y, grid) to the bit; a grid without elevations (none
+// allocated, or empty) has every point outside.
+class HeightReader {
+public:
+    explicit HeightReader(const TerrainGrid& g) : frame_(g.frame) {
+        if (g.z == nullptr || g.z->size() == 0) {
+            frame_.ni_00 = frame_.nj_00 = 0;
+            return;
+        }
+        z_ = g.z;
+        first_ = g.z->data();
+        stride_ = g.z->extent(1);
+        lo_i_ = g.z->lbound(1);
+        lo_j_ = g.z->lbound(2);
+    }
+    float height(float xx, float yy) const {
+        using namespace rg_topogr;
+        const float u = (xx + half_cell) * inv90;
+        const float v = (yy + half_cell) * inv90;
+        int32_t iu = 0, iv = 0;
+        float tx = 0.0f, ty = 0.0f;
+        if (!split_cells(u, v, iu, iv, tx, ty)) return -999999.0f;
+        const int32_t ii = iu - frame_.i_00 + 1;
+        const int32_t jj = iv - frame_.j_00 + 1;
+        if (!(ii >= 1 && ii <= frame_.ni_00 - 1 && jj >= 1 && jj <= frame_.nj_00 - 1)) return -999999.0f;
+        RG_CHECK_INDEX(ii, lo_i_, z_->ubound(1) - 1);
+        RG_CHECK_INDEX(jj, lo_j_, z_->ubound(2) - 1);
+        const float* s = first_ + (std::ptrdiff_t(ii - lo_i_) + std::ptrdiff_t(jj - lo_j_) * stride_);
+        const float* n = s + stride_;
+        const float z_s = s[0] + tx * (s[1] - s[0]);
+        const float z_n = n[0] + tx * (n[1] - n[0]);
+        return z_s + (z_n - z_s) * ty;
+    }
+
+private:
+    const FArray<float, 2>* z_ = nullptr;
+    const float* first_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int32_t lo_i_ = 1, lo_j_ = 1;
+    GridFrame frame_;
+};
 
 // The window cell that holds a point. 1 when it lies in the window, else 0 with ii = jj = -999.
 inline int32_t rechxy(const TerrainGrid& g, float xx, float yy, int32_t& ii, int32_t& jj) {
@@ -98,11 +148,18 @@ inline float z_ground(float /*xx*/, float /*yy*/, int32_t ii, int32_t jj, const 
 // per metre, (gx, gy) the uphill unit vector in landscape axes, (0, 0) on flat ground. Only for a
 // cell for which rechxy_i returned 1.
 inline void grad(int32_t ii, int32_t jj, float tx, float ty, const TerrainGrid& zp, float& gx, float& gy, float& gn) {
-    const float s1 = (zp(ii + 1, jj) - zp(ii, jj)) / zp.frame.rew;
-    const float s2 = (zp(ii + 1, jj + 1) - zp(ii, jj + 1)) / zp.frame.rew;
+    // The four centres through one address, as z_ground_i reads them.
+    const FArray<float, 2>& a = *zp.z;
+    RG_CHECK_INDEX(ii + 1, a.lbound(1), a.ubound(1));
+    RG_CHECK_INDEX(jj + 1, a.lbound(2), a.ubound(2));
+    const float* p = &a(ii, jj);
+    const float* q = p + a.extent(1);
+    const float z00 = p[0], z10 = p[1], z01 = q[0], z11 = q[1];
+    const float s1 = (z10 - z00) / zp.frame.rew;
+    const float s2 = (z11 - z01) / zp.frame.rew;
     const float dzdx = s1 + (s2 - s1) * ty;
-    const float s3 = (zp(ii, jj + 1) - zp(ii, jj)) / zp.frame.rns;
-    const float s4 = (zp(ii + 1, jj + 1) - zp(ii + 1, jj)) / zp.frame.rns;
+    const float s3 = (z01 - z00) / zp.frame.rns;
+    const float s4 = (z11 - z10) / zp.frame.rns;
     const float dzdy = s3 + (s4 - s3) * tx;
     gn = std::sqrt(dzdx * dzdx + dzdy * dzdy);
     if (gn > 0.0f) {
