@@ -150,7 +150,7 @@ PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after,
 
 // The families of passes, each told once in a run's log (and again when its figure changes).
 enum class PassFamily {
-    reach_grid,   // the reach grid's candidate, direct-glide, first neighbour-sweep, refinement and height passes
+    reach_grid,   // the reach grid's candidate, direct-glide, open-cell listing, refinement and height passes
     grid_load,    // the rows and tiles of a terrain grid load
     check_steps,  // the check's steps
 };

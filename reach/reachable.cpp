@@ -6,18 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/atomic_write.hpp"
@@ -49,13 +44,6 @@ bool reach_times_are_own(std::string_view head) {
 
 using Clock = std::chrono::steady_clock;
 
-inline void cpu_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Step limits of the direct glide: two cells while the clearance is below three margins, else six.
@@ -477,7 +465,7 @@ const RingOrder ring_order;  // built before main
 struct SweepOrder {
     bool rows_up = true, cols_up = true;
     int32_t imin = 1, jmin = 1;    // first lattice column and row of the range
-    int32_t ncols = 0, nrows = 0;  // lattice columns and rows of the range
+    int32_t nrows = 0;             // lattice rows of the range
     int32_t ngri = 1;
     // The cells a sweep relaxes (those in state 0 or 10 when the pass begins: no other cell becomes
     // one during the pass), per lattice row from the first, their lattice columns from the first, in
@@ -485,182 +473,24 @@ struct SweepOrder {
     const std::vector<std::vector<int32_t>>* active = nullptr;
 };
 
-// Terrain height queries of one worker of the sweeps.
-struct alignas(64) SweepTally {
-    int64_t queries = 0;
-};
-
-// How far, in lattice steps, a cell's relaxation reads its neighbours (and the skew of the bands).
-constexpr int32_t sweep_reach = 4;
-constexpr int32_t sweep_skew = sweep_reach + 1;
-
-// The blocks of a sweep's cells that the threads take one at a time: a band of consecutive rows and
-// a range of skewed columns (s = k + sweep_skew * r). A block waits for at most two others: the block
-// before it in its band and the block of the band before it that ends where it ends (or that band's
-// last block). They are the same for the four sweeps of a pass.
-struct SweepBlocks {
-    int32_t band = 1, width = 1, nbands = 0;
-    std::vector<int32_t> first;       // per band: its first block's index in the list
-    std::vector<int32_t> t_lo, t_hi;  // per band: the column ranges of its first and last blocks (s / width)
-    std::vector<int32_t> waits;       // per block: the blocks it waits for (0, 1 or 2)
-    std::vector<int32_t> next_band;   // per block: the block of the band after that waits for it, or -1
-    int32_t count() const { return first.empty() ? 0 : first.back(); }
-};
-
-SweepBlocks sweep_blocks(int32_t nrows, int32_t ncols, int32_t ngri) {
-    SweepBlocks sb;
-    if (nrows <= 0 || ncols <= 0) return sb;
-    // Rows per band and skewed columns per block: some 32 cells a block at a step of 8, more at the
-    // finer steps, whose cells cost less (their glides are shorter and fewer): blocks small enough
-    // that many may run side by side along the wavefront, large enough that taking one and reading
-    // the rows another thread wrote cost little beside their cells.
-    sb.band = std::max(1, 16 / std::max(ngri, 1));
-    sb.width = 8 * sb.band;
-    sb.nbands = (nrows + sb.band - 1) / sb.band;
-    sb.first.assign(std::size_t(sb.nbands) + 1, 0);
-    sb.t_lo.resize(std::size_t(sb.nbands));
-    sb.t_hi.resize(std::size_t(sb.nbands));
-    for (int32_t b = 0; b < sb.nbands; ++b) {
-        const int32_t r0 = b * sb.band, r1 = std::min(nrows, r0 + sb.band);
-        sb.t_lo[std::size_t(b)] = sweep_skew * r0 / sb.width;
-        sb.t_hi[std::size_t(b)] = (sweep_skew * (r1 - 1) + ncols - 1) / sb.width;
-        sb.first[std::size_t(b) + 1] = sb.first[std::size_t(b)] + sb.t_hi[std::size_t(b)] - sb.t_lo[std::size_t(b)] + 1;
-    }
-    sb.waits.assign(std::size_t(sb.count()), 0);
-    sb.next_band.assign(std::size_t(sb.count()), -1);
-    for (int32_t b = 0; b < sb.nbands; ++b) {
-        for (int32_t t = sb.t_lo[std::size_t(b)]; t <= sb.t_hi[std::size_t(b)]; ++t) {
-            const int32_t id = sb.first[std::size_t(b)] + t - sb.t_lo[std::size_t(b)];
-            if (t > sb.t_lo[std::size_t(b)]) ++sb.waits[std::size_t(id)];
-            if (b == 0) continue;
-            // The band before: its block ending where this one ends, or its last block.
-            const int32_t up_t = std::min(t, sb.t_hi[std::size_t(b) - 1]);
-            if (t == sb.t_lo[std::size_t(b)] || t <= sb.t_hi[std::size_t(b) - 1]) {
-                ++sb.waits[std::size_t(id)];
-                sb.next_band[std::size_t(sb.first[std::size_t(b) - 1] + up_t - sb.t_lo[std::size_t(b) - 1])] = id;
-            }
-        }
-    }
-    return sb;
-}
-
-// Relaxes every cell of the sweep once, relax(i, j, queries), on up to nth threads, each cell reading
-// what it reads in the serial order (rows one after the other, each row's cells in turn): the values
-// its neighbours were given before it in this sweep, and for the others the values they had before
-// the sweep. A cell (r, k) reads and writes its own cell and reads cells within sweep_reach steps, so
-// it comes after (r - 1, k + 4) and (r, k - 1) and before (r + 1, k - 4) and (r, k + 1): on the skewed
-// column s = k + 5 r it comes after the cells of the row before it at a smaller s, before those at a
-// larger s, and two cells (r, s), (r', s') with r' < r and s' > s never read one another. So the cells
-// are done in blocks (sweep_blocks), each block row by row, and a block is begun once the block before
-// it in its band and the block of the band before that ends where it ends are done: then every cell
-// of the rows before it at a smaller s is done, and none at a larger s or of the rows after it. A
-// thread takes any block that may begin (the next of its own band first, else that of the uppermost
-// band), so that a thread the system stops for a while holds up the blocks that wait for it, not
-// every other thread. One thread does the rows in order.
+// Relaxes the cells the sweep lists, relax(i, j), in the sweep's order: rows one after the other, each
+// row's cells in turn, each cell from the values its neighbours hold at its turn. (Done on the thread
+// team in blocks along a skewed wavefront, each block begun once those it reads from were done, the
+// sweeps gave every cell the same, but no shorter a first reach on an idle machine, for more CPU: the
+// later sweeps change few cells, and the first waits on its wavefront.)
 template <class Relax>
-PassRun sweep_on_team(int32_t nth, const SweepOrder& o, const SweepBlocks& sb, std::vector<SweepTally>& tallies,
-                      Relax&& relax) {
-    const int32_t nrows = o.nrows, ncols = o.ncols;
-    // The cells of row r (in the sweep's order) from k0 to before k1 (the same), in the sweep's order.
-    auto cells = [&](int32_t r, int32_t k0, int32_t k1, int64_t& q) {
+void sweep_cells(const SweepOrder& o, Relax&& relax) {
+    const int32_t nrows = o.nrows;
+    for (int32_t r = 0; r < nrows; ++r) {
         const int32_t ru = o.rows_up ? r : nrows - 1 - r;
         const int32_t j = o.jmin + ru * o.ngri;
         const std::vector<int32_t>& row = (*o.active)[std::size_t(ru)];
         if (o.cols_up) {
-            for (auto it = std::lower_bound(row.begin(), row.end(), k0); it != row.end() && *it < k1; ++it)
-                relax(o.imin + *it * o.ngri, j, q);
+            for (const int32_t k : row) relax(o.imin + k * o.ngri, j);
         } else {
-            // Columns ncols - k1 .. ncols - 1 - k0 from the first, the last first.
-            const int32_t lo = ncols - k1;
-            for (auto it = std::upper_bound(row.begin(), row.end(), ncols - 1 - k0); it != row.begin() && *(it - 1) >= lo;)
-                relax(o.imin + *--it * o.ngri, j, q);
+            for (auto it = row.rbegin(); it != row.rend(); ++it) relax(o.imin + *it * o.ngri, j);
         }
-    };
-    if (nrows <= 0 || ncols <= 0) return PassRun{};
-    if (nth <= 1 || sb.nbands < 2) {
-        return parallel_for(1, nrows, nrows, AfterPass::next_pass_soon,
-                            [&](int64_t r, int32_t) { cells(int32_t(r), 0, ncols, tallies[0].queries); });
     }
-    const int32_t nblocks = sb.count();
-    std::unique_ptr<std::atomic<int32_t>[]> waiting(new std::atomic<int32_t>[std::size_t(nblocks)]);
-    for (int32_t id = 0; id < nblocks; ++id) waiting[std::size_t(id)].store(sb.waits[std::size_t(id)], std::memory_order_relaxed);
-    // The blocks that may begin and no thread has taken; the first block is taken by the first thread.
-    std::mutex lock;
-    std::vector<int32_t> ready;
-    ready.reserve(std::size_t(sb.nbands) + 1);
-    ready.push_back(0);
-    std::atomic<int32_t> n_ready{1}, n_done{0};
-    // A thread that finds no block spins a little, then sleeps until a block is given or the last is
-    // done (`news` changes): a thread that waits takes no core from those that work.
-    std::atomic<int32_t> news{0}, sleepers{0};
-    constexpr int spin_limit = 256;
-    // The band of a block and its column range.
-    auto band_of = [&](int32_t id) {
-        return int32_t(std::upper_bound(sb.first.begin(), sb.first.end(), id) - sb.first.begin()) - 1;
-    };
-    auto take = [&]() -> int32_t {
-        if (n_ready.load(std::memory_order_acquire) == 0) return -1;
-        std::lock_guard<std::mutex> g(lock);
-        if (ready.empty()) return -1;
-        std::pop_heap(ready.begin(), ready.end(), std::greater<>());
-        const int32_t id = ready.back();
-        ready.pop_back();
-        n_ready.fetch_sub(1, std::memory_order_relaxed);
-        return id;
-    };
-    auto tell = [&]() {
-        news.fetch_add(1);
-        if (sleepers.load() > 0) news.notify_all();
-    };
-    auto give = [&](int32_t id) {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            ready.push_back(id);
-            std::push_heap(ready.begin(), ready.end(), std::greater<>());
-            n_ready.fetch_add(1);
-        }
-        tell();
-    };
-    // One less wait for block id; true when it may begin.
-    auto freed = [&](int32_t id) { return waiting[std::size_t(id)].fetch_sub(1, std::memory_order_acq_rel) == 1; };
-    return parallel_for(nth, nth, 1, AfterPass::next_pass_soon, [&](int64_t, int32_t w) {
-        int64_t& q = tallies[std::size_t(w)].queries;
-        int32_t id = -1;
-        for (int spins = 0;;) {
-            if (id < 0) id = take();
-            if (id < 0) {
-                if (n_done.load(std::memory_order_acquire) == nblocks) return;
-                if (++spins < spin_limit) {
-                    cpu_pause();
-                    continue;
-                }
-                const int32_t seen = news.load();
-                sleepers.fetch_add(1);
-                if (n_ready.load() == 0 && n_done.load() < nblocks) news.wait(seen);
-                sleepers.fetch_sub(1);
-                spins = 0;
-                continue;
-            }
-            spins = 0;
-            const int32_t b = band_of(id);
-            const int32_t t = sb.t_lo[std::size_t(b)] + id - sb.first[std::size_t(b)];
-            const int32_t r0 = b * sb.band, r1 = std::min(nrows, r0 + sb.band);
-            const int32_t s0 = t * sb.width, s1 = s0 + sb.width;
-            for (int32_t r = r0; r < r1; ++r) {
-                const int32_t k0 = std::max(0, s0 - sweep_skew * r), k1 = std::min(ncols, s1 - sweep_skew * r);
-                if (k0 < k1) cells(r, k0, k1, q);
-            }
-            int32_t mine = -1;
-            if (t < sb.t_hi[std::size_t(b)] && freed(id + 1)) mine = id + 1;
-            const int32_t below = sb.next_band[std::size_t(id)];
-            if (below >= 0 && freed(below)) {
-                if (mine < 0) mine = below;
-                else give(below);
-            }
-            if (n_done.fetch_add(1, std::memory_order_acq_rel) + 1 == nblocks) tell();
-            id = mine;
-        }
-    });
 }
 
 void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide, const LoadedFlight& flight, int32_t n1,
@@ -678,10 +508,8 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
     const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
     const int32_t nth = eng.nthreads;
-    std::vector<SweepTally> tallies(static_cast<std::size_t>(std::max(nth, 1)));
-    const SweepBlocks blocks = sweep_blocks(nrows, ncols, ngri);
     std::vector<std::vector<int32_t>> active(static_cast<std::size_t>(std::max(nrows, 0)));
-    const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::next_pass_soon, [&](int64_t r, int32_t) {
+    const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
         std::vector<int32_t>& row = active[std::size_t(r)];
         const int32_t j = jmin + int32_t(r) * ngri;
         for (int32_t k = 0; k < ncols; ++k) {
@@ -694,27 +522,24 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     eng.changed.assign(std::size_t(n1) * std::size_t(n2), uint8_t(0));
     // What the marks say of a stretch of a window row (`stretch` lattice cells): the last sweep that
     // changed one of its cells (0 none). A cell relaxed in the sweep before whose stencil meets no
-    // stretch changed since then would find nothing new: it is passed over whole. A stretch is read
-    // and written by several threads (its cells in other blocks): what a cell must see of it was
-    // written before its turn, as its neighbours' values were; a later write only keeps it from being
-    // passed over.
+    // stretch changed since then would find nothing new: it is passed over whole.
     const int32_t stretch = 8 * ngri;
     const int32_t nstretch = (n1 + stretch - 1) / stretch;
-    std::unique_ptr<std::atomic<uint8_t>[]> area(new std::atomic<uint8_t>[std::size_t(nstretch) * std::size_t(n2)]);
-    for (std::size_t k = 0; k < std::size_t(nstretch) * std::size_t(n2); ++k) area[k].store(0, std::memory_order_relaxed);
-    auto area_of = [&](int32_t i, int32_t j) -> std::atomic<uint8_t>& {
+    std::vector<uint8_t> area(std::size_t(nstretch) * std::size_t(n2), uint8_t(0));
+    auto area_of = [&](int32_t i, int32_t j) -> uint8_t& {
         return area[std::size_t(j - 1) * std::size_t(nstretch) + std::size_t((i - 1) / stretch)];
     };
     const int32_t span = 4 * ngri;
     auto quiet = [&](int32_t i, int32_t j, int sweep) {
         const int32_t s0 = (std::max(1, i - span) - 1) / stretch, s1 = (std::min(n1, i + span) - 1) / stretch;
         for (int32_t jj = std::max(1, j - span); jj <= std::min(n2, j + span); jj += ngri) {
-            const std::atomic<uint8_t>* row = &area[std::size_t(jj - 1) * std::size_t(nstretch)];
+            const uint8_t* row = &area[std::size_t(jj - 1) * std::size_t(nstretch)];
             for (int32_t k = s0; k <= s1; ++k)
-                if (row[k].load(std::memory_order_relaxed) + 1 >= sweep) return false;
+                if (row[k] + 1 >= sweep) return false;
         }
         return true;
     };
+    int64_t queries = 0;
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         SweepOrder order;
@@ -722,27 +547,18 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         order.cols_up = sweep == 1 || sweep == 2;
         order.imin = imin;
         order.jmin = jmin;
-        order.ncols = ncols;
         order.nrows = nrows;
         order.ngri = ngri;
         order.active = &active;
-        // The first sweep makes most of the pass's glides and changes; the later ones change few cells
-        // (most are passed over), so that on the team their blocks would mostly wait for one another:
-        // they run on the caller alone, while the workers spin for the next pass.
-        const int32_t sweep_threads = sweep == 1 ? nth : 1;
-        const PassRun run = sweep_on_team(sweep_threads, order, blocks, tallies, [&](int32_t i, int32_t j, int64_t& q) {
+        sweep_cells(order, [&](int32_t i, int32_t j) {
             const std::size_t c = cell(n1, i, j);
             if (sweep >= 2 && quiet(i, j, sweep)) return;
-            q += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
-                           SweepMarks{eng.changed.data(), uint8_t(sweep)});
-            if (eng.changed[c] == sweep) area_of(i, j).store(uint8_t(sweep), std::memory_order_relaxed);
+            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
+                                 SweepMarks{eng.changed.data(), uint8_t(sweep)});
+            if (eng.changed[c] == sweep) area_of(i, j) = uint8_t(sweep);
         });
-        call.stats.took_part = std::max(call.stats.took_part, run.threads);
-        call.stats.pass_threads.add(PassFamily::reach_grid, run);
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
-    int64_t queries = 0;
-    for (const SweepTally& t : tallies) queries += t.queries;
     call.stats.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();

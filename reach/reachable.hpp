@@ -8,13 +8,13 @@
 // landscape x, frame_flip_x); the glides run in the landscape frame. The working glide ratio, the
 // margins and the wind come from the GlideParams each call is given (the caller passes the same ones
 // to every call of a computation). The routines run on the main thread; the candidate and
-// direct-glide passes and the first sweep of a neighbour pass inside get_reach_p, the refinement and
-// the heights (to_agl, given the count) use several threads (foundation/threads), as many as the
-// thread setting said at the first computation of the engine (ReachEngine) the caller keeps, within
-// the cores the process may run on; the result does not depend on how many. Each sweep of a
-// neighbour pass relaxes a cell from what the cells before it in that sweep gave: on the team its
-// cells are done in blocks along a skewed wavefront, each block begun once the blocks it reads from
-// are done, so that every cell reads what it reads in the serial order.
+// direct-glide passes inside get_reach_p, the listing of a neighbour pass's open cells, the
+// refinement and the heights (to_agl, given the count) use several threads (foundation/threads), as
+// many as the thread setting said at the first computation of the engine (ReachEngine) the caller
+// keeps, within the cores the process may run on; the result does not depend on how many. The
+// neighbour sweeps run on the main thread: each relaxes a cell from what the cells before it in that
+// sweep gave. Run on the team as a wavefront of rows, they were several times slower on a shared
+// machine; in blocks along a skewed wavefront, no faster on an idle one, for more CPU.
 #pragma once
 
 #include <array>

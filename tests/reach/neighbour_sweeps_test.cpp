@@ -1,8 +1,10 @@
-// The neighbour pass on the thread team gives, cell for cell, what its four sweeps give in their serial
-// order: rows one after the other, each row's cells in turn, each cell relaxed from the values its
-// neighbours hold at its turn. The serial order is written here from the pass's parts (the stencil,
-// one cell's relaxation, the self-check), over a table of generated landscapes and DEMO.DEM, lattice
-// steps and thread counts, for a first neighbour pass and the next one.
+// The neighbour pass (its sweeps over the cells listed as still open, passing over those whose
+// neighbours have not changed since their last relaxation) gives, cell for cell, what its four sweeps
+// give over every cell in their plain serial order: rows one after the other, each row's cells in
+// turn, each cell relaxed from the values its neighbours hold at its turn. The plain order is written
+// here from the pass's parts (the stencil, one cell's relaxation, the self-check), over a table of
+// generated landscapes and DEMO.DEM, lattice steps and the thread counts of the passes around it, for
+// a first neighbour pass and the next one.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,25 +133,24 @@ protected:
             EXPECT_FALSE(start.failed) << what;
             for (int pass = 1; pass <= 2; ++pass) {
                 const Cells before = cells_of(ppp, ns, 0);
-                int32_t on_team = 0;
+                int32_t by_pass = 0;
                 testing::internal::CaptureStdout();
                 const ReachCall call =
-                    get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, on_team, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
+                    get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, by_pass, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
                 testing::internal::GetCapturedStdout();
                 EXPECT_FALSE(call.failed) << what;
-                const Cells team = cells_of(ppp, ns, on_team);
+                const Cells pass_cells = cells_of(ppp, ns, by_pass);
                 restore(before, ppp, ns);
                 const int32_t settled = serial_pass(eng, glide, n, ppp, ns, ngri, x0, oy, oz, 10.0f);
                 const Cells serial = cells_of(ppp, ns, settled);
                 std::string first;
-                const int32_t d = differences(team, serial, first);
+                const int32_t d = differences(pass_cells, serial, first);
                 EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": " << first;
-                EXPECT_EQ(team.nex, serial.nex) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
+                EXPECT_EQ(pass_cells.nex, serial.nex) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
                 if (pass == 1) {
                     if (detours) {
                         EXPECT_GT(serial.nex, 0) << what << ", step " << ngri << ": no cell reached by a detour";
                     }
-                    EXPECT_EQ(call.stats.took_part, std::min(nth, usable_cores())) << what;
                 }
                 differing += d;
             }
@@ -163,7 +164,7 @@ protected:
 
 }  // namespace
 
-TEST_F(NeighbourSweeps, TheTeamGivesTheSerialOrdersCellsOnGeneratedLandscapes) {
+TEST_F(NeighbourSweeps, ThePassGivesThePlainSerialOrdersCellsOnGeneratedLandscapes) {
     rg_test::EveryThreadTakesPart every_thread;
     constexpr int32_t nodes = 241, window = 201;
     const float mid = 45.0f + 120 * 90.0f;  // the middle node
@@ -194,7 +195,7 @@ TEST_F(NeighbourSweeps, TheTeamGivesTheSerialOrdersCellsOnGeneratedLandscapes) {
     }
 }
 
-TEST_F(NeighbourSweeps, TheTeamGivesTheSerialOrdersCellsOnTheDemoGrid) {
+TEST_F(NeighbourSweeps, ThePassGivesThePlainSerialOrdersCellsOnTheDemoGrid) {
     RG_REQUIRE_DATA();
     rg_test::EveryThreadTakesPart every_thread;
     ASSERT_TRUE(load_demo_terrain());
