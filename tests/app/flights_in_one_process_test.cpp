@@ -61,6 +61,26 @@ protected:
         EXPECT_EQ(data.size(), 1u) << out;
         return take_files(flight, data.empty() ? std::string() : data[0]);
     }
+    // This process started as the program starts with the same command line: whether it started, what
+    // it printed, and the settings in use.
+    struct Started {
+        bool started = false;
+        std::string said;
+        SettingsInUse in_use;
+    };
+    Started start_as_the_program() const {
+        std::vector<std::string> args{(prog() / "rangeguard").string()};
+        for (const std::string& o : options()) args.push_back(o);
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        CommandLine cl;
+        std::string ini_file;
+        Started s;
+        ::testing::internal::CaptureStdout();
+        s.started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, s.in_use);
+        s.said = ::testing::internal::GetCapturedStdout();
+        return s;
+    }
 };
 
 TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
@@ -77,16 +97,10 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
 
     // This process starts as the program does with the same command line, then loads and checks the
     // flights through the load road as a batch run does, with nothing reset between them.
-    std::vector<std::string> args{(prog() / "rangeguard").string()};
-    for (const std::string& o : options()) args.push_back(o);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    CommandLine cl;
-    std::string ini_file;
-    SettingsInUse in_use;
-    ::testing::internal::CaptureStdout();
-    const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, in_use);
-    ASSERT_TRUE(started) << ::testing::internal::GetCapturedStdout();
+    const Started start = start_as_the_program();
+    ASSERT_TRUE(start.started) << start.said;
+    const SettingsInUse& in_use = start.in_use;
+    ::testing::internal::CaptureStdout();  // what the loads print
     wire_load_neighbours();
     get_trn_list();
     MapHooks hooks;  // no window
@@ -117,17 +131,9 @@ TEST_F(FlightsInOneProcess, EachFlightGetsItsOwnAnswer) {
 // serves the loads after it, which then ask nothing. Here the question is the landing-field file a
 // logger's flight asks for when the settings name none.
 TEST_F(FlightsInOneProcess, ALoadThatMayNotAskStopsBeforeItsQuestion) {
-    std::vector<std::string> args{(prog() / "rangeguard").string()};
-    for (const std::string& o : options()) args.push_back(o);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    CommandLine cl;
-    std::string ini_file;
-    SettingsInUse in_use;
-    ::testing::internal::CaptureStdout();
-    const bool started = rangeguard_startup(int(argv.size()), argv.data(), cl, ini_file, in_use);
-    const std::string said = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started) << said;
+    const Started start = start_as_the_program();
+    ASSERT_TRUE(start.started) << start.said;
+    const SettingsInUse& in_use = start.in_use;
     wire_load_neighbours();
     get_trn_list();
     MapHooks hooks;
