@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "foundation/map_hooks.hpp"
 #include "airspace/airspace.hpp"
 #include "app/load_services.hpp"
+#include "app/load_turns.hpp"
 #include "app/open_file.hpp"
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
@@ -282,41 +282,6 @@ void check_flight_work(FlightWork& f) {
     f.heard.insert(f.heard.end(), journal.warnings().begin(), journal.warnings().end());
 }
 
-// The flights' loads take turns in the flights' order, whatever thread runs them: a load reads and
-// writes the run's load memory and the records the map window keeps, each starting from what the one
-// before it left, as in a run of one flight at a time. Turn k is the k-th flight loaded (from 0).
-class LoadTurns {
-public:
-    // Returns once the loads before turn k are done (true), or once the turns are closed (false: the
-    // run is ending before the flights' loads; the load is not to be done).
-    bool wait(std::size_t k) {
-        std::unique_lock<std::mutex> lock(m_);
-        turn_.wait(lock, [&] { return next_ == k || closed_; });
-        return next_ == k;
-    }
-    // The load of turn k is done: the next one may start.
-    void pass(std::size_t k) {
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            next_ = k + 1;
-        }
-        turn_.notify_all();
-    }
-    // No turn is given any more: a load still waiting for its turn is not done.
-    void close() {
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            closed_ = true;
-        }
-        turn_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable turn_;
-    std::size_t next_ = 0;
-    bool closed_ = false;
-};
 
 // A flight's work on the work line: its load in its turn, then its check, what both tell kept in the
 // flight's buffer. A load that comes to a question keeps the turn: the run loads the flight again on its
