@@ -132,17 +132,8 @@ protected:
     // A .DEM of 15" cells over half a degree (9.0 to 9.5 E, 45.0 to 45.4 N) with the heights z,
     // written an hour ago as `name`; its path.
     std::string half_degree_dem(const std::string& name, std::function<int16_t(int32_t, int32_t)> z) const {
-        rg_fixture::DemGrid d;
-        d.lonmin = 9.0;
-        d.lonmax = 9.5;
-        d.latmin = 45.0;
-        d.latmax = 45.4;
-        d.dlatlon = 1.0 / 240.0;
-        d.lng = 120;
-        d.larg = 96;
-        d.z = std::move(z);
         const std::string dem = path(name).string();
-        rg_fixture::write_dem(dem, d);
+        rg_fixture::write_dem(dem, rg_fixture::half_degree_dem(std::move(z)));
         age(dem);
         return dem;
     }

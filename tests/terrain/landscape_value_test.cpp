@@ -201,16 +201,7 @@ TEST_F(LandscapeValue, KeptGridsAreThoseOfAFreshLoad) {
             first = {{15000, 12000, 300}, {17000, 14000, 300}};
             second = {{35000, 30000, 500}, {37000, 31000, 450}};
         } else {
-            rg_fixture::DemGrid d;
-            d.lonmin = 9.0;
-            d.lonmax = 9.5;
-            d.latmin = 45.0;
-            d.latmax = 45.4;
-            d.dlatlon = 1.0 / 240.0;
-            d.lng = 120;
-            d.larg = 96;
-            d.z = z_b;
-            rg_fixture::write_dem(file, d);
+            rg_fixture::write_dem(file, rg_fixture::half_degree_dem(z_b));
             float rxm = 0, rym = 0;
             ASSERT_EQ(utm_init(file, rxm, rym), 1);
             first = {{rxm * 0.3f, rym * 0.3f, 200}, {rxm * 0.35f, rym * 0.3f, 200}};

@@ -46,6 +46,9 @@ struct DemGrid {
     int64_t cells_written = -1;
 };
 void write_dem(const std::filesystem::path& p, const DemGrid& s);
+// A .DEM of 15" cells over half a degree (9.0 to 9.5 E, 45.0 to 45.4 N: 120 columns, 96 rows) with
+// the heights z.
+DemGrid half_degree_dem(std::function<int16_t(int32_t c, int32_t r)> z);
 
 // .asc: "ncols", "nrows", "xllcorner", "yllcorner", "cellsize" and (optionally) "NODATA_value"
 // lines, then the rows, the northernmost first, values separated by one blank.
