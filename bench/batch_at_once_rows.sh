@@ -17,25 +17,10 @@
 # Usage: bench/batch_at_once_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-base=$(cd "${1:?usage: bench/batch_at_once_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
-new=$(cd "${2:-$here/build}" && pwd)
-rounds=${3:-3}
-data=${RANGEGUARD_TEST_DATA:-$here/tests/data}
-for b in "$base" "$new"; do [ -x "$b/app/rangeguard" ] || { echo "missing $b/app/rangeguard (build it first)"; exit 2; }; done
-for f in dem/DEMO.DEM igc/DEMO.IGC cup/DEMO_points.cup openair/DEMO.txt; do
-  [ -f "$data/$f" ] || { echo "missing sample file $data/$f"; exit 2; }
-done
-command -v python3 >/dev/null || { echo "missing python3 (the children's resource use)"; exit 2; }
-data=$(cd "$data" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/rg-batch-at-once.XXXXXX")
-if [ -n "${RG_BATCH_KEEP:-}" ]; then
-  trap 'mkdir -p "$RG_BATCH_KEEP" && cp -r "$work"/. "$RG_BATCH_KEEP"/ && rm -rf "$work"' EXIT
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-
-median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan"; exit} print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+default_rounds=3
+work_name=rg-batch-at-once
+# shellcheck source=bench/batch_lib.sh
+. "$here/bench/batch_lib.sh"
 
 # The flight sets.
 for n in 20 200; do

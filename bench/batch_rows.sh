@@ -19,26 +19,10 @@
 #   cmake --build ../base/build --target rangeguard
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-base=$(cd "${1:?usage: bench/batch_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]}" && pwd)
-new=$(cd "${2:-$here/build}" && pwd)
-rounds=${3:-7}
-data=${RANGEGUARD_TEST_DATA:-$here/tests/data}
-for b in "$base" "$new"; do [ -x "$b/app/rangeguard" ] || { echo "missing $b/app/rangeguard (build it first)"; exit 2; }; done
-for f in dem/DEMO.DEM igc/DEMO.IGC cup/DEMO_points.cup openair/DEMO.txt; do
-  [ -f "$data/$f" ] || { echo "missing sample file $data/$f"; exit 2; }
-done
-command -v python3 >/dev/null || { echo "missing python3 (the children's resource use)"; exit 2; }
-data=$(cd "$data" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/rg-batch-rows.XXXXXX")
-if [ -n "${RG_BATCH_KEEP:-}" ]; then
-  trap 'mkdir -p "$RG_BATCH_KEEP" && cp -r "$work"/. "$RG_BATCH_KEEP"/ && rm -rf "$work"' EXIT
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-
-# The median of the numbers on standard input.
-median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan"; exit} print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+default_rounds=7
+work_name=rg-batch-rows
+# shellcheck source=bench/batch_lib.sh
+. "$here/bench/batch_lib.sh"
 
 # The flights: folder f<N> with N copies of DEMO.IGC; the settings of the demo over DEMO.DEM, one thread.
 for n in 1 20 400; do
