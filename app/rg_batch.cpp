@@ -283,6 +283,21 @@ void check_flight_work(FlightWork& f) {
 }
 
 
+// Loads flight f (its name kept) into f, as load_flight does; false, with nothing of the load kept and
+// the memory's running out noted on the flight, when the memory ran out.
+bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind& settings_wind, bool after_others,
+               LoadQuestions questions) {
+    try {
+        const std::string name = f.name;
+        f = load_flight(kept, counter, name, settings_wind, after_others, questions);
+        return true;
+    } catch (const std::bad_alloc&) {
+        f.load = LoadResult{};
+        f.out_of_memory = true;
+        return false;
+    }
+}
+
 // A flight's work on the work line: its load in its turn, then its check, what both tell kept in the
 // flight's buffer. A load that comes to a question keeps the turn: the run loads the flight again on its
 // own thread, where it may ask, and passes the turn then. The memory running out is said by the flight.
@@ -300,14 +315,7 @@ void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemor
             if (!kept) turns.pass(turn);
         }
     } passed{turns, turn};
-    try {
-        const std::string name = f.name;
-        f = load_flight(kept, counter, name, settings_wind, true, LoadQuestions::left_to_the_run);
-    } catch (const std::bad_alloc&) {
-        f.load = LoadResult{};
-        f.out_of_memory = true;
-        return;
-    }
+    if (!load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run)) return;
     if (f.load.status == LoadStatus::asks) {
         passed.kept = true;
         return;
@@ -800,15 +808,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             // Its load came to a question: loaded again here, where it may ask, what it tells told at
             // once, then checked here; the turn passed to the flights after it.
             turns.wait(p.turn);
-            if (!out_of_memory && !report.failed()) {
-                try {
-                    const std::string name = w.name;
-                    w = load_flight(kept, counter, name, settings_wind, false, LoadQuestions::asked);
-                } catch (const std::bad_alloc&) {
-                    w.load = LoadResult{};
-                    w.out_of_memory = true;
-                }
-            }
+            if (!out_of_memory && !report.failed()) load_into(w, kept, counter, settings_wind, false, LoadQuestions::asked);
             turns.pass(p.turn);
             if (w.load.status == LoadStatus::asks) w.load.status = LoadStatus::not_loaded;  // not loaded again
             check_flight_work(w);
