@@ -782,16 +782,23 @@ void WorkLine::pass_turn(std::size_t k) {
 void WorkLine::help() {
     pthread_setname_np(pthread_self(), "rg-work");
     std::unique_lock<std::mutex> lock(m_);
+    bool in_turn = false;  // the last part this helper ran was a part in turn
     for (;;) {
         work_added_.wait(lock, [&] { return closing_ || next_part() != nullptr; });
         if (closing_) return;  // what is left waiting is its owner's
-        // A part is taken only while the machine allows one more thread; else it is left to the owner
+        // A helper that has run a part in turn takes the next one at once: it adds no thread. Any other
+        // part is taken only while the machine allows one more thread; else it is left to the owner
         // (which is no other program's task while it runs a part).
-        if (threads_free(running_ + (owner_runs_ ? 1 : 0)) <= running_ + 1) {
-            work_added_.wait(lock);
-            continue;
+        Work* w = in_turn ? turn_free() : nullptr;
+        if (w == nullptr) {
+            if (threads_free(running_ + (owner_runs_ ? 1 : 0)) <= running_ + 1) {
+                in_turn = false;
+                work_added_.wait(lock);
+                continue;
+            }
+            w = next_part();
         }
-        Work* w = next_part();
+        in_turn = w->state == State::in_turn;
         ++running_;
         run_part(*w, lock);
         --running_;
