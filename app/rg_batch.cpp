@@ -748,12 +748,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     // The flights are loaded and checked on the work line (a flight's work: its load, then its check),
     // several at once, their loads taking turns in the flights' order (the line's parts in turn, which
     // no thread waits for): at most two flights for each of the line's helpers and one more under way
-    // and not yet reported, so that the memory does not grow with the flights. They are reported here in their order, with what each one told. A flight
-    // whose outputs take the name of another flight's waits for that one to be reported, so that the
-    // names are chosen as one after the other. A load on the line asks nothing: a flight whose load
-    // comes to a question is loaded again here, in its turn, once the flights before it are reported.
-    // When any load may ask whatever its flight (loads_may_ask), the flights are loaded here and
-    // checked on the line.
+    // and not yet reported, so that the memory does not grow with the flights. They are reported here
+    // in their order, with what each one told. A flight whose outputs take the name of another flight's
+    // waits for that one to be reported, so that the names are chosen as one after the other. A load on
+    // the line asks nothing: a flight whose load comes to a question is loaded again here, in its turn,
+    // once the flights before it are reported. When any load may ask whatever its flight
+    // (loads_may_ask), the flights are loaded here and checked on the line.
     const int32_t threads = thread_count(rguard00.num_threads);
     const CheckSettings output_settings = check_settings_in_force();
     const bool loads_on_line = !loads_may_ask();
