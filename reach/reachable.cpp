@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +108,50 @@ int32_t start_fix(const LoadedFlight& flight, float t0) {
         }
     }
     return k;
+}
+
+// Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
+// rule; true with the arrival altitude when it clears the terrain all the way.
+bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
+    const float sg = glide.sfty_g, finv = glide.fcalc_inv;
+    const float d = dist2d(eng.x00, eng.y00, xt, yt);
+    if (!(d > dxy_c)) return false;
+    const float ux = (xt - eng.x00) / d, uy = (yt - eng.y00) / d;
+    const float fw = glide.wind(ux, uy);
+    const float loss = finv * fw;
+    const TerrainGrid grid = grid_in_force();
+    float px = eng.x00, py = eng.y00, z = eng.z00;
+    float g = z_ground_p(px, py, grid);
+    ++queries;
+    float c0 = z - g, r = d, s = dxy_c;
+    bool first = true;
+    for (;;) {
+        if (!(z > g + sg && g > -100.0f)) return false;
+        if (std::fabs(r) < 0.9f) {
+            zarr = z;
+            return true;
+        }
+        if (!first) {
+            const float c = z - g;
+            float lim = dxy_c;
+            if (c >= 2.0f * sg) {
+                const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
+                if (jd < 0.0f) lim = c >= 3.0f * sg ? step_long : step_mid;
+                else if (c >= 3.0f * sg) lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
+                else lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
+            }
+            c0 = c;
+            s = std::min(s + dxy_c, lim);
+        }
+        s = std::min(s, r);
+        px += s * ux;
+        py += s * uy;
+        z -= s * loss;
+        r -= s;
+        g = z_ground_p(px, py, grid);
+        ++queries;
+        first = false;
+    }
 }
 
 // Asks the kernel for the pages of the cell arrays and links at once, on the thread team, when they
@@ -302,10 +345,6 @@ void starting_call(ReachEngine& eng, ReachCallStats& last, const GlideParams& gl
     rch001.jrch_1 = jc - cy;
     rch001.s_tim_0 = elapsed_time();
     const auto tc = Clock::now();
-    // The terrain under the window by blocks, for the glides of this computation: the squares between
-    // its cells' centres, and those next to them where a glide's rounding may take a sample.
-    eng.blocks = terrain_blocks(grid_in_force(), rch001.irch_1 - 1, rch001.irch_1 + n1 - 1, rch001.jrch_1 - 1,
-                                rch001.jrch_1 + n2 - 1, eng.nthreads);
     populate_cells(eng, last, ppp_rch, n_rch);
     candidate_pass(eng, last, glide, n1, n2, ppp_rch, n_rch);
     last.candidate_seconds = seconds_since(tc);
@@ -352,8 +391,6 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
         int64_t queries = 0;
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
-    const TerrainGrid grid = grid_in_force();
-    const TerrainBlocks* blocks = eng.blocks.of(grid) ? &eng.blocks : nullptr;
     // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
     const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
@@ -361,11 +398,9 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
         for (int32_t i = imin; i <= imax; i += ngri) {
             const std::size_t c = cell(n1, i, j);
             if (ns[c] != 0) continue;
-            const ReachGlide gl = direct_glide(glide, grid, blocks, eng.x00, eng.y00, eng.z00, frame_flip_x(pp[3 * c]),
-                                               pp[3 * c + 1]);
-            ct.queries += gl.queries;
-            if (gl.reached) {
-                pp[3 * c + 2] = gl.z;
+            float zarr = 0.0f;
+            if (direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
+                pp[3 * c + 2] = zarr;
                 ns[c] = 1;
                 lc[c] = 0;
                 ++ct.reached;
@@ -385,6 +420,29 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     last.took_part = std::max(last.took_part, run.threads);
     last.pass_threads.add(PassFamily::reach_grid, run);
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
+}
+
+// One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
+bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
+                     int64_t& queries) {
+    const TerrainGrid grid = grid_in_force();
+    float zg = z_ground_p(x, y, grid);
+    ++queries;
+    float rem = dd, step = dxy_c;
+    for (;;) {
+        if (z <= zg + sg || zg <= -100.0f) return false;
+        if (std::fabs(rem) < 0.9f) {
+            zarr = z;
+            return true;
+        }
+        if (rem < step) step = rem;
+        rem -= step;
+        x += step * dx;
+        y += step * dy;
+        z -= step * loss;
+        zg = z_ground_p(x, y, grid);
+        ++queries;
+    }
 }
 
 // Offsets of the stencil, ring by ring.
@@ -482,7 +540,6 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         return true;
     };
     int64_t queries = 0;
-    const TerrainBlocks* blocks = eng.blocks.of(grid_in_force()) ? &eng.blocks : nullptr;
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
         SweepOrder order;
@@ -497,7 +554,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
             const std::size_t c = cell(n1, i, j);
             if (sweep >= 2 && quiet(i, j, sweep)) return;
             queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
-                                 SweepMarks{eng.changed.data(), uint8_t(sweep)}, blocks);
+                                 SweepMarks{eng.changed.data(), uint8_t(sweep)});
             if (eng.changed[c] == sweep) area_of(i, j) = uint8_t(sweep);
         });
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
@@ -531,207 +588,6 @@ std::string fault_report_name() {
 }
 
 }  // namespace
-
-bool TerrainBlocks::of(const TerrainGrid& g) const {
-    return nbi > 0 && nbj > 0 && elevations == g.z && g.z != nullptr && heights == g.z->data() &&
-           frame.i_00 == g.frame.i_00 && frame.j_00 == g.frame.j_00 && frame.ni_00 == g.frame.ni_00 &&
-           frame.nj_00 == g.frame.nj_00;
-}
-
-bool TerrainBlocks::clears(float x, float y, float z, float sg) const {
-    float lo = 0.0f, hi = 0.0f;
-    return bounds(x, y, lo, hi) && z > hi + sg && lo > -100.0f;
-}
-
-TerrainBlocks terrain_blocks(const TerrainGrid& grid, int32_t i_lo, int32_t i_hi, int32_t j_lo, int32_t j_hi,
-                             int32_t threads) {
-    TerrainBlocks out;
-    out.elevations = grid.z;
-    out.frame = grid.frame;
-    if (grid.z == nullptr || grid.z->size() == 0) return out;
-    const FArray<float, 2>& a = *grid.z;
-    out.heights = a.data();
-    // Squares whose four corners lie in the grid: 1 .. n - 1.
-    i_lo = std::max(i_lo, std::max(1, a.lbound(1)));
-    j_lo = std::max(j_lo, std::max(1, a.lbound(2)));
-    i_hi = std::min(i_hi, std::min(grid.frame.ni_00, a.ubound(1)) - 1);
-    j_hi = std::min(j_hi, std::min(grid.frame.nj_00, a.ubound(2)) - 1);
-    if (i_hi < i_lo || j_hi < j_lo) return out;
-    constexpr int32_t side = TerrainBlocks::side;
-    out.i0 = i_lo;
-    out.j0 = j_lo;
-    out.i1 = i_hi;
-    out.j1 = j_hi;
-    const int32_t nbi = (i_hi - i_lo) / side + 1, nbj = (j_hi - j_lo) / side + 1;
-    out.top.assign(std::size_t(nbi) * std::size_t(nbj), 0.0f);
-    out.bottom.assign(out.top.size(), 0.0f);
-    // A block with a height that is not a number gets no bounds (+inf / -inf: no glide passes it
-    // untested); the last blocks of a row or column stop at the last square.
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    parallel_for(threads, nbj, 1, AfterPass::next_pass_soon, [&](int64_t row, int32_t) {
-        const int32_t bj = int32_t(row);
-        const int32_t sj = j_lo + bj * side;
-        for (int32_t bi = 0; bi < nbi; ++bi) {
-            const int32_t si = i_lo + bi * side;
-            const std::size_t b = std::size_t(bj) * std::size_t(nbi) + std::size_t(bi);
-            // The corners of its squares.
-            const int32_t ci = std::min(si + side, i_hi + 1) - si, cj = std::min(sj + side, j_hi + 1);
-            float hi = -inf, lo = inf;
-            bool numbers = true;
-            for (int32_t j = sj; j <= cj; ++j) {
-                const float* zr = &a(si, j);
-                for (int32_t k = 0; k <= ci; ++k) {
-                    const float h = zr[k];
-                    numbers = numbers && h == h;
-                    hi = std::max(hi, h);
-                    lo = std::min(lo, h);
-                }
-            }
-            if (!numbers || !(hi < inf) || !(lo > -inf)) {
-                out.top[b] = inf;
-                out.bottom[b] = -inf;
-                continue;
-            }
-            // More than the rounding of an interpolation between heights of this size.
-            const float widen = std::max(std::fabs(hi), std::fabs(lo)) * 0x1p-14f + 0x1p-8f;
-            out.top[b] = hi + widen;
-            out.bottom[b] = lo - widen;
-        }
-    });
-    out.nbi = nbi;
-    out.nbj = nbj;
-    return out;
-}
-
-ReachGlide direct_glide(const GlideParams& glide, const TerrainGrid& grid, const TerrainBlocks* blocks, float x00,
-                        float y00, float z00, float xt, float yt) {
-    ReachGlide out;
-    const float sg = glide.sfty_g, finv = glide.fcalc_inv;
-    const float d = dist2d(x00, y00, xt, yt);
-    out.left = d;
-    if (!(d > dxy_c)) return out;
-    const float ux = (xt - x00) / d, uy = (yt - y00) / d;
-    const float fw = glide.wind(ux, uy);
-    const float loss = finv * fw;
-    const HeightReader terrain(grid);
-    // The blocks serve only with a positive margin (the step rule below relies on it).
-    if (!(sg > 0.0f)) blocks = nullptr;
-    float px = x00, py = y00, z = z00;
-    float g = terrain.height(px, py);
-    ++out.queries;
-    // The clearance at the sample before: exact (lo == hi, `c0_exact`) or, where its height was not
-    // asked, between the bounds of its block; that sample's place and altitude, to ask it after all.
-    float c0_lo = z - g, c0_hi = c0_lo;
-    bool c0_exact = true;
-    float qx = px, qy = py, qz = z;
-    bool g_exact = true;  // g holds the height at the sample (else the sample's bounds are glo, ghi)
-    float glo = g, ghi = g;
-    float r = d, s = dxy_c;
-    bool first = true;
-    for (;;) {
-        out.left = r;
-        if (g_exact) {
-            if (!(z > g + sg && g > -100.0f)) return out;
-        }
-        if (std::fabs(r) < 0.9f) {
-            out.reached = true;
-            out.z = z;
-            return out;
-        }
-        if (!first) {
-            // The next step: told by the bounds where every clearance between them gives the same
-            // step (at least three margins, and either rising since the sample before or falling
-            // too slowly to reach two margins within the longest step the rule would take), else
-            // from the exact heights of this sample and the one before.
-            const float c_lo = g_exact ? z - g : z - ghi;
-            const float c_hi = g_exact ? z - g : z - glo;
-            const float want = std::min(s + dxy_c, step_long);
-            bool told = false;
-            if (!(g_exact && c0_exact) && c_lo >= 3.0f * sg) {
-                if (c_lo >= c0_hi) {
-                    told = true;  // the clearance rises (or holds): the longest step
-                } else {
-                    // The rule's distance to two margins, (c - 2 sg) (s + 0.1) / (c0 - c), is least at
-                    // the lowest clearance here and the highest before; its single-precision value
-                    // reaches `want` when the exact one exceeds it by more than its roundings (products
-                    // of two floats are exact in double).
-                    const float n = c_lo - 2.0f * sg, k = s + 0.1f, dc = c0_hi - c_lo;
-                    told = double(n) * double(k) >= double(want) * double(dc) * (1.0 + 1e-6);
-                }
-            }
-            if (told) {
-                c0_lo = c_lo;
-                c0_hi = c_hi;
-                c0_exact = g_exact;
-                s = want;
-            } else {
-                if (!g_exact) {
-                    g = terrain.height(px, py);
-                    ++out.queries;
-                    g_exact = true;
-                }
-                if (!c0_exact) {
-                    const float gq = terrain.height(qx, qy);
-                    ++out.queries;
-                    c0_lo = c0_hi = qz - gq;
-                }
-                const float c = z - g;
-                float lim = dxy_c;
-                if (c >= 2.0f * sg) {
-                    const float jd = (2.0f * sg - c) / ((c - c0_lo) / (s + 0.1f));
-                    if (jd < 0.0f) lim = c >= 3.0f * sg ? step_long : step_mid;
-                    else if (c >= 3.0f * sg) lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
-                    else lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
-                }
-                c0_lo = c0_hi = c;
-                c0_exact = true;
-                s = std::min(s + dxy_c, lim);
-            }
-        }
-        s = std::min(s, r);
-        qx = px;
-        qy = py;
-        qz = z;
-        px += s * ux;
-        py += s * uy;
-        z -= s * loss;
-        r -= s;
-        first = false;
-        // The next sample: its height where the bounds do not tell that it clears the terrain.
-        if (blocks != nullptr && blocks->bounds(px, py, glo, ghi) && z > ghi + sg && glo > -100.0f) {
-            g_exact = false;
-        } else {
-            g = terrain.height(px, py);
-            ++out.queries;
-            g_exact = true;
-        }
-    }
-}
-
-ReachGlide neighbour_glide(float sg, const TerrainGrid& grid, const TerrainBlocks* blocks, float x, float y, float z,
-                           float dd, float dx, float dy, float loss) {
-    ReachGlide out;
-    const HeightReader terrain(grid);
-    float rem = dd, step = dxy_c;
-    for (;;) {
-        out.left = rem;
-        if (blocks == nullptr || !blocks->clears(x, y, z, sg)) {
-            const float zg = terrain.height(x, y);
-            ++out.queries;
-            if (z <= zg + sg || zg <= -100.0f) return out;
-        }
-        if (std::fabs(rem) < 0.9f) {
-            out.reached = true;
-            out.z = z;
-            return out;
-        }
-        if (rem < step) step = rem;
-        rem -= step;
-        x += step * dx;
-        y += step * dy;
-        z -= step * loss;
-    }
-}
 
 bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch) {
     if (n1 < 1 || n2 < 1) return false;
@@ -1014,9 +870,8 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
 
 int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
                   int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st,
-                  SweepMarks marks, const TerrainBlocks* blocks) {
+                  SweepMarks marks) {
     int64_t queries = 0;
-    const TerrainGrid grid = grid_in_force();
     float* pp = ppp_rch.data();
     const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
@@ -1048,12 +903,11 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
         const float zn = pp[3 * cn + 2];
         const float zt = zn - st.dz9[p + 4][q + 4];
         if (!(zt > zbest) || !(zt - zcell > sg)) continue;
-        const ReachGlide gl = neighbour_glide(sg, grid, blocks, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn,
-                                              st.dd9[p + 4][q + 4], st.dx9[p + 4][q + 4], st.dy9[p + 4][q + 4],
-                                              glide.fcalc_inv * st.ff9[p + 4][q + 4]);
-        queries += gl.queries;
-        if (!gl.reached) continue;
-        const float zarr = gl.z;
+        float zarr = 0.0f;
+        if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4],
+                             st.dx9[p + 4][q + 4], st.dy9[p + 4][q + 4], glide.fcalc_inv * st.ff9[p + 4][q + 4], zarr,
+                             queries))
+            continue;
         if (zarr > zbest) {
             zbest = zarr;
             best = int32_t(cn);

@@ -14,9 +14,7 @@
 // keeps, within the cores the process may run on; the result does not depend on how many. The
 // neighbour sweeps run on the main thread: each relaxes a cell from what the cells before it in that
 // sweep gave. Run on the team as a wavefront of rows, they were several times slower on a shared
-// machine; in blocks along a skewed wavefront, no faster on an idle one, for more CPU. The glides of a
-// computation ask no terrain height where the terrain's blocks (made by its starting call) tell the
-// same: the same cells with fewer queries. The terrain must not change during a computation.
+// machine; in blocks along a skewed wavefront, no faster on an idle one, for more CPU.
 #pragma once
 
 #include <array>
@@ -30,8 +28,6 @@
 #include "shared/constants.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
-#include "shared/terrain_records.hpp"
-#include "terrain/topogr.hpp"
 
 // Cell arrays: ppp_rch(1:3, 1:nrcdim1, 1:nrcdim2) holds per cell x, y (map frame) and the arrival
 // altitude (-1000 none; the height above the terrain after to_agl); n_rch(1:nrcdim1, 1:nrcdim2) the
@@ -59,51 +55,6 @@ using ReachRoute = OffsetArray2<float, 1, 3, 1, reach_route_capacity>;
 inline constexpr int32_t reach_outline_capacity = 3990;
 using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 
-// The terrain by blocks of 8 x 8 interpolation squares (the square (i, j) lies between the centres of
-// window cells i and i + 1, j and j + 1), for glides that need no height where they pass well above
-// every height of a block: per block a bound above the highest of its (up to) 9 x 9 cell heights and
-// one below the lowest, each widened by more than the rounding of an interpolation between them, so that every
-// height interpolated inside the block lies between the two. Squares outside the covered range, and
-// blocks holding a height that is not a number, have no bounds (a glide there asks the terrain).
-struct TerrainBlocks {
-    static constexpr int32_t side = 8;  // squares a block side
-    int32_t i0 = 0, j0 = 0;             // first square covered
-    int32_t i1 = -1, j1 = -1;           // last square covered
-    int32_t nbi = 0, nbj = 0;           // blocks along i and j (0: nothing covered)
-    std::vector<float> top, bottom;     // per block (i fastest): the bounds
-    const FArray<float, 2>* elevations = nullptr;  // the grid, its heights and frame they were made from
-    const float* heights = nullptr;
-    GridFrame frame;
-    // Whether the bounds belong to this grid (the same elevations, in the same storage, and frame);
-    // the heights must not change while the bounds serve (a reach computation reads one terrain).
-    bool of(const TerrainGrid& g) const;
-    // Whether a glide at altitude z at landscape point (x, y) clears every height the grid gives
-    // there by more than sg (z > height + sg, height > -100 m), as told by the bounds alone: true only
-    // when it does; false when they do not tell (the height is then asked).
-    bool clears(float x, float y, float z, float sg) const;
-    // The bounds below and above every height the grid gives at landscape point (x, y); false
-    // where there are none.
-    bool bounds(float x, float y, float& lo, float& hi) const {
-        // The square of the point as the height reader finds it.
-        using namespace rg_topogr;
-        const float u = (x + half_cell) * inv90;
-        const float v = (y + half_cell) * inv90;
-        int32_t iu = 0, iv = 0;
-        float tx = 0.0f, ty = 0.0f;
-        if (!split_cells(u, v, iu, iv, tx, ty) || tx < 0.0f || ty < 0.0f) return false;
-        const int32_t si = iu - frame.i_00 + 1, sj = iv - frame.j_00 + 1;
-        if (si < i0 || si > i1 || sj < j0 || sj > j1) return false;
-        const std::size_t b = std::size_t((sj - j0) / side) * std::size_t(nbi) + std::size_t((si - i0) / side);
-        lo = bottom[b];
-        hi = top[b];
-        return true;
-    }
-};
-// The bounds of the blocks covering the squares i_lo..i_hi, j_lo..j_hi (clipped to the grid), made
-// on up to `threads` threads of the team.
-TerrainBlocks terrain_blocks(const TerrainGrid& grid, int32_t i_lo, int32_t i_hi, int32_t j_lo, int32_t j_hi,
-                             int32_t threads);
-
 // What a reach window keeps from a computation's starting call to its later calls, owned by the caller
 // (the map window's reach, a driver's grid) for as long as it keeps the window: the origin after the
 // move off a slope, the lattice range of the passes, the running count of reached cells, whether the
@@ -120,8 +71,6 @@ struct ReachEngine {
     int32_t nthreads = 1;
     std::vector<uint8_t> changed;     // the neighbour pass's marks (SweepMarks), one per window cell
     std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
-    TerrainBlocks blocks;             // the terrain under the window by blocks, made by the starting call
-                                      // for the glides of its computation
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
@@ -159,30 +108,6 @@ ReachCall get_reach_p(ReachEngine& engine, const GlideParams& glide, const Loade
                       int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri, float x0,
                       float y0, float z0, float t0, int32_t nt0, float& xdcnt, float& ydcnt);
 
-// What one glide of the reach gives: whether it clears the terrain all the way (every height it takes,
-// at the start and after each step, lies more than the margin below it and above -100 m), its arrival
-// altitude then, the distance it had left at the sample where it ended (arrived or stopped), and the
-// terrain height queries it made.
-struct ReachGlide {
-    bool reached = false;
-    float z = 0.0f;
-    float left = 0.0f;
-    int64_t queries = 0;
-};
-// The direct pass's straight glide from the origin (x00, y00, z00) to (xt, yt), landscape frame: a
-// first step of one cell, then a cell longer each step up to two cells while the clearance is below
-// three margins (sfty_g) and six above, shorter where the clearance, falling as over the last step,
-// would reach two margins within it; not reached within a cell of the origin. With `blocks` (of
-// `grid`; a positive margin) a sample whose block lies well below it is not asked its height where
-// the bounds also tell the next step: the same result, fewer queries.
-ReachGlide direct_glide(const GlideParams& glide, const TerrainGrid& grid, const TerrainBlocks* blocks, float x00,
-                        float y00, float z00, float xt, float yt);
-// A neighbour glide: from (x, y, z), landscape frame, over dd metres along the unit vector (dx, dy) in
-// steps of one cell (the last shorter), losing `loss` metres a metre, with the margin sg. With
-// `blocks`, the samples they tell clear the terrain are not asked their height.
-ReachGlide neighbour_glide(float sg, const TerrainGrid& grid, const TerrainBlocks* blocks, float x, float y, float z,
-                           float dd, float dx, float dy, float loss);
-
 // Fits the window ranges i_min..i_max, j_min..j_max to the terrain grid, the window and the lattice of
 // step ngri (an empty range becomes the whole window).
 void adjust_limits(int32_t nrcdim1, int32_t nrcdim2, int32_t ni_00, int32_t nj_00, int32_t irch_1, int32_t jrch_1,
@@ -219,11 +144,10 @@ struct SweepMarks {
     uint8_t* changed = nullptr;
     uint8_t sweep = 0;  // the sweep under way
 };
-// With `blocks` (of the grid in force), a glide asks no height where they tell that it clears the
-// terrain: the same result with fewer queries. Returns the terrain height queries its glides made.
+// Returns the terrain height queries its glides made.
 int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
                   int32_t nrcdim1, int32_t nrcdim2, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st,
-                  SweepMarks marks = {}, const TerrainBlocks* blocks = nullptr);
+                  SweepMarks marks = {});
 
 // The self-check of a neighbour pass: every lattice cell of step ngri in state 10 becomes 2 and is
 // counted, unless its arrival altitude lies below its terrain plus sfty_g: then it goes back to 0
