@@ -486,7 +486,10 @@ struct SweepOrder {
 // sweeps gave every cell the same, but no shorter a first reach on an idle machine, for more CPU: the
 // later sweeps change few cells, and the first waits on its wavefront. Read from a packed copy of the
 // pass's lattice, altitude and state side by side so that a stencil reads a few lines of memory, they
-// were no faster either; nor were the neighbour glides with the terrain's bounds by blocks.)
+// were no faster either; nor were the neighbour glides with the terrain's bounds by blocks. With the
+// other threads walking ahead, beside the sweeps before the finest step, the direct glides that
+// step's pass would fly (the same glides, so the same cells), that pass took 3-4 ms less but the
+// sweeps 3-8 ms more on 8 threads of this machine, for up to a fifth more CPU.)
 template <class Relax>
 void sweep_cells(const SweepOrder& o, Relax&& relax) {
     const int32_t nrows = o.nrows;
