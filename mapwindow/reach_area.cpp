@@ -87,7 +87,6 @@ void Compute_Rch(MapWindow& w, int id) {
     prg_bar(-100);
     bool failed = false;
     const GlideParams glide = glide_params_in_force();  // the same for every call of the computation
-    r.engine.finest_step = set.RchGriMin;
     PassThreads used;
     if (r.RchDbg == 2 || set.RchGriMax >= set.RchGriMin) {
         for (;;) {

@@ -28,7 +28,6 @@ bool compute_reach(ReachGrid& grid, const GlideParams& glide, const LoadedFlight
     const int32_t gmax = std::max(1, rguard00.max_gri);
     int32_t ngri = fine_only ? gmin : gmax;
     int32_t nex = -100;
-    grid.engine.finest_step = gmin;
     auto record = [&](const char* kind, int32_t g, int32_t count, const ReachCall& call) {
         const ReachCallStats& s = call.stats;
         run.passes.push_back(ReachPass{kind, g, count, s.seconds, s.queries});

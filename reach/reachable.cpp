@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -286,7 +285,6 @@ void starting_call(ReachEngine& eng, ReachCallStats& last, const GlideParams& gl
     eng.x00 = frame_flip_x(x0);
     eng.y00 = y0;
     eng.z00 = z0;
-    eng.ahead_step = 0;
     posi00.x_rch = x0;
     posi00.y_rch = y0;
     posi00.z_rch = z0;
@@ -401,29 +399,12 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
     // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
-    const bool ahead = eng.ahead_step == ngri && eng.ahead.size() == std::size_t(std::max(nrows, 0));
     const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
         const int32_t j = jmin + int32_t(r) * ngri;
-        // The row's glides walked ahead, if any: their cells in the order of the row's.
-        const ReachAheadRow* ar = ahead && eng.ahead[std::size_t(r)].j == j ? &eng.ahead[std::size_t(r)] : nullptr;
-        std::size_t m = 0;
         for (int32_t i = imin; i <= imax; i += ngri) {
             const std::size_t c = cell(n1, i, j);
             if (ns[c] != 0) continue;
-            if (ar != nullptr) {
-                while (m < ar->cells.size() && ar->cells[m] < c) ++m;
-                if (m < ar->cells.size() && ar->cells[m] == c && ar->done[m] != 0) {
-                    ct.queries += ar->queries[m];
-                    if (ar->done[m] == 1) {
-                        pp[3 * c + 2] = ar->z[m];
-                        ns[c] = 1;
-                        lc[c] = 0;
-                        ++ct.reached;
-                    }
-                    continue;
-                }
-            }
             float zarr = 0.0f;
             if (direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
                 pp[3 * c + 2] = zarr;
@@ -445,7 +426,6 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     last.threads = nth;
     last.took_part = std::max(last.took_part, run.threads);
     last.pass_threads.add(PassFamily::reach_grid, run);
-    eng.ahead_step = 0;
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 
@@ -535,21 +515,13 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const auto ts = Clock::now();
     const int32_t irch_1 = rch001.irch_1, jrch_1 = rch001.jrch_1;
     const int32_t* ns = n_rch.data();
-    const float* pp = ppp_rch.data();
     const int32_t imin = eng.ical_min, imax = eng.ical_max, jmin = eng.jcal_min, jmax = eng.jcal_max;
     // Lattice columns and rows of the range.
     const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
     const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
     const int32_t nth = eng.nthreads;
-    // The direct glides of the next step that its pass may need (its lattice's candidates that no
-    // refinement of the cells reached so far would seed), one list per row, walked while the sweeps
-    // run, for the finest step only: of the glides walked so far for the step before it, the sweeps
-    // made five in six needless (their cells then seeded), against one in three for the finest.
-    const int32_t next = ngri / 2;
-    const bool walk_ahead = nth > 1 && eng.finest_step >= 1 && next == eng.finest_step;
     std::vector<std::vector<int32_t>> active(static_cast<std::size_t>(std::max(nrows, 0)));
-    const AfterPass after_listing = walk_ahead ? AfterPass::next_pass_soon : AfterPass::sleep;
-    const PassRun listed = parallel_for(nth, nrows, 8, after_listing, [&](int64_t r, int32_t) {
+    const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
         std::vector<int32_t>& row = active[std::size_t(r)];
         const int32_t j = jmin + int32_t(r) * ngri;
         for (int32_t k = 0; k < ncols; ++k) {
@@ -579,105 +551,26 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         }
         return true;
     };
-    if (walk_ahead && eng.ahead_step != next) {
-        int32_t ai0 = rch001.irch_min, ai1 = rch001.irch_max, aj0 = rch001.jrch_min, aj1 = rch001.jrch_max;
-        adjust_limits(n1, n2, trn001.ni_00, trn001.nj_00, irch_1, jrch_1, next, ai0, ai1, aj0, aj1);
-        const int32_t arows = aj1 < aj0 ? 0 : (aj1 - aj0) / next + 1;
-        eng.ahead.assign(std::size_t(std::max(arows, 0)), ReachAheadRow{});
-        auto reached = [&](int32_t i, int32_t j) {
-            return i >= 1 && i <= n1 && j >= 1 && j <= n2 && ns[cell(n1, i, j)] > 0;
-        };
-        const PassRun found = parallel_for(nth, arows, 8, AfterPass::next_pass_soon, [&](int64_t r, int32_t) {
-            ReachAheadRow& ar = eng.ahead[std::size_t(r)];
-            const int32_t j = aj0 + int32_t(r) * next;
-            ar.j = j;
-            const bool j_on = (j - 1) % ngri == 0;
-            for (int32_t i = ai0; i <= ai1; i += next) {
-                const bool i_on = (i - 1) % ngri == 0;
-                const std::size_t c = cell(n1, i, j);
-                if (ns[c] != 0) continue;
-                // A cell of this step's lattice left a candidate: its glide failed, and fails again.
-                if (i_on && j_on) {
-                    ar.cells.push_back(c);
-                    ar.first.push_back(1);
-                    continue;
-                }
-                const int32_t corners = i_on ? int32_t(reached(i, j - next)) + int32_t(reached(i, j + next))
-                                        : j_on ? int32_t(reached(i - next, j)) + int32_t(reached(i + next, j))
-                                               : int32_t(reached(i - next, j - next)) + int32_t(reached(i + next, j - next)) +
-                                                     int32_t(reached(i - next, j + next)) +
-                                                     int32_t(reached(i + next, j + next));
-                if (corners == (i_on || j_on ? 2 : 4)) continue;
-                // Those with no reached corner are walked first: the sweeps seed few of them.
-                ar.cells.push_back(c);
-                ar.first.push_back(corners == 0 ? 1 : 0);
-            }
-            ar.done.assign(ar.cells.size(), uint8_t(0));
-            ar.z.assign(ar.cells.size(), 0.0f);
-            ar.queries.assign(ar.cells.size(), 0);
-        });
-        call.stats.pass_threads.add(PassFamily::reach_grid, found);
-        eng.ahead_step = next;
-    }
-    const bool ahead = walk_ahead && eng.ahead_step == next;
-    const int64_t arows = ahead ? int64_t(eng.ahead.size()) : 0;
     int64_t queries = 0;
-    std::array<double, 4> sweep_seconds{};
-    // The four sweeps, in order on one thread; `swept` once they are done.
-    std::atomic<bool> swept{false};
-    auto sweeps = [&] {
-        for (int sweep = 1; sweep <= 4; ++sweep) {
-            const auto t1 = Clock::now();
-            SweepOrder order;
-            order.rows_up = sweep == 1 || sweep == 4;
-            order.cols_up = sweep == 1 || sweep == 2;
-            order.imin = imin;
-            order.jmin = jmin;
-            order.nrows = nrows;
-            order.ngri = ngri;
-            order.active = &active;
-            sweep_cells(order, [&](int32_t i, int32_t j) {
-                const std::size_t c = cell(n1, i, j);
-                if (sweep >= 2 && quiet(i, j, sweep)) return;
-                queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
-                                     SweepMarks{eng.changed.data(), uint8_t(sweep)});
-                if (eng.changed[c] == sweep) area_of(i, j) = uint8_t(sweep);
-            });
-            sweep_seconds[std::size_t(sweep - 1)] = seconds_since(t1);
-        }
-        swept.store(true, std::memory_order_relaxed);
-    };
-    if (arows == 0) {
-        sweeps();
-    } else {
-        // One pass: its index 0 the sweeps, on the thread that takes it; its other indices the rows of
-        // glides walked ahead (each row's first cells, then its others), a glide begun only while the
-        // sweeps run. The glides read the cells' places, which the sweeps do not write.
-        const PassRun together = parallel_for(nth, 1 + 2 * arows, 1, AfterPass::next_pass_soon, [&](int64_t k, int32_t) {
-            if (k == 0) {
-                sweeps();
-                return;
-            }
-            const bool firsts = k <= arows;
-            ReachAheadRow& ar = eng.ahead[std::size_t(firsts ? k - 1 : k - 1 - arows)];
-            for (std::size_t m = 0; m < ar.cells.size(); ++m) {
-                if (swept.load(std::memory_order_relaxed)) return;
-                if (ar.done[m] != 0 || (ar.first[m] != 0) != firsts) continue;
-                const std::size_t c = ar.cells[m];
-                float zarr = 0.0f;
-                int64_t q = 0;
-                const bool ok = direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, q);
-                ar.z[m] = zarr;
-                ar.queries[m] = int32_t(q);
-                ar.done[m] = ok ? 1 : 2;
-            }
+    for (int sweep = 1; sweep <= 4; ++sweep) {
+        const auto t1 = Clock::now();
+        SweepOrder order;
+        order.rows_up = sweep == 1 || sweep == 4;
+        order.cols_up = sweep == 1 || sweep == 2;
+        order.imin = imin;
+        order.jmin = jmin;
+        order.nrows = nrows;
+        order.ngri = ngri;
+        order.active = &active;
+        sweep_cells(order, [&](int32_t i, int32_t j) {
+            const std::size_t c = cell(n1, i, j);
+            if (sweep >= 2 && quiet(i, j, sweep)) return;
+            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
+                                 SweepMarks{eng.changed.data(), uint8_t(sweep)});
+            if (eng.changed[c] == sweep) area_of(i, j) = uint8_t(sweep);
         });
-        call.stats.took_part = std::max(call.stats.took_part, together.threads);
-        call.stats.pass_threads.add(PassFamily::reach_grid, together);
+        console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
-    for (int sweep = 1; sweep <= 4; ++sweep)
-        console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " +
-                     es(sweep_seconds[std::size_t(sweep - 1)], 8, 2));
     call.stats.sweep_seconds = seconds_since(ts);
     console_free("P2   " + std::to_string(ngri) + " " + es(call.stats.sweep_seconds, 8, 2));
     const auto tc = Clock::now();

@@ -12,12 +12,9 @@
 // refinement and the heights (to_agl, given the count) use several threads (foundation/threads), as
 // many as the thread setting said at the first computation of the engine (ReachEngine) the caller
 // keeps, within the cores the process may run on; the result does not depend on how many. The
-// neighbour sweeps run on one thread: each relaxes a cell from what the cells before it in that
+// neighbour sweeps run on the main thread: each relaxes a cell from what the cells before it in that
 // sweep gave. Run on the team as a wavefront of rows, they were several times slower on a shared
-// machine; in blocks along a skewed wavefront, no faster on an idle one, for more CPU. Beside the
-// sweeps before the finest step, the other threads walk ahead direct glides that step's pass may
-// fly (a glide depends on the origin and its cell alone): the pass takes those walked, and flies the
-// others.
+// machine; in blocks along a skewed wavefront, no faster on an idle one, for more CPU.
 #pragma once
 
 #include <array>
@@ -58,19 +55,6 @@ using ReachRoute = OffsetArray2<float, 1, 3, 1, reach_route_capacity>;
 inline constexpr int32_t reach_outline_capacity = 3990;
 using ReachOutline = OffsetArray2<float, 1, 4, 1, reach_outline_capacity>;
 
-// Direct glides of one lattice row of the next grid step, walked ahead of their pass while the
-// neighbour sweeps of the step before run on one thread: the row, the cells (flat index, increasing)
-// and, per cell, whether it is walked first, 0 (not yet walked), 1 reached (at `z`) or 2 not reached,
-// with the queries the glide made.
-struct ReachAheadRow {
-    int32_t j = 0;
-    std::vector<std::size_t> cells;
-    std::vector<uint8_t> first;  // walked first (1) or after the others (0)
-    std::vector<uint8_t> done;
-    std::vector<float> z;
-    std::vector<int32_t> queries;
-};
-
 // What a reach window keeps from a computation's starting call to its later calls, owned by the caller
 // (the map window's reach, a driver's grid) for as long as it keeps the window: the origin after the
 // move off a slope, the lattice range of the passes, the running count of reached cells, whether the
@@ -87,12 +71,6 @@ struct ReachEngine {
     int32_t nthreads = 1;
     std::vector<uint8_t> changed;     // the neighbour pass's marks (SweepMarks), one per window cell
     std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
-    // The finest grid step of the computations (its caller's setting; 0 unknown): the neighbour passes
-    // of the step before it walk direct glides of the finest step ahead, on the threads their sweeps
-    // leave idle, for its direct-glide pass (the same glides, so the same cells).
-    int32_t finest_step = 0;
-    int32_t ahead_step = 0;           // the step whose glides `ahead` holds (0 none)
-    std::vector<ReachAheadRow> ahead;
 };
 
 // Figures of one get_reach_p or refine_reach call, for the timing lines of a driver.
