@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <ctime>
 #include <optional>
 #include <new>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
@@ -215,8 +218,8 @@ std::string terrain_file_problem(const std::string& name) {
 }
 
 // A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
-std::string tell_damaged_terrain(const std::string& name) {
-    const std::string why = terrain_file_problem(name);
+std::string tell_damaged_terrain(const std::string& name, TerrainHeaderKept& kept) {
+    const std::string why = terrain_problem_seen(name, kept);
     if (why.empty()) return {};
     return message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
                    "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
@@ -233,7 +236,7 @@ struct TerrainFileCheck {
 // file to read (a folder, a FIFO, a device, a path through a file) or whose header does not read is
 // named with the reason ("Unusable terrain file"); one that is not there at all is named when the
 // settings name it ("Terrain file cannot be found"), else left to the search that follows.
-TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings) {
+TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings, TerrainHeaderKept& kept) {
     std::string why;
     const int st = regular_file_status(name, why);
     if (st == ENOENT) {
@@ -241,7 +244,7 @@ TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_set
             message(s_error, slash_safe(name) + "/Terrain file cannot be found", slash_safe(name) + "/Fichier de terrain introuvable");
         return {TerrainFileState::missing, qfr() ? "fichier introuvable" : "the file cannot be found"};
     }
-    if (st == 0) why = terrain_file_problem(name);
+    if (st == 0) why = terrain_problem_seen(name, kept);
     if (why.empty()) return {};
     message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
             "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
@@ -377,19 +380,27 @@ StepOutcome download_road_1() {
 // first catalogue terrain that covers the flight, else download road 1. On when a terrain is set; when
 // the terrain the settings name is missing or cannot be read, the outcome says which one is used
 // instead, or adds it to why no terrain serves.
-StepOutcome foreign_terrain(const LoadedFlight& flight) {
+StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept) {
     flight_box(flight);
     const std::string cur = trimmed(trn00c.trnfile);
     const bool named_by_settings = !cur.empty() && cur == trimmed(rguard01.trnf_00);
     // A current terrain that is missing, damaged or no file to read is named with its reason, then
     // passed over (before any question).
-    const TerrainFileCheck file = cur.empty() ? TerrainFileCheck{} : tell_current_terrain(cur, named_by_settings);
+    const TerrainFileCheck file = cur.empty() ? TerrainFileCheck{} : tell_current_terrain(cur, named_by_settings, kept);
     const bool passed_over = named_by_settings && file.state != TerrainFileState::usable;
     StepOutcome on;
     on.ok = true;
     if (!cur.empty() && file.state == TerrainFileState::usable) {
         float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
-        if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return on;
+        int32_t box_status = 1;
+        if (has_trn_ext(cur)) {
+            box_status = get_latlon_lim(cur, la1, la2, lo1, lo2);
+        } else {
+            const TerrainBox box = terrain_box_seen(cur, kept);
+            box_status = box.status;
+            la1 = box.lat_min, la2 = box.lat_max, lo1 = box.lon_min, lo2 = box.lon_max;
+        }
+        if (box_status == 0 && covers(la1, la2, lo1, lo2)) return on;
         const auto& list = rangeguard_mod.trn_list;
         const auto& box = rangeguard_mod.trn_coord;
         for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
@@ -440,7 +451,7 @@ void frame_in_log(const std::string& name) {
 
 // Reads the track flight.file into the flight. On with its terrain file (the landscape's, at most 200
 // characters), or stopped when the load ends here.
-StepOutcome read_track(LoadedFlight& flight) {
+StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
     const std::string& infile = flight.file;
     const FtrHeader header = read_ftr_header(infile);
     const int32_t npts = header.npts;
@@ -486,7 +497,7 @@ StepOutcome read_track(LoadedFlight& flight) {
         const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
         return stopped_by(landscape_missing.empty() ? told : landscape_missing);
     }
-    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty()) return stopped_by(damaged);
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -604,7 +615,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         rguard00.qdem = is_grid_name(trn00c.trnfile);
     } else {
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        StepOutcome t = foreign_terrain(flight);
+        StepOutcome t = foreign_terrain(flight, kept.terrain_header);
         if (!t.ok) return t;
         instead = std::move(t.instead);
     }
@@ -619,7 +630,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
             if (!rguard00.qigc_condor) return stopped_by(told);
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
-            StepOutcome t = foreign_terrain(flight);
+            StepOutcome t = foreign_terrain(flight, kept.terrain_header);
             if (!t.ok) return t;
             instead = std::move(t.instead);
             continue;
@@ -628,7 +639,8 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     }
     const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
-    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
+        return stopped_by(damaged);
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -717,7 +729,8 @@ public:
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
-        if (questions_ == LoadQuestions::left_to_the_run && loads_may_ask()) {
+        if (questions_ == LoadQuestions::left_to_the_run && !kept_.may_ask) kept_.may_ask = loads_may_ask();
+        if (questions_ == LoadQuestions::left_to_the_run && *kept_.may_ask) {
             result_.status = LoadStatus::asks;
             return std::move(result_);
         }
@@ -814,7 +827,7 @@ private:
         IgcReadResult igc;
         StepOutcome read = flight_.kind == FlightKind::igc
                                ? read_igc_flight(flight_, kept_, settings_wind_, questions_, igc.warnings)
-                               : read_track(flight_);
+                               : read_track(flight_, kept_.terrain_header);
         flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
@@ -1023,6 +1036,63 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Whether `kept` holds what was found in the file `name` as it is now; when not, it is made ready for
+// this file (kept from now on only when the file was not written in the two seconds before: a file
+// system's times are coarse, and a file rewritten at the same size within one tick would look
+// unchanged).
+bool header_kept_holds(const std::string& name, TerrainHeaderKept& kept) {
+    struct stat st {};
+    const bool stamped = ::stat(name.c_str(), &st) == 0;
+    const int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    const bool fr = qfr();
+    if (stamped && kept.valid && kept.path == name && kept.size == std::uintmax_t(st.st_size) &&
+        kept.mtime_ns == mtime_ns && kept.french == fr)
+        return true;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t now_ns = int64_t(now.tv_sec) * 1000000000 + int64_t(now.tv_nsec);
+    kept = TerrainHeaderKept{};
+    kept.valid = stamped && now_ns - mtime_ns >= int64_t(2) * 1000000000;
+    kept.path = name;
+    kept.size = std::uintmax_t(st.st_size);
+    kept.mtime_ns = mtime_ns;
+    kept.french = fr;
+    return false;
+}
+
+}  // namespace
+
+std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kept) {
+    if (header_kept_holds(name, kept) && kept.problem) {
+        log_again(kept.problem_told);
+        return *kept.problem;
+    }
+    const LogTextsKept told;
+    std::string problem = terrain_file_problem(name);
+    if (kept.valid) {
+        kept.problem = problem;
+        kept.problem_told = told.texts();
+    }
+    return problem;
+}
+
+TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept) {
+    if (header_kept_holds(name, kept) && kept.box) {
+        log_again(kept.box_told);
+        return *kept.box;
+    }
+    const LogTextsKept told;
+    TerrainBox box;
+    box.status = get_latlon_lim(name, box.lat_min, box.lat_max, box.lon_min, box.lon_max);
+    if (kept.valid) {
+        kept.box = box;
+        kept.box_told = told.texts();
+    }
+    return box;
+}
 
 bool loads_may_ask() {
     return terrain_download_configured() || (rguard00.qautowg && rguard00.qupdconf && cmndta001.nauto_upd != 0);

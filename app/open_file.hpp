@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check_local.hpp"
+#include "foundation/logfile.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "terrain/geogra.hpp"
@@ -93,6 +95,33 @@ struct LoadResult {
     PendingCheck pending;
 };
 
+// The box a terrain file (.DEM or .asc) covers, from its header, in degrees.
+struct TerrainBox {
+    int32_t status = 1;  // 0: the box holds (get_latlon_lim's status)
+    float lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0;
+};
+// What a load found in the header of the last terrain file it looked at before settling the flight's
+// terrain (why the file cannot serve, the box it covers), with what the reading told (told again when
+// the finding serves again), kept while the file is unchanged: the same path, size and modification
+// time, the file not written in the two seconds before it was read, the same language of the messages.
+struct TerrainHeaderKept {
+    bool valid = false;
+    std::string path;
+    std::uintmax_t size = 0;
+    int64_t mtime_ns = 0;
+    bool french = false;
+    std::optional<std::string> problem;  // why it cannot serve, in words ("" when its header reads)
+    std::vector<LoggedText> problem_told;
+    std::optional<TerrainBox> box;
+    std::vector<LoggedText> box_told;
+};
+// Why the terrain file `name` cannot serve ("" when its header reads): from `kept` when it is the same
+// file unchanged (what its reading told, told again), else read, and kept when the file allows it.
+std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kept);
+// The box of the terrain file `name` (a .DEM or .asc; a .trn's box comes from its frame, which looking
+// it up sets in force: get_latlon_lim), from `kept` or read as terrain_problem_seen.
+TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept);
+
 // What the load road keeps from one load to the next for the whole run (both start blank); its
 // owner is the run (the map window's loads, a batch run).
 struct LoadMemory {
@@ -106,6 +135,10 @@ struct LoadMemory {
     // airspace is shown or checked. None: no airspace is read (the flight is checked without zones).
     std::function<std::shared_ptr<const Airspace>()> read_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
+    TerrainHeaderKept terrain_header;  // the last terrain header looked at before a terrain load
+    // Whether a load may ask whatever its flight (loads_may_ask), taken at the run's first load that may
+    // not ask and kept for the run: the web settings it depends on are read once.
+    std::optional<bool> may_ask;
 };
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
