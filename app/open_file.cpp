@@ -545,11 +545,14 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
 
 // Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
 // projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
-// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`.
+// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
+// read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
-                            LoadQuestions questions, std::vector<std::string>& warnings) {
+                            LoadQuestions questions, IgcReadAhead* ahead, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
-    IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
+    std::optional<IgcReadResult> read_before;
+    if (ahead) read_before = IgcReader::read_from(*ahead, infile);
+    IgcReadResult read = read_before ? std::move(*read_before) : kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
     flight.ntot = read.nrec;
@@ -724,8 +727,14 @@ void take_generated_terrain() {
 class FlightLoad {
 public:
     FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard,
-               LoadUpTo up_to, LoadQuestions questions)
-        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard), up_to_(up_to), questions_(questions) {}
+               LoadUpTo up_to, LoadQuestions questions, IgcReadAhead* read_ahead)
+        : out_(out),
+          kept_(kept),
+          settings_wind_(settings_wind),
+          heard_(heard),
+          up_to_(up_to),
+          questions_(questions),
+          read_ahead_(read_ahead) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
@@ -826,7 +835,7 @@ private:
     bool read_flight() {
         IgcReadResult igc;
         StepOutcome read = flight_.kind == FlightKind::igc
-                               ? read_igc_flight(flight_, kept_, settings_wind_, questions_, igc.warnings)
+                               ? read_igc_flight(flight_, kept_, settings_wind_, questions_, read_ahead_, igc.warnings)
                                : read_track(flight_, kept_.terrain_header);
         flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
@@ -1032,6 +1041,7 @@ private:
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;
     LoadQuestions questions_;
+    IgcReadAhead* read_ahead_;  // the flight's IGC file read ahead of the load (null: none)
     bool asks_ = false;  // a step stopped before a question left to the run
 };
 
@@ -1152,7 +1162,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to, LoadQuestions questions) {
+                     LoadUpTo up_to, LoadQuestions questions, IgcReadAhead* read_ahead) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
@@ -1169,7 +1179,7 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         none.reason = heard.last();
         return none;
     }
-    return FlightLoad(out, kept, settings_wind, heard, up_to, questions).run(name);
+    return FlightLoad(out, kept, settings_wind, heard, up_to, questions, read_ahead).run(name);
 }
 
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {

@@ -162,9 +162,12 @@ bool loads_may_ask();
 // Loads and checks the flight `file` (blank: the one picked in the open dialog); the flight comes back
 // in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
 // wind of the settings in use. With LoadUpTo::check_inputs a flight the check would take comes back
-// with the status LoadStatus::loaded and what the check needs, unchecked.
+// with the status LoadStatus::loaded and what the check needs, unchecked. `read_ahead`: the flight's
+// IGC file read ahead of the load (read_igc_ahead), which the load takes instead of reading the file
+// when it is a read of that file; null: none.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked);
+                     LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked,
+                     IgcReadAhead* read_ahead = nullptr);
 
 // Checks a flight loaded up to its check (LoadStatus::loaded) and gives back the load's result as a load
 // through the check gives it (checked, or not checked with the reason), but for the note of the terrain
