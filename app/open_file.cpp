@@ -1,6 +1,7 @@
 #include "app/open_file.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -543,15 +544,47 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
     return on;
 }
 
+// Whether two frames are the same, to the bit.
+bool same_frame(const Projection& a, const Projection& b) {
+    return a.initialized == b.initialized && std::bit_cast<uint64_t>(a.orig_e) == std::bit_cast<uint64_t>(b.orig_e) &&
+           std::bit_cast<uint64_t>(a.orig_n) == std::bit_cast<uint64_t>(b.orig_n) &&
+           std::bit_cast<uint64_t>(a.n0) == std::bit_cast<uint64_t>(b.n0) &&
+           std::bit_cast<uint64_t>(a.rlon0) == std::bit_cast<uint64_t>(b.rlon0) &&
+           std::bit_cast<uint64_t>(a.raddeg) == std::bit_cast<uint64_t>(b.raddeg) &&
+           std::bit_cast<uint64_t>(a.degrad) == std::bit_cast<uint64_t>(b.degrad);
+}
+
+// When the fixes of `flight` (rows 1 and 2 in degrees) are those `ahead` projected, in the frame
+// `frame`: rows 1 and 2 take the x and y projected ahead (true). Otherwise nothing changes (false).
+bool projected_ahead(const FlightReadAhead& ahead, const Projection& frame, LoadedFlight& flight) {
+    if (!ahead.frame || !same_frame(*ahead.frame, frame) || !frame.initialized) return false;
+    auto& pp = flight.ppsec;
+    const int32_t n = flight.ntot;
+    if (n < 1 || std::size_t(n) != ahead.x.size() || !pp.allocated() || pp.lbound(1) > 1 || pp.ubound(1) < 2 ||
+        pp.lbound(2) > 1 || pp.ubound(2) < n)
+        return false;
+    for (int32_t k = 1; k <= n; ++k) {
+        const std::size_t i = std::size_t(k - 1);
+        if (std::bit_cast<uint32_t>(pp(1, k)) != std::bit_cast<uint32_t>(ahead.lat[i]) ||
+            std::bit_cast<uint32_t>(pp(2, k)) != std::bit_cast<uint32_t>(ahead.lon[i]))
+            return false;
+    }
+    for (int32_t k = 1; k <= n; ++k) {
+        pp(1, k) = ahead.x[std::size_t(k - 1)];
+        pp(2, k) = ahead.y[std::size_t(k - 1)];
+    }
+    return true;
+}
+
 // Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
 // projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
 // most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
 // read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
-                            LoadQuestions questions, IgcReadAhead* ahead, std::vector<std::string>& warnings) {
+                            LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
     std::optional<IgcReadResult> read_before;
-    if (ahead) read_before = IgcReader::read_from(*ahead, infile);
+    if (ahead) read_before = IgcReader::read_from(ahead->igc, infile);
     IgcReadResult read = read_before ? std::move(*read_before) : kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
@@ -677,9 +710,13 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
     // degrees; everything after this point reads x and y.
     flight_box(flight);
-    for (int32_t k = 1; k <= flight.ntot; ++k) {
+    const Projection frame = projection_in_force();
+    kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
+    // Projected ahead of the turn in this frame, these very fixes: taken.
+    const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
+    for (int32_t k = 1; k <= flight.ntot && !projected; ++k) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(projection_in_force(), pp(1, k), pp(2, k), x, y);
+        latlontoxy(frame, pp(1, k), pp(2, k), x, y);
         if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
             console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
                          std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
@@ -727,7 +764,7 @@ void take_generated_terrain() {
 class FlightLoad {
 public:
     FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard,
-               LoadUpTo up_to, LoadQuestions questions, IgcReadAhead* read_ahead)
+               LoadUpTo up_to, LoadQuestions questions, FlightReadAhead* read_ahead)
         : out_(out),
           kept_(kept),
           settings_wind_(settings_wind),
@@ -1041,7 +1078,7 @@ private:
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;
     LoadQuestions questions_;
-    IgcReadAhead* read_ahead_;  // the flight's IGC file read ahead of the load (null: none)
+    FlightReadAhead* read_ahead_;  // the flight's file read ahead of the load (null: none)
     bool asks_ = false;  // a step stopped before a question left to the run
 };
 
@@ -1162,7 +1199,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to, LoadQuestions questions, IgcReadAhead* read_ahead) {
+                     LoadUpTo up_to, LoadQuestions questions, FlightReadAhead* read_ahead) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
@@ -1180,6 +1217,33 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         return none;
     }
     return FlightLoad(out, kept, settings_wind, heard, up_to, questions, read_ahead).run(name);
+}
+
+FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame) {
+    FlightReadAhead a;
+    std::string file = trimmed(name), ext;
+    if (!flight_file_kind(file, ext) || !case_blind_compare(ext, "igc")) return a;
+    a.igc = read_igc_ahead(file, qgpsa);
+    int32_t n = 0;
+    const FArray<float, 2>* pp = a.igc.fixes(n);
+    a.frame = frame.get();
+    if (!pp || n < 1 || !a.frame || !a.frame->initialized || pp->lbound(1) > 1 || pp->ubound(1) < 2 ||
+        pp->lbound(2) > 1 || pp->ubound(2) < n) {
+        a.frame.reset();
+        return a;
+    }
+    const std::size_t count = std::size_t(n);
+    a.lat.resize(count);
+    a.lon.resize(count);
+    a.x.resize(count);
+    a.y.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t k = int32_t(i) + 1;
+        a.lat[i] = (*pp)(1, k);
+        a.lon[i] = (*pp)(2, k);
+        latlontoxy(*a.frame, a.lat[i], a.lon[i], a.x[i], a.y[i]);
+    }
+    return a;
 }
 
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "shared/airspace_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/projection_records.hpp"
 
 // What became of one flight put through the load road.
 enum class LoadStatus {
@@ -122,6 +124,24 @@ std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kep
 // it up sets in force: get_latlon_lim), from `kept` or read as terrain_problem_seen.
 TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept);
 
+// The frame of the last load (the projection its terrain set up), which the reads done ahead of the
+// loads' turns read on any thread to project a flight's fixes before its turn.
+class FrameKept {
+public:
+    void set(const Projection& p) {
+        const std::lock_guard<std::mutex> lock(m_);
+        p_ = p;
+    }
+    std::optional<Projection> get() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return p_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::optional<Projection> p_;
+};
+
 // What the load road keeps from one load to the next for the whole run (both start blank); its
 // owner is the run (the map window's loads, a batch run).
 struct LoadMemory {
@@ -139,7 +159,23 @@ struct LoadMemory {
     // Whether a load may ask whatever its flight (loads_may_ask), taken at the run's first load that may
     // not ask and kept for the run: the web settings it depends on are read once.
     std::optional<bool> may_ask;
+    // The frame of the last load, for the reads ahead of the loads' turns (the one member a read ahead
+    // reads, on its own thread).
+    FrameKept frame;
 };
+
+// A flight file read ahead of its load's turn, on any thread (read_flight_ahead): an IGC file's read,
+// and its fixes projected in the frame of the load before (none when there was none). The load takes
+// the read (see IgcReader::read_from), and the projected fixes when its own frame is that one and its
+// fixes are those projected; otherwise it projects them itself.
+struct FlightReadAhead {
+    IgcReadAhead igc;
+    std::optional<Projection> frame;         // the frame the fixes were projected in
+    std::vector<float> lat, lon, x, y;       // fix k - 1: its latitude and longitude, and x and y
+};
+// Reads the flight file `name` ahead of its load's turn (an IGC file; nothing for another kind): the
+// read as read_igc_ahead does it (qgpsa the same), its fixes projected in the frame `frame` keeps.
+FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame);
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
 std::string choose_flight_file(LoadMemory& kept);
@@ -163,11 +199,11 @@ bool loads_may_ask();
 // in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
 // wind of the settings in use. With LoadUpTo::check_inputs a flight the check would take comes back
 // with the status LoadStatus::loaded and what the check needs, unchecked. `read_ahead`: the flight's
-// IGC file read ahead of the load (read_igc_ahead), which the load takes instead of reading the file
+// file read ahead of the load (read_flight_ahead), which the load takes instead of reading the file
 // when it is a read of that file; null: none.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
                      LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked,
-                     IgcReadAhead* read_ahead = nullptr);
+                     FlightReadAhead* read_ahead = nullptr);
 
 // Checks a flight loaded up to its check (LoadStatus::loaded) and gives back the load's result as a load
 // through the check gives it (checked, or not checked with the reason), but for the note of the terrain

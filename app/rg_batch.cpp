@@ -249,7 +249,7 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 // a question, with LoadStatus::asks. `read_ahead`: the flight's IGC file read before its load's turn
 // (null: none), taken by the load instead of reading the file.
 FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind,
-                       bool after_others, LoadQuestions questions, IgcReadAhead* read_ahead = nullptr) {
+                       bool after_others, LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
     FlightWork f{name, {}, {}, {}, {}, false};
@@ -287,7 +287,7 @@ void check_flight_work(FlightWork& f) {
 // Loads flight f (its name kept) into f, as load_flight does; false, with nothing of the load kept and
 // the memory's running out noted on the flight, when the memory ran out.
 bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind& settings_wind, bool after_others,
-               LoadQuestions questions, IgcReadAhead* read_ahead = nullptr) {
+               LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     try {
         const std::string name = f.name;
         f = load_flight(kept, counter, name, settings_wind, after_others, questions, read_ahead);
@@ -299,21 +299,13 @@ bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind&
     }
 }
 
-// The IGC file of a flight named `name`, read before its load's turn (nothing for another kind of
-// flight): the load, in its turn, takes what was read instead of reading the file.
-IgcReadAhead igc_read_before_turn(const std::string& name) {
-    std::string file = trimmed(name), ext;
-    if (!flight_file_kind(file, ext) || !case_blind_compare(ext, "igc")) return {};
-    return read_igc_ahead(file, rguard00.qforce_gps_a);
-}
-
-// A flight's work on the work line: its IGC file read, then its load in its turn, then its check, what
-// they tell kept in the flight's buffer. A load that comes to a question keeps the turn: the run loads
-// the flight again on its own thread, where it may ask, and passes the turn then. The memory running out
-// is said by the flight.
+// A flight's work on the work line: its file read (its fixes projected in the frame of the load before
+// it), then its load in its turn, then its check, what they tell kept in the flight's buffer. A load that
+// comes to a question keeps the turn: the run loads the flight again on its own thread, where it may ask,
+// and passes the turn then. The memory running out is said by the flight.
 void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemory& kept, int counter,
                     const SettingsWind& settings_wind) {
-    IgcReadAhead read_ahead = igc_read_before_turn(f.name);
+    FlightReadAhead read_ahead = read_flight_ahead(f.name, rguard00.qforce_gps_a, kept.frame);
     if (!turns.wait(turn)) {
         f.load = LoadResult{};
         return;

@@ -1287,6 +1287,11 @@ IgcReadAhead read_igc_ahead(const std::string& infile, bool qgpsa) {
     return ahead;
 }
 
+const FArray<float, 2>* IgcReadAhead::fixes(int32_t& n) const {
+    n = scan_ ? scan_->result.nrec : 0;
+    return scan_ && scan_->result.fixes.allocated() ? &scan_->result.fixes : nullptr;
+}
+
 std::optional<IgcReadResult> IgcReader::read_from(IgcReadAhead& ahead, const std::string& infile) {
     if (!ahead.scan_ || ahead.scan_->name != trimmed(infile)) return std::nullopt;
     IgcReadAhead::Scan& s = *ahead.scan_;

@@ -87,6 +87,9 @@ public:
     IgcReadAhead& operator=(IgcReadAhead&&) noexcept;
     // Whether it may serve a read in the turn.
     bool serves() const { return scan_ != nullptr; }
+    // The fixes read (rows 1 and 2: latitude and longitude, degrees), their count in n; null when it
+    // serves nothing.
+    const FArray<float, 2>* fixes(int32_t& n) const;
     struct Scan;  // the read, up to what writes or reads the records
 
 private:
