@@ -723,6 +723,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         pp(1, k) = x;
         pp(2, k) = y;
     }
+    if (ahead) *ahead = FlightReadAhead{};  // what was read ahead let go once taken or passed over
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
