@@ -246,9 +246,10 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 // (`after_others`), what it tells is kept in the flight's buffer; else it is told at once, its log lines
 // written in one go when it is loaded (a question it asks then comes after what it told before, as in
 // a run of one flight at a time). A load on the work line asks nothing (`questions`): it stops before
-// a question, with LoadStatus::asks.
+// a question, with LoadStatus::asks. `read_ahead`: the flight's IGC file read before its load's turn
+// (null: none), taken by the load instead of reading the file.
 FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind,
-                       bool after_others, LoadQuestions questions) {
+                       bool after_others, LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
     FlightWork f{name, {}, {}, {}, {}, false};
@@ -260,7 +261,7 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     console_line(stars);
     FlightDisplay scratch;
     const MessageJournal journal;  // every warning said on the way, for the trailer
-    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions);
+    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions, read_ahead);
     f.heard = journal.warnings();
     return f;
 }
@@ -286,10 +287,10 @@ void check_flight_work(FlightWork& f) {
 // Loads flight f (its name kept) into f, as load_flight does; false, with nothing of the load kept and
 // the memory's running out noted on the flight, when the memory ran out.
 bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind& settings_wind, bool after_others,
-               LoadQuestions questions) {
+               LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     try {
         const std::string name = f.name;
-        f = load_flight(kept, counter, name, settings_wind, after_others, questions);
+        f = load_flight(kept, counter, name, settings_wind, after_others, questions, read_ahead);
         return true;
     } catch (const std::bad_alloc&) {
         f.load = LoadResult{};
@@ -298,11 +299,13 @@ bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind&
     }
 }
 
-// A flight's work on the work line: its load in its turn, then its check, what both tell kept in the
-// flight's buffer. A load that comes to a question keeps the turn: the run loads the flight again on its
-// own thread, where it may ask, and passes the turn then. The memory running out is said by the flight.
+// A flight's work on the work line: its file read (its fixes projected in the frame of the load before
+// it), then its load in its turn, then its check, what they tell kept in the flight's buffer. A load that
+// comes to a question keeps the turn: the run loads the flight again on its own thread, where it may ask,
+// and passes the turn then. The memory running out is said by the flight.
 void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemory& kept, int counter,
                     const SettingsWind& settings_wind) {
+    FlightReadAhead read_ahead = read_flight_ahead(f.name, rguard00.qforce_gps_a, kept.frame);
     if (!turns.wait(turn)) {
         f.load = LoadResult{};
         return;
@@ -315,7 +318,7 @@ void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemor
             if (!kept) turns.pass(turn);
         }
     } passed{turns, turn};
-    if (!load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run)) return;
+    if (!load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run, &read_ahead)) return;
     if (f.load.status == LoadStatus::asks) {
         passed.kept = true;
         return;
