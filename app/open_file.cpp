@@ -1,13 +1,17 @@
 #include "app/open_file.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <ctime>
 #include <optional>
 #include <new>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "foundation/map_hooks.hpp"
 #include "app/load_services.hpp"
@@ -215,8 +219,8 @@ std::string terrain_file_problem(const std::string& name) {
 }
 
 // A damaged terrain file is named, with the reason, before anything else is asked. True when it was.
-std::string tell_damaged_terrain(const std::string& name) {
-    const std::string why = terrain_file_problem(name);
+std::string tell_damaged_terrain(const std::string& name, TerrainHeaderKept& kept) {
+    const std::string why = terrain_problem_seen(name, kept);
     if (why.empty()) return {};
     return message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
                    "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
@@ -233,7 +237,7 @@ struct TerrainFileCheck {
 // file to read (a folder, a FIFO, a device, a path through a file) or whose header does not read is
 // named with the reason ("Unusable terrain file"); one that is not there at all is named when the
 // settings name it ("Terrain file cannot be found"), else left to the search that follows.
-TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings) {
+TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings, TerrainHeaderKept& kept) {
     std::string why;
     const int st = regular_file_status(name, why);
     if (st == ENOENT) {
@@ -241,7 +245,7 @@ TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_set
             message(s_error, slash_safe(name) + "/Terrain file cannot be found", slash_safe(name) + "/Fichier de terrain introuvable");
         return {TerrainFileState::missing, qfr() ? "fichier introuvable" : "the file cannot be found"};
     }
-    if (st == 0) why = terrain_file_problem(name);
+    if (st == 0) why = terrain_problem_seen(name, kept);
     if (why.empty()) return {};
     message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
             "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
@@ -377,19 +381,27 @@ StepOutcome download_road_1() {
 // first catalogue terrain that covers the flight, else download road 1. On when a terrain is set; when
 // the terrain the settings name is missing or cannot be read, the outcome says which one is used
 // instead, or adds it to why no terrain serves.
-StepOutcome foreign_terrain(const LoadedFlight& flight) {
+StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept) {
     flight_box(flight);
     const std::string cur = trimmed(trn00c.trnfile);
     const bool named_by_settings = !cur.empty() && cur == trimmed(rguard01.trnf_00);
     // A current terrain that is missing, damaged or no file to read is named with its reason, then
     // passed over (before any question).
-    const TerrainFileCheck file = cur.empty() ? TerrainFileCheck{} : tell_current_terrain(cur, named_by_settings);
+    const TerrainFileCheck file = cur.empty() ? TerrainFileCheck{} : tell_current_terrain(cur, named_by_settings, kept);
     const bool passed_over = named_by_settings && file.state != TerrainFileState::usable;
     StepOutcome on;
     on.ok = true;
     if (!cur.empty() && file.state == TerrainFileState::usable) {
         float la1 = 0, la2 = 0, lo1 = 0, lo2 = 0;
-        if (get_latlon_lim(cur, la1, la2, lo1, lo2) == 0 && covers(la1, la2, lo1, lo2)) return on;
+        int32_t box_status = 1;
+        if (has_trn_ext(cur)) {
+            box_status = get_latlon_lim(cur, la1, la2, lo1, lo2);
+        } else {
+            const TerrainBox box = terrain_box_seen(cur, kept);
+            box_status = box.status;
+            la1 = box.lat_min, la2 = box.lat_max, lo1 = box.lon_min, lo2 = box.lon_max;
+        }
+        if (box_status == 0 && covers(la1, la2, lo1, lo2)) return on;
         const auto& list = rangeguard_mod.trn_list;
         const auto& box = rangeguard_mod.trn_coord;
         for (int32_t k = 1; k <= rguard00.nb_trn; ++k) {
@@ -440,7 +452,7 @@ void frame_in_log(const std::string& name) {
 
 // Reads the track flight.file into the flight. On with its terrain file (the landscape's, at most 200
 // characters), or stopped when the load ends here.
-StepOutcome read_track(LoadedFlight& flight) {
+StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
     const std::string& infile = flight.file;
     const FtrHeader header = read_ftr_header(infile);
     const int32_t npts = header.npts;
@@ -486,7 +498,7 @@ StepOutcome read_track(LoadedFlight& flight) {
         const std::string told = message(s_warning, n + "/File cannot be found", n + "/Fichier introuvable");
         return stopped_by(landscape_missing.empty() ? told : landscape_missing);
     }
-    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept_header); !damaged.empty()) return stopped_by(damaged);
     if (utm_init(trnf1, trn001.xmax, trn001.ymax) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -532,13 +544,48 @@ StepOutcome read_track(LoadedFlight& flight) {
     return on;
 }
 
+// Whether two frames are the same, to the bit.
+bool same_frame(const Projection& a, const Projection& b) {
+    return a.initialized == b.initialized && std::bit_cast<uint64_t>(a.orig_e) == std::bit_cast<uint64_t>(b.orig_e) &&
+           std::bit_cast<uint64_t>(a.orig_n) == std::bit_cast<uint64_t>(b.orig_n) &&
+           std::bit_cast<uint64_t>(a.n0) == std::bit_cast<uint64_t>(b.n0) &&
+           std::bit_cast<uint64_t>(a.rlon0) == std::bit_cast<uint64_t>(b.rlon0) &&
+           std::bit_cast<uint64_t>(a.raddeg) == std::bit_cast<uint64_t>(b.raddeg) &&
+           std::bit_cast<uint64_t>(a.degrad) == std::bit_cast<uint64_t>(b.degrad);
+}
+
+// When the fixes of `flight` (rows 1 and 2 in degrees) are those `ahead` projected, in the frame
+// `frame`: rows 1 and 2 take the x and y projected ahead (true). Otherwise nothing changes (false).
+bool projected_ahead(const FlightReadAhead& ahead, const Projection& frame, LoadedFlight& flight) {
+    if (!ahead.frame || !same_frame(*ahead.frame, frame) || !frame.initialized) return false;
+    auto& pp = flight.ppsec;
+    const int32_t n = flight.ntot;
+    if (n < 1 || std::size_t(n) != ahead.x.size() || !pp.allocated() || pp.lbound(1) > 1 || pp.ubound(1) < 2 ||
+        pp.lbound(2) > 1 || pp.ubound(2) < n)
+        return false;
+    for (int32_t k = 1; k <= n; ++k) {
+        const std::size_t i = std::size_t(k - 1);
+        if (std::bit_cast<uint32_t>(pp(1, k)) != std::bit_cast<uint32_t>(ahead.lat[i]) ||
+            std::bit_cast<uint32_t>(pp(2, k)) != std::bit_cast<uint32_t>(ahead.lon[i]))
+            return false;
+    }
+    for (int32_t k = 1; k <= n; ++k) {
+        pp(1, k) = ahead.x[std::size_t(k - 1)];
+        pp(2, k) = ahead.y[std::size_t(k - 1)];
+    }
+    return true;
+}
+
 // Reads the IGC file flight.file into the flight and settles its landscape or terrain and its
 // projection; a flight without a wind of its own takes `settings_wind`. On with its terrain file (at
-// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`.
+// most 200 characters), or stopped when the load ends here; the reader's warnings in `warnings`. A
+// read of the file done ahead (`ahead`, null: none) serves when it is one of this file.
 StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const SettingsWind& settings_wind,
-                            LoadQuestions questions, std::vector<std::string>& warnings) {
+                            LoadQuestions questions, FlightReadAhead* ahead, std::vector<std::string>& warnings) {
     const std::string& infile = flight.file;
-    IgcReadResult read = kept.igc_reader.read(infile, rguard00.qforce_gps_a);
+    std::optional<IgcReadResult> read_before;
+    if (ahead) read_before = IgcReader::read_from(ahead->igc, infile);
+    IgcReadResult read = read_before ? std::move(*read_before) : kept.igc_reader.read(infile, rguard00.qforce_gps_a);
     warnings = std::move(read.warnings);
     flight.ppsec = std::move(read.fixes);  // the reader sized it to the fixes it read
     flight.ntot = read.nrec;
@@ -604,7 +651,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         rguard00.qdem = is_grid_name(trn00c.trnfile);
     } else {
         rguard00.qdem = is_grid_name(trimmed(trn00c.trnfile));
-        StepOutcome t = foreign_terrain(flight);
+        StepOutcome t = foreign_terrain(flight, kept.terrain_header);
         if (!t.ok) return t;
         instead = std::move(t.instead);
     }
@@ -619,7 +666,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
             if (!rguard00.qigc_condor) return stopped_by(told);
             rguard00.qigc_condor = false;
             trn00c.trnfile.clear();
-            StepOutcome t = foreign_terrain(flight);
+            StepOutcome t = foreign_terrain(flight, kept.terrain_header);
             if (!t.ok) return t;
             instead = std::move(t.instead);
             continue;
@@ -628,7 +675,8 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     }
     const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
     float xm = 0.0f, ym = 0.0f;
-    if (const std::string damaged = tell_damaged_terrain(trnf1); !damaged.empty()) return stopped_by(damaged);
+    if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
+        return stopped_by(damaged);
     if (utm_init(trnf1, xm, ym) != 1)
         message(s_error, "*** Impossible to initialize coordinates conversion ***",
                 "*** Impossible d'initialiser la conversion des coordonnées ***");
@@ -662,15 +710,20 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     // longitude (degrees) to x and y in the landscape frame (m). The flight's box is taken first, in
     // degrees; everything after this point reads x and y.
     flight_box(flight);
-    for (int32_t k = 1; k <= flight.ntot; ++k) {
+    const Projection frame = projection_in_force();
+    kept.frame.set(frame);  // the frame the reads ahead of the next loads project in
+    // Projected ahead of the turn in this frame, these very fixes: taken.
+    const bool projected = !verdbg00.qdbg_l_0 && ahead && projected_ahead(*ahead, frame, flight);
+    for (int32_t k = 1; k <= flight.ntot && !projected; ++k) {
         float x = 0.0f, y = 0.0f;
-        latlontoxy(projection_in_force(), pp(1, k), pp(2, k), x, y);
+        latlontoxy(frame, pp(1, k), pp(2, k), x, y);
         if (verdbg00.qdbg_l_0 && (k <= 2 || k == flight.ntot))
             console_free("latlontoxy " + std::to_string(k) + " " + std::to_string(pp(1, k)) + " " +
                          std::to_string(pp(2, k)) + " -> " + std::to_string(x) + " " + std::to_string(y));
         pp(1, k) = x;
         pp(2, k) = y;
     }
+    if (ahead) *ahead = FlightReadAhead{};  // what was read ahead let go once taken or passed over
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
@@ -712,12 +765,19 @@ void take_generated_terrain() {
 class FlightLoad {
 public:
     FlightLoad(FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind, const MessageJournal& heard,
-               LoadUpTo up_to, LoadQuestions questions)
-        : out_(out), kept_(kept), settings_wind_(settings_wind), heard_(heard), up_to_(up_to), questions_(questions) {}
+               LoadUpTo up_to, LoadQuestions questions, FlightReadAhead* read_ahead)
+        : out_(out),
+          kept_(kept),
+          settings_wind_(settings_wind),
+          heard_(heard),
+          up_to_(up_to),
+          questions_(questions),
+          read_ahead_(read_ahead) {}
 
     LoadResult run(std::string infile) {
         infile_ = std::move(infile);
-        if (questions_ == LoadQuestions::left_to_the_run && loads_may_ask()) {
+        if (questions_ == LoadQuestions::left_to_the_run && !kept_.may_ask) kept_.may_ask = loads_may_ask();
+        if (questions_ == LoadQuestions::left_to_the_run && *kept_.may_ask) {
             result_.status = LoadStatus::asks;
             return std::move(result_);
         }
@@ -813,8 +873,8 @@ private:
     bool read_flight() {
         IgcReadResult igc;
         StepOutcome read = flight_.kind == FlightKind::igc
-                               ? read_igc_flight(flight_, kept_, settings_wind_, questions_, igc.warnings)
-                               : read_track(flight_);
+                               ? read_igc_flight(flight_, kept_, settings_wind_, questions_, read_ahead_, igc.warnings)
+                               : read_track(flight_, kept_.terrain_header);
         flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
@@ -1019,10 +1079,68 @@ private:
     float t_load_ = 0.0f, t_map_ = 0.0f;
     LoadUpTo up_to_;
     LoadQuestions questions_;
+    FlightReadAhead* read_ahead_;  // the flight's file read ahead of the load (null: none)
     bool asks_ = false;  // a step stopped before a question left to the run
 };
 
 }  // namespace
+
+namespace {
+
+// Whether `kept` holds what was found in the file `name` as it is now; when not, it is made ready for
+// this file (kept from now on only when the file was not written in the two seconds before: a file
+// system's times are coarse, and a file rewritten at the same size within one tick would look
+// unchanged).
+bool header_kept_holds(const std::string& name, TerrainHeaderKept& kept) {
+    struct stat st {};
+    const bool stamped = ::stat(name.c_str(), &st) == 0;
+    const int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    const bool fr = qfr();
+    if (stamped && kept.valid && kept.path == name && kept.size == std::uintmax_t(st.st_size) &&
+        kept.mtime_ns == mtime_ns && kept.french == fr)
+        return true;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t now_ns = int64_t(now.tv_sec) * 1000000000 + int64_t(now.tv_nsec);
+    kept = TerrainHeaderKept{};
+    kept.valid = stamped && now_ns - mtime_ns >= int64_t(2) * 1000000000;
+    kept.path = name;
+    kept.size = std::uintmax_t(st.st_size);
+    kept.mtime_ns = mtime_ns;
+    kept.french = fr;
+    return false;
+}
+
+}  // namespace
+
+std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kept) {
+    if (header_kept_holds(name, kept) && kept.problem) {
+        log_again(kept.problem_told);
+        return *kept.problem;
+    }
+    const LogTextsKept told;
+    std::string problem = terrain_file_problem(name);
+    if (kept.valid) {
+        kept.problem = problem;
+        kept.problem_told = told.texts();
+    }
+    return problem;
+}
+
+TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept) {
+    if (header_kept_holds(name, kept) && kept.box) {
+        log_again(kept.box_told);
+        return *kept.box;
+    }
+    const LogTextsKept told;
+    TerrainBox box;
+    box.status = get_latlon_lim(name, box.lat_min, box.lat_max, box.lon_min, box.lon_max);
+    if (kept.valid) {
+        kept.box = box;
+        kept.box_told = told.texts();
+    }
+    return box;
+}
 
 bool loads_may_ask() {
     return terrain_download_configured() || (rguard00.qautowg && rguard00.qupdconf && cmndta001.nauto_upd != 0);
@@ -1082,7 +1200,7 @@ bool flight_file_kind(std::string& name, std::string& ext) {
 }
 
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to, LoadQuestions questions) {
+                     LoadUpTo up_to, LoadQuestions questions, FlightReadAhead* read_ahead) {
     MessageJournal heard;
     rguard00.icnv = 1;
     rguard00.qlocal = true;
@@ -1099,7 +1217,34 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
         none.reason = heard.last();
         return none;
     }
-    return FlightLoad(out, kept, settings_wind, heard, up_to, questions).run(name);
+    return FlightLoad(out, kept, settings_wind, heard, up_to, questions, read_ahead).run(name);
+}
+
+FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame) {
+    FlightReadAhead a;
+    std::string file = trimmed(name), ext;
+    if (!flight_file_kind(file, ext) || !case_blind_compare(ext, "igc")) return a;
+    a.igc = read_igc_ahead(file, qgpsa);
+    int32_t n = 0;
+    const FArray<float, 2>* pp = a.igc.fixes(n);
+    a.frame = frame.get();
+    if (!pp || n < 1 || !a.frame || !a.frame->initialized || pp->lbound(1) > 1 || pp->ubound(1) < 2 ||
+        pp->lbound(2) > 1 || pp->ubound(2) < n) {
+        a.frame.reset();
+        return a;
+    }
+    const std::size_t count = std::size_t(n);
+    a.lat.resize(count);
+    a.lon.resize(count);
+    a.x.resize(count);
+    a.y.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t k = int32_t(i) + 1;
+        a.lat[i] = (*pp)(1, k);
+        a.lon[i] = (*pp)(2, k);
+        latlontoxy(*a.frame, a.lat[i], a.lon[i], a.x[i], a.y[i]);
+    }
+    return a;
 }
 
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check_local.hpp"
+#include "foundation/logfile.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "terrain/geogra.hpp"
@@ -20,6 +23,7 @@
 #include "shared/airspace_records.hpp"
 #include "shared/farray.hpp"
 #include "shared/flight_records.hpp"
+#include "shared/projection_records.hpp"
 
 // What became of one flight put through the load road.
 enum class LoadStatus {
@@ -93,6 +97,51 @@ struct LoadResult {
     PendingCheck pending;
 };
 
+// The box a terrain file (.DEM or .asc) covers, from its header, in degrees.
+struct TerrainBox {
+    int32_t status = 1;  // 0: the box holds (get_latlon_lim's status)
+    float lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0;
+};
+// What a load found in the header of the last terrain file it looked at before settling the flight's
+// terrain (why the file cannot serve, the box it covers), with what the reading told (told again when
+// the finding serves again), kept while the file is unchanged: the same path, size and modification
+// time, the file not written in the two seconds before it was read, the same language of the messages.
+struct TerrainHeaderKept {
+    bool valid = false;
+    std::string path;
+    std::uintmax_t size = 0;
+    int64_t mtime_ns = 0;
+    bool french = false;
+    std::optional<std::string> problem;  // why it cannot serve, in words ("" when its header reads)
+    std::vector<LoggedText> problem_told;
+    std::optional<TerrainBox> box;
+    std::vector<LoggedText> box_told;
+};
+// Why the terrain file `name` cannot serve ("" when its header reads): from `kept` when it is the same
+// file unchanged (what its reading told, told again), else read, and kept when the file allows it.
+std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kept);
+// The box of the terrain file `name` (a .DEM or .asc; a .trn's box comes from its frame, which looking
+// it up sets in force: get_latlon_lim), from `kept` or read as terrain_problem_seen.
+TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept);
+
+// The frame of the last load (the projection its terrain set up), which the reads done ahead of the
+// loads' turns read on any thread to project a flight's fixes before its turn.
+class FrameKept {
+public:
+    void set(const Projection& p) {
+        const std::lock_guard<std::mutex> lock(m_);
+        p_ = p;
+    }
+    std::optional<Projection> get() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return p_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::optional<Projection> p_;
+};
+
 // What the load road keeps from one load to the next for the whole run (both start blank); its
 // owner is the run (the map window's loads, a batch run).
 struct LoadMemory {
@@ -106,7 +155,27 @@ struct LoadMemory {
     // airspace is shown or checked. None: no airspace is read (the flight is checked without zones).
     std::function<std::shared_ptr<const Airspace>()> read_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
+    TerrainHeaderKept terrain_header;  // the last terrain header looked at before a terrain load
+    // Whether a load may ask whatever its flight (loads_may_ask), taken at the run's first load that may
+    // not ask and kept for the run: the web settings it depends on are read once.
+    std::optional<bool> may_ask;
+    // The frame of the last load, for the reads ahead of the loads' turns (the one member a read ahead
+    // reads, on its own thread).
+    FrameKept frame;
 };
+
+// A flight file read ahead of its load's turn, on any thread (read_flight_ahead): an IGC file's read,
+// and its fixes projected in the frame of the load before (none when there was none). The load takes
+// the read (see IgcReader::read_from), and the projected fixes when its own frame is that one and its
+// fixes are those projected; otherwise it projects them itself.
+struct FlightReadAhead {
+    IgcReadAhead igc;
+    std::optional<Projection> frame;         // the frame the fixes were projected in
+    std::vector<float> lat, lon, x, y;       // fix k - 1: its latitude and longitude, and x and y
+};
+// Reads the flight file `name` ahead of its load's turn (an IGC file; nothing for another kind): the
+// read as read_igc_ahead does it (qgpsa the same), its fixes projected in the frame `frame` keeps.
+FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame);
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.
 std::string choose_flight_file(LoadMemory& kept);
@@ -129,9 +198,12 @@ bool loads_may_ask();
 // Loads and checks the flight `file` (blank: the one picked in the open dialog); the flight comes back
 // in the result. A flight without a wind of its own (a foreign IGC without a plan) is checked with the
 // wind of the settings in use. With LoadUpTo::check_inputs a flight the check would take comes back
-// with the status LoadStatus::loaded and what the check needs, unchecked.
+// with the status LoadStatus::loaded and what the check needs, unchecked. `read_ahead`: the flight's
+// file read ahead of the load (read_flight_ahead), which the load takes instead of reading the file
+// when it is a read of that file; null: none.
 LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& kept, const SettingsWind& settings_wind,
-                     LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked);
+                     LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked,
+                     FlightReadAhead* read_ahead = nullptr);
 
 // Checks a flight loaded up to its check (LoadStatus::loaded) and gives back the load's result as a load
 // through the check gives it (checked, or not checked with the reason), but for the note of the terrain

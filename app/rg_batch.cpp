@@ -245,9 +245,10 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 // (`after_others`), what it tells is kept in the flight's buffer; else it is told at once, its log lines
 // written in one go when it is loaded (a question it asks then comes after what it told before, as in
 // a run of one flight at a time). A load on the work line asks nothing (`questions`): it stops before
-// a question, with LoadStatus::asks.
+// a question, with LoadStatus::asks. `read_ahead`: the flight's IGC file read before its load's turn
+// (null: none), taken by the load instead of reading the file.
 FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, const SettingsWind& settings_wind,
-                       bool after_others, LoadQuestions questions) {
+                       bool after_others, LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
     FlightWork f{name, {}, {}, {}, {}, false};
@@ -259,7 +260,7 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     console_line(stars);
     FlightDisplay scratch;
     const MessageJournal journal;  // every warning said on the way, for the trailer
-    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions);
+    f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions, read_ahead);
     f.heard = journal.warnings();
     return f;
 }
@@ -285,10 +286,10 @@ void check_flight_work(FlightWork& f) {
 // Loads flight f (its name kept) into f, as load_flight does; false, with nothing of the load kept and
 // the memory's running out noted on the flight, when the memory ran out.
 bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind& settings_wind, bool after_others,
-               LoadQuestions questions) {
+               LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     try {
         const std::string name = f.name;
-        f = load_flight(kept, counter, name, settings_wind, after_others, questions);
+        f = load_flight(kept, counter, name, settings_wind, after_others, questions, read_ahead);
         return true;
     } catch (const std::bad_alloc&) {
         f.load = LoadResult{};
@@ -297,12 +298,13 @@ bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind&
     }
 }
 
-// A flight's load on the work line, in its turn (the line's parts in turn), what it tells kept in the
-// flight's buffer; whether it passes the turn. A load that comes to a question keeps the turn: the run
-// loads the flight again on its own thread, where it may ask, and passes the turn then. The memory
-// running out is said by the flight.
-bool load_in_turn(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind& settings_wind) {
-    load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run);
+// A flight's load on the work line, in its turn (the line's parts in turn), taking what was read of its
+// file ahead of the turn (`ahead`), what it tells kept in the flight's buffer; whether it passes the
+// turn. A load that comes to a question keeps the turn: the run loads the flight again on its own
+// thread, where it may ask, and passes the turn then. The memory running out is said by the flight.
+bool load_in_turn(FlightWork& f, FlightReadAhead& ahead, LoadMemory& kept, int counter,
+                  const SettingsWind& settings_wind) {
+    load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run, &ahead);
     return f.load.status != LoadStatus::asks;
 }
 
@@ -747,11 +749,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     }
     // The flights are loaded and checked on the work line (a flight's work: its load, then its check),
     // several at once, their loads taking turns in the flights' order (the line's parts in turn, which
-    // no thread waits for): at most two flights for each of the line's helpers and one more under way
-    // and not yet reported, so that the memory does not grow with the flights. They are reported here
-    // in their order, with what each one told. A flight whose outputs take the name of another flight's
-    // waits for that one to be reported, so that the names are chosen as one after the other. A load on
-    // the line asks nothing: a flight whose load comes to a question is loaded again here, in its turn,
+    // no thread waits for; a flight's file read and its fixes projected ahead of its turn, on any
+    // thread): at most two flights for each of the line's helpers and one more under way and not yet
+    // reported, so that the memory does not grow with the flights. They are reported here in their
+    // order, with what each one told. A flight whose outputs take the name of another flight's waits
+    // for that one to be reported, so that the names are chosen as one after the other. A load on the
+    // line asks nothing: a flight whose load comes to a question is loaded again here, in its turn,
     // once the flights before it are reported. When any load may ask whatever its flight
     // (loads_may_ask), the flights are loaded here and checked on the line.
     const int32_t threads = thread_count(rguard00.num_threads);
@@ -853,8 +856,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         p.outputs = std::move(outputs);
         FlightWork* w = p.work.get();
         if (loads_on_line) {
-            p.line = line.add([w, &kept, counter, &settings_wind] { return load_in_turn(*w, kept, counter, settings_wind); },
-                              [w] { check_flight_work(*w); });
+            // What is read ahead of the load is let go with the load's part (the parts are let go once run).
+            auto ahead = std::make_shared<FlightReadAhead>();
+            p.line = line.add(
+                [w, ahead, &kept] { *ahead = read_flight_ahead(w->name, rguard00.qforce_gps_a, kept.frame); },
+                [w, ahead, &kept, counter, &settings_wind] { return load_in_turn(*w, *ahead, kept, counter, settings_wind); },
+                [w] { check_flight_work(*w); });
         } else {
             p.line = line.add([w] { check_flight_work(*w); });
         }

@@ -9,8 +9,10 @@
 #             a glider over its middle at 3000 m with a glide ratio of 40, the same window
 #
 # It prints the medians of the wall and the CPU time of each, NEW / BASE (goal <= 0.5), 1 thread /
-# 8 threads inside each build (goal >= 3), and whether the checksum of the cell arrays and links is
-# the same in every run of both builds. The machine may be shared with other work: wall times on 8
+# 8 threads inside each build (goal >= 3), the medians of each part's wall time (the candidate pass
+# with the arrays' pages, the direct-glide passes, the neighbour passes whose sweeps run on one thread,
+# the refinements, the heights), and whether the checksum of the cell arrays and links is the same in
+# every run of both builds. The machine may be shared with other work: wall times on 8
 # threads then say how many cores were free more than what the code can do; the CPU times and the
 # ratios of one run count.
 #
@@ -44,7 +46,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/rg-first-reach.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # the engine's own files (timing file) go there
 
-# One process: BUILD CASE THREADS -> "wall_ms cpu_ms checksum" appended to its row file.
+# One process: BUILD CASE THREADS -> "wall_ms cpu_ms checksum cand_ms direct_ms neighbour_ms refine_ms
+# heights_ms" appended to its row file.
 one() {
   local build=$1 case=$2 nth=$3 name
   case $case in demo) name=BM_FirstReachDemo ;; *) name=BM_FirstReachCondor ;; esac
@@ -54,7 +57,12 @@ one() {
     /"real_time"/ {gsub(/,/, "", $2); w = $2}
     /"cpu_time"/ {gsub(/,/, "", $2); c = $2}
     /"sum32"/ {gsub(/,/, "", $2); s = sprintf("%.0f", $2)}
-    END {if (w == "") print "nan nan none"; else print w, c, s}' "$work/out.json"
+    /"cand_ms"/ {gsub(/,/, "", $2); ca = $2}
+    /"dir[248]_ms"/ {gsub(/,/, "", $2); di += $2}
+    /"nb[248]_ms"/ {gsub(/,/, "", $2); nb += $2}
+    /"refine_ms"/ {gsub(/,/, "", $2); re = $2}
+    /"agl_ms"/ {gsub(/,/, "", $2); ag = $2}
+    END {if (w == "") print "nan nan none nan nan nan nan nan"; else print w, c, s, ca, di, nb, re, ag}' "$work/out.json"
 }
 # The median of column COL of a file.
 median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "nan"; exit} print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -88,6 +96,19 @@ for c in $cases; do
   for b in base new; do
     s=$(ratio "$(median "$work/${b}_${c}_$first_n" 1)" "$(median "$work/${b}_${c}_$last_n" 1)")
     printf '%-8s %-5s %6s (%s)\n' "$c" "$b" "$s" "$(verdict "$s" 3 ge)"
+  done
+done
+echo
+echo "== Parts of the first reach, wall medians (ms): candidates (pages included), direct glides,"
+echo "   neighbour passes (their sweeps on one thread), refinements, heights"
+printf '%-8s %-3s %-5s %7s %7s %7s %7s %7s\n' case thr build cand direct neighb refine heights
+for c in $cases; do
+  for nth in $threads; do
+    for b in base new; do
+      printf '%-8s %-3s %-5s' "$c" "$nth" "$b"
+      for col in 4 5 6 7 8; do printf ' %7.1f' "$(median "$work/${b}_${c}_$nth" "$col")"; done
+      echo
+    done
   done
 done
 echo

@@ -1,10 +1,10 @@
 // One reach computation at the default settings (1121-cell window, steps 8 -> 4 -> 2, one neighbour
 // pass more per step) from the highest fix of DEMO.IGC over DEMO.DEM (alpine) and from a fix 1000 m
 // over the flat generated terrain, for 1, 2, 4 and 8 threads: wall time of the whole computation and
-// per pass (candidate, direct at each step, neighbour sweeps, refinement, heights), terrain queries,
-// the most threads a pass used, the process's peak memory and a checksum of the cell arrays. The same
-// over a generated landscape of Condor's size (4000 x 4000 cells of 90 m, ridges and valleys) from
-// 3000 m with a glide ratio of 40.
+// per pass (candidate, direct at each step, neighbour sweeps, refinement, heights), terrain queries (all,
+// and those of the neighbour passes' glides), the most threads a pass used, the process's peak memory
+// and a checksum of the cell arrays. The same over a generated landscape of Condor's size (4000 x 4000
+// cells of 90 m, ridges and valleys) from 3000 m with a glide ratio of 40.
 //
 // BM_FirstReach*: one computation with a new grid, nothing computed before in the process: the wait of
 // a pilot's first reach, allocation of the arrays included. Run each alone in a process to time a
@@ -55,11 +55,13 @@ double checksum(const ReachGrid& g) {
 
 void report(benchmark::State& state, const ReachRun& r, int n) {
     double direct[9] = {}, neigh[9] = {}, refine = 0;
-    int64_t queries = 0;
+    int64_t queries = 0, neigh_queries = 0;
     for (const ReachPass& p : r.passes) {
         queries += p.queries;
-        if (p.kind == "neighbour") neigh[p.ngri] += p.seconds;
-        else if (p.kind == "refine") refine += p.seconds;
+        if (p.kind == "neighbour") {
+            neigh[p.ngri] += p.seconds;
+            neigh_queries += p.queries;
+        } else if (p.kind == "refine") refine += p.seconds;
         else direct[p.ngri] += p.seconds;
     }
     auto ms = [n](double s) { return 1000.0 * s / n; };
@@ -75,6 +77,7 @@ void report(benchmark::State& state, const ReachRun& r, int n) {
     state.counters["refine_ms"] = ms(refine);
     state.counters["agl_ms"] = ms(r.heights_seconds);
     state.counters["queries"] = double(queries);
+    state.counters["nb_queries"] = double(neigh_queries);  // those of the neighbour passes' glides
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     state.counters["peak_MB"] = double(ru.ru_maxrss) / 1024.0;

@@ -1,7 +1,9 @@
 #include "check/apt.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "check/store_ppp.hpp"
 #include "check/trace.hpp"
@@ -27,6 +29,8 @@ const char* AptWork::allocate(int32_t nb_lnd, int32_t capacity) {
     const int32_t cap = capacity >= 1 ? capacity : 1;
     if (!pppst_c.allocate({1, 3}, {1, cap})) return "pppst_c";
     if (!pppst_d.allocate({1, 3}, {1, cap})) return "pppst_d";
+    missing_changes.clear();
+    missing_changes.reserve(size_t(n));  // at most one change per field
     return nullptr;
 }
 
@@ -85,6 +89,30 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
     int32_t nb_ae = 0;
     float distmin = 1e10f;
 
+    // The missing height counts only while no field is reached with margin: such a field sets it to
+    // 0, and most searches for it (a bisection of glides each) come before one in the table. Its
+    // changes since the last such field are kept in order and made when the table is done, each as
+    // it would have been made in its turn (a search only while the height is above sfty_g). Debug
+    // runs make each at once, their glides' lines in the fields' order.
+    std::vector<AptWork::MissingHeightChange>& changes = w.missing_changes;
+    changes.clear();
+    const auto make_changes = [&] {
+        for (const AptWork::MissingHeightChange& c : changes) {
+            if (c.field == 0) {
+                r.dhmismin = std::min(r.dhmismin, c.value);
+            } else if (r.dhmismin > sfty_g) {
+                const airport& a = field(c.field);
+                r.dhmismin =
+                    std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+            }
+        }
+        changes.clear();
+    };
+    const auto change = [&](int32_t i, float value) {
+        changes.push_back({i, value});
+        if (dbg) make_changes();
+    };
+
     for (int32_t i = 1; i <= nb; ++i) {
         const airport& a = field(i);
         store_ppp(i, 0, ppp, w.nstore_d, w.noffset_d, w.pppst_d);
@@ -100,9 +128,7 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
             ++r.nb_ko;
             w.za_sta(i) = za_ko;
             w.za_crb(i) = false;
-            if (r.dhmismin > sfty_g && dh > -1000.0f)
-                r.dhmismin =
-                    std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+            if (dh > -1000.0f) change(i, 0.0f);
             continue;
         }
         if (nb_ae >= 1 && d > distmin) {
@@ -154,9 +180,7 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
             w.za_dis(i) = dist(xx, yy, a.x, a.y);
             if (dbg) trace("HIT GND", xx, yy, zg, dhg);
             if (dbg_file) r.field_lines += field_line(land.projection, "HIT GND", bx, by, bzg, bdhg, i, a);
-            if (r.dhmismin > sfty_g)
-                r.dhmismin =
-                    std::min(r.dhmismin, get_miss_hei(glide, in.xx01, in.yy01, in.zz01, a.x, a.y, r.dhmismin, zp));
+            change(i, 0.0f);
         } else {
             w.za_dhg(i) = dhg;
             if (dbg_file) r.field_lines += field_line(land.projection, "GND OK", xx, yy, zg, dhg, i, a);
@@ -172,13 +196,15 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
                     distmin = std::min(distmin, d);
                 }
                 r.dhmismin = 0.0f;
+                changes.clear();
             } else {
                 ++r.nb_lo;
                 w.za_sta(i) = za_lo;
-                r.dhmismin = std::min(r.dhmismin, sfty_h - dhg);
+                change(0, sfty_h - dhg);
             }
         }
     }
+    make_changes();
 
     // Choice of the escape field: the first group holding a candidate decides.
     if (r.nb_ok >= 1) {

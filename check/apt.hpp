@@ -29,6 +29,13 @@ struct AptWork {
     FArray<int32_t, 1> nstore_d, noffset_d, nstore_c, noffset_c;  // straight (d), detour (c)
     FArray<float, 2> pppst_d, pppst_c;
     RoutePoints ppp{};
+    // The changes to the step's missing height not yet made (see apt): a search toward a field, or
+    // a lower value.
+    struct MissingHeightChange {
+        int32_t field = 0;  // the field searched toward; 0 for a lower value
+        float value = 0.0f;
+    };
+    std::vector<MissingHeightChange> missing_changes;
     // Allocates everything for nb_lnd fields and stores of `capacity` points; on failure the name of
     // the array that could not be had (as the allocation message names it), else nullptr.
     const char* allocate(int32_t nb_lnd, int32_t capacity);

@@ -307,12 +307,29 @@ void LineStream::close() {
 }
 
 int LineStream::open(const std::string& path, std::size_t max_bytes, FileUse use) {
+    return open_as(path, max_bytes, use, true);
+}
+
+int LineStream::open_unnoted(const std::string& path, std::size_t max_bytes) {
+    return open_as(path, max_bytes, FileUse::input, false);
+}
+
+int LineStream::open_as(const std::string& path, std::size_t max_bytes, FileUse use, bool noted) {
     close();
     why_.clear();
     status_ = 0;
+    dev_ = 0;
+    ino_ = 0;
     std::size_t size = 0;
-    const int fd = open_regular(path, max_bytes, true, size, status_, why_, use);
+    const int fd = open_regular(path, max_bytes, true, size, status_, why_, use, noted);
     if (fd < 0) return status_;
+    if (!noted) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            dev_ = st.st_dev;
+            ino_ = st.st_ino;
+        }
+    }
     fd_ = fd;
     file_size_ = left_ = size;
     try {

@@ -98,6 +98,14 @@ public:
     // Opens the file (regular, at most max_bytes). Returns 0 or the errno; why() tells the reason.
     int open(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes, FileUse use = FileUse::input);
     int open(const std::string& path, FileUse use) { return open(path, kMaxTextFileBytes, use); }
+    // As open, but the file is neither noted in the run's account nor refused as the run's own output:
+    // a read done ahead of its turn, which notes the file itself in its turn (identity).
+    int open_unnoted(const std::string& path, std::size_t max_bytes = kMaxTextFileBytes);
+    // The identity (device, inode) of the file opened without a note (0, 0 otherwise).
+    void identity(dev_t& dev, ino_t& ino) const {
+        dev = dev_;
+        ino = ino_;
+    }
     void close();
     bool is_open() const { return open_; }
     // The next line without its end characters; false at the end (or after a read failure, whose
@@ -114,6 +122,7 @@ public:
     const std::string& why() const { return why_; }
 
 private:
+    int open_as(const std::string& path, std::size_t max_bytes, FileUse use, bool noted);
     std::size_t fill();    // more of the file behind the bytes held; the bytes added
     void pass_line_end();  // passes over the rest of a cut line, or the LF of a CR LF split by a fill
     int fd_ = -1;
@@ -127,4 +136,6 @@ private:
     bool skip_line_ = false;  // the last line given was cut: the rest of it is passed over
     bool after_cr_ = false;   // the last line ended with a CR at the end of the buffer
     std::string why_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };

@@ -683,17 +683,18 @@ int32_t WorkLine::most_at_once() const {
 
 WorkLine::Work* WorkLine::turn_free() {
     while (turn_ < works_.size() && works_[turn_].turn_passed) ++turn_;
-    if (turn_ < works_.size() && works_[turn_].state == State::in_turn) return &works_[turn_];
+    if (turn_ < works_.size() && (works_[turn_].state == State::in_turn || works_[turn_].state == State::ahead))
+        return &works_[turn_];
     return nullptr;
 }
 
 WorkLine::Work* WorkLine::next_part() {
     if (Work* w = turn_free()) return w;
-    while (first_waiting_ < works_.size() && works_[first_waiting_].state != State::waiting &&
-           works_[first_waiting_].state != State::in_turn && works_[first_waiting_].state != State::in_turn_running)
+    while (first_waiting_ < works_.size() &&
+           (works_[first_waiting_].state == State::running || works_[first_waiting_].state == State::done))
         ++first_waiting_;
     for (std::size_t k = first_waiting_; k < works_.size(); ++k)
-        if (works_[k].state == State::waiting) return &works_[k];
+        if (works_[k].state == State::waiting || works_[k].state == State::ahead) return &works_[k];
     return nullptr;
 }
 
@@ -705,6 +706,30 @@ void WorkLine::turn_passed(Work& w) {
 void WorkLine::run_part(Work& w, std::unique_lock<std::mutex>& lock) {
     most_ = std::max(most_, running_ + (owner_runs_ ? 1 : 0));
     std::exception_ptr error;
+    if (w.state == State::ahead) {
+        w.state = State::ahead_running;
+        std::function<void()> ahead = std::move(w.ahead);
+        lock.unlock();
+        try {
+            ahead();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ahead = nullptr;
+        lock.lock();
+        if (error) {
+            w.in_turn = nullptr;
+            w.run = nullptr;
+            w.error = error;
+            w.state = State::done;
+            turn_passed(w);
+        } else {
+            w.state = State::in_turn;
+            if (turn_free() == &w) work_added_.notify_one();
+        }
+        work_done_.notify_all();
+        return;
+    }
     if (w.state == State::in_turn) {
         w.state = State::in_turn_running;
         std::function<bool()> in_turn = std::move(w.in_turn);
@@ -766,11 +791,15 @@ std::size_t WorkLine::add_work(Work work) {
 }
 
 std::size_t WorkLine::add(std::function<void()> work) {
-    return add_work(Work{nullptr, std::move(work), State::waiting, true, nullptr});
+    return add_work(Work{nullptr, nullptr, std::move(work), State::waiting, true, nullptr});
 }
 
 std::size_t WorkLine::add(std::function<bool()> in_turn, std::function<void()> then) {
-    return add_work(Work{std::move(in_turn), std::move(then), State::in_turn, false, nullptr});
+    return add_work(Work{nullptr, std::move(in_turn), std::move(then), State::in_turn, false, nullptr});
+}
+
+std::size_t WorkLine::add(std::function<void()> ahead, std::function<bool()> in_turn, std::function<void()> then) {
+    return add_work(Work{std::move(ahead), std::move(in_turn), std::move(then), State::ahead, false, nullptr});
 }
 
 void WorkLine::pass_turn(std::size_t k) {
@@ -782,7 +811,7 @@ void WorkLine::pass_turn(std::size_t k) {
 void WorkLine::help() {
     pthread_setname_np(pthread_self(), "rg-work");
     std::unique_lock<std::mutex> lock(m_);
-    bool in_turn = false;  // the last part this helper ran was a part in turn
+    bool in_turn = false;  // the last part this helper ran was the turn's (in turn, or ahead of it)
     for (;;) {
         work_added_.wait(lock, [&] { return closing_ || next_part() != nullptr; });
         if (closing_) return;  // what is left waiting is its owner's
@@ -798,7 +827,7 @@ void WorkLine::help() {
             }
             w = next_part();
         }
-        in_turn = w->state == State::in_turn;
+        in_turn = w == turn_free();
         ++running_;
         run_part(*w, lock);
         --running_;

@@ -193,10 +193,12 @@ private:
 //
 // A work may have a part that runs in turn (a flight's load, which starts from what the load before it
 // left): the works' parts in turn run one at a time, in the works' order, each once the one before it
-// has passed the turn, and the rest of the work runs after its part in turn, several at once. No thread
-// waits for a turn: a thread takes the next part in turn when the turn is free, before any other part,
-// so that the parts in turn follow one another without a gap while the parts after them fill the other
-// threads; a thread that has run a part in turn takes the next one first.
+// has passed the turn, and the rest of the work runs after its part in turn, several at once. A part
+// ahead of the turn (a flight's file read) runs before the part in turn, on any thread, several at
+// once. No thread waits for a turn: a thread takes the next part in turn when the turn is free (or, not
+// yet run, the part ahead of it), before any other part, so that the parts in turn follow one another
+// without a gap while the other parts fill the other threads, in the works' order; a thread that has
+// run a part in turn takes the next one first.
 class WorkLine {
 public:
     explicit WorkLine(int32_t threads);
@@ -210,6 +212,9 @@ public:
     // it waiting until then. A part in turn that throws passes the turn; `then` does not run, and the
     // exception comes out where the work's end is asked for.
     std::size_t add(std::function<bool()> in_turn, std::function<void()> then);
+    // The same, with a part `ahead` that runs before `in_turn`, not in turn. A part ahead that throws
+    // passes the turn; neither of the other parts runs, and the exception comes out at the work's end.
+    std::size_t add(std::function<void()> ahead, std::function<bool()> in_turn, std::function<void()> then);
     // Passes the turn that work `k`'s part in turn kept.
     void pass_turn(std::size_t k);
     // Returns once work `k` is done; an exception it threw is thrown here. While it waits, the owner
@@ -224,6 +229,8 @@ public:
 
 private:
     enum class State {
+        ahead,            // its part ahead of the turn is still to run
+        ahead_running,    // its part ahead of the turn runs
         in_turn,          // its part in turn is still to run
         in_turn_running,  // its part in turn runs
         waiting,          // the rest is still to run
@@ -231,6 +238,7 @@ private:
         done,
     };
     struct Work {
+        std::function<void()> ahead;
         std::function<bool()> in_turn;
         std::function<void()> run;
         State state = State::waiting;
@@ -240,9 +248,11 @@ private:
     void help();
     int32_t threads_free(int32_t own);  // the threads the rule allows now, `own` threads of the line at work besides the caller
     // With the lock held: the work whose part a thread takes next (the next part in turn when the turn
-    // is free, else the first work waiting), null when none.
+    // is free, else the first part ahead or rest waiting), null when none.
     Work* next_part();
-    Work* turn_free();  // the work whose part in turn may run now, null when none
+    // The work whose turn has come, when its part in turn (or the part ahead of it) may run now; null
+    // when none.
+    Work* turn_free();
     std::size_t add_work(Work w);
     void run_part(Work& w, std::unique_lock<std::mutex>& lock);  // with the lock held, given back held
     void turn_passed(Work& w);  // with the lock held

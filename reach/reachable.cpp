@@ -112,6 +112,13 @@ int32_t start_fix(const LoadedFlight& flight, float t0) {
 
 // Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
 // rule; true with the arrival altitude when it clears the terrain all the way.
+// Its cost is the walk of its samples, not the heights it reads (those near the origin, which most
+// glides share, are in the cache). Measured against this form, each giving the same cells: the step
+// rule without branches (every sample's two divisions then on the path from one sample to the next,
+// where the predicted branch lets the core run ahead) took twice as long; eight glides of a row walked
+// side by side, a sample of each in turn, 15 % longer; bounds of the terrain by blocks of 8 x 8 cells
+// that told where a sample clears it, and the next step, without its height (57 % of the heights not
+// asked) cost each sample what its height costs, 5-20 % longer.
 bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const float d = dist2d(eng.x00, eng.y00, xt, yt);
@@ -477,7 +484,12 @@ struct SweepOrder {
 // row's cells in turn, each cell from the values its neighbours hold at its turn. (Done on the thread
 // team in blocks along a skewed wavefront, each block begun once those it reads from were done, the
 // sweeps gave every cell the same, but no shorter a first reach on an idle machine, for more CPU: the
-// later sweeps change few cells, and the first waits on its wavefront.)
+// later sweeps change few cells, and the first waits on its wavefront. Read from a packed copy of the
+// pass's lattice, altitude and state side by side so that a stencil reads a few lines of memory, they
+// were no faster either; nor were the neighbour glides with the terrain's bounds by blocks. With the
+// other threads walking ahead, beside the sweeps before the finest step, the direct glides that
+// step's pass would fly (the same glides, so the same cells), that pass took 3-4 ms less but the
+// sweeps 3-8 ms more on 8 threads of this machine, for up to a fifth more CPU.)
 template <class Relax>
 void sweep_cells(const SweepOrder& o, Relax&& relax) {
     const int32_t nrows = o.nrows;

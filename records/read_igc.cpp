@@ -136,6 +136,15 @@ struct IgcRead {
     std::vector<NewRecording> new_recordings;
     // The warning about recordings joined in the file ("": none).
     std::string joined;
+    // The task the C records declare, as read; the records receive it before a line of the embedded
+    // plan is taken and at the end of the read (declare_task), from the first point not yet given.
+    struct TaskPoint {
+        float lat = 0.0f, lon = 0.0f;
+        std::string name;
+    };
+    std::vector<TaskPoint> task;
+    std::size_t task_given = 0;
+    bool refusal_given = false;
 };
 
 constexpr std::size_t kFixedB = 35;  // a B record's fixed fields end at this column
@@ -887,12 +896,9 @@ void c_record(IgcRead& st, std::string_view line) {
         return;
     }
     if (st.task_refused) return;
-    rdigc001_t& r = rdigc001;
-    if (r.nb_igcwp > maxtp) {
+    if (st.task.size() > std::size_t(maxtp)) {
         report_refused(st.fc, "declared task points", "points de la tâche déclarée", st.ncrec - 1, 0, maxtp + 1);
         st.task_refused = true;
-        r.nb_igcwp = 0;
-        for (int n = 0; n <= maxtp; ++n) rd_fpl_2.tpnam(n).clear();
         return;
     }
     field_int(cols(line, 2, 3), st.c_lat_d);
@@ -903,11 +909,26 @@ void c_record(IgcRead& st, std::string_view line) {
     float lon = static_cast<float>(st.c_lon_d) + static_cast<float>(st.c_lon_m) / 60000.0f;
     if (cols(line, 9, 9) == "S") lat = -lat;
     if (cols(line, 18, 18) == "W") lon = -lon;
-    r.wp_pp(1, r.nb_igcwp) = lat;
-    r.wp_pp(2, r.nb_igcwp) = lon;
-    set_text(rd_fpl_2.tpnam(r.nb_igcwp), controls_blanked(cols(line, 19, 50)), 32);
+    st.task.push_back({lat, lon, controls_blanked(cols(line, 19, 50))});
     console_free(num(lat) + " " + num(lon));
-    ++r.nb_igcwp;
+}
+
+// The declared task's points read since the last call written to the records (wp_pp rows 1 and 2,
+// nb_igcwp, the names in tpnam); a task refused as too long leaves none (nb_igcwp 0, every name blank).
+void declare_task(IgcRead& st) {
+    rdigc001_t& r = rdigc001;
+    for (; st.task_given < st.task.size(); ++st.task_given) {
+        const IgcRead::TaskPoint& p = st.task[st.task_given];
+        r.wp_pp(1, r.nb_igcwp) = p.lat;
+        r.wp_pp(2, r.nb_igcwp) = p.lon;
+        set_text(rd_fpl_2.tpnam(r.nb_igcwp), p.name, 32);
+        ++r.nb_igcwp;
+    }
+    if (st.task_refused && !st.refusal_given) {
+        st.refusal_given = true;
+        r.nb_igcwp = 0;
+        for (int n = 0; n <= maxtp; ++n) rd_fpl_2.tpnam(n).clear();
+    }
 }
 
 void i_record(IgcRead& st, std::string_view line) {
@@ -1053,39 +1074,62 @@ IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes)
     return reader.read(infile, qgpsa, max_fixes);
 }
 
-IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max_fixes) {
-    // The file is sized and refused (not a regular file, too large) before anything is allocated.
-    LineStream lines;
-    const std::string name = trimmed(infile);
-    const int open_status = lines.open(name, FileUse::flight);
-    const bool opened = open_status == 0;
-    console_free("");
-    console_free(name + " " + std::to_string(open_status));
-    const bool fr = cmndta001.qfr;
-    const std::string open_why = lines.why();
-
-    // Reset: nothing of an earlier flight stays.
+// A read's lines taken up to the end of the file (or of the plan embedded in it), the fixes laid on
+// the flight's time line: all of the read that does not read the records, but for the records a line
+// of the embedded plan writes. Ahead of the records' turn (`ahead`), the read stops at such a line
+// (the scan then serves no read: `plan_met`), and what it tells is kept in the scan's buffer.
+struct IgcReadAhead::Scan {
+    std::string name;
     IgcReadResult result;
-    FArray<float, 2>& ppp = result.fixes;
-    int32_t& nrec = result.nrec;
-    int32_t& nhdr = result.nhdr;
-    auto& hdr = result.hdr;
-    if (max_fixes > 0 && !ppp.allocate({0, 4}, {1, max_fixes})) max_fixes = 0;
+    IgcRead st;
+    bool opened = false, no_memory = false, plan_met = false;
+    int read_status = 0;
+    std::string open_why, read_why;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    MessageBuffer told;  // what a scan ahead of its turn told, to be told in the turn
+};
+
+namespace {
+
+// The records a read starts from: nothing of an earlier flight stays.
+void reset_flight_records() {
     clear_flight_identity();
     rd_fpl_2.landscape.clear();
     ggg001.glider.clear();
     rdigc001.nb_igcwp = 0;
     rd_fpl_0.nvcnd() = 0;
     init_wp();
+}
 
-    IgcRead st;
+// The lines of the file `name` (see IgcReadAhead::Scan); the fixes in the scan's result.
+void scan_lines(IgcReadAhead::Scan& s, bool qgpsa, int32_t max_fixes, IgcReader::Scratch& scratch, bool ahead) {
+    // The file is sized and refused (not a regular file, too large) before anything is allocated.
+    LineStream lines;
+    const std::string& name = s.name;
+    const int open_status = ahead ? lines.open_unnoted(name) : lines.open(name, FileUse::flight);
+    s.opened = open_status == 0;
+    if (ahead && s.opened) lines.identity(s.dev, s.ino);
+    console_free("");
+    console_free(name + " " + std::to_string(open_status));
+    const bool fr = cmndta001.qfr;
+    s.open_why = lines.why();
+
+    IgcReadResult& result = s.result;
+    FArray<float, 2>& ppp = result.fixes;
+    int32_t& nrec = result.nrec;
+    int32_t& nhdr = result.nhdr;
+    auto& hdr = result.hdr;
+    if (max_fixes > 0 && !ppp.allocate({0, 4}, {1, max_fixes})) max_fixes = 0;
+    if (!ahead) reset_flight_records();
+
+    IgcRead& st = s.st;
     st.fc.file = file_display_name(name);
-    bool no_memory = false;
     std::string key, val;
     std::string_view line;
     try {
-        FixStore fixes(ppp, opened ? lines.file_size() : 0, scratch_);
-        while (opened && lines.next(line)) {
+        FixStore fixes(ppp, s.opened ? lines.file_size() : 0, scratch);
+        while (s.opened && lines.next(line)) {
             ++st.line_no;
             if (line.size() > kLineLen) line = line.substr(0, kLineLen);
             const char c = line.empty() ? ' ' : line[0];
@@ -1102,7 +1146,15 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
                 split(line, key, val);
                 if (key == "LCONFPL[Version]") {
                     st.found.qcndr = true;
-                } else if (starts_with(line, "LCONFPLCondor version")) {
+                    continue;
+                }
+                // A line of the plan: it writes the records.
+                if (ahead) {
+                    s.plan_met = true;
+                    return;
+                }
+                declare_task(st);
+                if (starts_with(line, "LCONFPLCondor version")) {
                     int32_t v = 0;
                     if (read_int(val, v)) {
                         inst00.condor_version = v / 1000;
@@ -1127,29 +1179,40 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
         keep_reachable_fixes(st, fixes, nrec);
         lay_time_line(st, fixes, nrec, result.time_line, fr);
         st.mean = nrec > 1 ? (fixes.time(nrec) - fixes.time(1)) / static_cast<float>(nrec - 1) : 0.0f;
-        if (!fixes.hand_over(nrec)) no_memory = true;
-    } catch (const std::bad_alloc&) { no_memory = true; }
-    const int read_status = lines.status();
-    const std::string read_why = lines.why();
+        if (!fixes.hand_over(nrec)) s.no_memory = true;
+    } catch (const std::bad_alloc&) { s.no_memory = true; }
+    s.read_status = lines.status();
+    s.read_why = lines.why();
     lines.close();
-    if (no_memory) nrec = 0;
+    if (s.no_memory) nrec = 0;
 
     // End of reading.
     console_free(std::to_string(nrec) + " fixes read " + num(st.dtmin) + " " + num(st.mean) + " " + num(st.dtmax) +
                  " HDR " + std::to_string(nhdr));
     if (st.skipped > 0) console_free(std::to_string(st.skipped) + " fixes skipped");
     if (st.headers_dropped > 0) console_free(std::to_string(st.headers_dropped) + " header lines dropped");
+}
+
+// The end of a read, in the records' turn: the declared task into the records, then what the read
+// tells of the file and the task, and the result.
+IgcReadResult finish_read(IgcReadAhead::Scan& s) {
+    IgcRead& st = s.st;
+    IgcReadResult& result = s.result;
+    int32_t& nrec = result.nrec;
+    const std::string& name = s.name;
+    const bool fr = cmndta001.qfr;
+    declare_task(st);
     if (!rd_fpl_2.landscape.empty()) console_free(" Landscape, glider : " + rd_fpl_2.landscape + " " + ggg001.glider);
-    if (no_memory) {
+    if (s.no_memory) {
         // The memory running out is the run's, wherever it runs out (the memory's status).
         log_message_f(slash_safe(name) + ": Allocate ppsec failed");
         error_message_rgd(s_error, fr ? "Problème d'allocation mémoire" : "Memory allocation problem");
         throw std::bad_alloc();
-    } else if (!opened) {
+    } else if (!s.opened) {
         error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture impossible : " : "/Cannot read the file: ") +
-                                       open_why);
-    } else if (read_status != 0) {
-        error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture interrompue : " : "/Reading stopped: ") + read_why);
+                                       s.open_why);
+    } else if (s.read_status != 0) {
+        error_message_rgd(s_error, st.fc.file + (fr ? "/Lecture interrompue : " : "/Reading stopped: ") + s.read_why);
     } else if (nrec == 0 && !st.plan_refused) {
         const std::string left = time_line_text(st, fr);
         error_message_rgd(s_error, st.fc.file + (fr ? "/Ce n'est pas un fichier IGC utilisable : aucun point de trace"
@@ -1162,7 +1225,7 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
                                              : " B record(s) skipped: impossible time or position, or cut short "
                                                "(see the log file)"));
     }
-    if (nrec > 0 && !no_memory) {
+    if (nrec > 0 && !s.no_memory) {
         for (const std::string& text : {time_line_text(st, fr), st.joined}) {
             if (text.empty()) continue;
             result.warnings.push_back(text);
@@ -1178,7 +1241,7 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
     if (st.plan_refused) {
         nrec = 0;
         rd_fpl_0.nb_wp = 0;
-        return result;
+        return std::move(result);
     }
     rd_fpl_0_t& f0 = rd_fpl_0;
     if (f0.nb_wp == 0 && rdigc001.nb_igcwp > 0) f0.nb_wp = rdigc001.nb_igcwp - 1;
@@ -1189,7 +1252,58 @@ IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max
                      std::to_string(rd_fpl_1.tpang(n)) + " " + std::to_string(rd_fpl_1.tprad(n)) + " " +
                      rd_fpl_2.tpnam(n));
     console_free("");
-    return result;
+    return std::move(result);
+}
+
+}  // namespace
+
+IgcReadResult IgcReader::read(const std::string& infile, bool qgpsa, int32_t max_fixes) {
+    IgcReadAhead::Scan s;
+    s.name = trimmed(infile);
+    scan_lines(s, qgpsa, max_fixes, scratch_, false);
+    return finish_read(s);
+}
+
+IgcReadAhead::IgcReadAhead() = default;
+IgcReadAhead::~IgcReadAhead() = default;
+IgcReadAhead::IgcReadAhead(IgcReadAhead&&) noexcept = default;
+IgcReadAhead& IgcReadAhead::operator=(IgcReadAhead&&) noexcept = default;
+
+IgcReadAhead read_igc_ahead(const std::string& infile, bool qgpsa) {
+    IgcReadAhead ahead;
+    try {
+        auto s = std::make_unique<IgcReadAhead::Scan>();
+        s->name = trimmed(infile);
+        IgcReader::Scratch scratch;
+        {
+            const TellInto tell(s->told);
+            scan_lines(*s, qgpsa, 0, scratch, true);
+        }
+        // Only a whole read of a file opened serves; anything else is read again in the turn.
+        if (s->opened && !s->no_memory && s->read_status == 0 && !s->plan_met) ahead.scan_ = std::move(s);
+    } catch (const std::bad_alloc&) {
+        ahead.scan_.reset();
+    }
+    return ahead;
+}
+
+const FArray<float, 2>* IgcReadAhead::fixes(int32_t& n) const {
+    n = scan_ ? scan_->result.nrec : 0;
+    return scan_ && scan_->result.fixes.allocated() ? &scan_->result.fixes : nullptr;
+}
+
+std::optional<IgcReadResult> IgcReader::read_from(IgcReadAhead& ahead, const std::string& infile) {
+    if (!ahead.scan_ || ahead.scan_->name != trimmed(infile)) return std::nullopt;
+    IgcReadAhead::Scan& s = *ahead.scan_;
+    // The run's own report, log or trace is never taken for a flight: such a file is read again here,
+    // and refused as any read refuses it.
+    if (!account_read_clash(s.dev, s.ino, false).empty()) return std::nullopt;
+    account_note(s.dev, s.ino, s.name, FileUse::flight);
+    give_out(s.told);
+    reset_flight_records();
+    IgcReadResult r = finish_read(s);
+    ahead.scan_.reset();
+    return r;
 }
 
 std::string IgcReadResult::on_one_line() const {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,36 @@ struct IgcReadResult {
 // The warnings go to the log and the screen as they are told, and come back in the result.
 IgcReadResult read_igc(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
 
+// A read of an IGC file done ahead of its turn on any thread (read_igc_ahead): the file's lines and
+// fixes, the records untouched, what the read told kept to be told in the turn. It serves the read
+// of that file in the turn (IgcReader::read_from) when it read the whole file, nothing of it being a
+// line of an embedded flight plan (which writes the records as it is read); otherwise it serves
+// nothing and the file is read in the turn.
+class IgcReadAhead {
+public:
+    IgcReadAhead();
+    ~IgcReadAhead();
+    IgcReadAhead(IgcReadAhead&&) noexcept;
+    IgcReadAhead& operator=(IgcReadAhead&&) noexcept;
+    // Whether it may serve a read in the turn.
+    bool serves() const { return scan_ != nullptr; }
+    // The fixes read (rows 1 and 2: latitude and longitude, degrees), their count in n; null when it
+    // serves nothing.
+    const FArray<float, 2>* fixes(int32_t& n) const;
+    struct Scan;  // the read, up to what writes or reads the records
+
+private:
+    friend IgcReadAhead read_igc_ahead(const std::string& infile, bool qgpsa);
+    friend class IgcReader;
+    std::unique_ptr<Scan> scan_;
+};
+
+// Reads the IGC file infile as read_igc does (qgpsa the same), up to what writes or reads the records
+// (the records' turn), with scratch memory of its own: nothing noted in the run's account, nothing told
+// (kept for the turn). Reads only settings that do not change during a run (the ENL threshold, the
+// language).
+IgcReadAhead read_igc_ahead(const std::string& infile, bool qgpsa);
+
 // The IGC reader with the working memory it keeps from one read to the next: a run that reads many
 // flights (a batch, the map window's loads) keeps one and reads through it, so that each read finds
 // its lists already sized by the reads before instead of asking the system for fresh pages. What a
@@ -80,6 +112,11 @@ class IgcReader {
 public:
     // As read_igc.
     IgcReadResult read(const std::string& infile, bool qgpsa, int32_t max_fixes = 0);
+    // The read of infile in the records' turn from a read done ahead of it: what it told then told
+    // now, the file noted in the run's account, the records written and the result given as read
+    // gives it. Nothing (the read ahead left as it is) when it does not serve this file, or when the
+    // file is one the run may not read as a flight (its own report, log or trace): then read it.
+    static std::optional<IgcReadResult> read_from(IgcReadAhead& ahead, const std::string& infile);
     // A fix kept on the flight's time line: its index as read and its time as written.
     struct KeptFix {
         int32_t fix = 0;

@@ -75,6 +75,7 @@ void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
     const int32_t n = nfix(flight);
     const auto& pp = flight.ppsec;
     int32_t nflag = 0;
+    int32_t last[4] = {0, 0, 0, 0};  // the rectangles the fix before marked (none at first)
     for (int32_t k = 1; k <= n; ++k) {
         const float x = pp(1, k), y = pp(2, k);
         const float d = loca00.fcalc * pp(3, k);
@@ -82,6 +83,12 @@ void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
         const int32_t nx2 = std::min(r.nx_rect, std::max(1, trunc_bounded((x + d - t.xmin_r) / r.dx_rect) + 1));
         const int32_t ny1 = std::min(r.ny_rect, std::max(1, trunc_bounded((y - d - t.ymin_r) / r.dy_rect) + 1));
         const int32_t ny2 = std::min(r.ny_rect, std::max(1, trunc_bounded((y + d - t.ymin_r) / r.dy_rect) + 1));
+        // Successive fixes mostly cover the same rectangles: those are marked already.
+        if (nx1 == last[0] && nx2 == last[1] && ny1 == last[2] && ny2 == last[3]) continue;
+        last[0] = nx1;
+        last[1] = nx2;
+        last[2] = ny1;
+        last[3] = ny2;
         for (int32_t j = ny1; j <= ny2; ++j)
             for (int32_t i = nx1; i <= nx2; ++i) r.qrect(i, j) = true;
     }

@@ -2,8 +2,10 @@
 // thread of the setting taken, however busy the machine): the report, the log (its stopwatch times and the lines that say the thread setting and the threads a
 // pass family used aside), standard output and error, and every summary, byte for byte.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/terrain_fixtures.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_support.hpp"
 
@@ -251,4 +254,130 @@ TEST_F(BatchThreads, TheFlightsAfterAQuestionAreLoadedWithItsAnswer) {
     const std::vector<std::string> without = batch("without", 1, false, false, nullptr);
     ASSERT_EQ(without.size(), 6u);
     EXPECT_NE(without[3], named[7]) << "the first track's landing fields";
+}
+
+// Flights over three landscapes taking turns (the simulator's tracks over the demo landscape, logger
+// flights over the grid the settings name and logger flights over a grid of the terrain catalogue), the
+// first logger flight coming to a question (no landing-field file named: the add-CUP dialog) after a
+// track: on eight threads, where each logger flight is read and projected ahead of its load in whatever
+// frame the load before it left, the outputs are those of one thread, byte for byte, the question is
+// asked once, and each flight's report line is the one it has in a batch of its own landscape alone.
+TEST_F(BatchThreads, FlightsOverThreeLandscapesAndAQuestionGiveOnEightThreadsWhatOneGives) {
+    RG_REQUIRE_DATA();
+    const std::string demo = rg_test::read_file(rg_test::data_file("igc/DEMO.IGC"));
+    const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
+    const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
+    const fs::path far = rg_test::data_file("igc/20150509.igc");  // 47.2 N 10.7 E, beyond DEMO.DEM
+    // A grid of the catalogue (the program's Maps folder) under the far flights: 45.8 to 48.2 N, 9.5 to
+    // 12.0 E, hills.
+    rg_fixture::DemGrid g;
+    g.lonmin = 9.5;
+    g.lonmax = 12.0;
+    g.latmin = 45.8;
+    g.latmax = 48.2;
+    g.dlatlon = 1.0 / 120.0;
+    g.lng = 300;
+    g.larg = 288;
+    g.z = [](int32_t c, int32_t r) { return int16_t(400 + (c * 7 + r * 11) % 900); };
+    fs::create_directories(prog() / "Maps");
+    rg_fixture::write_dem(prog() / "Maps" / "FAR.DEM", g);
+    // Every input written an hour ago: what a run keeps of a file it reads (a file not written in the
+    // two seconds before) is then the same whenever each run starts.
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::path& top : {prog(), files_.settings.parent_path()})
+        for (const auto& e : fs::recursive_directory_iterator(top))
+            if (e.is_regular_file()) fs::last_write_time(e.path(), hour_ago);
+    const std::vector<std::string> settings = rg_test::lines_of(rg_test::read_file(files_.settings));
+    struct Run {
+        std::string report, log, console;
+        std::vector<std::string> summaries;
+        std::size_t questions = 0;
+        std::map<std::string, std::string> lines;  // each flight's report line, from its date on
+    };
+    const std::vector<int> raises{0, 60, 120};
+    // kinds: 't' tracks, 'r' raised flights, 'f' far flights, in that order for each raise.
+    auto batch = [&](const std::string& name, int threads, const std::string& kinds, bool cup_named) {
+        const fs::path folder = work() / name;
+        fs::create_directories(folder);
+        std::vector<std::string> flights, names;
+        for (std::size_t k = 0; k < raises.size(); ++k) {
+            const std::string n = std::to_string(k);
+            if (kinds.find('t') != std::string::npos) {
+                fs::copy_file(files_.track, folder / ("track_" + n + ".ftr"));
+                names.push_back("track_" + n);
+                flights.push_back((folder / ("track_" + n + ".ftr")).string());
+            }
+            if (kinds.find('r') != std::string::npos) {
+                rg_test::write_file(folder / ("raised_" + n + ".igc"), raised_flight(demo, raises[k]));
+                names.push_back("raised_" + n);
+                flights.push_back((folder / ("raised_" + n + ".igc")).string());
+            }
+            if (kinds.find('f') != std::string::npos) {
+                rg_test::write_file(folder / ("far_" + n + ".igc"), raised_flight(rg_test::read_file(far), raises[k]));
+                names.push_back("far_" + n);
+                flights.push_back((folder / ("far_" + n + ".igc")).string());
+            }
+        }
+        std::string ini_text = "Number_of_threads=" + std::to_string(threads) + "\n";
+        for (const std::string& l : settings) {
+            if (l.rfind("CupFile=", 0) == 0) {
+                if (cup_named) ini_text += "CupFile=" + cup.string() + "\n";
+                continue;
+            }
+            ini_text += (l.rfind("TrnFile=", 0) == 0 ? "TrnFile=" + dem.string() : l) + "\n";
+        }
+        const fs::path ini = folder / "batch.ini";
+        rg_test::write_file(ini, ini_text);
+        std::vector<std::string> args{"-B", "-I", ini.string()};
+        args.insert(args.end(), flights.begin(), flights.end());
+        fs::remove(dialog_log());
+        Run r;
+        run(args, "save " + (folder / "report.csv").string() + (cup_named ? "\n" : "\nopen " + cup.string() + "\n"),
+            &r.console);
+        const std::string shown = dialogs();
+        for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
+            ++r.questions;
+        r.report = masked(rg_test::read_file(folder / "report.csv"), folder);
+        r.log = masked(log(), folder);
+        fs::remove(work() / "Rangeguard.log");
+        r.console = masked(r.console, folder);
+        for (const std::string& n : names) r.summaries.push_back(masked(rg_test::read_file(folder / (n + "_SUMMARY.txt")), folder));
+        const auto lines = rg_test::lines_of(r.report);
+        for (std::size_t k = 1; k < lines.size() && !lines[k].empty(); ++k) {
+            const std::size_t file = lines[k].find(',') + 1, date = lines[k].find(',', file);
+            const std::string f = lines[k].substr(file, date - file);
+            r.lines[f.substr(f.rfind('/') + 1)] = lines[k].substr(date);
+        }
+        return r;
+    };
+    const Run one = batch("mixed_1", 1, "trf", false);
+    const Run eight = batch("mixed_8", 8, "trf", false);
+    // Each landscape alone: the frame never changes from one flight to the next.
+    const Run raised_alone = batch("raised_alone", 1, "r", true);
+    const Run far_alone = batch("far_alone", 1, "f", true);
+    ASSERT_EQ(raised_alone.lines.size(), raises.size()) << raised_alone.report;
+    ASSERT_EQ(far_alone.lines.size(), raises.size()) << far_alone.report;
+    EXPECT_NE(far_alone.log.find("FAR.DEM"), std::string::npos);
+    for (const Run* r : {&one, &eight}) {
+        EXPECT_EQ(r->questions, 1u) << r->console;
+        EXPECT_EQ(r->lines.size(), 3 * raises.size()) << r->report;
+        EXPECT_EQ(r->report.find("Not checked"), std::string::npos) << r->report;
+        for (std::size_t k = 0; k < raises.size(); ++k) {
+            const std::string n = std::to_string(k);
+            EXPECT_EQ(r->lines.at("raised_" + n + ".igc"), raised_alone.lines.at("raised_" + n + ".igc"));
+            EXPECT_EQ(r->lines.at("far_" + n + ".igc"), far_alone.lines.at("far_" + n + ".igc"));
+        }
+    }
+    const auto same = [](const std::string& what, const std::string& a, const std::string& b) {
+        const auto la = rg_test::lines_of(a), lb = rg_test::lines_of(b);
+        const auto d = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
+        EXPECT_TRUE(d.first == la.end() && d.second == lb.end())
+            << what << " line " << (d.first - la.begin()) + 1 << ":\n  1 thread:  " << (d.first == la.end() ? "<end>" : *d.first)
+            << "\n  8 threads: " << (d.second == lb.end() ? "<end>" : *d.second);
+    };
+    same("report", one.report, eight.report);
+    same("log", one.log, eight.log);
+    same("standard output and error", one.console, eight.console);
+    for (std::size_t k = 0; k < one.summaries.size(); ++k)
+        same("summary " + std::to_string(k), one.summaries[k], eight.summaries[k]);
 }

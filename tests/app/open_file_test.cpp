@@ -18,6 +18,7 @@
 #include "fixtures/ftr_writer.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/platform/dialogs.hpp"
+#include "foundation/utm.hpp"
 #include "records/read_igc.hpp"
 #include "settings/read_local.hpp"
 #include "setup_programs/map_area_form.hpp"
@@ -685,6 +686,61 @@ TEST_F(Load, AnIgcsWordOnItsFixesTimesComesWithTheResult) {
 
 // Each load makes its own flight: a track loaded after an IGC file carries none of the IGC's header
 // lines or identity, and the IGC's flight keeps them in its own result.
+// A logger's flight read ahead of its load's turn, its fixes projected in the frame of the load before
+// it: the load takes the fixes projected ahead only when its own frame is that one and its fixes are the
+// ones projected; otherwise it projects them itself. The x projected ahead are marked (1 km added) so
+// that the fixes taken show, each counted against the load that read the file itself.
+TEST_F(Load, FixesProjectedAheadServeOnlyInTheirFrameAndForTheirFixes) {
+    rguard01.trnf_00 = trn().string();
+    const std::string file = files_.igc.string();
+    FlightDisplay out;
+    const LoadResult plain = open_file(file, out, kept_, in_use_.wind, LoadUpTo::check_inputs);
+    ASSERT_EQ(plain.status, LoadStatus::loaded) << plain.reason;
+    const int32_t n = plain.flight.ntot;
+    ASSERT_GT(n, 100);
+    const Projection frame = projection_in_force();
+    ASSERT_TRUE(frame.initialized);
+    Projection moved = frame;
+    moved.orig_e += 1.0;
+    enum class Ahead { same_frame, other_frame, no_frame, other_fixes };
+    struct Case {
+        const char* what;
+        Ahead ahead;
+        bool taken;
+    } cases[] = {
+        {"the load's frame", Ahead::same_frame, true},
+        {"another frame", Ahead::other_frame, false},
+        {"no load before", Ahead::no_frame, false},
+        {"other fixes", Ahead::other_fixes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameKept before;
+        if (c.ahead != Ahead::no_frame) before.set(c.ahead == Ahead::other_frame ? moved : frame);
+        FlightReadAhead ahead = read_flight_ahead(file, rguard00.qforce_gps_a, before);
+        for (float& x : ahead.x) x += 1000.0f;
+        if (c.ahead == Ahead::other_fixes && !ahead.lat.empty()) ahead.lat[std::size_t(n / 2)] += 0.001f;
+        const LoadResult r =
+            open_file(file, out, kept_, in_use_.wind, LoadUpTo::check_inputs, LoadQuestions::asked, &ahead);
+        ASSERT_EQ(r.status, LoadStatus::loaded) << r.reason;
+        ASSERT_EQ(r.flight.ntot, n);
+        int marked = 0, as_read = 0;
+        for (int32_t k = 1; k <= n; ++k) {
+            const float x = r.flight.ppsec(1, k), x0 = plain.flight.ppsec(1, k);
+            marked += x == x0 + 1000.0f ? 1 : 0;
+            as_read += x == x0 ? 1 : 0;
+            EXPECT_EQ(r.flight.ppsec(2, k), plain.flight.ppsec(2, k)) << "fix " << k;
+        }
+        EXPECT_EQ(marked, c.taken ? n : 0);
+        EXPECT_EQ(as_read, c.taken ? 0 : n);
+        // The frame of this load is the one the next reads ahead project in.
+        const std::optional<Projection> kept_frame = kept_.frame.get();
+        ASSERT_TRUE(kept_frame.has_value());
+        EXPECT_EQ(kept_frame->orig_e, frame.orig_e);
+        EXPECT_EQ(kept_frame->rlon0, frame.rlon0);
+    }
+}
+
 TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {
     wire_load_neighbours();
     rguard01.trnf_00 = trn().string();

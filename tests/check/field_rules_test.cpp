@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "check/apt.hpp"
 #include "check_env.hpp"
 #include "fixtures/glide_terrain.hpp"
+#include "reach/topogr.hpp"
 #include "shared/check_records.hpp"
 
 namespace {
@@ -217,6 +219,69 @@ TEST(FieldRules, FlatGroundVerdictAtEveryBearing) {
         EXPECT_FALSE(res.target_crb);
         EXPECT_EQ(res.dhmismin, 4.33984375f);
     }
+}
+
+// The missing height of a step, over mountains, for generated steps (a glider at a random point and
+// height, eight fields around it in a random order, airfields and outlanding fields), against the
+// rule worked field by field in table order: a field reached with margin (OK) sets it to 0; a field
+// reached below the margin (LO) lowers it to sfty_h less its arrival; a field out of reach even over
+// flat ground (KO, its straight margin above -1000 m) or blocked (GD) lowers it to the height that
+// field's glide needs, searched only while it stands above sfty_g. The generator must bring steps
+// where a search comes before an OK field, steps decided by a search, and searches made after a
+// LO field has brought the height near or below sfty_g.
+TEST(FieldRules, MissingHeightFieldByField) {
+    CheckEnv env;
+    const rg_fixture::GlideTerrain mountains = rg_fixture::alpine();
+    CheckEnv::set_terrain(mountains.z);
+    loca00.fcalc = 30.0f;
+    const GlideParams glide = glide_params_in_force();
+    const TerrainGrid zp = landscape_in_force().grid();
+    std::mt19937 gen(20240611u);
+    std::uniform_real_distribution<float> pos(20000.0f, 50000.0f), off(-15000.0f, 15000.0f), above(0.0f, 1600.0f);
+    int32_t search_then_ok = 0, decided_by_search = 0, search_after_low = 0, steps = 0;
+    for (int32_t n = 0; n < 400; ++n) {
+        const float x = pos(gen), y = pos(gen), z = mountains.z(x, y) + 60.0f + above(gen);
+        std::vector<airport> table;
+        for (int32_t f = 0; f < 8; ++f) {
+            const float fx = x + off(gen), fy = y + off(gen);
+            table.push_back(field("F" + std::to_string(f), fx, fy, gen() % 3 == 0 ? 3 : 2));
+            table.back().z = mountains.z(fx, fy);
+        }
+        AptWork w;
+        ASSERT_EQ(w.allocate(int32_t(table.size()), int32_t(table.size()) * ldegmax), nullptr);
+        const AptInput in{x, y, z, x, y, z, 0, table.data(), int32_t(table.size()), 36000.0f, false};
+        AptResult r;
+        apt(glide, in, w, landscape_in_force(), r);
+        float m = 1111.0f;  // no field yet
+        bool searched = false, decided = false;
+        for (int32_t i = 1; i <= int32_t(table.size()); ++i) {
+            const airport& a = table[size_t(i) - 1];
+            const int32_t st = w.za_sta(i);
+            if (st == za_ok) {
+                if (searched) ++search_then_ok;
+                m = 0.0f;
+                decided = false;
+            } else if (st == za_lo) {
+                m = std::min(m, glide.sfty_h - w.za_dhg(i));
+            } else if ((st == za_ko && w.za_dhg(i) > -1000.0f) || st == za_gd) {
+                if (m > glide.sfty_g) {
+                    if (m < 1111.0f && m < 2.0f * glide.sfty_g) ++search_after_low;
+                    m = std::min(m, get_miss_hei(glide, x, y, z, a.x, a.y, m, zp));
+                    searched = decided = true;
+                }
+            }
+        }
+        SCOPED_TRACE("step " + std::to_string(n));
+        EXPECT_EQ(r.dhmismin, m);
+        if (decided && r.nb_ok == 0) ++decided_by_search;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 400);
+    EXPECT_GE(search_then_ok, 20);
+    EXPECT_GE(decided_by_search, 20);
+    EXPECT_GE(search_after_low, 5);
+    printf("searches before an OK field %d, steps decided by a search %d, searches after a low value %d\n",
+           search_then_ok, decided_by_search, search_after_low);
 }
 
 }  // namespace

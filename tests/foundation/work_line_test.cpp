@@ -101,10 +101,10 @@ TEST(WorkLine, AWorksExceptionComesOutAtItsEndAndTheOthersRun) {
     }
 }
 
-// Works with a part in turn: the parts in turn run one at a time in the works' order, each work's rest
-// after its own part in turn, every part once, on one thread and on several, whatever the order the
-// owner asks for the ends in (from the first, or from the last: the owner then runs the parts in turn
-// before the one it waits for).
+// Works with a part in turn (every other one with a part ahead of it too): the parts in turn run one at
+// a time in the works' order, each after its own part ahead, each work's rest after its own part in
+// turn, every part once, on one thread and on several, whatever the order the owner asks for the ends
+// in (from the first, or from the last: the owner then runs the parts before the one it waits for).
 TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
     const EveryThread every;
     constexpr int kWorks = 60;
@@ -113,14 +113,14 @@ TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
             std::mutex m;
             std::vector<int> turns_order;   // the parts in turn, as they started
             std::atomic<int> in_turn_now{0}, most_in_turn{0};
-            std::vector<std::atomic<int>> in_turn_runs(kWorks), rest_runs(kWorks);
-            std::vector<std::atomic<bool>> rest_after(kWorks);
+            std::vector<std::atomic<int>> ahead_runs(kWorks), in_turn_runs(kWorks), rest_runs(kWorks);
+            std::vector<std::atomic<bool>> rest_after(kWorks), in_turn_after(kWorks);
             {
                 WorkLine line(threads);
                 std::vector<std::size_t> numbers;
-                for (int k = 0; k < kWorks; ++k)
-                    numbers.push_back(line.add(
-                        [&, k] {
+                for (int k = 0; k < kWorks; ++k) {
+                    auto in_turn = [&, k] {
+                            in_turn_after[std::size_t(k)] = k % 2 == 1 || ahead_runs[std::size_t(k)].load() == 1;
                             const int now = in_turn_now.fetch_add(1) + 1;
                             int most = most_in_turn.load();
                             while (now > most && !most_in_turn.compare_exchange_weak(most, now)) {
@@ -133,11 +133,21 @@ TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
                             in_turn_runs[std::size_t(k)].fetch_add(1);
                             in_turn_now.fetch_sub(1);
                             return true;
-                        },
-                        [&, k] {
-                            rest_after[std::size_t(k)] = in_turn_runs[std::size_t(k)].load() == 1;
-                            rest_runs[std::size_t(k)].fetch_add(1);
-                        }));
+                        };
+                    auto rest = [&, k] {
+                        rest_after[std::size_t(k)] = in_turn_runs[std::size_t(k)].load() == 1;
+                        rest_runs[std::size_t(k)].fetch_add(1);
+                    };
+                    if (k % 2 == 0)
+                        numbers.push_back(line.add(
+                            [&, k] {
+                                for (int spin = 0; spin < 500; ++spin) std::this_thread::yield();
+                                ahead_runs[std::size_t(k)].fetch_add(1);
+                            },
+                            in_turn, rest));
+                    else
+                        numbers.push_back(line.add(in_turn, rest));
+                }
                 if (from_last)
                     for (auto k = numbers.rbegin(); k != numbers.rend(); ++k) line.finish(*k);
                 else
@@ -150,6 +160,8 @@ TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
             for (int k = 0; k < kWorks; ++k) expected[std::size_t(k)] = k;
             EXPECT_EQ(turns_order, expected) << where;
             for (int k = 0; k < kWorks; ++k) {
+                EXPECT_EQ(ahead_runs[std::size_t(k)].load(), k % 2 == 0 ? 1 : 0) << "work " << k << ", " << where;
+                EXPECT_TRUE(in_turn_after[std::size_t(k)].load()) << "work " << k << ", " << where;
                 EXPECT_EQ(in_turn_runs[std::size_t(k)].load(), 1) << "work " << k << ", " << where;
                 EXPECT_EQ(rest_runs[std::size_t(k)].load(), 1) << "work " << k << ", " << where;
                 EXPECT_TRUE(rest_after[std::size_t(k)].load()) << "work " << k << ", " << where;
@@ -157,12 +169,13 @@ TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
         }
 }
 
-// A part in turn that keeps the turn holds back the parts in turn after it, not the rest of the works
-// (its own rest among them), until the owner passes the turn; a part in turn that throws passes the
-// turn, its rest does not run and the exception comes out at the work's end.
+// A part in turn that keeps the turn holds back the parts in turn after it, not the other parts of the
+// works (its own rest among them), until the owner passes the turn; a part in turn or a part ahead of
+// it that throws passes the turn, the work's later parts do not run and the exception comes out at the
+// work's end.
 TEST(WorkLine, AKeptTurnHoldsTheLaterPartsInTurnUntilPassedAndAThrowPassesIt) {
     const EveryThread every;
-    constexpr int kWorks = 12, kKeeps = 3, kThrows = 7;
+    constexpr int kWorks = 12, kKeeps = 3, kThrows = 7, kAheadThrows = 9;
     for (const int threads : {1, 4}) {
         std::atomic<int> in_turn_started{0};
         std::vector<std::atomic<int>> rest_runs(kWorks);
@@ -170,6 +183,9 @@ TEST(WorkLine, AKeptTurnHoldsTheLaterPartsInTurnUntilPassedAndAThrowPassesIt) {
         std::vector<std::size_t> numbers;
         for (int k = 0; k < kWorks; ++k)
             numbers.push_back(line.add(
+                [k] {
+                    if (k == kAheadThrows) throw std::runtime_error("part ahead failed");
+                },
                 [&, k] {
                     in_turn_started.fetch_add(1);
                     if (k == kThrows) throw std::runtime_error("part in turn failed");
@@ -188,19 +204,19 @@ TEST(WorkLine, AKeptTurnHoldsTheLaterPartsInTurnUntilPassedAndAThrowPassesIt) {
         EXPECT_EQ(in_turn_started.load(), kKeeps + 1) << threads << " threads";
         EXPECT_EQ(rest_runs[kKeeps].load(), 1) << threads << " threads";
         line.pass_turn(numbers[kKeeps]);
-        int thrown = 0;
+        std::vector<int> thrown;
         for (int k = kKeeps + 1; k < kWorks; ++k) {
             try {
                 line.finish(numbers[std::size_t(k)]);
             } catch (const std::runtime_error& e) {
-                EXPECT_STREQ(e.what(), "part in turn failed");
-                EXPECT_EQ(k, kThrows);
-                ++thrown;
+                EXPECT_STREQ(e.what(), k == kThrows ? "part in turn failed" : "part ahead failed") << "work " << k;
+                thrown.push_back(k);
             }
         }
-        EXPECT_EQ(thrown, 1) << threads << " threads";
-        EXPECT_EQ(in_turn_started.load(), kWorks) << threads << " threads";
+        EXPECT_EQ(thrown, (std::vector<int>{kThrows, kAheadThrows})) << threads << " threads";
+        EXPECT_EQ(in_turn_started.load(), kWorks - 1) << threads << " threads";
         for (int k = 0; k < kWorks; ++k)
-            EXPECT_EQ(rest_runs[std::size_t(k)].load(), k == kThrows ? 0 : 1) << "work " << k << ", " << threads << " threads";
+            EXPECT_EQ(rest_runs[std::size_t(k)].load(), k == kThrows || k == kAheadThrows ? 0 : 1)
+                << "work " << k << ", " << threads << " threads";
     }
 }

@@ -1,5 +1,8 @@
 // The working window: glide margins around the fixes, cropping to the terrain, sizes in multiples of
 // 64 cells, rectangles of interest, the airspace window, and a flight that leaves the terrain.
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,54 @@ TEST_F(MapOverlapTest, ZeroAltitudeFlagsOnlyTheRectanglesHoldingFixes) {
     EXPECT_FALSE(is_in_rect(0, 1));
     EXPECT_FALSE(is_in_rect(51, 1));
     EXPECT_FALSE(is_in_rect(1, -3));
+}
+
+// The rectangles of interest of a long generated flight (a wandering track, mostly slow, with jumps
+// and climbs, so that fixes after one another often cover the same rectangles and sometimes not):
+// rectangle (i, j) is flagged exactly when the glide square of some fix (the fix's position plus and
+// minus its altitude times the glide ratio) reaches into it, counted here rectangle by rectangle
+// over every fix, on the rectangles laid over the window before it is snapped to cells.
+TEST_F(MapOverlapTest, RectanglesOfInterestAreThoseSomeFixReaches) {
+    loca00.fcalc = 20.0f;
+    std::mt19937 gen(7u);
+    std::uniform_real_distribution<float> step(-250.0f, 250.0f), climb(-8.0f, 8.0f), unit(0.0f, 1.0f);
+    std::vector<Fix> fixes;
+    Fix f{40000.0f, 30000.0f, 30.0f};
+    const auto jump = [&] { return unit(gen) < 0.01f ? 8000.0f * (unit(gen) - 0.5f) : 0.0f; };
+    for (int32_t k = 0; k < 3000; ++k) {
+        f.x = std::clamp(f.x + step(gen) + jump(), 25000.0f, 60000.0f);
+        f.y = std::clamp(f.y + step(gen) + jump(), 20000.0f, 40000.0f);
+        f.z = std::clamp(f.z + climb(gen), 0.0f, 80.0f);
+        fixes.push_back(f);
+    }
+    flight(fixes);
+    ASSERT_EQ(map_overlap(rg_test::flight()), 1);
+    const float x0 = as0002.as_xmin, y0 = as0002.as_ymin;  // the window before snapping
+    const trn002_t& r = trn002;
+    int32_t expected = 0, differ = 0;
+    for (int32_t j = 1; j <= r.ny_rect; ++j)
+        for (int32_t i = 1; i <= r.nx_rect; ++i) {
+            // The rectangle number along one axis of a coordinate (origin o, width w, n rectangles).
+            const auto at = [](float v, float o, float w, int32_t n) {
+                return std::min(n, std::max(1, static_cast<int32_t>((v - o) / w) + 1));
+            };
+            bool reached = false;
+            for (const Fix& p : fixes) {
+                const float d = loca00.fcalc * p.z;
+                const bool in_x =
+                    at(p.x - d, x0, r.dx_rect, r.nx_rect) <= i && i <= at(p.x + d, x0, r.dx_rect, r.nx_rect);
+                const bool in_y =
+                    at(p.y - d, y0, r.dy_rect, r.ny_rect) <= j && j <= at(p.y + d, y0, r.dy_rect, r.ny_rect);
+                reached = reached || (in_x && in_y);
+            }
+            expected += reached ? 1 : 0;
+            if (is_in_rect(i, j) != reached) ++differ;
+        }
+    EXPECT_EQ(differ, 0) << expected << " of " << r.nx_rect * r.ny_rect;
+    EXPECT_EQ(flagged(), expected);
+    // Neither all nor none: the flight leaves rectangles out.
+    EXPECT_GT(expected, 10);
+    EXPECT_LT(expected, r.nx_rect * r.ny_rect);
 }
 
 // Width in cells from the fixes' span (no glide margin), and its rounding to 64 cells.
