@@ -96,9 +96,7 @@ public:
             return;
         }
         log_message_f(std::string(level == s_error ? "{E}" : level == s_warning ? "{W}" : "{I}") + msg);
-        if (level == s_error) ++cmndta001.nberr;
-        if (level == s_warning) ++cmndta001.nbwarn;
-        upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+        count_told(level);
     }
     void at_line(int32_t line, int32_t level, const std::string& text) {
         report(level, (cmndta001.qfr ? "ligne " : "line ") + std::to_string(line) + " : " + text);

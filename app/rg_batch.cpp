@@ -17,7 +17,6 @@
 #include "foundation/map_hooks.hpp"
 #include "airspace/airspace.hpp"
 #include "app/load_services.hpp"
-#include "app/load_turns.hpp"
 #include "app/open_file.hpp"
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
@@ -242,7 +241,7 @@ void progress_line(int counter, std::size_t total, const BatchFlight& f) {
 }
 
 // Loads one flight up to its check (the load reads files and writes the records the map window keeps;
-// loads take turns, see LoadTurns). While flights loaded before it are still to be reported
+// loads take turns, see WorkLine). While flights loaded before it are still to be reported
 // (`after_others`), what it tells is kept in the flight's buffer; else it is told at once, its log lines
 // written in one go when it is loaded (a question it asks then comes after what it told before, as in
 // a run of one flight at a time). A load on the work line asks nothing (`questions`): it stops before
@@ -299,33 +298,14 @@ bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind&
     }
 }
 
-// A flight's work on the work line: its file read (its fixes projected in the frame of the load before
-// it), then its load in its turn, then its check, what they tell kept in the flight's buffer. A load that
-// comes to a question keeps the turn: the run loads the flight again on its own thread, where it may ask,
-// and passes the turn then. The memory running out is said by the flight.
-void load_and_check(FlightWork& f, LoadTurns& turns, std::size_t turn, LoadMemory& kept, int counter,
-                    const SettingsWind& settings_wind) {
-    FlightReadAhead read_ahead = read_flight_ahead(f.name, rguard00.qforce_gps_a, kept.frame);
-    if (!turns.wait(turn)) {
-        f.load = LoadResult{};
-        return;
-    }
-    struct Passed {  // the turn passed however the load ends, but for a load that comes to a question
-        LoadTurns& turns;
-        std::size_t turn;
-        bool kept = false;
-        ~Passed() {
-            if (!kept) turns.pass(turn);
-        }
-    } passed{turns, turn};
-    if (!load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run, &read_ahead)) return;
-    if (f.load.status == LoadStatus::asks) {
-        passed.kept = true;
-        return;
-    }
-    turns.pass(turn);
-    passed.kept = true;
-    check_flight_work(f);
+// A flight's load on the work line, in its turn (the line's parts in turn), taking what was read of its
+// file ahead of the turn (`ahead`), what it tells kept in the flight's buffer; whether it passes the
+// turn. A load that comes to a question keeps the turn: the run loads the flight again on its own
+// thread, where it may ask, and passes the turn then. The memory running out is said by the flight.
+bool load_in_turn(FlightWork& f, FlightReadAhead& ahead, LoadMemory& kept, int counter,
+                  const SettingsWind& settings_wind) {
+    load_into(f, kept, counter, settings_wind, true, LoadQuestions::left_to_the_run, &ahead);
+    return f.load.status != LoadStatus::asks;
 }
 
 // The end of a flight, on the run's thread in the flights' order once it is checked: what its load and
@@ -768,34 +748,25 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         out_of_memory = true;  // not even that room: no flight can be checked
     }
     // The flights are loaded and checked on the work line (a flight's work: its load, then its check),
-    // several at once, their loads taking turns in the flights' order (LoadTurns): at most one flight
-    // more than the line's helpers under way and not yet reported, so that the memory does not grow
-    // with the flights. They are reported here in their order, with what each one told. A flight
-    // whose outputs take the name of another flight's waits for that one to be reported, so that the
-    // names are chosen as one after the other. A load on the line asks nothing: a flight whose load
-    // comes to a question is loaded again here, in its turn, once the flights before it are reported.
-    // When any load may ask whatever its flight (loads_may_ask), the flights are loaded here and
-    // checked on the line.
+    // several at once, their loads taking turns in the flights' order (the line's parts in turn, which
+    // no thread waits for; a flight's file read and its fixes projected ahead of its turn, on any
+    // thread): at most two flights for each of the line's helpers and one more under way and not yet
+    // reported, so that the memory does not grow with the flights. They are reported here in their
+    // order, with what each one told. A flight whose outputs take the name of another flight's waits
+    // for that one to be reported, so that the names are chosen as one after the other. A load on the
+    // line asks nothing: a flight whose load comes to a question is loaded again here, in its turn,
+    // once the flights before it are reported. When any load may ask whatever its flight
+    // (loads_may_ask), the flights are loaded here and checked on the line.
     const int32_t threads = thread_count(rguard00.num_threads);
     const CheckSettings output_settings = check_settings_in_force();
     const bool loads_on_line = !loads_may_ask();
     struct Pending {
         std::unique_ptr<FlightWork> work;
         std::size_t line = 0;                // its number on the work line
-        std::size_t turn = 0;                // its load's turn (loads on the line)
         std::vector<std::string> outputs;    // its outputs' first names
     };
     std::deque<Pending> pending;
-    LoadTurns turns;
-    std::size_t turns_given = 0;
     WorkLine line(threads);
-    // However the run ends, the loads still waiting for their turns end before the line's helpers are
-    // joined (a turn kept by a flight whose load came to a question would be given only when that
-    // flight is reported).
-    struct TurnsClosed {
-        LoadTurns& turns;
-        ~TurnsClosed() { turns.close(); }
-    } turns_closed{turns};
     // The oldest flight loaded: its end awaited, then its report line and what it told.
     auto report_oldest = [&] {
         Pending p = std::move(pending.front());
@@ -810,9 +781,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         if (w.load.status == LoadStatus::asks) {
             // Its load came to a question: loaded again here, where it may ask, what it tells told at
             // once, then checked here; the turn passed to the flights after it.
-            turns.wait(p.turn);
             if (!out_of_memory && !report.failed()) load_into(w, kept, counter, settings_wind, false, LoadQuestions::asked);
-            turns.pass(p.turn);
+            line.pass_turn(p.line);
             if (w.load.status == LoadStatus::asks) w.load.status = LoadStatus::not_loaded;  // not loaded again
             check_flight_work(w);
         }
@@ -852,9 +822,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 if (std::find(p.outputs.begin(), p.outputs.end(), o) != p.outputs.end()) return true;
             return false;
         };
-        // A flight loaded for each helper of the line at work and one more (none left waiting when no
-        // helper runs: on a machine without an idle core, each flight is reported before the next loads).
-        while (!pending.empty() && (pending.size() >= std::size_t(line.helpers()) + 1 ||
+        // Two flights under way for each helper of the line and one more, so that the loads go on while
+        // the oldest flight is checked (none left waiting when no helper runs: on a machine without an
+        // idle core, each flight is reported before the next loads).
+        while (!pending.empty() && (pending.size() >= 2 * std::size_t(line.helpers()) + 1 ||
                                     std::any_of(pending.begin(), pending.end(), shares_outputs)))
             report_oldest();
         if (out_of_memory || report.failed()) {
@@ -885,10 +856,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         p.outputs = std::move(outputs);
         FlightWork* w = p.work.get();
         if (loads_on_line) {
-            p.turn = turns_given++;
-            p.line = line.add([w, &turns, turn = p.turn, &kept, counter, &settings_wind] {
-                load_and_check(*w, turns, turn, kept, counter, settings_wind);
-            });
+            // What is read ahead of the load is let go with the load's part (the parts are let go once run).
+            auto ahead = std::make_shared<FlightReadAhead>();
+            p.line = line.add(
+                [w, ahead, &kept] { *ahead = read_flight_ahead(w->name, rguard00.qforce_gps_a, kept.frame); },
+                [w, ahead, &kept, counter, &settings_wind] { return load_in_turn(*w, *ahead, kept, counter, settings_wind); },
+                [w] { check_flight_work(*w); });
         } else {
             p.line = line.add([w] { check_flight_work(*w); });
         }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,17 +45,25 @@ struct LogState {
     HeldLog held;
     int hold_depth = 0;
     std::string pending;
-    // The texts kept (LogTextsKept) and the thread whose texts they are.
-    LogTextsKept* kept = nullptr;
-    std::thread::id kept_thread;
-    // The buffers threads tell into (TellInto), the innermost of each thread.
-    std::vector<std::pair<std::thread::id, MessageBuffer*>> buffers;
     LogState() = default;
     LogState(const LogState&) = delete;
     LogState& operator=(const LogState&) = delete;
     ~LogState();  // the lines still held are written (a run that ends by exit loses none)
 };
 LogState log_state;
+
+// What the calling thread keeps, its own alone and so read and written without the log's lock (a
+// flight's work on a batch's worker tells hundreds of lines, none of which waits for another thread):
+// the innermost texts kept (LogTextsKept) and the innermost buffer it tells into (TellInto).
+thread_local LogTextsKept* t_kept = nullptr;
+thread_local MessageBuffer* t_buffer = nullptr;
+
+// Keeps the item in the calling thread's buffer; false when there is none.
+bool keep_in_buffer(ToldItem&& item) {
+    if (!t_buffer) return false;
+    t_buffer->items().push_back(std::move(item));
+    return true;
+}
 
 std::FILE* log_file();
 void close_held();
@@ -329,27 +336,11 @@ void append_log(std::string_view msg) {
     std::fflush(stdout);
 }
 
-// The buffer the calling thread tells into (null: none), with the log's lock held.
-MessageBuffer* buffer_locked() {
-    const std::thread::id self = std::this_thread::get_id();
-    for (const auto& [thread, buffer] : log_state.buffers)
-        if (thread == self) return buffer;
-    return nullptr;
-}
-
-// Keeps the item in the calling thread's buffer, with the log's lock held; false when there is none.
-bool keep_locked(ToldItem&& item) {
-    MessageBuffer* b = buffer_locked();
-    if (!b) return false;
-    b->items().push_back(std::move(item));
-    return true;
-}
-
 void log_text(std::string_view msg, std::string* send_name) {
     keep_logged_text(LoggedText::Kind::log, msg, true);
-    std::lock_guard<std::mutex> lock(log_state.mutex);
     // A new log is started at once; every other text of a buffered work waits for its turn.
-    if (!send_name && msg.substr(0, 6) != "CREATE" && keep_locked({ToldItem::Kind::log, std::string(msg), {}, 0, 0, true})) return;
+    if (!send_name && msg.substr(0, 6) != "CREATE" && keep_in_buffer({ToldItem::Kind::log, std::string(msg), {}, 0, 0, true})) return;
+    std::lock_guard<std::mutex> lock(log_state.mutex);
     echo_free(">>> " + trimmed(msg));
     if (msg.substr(0, 6) == "CREATE") create_log(msg, send_name);
     else append_log(msg);
@@ -361,15 +352,15 @@ bool console_shows_trace() { return !verdbg00.qtrace_log || verdbg00.qdbg_l_0; }
 
 void trace_line(std::string_view text, bool flush) {
     keep_logged_text(LoggedText::Kind::trace, text, flush);
+    if (keep_in_buffer({ToldItem::Kind::trace, std::string(text), {}, 0, 0, flush})) return;
     std::lock_guard<std::mutex> lock(log_state.mutex);
-    if (keep_locked({ToldItem::Kind::trace, std::string(text), {}, 0, 0, flush})) return;
     trace_locked(text, flush);
 }
 
 void console_echo_free(std::string_view text) {
     keep_logged_text(LoggedText::Kind::echo, text, true);
+    if (keep_in_buffer({ToldItem::Kind::echo, std::string(text), {}, 0, 0, true})) return;
     std::lock_guard<std::mutex> lock(log_state.mutex);
-    if (keep_locked({ToldItem::Kind::echo, std::string(text), {}, 0, 0, true})) return;
     echo_free(text);
 }
 
@@ -396,27 +387,14 @@ std::string log_file_name() {
 }
 
 void keep_logged_text(LoggedText::Kind kind, std::string_view text, bool flush) {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    if (log_state.kept && log_state.kept_thread == std::this_thread::get_id())
-        log_state.kept->texts_.push_back({kind, std::string(text), flush});
+    if (t_kept) t_kept->texts_.push_back({kind, std::string(text), flush});
 }
 
-LogTextsKept::LogTextsKept() {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    outer_ = log_state.kept;
-    log_state.kept = this;
-    log_state.kept_thread = std::this_thread::get_id();
-}
+LogTextsKept::LogTextsKept() : outer_(t_kept) { t_kept = this; }
 
-LogTextsKept::~LogTextsKept() {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    log_state.kept = outer_;
-}
+LogTextsKept::~LogTextsKept() { t_kept = outer_; }
 
-std::vector<LoggedText> LogTextsKept::texts() const {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    return texts_;
-}
+std::vector<LoggedText> LogTextsKept::texts() const { return texts_; }
 
 void log_again(const std::vector<LoggedText>& texts) {
     for (const LoggedText& t : texts) {
@@ -450,36 +428,10 @@ void set_log_file_name(std::string_view name) {
     log_state.failed_name.clear();
 }
 
-TellInto::TellInto(MessageBuffer& buffer) {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    for (auto& [thread, b] : log_state.buffers)
-        if (thread == self) {
-            outer_ = b;
-            b = &buffer;
-            return;
-        }
-    log_state.buffers.emplace_back(self, &buffer);
-}
+TellInto::TellInto(MessageBuffer& buffer) : outer_(t_buffer) { t_buffer = &buffer; }
 
-TellInto::~TellInto() {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    auto& v = log_state.buffers;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it->first == self) {
-            if (outer_) it->second = outer_;
-            else v.erase(it);
-            return;
-        }
-}
+TellInto::~TellInto() { t_buffer = outer_; }
 
-MessageBuffer* buffer_of_thread() {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    return buffer_locked();
-}
+MessageBuffer* buffer_of_thread() { return t_buffer; }
 
-bool keep_told(ToldItem item) {
-    std::lock_guard<std::mutex> lock(log_state.mutex);
-    return keep_locked(std::move(item));
-}
+bool keep_told(ToldItem item) { return keep_in_buffer(std::move(item)); }

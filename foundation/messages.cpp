@@ -197,6 +197,8 @@ void error_message_rgd(int32_t& msg_status, std::string_view /*tit*/, std::strin
     notice(level, nb_lin, lines[0], lines[1]);
 }
 
+void count_told(int32_t level) { count_message(level); }
+
 void tell_output_kept(std::string_view text) {
     if (text.empty()) return;
     log_message_f("{W}" + slash_safe(text));

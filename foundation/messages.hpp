@@ -31,6 +31,12 @@ class MessageBuffer;  // foundation/logfile.hpp
 void error_message_rgd(int32_t& msg_status, std::string_view tit, std::string& msg, bool qli);
 // The same for a text the caller does not need back (qli false).
 void error_message_rgd(int32_t level, std::string_view msg);
+// Counts an error (level 1) or a warning (level 2) told otherwise than through error_message_rgd (a
+// reader's problems after its first, logged alone) and hands both counters to the window's
+// upd_err_count; any other level counts nothing and only hands the counters. The counters are the run's:
+// while the thread tells into a buffer (a batch's flight on a worker), this is kept and done when the
+// buffer is given out, on the thread that gives it out, so that no worker reads or writes them.
+void count_told(int32_t level);
 // Tells that an output took a numbered name, the file at its own name being kept (output_kept_text):
 // a warning in the log and on standard error, never a box. Nothing for an empty text.
 void tell_output_kept(std::string_view text);

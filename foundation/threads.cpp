@@ -36,6 +36,12 @@ inline void cpu_relax() {
 #endif
 }
 
+// The cores of the machine that are online, counted once (the count reads a file of /sys).
+int32_t online_cores() {
+    static const int32_t n = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return n;
+}
+
 int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -419,10 +425,7 @@ private:
         return low_count_;
     }
 
-    static int32_t cores() {
-        static const int32_t n = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-        return n;
-    }
+    static int32_t cores() { return online_cores(); }
 
     // Whether more tasks want a core than there are cores, at the last two counts (one every
     // pass_spin_microseconds, by one of the spinning workers for all): a task that wants a core for an
@@ -646,7 +649,7 @@ int32_t WorkLine::threads_free(int32_t own) {
     if (own_team().sharing() != PassSharing::idle_cores) return threads_;
     const int32_t running = runnable_now();
     if (running < 0) return threads_;
-    const int32_t cores = int32_t(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    const int32_t cores = online_cores();
     int32_t others = std::max(0, running - 1 - own);
     if (cores - others < threads_) {
         // Counted again at most once a second: a count reads every task of /proc.
@@ -671,27 +674,90 @@ WorkLine::~WorkLine() {
     for (std::thread& t : helpers_) t.join();
 }
 
-int32_t WorkLine::helpers() const {
-    std::lock_guard<std::mutex> lock(m_);
-    return int32_t(helpers_.size());
-}
+int32_t WorkLine::helpers() const { return helpers_started_.load(std::memory_order_relaxed); }
 
 int32_t WorkLine::most_at_once() const {
     std::lock_guard<std::mutex> lock(m_);
     return most_;
 }
 
-WorkLine::Work* WorkLine::next_waiting() {
-    while (first_waiting_ < works_.size() && works_[first_waiting_].state != State::waiting) ++first_waiting_;
-    return first_waiting_ < works_.size() ? &works_[first_waiting_] : nullptr;
+WorkLine::Work* WorkLine::turn_free() {
+    while (turn_ < works_.size() && works_[turn_].turn_passed) ++turn_;
+    if (turn_ < works_.size() && (works_[turn_].state == State::in_turn || works_[turn_].state == State::ahead))
+        return &works_[turn_];
+    return nullptr;
 }
 
-void WorkLine::run_work(Work& w, std::unique_lock<std::mutex>& lock) {
-    w.state = State::running;
+WorkLine::Work* WorkLine::next_part() {
+    if (Work* w = turn_free()) return w;
+    while (first_waiting_ < works_.size() &&
+           (works_[first_waiting_].state == State::running || works_[first_waiting_].state == State::done))
+        ++first_waiting_;
+    for (std::size_t k = first_waiting_; k < works_.size(); ++k)
+        if (works_[k].state == State::waiting || works_[k].state == State::ahead) return &works_[k];
+    return nullptr;
+}
+
+void WorkLine::turn_passed(Work& w) {
+    w.turn_passed = true;
+    if (turn_free() != nullptr) work_added_.notify_one();
+}
+
+void WorkLine::run_part(Work& w, std::unique_lock<std::mutex>& lock) {
     most_ = std::max(most_, running_ + (owner_runs_ ? 1 : 0));
+    std::exception_ptr error;
+    if (w.state == State::ahead) {
+        w.state = State::ahead_running;
+        std::function<void()> ahead = std::move(w.ahead);
+        lock.unlock();
+        try {
+            ahead();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ahead = nullptr;
+        lock.lock();
+        if (error) {
+            w.in_turn = nullptr;
+            w.run = nullptr;
+            w.error = error;
+            w.state = State::done;
+            turn_passed(w);
+        } else {
+            w.state = State::in_turn;
+            if (turn_free() == &w) work_added_.notify_one();
+        }
+        work_done_.notify_all();
+        return;
+    }
+    if (w.state == State::in_turn) {
+        w.state = State::in_turn_running;
+        std::function<bool()> in_turn = std::move(w.in_turn);
+        lock.unlock();
+        bool passes = true;
+        try {
+            passes = in_turn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        in_turn = nullptr;
+        lock.lock();
+        if (error) {
+            w.run = nullptr;
+            w.error = error;
+            w.state = State::done;
+        } else {
+            w.state = State::waiting;
+            // The rest is for another thread, this one taking the next part in turn first.
+            work_added_.notify_one();
+        }
+        if (passes || error) turn_passed(w);
+        work_done_.notify_all();
+        return;
+    }
+    w.state = State::running;
     std::function<void()> run = std::move(w.run);
     lock.unlock();
-    std::exception_ptr error;
     try {
         run();
     } catch (...) {
@@ -704,9 +770,9 @@ void WorkLine::run_work(Work& w, std::unique_lock<std::mutex>& lock) {
     work_done_.notify_all();
 }
 
-std::size_t WorkLine::add(std::function<void()> work) {
+std::size_t WorkLine::add_work(Work work) {
     std::unique_lock<std::mutex> lock(m_);
-    works_.push_back(Work{std::move(work), State::waiting, nullptr});
+    works_.push_back(std::move(work));
     const std::size_t k = works_.size() - 1;
     // One more helper when the machine allows one more thread beside the owner and the helpers at work.
     const int32_t idle = int32_t(helpers_.size()) - running_;
@@ -716,6 +782,7 @@ std::size_t WorkLine::add(std::function<void()> work) {
         } else if (int32_t(helpers_.size()) < threads_ - 1) {
             try {
                 helpers_.emplace_back(&WorkLine::help, this);
+                helpers_started_.store(int32_t(helpers_.size()), std::memory_order_relaxed);
             } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): the owner runs the work
             }
         }
@@ -723,20 +790,46 @@ std::size_t WorkLine::add(std::function<void()> work) {
     return k;
 }
 
+std::size_t WorkLine::add(std::function<void()> work) {
+    return add_work(Work{nullptr, nullptr, std::move(work), State::waiting, true, nullptr});
+}
+
+std::size_t WorkLine::add(std::function<bool()> in_turn, std::function<void()> then) {
+    return add_work(Work{nullptr, std::move(in_turn), std::move(then), State::in_turn, false, nullptr});
+}
+
+std::size_t WorkLine::add(std::function<void()> ahead, std::function<bool()> in_turn, std::function<void()> then) {
+    return add_work(Work{std::move(ahead), std::move(in_turn), std::move(then), State::ahead, false, nullptr});
+}
+
+void WorkLine::pass_turn(std::size_t k) {
+    std::unique_lock<std::mutex> lock(m_);
+    turn_passed(works_.at(k));
+    work_done_.notify_all();
+}
+
 void WorkLine::help() {
     pthread_setname_np(pthread_self(), "rg-work");
     std::unique_lock<std::mutex> lock(m_);
+    bool in_turn = false;  // the last part this helper ran was the turn's (in turn, or ahead of it)
     for (;;) {
-        work_added_.wait(lock, [&] { return closing_ || next_waiting() != nullptr; });
+        work_added_.wait(lock, [&] { return closing_ || next_part() != nullptr; });
         if (closing_) return;  // what is left waiting is its owner's
-        Work* w = next_waiting();
-        // A work is taken only while the machine allows one more thread; else it is left to the owner.
-        if (threads_free(running_) <= running_ + 1) {
-            work_added_.wait(lock);
-            continue;
+        // A helper that has run a part in turn takes the next one at once: it adds no thread. Any other
+        // part is taken only while the machine allows one more thread; else it is left to the owner
+        // (which is no other program's task while it runs a part).
+        Work* w = in_turn ? turn_free() : nullptr;
+        if (w == nullptr) {
+            if (threads_free(running_ + (owner_runs_ ? 1 : 0)) <= running_ + 1) {
+                in_turn = false;
+                work_added_.wait(lock);
+                continue;
+            }
+            w = next_part();
         }
+        in_turn = w == turn_free();
         ++running_;
-        run_work(*w, lock);
+        run_part(*w, lock);
         --running_;
     }
 }
@@ -744,12 +837,19 @@ void WorkLine::help() {
 void WorkLine::finish(std::size_t k) {
     std::unique_lock<std::mutex> lock(m_);
     Work& w = works_.at(k);
-    if (w.state == State::waiting) {
-        owner_runs_ = true;
-        run_work(w, lock);
-        owner_runs_ = false;
+    for (;;) {
+        if (w.state == State::done) break;
+        // What no helper has taken yet runs here: its own rest, else the next part of any work (the
+        // part in turn whose turn is free first): the owner works while it waits.
+        Work* part = w.state == State::waiting ? &w : next_part();
+        if (part != nullptr) {
+            owner_runs_ = true;
+            run_part(*part, lock);
+            owner_runs_ = false;
+            continue;
+        }
+        work_done_.wait(lock);
     }
-    work_done_.wait(lock, [&] { return w.state == State::done; });
     if (w.error) {
         std::exception_ptr e = w.error;
         w.error = nullptr;

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -185,10 +186,19 @@ private:
 // thread of the line or on the owner itself (a batch's flights): the owner adds works in its order and
 // asks for their ends in that order (finish), running a work itself when no helper has taken it yet,
 // so that a line of one thread, or on a machine whose cores are all busy, runs each work on its owner
-// in turn. A helper takes a work only while the rule of the passes allows one more thread (no more than
+// in turn (and while it waits for a work that runs elsewhere, it runs the parts no helper has taken). A helper takes a work only while the rule of the passes allows one more thread (no more than
 // the owner and one for each core other programs leave idle, the helpers at work being no other
 // program's; with a sharing other than PassSharing::idle_cores, every thread); the helpers are started
 // when first needed (at most threads - 1), and end with the line.
+//
+// A work may have a part that runs in turn (a flight's load, which starts from what the load before it
+// left): the works' parts in turn run one at a time, in the works' order, each once the one before it
+// has passed the turn, and the rest of the work runs after its part in turn, several at once. A part
+// ahead of the turn (a flight's file read) runs before the part in turn, on any thread, several at
+// once. No thread waits for a turn: a thread takes the next part in turn when the turn is free (or, not
+// yet run, the part ahead of it), before any other part, so that the parts in turn follow one another
+// without a gap while the other parts fill the other threads, in the works' order; a thread that has
+// run a part in turn takes the next one first.
 class WorkLine {
 public:
     explicit WorkLine(int32_t threads);
@@ -197,7 +207,20 @@ public:
     WorkLine& operator=(const WorkLine&) = delete;
     // Adds a work; its number in the line (0, 1, ...).
     std::size_t add(std::function<void()> work);
-    // Returns once work `k` is done (run here if no helper took it); an exception it threw is thrown here.
+    // Adds a work whose part `in_turn` runs in turn, then `then`. `in_turn` gives whether it passes the
+    // turn: false keeps it, until the owner passes it (pass_turn), the parts in turn of the works after
+    // it waiting until then. A part in turn that throws passes the turn; `then` does not run, and the
+    // exception comes out where the work's end is asked for.
+    std::size_t add(std::function<bool()> in_turn, std::function<void()> then);
+    // The same, with a part `ahead` that runs before `in_turn`, not in turn. A part ahead that throws
+    // passes the turn; neither of the other parts runs, and the exception comes out at the work's end.
+    std::size_t add(std::function<void()> ahead, std::function<bool()> in_turn, std::function<void()> then);
+    // Passes the turn that work `k`'s part in turn kept.
+    void pass_turn(std::size_t k);
+    // Returns once work `k` is done; an exception it threw is thrown here. While it waits, the owner
+    // runs the parts no helper has taken: the work's own, and while it runs elsewhere those of the other
+    // works (the next part in turn first). A turn kept must be passed before the end of a work after it
+    // is asked for.
     void finish(std::size_t k);
     // The helpers started so far.
     int32_t helpers() const;
@@ -205,27 +228,47 @@ public:
     int32_t most_at_once() const;
 
 private:
-    enum class State { waiting, running, done };
+    enum class State {
+        ahead,            // its part ahead of the turn is still to run
+        ahead_running,    // its part ahead of the turn runs
+        in_turn,          // its part in turn is still to run
+        in_turn_running,  // its part in turn runs
+        waiting,          // the rest is still to run
+        running,
+        done,
+    };
     struct Work {
+        std::function<void()> ahead;
+        std::function<bool()> in_turn;
         std::function<void()> run;
         State state = State::waiting;
+        bool turn_passed = true;
         std::exception_ptr error;
     };
     void help();
-    int32_t threads_free(int32_t own);  // the threads the rule allows now, `own` helpers at work
-    Work* next_waiting();  // with the lock held
-    void run_work(Work& w, std::unique_lock<std::mutex>& lock);
+    int32_t threads_free(int32_t own);  // the threads the rule allows now, `own` threads of the line at work besides the caller
+    // With the lock held: the work whose part a thread takes next (the next part in turn when the turn
+    // is free, else the first part ahead or rest waiting), null when none.
+    Work* next_part();
+    // The work whose turn has come, when its part in turn (or the part ahead of it) may run now; null
+    // when none.
+    Work* turn_free();
+    std::size_t add_work(Work w);
+    void run_part(Work& w, std::unique_lock<std::mutex>& lock);  // with the lock held, given back held
+    void turn_passed(Work& w);  // with the lock held
 
     int32_t threads_;
     mutable std::mutex m_;
     std::condition_variable work_added_, work_done_;
     std::deque<Work> works_;
-    std::size_t first_waiting_ = 0;
-    int32_t running_ = 0;  // helpers running a work
-    bool owner_runs_ = false;  // the owner runs a work
+    std::size_t first_waiting_ = 0;  // no work before it is waiting
+    std::size_t turn_ = 0;           // the first work whose turn is not passed
+    int32_t running_ = 0;  // helpers running a part
+    bool owner_runs_ = false;  // the owner runs a part
     int32_t most_ = 0;
     bool closing_ = false;
     std::vector<std::thread> helpers_;
+    std::atomic<int32_t> helpers_started_{0};  // helpers_.size(), read without the lock
     // The last count of other programs' tasks at a lower priority, and when it was taken (microseconds).
     int64_t low_at_us_ = -1000000000;
     int32_t low_count_ = 0;

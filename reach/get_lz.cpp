@@ -488,7 +488,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
             read.shortfalls.push_back({named, (cmndta001.qfr ? "non lu : " : "not read: ") + why});
             continue;
         }
-        upd_err_count(cmndta001.nberr, cmndta001.nbwarn);
+        count_told(s_info);
         for (Shortfall& f : cup_short)
             if (f.file == cup) f.file = named;
         read.shortfalls.insert(read.shortfalls.end(), cup_short.begin(), cup_short.end());

@@ -1,9 +1,11 @@
 #include "foundation/logfile.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -354,4 +356,41 @@ TEST_F(LogFile, HeldLinesReadAsLinesWrittenAtOnce) {
         },
         ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(rg_test::read_file(log_path), "before the exit\n");
+}
+
+// Texts kept (LogTextsKept) on several threads at once, one scope on each: each scope keeps every text
+// its own thread gives the log, the trace and the echo, in order, and none of another thread's; an inner
+// scope keeps what is given while it lives, the outer one again after it.
+TEST_F(LogFile, TextsKeptOnSeveralThreadsAtOnceAreEachThreadsOwn) {
+    constexpr int kThreads = 6, kTexts = 40;
+    ::testing::internal::CaptureStdout();
+    std::vector<std::vector<std::string>> kept(kThreads), inner_kept(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const LogTextsKept scope;
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();  // every scope alive at once
+            for (int k = 0; k < kTexts; ++k) {
+                const std::string text = "t" + std::to_string(t) + " n" + std::to_string(k);
+                if (k % 3 == 0) log_message_f(text);
+                else if (k % 3 == 1) trace_line(text);
+                else console_echo_free(text);
+                if (k == kTexts / 2) {
+                    const LogTextsKept inner;
+                    log_message_f("inner " + std::to_string(t));
+                    for (const LoggedText& l : inner.texts()) inner_kept[std::size_t(t)].push_back(l.text);
+                }
+            }
+            for (const LoggedText& l : scope.texts()) kept[std::size_t(t)].push_back(l.text);
+        });
+    for (std::thread& th : threads) th.join();
+    ::testing::internal::GetCapturedStdout();
+    for (int t = 0; t < kThreads; ++t) {
+        std::vector<std::string> expected;
+        for (int k = 0; k < kTexts; ++k) expected.push_back("t" + std::to_string(t) + " n" + std::to_string(k));
+        EXPECT_EQ(kept[std::size_t(t)], expected) << "thread " << t;
+        EXPECT_EQ(inner_kept[std::size_t(t)], std::vector<std::string>{"inner " + std::to_string(t)}) << "thread " << t;
+    }
 }

@@ -24,13 +24,14 @@ namespace {
 
 // One thing a work tells.
 struct Say {
-    enum class How { message, log, trace, kept } how;
-    int32_t level;  // message
+    enum class How { message, log, trace, kept, counted } how;
+    int32_t level;  // message, counted
     std::string text;
 };
 
 // The works: each tells a few errors, warnings, informations, log texts, trace lines and an output kept
-// under another name; each work's texts name it, so an order that mixes them shows.
+// under another name, and counts a warning told otherwise (every other work) and hands the counts to the
+// window; each work's texts name it, so an order that mixes them shows.
 std::vector<std::vector<Say>> works(int n) {
     std::vector<std::vector<Say>> all;
     for (int w = 0; w < n; ++w) {
@@ -41,6 +42,8 @@ std::vector<std::vector<Say>> works(int n) {
         for (int k = 0; k <= w % 3; ++k) says.push_back({Say::How::message, s_error, id + " error " + std::to_string(k)});
         says.push_back({Say::How::message, s_info, id + " information"});
         if (w % 2 == 1) says.push_back({Say::How::kept, 0, id + ": summary written as x_2"});
+        if (w % 2 == 0) says.push_back({Say::How::counted, s_warning, {}});
+        says.push_back({Say::How::counted, s_info, {}});
         says.push_back({Say::How::trace, 0, id + " ends"});
         all.push_back(says);
     }
@@ -60,6 +63,7 @@ Heard tell(const std::vector<Say>& says) {
             case Say::How::log: log_message_f(s.text); break;
             case Say::How::trace: console_line(s.text); break;
             case Say::How::kept: tell_output_kept(s.text); break;
+            case Say::How::counted: count_told(s.level); break;
         }
     }
     return {journal.warnings(), journal.last()};
@@ -149,11 +153,20 @@ TEST_P(MessagesHeld, WorksToldOnTheirOwnThreadsComeOutAsToldOneAfterTheOther) {
     const Left at_once = run(all, false, dir / "at_once.log");
     const Left held = run(all, true, dir / "held.log");
 
-    // The counts, by the table: each work tells 1 warning and (w % 3) + 1 errors.
-    int errors = 0;
-    for (int w = 0; w < 8; ++w) errors += w % 3 + 1;
+    // The counts, by the table: each work tells 1 warning and (w % 3) + 1 errors, and every other work
+    // counts one warning more; the window is handed the counts after each message (its information
+    // among them) and each count, and once more by each work.
+    int errors = 0, warnings = 0;
+    for (int w = 0; w < 8; ++w) {
+        errors += w % 3 + 1;
+        warnings += 1 + (w % 2 == 0 ? 1 : 0);
+    }
     EXPECT_EQ(held.nberr, errors);
-    EXPECT_EQ(held.nbwarn, 8);
+    EXPECT_EQ(held.nbwarn, warnings);
+    EXPECT_EQ(std::count_if(held.hook_calls.begin(), held.hook_calls.end(),
+                            [](const std::string& c) { return c.rfind("upd_err_count ", 0) == 0; }),
+              errors + warnings + 8 + 8);
+    EXPECT_EQ(held.hook_calls.back(), "upd_err_count " + std::to_string(errors) + " " + std::to_string(warnings));
     // The log holds each work's lines together, the works in their order.
     std::size_t at = 0;
     for (int w = 0; w < 8; ++w) {

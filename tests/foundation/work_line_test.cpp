@@ -2,6 +2,9 @@
 // the line has more than one thread, on the owner alone with one; an end asked for before any helper
 // took the work runs it on the owner; a work's exception comes out where its end is asked for.
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -95,5 +98,125 @@ TEST(WorkLine, AWorksExceptionComesOutAtItsEndAndTheOthersRun) {
         }
         EXPECT_EQ(thrown, 1) << threads << " threads";
         EXPECT_EQ(done.load(), 5) << threads << " threads";
+    }
+}
+
+// Works with a part in turn (every other one with a part ahead of it too): the parts in turn run one at
+// a time in the works' order, each after its own part ahead, each work's rest after its own part in
+// turn, every part once, on one thread and on several, whatever the order the owner asks for the ends
+// in (from the first, or from the last: the owner then runs the parts before the one it waits for).
+TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
+    const EveryThread every;
+    constexpr int kWorks = 60;
+    for (const int threads : {1, 2, 8})
+        for (const bool from_last : {false, true}) {
+            std::mutex m;
+            std::vector<int> turns_order;   // the parts in turn, as they started
+            std::atomic<int> in_turn_now{0}, most_in_turn{0};
+            std::vector<std::atomic<int>> ahead_runs(kWorks), in_turn_runs(kWorks), rest_runs(kWorks);
+            std::vector<std::atomic<bool>> rest_after(kWorks), in_turn_after(kWorks);
+            {
+                WorkLine line(threads);
+                std::vector<std::size_t> numbers;
+                for (int k = 0; k < kWorks; ++k) {
+                    auto in_turn = [&, k] {
+                            in_turn_after[std::size_t(k)] = k % 2 == 1 || ahead_runs[std::size_t(k)].load() == 1;
+                            const int now = in_turn_now.fetch_add(1) + 1;
+                            int most = most_in_turn.load();
+                            while (now > most && !most_in_turn.compare_exchange_weak(most, now)) {
+                            }
+                            {
+                                const std::lock_guard<std::mutex> lock(m);
+                                turns_order.push_back(k);
+                            }
+                            for (int spin = 0; spin < 2000; ++spin) std::this_thread::yield();
+                            in_turn_runs[std::size_t(k)].fetch_add(1);
+                            in_turn_now.fetch_sub(1);
+                            return true;
+                        };
+                    auto rest = [&, k] {
+                        rest_after[std::size_t(k)] = in_turn_runs[std::size_t(k)].load() == 1;
+                        rest_runs[std::size_t(k)].fetch_add(1);
+                    };
+                    if (k % 2 == 0)
+                        numbers.push_back(line.add(
+                            [&, k] {
+                                for (int spin = 0; spin < 500; ++spin) std::this_thread::yield();
+                                ahead_runs[std::size_t(k)].fetch_add(1);
+                            },
+                            in_turn, rest));
+                    else
+                        numbers.push_back(line.add(in_turn, rest));
+                }
+                if (from_last)
+                    for (auto k = numbers.rbegin(); k != numbers.rend(); ++k) line.finish(*k);
+                else
+                    for (const std::size_t k : numbers) line.finish(k);
+                EXPECT_LE(line.helpers(), threads - 1);
+            }
+            const std::string where = std::to_string(threads) + " threads" + (from_last ? ", ends from the last" : "");
+            EXPECT_EQ(most_in_turn.load(), 1) << where;
+            std::vector<int> expected(kWorks);
+            for (int k = 0; k < kWorks; ++k) expected[std::size_t(k)] = k;
+            EXPECT_EQ(turns_order, expected) << where;
+            for (int k = 0; k < kWorks; ++k) {
+                EXPECT_EQ(ahead_runs[std::size_t(k)].load(), k % 2 == 0 ? 1 : 0) << "work " << k << ", " << where;
+                EXPECT_TRUE(in_turn_after[std::size_t(k)].load()) << "work " << k << ", " << where;
+                EXPECT_EQ(in_turn_runs[std::size_t(k)].load(), 1) << "work " << k << ", " << where;
+                EXPECT_EQ(rest_runs[std::size_t(k)].load(), 1) << "work " << k << ", " << where;
+                EXPECT_TRUE(rest_after[std::size_t(k)].load()) << "work " << k << ", " << where;
+            }
+        }
+}
+
+// A part in turn that keeps the turn holds back the parts in turn after it, not the other parts of the
+// works (its own rest among them), until the owner passes the turn; a part in turn or a part ahead of
+// it that throws passes the turn, the work's later parts do not run and the exception comes out at the
+// work's end.
+TEST(WorkLine, AKeptTurnHoldsTheLaterPartsInTurnUntilPassedAndAThrowPassesIt) {
+    const EveryThread every;
+    constexpr int kWorks = 12, kKeeps = 3, kThrows = 7, kAheadThrows = 9;
+    for (const int threads : {1, 4}) {
+        std::atomic<int> in_turn_started{0};
+        std::vector<std::atomic<int>> rest_runs(kWorks);
+        WorkLine line(threads);
+        std::vector<std::size_t> numbers;
+        for (int k = 0; k < kWorks; ++k)
+            numbers.push_back(line.add(
+                [k] {
+                    if (k == kAheadThrows) throw std::runtime_error("part ahead failed");
+                },
+                [&, k] {
+                    in_turn_started.fetch_add(1);
+                    if (k == kThrows) throw std::runtime_error("part in turn failed");
+                    return k != kKeeps;
+                },
+                [&, k] {
+                    // The rest of the work that keeps the turn gives the idle helpers a while to take a
+                    // later part in turn, as they would at once were the turn passed.
+                    if (k == kKeeps && threads > 1)
+                        for (int wait = 0; wait < 200 && in_turn_started.load() == kKeeps + 1; ++wait)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    rest_runs[std::size_t(k)].fetch_add(1);
+                }));
+        for (int k = 0; k <= kKeeps; ++k) line.finish(numbers[std::size_t(k)]);
+        // The turn is kept: the works up to the one that keeps it had their parts in turn, no later one.
+        EXPECT_EQ(in_turn_started.load(), kKeeps + 1) << threads << " threads";
+        EXPECT_EQ(rest_runs[kKeeps].load(), 1) << threads << " threads";
+        line.pass_turn(numbers[kKeeps]);
+        std::vector<int> thrown;
+        for (int k = kKeeps + 1; k < kWorks; ++k) {
+            try {
+                line.finish(numbers[std::size_t(k)]);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), k == kThrows ? "part in turn failed" : "part ahead failed") << "work " << k;
+                thrown.push_back(k);
+            }
+        }
+        EXPECT_EQ(thrown, (std::vector<int>{kThrows, kAheadThrows})) << threads << " threads";
+        EXPECT_EQ(in_turn_started.load(), kWorks - 1) << threads << " threads";
+        for (int k = 0; k < kWorks; ++k)
+            EXPECT_EQ(rest_runs[std::size_t(k)].load(), k == kThrows || k == kAheadThrows ? 0 : 1)
+                << "work " << k << ", " << threads << " threads";
     }
 }
