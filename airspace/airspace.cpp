@@ -1004,12 +1004,34 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 
     Problems problems(fnam, kept && keep->problems_shown());
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info, as);
-    // The lines decoded for the frame in force (with a keep, once for its text and that frame), then
-    // the zones made of them for the flight.
+    // The lines decoded for the frame in force (with a keep, once for its text and that frame: the
+    // whole file), and the zones made of them for the flight.
     const Projection frame = projection_in_force();
+    if (!kept) {  // read once: each line decoded and used in turn, up to a full room
+        AsDecodedLines one;
+        one.frame = frame;
+        one.french = qfr;
+        one.maxpts = maxpts;
+        LineDecoder decoder(one);
+        std::string_view text;
+        std::string line;
+        while (next_line(text)) {
+            ++rd.line_no;
+            line.assign(text.substr(0, kLineLen));
+            if (rd.full) {
+                rd.count_past(line.compare(0, 2, "AC") == 0);
+                continue;
+            }
+            one.lines.clear();
+            one.ops.clear();
+            one.points.clear();
+            decoder.line(line);
+            rd.apply(one, one.lines.back());
+        }
+    }
     const AsDecodedLines* decoded = kept ? keep->decoded() : nullptr;
     std::shared_ptr<AsDecodedLines> made;
-    if (!decoded || !decoded->made_for(frame, qfr, maxpts)) {
+    if (kept && (!decoded || !decoded->made_for(frame, qfr, maxpts))) {
         made = std::make_shared<AsDecodedLines>();
         made->frame = frame;
         made->french = qfr;
@@ -1022,12 +1044,14 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             decoder.line(line);
         }
         decoded = made.get();
-        if (kept) keep->keep_decoded(made);
+        keep->keep_decoded(made);
     }
-    for (const AsDecodedLines::Line& ln : decoded->lines) {
-        ++rd.line_no;
-        if (rd.full) rd.count_past(ln.starts_ac);
-        else rd.apply(*decoded, ln);
+    if (decoded) {
+        for (const AsDecodedLines::Line& ln : decoded->lines) {
+            ++rd.line_no;
+            if (rd.full) rd.count_past(ln.starts_ac);
+            else rd.apply(*decoded, ln);
+        }
     }
     if (rd.in_zone) {
         if (rd.full) rd.left_out();

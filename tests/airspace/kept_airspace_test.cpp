@@ -197,6 +197,11 @@ TEST_F(KeptAirspace, EachFlightGetsWhatAFreshReadGives) {
             EXPECT_EQ(kept.value, ref.value);
             EXPECT_EQ(kept.told, ref.told);
             EXPECT_EQ(kept.kept, f.kept[i]);
+            if (i == 0) {  // the first read of a run tells as a read without any keep
+                const Seen alone = read(file, nullptr, fl.maxzon, maxpts);
+                EXPECT_EQ(kept.value, alone.value);
+                EXPECT_EQ(kept.told, alone.told);
+            }
         }
         // Read from disk once, decoded once for each frame.
         EXPECT_EQ(keep.reads(), 1);
