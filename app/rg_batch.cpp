@@ -74,6 +74,7 @@ struct FlightWork {
     std::vector<std::string> heard;    // the warnings said while it was loaded and checked
     MessageBuffer told;                // what its load and check told, told when it is reported
     bool out_of_memory = false;        // the memory ran out while it was checked
+    std::string report_line;           // checked: its line of the report, made when its check ended
 };
 
 // What the run keeps of a flight once its report line is written, for the progress line, the
@@ -251,7 +252,7 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
                        bool after_others, LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
-    FlightWork f{name, {}, {}, {}, {}, false};
+    FlightWork f{name, {}, {}, {}, {}, false, {}};
     std::optional<TellInto> tell;
     if (after_others) tell.emplace(f.told);
     const std::string stars(45, '*');
@@ -265,15 +266,34 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     return f;
 }
 
+// What a flight's report needs of its load once its check has ended, whatever became of it: its
+// fixes, landing fields, escape paths and what the check was handed are let go there, on the thread
+// that checked it, so that a flight that waits for the flights before it to be reported holds only
+// texts and totals (the memory of a run then follows the flights being checked, not those waiting).
+// A checked flight's report line is made first, from what it is made of.
+void keep_for_report(FlightWork& f) {
+    LoadResult& r = f.load;
+    if (r.status == LoadStatus::checked) f.report_line = batch_report_line(r.outcome, r.flight, r.check.settings);
+    r.flight = LoadedFlight{};
+    r.fields = Fields{};
+    r.escapes = EscapeTrack{};
+    r.pending = PendingCheck{};
+    r.outcome.step_fixes = std::vector<int32_t>{};
+}
+
 // Checks a flight loaded up to its check, on whatever thread runs it, what it tells kept in the
-// flight's buffer. The memory running out is said by the flight.
+// flight's buffer, and keeps of it what its report needs. The memory running out is said by the flight.
 void check_flight_work(FlightWork& f) {
-    if (f.load.status != LoadStatus::loaded) return;
+    if (f.load.status != LoadStatus::loaded) {
+        if (f.load.status != LoadStatus::asks) keep_for_report(f);  // a flight to be loaded again keeps its load
+        return;
+    }
     const TellInto tell(f.told);
     const MessageJournal journal;
     try {
         FlightDisplay scratch;
         f.load = check_loaded(std::move(f.load), scratch);
+        keep_for_report(f);
     } catch (const std::bad_alloc&) {
         f.load.pending = PendingCheck{};
         f.load.flight = LoadedFlight{};
@@ -322,13 +342,12 @@ void report_flight(ReportFile& report, LoadMemory& kept, int counter, FlightWork
             s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
                         : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
     }
-    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome, r.flight, r.check.settings))) {
+    if (r.status == LoadStatus::checked && !report.write_line(f.report_line)) {
         r.status = LoadStatus::line_not_written;
         r.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
                        : "checked, but its line could not be written to the report: ") +
                    report.why();
     }
-    r.escapes = EscapeTrack{};  // a batch run shows no escape paths: let go with the report line
     if (r.status == LoadStatus::checked) {
         airspace_unread_shortfall(r.outcome.airspace_unread, r.shortfalls);
         f.lacking = r.lacking;
