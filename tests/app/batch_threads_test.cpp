@@ -71,6 +71,16 @@ protected:
     }
 };
 
+// Expects the texts of a run on one thread (a) and on eight (b) line by line the same, naming the
+// first line that differs.
+void same(const std::string& what, const std::string& a, const std::string& b) {
+    const auto la = rg_test::lines_of(a), lb = rg_test::lines_of(b);
+    const auto d = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
+    EXPECT_TRUE(d.first == la.end() && d.second == lb.end())
+        << what << " line " << (d.first - la.begin()) + 1 << ":\n  1 thread:  " << (d.first == la.end() ? "<end>" : *d.first)
+        << "\n  8 threads: " << (d.second == lb.end() ? "<end>" : *d.second);
+}
+
 }  // namespace
 
 TEST_F(BatchThreads, DifferentFlightsGiveTheSameOutputsOnOneThreadAndOnEight) {
@@ -130,14 +140,6 @@ TEST_F(BatchThreads, DifferentFlightsGiveTheSameOutputsOnOneThreadAndOnEight) {
               2)
         << one.report;
 
-    // Each text line by line, naming the first line that differs.
-    auto same = [](const std::string& what, const std::string& a, const std::string& b) {
-        const auto la = rg_test::lines_of(a), lb = rg_test::lines_of(b);
-        const auto d = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
-        EXPECT_TRUE(d.first == la.end() && d.second == lb.end())
-            << what << " line " << (d.first - la.begin()) + 1 << ":\n  1 thread:  " << (d.first == la.end() ? "<end>" : *d.first)
-            << "\n  8 threads: " << (d.second == lb.end() ? "<end>" : *d.second);
-    };
     same("report", one.report, eight.report);
     same("log", one.log, eight.log);
     same("standard output and error", one.console, eight.console);
@@ -368,13 +370,6 @@ TEST_F(BatchThreads, FlightsOverThreeLandscapesAndAQuestionGiveOnEightThreadsWha
             EXPECT_EQ(r->lines.at("far_" + n + ".igc"), far_alone.lines.at("far_" + n + ".igc"));
         }
     }
-    const auto same = [](const std::string& what, const std::string& a, const std::string& b) {
-        const auto la = rg_test::lines_of(a), lb = rg_test::lines_of(b);
-        const auto d = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
-        EXPECT_TRUE(d.first == la.end() && d.second == lb.end())
-            << what << " line " << (d.first - la.begin()) + 1 << ":\n  1 thread:  " << (d.first == la.end() ? "<end>" : *d.first)
-            << "\n  8 threads: " << (d.second == lb.end() ? "<end>" : *d.second);
-    };
     same("report", one.report, eight.report);
     same("log", one.log, eight.log);
     same("standard output and error", one.console, eight.console);
