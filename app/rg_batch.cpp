@@ -65,8 +65,8 @@ private:
     FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
 
-// One flight of the run while it is loaded and checked: its name, its whole load result (fixes, the
-// check's outcome) and what the run tells of it.
+// One flight of the run while it is loaded and checked: its name, its load result (its fixes and the
+// check's work until its check ends, then what its report needs) and what the run tells of it.
 struct FlightWork {
     std::string name;
     LoadResult load;
@@ -78,7 +78,7 @@ struct FlightWork {
 };
 
 // What the run keeps of a flight once its report line is written, for the progress line, the
-// trailer and the run's end: its fixes and the check's work are let go with the load result.
+// trailer and the run's end: what is left of its load is let go.
 struct BatchFlight {
     std::string name;
     LoadStatus status = LoadStatus::not_loaded;
@@ -819,7 +819,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
                 report_flight(report, kept, counter, w);
                 log_pass_threads(threads_told, w.load.pass_threads);
-                results.push_back(kept_of(std::move(w)));  // its fixes and work let go here
+                results.push_back(kept_of(std::move(w)));  // what is left of its load let go here
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
