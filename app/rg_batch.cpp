@@ -65,8 +65,8 @@ private:
     FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
 
-// One flight of the run while it is loaded and checked: its name, its whole load result (fixes, the
-// check's outcome) and what the run tells of it.
+// One flight of the run while it is loaded and checked: its name, its load result (its fixes and the
+// check's work until its check ends, then what its report needs) and what the run tells of it.
 struct FlightWork {
     std::string name;
     LoadResult load;
@@ -74,10 +74,11 @@ struct FlightWork {
     std::vector<std::string> heard;    // the warnings said while it was loaded and checked
     MessageBuffer told;                // what its load and check told, told when it is reported
     bool out_of_memory = false;        // the memory ran out while it was checked
+    std::string report_line;           // checked: its line of the report, made when its check ended
 };
 
 // What the run keeps of a flight once its report line is written, for the progress line, the
-// trailer and the run's end: its fixes and the check's work are let go with the load result.
+// trailer and the run's end: what is left of its load is let go.
 struct BatchFlight {
     std::string name;
     LoadStatus status = LoadStatus::not_loaded;
@@ -251,7 +252,7 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
                        bool after_others, LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
-    FlightWork f{name, {}, {}, {}, {}, false};
+    FlightWork f{name, {}, {}, {}, {}, false, {}};
     std::optional<TellInto> tell;
     if (after_others) tell.emplace(f.told);
     const std::string stars(45, '*');
@@ -265,15 +266,34 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     return f;
 }
 
+// What a flight's report needs of its load once its check has ended, whatever became of it: its
+// fixes, landing fields, escape paths and what the check was handed are let go there, on the thread
+// that checked it, so that a flight that waits for the flights before it to be reported holds only
+// texts and totals (the memory of a run then follows the flights being checked, not those waiting).
+// A checked flight's report line is made first, from what it is made of.
+void keep_for_report(FlightWork& f) {
+    LoadResult& r = f.load;
+    if (r.status == LoadStatus::checked) f.report_line = batch_report_line(r.outcome, r.flight, r.check.settings);
+    r.flight = LoadedFlight{};
+    r.fields = Fields{};
+    r.escapes = EscapeTrack{};
+    r.pending = PendingCheck{};
+    r.outcome.step_fixes = std::vector<int32_t>{};
+}
+
 // Checks a flight loaded up to its check, on whatever thread runs it, what it tells kept in the
-// flight's buffer. The memory running out is said by the flight.
+// flight's buffer, and keeps of it what its report needs. The memory running out is said by the flight.
 void check_flight_work(FlightWork& f) {
-    if (f.load.status != LoadStatus::loaded) return;
+    if (f.load.status != LoadStatus::loaded) {
+        if (f.load.status != LoadStatus::asks) keep_for_report(f);  // a flight to be loaded again keeps its load
+        return;
+    }
     const TellInto tell(f.told);
     const MessageJournal journal;
     try {
         FlightDisplay scratch;
         f.load = check_loaded(std::move(f.load), scratch);
+        keep_for_report(f);
     } catch (const std::bad_alloc&) {
         f.load.pending = PendingCheck{};
         f.load.flight = LoadedFlight{};
@@ -322,13 +342,12 @@ void report_flight(ReportFile& report, LoadMemory& kept, int counter, FlightWork
             s_error, fr ? slash_safe(name) + "/Une question du chargement est restée sans réponse :/ce vol est ignoré"
                         : slash_safe(name) + "/A question of the load had no answer:/this flight is skipped");
     }
-    if (r.status == LoadStatus::checked && !report.write_line(batch_report_line(r.outcome, r.flight, r.check.settings))) {
+    if (r.status == LoadStatus::checked && !report.write_line(f.report_line)) {
         r.status = LoadStatus::line_not_written;
         r.reason = (fr ? "contrôlé, mais sa ligne n'a pas pu être écrite dans le rapport : "
                        : "checked, but its line could not be written to the report: ") +
                    report.why();
     }
-    r.escapes = EscapeTrack{};  // a batch run shows no escape paths: let go with the report line
     if (r.status == LoadStatus::checked) {
         airspace_unread_shortfall(r.outcome.airspace_unread, r.shortfalls);
         f.lacking = r.lacking;
@@ -800,7 +819,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
                 report_flight(report, kept, counter, w);
                 log_pass_threads(threads_told, w.load.pass_threads);
-                results.push_back(kept_of(std::move(w)));  // its fixes and work let go here
+                results.push_back(kept_of(std::move(w)));  // what is left of its load let go here
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;

@@ -376,3 +376,64 @@ TEST_F(BatchThreads, FlightsOverThreeLandscapesAndAQuestionGiveOnEightThreadsWha
     for (std::size_t k = 0; k < one.summaries.size(); ++k)
         same("summary " + std::to_string(k), one.summaries[k], eight.summaries[k]);
 }
+
+// Each flight's report line names its own flight (its competition number, file, date and glider type,
+// read from its header), whatever the flights checked beside it: the line is made on the thread that
+// checked the flight, before its fixes are let go, while other flights are still checked.
+TEST_F(BatchThreads, EachReportLineNamesItsOwnFlightOnEightThreads) {
+    RG_REQUIRE_DATA();
+    const std::string demo = rg_test::read_file(rg_test::data_file("igc/DEMO.IGC"));
+    struct Case {
+        std::string file, cn, glider, date_line, date;  // date_line: HFDTE's DDMMYY; date: the report's
+    };
+    const std::vector<Case> cases{
+        {"alpha.igc", "A1", "LS4", "210810", "21/08/2010"},   {"bravo.igc", "B22", "ASW 20", "010911", "01/09/2011"},
+        {"charlie.igc", "C3", "DG-300", "150612", "15/06/2012"}, {"delta.igc", "D44", "VENTUS", "310713", "31/07/2013"},
+        {"echo.igc", "E5", "ASK 21", "020214", "02/02/2014"},    {"foxtrot.igc", "F6", "NIMBUS", "111115", "11/11/2015"},
+    };
+    // DEMO.IGC with the case's date, glider type and competition number in its header.
+    auto flight_of = [&](const Case& c) {
+        std::string out;
+        for (const std::string& line : rg_test::lines_of(demo)) {
+            std::string l = line;
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            if (l.rfind("HFDTE", 0) == 0) l = "HFDTE" + c.date_line;
+            if (l.rfind("HFGTYGLIDERTYPE:", 0) == 0) l = "HFGTYGLIDERTYPE:" + c.glider + "\r\nHFCIDCOMPETITIONID:" + c.cn;
+            out += l + "\r\n";
+        }
+        return out;
+    };
+    const fs::path folder = work() / "own_lines";
+    fs::create_directories(folder);
+    std::vector<std::string> args{"-B", "-I", (folder / "batch.ini").string()};
+    for (const Case& c : cases) {
+        rg_test::write_file(folder / c.file, flight_of(c));
+        args.push_back((folder / c.file).string());
+    }
+    rg_test::write_file(folder / "batch.ini",
+                        "Version_Number=4120\nUnits=Metric\nAuto_Update_Data=0\nAuto L/D=0\nNumber_of_threads=8\nCupFile=" +
+                            rg_test::data_file("cup/DEMO_points.cup").string() +
+                            "\nTrnFile=" + rg_test::data_file("dem/DEMO.DEM").string() + "\n");
+    std::string console;
+    ASSERT_EQ(run(args, "save " + (folder / "report.csv").string() + "\n", &console), 0) << console;
+    const auto lines = rg_test::lines_of(rg_test::read_file(folder / "report.csv"));
+    ASSERT_GT(lines.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        std::vector<std::string> fields;
+        std::string field;
+        for (const char ch : lines[k + 1] + ",") {
+            if (ch != ',') {
+                field += ch;
+                continue;
+            }
+            fields.push_back(field);
+            field.clear();
+        }
+        ASSERT_GT(fields.size(), 9u) << lines[k + 1];
+        const Case& c = cases[k];
+        EXPECT_EQ(fields[0], c.cn) << lines[k + 1];
+        EXPECT_EQ(fields[1], c.file) << lines[k + 1];
+        EXPECT_EQ(fields[2], c.date) << lines[k + 1];
+        EXPECT_EQ(fields[9], c.glider) << lines[k + 1];
+    }
+}
