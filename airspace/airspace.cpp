@@ -35,6 +35,68 @@
 #include "tasks/read_cup.hpp"
 #include "terrain/map_overlap.hpp"
 
+// One thing a line of an airspace file asks of the zone reader, as its text alone (and the frame)
+// decides it.
+struct AsLineOp {
+    enum class Kind : uint8_t {
+        told,       // a problem of the line: level, text
+        skip,       // a record skipped: why (text)
+        console,    // a trace line (text)
+        open_zone,  // an "AC" record: the class text
+        name,       // "AN": the name as the zone takes it
+        floor,      // "AL": its text
+        ceiling,    // "AH": its text
+        type,       // "AY": its text
+        pen,        // "SP": values
+        brush,      // "SB": values
+        width,      // "V W=": width, m
+        points,     // outline points: `count` of them, kept (from `first`) or made by `arc`; airway: "DY"
+    };
+    // Points of an arc or a circle around (xc, yc), made as they are used when too many to keep.
+    struct Arc {
+        double xc = 0.0, yc = 0.0, r = 0.0, t1 = 0.0, step = 0.0;
+        int64_t n = 0;
+        bool circle = false;  // the angle of point k is k 2 pi / n, else t1 + k step
+    };
+    Kind kind = Kind::told;
+    int32_t level = 0;
+    std::string text;
+    int32_t values[5] = {0, 0, 0, 0, 0};
+    double width = 0.0;
+    int64_t first = -1;  // the first of the points kept; -1: made by `arc`
+    int32_t count = 0;
+    bool airway = false;
+    Arc arc;
+};
+
+struct AsDecodedLines {
+    // What the decoding depends on besides the text: the frame, the language, the room for points.
+    Projection frame;
+    bool french = false;
+    int32_t maxpts = 0;
+    struct Line {
+        bool starts_ac = false;  // the line starts with "AC" (counted as a zone past a full room)
+        int32_t first_op = 0, ops = 0;
+    };
+    std::vector<Line> lines;
+    std::vector<AsLineOp> ops;
+    std::vector<std::pair<float, float>> points;
+
+    bool made_for(const Projection& p, bool fr, int32_t room) const {
+        const auto key = [](const Projection& q) {
+            return std::tie(q.orig_e, q.orig_n, q.n0, q.rlon0, q.raddeg, q.degrad, q.initialized);
+        };
+        return key(frame) == key(p) && french == fr && maxpts == room;
+    }
+    // Point k of a points operation.
+    std::pair<float, float> point(const AsLineOp& o, int64_t k) const {
+        if (o.first >= 0) return points[std::size_t(o.first + k)];
+        const AsLineOp::Arc& a = o.arc;
+        const double t = a.circle ? double(k) * 2.0 * std::numbers::pi / double(a.n) : a.t1 + double(k) * a.step;
+        return {float(a.xc + a.r * std::cos(t)), float(a.yc + a.r * std::sin(t))};
+    }
+};
+
 namespace {
 
 // Whether a file starts as the airspace debug listing writes one: a zone's "-" line, then its number.
@@ -119,6 +181,262 @@ private:
     std::string first_;
 };
 
+// Points of arcs and circles kept by one decoding at most (more are made again as they are used).
+constexpr std::size_t kDecodedPointsKept = std::size_t(1) << 20;
+
+// Decodes the lines of an airspace file one after the other into `out`: what each asks of the zone
+// reader, with the problems it has, as its text decides them (the arc centre and direction, whether a
+// zone began and its outline did, carried from line to line).
+class LineDecoder {
+public:
+    explicit LineDecoder(AsDecodedLines& out) : out_(out), qfr_(out.french) {}
+
+    // raw: the line as the reader takes it (its first kLineLen characters).
+    void line(const std::string& raw) {
+        const int32_t first = int32_t(out_.ops.size());
+        decode(raw);
+        out_.lines.push_back({raw.compare(0, 2, "AC") == 0, first, int32_t(out_.ops.size()) - first});
+    }
+
+private:
+    AsLineOp& op(AsLineOp::Kind kind, std::string text = {}) {
+        AsLineOp& o = out_.ops.emplace_back();
+        o.kind = kind;
+        o.text = std::move(text);
+        return o;
+    }
+    void told(int32_t level, std::string text) { op(AsLineOp::Kind::told, std::move(text)).level = level; }
+    void skip(std::string why) { op(AsLineOp::Kind::skip, std::move(why)); }
+
+    bool coord(std::string_view text, double& x, double& y) {
+        float lat = 0.0f, lon = 0.0f;
+        int32_t level_seen = -1;
+        std::string first_msg;
+        const int32_t r = extract_coord(text, lat, lon, [&](int32_t level, const std::string& msg) {
+            if (level == s_info) op(AsLineOp::Kind::console, msg);
+            else if (level == s_warning) told(level, msg);
+            else if (level_seen < 0) { level_seen = level; first_msg = msg; }
+        });
+        if (r != 0) {
+            skip(first_msg);
+            return false;
+        }
+        float fx = 0.0f, fy = 0.0f;
+        if (latlontoxy(out_.frame, lat, lon, fx, fy) != 1) {
+            skip("UTM NOT INITIALIZED");
+            return false;
+        }
+        x = fx;
+        y = fy;
+        return true;
+    }
+
+    // The n + 1 points of an arc or a circle: kept while the decoding keeps few, else made as used.
+    void curve(const AsLineOp::Arc& a) {
+        AsLineOp& o = op(AsLineOp::Kind::points);
+        o.count = int32_t(a.n + 1);
+        o.arc = a;
+        if (out_.points.size() + std::size_t(a.n + 1) > kDecodedPointsKept) return;
+        const int64_t first = int64_t(out_.points.size());
+        for (int64_t k = 0; k <= a.n; ++k) out_.points.push_back(out_.point(o, k));
+        o.first = first;  // the same points, kept
+    }
+
+    // Arc of radius r from angle t1 to t2 around the centre. closed_is_full: an arc that ends where it
+    // starts (less than a metre of arc) is a full circle, not a point.
+    void arc(double r, double t1, double t2, bool closed_is_full = false) {
+        const double two_pi = 2.0 * kPi;
+        if (qtrigo_) {
+            if (t1 > t2) t2 += two_pi;
+        } else {
+            if (t2 > t1) t1 += two_pi;
+        }
+        double span = std::fabs(t1 - t2);
+        if (closed_is_full && r * span < 1.0) span = two_pi;
+        int64_t n = std::max<int64_t>(8, std::llround(r * span / 1000.0));
+        n = std::min<int64_t>(n, out_.maxpts);
+        curve({xcen_, ycen_, r, t1, (qtrigo_ ? span : -span) / double(n), n, false});
+    }
+
+    void circle(double r) {
+        int64_t n = std::max<int64_t>(8, std::llround(2.0 * kPi * r / 1000.0));
+        n = std::min<int64_t>(n, out_.maxpts);
+        curve({xcen_, ycen_, r, 0.0, 0.0, n, true});
+    }
+
+    bool need_centre() {
+        if (have_centre_) return true;
+        skip(qfr_ ? "centre (V X=) manquant" : "no centre (V X=) given");
+        return false;
+    }
+
+    void pen(std::string_view args, bool brush) {
+        std::string rest(args), item;
+        double v[5] = {0, 0, 0, 0, 0};
+        const int n = brush ? 3 : 5;
+        for (int i = 0; i < n; ++i) {
+            extract_comma(rest, item);
+            if (item.size() > 64) item.resize(64);
+            if (!read_number(item, v[i]) || std::fabs(v[i]) > 1e6) {
+                skip(qfr_ ? "valeur illisible" : "value cannot be read");
+                return;
+            }
+        }
+        AsLineOp& o = op(brush ? AsLineOp::Kind::brush : AsLineOp::Kind::pen);
+        for (int i = 0; i < n; ++i) o.values[i] = int32_t(std::lround(v[i]));
+    }
+
+    void decode(const std::string& raw) {
+        std::string l = raw;
+        const std::size_t c = l.find("*AC ");
+        if (c != std::string::npos) l.resize(c);
+        if (blank_line(l) || l[0] == '*') return;
+        const std::string_view s(l);
+        const std::string_view k2 = s.substr(0, 2);
+        const std::string_view k4 = s.substr(0, 4);
+        const bool qfr = qfr_;
+
+        if (opens_zone(raw)) {
+            op(AsLineOp::Kind::open_zone, cut(s, 3, 12));
+            in_zone_ = true;
+            reading_points_ = false;
+            qtrigo_ = true;
+            return;
+        }
+        if (k4 == "V X=") {
+            double x = 0.0, y = 0.0;
+            if (coord(cut(s, 4), x, y)) {
+                xcen_ = x;
+                ycen_ = y;
+                have_centre_ = true;
+            }
+            return;
+        }
+        if (k4 == "V D=") {
+            qtrigo_ = s.find('-', 4) == std::string_view::npos;
+            return;
+        }
+        if (!in_zone_) return;  // nothing else means anything before the first zone
+
+        if (k2 == "AN") {
+            std::string asn = cut(s, 3);
+            clean_text(asn);
+            asn = to_display_utf8(trim_trailing_blanks(asn));
+            if (asn.empty()) asn = "No name";
+            op(AsLineOp::Kind::name, std::move(asn));
+            return;
+        }
+        if (k2 == "AY" || k2 == "AL" || k2 == "AH") {
+            if (reading_points_) return;
+            const std::string text = cut(s, 3, 40);
+            if (k2 == "AL") {
+                op(AsLineOp::Kind::floor, text);
+                if (!alt_as_readable(text))
+                    told(s_warning, qfr ? "plancher \"" + slash_safe(trimmed(text)) +
+                                              "\" illisible : la zone n'est jamais atteinte"
+                                        : "floor \"" + slash_safe(trimmed(text)) +
+                                              "\" cannot be read: the zone is never entered");
+            } else if (k2 == "AH") {
+                op(AsLineOp::Kind::ceiling, text);
+                if (!alt_as_readable(text))
+                    told(s_warning, qfr ? "plafond \"" + slash_safe(trimmed(text)) +
+                                              "\" illisible : la zone n'a pas de plafond"
+                                        : "ceiling \"" + slash_safe(trimmed(text)) +
+                                              "\" cannot be read: the zone has no ceiling");
+            } else {
+                op(AsLineOp::Kind::type, text);
+            }
+            return;
+        }
+        if (k2 == "SP" || k2 == "SB") {
+            pen(cut(s, 3, 80), k2 == "SB");
+            return;
+        }
+        if (k4 == "V W=") {
+            if (reading_points_) return;
+            double w = 0.0;
+            if (!read_number(cut(s, 4), w) || w <= 0.0 || w * 1852.0 > kMaxRadius) {
+                skip(qfr ? "largeur illisible" : "width cannot be read");
+                return;
+            }
+            op(AsLineOp::Kind::width).width = w * 1852.0;
+            return;
+        }
+        if (k2 == "DP" || k2 == "DY") {
+            double x = 0.0, y = 0.0;
+            if (!coord(cut(s, 3), x, y)) return;
+            reading_points_ = true;
+            AsLineOp& o = op(AsLineOp::Kind::points);
+            o.airway = k2 == "DY";
+            o.first = int64_t(out_.points.size());
+            o.count = 1;
+            out_.points.emplace_back(float(x), float(y));
+            return;
+        }
+        if (k2 == "DA") {
+            std::string rest = cut(s, 3, 80), item;
+            double v[3] = {0, 0, 0};
+            for (double& x : v) {
+                extract_comma(rest, item);
+                if (item.size() > 64) item.resize(64);
+                if (!read_number(item, x)) {
+                    skip(qfr ? "arc illisible" : "arc cannot be read");
+                    return;
+                }
+            }
+            const double r = v[0] * 1852.0;
+            if (r <= 0.0 || r > kMaxRadius || std::fabs(v[1]) > kMaxBearing || std::fabs(v[2]) > kMaxBearing) {
+                skip(qfr ? "arc illisible" : "arc cannot be read");
+                return;
+            }
+            if (!need_centre()) return;
+            reading_points_ = true;
+            arc(r, (v[1] + 90.0) * kPi / 180.0, (v[2] + 90.0) * kPi / 180.0);
+            return;
+        }
+        if (k2 == "DB") {
+            const std::string args = cut(s, 3);
+            const std::size_t comma = args.find(',');
+            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+            if (comma == std::string::npos) {
+                skip(qfr ? "arc illisible" : "arc cannot be read");
+                return;
+            }
+            if (!coord(std::string_view(args).substr(0, comma), x1, y1) ||
+                !coord(std::string_view(args).substr(comma + 1), x2, y2))
+                return;
+            if (!need_centre()) return;
+            const double r = std::hypot(x1 - xcen_, y1 - ycen_);
+            if (!(r > 0.0) || r > kMaxRadius) {
+                skip(qfr ? "arc illisible" : "arc cannot be read");
+                return;
+            }
+            reading_points_ = true;
+            arc(r, std::atan2(y1 - ycen_, x1 - xcen_), std::atan2(y2 - ycen_, x2 - xcen_), true);
+            return;
+        }
+        if (k2 == "DC") {
+            double v = 0.0;
+            if (!read_number(cut(s, 2), v) || v <= 0.0 || v * 1852.0 > kMaxRadius) {
+                skip(qfr ? "cercle illisible" : "circle cannot be read");
+                return;
+            }
+            if (!need_centre()) return;
+            reading_points_ = true;
+            circle(v * 1852.0);
+            return;
+        }
+    }
+
+    AsDecodedLines& out_;
+    bool qfr_;
+    bool in_zone_ = false;          // an "AC" line started a zone
+    bool reading_points_ = false;   // the zone in progress had an outline record
+    bool qtrigo_ = true;            // arcs turn counter-clockwise ("V D=")
+    double xcen_ = 0.0, ycen_ = 0.0;  // arc centre, kept across zones
+    bool have_centre_ = false;
+};
+
 // The zone being read and the reader's working state.
 struct Reader {
     Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
@@ -163,14 +481,8 @@ struct Reader {
     int32_t asl_line = 0, ash_line = 0;  // the lines of its floor and ceiling (0: none)
     int32_t ityp = 0;
     int32_t npt_00 = -1;     // first point index; -1 before the first point record
-    bool reading_points = false;
     bool q_axe = false;
-    bool qtrigo = true;
     double width = 0.0;      // airway width, m (0: none given)
-
-    // Arc centre, kept across zones.
-    double xcen = 0.0, ycen = 0.0;
-    bool have_centre = false;
 
     // Counts for the trace.
     int32_t min_pts = 0, max_pts = 0;
@@ -234,9 +546,7 @@ struct Reader {
         zon(1, nkept) = npt;
         zon(2, nkept) = npt - 1;
         npt_00 = -1;
-        reading_points = false;
         q_axe = false;
-        qtrigo = true;
         width = 0.0;
         in_zone = true;
         ++nn9;
@@ -257,63 +567,6 @@ struct Reader {
         }
         if (r == 0) ++info.points_repeated;
         return true;
-    }
-
-    bool coord(std::string_view text, double& x, double& y) {
-        float lat = 0.0f, lon = 0.0f;
-        int32_t level_seen = -1;
-        std::string first_msg;
-        const int32_t r = extract_coord(text, lat, lon, [&](int32_t level, const std::string& msg) {
-            if (level == s_warning) problems.at_line(line_no, level, msg);
-            else if (level_seen < 0) { level_seen = level; first_msg = msg; }
-        });
-        if (r != 0) {
-            skip(first_msg);
-            return false;
-        }
-        float fx = 0.0f, fy = 0.0f;
-        if (latlontoxy(projection_in_force(), lat, lon, fx, fy) != 1) {
-            skip("UTM NOT INITIALIZED");
-            return false;
-        }
-        x = fx;
-        y = fy;
-        return true;
-    }
-
-    // Arc of radius r from angle t1 to t2 around the centre. closed_is_full: an arc that ends where it
-    // starts (less than a metre of arc) is a full circle, not a point.
-    void arc(double r, double t1, double t2, bool closed_is_full = false) {
-        const double two_pi = 2.0 * kPi;
-        if (qtrigo) {
-            if (t1 > t2) t2 += two_pi;
-        } else {
-            if (t2 > t1) t1 += two_pi;
-        }
-        double span = std::fabs(t1 - t2);
-        if (closed_is_full && r * span < 1.0) span = two_pi;
-        int64_t n = std::max<int64_t>(8, std::llround(r * span / 1000.0));
-        n = std::min<int64_t>(n, maxpts);
-        const double step = (qtrigo ? span : -span) / double(n);
-        for (int64_t k = 0; k <= n; ++k) {
-            const double t = t1 + double(k) * step;
-            if (!point(xcen + r * std::cos(t), ycen + r * std::sin(t))) return;
-        }
-    }
-
-    void circle(double r) {
-        int64_t n = std::max<int64_t>(8, std::llround(2.0 * kPi * r / 1000.0));
-        n = std::min<int64_t>(n, maxpts);
-        for (int64_t k = 0; k <= n; ++k) {
-            const double t = double(k) * 2.0 * kPi / double(n);
-            if (!point(xcen + r * std::cos(t), ycen + r * std::sin(t))) return;
-        }
-    }
-
-    bool need_centre() {
-        if (have_centre) return true;
-        skip(cmndta001.qfr ? "centre (V X=) manquant" : "no centre (V X=) given");
-        return false;
     }
 
     // The band of half-width h along the zone's points: one side forward, the other back.
@@ -378,8 +631,8 @@ struct Reader {
     }
 
     // A line after the room filled up: only its zone is counted, as left out.
-    void count_past(const std::string& raw) {
-        if (raw.compare(0, 2, "AC") != 0) return;
+    void count_past(bool starts_ac) {
+        if (!starts_ac) return;
         ++info.zones_in_file;
         ++info.zones_left_out;
     }
@@ -494,175 +747,65 @@ struct Reader {
         nkept = k + 1;
     }
 
-    void pen(std::string_view args, bool brush) {
-        std::string rest(args), item;
-        double v[5] = {0, 0, 0, 0, 0};
-        const int n = brush ? 3 : 5;
-        for (int i = 0; i < n; ++i) {
-            extract_comma(rest, item);
-            if (item.size() > 64) item.resize(64);
-            if (!read_number(item, v[i]) || std::fabs(v[i]) > 1e6) {
-                skip(cmndta001.qfr ? "valeur illisible" : "value cannot be read");
-                return;
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            if (brush) sb(i, ityp) = int32_t(std::lround(v[i]));
-            else sp(i, ityp) = int32_t(std::lround(v[i]));
-        }
-        if (!brush && ityp == 11) sp(1, ityp) = 3;
-    }
-
-    void line(const std::string& raw) {
-        std::string l = raw;
-        const std::size_t c = l.find("*AC ");
-        if (c != std::string::npos) l.resize(c);
-        if (blank_line(l) || l[0] == '*') return;
-        const std::string_view s(l);
-        const std::string_view k2 = s.substr(0, 2);
-        const std::string_view k4 = s.substr(0, 4);
-        const bool qfr = cmndta001.qfr;
-
-        if (opens_zone(raw)) {
-            const int32_t held = nkept + 1;
-            if (in_zone) {
-                end_zone();
-                if (!full && held >= maxzon - 1) room_full(true);
-                if (full) {
-                    count_past(raw);
-                    return;
+    // One decoded line of the file: what it asks of the zone in progress, in order. A full room stops
+    // it where it fills up.
+    void apply(const AsDecodedLines& d, const AsDecodedLines::Line& ln) {
+        for (int32_t i = 0; i < ln.ops; ++i) {
+            const AsLineOp& o = d.ops[std::size_t(ln.first_op + i)];
+            switch (o.kind) {
+                case AsLineOp::Kind::told: problems.at_line(line_no, o.level, o.text); break;
+                case AsLineOp::Kind::skip: skip(o.text); break;
+                case AsLineOp::Kind::console: console_free(o.text); break;
+                case AsLineOp::Kind::open_zone: {
+                    const int32_t held = nkept + 1;
+                    if (in_zone) {
+                        end_zone();
+                        if (!full && held >= maxzon - 1) room_full(true);
+                        if (full) {
+                            count_past(ln.starts_ac);
+                            return;
+                        }
+                    }
+                    start_zone(o.text);
+                    break;
                 }
-            }
-            start_zone(cut(s, 3, 12));
-            return;
-        }
-        if (k4 == "V X=") {
-            double x = 0.0, y = 0.0;
-            if (coord(cut(s, 4), x, y)) {
-                xcen = x;
-                ycen = y;
-                have_centre = true;
-            }
-            return;
-        }
-        if (k4 == "V D=") {
-            qtrigo = s.find('-', 4) == std::string_view::npos;
-            return;
-        }
-        if (!in_zone) return;  // nothing else means anything before the first zone
-
-        if (k2 == "AN") {
-            asn = cut(s, 3);
-            clean_text(asn);
-            asn = to_display_utf8(trim_trailing_blanks(asn));
-            if (asn.empty()) asn = "No name";
-            if (verdbg00.qdbg_l_0) console_free("READ   " + asn, false);
-            return;
-        }
-        if (k2 == "AY" || k2 == "AL" || k2 == "AH") {
-            if (reading_points) return;
-            const std::string text = cut(s, 3, 40);
-            if (k2 == "AL") {
-                asl = text;
-                asl_line = line_no;
-                if (!alt_as_readable(asl))
-                    problems.at_line(line_no, s_warning,
-                                     qfr ? "plancher \"" + slash_safe(trimmed(asl)) +
-                                               "\" illisible : la zone n'est jamais atteinte"
-                                         : "floor \"" + slash_safe(trimmed(asl)) +
-                                               "\" cannot be read: the zone is never entered");
-            } else if (k2 == "AH") {
-                ash = text;
-                ash_line = line_no;
-                if (!alt_as_readable(ash))
-                    problems.at_line(line_no, s_warning,
-                                     qfr ? "plafond \"" + slash_safe(trimmed(ash)) +
-                                               "\" illisible : la zone n'a pas de plafond"
-                                         : "ceiling \"" + slash_safe(trimmed(ash)) +
-                                               "\" cannot be read: the zone has no ceiling");
-            } else {
-                retype(text);
-            }
-            return;
-        }
-        if (k2 == "SP" || k2 == "SB") {
-            pen(cut(s, 3, 80), k2 == "SB");
-            return;
-        }
-        if (k4 == "V W=") {
-            if (reading_points) return;
-            double w = 0.0;
-            if (!read_number(cut(s, 4), w) || w <= 0.0 || w * 1852.0 > kMaxRadius) {
-                skip(qfr ? "largeur illisible" : "width cannot be read");
-                return;
-            }
-            width = w * 1852.0;
-            q_axe = true;
-            return;
-        }
-        if (k2 == "DP" || k2 == "DY") {
-            double x = 0.0, y = 0.0;
-            if (!coord(cut(s, 3), x, y)) return;
-            reading_points = true;
-            if (k2 == "DY") q_axe = true;
-            point(x, y);
-            return;
-        }
-        if (k2 == "DA") {
-            std::string rest = cut(s, 3, 80), item;
-            double v[3] = {0, 0, 0};
-            for (double& x : v) {
-                extract_comma(rest, item);
-                if (item.size() > 64) item.resize(64);
-                if (!read_number(item, x)) {
-                    skip(qfr ? "arc illisible" : "arc cannot be read");
-                    return;
+                case AsLineOp::Kind::name:
+                    asn = o.text;
+                    if (verdbg00.qdbg_l_0) console_free("READ   " + asn, false);
+                    break;
+                case AsLineOp::Kind::floor:
+                    asl = o.text;
+                    asl_line = line_no;
+                    break;
+                case AsLineOp::Kind::ceiling:
+                    ash = o.text;
+                    ash_line = line_no;
+                    break;
+                case AsLineOp::Kind::type: retype(o.text); break;
+                case AsLineOp::Kind::pen:
+                case AsLineOp::Kind::brush: {
+                    const bool brush = o.kind == AsLineOp::Kind::brush;
+                    for (int j = 0; j < (brush ? 3 : 5); ++j) {
+                        if (brush) sb(j, ityp) = o.values[j];
+                        else sp(j, ityp) = o.values[j];
+                    }
+                    if (!brush && ityp == 11) sp(1, ityp) = 3;
+                    break;
                 }
+                case AsLineOp::Kind::width:
+                    width = o.width;
+                    q_axe = true;
+                    break;
+                case AsLineOp::Kind::points:
+                    if (o.airway) q_axe = true;
+                    for (int32_t k = 0; k < o.count; ++k) {
+                        const auto [x, y] = d.point(o, k);
+                        if (!point(x, y)) return;
+                    }
+                    break;
             }
-            const double r = v[0] * 1852.0;
-            if (r <= 0.0 || r > kMaxRadius || std::fabs(v[1]) > kMaxBearing || std::fabs(v[2]) > kMaxBearing) {
-                skip(qfr ? "arc illisible" : "arc cannot be read");
-                return;
-            }
-            if (!need_centre()) return;
-            reading_points = true;
-            arc(r, (v[1] + 90.0) * kPi / 180.0, (v[2] + 90.0) * kPi / 180.0);
-            return;
-        }
-        if (k2 == "DB") {
-            const std::string args = cut(s, 3);
-            const std::size_t comma = args.find(',');
-            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-            if (comma == std::string::npos) {
-                skip(qfr ? "arc illisible" : "arc cannot be read");
-                return;
-            }
-            if (!coord(std::string_view(args).substr(0, comma), x1, y1) ||
-                !coord(std::string_view(args).substr(comma + 1), x2, y2))
-                return;
-            if (!need_centre()) return;
-            const double r = std::hypot(x1 - xcen, y1 - ycen);
-            if (!(r > 0.0) || r > kMaxRadius) {
-                skip(qfr ? "arc illisible" : "arc cannot be read");
-                return;
-            }
-            reading_points = true;
-            arc(r, std::atan2(y1 - ycen, x1 - xcen), std::atan2(y2 - ycen, x2 - xcen), true);
-            return;
-        }
-        if (k2 == "DC") {
-            double v = 0.0;
-            if (!read_number(cut(s, 2), v) || v <= 0.0 || v * 1852.0 > kMaxRadius) {
-                skip(qfr ? "cercle illisible" : "circle cannot be read");
-                return;
-            }
-            if (!need_centre()) return;
-            reading_points = true;
-            circle(v * 1852.0);
-            return;
         }
     }
-
     // "AY" of a zone of class G or UNC: a type text that names a class gives that class.
     void retype(const std::string& text) {
         ast = text;
@@ -861,13 +1004,54 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
 
     Problems problems(fnam, kept && keep->problems_shown());
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info, as);
-    std::string_view text;
-    std::string line;
-    while (next_line(text)) {
-        ++rd.line_no;
-        line.assign(text.substr(0, kLineLen));
-        if (rd.full) rd.count_past(line);
-        else rd.line(line);
+    // The lines decoded for the frame in force (with a keep, once for its text and that frame: the
+    // whole file), and the zones made of them for the flight.
+    const Projection frame = projection_in_force();
+    if (!kept) {  // read once: each line decoded and used in turn, up to a full room
+        AsDecodedLines one;
+        one.frame = frame;
+        one.french = qfr;
+        one.maxpts = maxpts;
+        LineDecoder decoder(one);
+        std::string_view text;
+        std::string line;
+        while (next_line(text)) {
+            ++rd.line_no;
+            line.assign(text.substr(0, kLineLen));
+            if (rd.full) {
+                rd.count_past(line.compare(0, 2, "AC") == 0);
+                continue;
+            }
+            one.lines.clear();
+            one.ops.clear();
+            one.points.clear();
+            decoder.line(line);
+            rd.apply(one, one.lines.back());
+        }
+    }
+    const AsDecodedLines* decoded = kept ? keep->decoded() : nullptr;
+    std::shared_ptr<AsDecodedLines> made;
+    if (kept && (!decoded || !decoded->made_for(frame, qfr, maxpts))) {
+        made = std::make_shared<AsDecodedLines>();
+        made->frame = frame;
+        made->french = qfr;
+        made->maxpts = maxpts;
+        LineDecoder decoder(*made);
+        std::string_view text;
+        std::string line;
+        while (next_line(text)) {
+            line.assign(text.substr(0, kLineLen));
+            decoder.line(line);
+        }
+        decoded = made.get();
+        keep->keep_decoded(made);
+    }
+    if (decoded) {
+        for (const AsDecodedLines::Line& ln : decoded->lines) {
+            ++rd.line_no;
+            if (rd.full) rd.count_past(ln.starts_ac);
+            else rd.apply(*decoded, ln);
+        }
     }
     if (rd.in_zone) {
         if (rd.full) rd.left_out();
@@ -947,6 +1131,7 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     valid_ = false;
     problems_shown_ = false;
     text_ = Text{};
+    decoded_.reset();
     LineStream lines;
     if ((status = lines.open(path, FileUse::airspace)) != 0) {
         why = lines.why();

@@ -41,10 +41,15 @@ struct AsReadInfo {
     std::shared_ptr<const Airspace> airspace;
 };
 
+// What the reader takes from an airspace file's text alone, line by line (records, coordinates in a
+// frame, arcs and circles as points, the problems each line has): made in airspace.cpp.
+struct AsDecodedLines;
+
 // The text of an airspace file, kept by a run that checks many flights (a batch) so that an unchanged
-// file is read once: the zones are still chosen for each flight (its window, its terrain's frame, the
-// zones its plan disables), from the lines kept. A file is unchanged while its device, inode, size and
-// modification time are those it had when it was read; a file whose opening fails is not kept.
+// file is read once, and decoded once for a frame: the zones are still chosen for each flight (its
+// window, the zones its plan disables, the room), from the lines decoded. A file is unchanged while its
+// device, inode, size and modification time are those it had when it was read; a file whose opening
+// fails is not kept.
 class AirspaceTextKeep {
 public:
     // The file's lines as the reader takes them, read now unless kept unchanged; nullptr when the file
@@ -63,6 +68,14 @@ public:
     // every read.
     bool problems_shown() const { return problems_shown_; }
     void set_problems_shown() { problems_shown_ = true; }
+    // The kept text's lines as decoded last (null: none since the text was read), and the keeping of
+    // a decoding of them; how many times the kept texts were decoded.
+    const AsDecodedLines* decoded() const { return decoded_.get(); }
+    void keep_decoded(std::shared_ptr<const AsDecodedLines> d) {
+        decoded_ = std::move(d);
+        ++decodes_;
+    }
+    int decodes() const { return decodes_; }
 
 private:
     struct Identity {
@@ -76,6 +89,8 @@ private:
     Text text_;
     int reads_ = 0;
     bool problems_shown_ = false;
+    std::shared_ptr<const AsDecodedLines> decoded_;  // of text_
+    int decodes_ = 0;
     bool failed_ = false;     // the last read of path_ could not open it
     std::string failed_why_;  // why
 };

@@ -93,7 +93,10 @@ bool read_part(std::string_view part, std::size_t letter, char negative, double&
     return true;
 }
 
-void report_to_messages(int32_t level, const std::string& msg) { error_message_rgd(level, msg); }
+void report_to_messages(int32_t level, const std::string& msg) {
+    if (level == s_info) console_free(msg);
+    else error_message_rgd(level, msg);
+}
 
 std::string bad_format_text(std::string_view str) {
     return (cmndta001.qfr ? "Format de coordonées incorrect : " : "Incorrect coordinates format: ") +
@@ -146,7 +149,7 @@ int32_t extract_coord(std::string_view str, float& rlat, float& rlon, const AsRe
     const int ncor = correct_dots(lat) + correct_dots(lon);
     if (ncor > 0) {
         const std::string tt = std::string(rtrim(lat)) + " " + lon;
-        console_free("extract_coord : " + std::to_string(ncor) + " correction(s)");
+        out(s_info, "extract_coord : " + std::to_string(ncor) + " correction(s)");
         out(s_warning, (cmndta001.qfr ? "Format de coordonées incorrect :/" : "Incorrect coordinates format:/") +
                            slash_safe(rtrim(str)) + "/" + slash_safe(tt) +
                            (cmndta001.qfr ? " (après correction)" : " (corrected)"));

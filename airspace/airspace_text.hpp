@@ -12,8 +12,9 @@ inline constexpr float kAsAltUnread = -999999.0f;
 // The altitude of "UNLIMITED" and its short forms, m.
 inline constexpr float kAsAltUnlimited = 20000.0f;
 
-// Where extract_coord sends its messages: level (1 error, 2 warning) and the finished text.
-// The default sends them to error_message_rgd.
+// Where extract_coord sends its messages: level (1 error, 2 warning, 0 a trace line for the console)
+// and the finished text. The default sends errors and warnings to error_message_rgd, trace lines to
+// console_free.
 using AsReport = std::function<void(int32_t level, const std::string& msg)>;
 
 // Reads a coordinate text ("45:30:15 N 005:10:00 E", also degrees and decimal minutes "45:30.5 N",

@@ -118,6 +118,32 @@ void BM_ReadAirspaceAus(benchmark::State& state) {
 // The room of the settings' default, and a room of 50000 points (where reading stops at zone 151).
 BENCHMARK(BM_ReadAirspaceAus)->Arg(airspace_room(64).points)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The same file read for a later flight of a run, from what the run kept of it (as a batch reads it):
+// arg 0 every zone kept, 1 a flight's window of 140 km around Sydney.
+void BM_ReadAirspaceAusKept(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.file.empty()) {
+        state.SkipWithError("public sample folder tests/data is absent");
+        return;
+    }
+    const float c = 1.0e6f;
+    if (state.range(0) == 1) as_frame::window(c - 70000.0f, c + 70000.0f, c - 70000.0f, c + 70000.0f);
+    const AsRoom room = airspace_room(64);
+    as_frame::Display& d = *s.display;
+    as000c.aspfile = s.file;
+    AirspaceTextKeep keep;
+    NoTrace no_trace;
+    d.nbzon = 0;
+    benchmark::DoNotOptimize(read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points, &keep));
+    for (auto _ : state) {
+        d.nbzon = 0;
+        benchmark::DoNotOptimize(read_airspace(0, d.sp, d.sb, d.nbzon, d.zon, d.pp, room.zones, room.points, &keep));
+    }
+    state.counters["zones_kept"] = double(d.nbzon);
+    as_frame::window(-1.0e9f, 1.0e9f, -1.0e9f, 1.0e9f);
+}
+BENCHMARK(BM_ReadAirspaceAusKept)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_ZoneTestsFlight(benchmark::State& state) {
     Setup& s = setup();
     if (s.file.empty()) {

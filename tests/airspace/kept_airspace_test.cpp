@@ -1,0 +1,254 @@
+// A run that reads the same airspace file for many flights keeps its text and its decoding: each
+// flight's read gives exactly what a read of the file afresh gives (zones, order, shortfalls, display
+// arrays, dialogs, log and console lines), whatever its window, plan, room or frame; a changed file is
+// read and decoded again.
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "airspace/airspace.hpp"
+#include "foundation/utm.hpp"
+#include "shared/shared_state.hpp"
+#include "support/test_support.hpp"
+#include "terrain/terrain_test_env.hpp"
+#include "tools/generators/airspace_frame.hpp"
+
+namespace {
+
+constexpr float kHalf = 100000.0f;  // the frame: 200 km square, (45.5 N, 6 E) in its middle
+constexpr float kKm = 1000.0f;
+
+// "dd:mm:ss.sss N ddd:mm:ss.sss E" of a point of the frame in force.
+std::string coord(float x, float y) {
+    float lat = 0.0f, lon = 0.0f;
+    xytolatlon(projection_in_force(), x, y, lat, lon);
+    auto part = [](double v, int width, char pos, char neg) {
+        const char h = v < 0 ? neg : pos;
+        v = std::fabs(v);
+        const int d = int(v);
+        const int m = int((v - d) * 60.0);
+        const double s = ((v - d) * 60.0 - m) * 60.0;
+        char b[64];
+        std::snprintf(b, sizeof b, "%0*d:%02d:%06.3f %c", width, d, m, s, h);
+        return std::string(b);
+    };
+    return part(lat, 2, 'N', 'S') + " " + part(lon, 3, 'E', 'W');
+}
+
+// The same coordinate with dots written in place of its colons (read with a correction).
+std::string dotted(float x, float y) {
+    std::string c = coord(x, y);
+    std::replace(c.begin(), c.end(), ':', '.');
+    return c;
+}
+
+std::string square(float x, float y, float side, bool with_dots = false) {
+    const auto c = [&](float a, float b) { return with_dots ? dotted(a, b) : coord(a, b); };
+    return "DP " + c(x, y) + "\nDP " + c(x + side, y) + "\nDP " + c(x + side, y + side) + "\nDP " + c(x, y + side) + "\n";
+}
+
+std::string zone(const std::string& cls, const std::string& name, const std::string& body,
+                 const std::string& floor = "SFC") {
+    return "AC " + cls + "\nAN " + name + "\nAL " + floor + "\nAH FL100\n" + body;
+}
+
+// Everything a read gave, as text: what it found, the zones it kept (the check's value and the
+// display arrays, pens included) and what it told.
+struct Seen {
+    int32_t kept = 0;  // zones kept
+    std::string value;
+    std::string told;
+};
+
+class KeptAirspace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_shared_state();
+        as_frame::frame_around(45.5, 6.0, kHalf);
+        as_frame::start_up_classes();
+        as0003.qshow_unreach_as = true;
+    }
+
+    // One read of `file` (with the keep, or afresh), and everything it gave.
+    Seen read(const std::string& file, AirspaceTextKeep* keep, int32_t maxzon, int32_t maxpts) {
+        as000c.aspfile = file;
+        AsDisplayArrays a;
+        init_airspace_col(a.sp, a.sb);
+        const std::size_t dialogs_before = quiet.dialogs().size();
+        const std::size_t log_before = quiet.log_text().size();
+        ::testing::internal::CaptureStdout();
+        const AsReadInfo info = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, maxzon, maxpts, keep);
+        const std::string console = ::testing::internal::GetCapturedStdout();
+        Seen s;
+        s.kept = info.result == 1 ? a.nbzon : 0;
+        std::ostringstream v;
+        v << info.result << ' ' << info.zones_in_file << ' ' << info.zones_kept << ' ' << info.zones_left_out << ' '
+          << info.points << ' ' << info.points_repeated << ' ' << info.skipped_lines << ' ' << info.zones_dropped_bad
+          << ' ' << info.zone_limit << info.point_limit << '\n';
+        const Airspace& as = *info.airspace;
+        v << as.read.file << '|' << as.read.failed << '|' << as.read.reason << '\n';
+        for (const Shortfall& f : as.read.shortfalls) v << "shortfall " << f.file << '|' << f.what << '\n';
+        v << "zones " << as.nb_zon << " display " << a.nbzon << '\n';
+        for (int32_t k = 0; k < as.nb_zon; ++k) {
+            v << as.as_nm(k) << " act " << as.as_act(k) << " class " << as.as_nb(0, k) << " lim";
+            for (int r = 1; r <= 6; ++r) v << ' ' << as.as_lim(r, k);
+            v << " pts";
+            for (int32_t i = 0; i < as.as_nb(2, k); ++i)
+                v << ' ' << as.as_pp(0, as.as_nb(1, k) + i) << ',' << as.as_pp(1, as.as_nb(1, k) + i);
+            v << '\n';
+        }
+        for (int32_t k = 0; k < a.nbzon; ++k) {
+            v << "display " << a.zon(0, k) << ' ' << a.zon(1, k) << ' ' << a.zon(2, k);
+            for (int32_t i = a.zon(1, k); i <= a.zon(2, k); ++i) v << ' ' << a.pp(0, i) << ',' << a.pp(1, i);
+            v << '\n';
+        }
+        for (int32_t t = 0; t < mxtyp; ++t) {
+            v << "pen";
+            for (int i = 0; i <= 4; ++i) v << ' ' << a.sp(i, t);
+            for (int i = 0; i <= 2; ++i) v << ' ' << a.sb(i, t);
+            v << '\n';
+        }
+        s.value = v.str();
+        const auto dialogs = quiet.dialogs();
+        for (std::size_t i = dialogs_before; i < dialogs.size(); ++i) s.told += "dialog " + dialogs[i] + '\n';
+        // Clock times and elapsed seconds masked.
+        static const std::regex times(R"([0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?)"), seconds(R"([0-9]+\.[0-9]+)");
+        s.told += "log\n" + std::regex_replace(quiet.log_text().substr(log_before), times, "T");
+        s.told += "console\n" + std::regex_replace(console, seconds, "N");
+        return s;
+    }
+
+    QuietRun quiet;
+    rg_test::TempDir dir;
+};
+
+// A flight as the read sees it: its airspace window, the zone its plan disables, the room, and the
+// frame (an origin moved by `shift` metres east and north... of the frame's middle).
+struct Flight {
+    const char* what;
+    float xmin, xmax, ymin, ymax;  // km
+    int disabled;                  // the zone (by its "AC" line) the plan disables, -1 none
+    bool coarse;                   // Simplify_Distant_Airspace
+    int32_t maxzon;
+    bool other_frame;  // the landscape of another frame (a frame of 400 km around the same point)
+};
+
+TEST_F(KeptAirspace, EachFlightGetsWhatAFreshReadGives) {
+    // Zones are placed in the first frame: the other frame puts the same points 100 km further north
+    // and east... of its own origin.
+    const std::string sw = square(10 * kKm, 10 * kKm, 20 * kKm);
+    const std::string crossing = square(50 * kKm, 50 * kKm, 30 * kKm);
+    const std::string ne = square(150 * kKm, 150 * kKm, 20 * kKm);
+    const std::string centre = coord(100 * kKm, 100 * kKm);
+    const std::string airway = "V W=2\nDY " + coord(20 * kKm, 100 * kKm) + "\nDY " + coord(40 * kKm, 100 * kKm) + "\n";
+    const std::string damaged =
+        "garbage line\nAC Q\nDP nothing\n" + zone("D", "Z1", square(10 * kKm, 10 * kKm, 20 * kKm, true), "xyz") +
+        zone("C", "Z2", "SP 1,2,x\nSB 3,4,5\nDA 5,0,90\n" + ne) + "V X=not a coordinate\n";
+    const std::string zones = zone("D", "SW", sw) + zone("C", "CROSSING", "SP 1,2,3,4,5\n" + crossing) +
+                              zone("R", "NE", ne) + zone("P", "CIRCLE", "V X=" + centre + "\nDC 5\n") +
+                              zone("D", "AIRWAY", airway) + zone("R", "ARC", "V D=-\nDB " + coord(110 * kKm, 100 * kKm) +
+                                                                                 "," + coord(100 * kKm, 110 * kKm) + "\n");
+    const Flight flights[] = {
+        {"whole frame", 0, 200, 0, 200, -1, false, 2000, false},
+        {"south-west window", 0, 60, 0, 60, -1, false, 2000, false},
+        {"second zone disabled", 0, 200, 0, 200, 1, false, 2000, false},
+        {"north-east window, distant zones simplified", 100, 200, 100, 200, -1, true, 2000, false},
+        {"room for two zones", 0, 200, 0, 200, -1, false, 3, false},
+        {"another frame", 0, 400, 0, 400, -1, false, 2000, true},
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<int32_t> kept;  // per flight: zones kept, counted by hand from the layout
+    } files[] = {
+        {"damaged lines", damaged, {2, 1, 1, 1, 2, 2}},
+        {"zones away, crossing, arcs and an airway", zones, {6, 2, 5, 3, 2, 6}},
+        {"empty file", "", {0, 0, 0, 0, 0, 0}},
+        {"no zone in it", "* a comment\nAN nothing\n", {0, 0, 0, 0, 0, 0}},
+    };
+    const int32_t maxpts = airspace_room(64).points;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        SetUp();
+        const std::string file = (dir.path() / "air.txt").string();
+        rg_test::write_file(file, f.text);
+        AirspaceTextKeep keep;
+        for (std::size_t i = 0; i < std::size(flights); ++i) {
+            const Flight& fl = flights[i];
+            SCOPED_TRACE(fl.what);
+            if (fl.other_frame) as_frame::frame_around(45.5, 6.0, 2.0f * kHalf);
+            as_frame::window(fl.xmin * kKm, fl.xmax * kKm, fl.ymin * kKm, fl.ymax * kKm);
+            for (int z = 0; z < 8; ++z) rd_fpl_5.qas_disa(z) = z == fl.disabled;
+            as0003.qcoarsedist = fl.coarse;
+            const Seen kept = read(file, &keep, fl.maxzon, maxpts);
+            // The reference: a keep of its own whose decoding is made for this read (one read before it,
+            // for another room of points, makes the first problem already shown, as for the run's keep).
+            AirspaceTextKeep fresh;
+            if (i > 0) read(file, &fresh, fl.maxzon, maxpts + 1);
+            const Seen ref = read(file, &fresh, fl.maxzon, maxpts);
+            EXPECT_EQ(fresh.decodes(), i > 0 ? 2 : 1);
+            EXPECT_EQ(kept.value, ref.value);
+            EXPECT_EQ(kept.told, ref.told);
+            EXPECT_EQ(kept.kept, f.kept[i]);
+            if (i == 0) {  // the first read of a run tells as a read without any keep
+                const Seen alone = read(file, nullptr, fl.maxzon, maxpts);
+                EXPECT_EQ(kept.value, alone.value);
+                EXPECT_EQ(kept.told, alone.told);
+            }
+        }
+        // Read from disk once, decoded once for each frame.
+        EXPECT_EQ(keep.reads(), 1);
+        EXPECT_EQ(keep.decodes(), 2);
+    }
+}
+
+// A file changed under the same name is read and decoded again, whatever changed of it: its size, its
+// time only (same size, another content), or the file itself (another one put in its place).
+TEST_F(KeptAirspace, ChangedFileIsReadAgain) {
+    const std::string file = (dir.path() / "air.txt").string();
+    as_frame::window(0.0f, 2.0f * kHalf, 0.0f, 2.0f * kHalf);
+    const std::string body = square(10 * kKm, 10 * kKm, 20 * kKm);
+    const auto set_time = [&](long seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    const struct {
+        const char* what;
+        std::string name;  // the zone's name written ("": the file left as it is)
+        long time;         // its modification time set after writing, s
+        bool replace;      // written as another file put in its place
+        std::string seen;  // the name the read gives
+        int reads;
+    } steps[] = {
+        {"first read", "AAAA", 1000000, false, "AAAA", 1},
+        {"unchanged", "", 0, false, "AAAA", 1},
+        {"same size, another time", "BBBB", 2000000, false, "BBBB", 2},
+        {"longer", "CCCCC", 2000000, false, "CCCCC", 3},
+        {"same size and time, another file", "DDDDD", 2000000, true, "DDDDD", 4},
+        {"unchanged again", "", 0, false, "DDDDD", 4},
+    };
+    AirspaceTextKeep keep;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (!s.name.empty()) {
+            const std::string target = s.replace ? (dir.path() / "other.txt").string() : file;
+            rg_test::write_file(target, zone("D", s.name, body));
+            if (s.replace) std::filesystem::rename(target, file);
+            set_time(s.time);
+        }
+        const Seen seen = read(file, &keep, 2000, airspace_room(64).points);
+        EXPECT_EQ(seen.kept, 1);
+        EXPECT_NE(seen.value.find("\n" + s.seen + " ("), std::string::npos) << seen.value;
+        EXPECT_EQ(keep.reads(), s.reads);
+        EXPECT_EQ(keep.decodes(), s.reads);
+    }
+}
+
+}  // namespace
