@@ -26,21 +26,7 @@ constexpr float kHalf = 100000.0f;  // the frame: 200 km square, (45.5 N, 6 E) i
 constexpr float kKm = 1000.0f;
 
 // "dd:mm:ss.sss N ddd:mm:ss.sss E" of a point of the frame in force.
-std::string coord(float x, float y) {
-    float lat = 0.0f, lon = 0.0f;
-    xytolatlon(projection_in_force(), x, y, lat, lon);
-    auto part = [](double v, int width, char pos, char neg) {
-        const char h = v < 0 ? neg : pos;
-        v = std::fabs(v);
-        const int d = int(v);
-        const int m = int((v - d) * 60.0);
-        const double s = ((v - d) * 60.0 - m) * 60.0;
-        char b[64];
-        std::snprintf(b, sizeof b, "%0*d:%02d:%06.3f %c", width, d, m, s, h);
-        return std::string(b);
-    };
-    return part(lat, 2, 'N', 'S') + " " + part(lon, 3, 'E', 'W');
-}
+std::string coord(float x, float y) { return as_frame::openair_coord(x, y); }
 
 // The same coordinate with dots written in place of its colons (read with a correction).
 std::string dotted(float x, float y) {

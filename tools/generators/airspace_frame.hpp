@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,23 @@
 #include "shared/terrain_records.hpp"
 
 namespace as_frame {
+
+// An OpenAir coordinate, "dd:mm:ss.sss N ddd:mm:ss.sss E", of point (x, y) of the frame in force.
+inline std::string openair_coord(float x, float y) {
+    float lat = 0.0f, lon = 0.0f;
+    xytolatlon(projection_in_force(), x, y, lat, lon);
+    auto part = [](double v, int width, char pos, char neg) {
+        const char h = v < 0 ? neg : pos;
+        v = std::fabs(v);
+        const int d = int(v);
+        const int m = int((v - d) * 60.0);
+        const double s = ((v - d) * 60.0 - m) * 60.0;
+        char b[64];
+        std::snprintf(b, sizeof b, "%0*d:%02d:%06.3f %c", width, d, m, s, h);
+        return std::string(b);
+    };
+    return part(lat, 2, 'N', 'S') + " " + part(lon, 3, 'E', 'W');
+}
 
 // The landscape frame (UTM zone of the point) with the point at x = y = half (m) and a terrain of
 // 2 x half on each side.
