@@ -69,6 +69,28 @@ protected:
         rg_test::ProgramFolder::SetUp();
         fs::copy_file(RG_EVERY_THREAD_EXE, prog() / "rangeguard", fs::copy_options::overwrite_existing);
     }
+
+    // What a batch run writes into its folder, masked: its status, report, log and console, and the
+    // add-CUP questions it showed.
+    struct Outputs {
+        int status = -1;
+        std::string report, log, console;
+        std::size_t questions = 0;
+    };
+    // Runs the program with `args`, the dialogs answered by `answers`, its report saved in `folder`.
+    Outputs batch_outputs(const fs::path& folder, const std::vector<std::string>& args, const std::string& answers) {
+        fs::remove(dialog_log());
+        Outputs o;
+        o.status = run(args, answers, &o.console);
+        const std::string shown = dialogs();
+        for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
+            ++o.questions;
+        o.report = masked(rg_test::read_file(folder / "report.csv"), folder);
+        o.log = masked(log(), folder);
+        fs::remove(work() / "Rangeguard.log");
+        o.console = masked(o.console, folder);
+        return o;
+    }
 };
 
 // Expects the texts of a run on one thread (a) and on eight (b) line by line the same, naming the
@@ -157,11 +179,7 @@ TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
     const fs::path dem = rg_test::data_file("dem/DEMO.DEM");
     const fs::path cup = rg_test::data_file("cup/DEMO_points.cup");
     const std::vector<int> raises{0, 50, 100, 150, 200, 250};
-    struct Run {
-        std::string report, log, console;
-        std::size_t questions = 0;  // the add-CUP dialogs shown
-        int status = -1;
-    };
+    using Run = Outputs;
     auto batch = [&](int threads) {
         const fs::path folder = work() / ("asked_" + std::to_string(threads));
         fs::create_directories(folder);
@@ -176,17 +194,7 @@ TEST_F(BatchThreads, AQuestionOfTheLoadsIsAskedOnceAndServesTheFlightsAfterIt) {
                                  "Number_of_threads=" + std::to_string(threads) + "\nTrnFile=" + dem.string() + "\n");
         std::vector<std::string> args{"-B", "-I", ini.string()};
         args.insert(args.end(), flights.begin(), flights.end());
-        fs::remove(dialog_log());
-        Run r;
-        r.status = run(args, "save " + (folder / "report.csv").string() + "\nopen " + cup.string() + "\n", &r.console);
-        const std::string shown = dialogs();
-        for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
-            ++r.questions;
-        r.report = masked(rg_test::read_file(folder / "report.csv"), folder);
-        r.log = masked(log(), folder);
-        fs::remove(work() / "Rangeguard.log");
-        r.console = masked(r.console, folder);
-        return r;
+        return batch_outputs(folder, args, "save " + (folder / "report.csv").string() + "\nopen " + cup.string() + "\n");
     };
     const Run one = batch(1);
     const Run eight = batch(8);
@@ -290,10 +298,8 @@ TEST_F(BatchThreads, FlightsOverThreeLandscapesAndAQuestionGiveOnEightThreadsWha
         for (const auto& e : fs::recursive_directory_iterator(top))
             if (e.is_regular_file()) fs::last_write_time(e.path(), hour_ago);
     const std::vector<std::string> settings = rg_test::lines_of(rg_test::read_file(files_.settings));
-    struct Run {
-        std::string report, log, console;
+    struct Run : Outputs {
         std::vector<std::string> summaries;
-        std::size_t questions = 0;
         std::map<std::string, std::string> lines;  // each flight's report line, from its date on
     };
     const std::vector<int> raises{0, 60, 120};
@@ -332,17 +338,9 @@ TEST_F(BatchThreads, FlightsOverThreeLandscapesAndAQuestionGiveOnEightThreadsWha
         rg_test::write_file(ini, ini_text);
         std::vector<std::string> args{"-B", "-I", ini.string()};
         args.insert(args.end(), flights.begin(), flights.end());
-        fs::remove(dialog_log());
         Run r;
-        run(args, "save " + (folder / "report.csv").string() + (cup_named ? "\n" : "\nopen " + cup.string() + "\n"),
-            &r.console);
-        const std::string shown = dialogs();
-        for (std::size_t at = shown.find("Add a cup file"); at != std::string::npos; at = shown.find("Add a cup file", at + 1))
-            ++r.questions;
-        r.report = masked(rg_test::read_file(folder / "report.csv"), folder);
-        r.log = masked(log(), folder);
-        fs::remove(work() / "Rangeguard.log");
-        r.console = masked(r.console, folder);
+        static_cast<Outputs&>(r) = batch_outputs(
+            folder, args, "save " + (folder / "report.csv").string() + (cup_named ? "\n" : "\nopen " + cup.string() + "\n"));
         for (const std::string& n : names) r.summaries.push_back(masked(rg_test::read_file(folder / (n + "_SUMMARY.txt")), folder));
         const auto lines = rg_test::lines_of(r.report);
         for (std::size_t k = 1; k < lines.size() && !lines[k].empty(); ++k) {
