@@ -2,14 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "foundation/platform/process.hpp"
+#include "support/test_support.hpp"
+#include "support/x_server.hpp"
 
 // Last: its macros (None, Bool, Status) would clash with the names above.
 #include <X11/XKBlib.h>
@@ -83,11 +83,7 @@ private:
 }  // namespace
 
 std::string unavailable() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) return "DISPLAY is not set (the test run starts Xvfb)";
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return std::string("the X server on DISPLAY=") + d + " does not answer";
-    XCloseDisplay(dpy);
+    if (const XServerConnection c = connect_x_server(); !c.display) return c.why_not;
     if (run_xdotool({"version"}, 10, false).exit_status != 0) return "xdotool is not installed";
     return {};
 }
@@ -155,16 +151,14 @@ unsigned long find_window(const std::string& name_regex, double timeout_s) {
         ADD_FAILURE() << "no X server to look for a window named " << name_regex;
         return 0;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
     Window found = 0;
-    for (;;) {
-        {
+    wait_until(
+        [&] {
             WindowWalk walk(dpy);
             found = first_named(dpy, DefaultRootWindow(dpy), re);
-        }
-        if (found || std::chrono::steady_clock::now() >= end) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+            return found != 0;
+        },
+        timeout_s, 0.05);
     XCloseDisplay(dpy);
     if (!found) ADD_FAILURE() << "no viewable window named " << name_regex << " came in " << timeout_s << " s";
     return found;
@@ -240,24 +234,23 @@ std::vector<unsigned long> popup_windows() {
 
 bool switch_menu(const std::string& key_name, double timeout_s) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-    std::vector<unsigned long> before = popup_windows();  // the menu opened by the last input
-    while (before.empty() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        before = popup_windows();
-    }
-    if (before.empty()) {
+    const auto left_s = [&end] { return std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(); };
+    std::vector<unsigned long> before;  // the menu opened by the last input
+    if (!wait_until([&before] { return !(before = popup_windows()).empty(); }, left_s())) {
         ADD_FAILURE() << "no menu is open for " << key_name;
         return false;
     }
     if (!key({key_name})) return false;
-    while (std::chrono::steady_clock::now() < end) {
-        const std::vector<unsigned long> now = popup_windows();
-        bool old_gone = true;
-        for (unsigned long id : before)
-            for (unsigned long n : now) old_gone = old_gone && n != id;
-        if (old_gone && !now.empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool moved = wait_until(
+        [&before] {
+            const std::vector<unsigned long> now = popup_windows();
+            bool old_gone = true;
+            for (unsigned long id : before)
+                for (unsigned long n : now) old_gone = old_gone && n != id;
+            return old_gone && !now.empty();
+        },
+        left_s());
+    if (moved) return true;
     ADD_FAILURE() << "the menu did not move on " << key_name << " in " << timeout_s << " s";
     return false;
 }
@@ -312,11 +305,8 @@ NothingHeld::NothingHeld() {
 
 NothingHeld::~NothingHeld() {
     // The last release may still be on its way to the server.
-    auto held = held_down();
-    for (int i = 0; i < 10 && !held.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        held = held_down();
-    }
+    std::vector<std::string> held;
+    wait_until([&held] { return (held = held_down()).empty(); }, 10);
     if (!held.empty()) {
         ADD_FAILURE() << "this test left down on the X server: " << listed(held);
         release(held);
