@@ -146,11 +146,12 @@ unsigned long find_window(const std::string& name_regex, double timeout_s) {
         ADD_FAILURE() << "not a regular expression: " << name_regex << " (" << e.what() << ")";
         return 0;
     }
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        ADD_FAILURE() << "no X server to look for a window named " << name_regex;
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to look for a window named " << name_regex << ": " << c.why_not;
         return 0;
     }
+    Display* dpy = c.display.get();
     Window found = 0;
     wait_until(
         [&] {
@@ -159,7 +160,6 @@ unsigned long find_window(const std::string& name_regex, double timeout_s) {
             return found != 0;
         },
         timeout_s, 0.05);
-    XCloseDisplay(dpy);
     if (!found) ADD_FAILURE() << "no viewable window named " << name_regex << " came in " << timeout_s << " s";
     return found;
 }
@@ -167,14 +167,12 @@ unsigned long find_window(const std::string& name_regex, double timeout_s) {
 bool focus(unsigned long window) { return run({"windowfocus", "--sync", window_arg(window)}); }
 
 bool focus_root() {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        ADD_FAILURE() << "no X server to give the focus to its root window";
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to give the focus to its root window: " << c.why_not;
         return false;
     }
-    const unsigned long root = DefaultRootWindow(dpy);
-    XCloseDisplay(dpy);
-    return focus(root);
+    return focus(DefaultRootWindow(c.display.get()));
 }
 
 bool key(const std::vector<std::string>& keys) {
@@ -213,8 +211,12 @@ bool resize(unsigned long window, int width, int height) {
 
 std::vector<unsigned long> popup_windows() {
     std::vector<unsigned long> ids;
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return ids;
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to list the pop-up windows of: " << c.why_not;
+        return ids;
+    }
+    Display* dpy = c.display.get();
     {
         WindowWalk walk(dpy);
         Window root = 0, parent = 0, *children = nullptr;
@@ -228,7 +230,6 @@ std::vector<unsigned long> popup_windows() {
             if (children) XFree(children);
         }
     }
-    XCloseDisplay(dpy);
     return ids;
 }
 
@@ -257,8 +258,12 @@ bool switch_menu(const std::string& key_name, double timeout_s) {
 
 std::vector<std::string> held_down() {
     std::vector<std::string> held;
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return held;
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to ask which keys and buttons are down: " << c.why_not;
+        return held;
+    }
+    Display* dpy = c.display.get();
     char keys[32] = {};
     XQueryKeymap(dpy, keys);
     for (int code = 0; code < 256; ++code) {
@@ -274,7 +279,6 @@ std::vector<std::string> held_down() {
     const unsigned int buttons[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
     for (int b = 0; b < 5; ++b)
         if (mask & buttons[b]) held.push_back("button " + std::to_string(b + 1));
-    XCloseDisplay(dpy);
     return held;
 }
 
