@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <memory>
 #include <optional>
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include "foundation/threads.hpp"
 #include "reach/get_lz.hpp"
 #include "reach/reachable.hpp"
+#include "terrain/geogra.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
 #include "shared/shared_state.hpp"
@@ -64,6 +67,73 @@ public:
 private:
     FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
+
+// The landscape's files the settings name, read ahead while the run starts and its first flight is
+// read, on threads of their own: the terrain grid (when a flight is an IGC file, which may be checked
+// over it) and the CUP files; the team of the passes is started meanwhile. The first flight's load takes
+// what was read, in its turn (take), as if it had read the files itself: what a reading told is told
+// again by the load that takes it, in its place, so that nothing is told here. A file that could not be
+// read ahead is read by the load, which tells why as without this.
+class LandscapeAhead {
+public:
+    LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const FieldReadSettings& settings,
+                   int32_t threads) {
+        try {
+            if (!terrain.empty()) terrain_ = std::async(std::launch::async, [terrain] {
+                MessageBuffer untold;
+                const TellInto tell(untold);
+                return read_terrain_grid_ahead(terrain);
+            });
+            fields_ = std::async(std::launch::async, [cups, settings, threads] {
+                ready_threads(threads, 0);
+                MessageBuffer untold;
+                const TellInto tell(untold);
+                return read_field_files_ahead(cups, settings);
+            });
+        } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread: the loads read the files
+        }
+    }
+    // The reads are over once it ends.
+    ~LandscapeAhead() {
+        try {
+            take_from(nullptr, nullptr);
+        } catch (...) {  // NOLINT(bugprone-empty-catch): what was read is let go
+        }
+    }
+    LandscapeAhead(const LandscapeAhead&) = delete;
+    LandscapeAhead& operator=(const LandscapeAhead&) = delete;
+    // Waits for the reads and keeps what they read in `terrain` and `fields`, once (later calls do
+    // nothing); by the load whose turn it is.
+    void take(TerrainCache& terrain, FieldFilesKept& fields) { take_from(&terrain, &fields); }
+
+private:
+    void take_from(TerrainCache* terrain, FieldFilesKept* fields) {
+        const std::lock_guard<std::mutex> lock(m_);
+        if (terrain_.valid()) {
+            try {
+                TerrainGridAhead read = terrain_.get();
+                if (terrain) keep_terrain_grid_ahead(*terrain, std::move(read));
+            } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the load reads the grid
+            }
+        }
+        if (fields_.valid()) {
+            try {
+                FieldFilesAhead read = fields_.get();
+                if (fields) keep_field_files_ahead(*fields, std::move(read));
+            } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the load reads the files
+            }
+        }
+    }
+
+    std::mutex m_;
+    std::future<TerrainGridAhead> terrain_;
+    std::future<FieldFilesAhead> fields_;
+};
+
+// Whether a flight named so is an IGC file (its name ends with ".igc", in any case).
+bool named_as_igc(const std::string& name) {
+    return name.size() > 4 && case_blind_compare(std::string_view(name).substr(name.size() - 4), ".igc");
+}
 
 // One flight of the run while it is loaded and checked: its name, its load result (its fixes and the
 // check's work until its check ends, then what its report needs) and what the run tells of it.
@@ -666,6 +736,13 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::vector<std::string> flights = files;
     bool flights_asked = !files.empty();
     note_named_inputs();
+    // The landscape's files read ahead while the report is asked for and the first flight is read.
+    std::vector<std::string> cups;
+    for (int i = 1; i <= std::min(loca00.nbcup, maxcup) && !rguard00.qcheck_cup; ++i)
+        cups.push_back(trimmed(rguard01.cupfile(i)));
+    LandscapeAhead ahead_of_run(std::any_of(files.begin(), files.end(), named_as_igc) ? trimmed(rguard01.trnf_00) : std::string(),
+                         cups, FieldReadSettings{cmndta001.qline, rguard02.qbatch, cmndta001.qfr},
+                         thread_count(rguard00.num_threads));
     std::string kept_file;  // the file chosen for the report, kept: the report took another name
     for (;;) {
         std::string file;
@@ -861,6 +938,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 p.work = std::make_unique<FlightWork>();
                 p.work->name = f;
             } else {
+                ahead_of_run.take(kept.terrain_cache, *hooks.field_files_kept());
                 p.work = std::make_unique<FlightWork>(
                     load_flight(kept, counter, f, settings_wind, !pending.empty(), LoadQuestions::asked));
             }
@@ -879,7 +957,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             auto ahead = std::make_shared<FlightReadAhead>();
             p.line = line.add(
                 [w, ahead, &kept] { *ahead = read_flight_ahead(w->name, rguard00.qforce_gps_a, kept.frame); },
-                [w, ahead, &kept, counter, &settings_wind] { return load_in_turn(*w, *ahead, kept, counter, settings_wind); },
+                [w, ahead, &kept, counter, &settings_wind, &landscape = ahead_of_run, &hooks] {
+                    landscape.take(kept.terrain_cache, *hooks.field_files_kept());
+                    return load_in_turn(*w, *ahead, kept, counter, settings_wind);
+                },
                 [w] { check_flight_work(*w); });
         } else {
             p.line = line.add([w] { check_flight_work(*w); });

@@ -44,6 +44,30 @@ public:
     std::vector<std::unique_ptr<Reading>> readings;
 };
 
+// The CUP files' readings made ahead of the flight loads that use them (a batch run reads the files its
+// settings name while its first flight is read), on any thread: each file the reading could keep, as
+// get_lz keeps it (what it told the log is told by the load that takes it, as if it read the file
+// then). A file that cannot be read gives nothing: the load reads it and tells why, as without this.
+// What each reading tells as it reads goes into the calling thread's buffer, if it has one.
+struct FieldFilesAhead {
+    FieldFilesAhead();
+    ~FieldFilesAhead();
+    FieldFilesAhead(FieldFilesAhead&&) noexcept;
+    FieldFilesAhead& operator=(FieldFilesAhead&&) noexcept;
+    std::vector<std::unique_ptr<FieldFilesKept::Reading>> readings;
+};
+// The settings a field file's reading depends on besides the file (see get_lz).
+struct FieldReadSettings {
+    bool qline = false;   // cmndta001.qline
+    bool qsilent = false; // rguard02.qbatch: the readers show nothing, they log
+    bool qfr = false;     // cmndta001.qfr
+};
+// Reads the CUP files `cups` (as the settings name them, trimmed) with `settings`. Throws std::bad_alloc
+// when the memory runs out.
+FieldFilesAhead read_field_files_ahead(const std::vector<std::string>& cups, const FieldReadSettings& settings);
+// Keeps the readings made ahead in `kept`, in place of readings of the same files.
+void keep_field_files_ahead(FieldFilesKept& kept, FieldFilesAhead&& ahead);
+
 // Orders the landing-field table `table` by increasing distance from (xc, yc), landscape frame;
 // records at the same distance keep their order. Throws std::bad_alloc when the memory runs out.
 void sort_lz(std::vector<airport>& table, float xc, float yc);

@@ -218,6 +218,7 @@ struct GridCache {
     dem_header_t dh;  // the header of a .DEM
     asc_header_t ah;  // the header of an .asc
     RawGrid grid;
+    bool ahead = false;  // read ahead of its first load, which has not taken it yet
 };
 
 // The cached grid of c when it is the one of this file (and of this header), else nullptr.
@@ -647,6 +648,45 @@ struct TerrainCache::Kept {
     TrnCache trn;     // the last .trn grid read
 };
 
+struct TerrainGridAhead::Grid {
+    GridCache read;
+};
+
+TerrainGridAhead::TerrainGridAhead() = default;
+TerrainGridAhead::~TerrainGridAhead() = default;
+TerrainGridAhead::TerrainGridAhead(TerrainGridAhead&&) noexcept = default;
+TerrainGridAhead& TerrainGridAhead::operator=(TerrainGridAhead&&) noexcept = default;
+
+TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile) {
+    TerrainGridAhead out;
+    const bool dem = has_dem_ext(trnfile);
+    if (!dem && !has_asc_ext(trnfile)) return out;
+    // As the load reads it: the file's stamp first, then its header and values.
+    const FileStamp stamp = stamp_of(trnfile);
+    if (!keepable(stamp)) return out;
+    dem_header_t dh;
+    asc_header_t ah;
+    RawGrid g;
+    if (dem) {
+        if (read_dem_header(trnfile, dh) != 0) return out;
+        g.ncol = dh.lng;
+        g.nrow = dh.larg;
+        g.at_nodes = dh.at_nodes;
+    } else {
+        if (read_asc_header(trnfile, ah, false) != 0) return out;
+        g.ncol = ah.lng;
+        g.nrow = ah.larg;
+    }
+    const int32_t st = dem ? read_dem_grid(trnfile, dh, g.v) : read_asc_grid(trnfile, ah, g.v);
+    if (st == trn_no_memory) throw std::bad_alloc();
+    if (st != 0) return out;
+    auto grid = std::make_unique<TerrainGridAhead::Grid>();
+    if (!keep_grid(grid->read, stamp, dem, dh, ah, g)) return out;
+    grid->read.ahead = true;
+    out.grid = std::move(grid);
+    return out;
+}
+
 TerrainCache::TerrainCache() : kept_(std::make_unique<Kept>()) {}
 TerrainCache::~TerrainCache() = default;
 TerrainCache::TerrainCache(TerrainCache&&) noexcept = default;
@@ -898,7 +938,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         const RawGrid* grid = kept ? cached_grid(kept->grid, stamp, dem, t.ni_trn, t.nj_trn, at_nodes) : nullptr;
         RawGrid g;  // the grid read now, when it cannot be kept
         if (grid) {
-            console_free("Grid kept in memory: " + trnfile);
+            // A grid read ahead for this load is the load's own reading.
+            if (!kept->grid.ahead) console_free("Grid kept in memory: " + trnfile);
+            kept->grid.ahead = false;
         } else {
             if (kept) {  // the memory of the old grids goes back before the new one is read
                 kept->grid = GridCache{};
@@ -947,6 +989,14 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         trnfile == trim_trailing_blanks(rguard01.trnf_00))
         delete_converted_download(trnfile);
     return ended(1);
+}
+
+void keep_terrain_grid_ahead(TerrainCache& kept, TerrainGridAhead&& ahead) {
+    if (!ahead.grid) return;
+    TerrainCache::Kept& k = *kept.kept();
+    k.tiles = TileCache{};
+    k.grid = std::move(ahead.grid->read);
+    ahead.grid.reset();
 }
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }

@@ -74,6 +74,27 @@ private:
     std::unique_ptr<Kept> kept_;
 };
 
+// A terrain grid (.DEM or .asc) read ahead of the flight load that needs it (a batch run reads the grid
+// its settings name while its first flight is read), on any thread, telling nothing: the file as it was
+// read, its header and its values. Empty when the file is no such grid, cannot be read whole, or is one
+// a run does not keep (see the head of this file): the load then reads the file itself and tells why.
+class TerrainGridAhead {
+public:
+    TerrainGridAhead();
+    ~TerrainGridAhead();
+    TerrainGridAhead(TerrainGridAhead&&) noexcept;
+    TerrainGridAhead& operator=(TerrainGridAhead&&) noexcept;
+    bool read() const { return grid != nullptr; }
+    struct Grid;
+    std::unique_ptr<Grid> grid;
+};
+// Reads the grid `trnfile` (as the settings name it, trimmed). Throws std::bad_alloc when the memory
+// runs out.
+TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile);
+// Keeps a grid read ahead in `kept`, in place of the grid kept before: the flight load that first takes
+// it tells nothing of a grid kept, as if it had read the file itself. Nothing for an empty one.
+void keep_terrain_grid_ahead(TerrainCache& kept, TerrainGridAhead&& ahead);
+
 // Loads the terrain named in trnfile for the flight (its working window around the flight's fixes),
 // with what the run keeps in `kept`. The landscape comes back in the result; the records (trn001,
 // trn002, the grid of altitude) take the terrain, window, rectangles and grid of the load when it ends
