@@ -70,62 +70,40 @@ private:
 
 // The landscape's files the settings name, read ahead while the run starts and its first flight is
 // read, on threads of their own: the terrain grid (when a flight is an IGC file, which may be checked
-// over it) and the CUP files; the team of the passes is started meanwhile. The first flight's load takes
-// what was read, in its turn (take), as if it had read the files itself: what a reading told is told
-// again by the load that takes it, in its place, so that nothing is told here. A file that could not be
-// read ahead is read by the load, which tells why as without this.
+// over it) and the CUP files; the team of the passes is started meanwhile. The reads are handed to what
+// the run keeps for its loads (hand_to): the load that first needs a grid or the fields waits for them
+// there and takes them as if it had read the files itself. What a reading told is told again by the
+// load that takes it, in its place, so that nothing is told here; a file that could not be read ahead
+// is read by the load, which tells why as without this.
 class LandscapeAhead {
 public:
     LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const FieldReadSettings& settings,
                    int32_t threads) {
         try {
-            if (!terrain.empty()) terrain_ = std::async(std::launch::async, [terrain] {
-                MessageBuffer untold;
-                const TellInto tell(untold);
-                return read_terrain_grid_ahead(terrain);
-            });
-            fields_ = std::async(std::launch::async, [cups, settings, threads] {
-                ready_threads(threads, 0);
-                MessageBuffer untold;
-                const TellInto tell(untold);
-                return read_field_files_ahead(cups, settings);
-            });
+            if (threads > 1) team_ = std::async(std::launch::async, [threads] { ready_threads(threads, 0); });
+            if (!terrain.empty())
+                terrain_ = std::async(std::launch::async, [terrain] {
+                    MessageBuffer untold;
+                    const TellInto tell(untold);
+                    return read_terrain_grid_ahead(terrain);
+                });
+            if (!cups.empty())
+                fields_ = std::async(std::launch::async, [cups, settings] {
+                    MessageBuffer untold;
+                    const TellInto tell(untold);
+                    return read_field_files_ahead(cups, settings);
+                });
         } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread: the loads read the files
         }
     }
-    // The reads are over once it ends.
-    ~LandscapeAhead() {
-        try {
-            take_from(nullptr, nullptr);
-        } catch (...) {  // NOLINT(bugprone-empty-catch): what was read is let go
-        }
+    // Hands the reads to what the run keeps for its loads.
+    void hand_to(TerrainCache& terrain, FieldFilesKept& fields) {
+        if (terrain_.valid()) terrain.take_later(std::move(terrain_));
+        if (fields_.valid()) fields.take_later(std::move(fields_));
     }
-    LandscapeAhead(const LandscapeAhead&) = delete;
-    LandscapeAhead& operator=(const LandscapeAhead&) = delete;
-    // Waits for the reads and keeps what they read in `terrain` and `fields`, once (later calls do
-    // nothing); by the load whose turn it is.
-    void take(TerrainCache& terrain, FieldFilesKept& fields) { take_from(&terrain, &fields); }
 
 private:
-    void take_from(TerrainCache* terrain, FieldFilesKept* fields) {
-        const std::lock_guard<std::mutex> lock(m_);
-        if (terrain_.valid()) {
-            try {
-                TerrainGridAhead read = terrain_.get();
-                if (terrain) keep_terrain_grid_ahead(*terrain, std::move(read));
-            } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the load reads the grid
-            }
-        }
-        if (fields_.valid()) {
-            try {
-                FieldFilesAhead read = fields_.get();
-                if (fields) keep_field_files_ahead(*fields, std::move(read));
-            } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the load reads the files
-            }
-        }
-    }
-
-    std::mutex m_;
+    std::future<void> team_;  // the team's start, waited for when the run ends
     std::future<TerrainGridAhead> terrain_;
     std::future<FieldFilesAhead> fields_;
 };
@@ -831,6 +809,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     ScopedMapHooks scope(&hooks);
     AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
+    ahead_of_run.hand_to(kept.terrain_cache, *hooks.field_files_kept());
     kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
     PassThreadsTold threads_told;
     std::vector<BatchFlight> results;
@@ -938,7 +917,6 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 p.work = std::make_unique<FlightWork>();
                 p.work->name = f;
             } else {
-                ahead_of_run.take(kept.terrain_cache, *hooks.field_files_kept());
                 p.work = std::make_unique<FlightWork>(
                     load_flight(kept, counter, f, settings_wind, !pending.empty(), LoadQuestions::asked));
             }
@@ -957,10 +935,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             auto ahead = std::make_shared<FlightReadAhead>();
             p.line = line.add(
                 [w, ahead, &kept] { *ahead = read_flight_ahead(w->name, rguard00.qforce_gps_a, kept.frame); },
-                [w, ahead, &kept, counter, &settings_wind, &landscape = ahead_of_run, &hooks] {
-                    landscape.take(kept.terrain_cache, *hooks.field_files_kept());
-                    return load_in_turn(*w, *ahead, kept, counter, settings_wind);
-                },
+                [w, ahead, &kept, counter, &settings_wind] { return load_in_turn(*w, *ahead, kept, counter, settings_wind); },
                 [w] { check_flight_work(*w); });
         } else {
             p.line = line.add([w] { check_flight_work(*w); });

@@ -284,6 +284,10 @@ struct FieldFilesKept::Reading {
     std::vector<LoggedText> told;
 };
 
+struct FieldFilesKept::Later {
+    std::future<FieldFilesAhead> ahead;
+};
+
 FieldFilesKept::FieldFilesKept() = default;
 FieldFilesKept::~FieldFilesKept() = default;
 
@@ -392,9 +396,21 @@ FieldFilesAhead read_field_files_ahead(const std::vector<std::string>& cups, con
     return ahead;
 }
 
-void keep_field_files_ahead(FieldFilesKept& kept, FieldFilesAhead&& ahead) {
-    for (auto& r : ahead.readings) keep_made(kept, std::move(r));
-    ahead.readings.clear();
+void FieldFilesKept::take_later(std::future<FieldFilesAhead> ahead) {
+    later_ = std::make_unique<Later>();
+    later_->ahead = std::move(ahead);
+}
+
+void FieldFilesKept::take_ahead() {
+    if (!later_) return;
+    const std::unique_ptr<Later> later = std::move(later_);
+    if (!later->ahead.valid()) return;
+    FieldFilesAhead read;
+    try {
+        read = later->ahead.get();
+    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): nothing read: the load reads the files
+    }
+    for (auto& r : read.readings) keep_made(*this, std::move(r));
 }
 
 LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide) {
@@ -430,6 +446,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
     std::vector<std::string> names_read;
     // The run's readings of the field files, kept while the files are unchanged (a batch run).
     FieldFilesKept* const files_kept = chk ? nullptr : map_hooks().field_files_kept();
+    if (files_kept) files_kept->take_ahead();
 
     bool full_reported = false;
     int32_t nb_apt = 0;

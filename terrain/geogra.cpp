@@ -646,6 +646,7 @@ struct TerrainCache::Kept {
     GridCache grid;   // the last .DEM or .asc grid read
     TileCache tiles;  // its 90 m cells computed so far
     TrnCache trn;     // the last .trn grid read
+    std::future<TerrainGridAhead> ahead;  // a grid being read ahead, to be kept
 };
 
 struct TerrainGridAhead::Grid {
@@ -686,6 +687,22 @@ TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile) {
     out.grid = std::move(grid);
     return out;
 }
+
+// Keeps the grid read ahead for `kept`, once it is read (a read that ran out of memory keeps nothing:
+// the load reads the file itself).
+static void take_grid_ahead(TerrainCache::Kept& kept) {
+    if (!kept.ahead.valid()) return;
+    TerrainGridAhead read;
+    try {
+        read = kept.ahead.get();
+    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): nothing read
+    }
+    if (!read.grid) return;
+    kept.tiles = TileCache{};
+    kept.grid = std::move(read.grid->read);
+}
+
+void TerrainCache::take_later(std::future<TerrainGridAhead> grid) { kept_->ahead = std::move(grid); }
 
 TerrainCache::TerrainCache() : kept_(std::make_unique<Kept>()) {}
 TerrainCache::~TerrainCache() = default;
@@ -805,6 +822,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     asc_header_t ah;
     std::string why;
     int32_t st = 0;
+    if (kept) take_grid_ahead(*kept);
     const FileStamp stamp = stamp_of(trnfile);
     const bool kept_trn = kept && kept->trn.valid && stamp.ok && kept->trn.stamp == stamp;
     const bool kept_grid = kept && kept->grid.valid && stamp.ok && kept->grid.stamp == stamp;
@@ -989,14 +1007,6 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         trnfile == trim_trailing_blanks(rguard01.trnf_00))
         delete_converted_download(trnfile);
     return ended(1);
-}
-
-void keep_terrain_grid_ahead(TerrainCache& kept, TerrainGridAhead&& ahead) {
-    if (!ahead.grid) return;
-    TerrainCache::Kept& k = *kept.kept();
-    k.tiles = TileCache{};
-    k.grid = std::move(ahead.grid->read);
-    ahead.grid.reset();
 }
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }

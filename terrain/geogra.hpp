@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,22 +59,6 @@ struct TerrainLoad {
     PassThreads pass_threads;
 };
 
-// What a run keeps from one terrain load to the next for the flights on the same terrain file (see
-// the head of this file): owned by the run (the map window's loads, a batch run) and handed to each
-// load; a load given none reads its terrain afresh and keeps nothing.
-class TerrainCache {
-public:
-    TerrainCache();
-    ~TerrainCache();
-    TerrainCache(TerrainCache&&) noexcept;
-    TerrainCache& operator=(TerrainCache&&) noexcept;
-    struct Kept;
-    Kept* kept() { return kept_.get(); }
-
-private:
-    std::unique_ptr<Kept> kept_;
-};
-
 // A terrain grid (.DEM or .asc) read ahead of the flight load that needs it (a batch run reads the grid
 // its settings name while its first flight is read), on any thread, telling nothing: the file as it was
 // read, its header and its values. Empty when the file is no such grid, cannot be read whole, or is one
@@ -91,9 +76,26 @@ public:
 // Reads the grid `trnfile` (as the settings name it, trimmed). Throws std::bad_alloc when the memory
 // runs out.
 TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile);
-// Keeps a grid read ahead in `kept`, in place of the grid kept before: the flight load that first takes
-// it tells nothing of a grid kept, as if it had read the file itself. Nothing for an empty one.
-void keep_terrain_grid_ahead(TerrainCache& kept, TerrainGridAhead&& ahead);
+
+// What a run keeps from one terrain load to the next for the flights on the same terrain file (see
+// the head of this file): owned by the run (the map window's loads, a batch run) and handed to each
+// load; a load given none reads its terrain afresh and keeps nothing.
+class TerrainCache {
+public:
+    TerrainCache();
+    ~TerrainCache();
+    TerrainCache(TerrainCache&&) noexcept;
+    TerrainCache& operator=(TerrainCache&&) noexcept;
+    struct Kept;
+    Kept* kept() { return kept_.get(); }
+    // A grid being read ahead (read_terrain_grid_ahead on a thread of its own): the load that first
+    // looks at what is kept waits for it and keeps it, in place of the grid kept before; the load that
+    // takes it then tells nothing of a grid kept, as if it had read the file itself.
+    void take_later(std::future<TerrainGridAhead> grid);
+
+private:
+    std::unique_ptr<Kept> kept_;
+};
 
 // Loads the terrain named in trnfile for the flight (its working window around the flight's fixes),
 // with what the run keeps in `kept`. The landscape comes back in the result; the records (trn001,
