@@ -350,6 +350,8 @@ struct Resampler {
 struct Progress {
     bool to_window;
     int32_t last = -1;
+    // Whether the percentage is shown anywhere.
+    bool shown() const { return to_window || console_shows_trace(); }
     void report(int64_t done, int64_t total) {
         const int32_t p = total > 0 ? nint(100.0f * float(done) / float(total)) : 100;
         if (p / 5 <= last) return;
@@ -364,11 +366,12 @@ struct Progress {
 };
 
 // Runs work(k) for k = 0 .. n - 1 on nth threads, in about 20 slices with progress between (the
-// workers spin for the next slice); the threads the slices used, and why.
+// workers spin for the next slice), or in one pass when the progress is not shown; the threads the
+// slices used, and why.
 template <class Work>
 PassThreads parallel_slices(int32_t nth, int64_t n, Progress& prog, Work work) {
     PassThreads used;
-    const int64_t slice = std::max<int64_t>(1, (n + 19) / 20);
+    const int64_t slice = prog.shown() ? std::max<int64_t>(1, (n + 19) / 20) : std::max<int64_t>(1, n);
     prog.report(0, n);
     for (int64_t k0 = 0; k0 < n; k0 += slice) {
         const int64_t k1 = std::min(n, k0 + slice);
