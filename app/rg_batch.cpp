@@ -74,13 +74,15 @@ private:
 // the run keeps for its loads (hand_to): the load that first needs a grid or the fields waits for them
 // there and takes them as if it had read the files itself. What a reading told is told again by the
 // load that takes it, in its place, so that nothing is told here; a file that could not be read ahead
-// is read by the load, which tells why as without this.
+// is read by the load, which tells why as without this. A run on one thread (`threads`) reads nothing
+// ahead: its loads read the files.
 class LandscapeAhead {
 public:
     LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const FieldReadSettings& settings,
                    int32_t threads) {
+        if (threads <= 1) return;
         try {
-            if (threads > 1) team_ = std::async(std::launch::async, [threads] { ready_threads(threads, 0); });
+            team_ = std::async(std::launch::async, [threads] { ready_threads(threads, 0); });
             if (!terrain.empty())
                 terrain_ = std::async(std::launch::async, [terrain] {
                     MessageBuffer untold;
