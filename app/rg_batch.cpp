@@ -70,7 +70,7 @@ private:
 
 // The landscape's files the settings name, read ahead while the run starts and its first flight is
 // read, on threads of their own: the terrain grid (when a flight is an IGC file, which may be checked
-// over it) and the CUP files; the team of the passes is started meanwhile. The reads are handed to what
+// over it), the CUP files and the airspace file's text; the team of the passes is started meanwhile. The reads are handed to what
 // the run keeps for its loads (hand_to): the load that first needs a grid or the fields waits for them
 // there and takes them as if it had read the files itself. What a reading told is told again by the
 // load that takes it, in its place, so that nothing is told here; a file that could not be read ahead
@@ -78,8 +78,8 @@ private:
 // ahead: its loads read the files.
 class LandscapeAhead {
 public:
-    LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const FieldReadSettings& settings,
-                   int32_t threads) {
+    LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const std::string& airspace,
+                   const FieldReadSettings& settings, int32_t threads) {
         if (threads <= 1) return;
         try {
             team_ = std::async(std::launch::async, [threads] { ready_threads(threads, 0); });
@@ -95,19 +95,27 @@ public:
                     const TellInto tell(untold);
                     return read_field_files_ahead(cups, settings);
                 });
+            if (!airspace.empty())
+                airspace_ = std::async(std::launch::async, [airspace] {
+                    MessageBuffer untold;
+                    const TellInto tell(untold);
+                    return AirspaceTextKeep::read_ahead(airspace);
+                });
         } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread: the loads read the files
         }
     }
     // Hands the reads to what the run keeps for its loads.
-    void hand_to(TerrainCache& terrain, FieldFilesKept& fields) {
+    void hand_to(TerrainCache& terrain, FieldFilesKept& fields, AirspaceTextKeep& airspace) {
         if (terrain_.valid()) terrain.take_later(std::move(terrain_));
         if (fields_.valid()) fields.take_later(std::move(fields_));
+        if (airspace_.valid()) airspace.take_later(std::move(airspace_));
     }
 
 private:
     std::future<void> team_;  // the team's start, waited for when the run ends
     std::future<TerrainGridAhead> terrain_;
     std::future<FieldFilesAhead> fields_;
+    std::future<AirspaceTextKeep::Ahead> airspace_;
 };
 
 // Whether a flight named so is an IGC file (its name ends with ".igc", in any case).
@@ -720,9 +728,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::vector<std::string> cups;
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup) && !rguard00.qcheck_cup; ++i)
         cups.push_back(trimmed(rguard01.cupfile(i)));
+    std::string airspace(trim_trailing_blanks(as000c.aspfile));  // as the flights' reads name it
+    if (is_windows_path(airspace)) airspace = linux_path(airspace);
+    if (trimmed(airspace).empty() || !(as0003.qshowas || as0003.qcheckas)) airspace.clear();
     LandscapeAhead ahead_of_run(std::any_of(files.begin(), files.end(), named_as_igc) ? trimmed(rguard01.trnf_00) : std::string(),
-                         cups, FieldReadSettings{cmndta001.qline, rguard02.qbatch, cmndta001.qfr},
-                         thread_count(rguard00.num_threads));
+                                cups, airspace, FieldReadSettings{cmndta001.qline, rguard02.qbatch, cmndta001.qfr},
+                                thread_count(rguard00.num_threads));
     std::string kept_file;  // the file chosen for the report, kept: the report took another name
     for (;;) {
         std::string file;
@@ -811,7 +822,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     ScopedMapHooks scope(&hooks);
     AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
-    ahead_of_run.hand_to(kept.terrain_cache, *hooks.field_files_kept());
+    ahead_of_run.hand_to(kept.terrain_cache, *hooks.field_files_kept(), airspace_text);
     kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
     PassThreadsTold threads_told;
     std::vector<BatchFlight> results;
