@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <exception>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -1130,7 +1131,7 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
         Ahead a;
         try {
             a = ahead_.get();
-        } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): nothing read ahead: read now
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read ahead: read now
         }
         const Identity read_as{a.dev, a.ino, a.size, a.mtime_s, a.mtime_ns};
         if (!a.path.empty() && a.path == path && before && read_as == id) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -408,7 +409,7 @@ void FieldFilesKept::take_ahead() {
     FieldFilesAhead read;
     try {
         read = later->ahead.get();
-    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): nothing read: the load reads the files
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read: the load reads the files
     }
     for (auto& r : read.readings) keep_made(*this, std::move(r));
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -691,14 +692,14 @@ TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile) {
     return out;
 }
 
-// Keeps the grid read ahead for `kept`, once it is read (a read that ran out of memory keeps nothing:
-// the load reads the file itself).
+// Keeps the grid read ahead for `kept`, once it is read (a read that failed, the memory running out
+// among other causes, keeps nothing: the load reads the file itself).
 static void take_grid_ahead(TerrainCache::Kept& kept) {
     if (!kept.ahead.valid()) return;
     TerrainGridAhead read;
     try {
         read = kept.ahead.get();
-    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): nothing read
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read ahead: the load reads the file
     }
     if (!read.grid) return;
     kept.tiles = TileCache{};
