@@ -70,12 +70,12 @@ private:
 
 // The landscape's files the settings name, read ahead while the run starts and its first flight is
 // read, on threads of their own: the terrain grid (when a flight is an IGC file, which may be checked
-// over it), the CUP files and the airspace file's text; the team of the passes is started meanwhile. The reads are handed to what
-// the run keeps for its loads (hand_to): the load that first needs a grid or the fields waits for them
-// there and takes them as if it had read the files itself. What a reading told is told again by the
-// load that takes it, in its place, so that nothing is told here; a file that could not be read ahead
-// is read by the load, which tells why as without this. A run on one thread (`threads`) reads nothing
-// ahead: its loads read the files.
+// over it), the CUP files and the airspace file's text; the team of the passes is started meanwhile.
+// The reads are handed to what the run keeps for its loads (hand_to): the load that first needs the
+// grid, the fields or the airspace waits for them there and takes them as if it had read the files
+// itself. What a reading told is told again by the load that takes it, in its place, so that nothing is
+// told here; a file that could not be read ahead is read by the load, which tells why as without this.
+// A run on one thread (`threads`) reads nothing ahead: its loads read the files.
 class LandscapeAhead {
 public:
     LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const std::string& airspace,
@@ -731,8 +731,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::string airspace(trim_trailing_blanks(as000c.aspfile));  // as the flights' reads name it
     if (is_windows_path(airspace)) airspace = linux_path(airspace);
     if (trimmed(airspace).empty() || !(as0003.qshowas || as0003.qcheckas)) airspace.clear();
-    LandscapeAhead ahead_of_run(std::any_of(files.begin(), files.end(), named_as_igc) ? trimmed(rguard01.trnf_00) : std::string(),
-                                cups, airspace, FieldReadSettings{cmndta001.qline, rguard02.qbatch, cmndta001.qfr},
+    const std::string grid =
+        std::any_of(files.begin(), files.end(), named_as_igc) ? trimmed(rguard01.trnf_00) : std::string();
+    LandscapeAhead ahead_of_run(grid, cups, airspace,
+                                FieldReadSettings{cmndta001.qline, rguard02.qbatch, cmndta001.qfr},
                                 thread_count(rguard00.num_threads));
     std::string kept_file;  // the file chosen for the report, kept: the report took another name
     for (;;) {

@@ -388,9 +388,9 @@ FieldFilesAhead read_field_files_ahead(const std::vector<std::string>& cups, con
         if (!w.name.allocated() && !w.create()) throw std::bad_alloc();
         int32_t nb = 0, ios = 0;
         const LogTextsKept told;
-        const std::vector<Shortfall> cup_short = read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl,
-                                                          w.rwd, w.frq, w.cod, w.dsc, nb, true, settings.qline,
-                                                          settings.qsilent, ios);
+        const std::vector<Shortfall> cup_short =
+            read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod, w.dsc, nb,
+                     true, settings.qline, settings.qsilent, ios);
         if (ios == ENOMEM) throw std::bad_alloc();
         if (ios == 0) ahead.readings.push_back(made_reading(key, w, nb, cup_short, told.texts()));
     }

@@ -69,9 +69,9 @@ struct FieldFilesAhead {
 };
 // The settings a field file's reading depends on besides the file (see get_lz).
 struct FieldReadSettings {
-    bool qline = false;   // cmndta001.qline
-    bool qsilent = false; // rguard02.qbatch: the readers show nothing, they log
-    bool qfr = false;     // cmndta001.qfr
+    bool qline = false;    // cmndta001.qline
+    bool qsilent = false;  // rguard02.qbatch: the readers show nothing, they log
+    bool qfr = false;      // cmndta001.qfr
 };
 // Reads the CUP files `cups` (as the settings name them, trimmed) with `settings`. Throws std::bad_alloc
 // when the memory runs out.

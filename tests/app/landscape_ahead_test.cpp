@@ -25,11 +25,11 @@ std::vector<std::string> landscape_lines(const std::string& log) {
         {std::regex(R"(^Report: )"), "report"},
         {std::regex(R"(^\| 1 \S+\.igc$)"), "flight 1"},
         {std::regex(R"(^\| 2 \S+\.igc$)"), "flight 2"},
-        {std::regex(R"(^\|  1 \S+\.cup$)"), "cup"},               // the first CUP file, as the fields are gathered
-        {std::regex(R"(^\|  2019\.0m$)"), "cup field"},           // a field of DEMO_points.cup, as its reader tells it
-        {std::regex(R"(cannot be opened)"), "cup unreadable"},    // the CUP reader, on a file it cannot open
-        {std::regex(R"(Grid kept in memory: )"), "grid kept"},    // a grid the load did not read itself
-        {std::regex(R"(^Terrain \S+DEMO\.DEM \()"), "terrain"},   // the terrain handed to the map window
+        {std::regex(R"(^\|  1 \S+\.cup$)"), "cup"},              // the first CUP file, as the fields are gathered
+        {std::regex(R"(^\|  2019\.0m$)"), "cup field"},          // a field of DEMO_points.cup, as its reader tells it
+        {std::regex(R"(cannot be opened)"), "cup unreadable"},   // the CUP reader, on a file it cannot open
+        {std::regex(R"(Grid kept in memory: )"), "grid kept"},   // a grid the load did not read itself
+        {std::regex(R"(^Terrain \S+DEMO\.DEM \()"), "terrain"},  // the terrain handed to the map window
         {std::regex(R"(No terrain file found for this flight)"), "no terrain"},
         {std::regex(R"(^Airspace for this flight)"), "airspace"},
         {std::regex(R"(^Airspace file read)"), "airspace read"},
@@ -97,7 +97,8 @@ TEST_F(LandscapeAhead, TheLandscapesMessagesComeInTheLoadsOrderWhateverTheFilesG
     for (const Case& c : cases) {
         for (const int threads : {1, 8}) {
             SCOPED_TRACE(c.name + ", " + std::to_string(threads) + " thread(s)");
-            const fs::path folder = work() / ("case_" + std::to_string(&c - cases.data()) + "_" + std::to_string(threads));
+            const fs::path folder =
+                work() / ("case_" + std::to_string(&c - cases.data()) + "_" + std::to_string(threads));
             fs::create_directories(folder);
             std::vector<std::string> args{"-B", "-I", (folder / "batch.ini").string()};
             for (std::size_t k = 0; k < c.flights.size(); ++k) {
