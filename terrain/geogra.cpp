@@ -929,9 +929,11 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         console_free("CALL map_overlap");
         const bool plain = !(rguard02.qgentrn || rguard02.qgenmap);  // a window around the flight's fixes
         if (plain) out.overlap_from = overlap_inputs(t);
-        out.overlap_ahead_taken = plain && ahead && ahead->on_terrain && overlap_window_serves(*ahead, flight, *out.overlap_from);
+        out.overlap_ahead_taken =
+            plain && ahead && ahead->on_terrain && overlap_window_serves(*ahead, flight, *out.overlap_from);
         if (out.overlap_ahead_taken) take_overlap_window(*ahead, t, rects);
-        const OverlapResult r = out.overlap_ahead_taken ? OverlapResult{1, false, false} : map_overlap_result(flight, t, rects);
+        const OverlapResult r =
+            out.overlap_ahead_taken ? OverlapResult{1, false, false} : map_overlap_result(flight, t, rects);
         if (r.result <= 0) {
             // Declined, the download leaves the flight without a terrain that covers it.
             if (r.download_declined)

@@ -819,19 +819,27 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
     const Change same = [](OverlapInputs&) {};
     const Case cases[] = {
         {"a flight on the terrain", same, false, false, false, true},
-        {"another terrain's extent along x", [](OverlapInputs& i) { i.x_scn_mx += 90.0f; }, false, false, false, false},
-        {"another terrain's extent along y", [](OverlapInputs& i) { i.y_scn_mx += 90.0f; }, false, false, false, false},
-        {"another cell width", [](OverlapInputs& i) { i.rew = std::nextafter(i.rew, 1e9f); }, false, false, false, false},
-        {"another cell height", [](OverlapInputs& i) { i.rns = std::nextafter(i.rns, 1e9f); }, false, false, false, false},
+        {"another terrain's extent along x", [](OverlapInputs& i) { i.x_scn_mx += 90.0f; }, false, false, false,
+         false},
+        {"another terrain's extent along y", [](OverlapInputs& i) { i.y_scn_mx += 90.0f; }, false, false, false,
+         false},
+        {"another cell width", [](OverlapInputs& i) { i.rew = std::nextafter(i.rew, 1e9f); }, false, false, false,
+         false},
+        {"another cell height", [](OverlapInputs& i) { i.rns = std::nextafter(i.rns, 1e9f); }, false, false, false,
+         false},
         {"more cells along x", [](OverlapInputs& i) { i.ni_scn += 1; }, false, false, false, false},
         {"more cells along y", [](OverlapInputs& i) { i.nj_scn += 1; }, false, false, false, false},
-        {"another glide ratio", [](OverlapInputs& i) { i.fcalc = std::nextafter(i.fcalc, 0.0f); }, false, false, false, false},
-        {"another airspace window", [](OverlapInputs& i) { i.show_unreach_as = !i.show_unreach_as; }, false, false, false, false},
-        {"the rows of rectangles told", [](OverlapInputs& i) { i.debug_rows = !i.debug_rows; }, false, false, false, false},
+        {"another glide ratio", [](OverlapInputs& i) { i.fcalc = std::nextafter(i.fcalc, 0.0f); }, false, false,
+         false, false},
+        {"another airspace window", [](OverlapInputs& i) { i.show_unreach_as = !i.show_unreach_as; }, false, false,
+         false, false},
+        {"the rows of rectangles told", [](OverlapInputs& i) { i.debug_rows = !i.debug_rows; }, false, false, false,
+         false},
         {"another language", [](OverlapInputs& i) { i.french = !i.french; }, false, false, false, false},
         {"another frame", same, true, false, false, false},
         {"a fix that differs", same, false, true, false, false},
-        {"a terrain the flight leaves", [](OverlapInputs& i) { i.x_scn_mx = i.y_scn_mx = 900.0f; }, false, false, true, false},
+        {"a terrain the flight leaves", [](OverlapInputs& i) { i.x_scn_mx = i.y_scn_mx = 900.0f; }, false, false,
+         true, false},
     };
     int taken = 0, must = 0;
     for (const Case& c : cases) {
@@ -851,8 +859,9 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
         const LoadResult r = load_told(&ahead, told);
         ASSERT_EQ(r.status, LoadStatus::loaded) << r.reason;
         std::vector<std::string> lines = window_lines(told);
-        const auto mark = std::find_if(lines.begin(), lines.end(),
-                                       [](const std::string& l) { return l.find("computed ahead") != std::string::npos; });
+        const auto mark = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("computed ahead") != std::string::npos;
+        });
         const bool was_taken = mark != lines.end();
         if (was_taken) lines.erase(mark);
         EXPECT_EQ(was_taken, c.taken);
