@@ -437,10 +437,15 @@ private:
     bool have_centre_ = false;
 };
 
+int32_t add_point_at(const as0002_t& w, bool coarse, float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew,
+                     int32_t maxpts);
+bool in_map_at(const AirspacePlace& p, int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob);
+
 // The zone being read and the reader's working state.
 struct Reader {
     Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
-           Problems& problems_, OutputStream* list_, OutputStream* debug_, AsReadInfo& info_, Airspace& as_)
+           Problems& problems_, OutputStream* list_, OutputStream* debug_, AsReadInfo& info_, Airspace& as_,
+           const AirspacePlace& place_)
         : sp(sp_),
           sb(sb_),
           zon(zon_),
@@ -451,7 +456,8 @@ struct Reader {
           list(list_),
           debug(debug_),
           info(info_),
-          as(as_) {}
+          as(as_),
+          place(place_) {}
 
     AsPens& sp;
     AsBrushes& sb;
@@ -464,6 +470,9 @@ struct Reader {
     OutputStream* debug = nullptr;  // the debug listing ASP.txt (-d)
     AsReadInfo& info;  // what the read found, counted as it goes
     Airspace& as;      // the zones kept, as the check will test them
+    const AirspacePlace& place;  // where the flight's zones are chosen
+    bool to_hooks = true;        // the zones' names handed to the map window as they are kept
+    std::vector<std::string> names;  // the long names of the zones kept (zone entry k: names[k])
 
     int32_t nkept = 0;       // zones kept so far (entry of the zone in progress)
     int32_t npt = 0;         // points held
@@ -560,7 +569,9 @@ struct Reader {
             npt_00 = npt;
             zon(1, nkept) = npt;
         }
-        const int32_t r = room_for_points(npt + 1) ? add_point(float(x), float(y), npt, pp, npt == npt_00, maxpts) : -1;
+        const int32_t r = room_for_points(npt + 1)
+                              ? add_point_at(place.window, place.coarse, float(x), float(y), npt, pp, npt == npt_00, maxpts)
+                              : -1;
         if (r < 0) {
             room_full(false);
             return false;
@@ -712,14 +723,15 @@ struct Reader {
         if (!q_axe && !enough_points()) {
             // Told wherever it lies; a shortfall of the read only when it lies near the flight (its
             // points say where), as any other problem of a zone.
-            const bool near = in_map(k + 1, zon, pp, false);
+            const bool near = in_map_at(place, k + 1, zon, pp, false);
             bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignorée"
                                    : "fewer than three distinct points: ignored");
             if (!near) problems.forget_since(problems_before);
             return;
         }
-        const bool disabled = nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && rd_fpl_5.qas_disa(nn9);
-        const bool keep = !disabled && in_map(k + 1, zon, pp, false);
+        const bool disabled =
+            nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && place.disabled.qas_disa(nn9);
+        const bool keep = !disabled && in_map_at(place, k + 1, zon, pp, false);
         if (verdbg00.qdbg_l_0)
             console_free(
                 std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) + " " + asn,
@@ -734,8 +746,10 @@ struct Reader {
         std::string lname(trim_trailing_blanks(asn));
         lname.resize(utf8_cut_length(lname, kLongNameOut));
         if (list) list->line(lname);
-        copy_as1(as, sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash, debug);
-        add_as_name(k, lname, assn);
+        copy_as1(as, sp, sb, nkept, zon, pp, maxzon, maxpts, k + 1, lname, asl, ash, debug, &place.window);
+        if (to_hooks) add_as_name(k, lname, assn);
+        if (names.size() <= std::size_t(k)) names.resize(std::size_t(k) + 1);
+        names[std::size_t(k)] = lname;
         lmax1 = std::max<int32_t>(lmax1, int32_t(lname.size()));
         const int32_t np = npt - npt_00;
         if (nkept == 0 || np < min_pts) min_pts = np;
@@ -830,9 +844,11 @@ std::string as_list_file_name(const std::string& aspfile) {
     return std::string(a.substr(0, p)) + "_LIST.txt";
 }
 
-float get_min_dist(float x, float y) {
-    if (!as0003.qcoarsedist) return 16.0f;
-    const as0002_t& w = as0002;
+namespace {
+
+// The thinning distance for a point, the airspace window `w` and the switch `coarse` given.
+float min_dist_at(const as0002_t& w, bool coarse, float x, float y) {
+    if (!coarse) return 16.0f;
     static constexpr struct {
         float margin, dist;
     } steps[] = {{0.0f, 16.0f},        {20000.0f, 100.0f}, {40000.0f, 316.23f},
@@ -844,19 +860,65 @@ float get_min_dist(float x, float y) {
     return 31623.0f;
 }
 
-int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int32_t maxpts) {
+int32_t add_point_at(const as0002_t& w, bool coarse, float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew,
+                     int32_t maxpts) {
     const int32_t room = pp.allocated() ? std::min(maxpts, pp.ubound(2) + 1) : 0;
     if (npt < 0 || npt >= room) return -1;
     if (npt > 0 && !qnew) {
         const float xl = pp(0, npt - 1), yl = pp(1, npt - 1);
         const float d = std::max(std::fabs(xx - xl), std::fabs(yy - yl));
-        const float dmin = get_min_dist(xx, yy);
+        const float dmin = min_dist_at(w, coarse, xx, yy);
         if (!(d > dmin)) return 0;
     }
     pp(0, npt) = xx;
     pp(1, npt) = yy;
     ++npt;
     return 1;
+}
+
+// in_map at the place of a flight: its airspace window `w`, working window `t` and rectangles `r`.
+bool in_map_in(const as0002_t& w, const trn001_t& t, const trn002_t& r, bool show_unreach, int32_t nz,
+               const AsZones& zon, const AsPoints& pp, bool qglob) {
+    const int32_t k = nz - 1;
+    const int32_t i1 = zon(1, k), i2 = zon(2, k);
+    if (i2 - i1 + 1 < 2) return false;
+    auto in_window = [&](float x, float y) {
+        return x >= w.as_xmin && x <= w.as_xmax && y >= w.as_ymin && y <= w.as_ymax;
+    };
+    auto in_rect = [&](int32_t i, int32_t j) { return i >= 1 && i <= 50 && j >= 1 && j <= 50 && r.qrect(i, j); };
+    float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
+    for (int32_t i = i1; i <= i2; ++i) {
+        const float x = pp(0, i), y = pp(1, i);
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+        if (!in_window(x, y)) continue;
+        if (qglob || show_unreach) return true;
+        if (r.nx_rect >= 1 && r.ny_rect >= 1 && r.dx_rect > 0.0f && r.dy_rect > 0.0f) {
+            int32_t ic = trunc_int((x - t.xmin_r) / r.dx_rect) + 1;
+            int32_t jc = trunc_int((y - t.ymin_r) / r.dy_rect) + 1;
+            ic = std::max(1, std::min(ic, r.nx_rect));
+            jc = std::max(1, std::min(jc, r.ny_rect));
+            if (in_rect(ic, jc)) return true;
+        }
+    }
+    auto in_box = [&](float x, float y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
+    return in_window(xmin, ymin) || in_window(xmin, ymax) || in_window(xmax, ymin) || in_window(xmax, ymax) ||
+           in_box(w.as_xmin, w.as_ymin) || in_box(w.as_xmin, w.as_ymax) || in_box(w.as_xmax, w.as_ymin) ||
+           in_box(w.as_xmax, w.as_ymax);
+}
+
+bool in_map_at(const AirspacePlace& p, int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
+    return in_map_in(p.window, p.terrain, p.rects, p.show_unreach, nz, zon, pp, qglob);
+}
+
+}  // namespace
+
+float get_min_dist(float x, float y) { return min_dist_at(as0002, as0003.qcoarsedist, x, y); }
+
+int32_t add_point(float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew, int32_t maxpts) {
+    return add_point_at(as0002, as0003.qcoarsedist, xx, yy, npt, pp, qnew, maxpts);
 }
 
 void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt, int32_t maxpts) {
@@ -876,36 +938,7 @@ void check_close(int32_t nz, const AsZones& zon, AsPoints& pp, int32_t& npt, int
 }
 
 bool in_map(int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob) {
-    const int32_t k = nz - 1;
-    const int32_t i1 = zon(1, k), i2 = zon(2, k);
-    if (i2 - i1 + 1 < 2) return false;
-    const as0002_t& w = as0002;
-    const trn001_t& t = trn001;
-    const trn002_t& r = trn002;
-    auto in_window = [&](float x, float y) {
-        return x >= w.as_xmin && x <= w.as_xmax && y >= w.as_ymin && y <= w.as_ymax;
-    };
-    float xmin = 1e10f, xmax = -1e10f, ymin = 1e10f, ymax = -1e10f;
-    for (int32_t i = i1; i <= i2; ++i) {
-        const float x = pp(0, i), y = pp(1, i);
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-        if (!in_window(x, y)) continue;
-        if (qglob || as0003.qshow_unreach_as) return true;
-        if (r.nx_rect >= 1 && r.ny_rect >= 1 && r.dx_rect > 0.0f && r.dy_rect > 0.0f) {
-            int32_t ic = trunc_int((x - t.xmin_r) / r.dx_rect) + 1;
-            int32_t jc = trunc_int((y - t.ymin_r) / r.dy_rect) + 1;
-            ic = std::max(1, std::min(ic, r.nx_rect));
-            jc = std::max(1, std::min(jc, r.ny_rect));
-            if (is_in_rect(ic, jc)) return true;
-        }
-    }
-    auto in_box = [&](float x, float y) { return x >= xmin && x <= xmax && y >= ymin && y <= ymax; };
-    return in_window(xmin, ymin) || in_window(xmin, ymax) || in_window(xmax, ymin) || in_window(xmax, ymax) ||
-           in_box(w.as_xmin, w.as_ymin) || in_box(w.as_xmin, w.as_ymax) || in_box(w.as_xmax, w.as_ymin) ||
-           in_box(w.as_xmax, w.as_ymax);
+    return in_map_in(as0002, trn001, trn002, as0003.qshow_unreach_as, nz, zon, pp, qglob);
 }
 
 namespace {
@@ -935,23 +968,75 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
     }
 }
 
-// The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info.
+// The text of the file `fnam` (named `named` by the settings) taken from `keep`, its lines decoded for
+// `frame` when the room allows zones to be read (maxzon, maxpts). Tells nothing.
+AirspaceTextTaken take_text(AirspaceTextKeep& keep, const std::string& named, const std::string& fnam,
+                            const Projection& frame, bool qfr, int32_t maxzon, int32_t maxpts) {
+    AirspaceTextTaken t;
+    t.named = named;
+    t.path = fnam;
+    const int reads = keep.reads();
+    const AirspaceTextKeep::Text* kept = keep.text(fnam, t.status, t.why);
+    t.read_from_disk = keep.reads() != reads;
+    t.problems_shown = keep.problems_shown();
+    if (t.status == ENOMEM) throw std::bad_alloc();
+    t.web_copy_missing = t.status == ENOENT && !trimmed(rguard01.aspurl).empty() &&
+                         is_web_copy_path(named, kAirspaceFolder, trimmed(rguard01.aspurl));
+    if (!kept || t.status != 0) return t;
+    t.read_status = kept->read_status;
+    t.read_why = kept->read_why;
+    if (maxzon < 2 || maxpts < 1) return t;
+    if (!keep.decoded() || !keep.decoded()->made_for(frame, qfr, maxpts)) {
+        auto made = std::make_shared<AsDecodedLines>();
+        made->frame = frame;
+        made->french = qfr;
+        made->maxpts = maxpts;
+        LineDecoder decoder(*made);
+        std::string line;
+        for (const std::string& text : kept->lines) {
+            line.assign(std::string_view(text).substr(0, kLineLen));
+            decoder.line(line);
+        }
+        keep.keep_decoded(std::move(made));
+    }
+    t.decoded = keep.decoded();
+    keep.set_problems_shown();
+    return t;
+}
+
+// The file's name as the reader names it: as the settings name it but for trailing blanks, a Windows
+// path made a Linux one.
+std::string file_read_as(std::string_view named) {
+    std::string fnam(trim_trailing_blanks(named));
+    if (is_windows_path(fnam)) fnam = linux_path(fnam);
+    return fnam;
+}
+
+// Where the file's lines come from: read from the file now (neither), taken from a run's keep now
+// (`keep`), or taken for the flight before (`taken`).
+struct ZoneSource {
+    AirspaceTextKeep* keep = nullptr;
+    const AirspaceTextTaken* taken = nullptr;
+};
+
+// The read itself: 1 when at least one zone was kept, else 0; what it meets is counted in info. The
+// file named `named`, its zones chosen at `place`.
 int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
-                   int32_t maxpts, AsReadInfo& info, Airspace& as, AirspaceTextKeep* keep) {
+                   int32_t maxpts, AsReadInfo& info, Airspace& as, const std::string& named, ZoneSource source,
+                   const AirspacePlace& place) {
     nbzon = 0;
     const bool qfr = cmndta001.qfr;
-    std::string fnam(trim_trailing_blanks(as000c.aspfile));
+    const std::string fnam = source.taken ? source.taken->path : file_read_as(named);
     if (fnam.empty()) {
         error_message_rgd(s_warning, qfr ? "Espace aérien : pas de fichier sélectionné"
                                          : "Airspace : no file selected");
         return 0;
     }
-    if (is_windows_path(fnam)) fnam = linux_path(fnam);
     const float t0 = elapsed_time();
     console_free("AIRSPACE : " + std::to_string(fnam.size()) + " " + fnam);
 
     OutputStream list;
-    if (as0003.qexpas) {
+    if (as0003.qexpas && !source.taken) {
         const std::string lname = as_list_file_name(fnam);
         if (list.open(lname, StreamStart::fresh, WriteAs{FileUse::airspace_list, {}}) != 0) {
             error_message_rgd(s_error, slash_safe(fnam) + (qfr ? "/Fichier liste : ouverture impossible ("
@@ -961,14 +1046,15 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         }
     }
     // A regular file of bounded size only, read through a fixed buffer; UTF-16 is read as UTF-8. With
-    // a keep, its lines come from what was kept of it while it is unchanged.
+    // a keep, its lines come from what was kept of it while it is unchanged, decoded once for a frame.
     LineStream lines;
-    const AirspaceTextKeep::Text* kept = nullptr;
-    std::size_t next_kept = 0;
+    std::optional<AirspaceTextTaken> taken_now;
+    if (source.keep) taken_now = take_text(*source.keep, trimmed(named), fnam, place.frame, qfr, maxzon, maxpts);
+    const AirspaceTextTaken* taken = source.taken ? source.taken : taken_now ? &*taken_now : nullptr;
     {
         int st = 0;
         std::string why;
-        if (keep) kept = keep->text(fnam, st, why);
+        if (taken) st = taken->status, why = taken->why;
         else if ((st = lines.open(fnam, FileUse::airspace)) != 0) why = lines.why();
         if (st != 0) {
             if (st == ENOMEM) throw std::bad_alloc();
@@ -982,40 +1068,37 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             // was told by its refresh, with its cause. A batch run tells the failure itself, once (the
             // read's failure is a shortfall of the input).
             const bool web_copy_missing =
-                st == ENOENT && !trimmed(rguard01.aspurl).empty() &&
-                is_web_copy_path(trimmed(as000c.aspfile), kAirspaceFolder, trimmed(rguard01.aspurl));
-            if ((keep && keep->problems_shown()) || web_copy_missing || rguard02.qbatch) log_message_f("{E}" + msg);
+                taken ? taken->web_copy_missing
+                      : st == ENOENT && !trimmed(rguard01.aspurl).empty() &&
+                            is_web_copy_path(trimmed(named), kAirspaceFolder, trimmed(rguard01.aspurl));
+            if ((taken && taken->problems_shown) || web_copy_missing || rguard02.qbatch) log_message_f("{E}" + msg);
             else error_message_rgd(s_error, msg);
             return 0;
         }
     }
-    const auto next_line = [&](std::string_view& text) {
-        if (!kept) return lines.next(text);
-        if (next_kept >= kept->lines.size()) return false;
-        text = kept->lines[next_kept++];
-        return true;
-    };
     OutputStream debug;
-    if (verdbg00.qdbg_l_0 && debug.open(state_file(kAirspaceDebugFile), StreamStart::fresh,
-                                        WriteAs{FileUse::airspace_debug, {}, airspace_debug_is_own}) != 0)
+    if (verdbg00.qdbg_l_0 && !source.taken &&
+        debug.open(state_file(kAirspaceDebugFile), StreamStart::fresh,
+                   WriteAs{FileUse::airspace_debug, {}, airspace_debug_is_own}) != 0)
         console_free(std::string(kAirspaceDebugFile) + " not written: " + debug.why());
     tell_output_kept(debug.kept_text());
     if (maxzon < 2 || maxpts < 1) return 0;
 
-    Problems problems(fnam, kept && keep->problems_shown());
-    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas ? &list : nullptr, &debug, info, as);
-    // The lines decoded for the frame in force (with a keep, once for its text and that frame: the
+    Problems problems(fnam, taken && taken->problems_shown);
+    Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas && !source.taken ? &list : nullptr, &debug,
+              info, as, place);
+    rd.to_hooks = !source.taken;  // a read that may run on any thread hands the window nothing
+    // The lines decoded for the flight's frame (with a keep, once for its text and that frame: the
     // whole file), and the zones made of them for the flight.
-    const Projection frame = projection_in_force();
-    if (!kept) {  // read once: each line decoded and used in turn, up to a full room
+    if (!taken) {  // read once: each line decoded and used in turn, up to a full room
         AsDecodedLines one;
-        one.frame = frame;
+        one.frame = place.frame;
         one.french = qfr;
         one.maxpts = maxpts;
         LineDecoder decoder(one);
         std::string_view text;
         std::string line;
-        while (next_line(text)) {
+        while (lines.next(text)) {
             ++rd.line_no;
             line.assign(text.substr(0, kLineLen));
             if (rd.full) {
@@ -1029,23 +1112,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
             rd.apply(one, one.lines.back());
         }
     }
-    const AsDecodedLines* decoded = kept ? keep->decoded() : nullptr;
-    std::shared_ptr<AsDecodedLines> made;
-    if (kept && (!decoded || !decoded->made_for(frame, qfr, maxpts))) {
-        made = std::make_shared<AsDecodedLines>();
-        made->frame = frame;
-        made->french = qfr;
-        made->maxpts = maxpts;
-        LineDecoder decoder(*made);
-        std::string_view text;
-        std::string line;
-        while (next_line(text)) {
-            line.assign(text.substr(0, kLineLen));
-            decoder.line(line);
-        }
-        decoded = made.get();
-        keep->keep_decoded(made);
-    }
+    const AsDecodedLines* decoded = taken ? taken->decoded.get() : nullptr;
     if (decoded) {
         for (const AsDecodedLines::Line& ln : decoded->lines) {
             ++rd.line_no;
@@ -1057,12 +1124,11 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         if (rd.full) rd.left_out();
         else rd.end_zone();
     }
-    if (kept) keep->set_problems_shown();
-    const int read_status = kept ? kept->read_status : lines.status();
+    const int read_status = taken ? taken->read_status : lines.status();
     if (read_status == ENOMEM) throw std::bad_alloc();
     if (read_status != 0)
         problems.report(s_error, (qfr ? "lecture interrompue : " : "reading stopped: ") +
-                                     (kept ? kept->read_why : lines.why()));
+                                     (taken ? taken->read_why : lines.why()));
     lines.close();
 
     debug.close();
@@ -1100,7 +1166,8 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
         nbzon = 0;
         return 0;
     }
-    copy_to_local(as, sp, sb, nbzon, zon, pp, maxzon, maxpts, rd.npt, rd.nkept, rd.lmax1, trn001.x_scn_mx);
+    copy_to_local(as, sp, sb, nbzon, zon, pp, maxzon, maxpts, rd.npt, rd.nkept, rd.lmax1, place.terrain.x_scn_mx,
+                  &rd.names);
     return nbzon > 0 ? 1 : 0;
 }
 
@@ -1188,13 +1255,17 @@ bool airspace_unchecked(const AirspaceRead& read) {
     return airspace_unchecked(read, as0003.qcheckas, trimmed(as000c.aspfile));
 }
 
-AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
-                         int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
+namespace {
+
+// A read of the file named `named` (as000c.aspfile, or as a text taken for the flight names it), its
+// zones chosen at `place`, as read_airspace gives it.
+AsReadInfo read_named(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
+                      int32_t maxpts, const std::string& named, ZoneSource source, const AirspacePlace& place) {
     AsReadInfo info;
-    info.read.file = trimmed(as000c.aspfile);
+    info.read.file = trimmed(named);
     Airspace as;
-    as.qseltyp = as0001.qseltyp;
-    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info, as, keep);
+    as.qseltyp = place.qseltyp;
+    info.result = read_zones(sp, sb, nbzon, zon, pp, maxzon, maxpts, info, as, named, source, place);
     if (info.result != 1) {  // no zone kept: nothing of a zone begun stays
         const auto selected = as.qseltyp;
         as = Airspace{};
@@ -1212,4 +1283,35 @@ AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nb
     as.read = info.read;
     info.airspace = std::make_shared<const Airspace>(std::move(as));
     return info;
+}
+
+}  // namespace
+
+AirspacePlace airspace_place_in_force() {
+    AirspacePlace p;
+    p.window = as0002;
+    p.terrain = trn001;
+    p.rects = trn002;
+    p.disabled = rd_fpl_5;
+    p.frame = projection_in_force();
+    p.coarse = as0003.qcoarsedist;
+    p.show_unreach = as0003.qshow_unreach_as;
+    p.qseltyp = as0001.qseltyp;
+    return p;
+}
+
+AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, int32_t maxzon, int32_t maxpts) {
+    const std::string named = trimmed(as000c.aspfile);
+    return take_text(keep, named, file_read_as(as000c.aspfile), projection_in_force(), cmndta001.qfr, maxzon, maxpts);
+}
+
+AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
+                         int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep) {
+    return read_named(sp, sb, nbzon, zon, pp, maxzon, maxpts, as000c.aspfile, ZoneSource{keep, nullptr},
+                      airspace_place_in_force());
+}
+
+AsReadInfo read_airspace_taken(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
+                               int32_t maxpts, const AirspaceTextTaken& text, const AirspacePlace& place) {
+    return read_named(sp, sb, nbzon, zon, pp, maxzon, maxpts, text.named, ZoneSource{nullptr, &text}, place);
 }

@@ -18,7 +18,10 @@
 #include "airspace/airspace_store.hpp"
 #include "settings/update_webfile.hpp"
 #include "shared/airspace_records.hpp"
+#include "shared/plan_records.hpp"
+#include "shared/projection_records.hpp"
 #include "shared/shortfall.hpp"
+#include "shared/terrain_records.hpp"
 
 // What one read_airspace found: its result, the file's failure and reason for the flight's check, what
 // it did not use of the file, and counts for traces and the developer's probe.
@@ -70,7 +73,7 @@ public:
     void set_problems_shown() { problems_shown_ = true; }
     // The kept text's lines as decoded last (null: none since the text was read), and the keeping of
     // a decoding of them; how many times the kept texts were decoded.
-    const AsDecodedLines* decoded() const { return decoded_.get(); }
+    const std::shared_ptr<const AsDecodedLines>& decoded() const { return decoded_; }
     void keep_decoded(std::shared_ptr<const AsDecodedLines> d) {
         decoded_ = std::move(d);
         ++decodes_;
@@ -95,6 +98,43 @@ private:
     std::string failed_why_;  // why
 };
 
+// Where a flight's zones are chosen, as its load left it: the airspace window, the working window with
+// its rectangles of interest and the terrain's extent, the zones its plan disables, the frame, and the
+// switches and classes of the choice. Taken from the records in force (airspace_place_in_force), so
+// that the zones can be chosen later, on any thread, while the records serve the next flight.
+struct AirspacePlace {
+    as0002_t window;
+    trn001_t terrain;
+    trn002_t rects;
+    rd_fpl_5_t disabled;
+    Projection frame;
+    bool coarse = false;        // Simplify_Distant_Airspace: coarser thinning away from the window
+    bool show_unreach = false;  // zones anywhere in the window, not only over rectangles of interest
+    OffsetArray<bool, 0, mxtyp - 1> qseltyp{};  // the classes selected
+};
+AirspacePlace airspace_place_in_force();
+
+// An airspace file's text as taken for one flight from a run's keep (take_airspace_text): the file
+// named, what its opening met, its lines decoded for the flight's frame (kept in the keep for the next
+// flight), and whether its first problem was shown by an earlier read. Taking it tells nothing: the
+// read that chooses the zones from it (read_airspace_taken) tells what the read tells.
+struct AirspaceTextTaken {
+    std::string named;          // the file as the settings name it (trimmed)
+    std::string path;           // the file read (a Windows path made a Linux one)
+    int status = 0;             // its opening's errno (0: opened)
+    std::string why;            // why it could not be opened
+    bool web_copy_missing = false;  // a web file's copy that is not there (told by its refresh)
+    std::shared_ptr<const AsDecodedLines> decoded;  // opened: its lines decoded
+    int read_status = 0;        // a read that failed part way: its status and why
+    std::string read_why;
+    bool problems_shown = false;
+    bool read_from_disk = false;  // read now, not taken from what the keep held
+};
+// Takes the text of the file as000c.aspfile from `keep` (read once while unchanged) and its lines
+// decoded for the frame in force, with room for maxzon zones and maxpts points. Throws std::bad_alloc
+// when the memory runs out.
+AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, int32_t maxzon, int32_t maxpts);
+
 // Reads the file as000c.aspfile into the display arrays, which grow (from whatever room they have,
 // none included) to what the read keeps, within the room maxzon zones and maxpts points (for the
 // settings in use: airspace_room()); at most maxzon - 1 zones are kept, and given back as the value
@@ -110,6 +150,12 @@ private:
 // when the memory runs out.
 AsReadInfo read_airspace(int32_t nav, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,
                          int32_t maxzon, int32_t maxpts, AirspaceTextKeep* keep = nullptr);
+
+// The same read from a text taken for the flight (take_airspace_text) at the place `place`: it reads
+// no record of the flight, so that it may run on any thread once the flight's load is done. Writes no
+// file: a read with the airspace list (-list) or the debug listing (-d) is made by read_airspace.
+AsReadInfo read_airspace_taken(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp, int32_t maxzon,
+                               int32_t maxpts, const AirspaceTextTaken& text, const AirspacePlace& place);
 
 // Whether `path` is an airspace file as read_airspace reads one: "" when a zone ("AC" record) is in it,
 // else why not, in the language of the messages.

@@ -66,7 +66,7 @@ void init_airspace_col(AsPens& sp, AsBrushes& sb) {
 
 void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t /*nbzon*/, const AsZones& zon,
               const AsPoints& pp, int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t nzon, std::string_view asn,
-              std::string_view asl, std::string_view ash, OutputStream* debug) {
+              std::string_view asl, std::string_view ash, OutputStream* debug, const as0002_t* window) {
     const int32_t k = nzon - 1;
     if (k < 0) return;
     auto& lim = as.as_lim;
@@ -86,7 +86,7 @@ void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t /*nbz
         ymin = std::min(ymin, pp(1, i));
         ymax = std::max(ymax, pp(1, i));
     }
-    const as0002_t& w = as0002;
+    const as0002_t& w = window ? *window : as0002;
     const float cxmin = std::max(xmin, w.as_xmin), cxmax = std::min(xmax, w.as_xmax);
     const float cymin = std::max(ymin, w.as_ymin), cymax = std::min(ymax, w.as_ymax);
     lim(1, k) = cxmin;
@@ -152,7 +152,7 @@ Airspace airspace_in_force(AirspaceRead read) {
 
 void copy_to_local(Airspace& as, const AsPens& /*sp*/, const AsBrushes& /*sb*/, int32_t& nbzon, const AsZones& zon,
                    AsPoints& pp, int32_t /*maxzon*/, int32_t /*maxpts*/, int32_t npt, int32_t nzon, int32_t lmax1,
-                   float x_scn_mx) {
+                   float x_scn_mx, const std::vector<std::string>* names) {
     const float t0 = elapsed_time();
     console_free("copy_to_local " + std::to_string(nbzon) + " " + std::to_string(nzon));
     nbzon = nzon;
@@ -185,7 +185,9 @@ void copy_to_local(Airspace& as, const AsPens& /*sp*/, const AsBrushes& /*sb*/, 
         as.as_nb(0, k) = zon(0, k);
         as.as_nb(1, k) = zon(1, k);
         as.as_nb(2, k) = zon(2, k) - zon(1, k) + 1;
-        std::string name(trim_trailing_blanks(get_as_name(k)));
+        std::string name(trim_trailing_blanks(!names                        ? get_as_name(k)
+                                              : std::size_t(k) < names->size() ? (*names)[std::size_t(k)]
+                                                                               : std::string()));
         if (lmax1 >= 0 && name.size() > std::size_t(lmax1)) name.resize(std::size_t(lmax1));
         as.as_nm(k) = name;
         as.as_act(k) = true;

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/atomic_write.hpp"
 #include "shared/airspace_records.hpp"
@@ -53,24 +55,25 @@ struct AsDisplayArrays {
 // Default pens of the 20 classes; every brush value -1.
 void init_airspace_col(AsPens& sp, AsBrushes& sb);
 
-// Stores the box (limited to the airspace window as0002), floor and ceiling of zone nzon - 1 from
+// Stores the box (limited to the airspace window `window`, null: as0002), floor and ceiling of zone nzon - 1 from
 // its outline in zon/pp (landscape metres) and its floor and ceiling texts into `as`, the airspace
 // being read, its as_lim growing to hold it. asn is its long name (trace and debug listing). With
 // debug output on and a debug listing given, appends the zone to it. Throws std::bad_alloc when the
 // memory runs out.
 void copy_as1(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t nbzon, const AsZones& zon,
               const AsPoints& pp, int32_t maxzon, int32_t maxpts, int32_t nzon, std::string_view asn,
-              std::string_view asl, std::string_view ash, OutputStream* debug = nullptr);
+              std::string_view asl, std::string_view ash, OutputStream* debug = nullptr,
+              const as0002_t* window = nullptr);
 
 // Finishes `as`, the airspace being read, from the display arrays: npt points, nzon zones (names
-// fetched from the map window with get_as_name, lmax1 the longest name's length); sets nbzon and
+// `names`, null: fetched from the map window with get_as_name; lmax1 the longest name's length); sets nbzon and
 // as.nb_zon; turns every x of pp into the map frame (x_scn_mx - x, x_scn_mx the terrain's width).
 // Every zone active. Out of memory: the log says which array failed, the error "Memory allocation
 // error - see logfile" is shown, `as` is emptied and std::bad_alloc is thrown (the run ends with the
 // memory's status).
 void copy_to_local(Airspace& as, const AsPens& sp, const AsBrushes& sb, int32_t& nbzon, const AsZones& zon,
                    AsPoints& pp, int32_t maxzon, int32_t maxpts, int32_t npt, int32_t nzon, int32_t lmax1,
-                   float x_scn_mx);
+                   float x_scn_mx, const std::vector<std::string>* names = nullptr);
 
 // The map window's store (as0001's zones and limits, airspace_mod) made the zones of `as`, every
 // zone as active as it is there; the classes selected (a setting) stay as they are. The one

@@ -95,6 +95,28 @@ AsReadInfo read_flight_airspace(AirspaceTextKeep& keep) {
     return info;
 }
 
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep) {
+    FlightAirspaceTaken t;
+    t.room = airspace_room();
+    t.text = take_airspace_text(keep, t.room.zones, t.room.points);
+    t.place = airspace_place_in_force();
+    return t;
+}
+
+AsReadInfo read_flight_airspace(const FlightAirspaceTaken& taken) {
+    log_message_f("\"Airspace for this flight: " + taken.text.named + "\"");
+    AsDisplayArrays a;
+    init_airspace_col(a.sp, a.sb);
+    const AsReadInfo info = read_airspace_taken(a.sp, a.sb, a.nbzon, a.zon, a.pp, taken.room.zones, taken.room.points,
+                                                taken.text, taken.place);
+    if (taken.text.read_from_disk)
+        log_message_f("\"" + std::string(cmndta001.qfr ? "Fichier d'espace aérien lu : " : "Airspace file read: ") +
+                      info.read.file + "\"");
+    log_message_f("\"" + std::string(cmndta001.qfr ? "Zones d'espace aérien retenues : " : "Airspace zones kept: ") +
+                  std::to_string(info.result == 1 ? a.nbzon : 0) + " / " + std::to_string(info.zones_in_file) + "\"");
+    return info;
+}
+
 MapAreaRun map_area_editor() { return run_map_area_editor(); }
 
 void add_cup_file() { add_cup(); }

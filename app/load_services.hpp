@@ -54,6 +54,18 @@ void wire_load_neighbours();
 // the read found (result 1: zones kept), the zones as the check's value, the file's failure and why,
 // and its shortfalls among it.
 AsReadInfo read_flight_airspace(AirspaceTextKeep& keep);
+// The same read in two steps, for a flight checked after its load: what the load takes of the run's
+// keep and of the records in force (the file's text decoded for the flight's frame, the place of its
+// zones, the room), telling nothing; then the zones chosen from it, on any thread, telling what the
+// read in one step tells, in the same order. Not for a read that writes files (the airspace list, the
+// debug listing): the one-step read makes those.
+struct FlightAirspaceTaken {
+    AirspaceTextTaken text;
+    AirspacePlace place;
+    AsRoom room;
+};
+FlightAirspaceTaken take_flight_airspace(AirspaceTextKeep& keep);
+AsReadInfo read_flight_airspace(const FlightAirspaceTaken& taken);
 // The map-area editor on the flight's box (mapmap02): result 0 nothing changed, 32 a set-up problem,
 // another positive value the download box was chosen, -1 the editor was not started (launch says why).
 MapAreaRun map_area_editor();

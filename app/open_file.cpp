@@ -745,6 +745,24 @@ std::string elapsed_text(float secs) {
     return left_adjust(t);
 }
 
+// What an input read for the flight could not give goes with the flight's (`to`), each thing once (a
+// load restarted after a terrain download reads the same files again).
+void add_shortfalls(std::vector<Shortfall>& to, const std::vector<Shortfall>& met) {
+    for (const Shortfall& s : met)
+        if (std::find(to.begin(), to.end(), s) == to.end()) to.push_back(s);
+}
+
+// A flight loaded up to its check with its airspace zones still to choose (PendingCheck::airspace):
+// chosen, the check's airspace, and what the read could not give among the flight's shortfalls, as
+// when the load reads them.
+LoadResult airspace_chosen(LoadResult r) {
+    const AirspaceChoice choose = std::move(r.pending.airspace);
+    r.pending.airspace = nullptr;
+    if (std::shared_ptr<const Airspace> read = choose()) r.airspace = std::move(read);
+    add_shortfalls(r.shortfalls, r.airspace->read.shortfalls);
+    return r;
+}
+
 // At the entry of every load: the terrain generated from the last download becomes the current one,
 // with its map image; what could not be made is not pointed at (the downloaded grid stays the
 // terrain, relief shading stands in for the image).
@@ -1020,20 +1038,21 @@ private:
         return why_.empty();
     }
 
-    // The airspace, read by the run for the display or the check; the zones go to the check.
+    // The airspace, read by the run for the display or the check; the zones go to the check. A load
+    // up to the check of a run that reads in two steps only takes what the zones are chosen from: they
+    // are chosen when the check begins, out of the loads' turn.
     void read_flights_airspace() {
-        if (!trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas) && kept_.read_airspace)
+        const bool asked = !trimmed(as000c.aspfile).empty() && (as0003.qshowas || as0003.qcheckas);
+        if (asked && up_to_ == LoadUpTo::check_inputs && kept_.take_airspace) {
+            result_.pending.airspace = kept_.take_airspace();
+            return;
+        }
+        if (asked && kept_.read_airspace)
             if (std::shared_ptr<const Airspace> read = kept_.read_airspace()) result_.airspace = std::move(read);
         take_shortfalls(result_.airspace->read.shortfalls);
     }
 
-    // What an input read for the flight could not give goes with the result, each thing once (a load
-    // restarted after a terrain download reads the same files again).
-    void take_shortfalls(const std::vector<Shortfall>& met) {
-        for (const Shortfall& s : met)
-            if (std::find(result_.shortfalls.begin(), result_.shortfalls.end(), s) == result_.shortfalls.end())
-                result_.shortfalls.push_back(s);
-    }
+    void take_shortfalls(const std::vector<Shortfall>& met) { add_shortfalls(result_.shortfalls, met); }
 
     // What the check takes from the load and the records it wrote, the display values of the window
     // and the console lines told after the check.
@@ -1250,6 +1269,7 @@ FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const Fra
 LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     const MessageJournal heard;  // what the check tells
     PendingCheck& p = r.pending;
+    if (p.airspace) r = airspace_chosen(std::move(r));
     CheckResult c = run_flight_check(r.check, p.landscape, r.fields, *r.airspace, r.flight, out);
     r.pass_threads.add(c.pass_threads);
     if (c.result != 1) {

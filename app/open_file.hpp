@@ -36,6 +36,10 @@ enum class LoadStatus {
                        // (LoadQuestions::left_to_the_run): nothing was asked, nothing of it told
 };
 
+// The zones of a flight's airspace chosen after its load, from what the load took in its turn (see
+// LoadMemory::take_airspace): on any thread, what the read tells told there.
+using AirspaceChoice = std::function<std::shared_ptr<const Airspace>()>;
+
 // What a flight loaded up to its check keeps for the check and the steps after it, taken from the
 // load (and the records it wrote) before the check.
 struct PendingCheck {
@@ -47,6 +51,7 @@ struct PendingCheck {
                              // without telling one
     std::string fields_line, read_line, rect_line;  // the console lines of the load told after the check
     float t_load = 0.0f, t_map = 0.0f;              // the stopwatch at the load's start and map hand-over
+    AirspaceChoice airspace;  // the flight's zones still to be chosen, first thing of its check (null: none)
 };
 
 // What one load gives back.
@@ -154,6 +159,10 @@ struct LoadMemory {
     // it kept; the map window's own read into its store. Asked only when the settings name a file and
     // airspace is shown or checked. None: no airspace is read (the flight is checked without zones).
     std::function<std::shared_ptr<const Airspace>()> read_airspace;
+    // The batch's read of a flight loaded up to its check, in two steps: what it gives, taken in the
+    // load, chooses the zones when the flight's check begins (check_loaded), out of the loads' turn.
+    // None: read_airspace reads them in the load.
+    std::function<AirspaceChoice()> take_airspace;
     TerrainCache terrain_cache;  // the terrain grids read, kept for the next flight on the same terrain
     TerrainHeaderKept terrain_header;  // the last terrain header looked at before a terrain load
     // Whether a load may ask whatever its flight (loads_may_ask), taken at the run's first load that may
@@ -205,8 +214,8 @@ LoadResult open_file(const std::string& file, FlightDisplay& out, LoadMemory& ke
                      LoadUpTo up_to = LoadUpTo::checked, LoadQuestions questions = LoadQuestions::asked,
                      FlightReadAhead* read_ahead = nullptr);
 
-// Checks a flight loaded up to its check (LoadStatus::loaded) and gives back the load's result as a load
-// through the check gives it (checked, or not checked with the reason), but for the note of the terrain
+// Checks a flight loaded up to its check (LoadStatus::loaded), its airspace zones chosen first when
+// its load left them to choose, and gives back the load's result as a load through the check gives it (checked, or not checked with the reason), but for the note of the terrain
 // it was checked over against the flight checked before it (note_checked_terrain). Its messages are
 // told on the calling thread (a batch keeps them in the flight's buffer). `out`: the map window's
 // display outputs (scratch in a batch run).

@@ -42,12 +42,26 @@ namespace {
 // while it is unchanged, kept in `text`): the zones its window and plan keep, as an immutable value the
 // load hands to the check. A file that gives no zone leaves the checking switch as it is, so that every
 // report line keeps the header's columns: the check then finds no zone.
-std::shared_ptr<const Airspace> batch_flight_airspace(AirspaceTextKeep& text) {
-    const AsReadInfo info = read_flight_airspace(text);
+std::shared_ptr<const Airspace> zones_read(const AsReadInfo& info) {
     if (info.result != 1)
         log_message_f(cmndta001.qfr ? "Aucune zone d'espace aérien lue : vol contrôlé sans espace aérien"
                                     : "No airspace zone read: the flight is checked without airspace");
     return info.airspace;
+}
+std::shared_ptr<const Airspace> batch_flight_airspace(AirspaceTextKeep& text) {
+    return zones_read(read_flight_airspace(text));
+}
+
+// The same read in two steps (LoadMemory::take_airspace): taken in the flight's load, the zones chosen
+// when its check begins. A read that writes files (the airspace list, the debug listing) is made whole
+// in the load, in the loads' order.
+AirspaceChoice batch_flight_airspace_taken(AirspaceTextKeep& text) {
+    if (as0003.qexpas || verdbg00.qdbg_l_0) {
+        std::shared_ptr<const Airspace> read = batch_flight_airspace(text);
+        return [read] { return read; };
+    }
+    auto taken = std::make_shared<const FlightAirspaceTaken>(take_flight_airspace(text));
+    return [taken] { return zones_read(read_flight_airspace(*taken)); };
 }
 
 // The map-window hooks of a batch run, installed for the run: no window, but the flight's terrain is
@@ -763,6 +777,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
     kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
+    kept.take_airspace = [&airspace_text] { return batch_flight_airspace_taken(airspace_text); };
     PassThreadsTold threads_told;
     std::deque<BatchFlight> results;
     std::string last_terrain;  // the terrain the last flight checked was checked over ("": none was)

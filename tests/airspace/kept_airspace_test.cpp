@@ -4,6 +4,7 @@
 // read and decoded again.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "airspace/airspace.hpp"
+#include "foundation/map_hooks.hpp"
 #include "foundation/utm.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
@@ -65,12 +67,18 @@ protected:
     // One read of `file` (with the keep, or afresh), and everything it gave.
     Seen read(const std::string& file, AirspaceTextKeep* keep, int32_t maxzon, int32_t maxpts) {
         as000c.aspfile = file;
+        return seen([&](AsDisplayArrays& a) {
+            return read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, maxzon, maxpts, keep);
+        });
+    }
+    // One read made by `reading` into display arrays of its own, and everything it gave.
+    Seen seen(const std::function<AsReadInfo(AsDisplayArrays&)>& reading) {
         AsDisplayArrays a;
         init_airspace_col(a.sp, a.sb);
         const std::size_t dialogs_before = quiet.dialogs().size();
         const std::size_t log_before = quiet.log_text().size();
         ::testing::internal::CaptureStdout();
-        const AsReadInfo info = read_airspace(0, a.sp, a.sb, a.nbzon, a.zon, a.pp, maxzon, maxpts, keep);
+        const AsReadInfo info = reading(a);
         const std::string console = ::testing::internal::GetCapturedStdout();
         Seen s;
         s.kept = info.result == 1 ? a.nbzon : 0;
@@ -193,6 +201,89 @@ TEST_F(KeptAirspace, EachFlightGetsWhatAFreshReadGives) {
         EXPECT_EQ(keep.reads(), 1);
         EXPECT_EQ(keep.decodes(), 2);
     }
+}
+
+// The map window's hooks, counting the zone names handed to them.
+struct NameCountingHooks : MapHooks {
+    int names = 0;
+    void add_as_name(int nn, std::string_view lnam, std::string_view snam) override {
+        ++names;
+        MapHooks::add_as_name(nn, lnam, snam);
+    }
+};
+
+// A batch takes each flight's text and place in the loads' order, and chooses its zones later, on any
+// thread, while the records hold another flight's window, plan and frame: each flight gets what the
+// read in its load gives (zones, display arrays, shortfalls, what it tells), and the map window is
+// handed nothing by the later choice.
+TEST_F(KeptAirspace, ZonesChosenLaterFromWhatTheFlightTookAreThoseOfItsRead) {
+    const std::string zones = "garbage line\n" + zone("D", "SW", square(10 * kKm, 10 * kKm, 20 * kKm)) +
+                              zone("C", "CROSSING", "SP 1,2,3,4,5\n" + square(50 * kKm, 50 * kKm, 30 * kKm)) +
+                              zone("R", "NE", square(150 * kKm, 150 * kKm, 20 * kKm)) +
+                              zone("P", "CIRCLE", "V X=" + coord(100 * kKm, 100 * kKm) + "\nDC 5\n");
+    struct Place {
+        const char* what;
+        float xmin, xmax, ymin, ymax;  // km
+        int disabled;
+        bool coarse, other_frame;
+        int32_t kept;  // zones kept, counted by hand from the layout
+    } places[] = {
+        {"whole frame", 0, 200, 0, 200, -1, false, false, 4},
+        {"south-west window", 0, 60, 0, 60, -1, false, false, 2},
+        {"north-east window, distant zones simplified", 100, 200, 100, 200, -1, true, false, 2},
+        {"second zone disabled", 0, 200, 0, 200, 1, false, false, 3},
+        {"another frame", 0, 400, 0, 400, -1, false, true, 4},
+        {"south-west window again", 0, 60, 0, 60, -1, false, false, 2},
+    };
+    const std::string file = (dir.path() / "air.txt").string();
+    rg_test::write_file(file, zones);
+    as000c.aspfile = file;
+    const int32_t maxzon = 2000, maxpts = airspace_room(64).points;
+    NameCountingHooks hooks;
+    ScopedMapHooks scope(&hooks);
+    const auto place_in_force = [](const Place& p) {
+        as_frame::frame_around(45.5, 6.0, p.other_frame ? 2.0f * kHalf : kHalf);
+        as_frame::window(p.xmin * kKm, p.xmax * kKm, p.ymin * kKm, p.ymax * kKm);
+        for (int z = 0; z < 8; ++z) rd_fpl_5.qas_disa(z) = z == p.disabled;
+        as0003.qcoarsedist = p.coarse;
+    };
+    // Read in each flight's load, the flights one after the other.
+    std::vector<Seen> in_load;
+    {
+        AirspaceTextKeep keep;
+        for (const Place& p : places) {
+            place_in_force(p);
+            in_load.push_back(read(file, &keep, maxzon, maxpts));
+        }
+    }
+    EXPECT_EQ(hooks.names, [&] {
+        int n = 0;
+        for (const Place& p : places) n += p.kept;
+        return n;
+    }());
+    // Taken in the loads' order, chosen the last first.
+    AirspaceTextKeep keep;
+    std::vector<AirspaceTextTaken> texts;
+    std::vector<AirspacePlace> taken_places;
+    for (const Place& p : places) {
+        place_in_force(p);
+        texts.push_back(take_airspace_text(keep, maxzon, maxpts));
+        taken_places.push_back(airspace_place_in_force());
+    }
+    EXPECT_EQ(keep.reads(), 1);
+    EXPECT_EQ(keep.decodes(), 3);  // the frame, the other, the first again
+    hooks.names = 0;
+    for (std::size_t i = std::size(places); i-- > 0;) {
+        SCOPED_TRACE(places[i].what);
+        const Seen later = seen([&](AsDisplayArrays& a) {
+            return read_airspace_taken(a.sp, a.sb, a.nbzon, a.zon, a.pp, maxzon, maxpts, texts[i], taken_places[i]);
+        });
+        EXPECT_EQ(in_load[i].kept, places[i].kept);
+        EXPECT_EQ(later.kept, places[i].kept);
+        EXPECT_EQ(later.value, in_load[i].value);
+        EXPECT_EQ(later.told, in_load[i].told);
+    }
+    EXPECT_EQ(hooks.names, 0);
 }
 
 // A file changed under the same name is read and decoded again, whatever changed of it: its size, its
