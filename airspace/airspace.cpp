@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <exception>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -1193,6 +1194,26 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     const auto before = identity_of(path);
     Identity id;
     if (before) std::tie(id.dev, id.ino, id.size, id.mtime_s, id.mtime_ns) = *before;
+    if (ahead_.valid()) {
+        Ahead a;
+        try {
+            a = ahead_.get();
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read ahead: read now
+        }
+        const Identity read_as{a.dev, a.ino, a.size, a.mtime_s, a.mtime_ns};
+        if (!a.path.empty() && a.path == path && before && read_as == id) {
+            // The read ahead is this read.
+            valid_ = true;
+            problems_shown_ = false;
+            failed_ = false;
+            decoded_.reset();
+            text_ = std::move(a.text);
+            path_ = path;
+            id_ = id;
+            ++reads_;
+            return &text_;
+        }
+    }
     if (valid_ && before && path == path_ && id == id_) return &text_;
     const bool failed_before = failed_ && path == path_;
     valid_ = false;
@@ -1222,6 +1243,22 @@ const AirspaceTextKeep::Text* AirspaceTextKeep::text(const std::string& path, in
     path_ = path;
     id_ = id;
     return &text_;
+}
+
+AirspaceTextKeep::Ahead AirspaceTextKeep::read_ahead(const std::string& path) {
+    Ahead a;
+    const auto before = identity_of(path);
+    LineStream lines;
+    if (!before || lines.open(path, FileUse::airspace) != 0) return a;
+    std::string_view line;
+    while (lines.next(line)) a.text.lines.emplace_back(line);
+    const int status = lines.status();
+    lines.close();
+    const auto after = identity_of(path);
+    if (status != 0 || !after || *before != *after) return Ahead{};
+    std::tie(a.dev, a.ino, a.size, a.mtime_s, a.mtime_ns) = *before;
+    a.path = path;
+    return a;
 }
 
 std::string airspace_file_problem(const std::string& path) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,19 @@ public:
         std::string read_why;
     };
     const Text* text(const std::string& path, int& status, std::string& why);
+    // A file's text read ahead of the first read of it (a batch run reads the file its settings name
+    // while its first flight is read): the file as it was when read, and its lines.
+    struct Ahead {
+        std::string path;  // "": nothing read (the file could not be read whole, or changed while read)
+        unsigned long long dev = 0, ino = 0;
+        long long size = -1, mtime_s = 0, mtime_ns = 0;
+        Text text;
+    };
+    // Reads `path` as text() reads it, on any thread, telling nothing.
+    static Ahead read_ahead(const std::string& path);
+    // A text being read ahead (read_ahead on a thread of its own): the first text() waits for it, and
+    // takes it as its own read of the file (counted in reads()) when it is of the same file, unchanged.
+    void take_later(std::future<Ahead> ahead) { ahead_ = std::move(ahead); }
     // How many times a file was read from disk (not taken from what was kept).
     int reads() const { return reads_; }
     // Whether the first problem of the kept text (or the same failure to open the same file) was shown
@@ -96,6 +110,7 @@ private:
     int decodes_ = 0;
     bool failed_ = false;     // the last read of path_ could not open it
     std::string failed_why_;  // why
+    std::future<Ahead> ahead_;  // a text being read ahead, for the first read
 };
 
 // Where a flight's zones are chosen, as its load left it: the airspace window, the working window with

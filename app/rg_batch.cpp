@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <memory>
 #include <optional>
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include "foundation/threads.hpp"
 #include "reach/get_lz.hpp"
 #include "reach/reachable.hpp"
+#include "terrain/geogra.hpp"
 #include "settings/settings_paths.hpp"
 #include "settings/update_webfile.hpp"
 #include "shared/shared_state.hpp"
@@ -78,6 +81,61 @@ public:
 private:
     FieldFilesKept field_files_;      // the run's CUP files, each read once while unchanged
 };
+
+// The landscape's files the settings name, read ahead while the run starts and its first flight is
+// read, on threads of their own: the terrain grid (when a flight is an IGC file, which may be checked
+// over it), the CUP files and the airspace file's text; the team of the passes is started meanwhile.
+// The reads are handed to what the run keeps for its loads (hand_to): the load that first needs the
+// grid, the fields or the airspace waits for them there and takes them as if it had read the files
+// itself. What a reading told is told again by the load that takes it, in its place, so that nothing is
+// told here; a file that could not be read ahead is read by the load, which tells why as without this.
+// A run on one thread (`threads`) reads nothing ahead: its loads read the files.
+class LandscapeAhead {
+public:
+    LandscapeAhead(const std::string& terrain, const std::vector<std::string>& cups, const std::string& airspace,
+                   const FieldReadSettings& settings, int32_t threads) {
+        if (threads <= 1) return;
+        try {
+            team_ = std::async(std::launch::async, [threads] { ready_threads(threads, 0); });
+            if (!terrain.empty())
+                terrain_ = std::async(std::launch::async, [terrain] {
+                    MessageBuffer untold;
+                    const TellInto tell(untold);
+                    return read_terrain_grid_ahead(terrain);
+                });
+            if (!cups.empty())
+                fields_ = std::async(std::launch::async, [cups, settings] {
+                    MessageBuffer untold;
+                    const TellInto tell(untold);
+                    return read_field_files_ahead(cups, settings);
+                });
+            if (!airspace.empty())
+                airspace_ = std::async(std::launch::async, [airspace] {
+                    MessageBuffer untold;
+                    const TellInto tell(untold);
+                    return AirspaceTextKeep::read_ahead(airspace);
+                });
+        } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): no thread: the loads read the files
+        }
+    }
+    // Hands the reads to what the run keeps for its loads.
+    void hand_to(TerrainCache& terrain, FieldFilesKept& fields, AirspaceTextKeep& airspace) {
+        if (terrain_.valid()) terrain.take_later(std::move(terrain_));
+        if (fields_.valid()) fields.take_later(std::move(fields_));
+        if (airspace_.valid()) airspace.take_later(std::move(airspace_));
+    }
+
+private:
+    std::future<void> team_;  // the team's start, waited for when the run ends
+    std::future<TerrainGridAhead> terrain_;
+    std::future<FieldFilesAhead> fields_;
+    std::future<AirspaceTextKeep::Ahead> airspace_;
+};
+
+// Whether a flight named so is an IGC file (its name ends with ".igc", in any case).
+bool named_as_igc(const std::string& name) {
+    return name.size() > 4 && case_blind_compare(std::string_view(name).substr(name.size() - 4), ".igc");
+}
 
 // One flight of the run while it is loaded and checked: its name, its load result (its fixes and the
 // check's work until its check ends, then what its report needs) and what the run tells of it.
@@ -688,6 +746,18 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::vector<std::string> flights = files;
     bool flights_asked = !files.empty();
     note_named_inputs();
+    // The landscape's files read ahead while the report is asked for and the first flight is read.
+    std::vector<std::string> cups;
+    for (int i = 1; i <= std::min(loca00.nbcup, maxcup) && !rguard00.qcheck_cup; ++i)
+        cups.push_back(trimmed(rguard01.cupfile(i)));
+    std::string airspace(trim_trailing_blanks(as000c.aspfile));  // as the flights' reads name it
+    if (is_windows_path(airspace)) airspace = linux_path(airspace);
+    if (trimmed(airspace).empty() || !(as0003.qshowas || as0003.qcheckas)) airspace.clear();
+    const std::string grid =
+        std::any_of(files.begin(), files.end(), named_as_igc) ? trimmed(rguard01.trnf_00) : std::string();
+    LandscapeAhead ahead_of_run(grid, cups, airspace,
+                                FieldReadSettings{cmndta001.qline, rguard02.qbatch, cmndta001.qfr},
+                                thread_count(rguard00.num_threads));
     std::string kept_file;  // the file chosen for the report, kept: the report took another name
     for (;;) {
         std::string file;
@@ -776,6 +846,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     ScopedMapHooks scope(&hooks);
     AirspaceTextKeep airspace_text;  // the run's airspace file, read once while unchanged
     LoadMemory kept;
+    ahead_of_run.hand_to(kept.terrain_cache, *hooks.field_files_kept(), airspace_text);
     kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
     kept.take_airspace = [&airspace_text] { return batch_flight_airspace_taken(airspace_text); };
     PassThreadsTold threads_told;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -248,8 +249,8 @@ struct ReadingKey {
     bool operator==(const ReadingKey&) const = default;
 };
 
-// The key of a file as it is now; false when it cannot be examined.
-bool reading_key(const std::string& path, bool airports, ReadingKey& key) {
+// The key of a file as it is now, read with `settings`; false when it cannot be examined.
+bool reading_key(const std::string& path, bool airports, const FieldReadSettings& settings, ReadingKey& key) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     key = {path,
@@ -259,10 +260,17 @@ bool reading_key(const std::string& path, bool airports, ReadingKey& key) {
            st.st_size,
            static_cast<long long>(st.st_mtim.tv_sec),
            static_cast<long long>(st.st_mtim.tv_nsec),
-           cmndta001.qline,
-           rguard02.qbatch,
-           cmndta001.qfr};
+           settings.qline,
+           settings.qsilent,
+           settings.qfr};
     return true;
+}
+
+// The settings in force.
+FieldReadSettings read_settings_in_force() { return {cmndta001.qline, rguard02.qbatch, cmndta001.qfr}; }
+
+bool reading_key(const std::string& path, bool airports, ReadingKey& key) {
+    return reading_key(path, airports, read_settings_in_force(), key);
 }
 
 }  // namespace
@@ -275,6 +283,10 @@ struct FieldFilesKept::Reading {
     int32_t nb = 0;
     std::vector<Shortfall> shortfalls;
     std::vector<LoggedText> told;
+};
+
+struct FieldFilesKept::Later {
+    std::future<FieldFilesAhead> ahead;
 };
 
 FieldFilesKept::FieldFilesKept() = default;
@@ -316,9 +328,9 @@ const FieldFilesKept::Reading* kept_reading(const FieldFilesKept& files_kept, co
 // Keeps the reading of a file as it is now: its nb fields of `w`, what it gave less of than asked and
 // what it told the log, in place of a reading of the same file before. Throws std::bad_alloc when the
 // memory runs out.
-const FieldFilesKept::Reading* keep_reading(FieldFilesKept& files_kept, const ReadingKey& key, const WorkLists& w,
-                                            int32_t nb, const std::vector<Shortfall>& shortfalls,
-                                            std::vector<LoggedText> told) {
+std::unique_ptr<FieldFilesKept::Reading> made_reading(const ReadingKey& key, const WorkLists& w, int32_t nb,
+                                                      const std::vector<Shortfall>& shortfalls,
+                                                      std::vector<LoggedText> told) {
     auto r = std::make_unique<FieldFilesKept::Reading>();
     r->key = key;
     r->nb = nb;
@@ -342,13 +354,65 @@ const FieldFilesKept::Reading* keep_reading(FieldFilesKept& files_kept, const Re
         l.dsc(k) = w.dsc(k);
         l.name(k) = w.name(k);
     }
+    return r;
+}
+
+// Keeps reading `r` in place of a reading of the same file before.
+const FieldFilesKept::Reading* keep_made(FieldFilesKept& files_kept, std::unique_ptr<FieldFilesKept::Reading> r) {
+    const ReadingKey& key = r->key;
     std::erase_if(files_kept.readings,
                   [&](const auto& old) { return old->key.path == key.path && old->key.airports == key.airports; });
     files_kept.readings.push_back(std::move(r));
     return files_kept.readings.back().get();
 }
 
+const FieldFilesKept::Reading* keep_reading(FieldFilesKept& files_kept, const ReadingKey& key, const WorkLists& w,
+                                            int32_t nb, const std::vector<Shortfall>& shortfalls,
+                                            std::vector<LoggedText> told) {
+    return keep_made(files_kept, made_reading(key, w, nb, shortfalls, std::move(told)));
+}
+
 }  // namespace
+
+FieldFilesAhead::FieldFilesAhead() = default;
+FieldFilesAhead::~FieldFilesAhead() = default;
+FieldFilesAhead::FieldFilesAhead(FieldFilesAhead&&) noexcept = default;
+FieldFilesAhead& FieldFilesAhead::operator=(FieldFilesAhead&&) noexcept = default;
+
+FieldFilesAhead read_field_files_ahead(const std::vector<std::string>& cups, const FieldReadSettings& settings) {
+    FieldFilesAhead ahead;
+    WorkLists w;
+    for (const std::string& cup : cups) {
+        ReadingKey key;
+        if (cup.empty() || !reading_key(cup, false, settings, key)) continue;
+        if (!w.name.allocated() && !w.create()) throw std::bad_alloc();
+        int32_t nb = 0, ios = 0;
+        const LogTextsKept told;
+        const std::vector<Shortfall> cup_short =
+            read_cup(cup, list_capacity, w.name, w.lat, w.lon, w.elev, w.typ, w.rwl, w.rwd, w.frq, w.cod, w.dsc, nb,
+                     true, settings.qline, settings.qsilent, ios);
+        if (ios == ENOMEM) throw std::bad_alloc();
+        if (ios == 0) ahead.readings.push_back(made_reading(key, w, nb, cup_short, told.texts()));
+    }
+    return ahead;
+}
+
+void FieldFilesKept::take_later(std::future<FieldFilesAhead> ahead) {
+    later_ = std::make_unique<Later>();
+    later_->ahead = std::move(ahead);
+}
+
+void FieldFilesKept::take_ahead() {
+    if (!later_) return;
+    const std::unique_ptr<Later> later = std::move(later_);
+    if (!later->ahead.valid()) return;
+    FieldFilesAhead read;
+    try {
+        read = later->ahead.get();
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read: the load reads the files
+    }
+    for (auto& r : read.readings) keep_made(*this, std::move(r));
+}
 
 LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide) {
     const bool dbg = verdbg00.qdbg_l_0;
@@ -383,6 +447,7 @@ LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrc
     std::vector<std::string> names_read;
     // The run's readings of the field files, kept while the files are unchanged (a batch run).
     FieldFilesKept* const files_kept = chk ? nullptr : map_hooks().field_files_kept();
+    if (files_kept) files_kept->take_ahead();
 
     bool full_reported = false;
     int32_t nb_apt = 0;

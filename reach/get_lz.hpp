@@ -2,6 +2,7 @@
 // of the CUP files that lie in the working window, their selection, and their order by distance.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 LandingFieldsRead get_lz(const Landscape& land, const Fields& in_force, bool qrcmp, const GlideParams& glide);
 
 // The airport and CUP files' readings a run keeps while the files are unchanged (see get_lz).
+struct FieldFilesAhead;
 class FieldFilesKept {
 public:
     FieldFilesKept();
@@ -42,7 +44,38 @@ public:
     FieldFilesKept& operator=(const FieldFilesKept&) = delete;
     struct Reading;  // one file's reading
     std::vector<std::unique_ptr<Reading>> readings;
+    // Readings being made ahead (read_field_files_ahead on a thread of its own): the first get_lz that
+    // looks at what is kept waits for them and keeps them, in place of readings of the same files.
+    void take_later(std::future<FieldFilesAhead> ahead);
+    // Keeps the readings made ahead, once they are made (none: nothing).
+    void take_ahead();
+
+private:
+    struct Later;
+    std::unique_ptr<Later> later_;
 };
+
+// The CUP files' readings made ahead of the flight loads that use them (a batch run reads the files its
+// settings name while its first flight is read), on any thread: each file the reading could keep, as
+// get_lz keeps it (what it told the log is told by the load that takes it, as if it read the file
+// then). A file that cannot be read gives nothing: the load reads it and tells why, as without this.
+// What each reading tells as it reads goes into the calling thread's buffer, if it has one.
+struct FieldFilesAhead {
+    FieldFilesAhead();
+    ~FieldFilesAhead();
+    FieldFilesAhead(FieldFilesAhead&&) noexcept;
+    FieldFilesAhead& operator=(FieldFilesAhead&&) noexcept;
+    std::vector<std::unique_ptr<FieldFilesKept::Reading>> readings;
+};
+// The settings a field file's reading depends on besides the file (see get_lz).
+struct FieldReadSettings {
+    bool qline = false;    // cmndta001.qline
+    bool qsilent = false;  // rguard02.qbatch: the readers show nothing, they log
+    bool qfr = false;      // cmndta001.qfr
+};
+// Reads the CUP files `cups` (as the settings name them, trimmed) with `settings`. Throws std::bad_alloc
+// when the memory runs out.
+FieldFilesAhead read_field_files_ahead(const std::vector<std::string>& cups, const FieldReadSettings& settings);
 
 // Orders the landing-field table `table` by increasing distance from (xc, yc), landscape frame;
 // records at the same distance keep their order. Throws std::bad_alloc when the memory runs out.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -218,6 +219,7 @@ struct GridCache {
     dem_header_t dh;  // the header of a .DEM
     asc_header_t ah;  // the header of an .asc
     RawGrid grid;
+    bool ahead = false;  // read ahead of its first load, which has not taken it yet
 };
 
 // The cached grid of c when it is the one of this file (and of this header), else nullptr.
@@ -349,6 +351,8 @@ struct Resampler {
 struct Progress {
     bool to_window;
     int32_t last = -1;
+    // Whether the percentage is shown anywhere.
+    bool shown() const { return to_window || console_shows_trace(); }
     void report(int64_t done, int64_t total) {
         const int32_t p = total > 0 ? nint(100.0f * float(done) / float(total)) : 100;
         if (p / 5 <= last) return;
@@ -363,11 +367,12 @@ struct Progress {
 };
 
 // Runs work(k) for k = 0 .. n - 1 on nth threads, in about 20 slices with progress between (the
-// workers spin for the next slice); the threads the slices used, and why.
+// workers spin for the next slice), or in one pass when the progress is not shown; the threads the
+// slices used, and why.
 template <class Work>
 PassThreads parallel_slices(int32_t nth, int64_t n, Progress& prog, Work work) {
     PassThreads used;
-    const int64_t slice = std::max<int64_t>(1, (n + 19) / 20);
+    const int64_t slice = prog.shown() ? std::max<int64_t>(1, (n + 19) / 20) : std::max<int64_t>(1, n);
     prog.report(0, n);
     for (int64_t k0 = 0; k0 < n; k0 += slice) {
         const int64_t k1 = std::min(n, k0 + slice);
@@ -645,7 +650,63 @@ struct TerrainCache::Kept {
     GridCache grid;   // the last .DEM or .asc grid read
     TileCache tiles;  // its 90 m cells computed so far
     TrnCache trn;     // the last .trn grid read
+    std::future<TerrainGridAhead> ahead;  // a grid being read ahead, to be kept
 };
+
+struct TerrainGridAhead::Grid {
+    GridCache read;
+};
+
+TerrainGridAhead::TerrainGridAhead() = default;
+TerrainGridAhead::~TerrainGridAhead() = default;
+TerrainGridAhead::TerrainGridAhead(TerrainGridAhead&&) noexcept = default;
+TerrainGridAhead& TerrainGridAhead::operator=(TerrainGridAhead&&) noexcept = default;
+
+TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile) {
+    TerrainGridAhead out;
+    const bool dem = has_dem_ext(trnfile);
+    if (!dem && !has_asc_ext(trnfile)) return out;
+    // As the load reads it: the file's stamp first, then its header and values.
+    const FileStamp stamp = stamp_of(trnfile);
+    if (!keepable(stamp)) return out;
+    dem_header_t dh;
+    asc_header_t ah;
+    RawGrid g;
+    if (dem) {
+        if (read_dem_header(trnfile, dh) != 0) return out;
+        g.ncol = dh.lng;
+        g.nrow = dh.larg;
+        g.at_nodes = dh.at_nodes;
+    } else {
+        if (read_asc_header(trnfile, ah, false) != 0) return out;
+        g.ncol = ah.lng;
+        g.nrow = ah.larg;
+    }
+    const int32_t st = dem ? read_dem_grid(trnfile, dh, g.v) : read_asc_grid(trnfile, ah, g.v);
+    if (st == trn_no_memory) throw std::bad_alloc();
+    if (st != 0) return out;
+    auto grid = std::make_unique<TerrainGridAhead::Grid>();
+    if (!keep_grid(grid->read, stamp, dem, dh, ah, g)) return out;
+    grid->read.ahead = true;
+    out.grid = std::move(grid);
+    return out;
+}
+
+// Keeps the grid read ahead for `kept`, once it is read (a read that failed, the memory running out
+// among other causes, keeps nothing: the load reads the file itself).
+static void take_grid_ahead(TerrainCache::Kept& kept) {
+    if (!kept.ahead.valid()) return;
+    TerrainGridAhead read;
+    try {
+        read = kept.ahead.get();
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): nothing read ahead: the load reads the file
+    }
+    if (!read.grid) return;
+    kept.tiles = TileCache{};
+    kept.grid = std::move(read.grid->read);
+}
+
+void TerrainCache::take_later(std::future<TerrainGridAhead> grid) { kept_->ahead = std::move(grid); }
 
 TerrainCache::TerrainCache() : kept_(std::make_unique<Kept>()) {}
 TerrainCache::~TerrainCache() = default;
@@ -765,6 +826,7 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
     asc_header_t ah;
     std::string why;
     int32_t st = 0;
+    if (kept) take_grid_ahead(*kept);
     const FileStamp stamp = stamp_of(trnfile);
     const bool kept_trn = kept && kept->trn.valid && stamp.ok && kept->trn.stamp == stamp;
     const bool kept_grid = kept && kept->grid.valid && stamp.ok && kept->grid.stamp == stamp;
@@ -898,7 +960,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         const RawGrid* grid = kept ? cached_grid(kept->grid, stamp, dem, t.ni_trn, t.nj_trn, at_nodes) : nullptr;
         RawGrid g;  // the grid read now, when it cannot be kept
         if (grid) {
-            console_free("Grid kept in memory: " + trnfile);
+            // A grid read ahead for this load is the load's own reading.
+            if (!kept->grid.ahead) console_free("Grid kept in memory: " + trnfile);
+            kept->grid.ahead = false;
         } else {
             if (kept) {  // the memory of the old grids goes back before the new one is read
                 kept->grid = GridCache{};

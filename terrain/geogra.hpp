@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,24 @@ struct TerrainLoad {
     PassThreads pass_threads;
 };
 
+// A terrain grid (.DEM or .asc) read ahead of the flight load that needs it (a batch run reads the grid
+// its settings name while its first flight is read), on any thread, telling nothing: the file as it was
+// read, its header and its values. Empty when the file is no such grid, cannot be read whole, or is one
+// a run does not keep (see the head of this file): the load then reads the file itself and tells why.
+class TerrainGridAhead {
+public:
+    TerrainGridAhead();
+    ~TerrainGridAhead();
+    TerrainGridAhead(TerrainGridAhead&&) noexcept;
+    TerrainGridAhead& operator=(TerrainGridAhead&&) noexcept;
+    bool read() const { return grid != nullptr; }
+    struct Grid;
+    std::unique_ptr<Grid> grid;
+};
+// Reads the grid `trnfile` (as the settings name it, trimmed). Throws std::bad_alloc when the memory
+// runs out.
+TerrainGridAhead read_terrain_grid_ahead(const std::string& trnfile);
+
 // What a run keeps from one terrain load to the next for the flights on the same terrain file (see
 // the head of this file): owned by the run (the map window's loads, a batch run) and handed to each
 // load; a load given none reads its terrain afresh and keeps nothing.
@@ -69,6 +88,10 @@ public:
     TerrainCache& operator=(TerrainCache&&) noexcept;
     struct Kept;
     Kept* kept() { return kept_.get(); }
+    // A grid being read ahead (read_terrain_grid_ahead on a thread of its own): the load that first
+    // looks at what is kept waits for it and keeps it, in place of the grid kept before; the load that
+    // takes it then tells nothing of a grid kept, as if it had read the file itself.
+    void take_later(std::future<TerrainGridAhead> grid);
 
 private:
     std::unique_ptr<Kept> kept_;
