@@ -1,7 +1,5 @@
 // Real FLTK dialogs on a real X server (the test run starts a virtual one when there is no display):
 // one answered from inside the program, one through the X server with xdotool.
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,9 +13,8 @@
 #include "foundation/platform/dialogs.hpp"
 #include "foundation/platform/process.hpp"
 #include "support/test_support.hpp"
+#include "support/x_server.hpp"
 #include "support/xdo.hpp"
-
-#include <X11/Xlib.h>  // last: its macros (None, Bool) would clash with the headers above
 
 using rg_test::ScopedEnv;
 
@@ -29,14 +26,7 @@ extern "C" const char* __lsan_default_suppressions() { return kFontCacheLeaks; }
 namespace {
 
 // Why no X server can be used, or empty when one answers.
-std::string no_x_server() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) return "DISPLAY is not set (run the tests through ./test.sh, which starts Xvfb)";
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return std::string("the X server on DISPLAY=") + d + " does not answer";
-    XCloseDisplay(dpy);
-    return {};
-}
+std::string no_x_server() { return rg_test::connect_x_server().why_not; }
 
 Fl_Button* find_button(Fl_Group* g, bool want_default, const char* label) {
     for (int i = 0; i < g->children(); ++i) {

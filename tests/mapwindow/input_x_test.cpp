@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool wait_for_file(const fs::path& p, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (fs::exists(p) && fs::file_size(p) > 0) return true;  // the kit writes it whole under another name first
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    // The kit writes it whole under another name first.
+    return rg_test::wait_until([&p] { return fs::exists(p) && fs::file_size(p) > 0; }, seconds, 0.1);
 }
 
 // A close request (WM_DELETE_WINDOW) to the window, as a window manager sends it when the user

@@ -1,7 +1,6 @@
 // The menus on a display (Xvfb in the test run): the panel entries picked through the event script
 // and through the window's real menu bar with xdotool (also after a resize); checked on the window's
 // screenshots.
-#include <chrono>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
@@ -166,10 +165,8 @@ Driven drive_window(const rg_test::TempDir& dir, const std::string& flight, cons
     Driven d;
     std::thread window([&] { d.result = run_process(window_request(dir, (dir / flight).string())); });
     const unsigned long win = rg_test::xdo::find_window("^Rangeguard " + flight + "$");
-    for (int i = 0; i < 600 && win && !d.loaded; ++i) {
-        d.loaded = fs::exists(dir / "loaded.png") && fs::file_size(dir / "loaded.png") > 0;
-        if (!d.loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    d.loaded = win && rg_test::wait_until(
+                          [&dir] { return fs::exists(dir / "loaded.png") && fs::file_size(dir / "loaded.png") > 0; }, 60, 0.1);
     d.drove = d.loaded && drive(win);
     rg_test::write_file(dir / "driven", "");
     window.join();

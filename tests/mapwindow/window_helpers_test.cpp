@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Clock = std::chrono::steady_clock;
-
 bool display_set() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
@@ -44,12 +41,7 @@ bool ended(pid_t pid) {
 }
 
 bool ends_within(pid_t pid, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!ended(pid)) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return rg_test::wait_until([pid] { return ended(pid); }, seconds);
 }
 
 // The command name of process `pid` ("" when it is gone).
@@ -143,11 +135,13 @@ TEST(WindowHelpers, ProgramStartedForATestEndsWithIt) {
         std::thread([req] { run_process(req); }).detach();
         // The program itself running (the launcher has made way for it).
         pid_t program = 0;
-        for (int i = 0; i < 500 && !program; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            for (pid_t kid : children_of_this_process())
-                if (command_of(kid) == "sleep") program = kid;
-        }
+        rg_test::wait_until(
+            [&program] {
+                for (pid_t kid : children_of_this_process())
+                    if (command_of(kid) == "sleep") program = kid;
+                return program != 0;
+            },
+            60, 0.01);
         rg_test::write_file(pid_file, program ? std::to_string(program) : "");
         ::_exit(1);
     }

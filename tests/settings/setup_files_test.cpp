@@ -4,13 +4,11 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -216,9 +214,7 @@ protected:
     }
     // The viewer's arguments (count first), waiting up to 10 s for it to run; empty when it did not.
     std::vector<std::string> viewer_args(double wait_s = 10.0) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_s);
-        while (!fs::exists(record_) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rg_test::wait_until([this] { return fs::exists(record_); }, wait_s);
         std::vector<std::string> out;
         if (!fs::exists(record_)) return out;
         std::istringstream in(rg_test::read_file(record_));

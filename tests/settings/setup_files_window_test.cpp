@@ -2,12 +2,10 @@
 // driven by an event script. The selected fields are saved as a landing-area list, a one-field list is
 // loaded, the setup is saved under a chosen name (and carries that list), and F1 starts the desktop
 // viewer on the manual that lies beside the program.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,10 +93,7 @@ TEST(SetupFilesWindow, ListsSetupAndManualFromTheMenusAndKeys) {
     EXPECT_NE(dialogs.find((dir / "mysetup.ini").string() + " saved"), std::string::npos) << dialogs;
 
     // F1: the viewer was started on the manual beside the program.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(record) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(record));
+    ASSERT_TRUE(rg_test::wait_until([&record] { return fs::exists(record); }, 60, 0.05));
     EXPECT_EQ(rg_test::lines_of(rg_test::read_file(record)), std::vector<std::string>{manual.string()});
 }
 

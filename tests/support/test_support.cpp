@@ -1,12 +1,14 @@
 #include "support/test_support.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -213,6 +215,15 @@ std::filesystem::path copy_window_program(const std::filesystem::path& folder) {
                           "Splash_FR.bmp", "Rangeguard_icon.png"})
         std::filesystem::copy_file(from / f, folder / f);
     return folder / "rangeguard";
+}
+
+bool wait_until(const std::function<bool()>& done, double timeout_s, double poll_s) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::duration<double>(poll_s));
+    }
 }
 
 int count_of(const std::string& text, const std::string& what) {

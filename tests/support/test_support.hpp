@@ -78,6 +78,11 @@ void write_file(const std::filesystem::path& p, const std::string& bytes);
 // Path of the rgprobe executable (from the RGPROBE environment variable set by CTest).
 std::string rgprobe_path();
 
+// Asks `done` until it returns true, every poll_s, for at most timeout_s: whether it did. For a test
+// that waits on something another process or the X server brings about: wait on the condition itself,
+// with a deadline a busy machine meets, never a fixed sleep.
+bool wait_until(const std::function<bool()>& done, double timeout_s, double poll_s = 0.02);
+
 // Runs a program with an argument vector and returns its exit status; standard output and error are
 // collected into *out when given; its standard input reads stdin_file.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,

@@ -2,14 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "foundation/platform/process.hpp"
+#include "support/test_support.hpp"
+#include "support/x_server.hpp"
 
 // Last: its macros (None, Bool, Status) would clash with the names above.
 #include <X11/XKBlib.h>
@@ -83,11 +83,7 @@ private:
 }  // namespace
 
 std::string unavailable() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) return "DISPLAY is not set (the test run starts Xvfb)";
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return std::string("the X server on DISPLAY=") + d + " does not answer";
-    XCloseDisplay(dpy);
+    if (const XServerConnection c = connect_x_server(); !c.display) return c.why_not;
     if (run_xdotool({"version"}, 10, false).exit_status != 0) return "xdotool is not installed";
     return {};
 }
@@ -150,22 +146,20 @@ unsigned long find_window(const std::string& name_regex, double timeout_s) {
         ADD_FAILURE() << "not a regular expression: " << name_regex << " (" << e.what() << ")";
         return 0;
     }
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        ADD_FAILURE() << "no X server to look for a window named " << name_regex;
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to look for a window named " << name_regex << ": " << c.why_not;
         return 0;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    Display* dpy = c.display.get();
     Window found = 0;
-    for (;;) {
-        {
+    wait_until(
+        [&] {
             WindowWalk walk(dpy);
             found = first_named(dpy, DefaultRootWindow(dpy), re);
-        }
-        if (found || std::chrono::steady_clock::now() >= end) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    XCloseDisplay(dpy);
+            return found != 0;
+        },
+        timeout_s, 0.05);
     if (!found) ADD_FAILURE() << "no viewable window named " << name_regex << " came in " << timeout_s << " s";
     return found;
 }
@@ -173,14 +167,12 @@ unsigned long find_window(const std::string& name_regex, double timeout_s) {
 bool focus(unsigned long window) { return run({"windowfocus", "--sync", window_arg(window)}); }
 
 bool focus_root() {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        ADD_FAILURE() << "no X server to give the focus to its root window";
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to give the focus to its root window: " << c.why_not;
         return false;
     }
-    const unsigned long root = DefaultRootWindow(dpy);
-    XCloseDisplay(dpy);
-    return focus(root);
+    return focus(DefaultRootWindow(c.display.get()));
 }
 
 bool key(const std::vector<std::string>& keys) {
@@ -219,8 +211,12 @@ bool resize(unsigned long window, int width, int height) {
 
 std::vector<unsigned long> popup_windows() {
     std::vector<unsigned long> ids;
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return ids;
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to list the pop-up windows of: " << c.why_not;
+        return ids;
+    }
+    Display* dpy = c.display.get();
     {
         WindowWalk walk(dpy);
         Window root = 0, parent = 0, *children = nullptr;
@@ -234,38 +230,40 @@ std::vector<unsigned long> popup_windows() {
             if (children) XFree(children);
         }
     }
-    XCloseDisplay(dpy);
     return ids;
 }
 
 bool switch_menu(const std::string& key_name, double timeout_s) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-    std::vector<unsigned long> before = popup_windows();  // the menu opened by the last input
-    while (before.empty() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        before = popup_windows();
-    }
-    if (before.empty()) {
+    const auto left_s = [&end] { return std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count(); };
+    std::vector<unsigned long> before;  // the menu opened by the last input
+    if (!wait_until([&before] { return !(before = popup_windows()).empty(); }, left_s())) {
         ADD_FAILURE() << "no menu is open for " << key_name;
         return false;
     }
     if (!key({key_name})) return false;
-    while (std::chrono::steady_clock::now() < end) {
-        const std::vector<unsigned long> now = popup_windows();
-        bool old_gone = true;
-        for (unsigned long id : before)
-            for (unsigned long n : now) old_gone = old_gone && n != id;
-        if (old_gone && !now.empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool moved = wait_until(
+        [&before] {
+            const std::vector<unsigned long> now = popup_windows();
+            bool old_gone = true;
+            for (unsigned long id : before)
+                for (unsigned long n : now) old_gone = old_gone && n != id;
+            return old_gone && !now.empty();
+        },
+        left_s());
+    if (moved) return true;
     ADD_FAILURE() << "the menu did not move on " << key_name << " in " << timeout_s << " s";
     return false;
 }
 
 std::vector<std::string> held_down() {
     std::vector<std::string> held;
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return held;
+    const XServerConnection c = connect_x_server();
+    if (!c.display) {
+        ADD_FAILURE() << "no X server to ask which keys and buttons are down: " << c.why_not;
+        return held;
+    }
+    Display* dpy = c.display.get();
     char keys[32] = {};
     XQueryKeymap(dpy, keys);
     for (int code = 0; code < 256; ++code) {
@@ -281,7 +279,6 @@ std::vector<std::string> held_down() {
     const unsigned int buttons[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
     for (int b = 0; b < 5; ++b)
         if (mask & buttons[b]) held.push_back("button " + std::to_string(b + 1));
-    XCloseDisplay(dpy);
     return held;
 }
 
@@ -312,11 +309,8 @@ NothingHeld::NothingHeld() {
 
 NothingHeld::~NothingHeld() {
     // The last release may still be on its way to the server.
-    auto held = held_down();
-    for (int i = 0; i < 10 && !held.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        held = held_down();
-    }
+    std::vector<std::string> held;
+    wait_until([&held] { return (held = held_down()).empty(); }, 10);
     if (!held.empty()) {
         ADD_FAILURE() << "this test left down on the X server: " << listed(held);
         release(held);

@@ -46,7 +46,8 @@ bool click(unsigned long window, int x, int y, int button = 1);
 
 // The pop-up windows shown now (viewable override-redirect windows: FLTK's open menus), by id.
 // These walks over the windows, and find_window's, take a window that goes away meanwhile (a menu
-// closing) for one that is not there.
+// closing) for one that is not there. These and held_down reach the server through
+// connect_x_server (support/x_server.hpp), and fail the test when none answers.
 std::vector<unsigned long> popup_windows();
 // Waits for an open menu, presses a key that moves it to its neighbour (Left, Right) and waits until
 // the menu's windows shown before are gone and new ones are up. A key sent earlier could still reach a window
