@@ -723,7 +723,11 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         pp(1, k) = x;
         pp(2, k) = y;
     }
-    if (ahead) *ahead = FlightReadAhead{};  // what was read ahead let go once taken or passed over
+    if (ahead) {  // what was read ahead let go once taken or passed over, but the window the terrain load may take
+        std::optional<OverlapWindow> window = std::move(ahead->overlap);
+        *ahead = FlightReadAhead{};
+        ahead->overlap = std::move(window);
+    }
 
     // The wind: the plan's, or for a foreign IGC without a plan of its own the settings' wind.
     if (own_plan) plan_wind();
@@ -965,7 +969,10 @@ private:
     Road load_terrain() {
         console_free("Terrain loading " + elapsed_text(elapsed_time() - t_load_));
         if (!rguard02.qbatch) prg_bar(-2);
-        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache);
+        const OverlapWindow* window = read_ahead_ && read_ahead_->overlap ? &*read_ahead_->overlap : nullptr;
+        TerrainLoad load = geogra_flight(flight_, kept_.terrain_cache, window);
+        if (read_ahead_) read_ahead_->overlap.reset();  // offered once
+        if (load.overlap_from) kept_.frame.set_overlap_inputs(*load.overlap_from);
         result_.check.glide = load.glide;
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
@@ -1263,6 +1270,18 @@ FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const Fra
         a.lon[i] = (*pp)(2, k);
         latlontoxy(*a.frame, a.lat[i], a.lon[i], a.x[i], a.y[i]);
     }
+    // The working window over the terrain of the load before, for a flight that stays on it.
+    const std::optional<OverlapInputs> in = frame.overlap_inputs();
+    if (!in || pp->ubound(1) < 3) return a;
+    FArray<float, 2> fixes;
+    if (!fixes.allocate({1, 3}, {1, n})) return a;
+    for (int32_t k = 1; k <= n; ++k) {
+        fixes(1, k) = a.x[std::size_t(k - 1)];
+        fixes(2, k) = a.y[std::size_t(k - 1)];
+        fixes(3, k) = (*pp)(3, k);
+    }
+    OverlapWindow w = overlap_window(fixes, n, file, *in);
+    if (w.on_terrain) a.overlap = std::move(w);
     return a;
 }
 

@@ -129,8 +129,10 @@ std::string terrain_problem_seen(const std::string& name, TerrainHeaderKept& kep
 // it up sets in force: get_latlon_lim), from `kept` or read as terrain_problem_seen.
 TerrainBox terrain_box_seen(const std::string& name, TerrainHeaderKept& kept);
 
-// The frame of the last load (the projection its terrain set up), which the reads done ahead of the
-// loads' turns read on any thread to project a flight's fixes before its turn.
+// The frame of the last load (the projection its terrain set up) and the inputs its working window
+// was computed from (the terrain's extent and cells, the glide ratio, the settings), which the reads
+// done ahead of the loads' turns read on any thread to project a flight's fixes and compute its window
+// before its turn.
 class FrameKept {
 public:
     void set(const Projection& p) {
@@ -141,10 +143,19 @@ public:
         const std::lock_guard<std::mutex> lock(m_);
         return p_;
     }
+    void set_overlap_inputs(const OverlapInputs& in) {
+        const std::lock_guard<std::mutex> lock(m_);
+        overlap_ = in;
+    }
+    std::optional<OverlapInputs> overlap_inputs() const {
+        const std::lock_guard<std::mutex> lock(m_);
+        return overlap_;
+    }
 
 private:
     mutable std::mutex m_;
     std::optional<Projection> p_;
+    std::optional<OverlapInputs> overlap_;
 };
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its
@@ -176,14 +187,18 @@ struct LoadMemory {
 // A flight file read ahead of its load's turn, on any thread (read_flight_ahead): an IGC file's read,
 // and its fixes projected in the frame of the load before (none when there was none). The load takes
 // the read (see IgcReader::read_from), and the projected fixes when its own frame is that one and its
-// fixes are those projected; otherwise it projects them itself.
+// fixes are those projected; otherwise it projects them itself. Its working window, computed from the
+// projected fixes with the overlap inputs of the load before when the flight stays on that terrain,
+// serves the terrain load when that load's inputs and fixes are those (overlap_window_serves).
 struct FlightReadAhead {
     IgcReadAhead igc;
     std::optional<Projection> frame;         // the frame the fixes were projected in
     std::vector<float> lat, lon, x, y;       // fix k - 1: its latitude and longitude, and x and y
+    std::optional<OverlapWindow> overlap;    // the working window (none: left to the load)
 };
 // Reads the flight file `name` ahead of its load's turn (an IGC file; nothing for another kind): the
-// read as read_igc_ahead does it (qgpsa the same), its fixes projected in the frame `frame` keeps.
+// read as read_igc_ahead does it (qgpsa the same), its fixes projected in the frame `frame` keeps,
+// and its working window computed with the overlap inputs kept there.
 FlightReadAhead read_flight_ahead(const std::string& name, bool qgpsa, const FrameKept& frame);
 
 // The open dialog of a flight: the chosen file, "" when the dialog was cancelled.

@@ -149,14 +149,13 @@ struct FlightWork {
     std::string report_line;           // checked: its line of the report, made when its check ended
 };
 
-// What the run keeps of a flight once its report line is written, for the progress line, the
-// trailer and the run's end: what is left of its load is let go.
+// What the run keeps of a flight from its report line to the run's end, for the trailer: its texts
+// alone, each copied at its size on the run's thread (what the flight's work held is let go with the
+// work, and nothing the run keeps stays among the worker's memory).
 struct BatchFlight {
     std::string name;
     LoadStatus status = LoadStatus::not_loaded;
     std::string reason;                  // why it was not checked (LoadResult::reason)
-    std::string verdict;                 // checked: the check's verdict, as the progress line gives it
-    std::string terrain;                 // checked: the terrain it was checked over
     std::vector<std::string> warnings;   // what its reader must know, its answer being whole
     std::vector<Shortfall> shortfalls;   // what its inputs gave less of than asked
     std::vector<std::string> lacking;    // checked, but its answer is not whole: what is missing
@@ -165,23 +164,32 @@ struct BatchFlight {
     bool partial() const { return !lacking.empty() || !shortfalls.empty(); }
 };
 
-// The record kept of a flight whose work is done (the work is moved from, its memory let go with it).
-BatchFlight kept_of(FlightWork&& w) {
-    BatchFlight f;
-    f.name = std::move(w.name);
+// A flight reported: what the run keeps of it to its end, and what its progress line and the trailer's
+// terrain take of it at once.
+struct FlightReported {
+    BatchFlight kept;
+    std::string verdict;  // checked: the check's verdict, as the progress line gives it
+    std::string terrain;  // checked: the terrain it was checked over
+};
+
+// What is taken of a flight whose work is done, copied (the work is let go whole afterwards).
+FlightReported reported_of(const FlightWork& w) {
+    FlightReported r;
+    BatchFlight& f = r.kept;
+    f.name = std::string(w.name);
     f.status = w.load.status;
-    f.reason = std::move(w.load.reason);
+    f.reason = std::string(w.load.reason);
     if (f.status == LoadStatus::checked) {
-        f.verdict = end_of_check_message(w.load.outcome, w.load.check.settings);
-        const std::size_t sep = f.verdict.find(" : ");
-        if (sep != std::string::npos) f.verdict.erase(0, sep + 3);
+        r.verdict = end_of_check_message(w.load.outcome, w.load.check.settings);
+        const std::size_t sep = r.verdict.find(" : ");
+        if (sep != std::string::npos) r.verdict.erase(0, sep + 3);
     }
-    f.terrain = std::move(w.load.terrain);
-    f.warnings = std::move(w.load.warnings);
-    f.shortfalls = std::move(w.load.shortfalls);
-    f.lacking = std::move(w.lacking);
-    f.heard = std::move(w.heard);
-    return f;
+    r.terrain = w.load.terrain;
+    f.warnings = std::vector<std::string>(w.load.warnings.begin(), w.load.warnings.end());
+    f.shortfalls = std::vector<Shortfall>(w.load.shortfalls.begin(), w.load.shortfalls.end());
+    f.lacking = std::vector<std::string>(w.lacking.begin(), w.lacking.end());
+    f.heard = std::vector<std::string>(w.heard.begin(), w.heard.end());
+    return r;
 }
 
 // A flight that was not checked for a reason of the run (the memory ran out, the report failed).
@@ -295,12 +303,12 @@ void log_not_checked(int counter, const std::string& name, const std::string& re
 }
 
 // The progress line of a flight on standard output (a batch run's only one per flight): its number
-// of the total, its name, and its verdict or why it was not checked.
-void progress_line(int counter, std::size_t total, const BatchFlight& f) {
+// of the total, its name, and its verdict (`checked_verdict`, checked) or why it was not checked.
+void progress_line(int counter, std::size_t total, const BatchFlight& f, const std::string& checked_verdict) {
     const bool fr = cmndta001.qfr;
     std::string verdict;
     if (f.status == LoadStatus::checked) {
-        verdict = f.verdict;
+        verdict = checked_verdict;
         if (f.partial())
             verdict += fr ? " - réponse incomplète : voir la fin du rapport" : " - answer not whole: see the report's trailer";
     } else {
@@ -842,7 +850,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     kept.read_airspace = [&airspace_text] { return batch_flight_airspace(airspace_text); };
     kept.take_airspace = [&airspace_text] { return batch_flight_airspace_taken(airspace_text); };
     PassThreadsTold threads_told;
-    std::vector<BatchFlight> results;
+    std::deque<BatchFlight> results;
+    std::string last_terrain;  // the terrain the last flight checked was checked over ("": none was)
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it
     // is given back so that the flights left can still be named and the report ended.
     std::vector<char> reserve;
@@ -878,6 +887,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         pending.pop_front();
         const int counter = int(results.size()) + 1;
         FlightWork& w = *p.work;
+        std::string verdict;
         try {
             line.finish(p.line);
         } catch (const std::bad_alloc&) {
@@ -905,16 +915,19 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
                 report_flight(report, kept, counter, w);
                 log_pass_threads(threads_told, w.load.pass_threads);
-                results.push_back(kept_of(std::move(w)));  // what is left of its load let go here
+                FlightReported done = reported_of(w);
+                results.push_back(std::move(done.kept));
+                verdict = std::move(done.verdict);
+                if (!done.terrain.empty()) last_terrain = std::move(done.terrain);
             } catch (const std::bad_alloc&) {
                 std::vector<char>().swap(reserve);
                 out_of_memory = true;
                 results.push_back(not_checked_flight(w.name, memory_reason()));
             }
         }
-        p.work.reset();
+        p.work.reset();  // what is left of its load let go here
         if (out_of_memory) log_not_checked(counter, results.back().name, results.back().reason);
-        progress_line(counter, flights.size(), results.back());
+        progress_line(counter, flights.size(), results.back(), verdict);
     };
     for (std::size_t k = 0; k < flights.size(); ++k) {
         const std::string& f = flights[k];
@@ -938,7 +951,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                                                     : fr          ? "le rapport ne peut plus être écrit"
                                                                   : "the report cannot be written any more"));
             if (out_of_memory) log_not_checked(counter, results.back().name, results.back().reason);
-            progress_line(counter, flights.size(), results.back());
+            progress_line(counter, flights.size(), results.back(), {});
             continue;
         }
         Pending p;
@@ -955,7 +968,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             out_of_memory = true;
             results.push_back(not_checked_flight(f, memory_reason()));
             log_not_checked(counter, results.back().name, results.back().reason);
-            progress_line(counter, flights.size(), results.back());
+            progress_line(counter, flights.size(), results.back(), {});
             continue;
         }
         p.outputs = std::move(outputs);
@@ -987,9 +1000,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         if (line.size() > 256) line.resize(utf8_cut_length(line, 256));
         report.write_line(line);
     };
-    std::string terrain;
-    for (auto f = results.rbegin(); f != results.rend() && terrain.empty(); ++f) terrain = f->terrain;
-    trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + terrain);
+    trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + last_terrain);
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
         trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));

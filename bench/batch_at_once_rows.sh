@@ -3,13 +3,14 @@
 # (BASE, the build folder of an earlier commit) and after it (NEW, default build/), whole processes,
 # 1 thread against 8 (the setting Number_of_threads), rounds interleaved, medians:
 #
-#   d20, d200   20 and 200 copies of DEMO.IGC over DEMO.DEM, its fields and airspace
+#   d20, d200, d400   20, 200 and 400 copies of DEMO.IGC over DEMO.DEM, its fields and airspace
 #   mix         the public sample flights (tests/data/igc, each once; those DEMO.DEM does not cover are
 #               not checked) over DEMO.DEM, twice over
 #
 # Each row gives the wall time, the CPU time (user + system of the child) and the peak memory of 1 and 8 threads, and
 # 8 threads against 1 (wall: goal >= 5x for d200, >= 3x for d20, once the check runs several flights at
-# once). It also checks that nothing changed: the report, the log (times masked, and the lines that
+# once), and the peak memory of 400 flights against 20 on 8 threads (goal <= 1.1x). It also checks
+# that nothing changed: the report, the log (times masked, and the lines that
 # name the threads of the pass families), standard output, standard error and every summary of 8
 # threads are byte for byte those of 1 thread, and NEW's those of BASE, naming the first difference.
 # RG_BATCH_KEEP=DIR keeps the runs' files.
@@ -23,7 +24,7 @@ work_name=rg-batch-at-once
 . "$here/bench/batch_lib.sh"
 
 # The flight sets.
-for n in 20 200; do
+for n in 20 200 400; do
   mkdir -p "$work/set-d$n"
   for k in $(seq 1 "$n"); do cp "$data/igc/DEMO.IGC" "$work/set-d$n/d$(printf %03d "$k").igc"; done
 done
@@ -69,7 +70,7 @@ batch() {
 
 echo "== load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 for r in $(seq 1 "$rounds"); do
-  for set in d20 d200 mix; do
+  for set in d20 d200 d400 mix; do
     for tag in base new; do
       b=$base
       [ $tag = new ] && b=$new
@@ -89,7 +90,7 @@ done
 
 echo "== Wall and CPU (s), peak memory (MB), medians of $rounds; 8 threads against 1"
 printf '%-6s %-5s %9s %9s %9s %9s %9s %9s %8s %8s\n' set build "wall 1" "wall 8" "1/8" "cpu 1" "cpu 8" "8/1 cpu" "peak 1" "peak 8"
-for set in d20 d200 mix; do
+for set in d20 d200 d400 mix; do
   for tag in base new; do
     w1=$(median <"$work/wall-$tag-$set-1")
     w8=$(median <"$work/wall-$tag-$set-8")
@@ -102,6 +103,9 @@ for set in d20 d200 mix; do
   done
 done
 echo "goals (NEW, wall 1/8): d200 >= 5, d20 >= 3"
+for tag in base new; do
+  echo "peak memory on 8 threads, d400 against d20 ($tag): $(ratio "$(median <"$work/peak-$tag-d400-8")" "$(median <"$work/peak-$tag-d20-8")") (goal <= 1.1)"
+done
 [ -f "$work/crashed" ] && echo "runs ended by a signal (their times are in the medians above): $(wc -l <"$work/crashed")"
 
 echo "== Outputs: 8 threads against 1, NEW against BASE (last round; log times and thread lines masked)"
@@ -130,7 +134,7 @@ same_run() {
   done
   echo same
 }
-for set in d20 d200 mix; do
+for set in d20 d200 d400 mix; do
   echo "   $set NEW 8 threads against 1: $(same_run "$work/run-new-$set-1" "$work/run-new-$set-8")"
   echo "   $set NEW against BASE (1 thread): $(same_run "$work/run-base-$set-1" "$work/run-new-$set-1")"
   echo "   $set NEW against BASE (8 threads): $(same_run "$work/run-base-$set-8" "$work/run-new-$set-8")"

@@ -1,6 +1,7 @@
 #include "foundation/file_account.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -58,13 +59,13 @@ Words words(FileUse use) {
 
 struct Held {
     AccountNote note;
-    std::string abs;  // the path made absolute, to see that it still leads to the file
+    std::string abs;  // a relative path made absolute ("": the path is absolute), to see that it still leads to the file
 };
 
 // The account itself: the one instance of the process.
 struct Account {
     std::mutex m;
-    std::vector<Held> held;
+    std::deque<Held> held;  // grows a block at a time, nothing copied as a run notes its outputs
     std::vector<std::string> folders_visited;
 };
 Account the_account;
@@ -81,7 +82,8 @@ std::string absolute(const std::string& path) {
 // The note still holds: its path leads to its file.
 bool still_holds(const Held& h) {
     struct stat st {};
-    return ::stat(h.abs.c_str(), &st) == 0 && st.st_dev == h.note.dev && st.st_ino == h.note.ino;
+    const std::string& path = h.abs.empty() ? h.note.path : h.abs;
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == h.note.dev && st.st_ino == h.note.ino;
 }
 
 // The notes of an identity, those that no longer hold dropped (the lock held).
@@ -150,7 +152,7 @@ void account_note(dev_t dev, ino_t ino, const std::string& path, FileUse use, st
     h.note.flight = std::string(flight);
     h.note.dev = dev;
     h.note.ino = ino;
-    h.abs = absolute(path);
+    if (path.empty() || path.front() != '/') h.abs = absolute(path);
     the_account.held.push_back(std::move(h));
 }
 

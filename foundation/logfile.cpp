@@ -61,7 +61,7 @@ thread_local MessageBuffer* t_buffer = nullptr;
 // Keeps the item in the calling thread's buffer; false when there is none.
 bool keep_in_buffer(ToldItem&& item) {
     if (!t_buffer) return false;
-    t_buffer->items().push_back(std::move(item));
+    t_buffer->keep(item);
     return true;
 }
 
@@ -426,6 +426,20 @@ void set_log_file_name(std::string_view name) {
     close_held();
     log_state.current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
     log_state.failed_name.clear();
+}
+
+void MessageBuffer::keep(const ToldItem& item) {
+    texts_ += item.text;
+    texts_ += item.text2;
+    entries_.push_back({item.kind, item.flush, item.level, item.lines, uint32_t(item.text.size()), uint32_t(item.text2.size())});
+}
+
+std::vector<ToldItem> MessageBuffer::items() const {
+    std::vector<ToldItem> out;
+    out.reserve(entries_.size());
+    each([&out](ToldItem::Kind kind, std::string_view text, std::string_view text2, int32_t level, int32_t lines,
+                bool flush) { out.push_back({kind, std::string(text), std::string(text2), level, lines, flush}); });
+    return out;
 }
 
 TellInto::TellInto(MessageBuffer& buffer) : outer_(t_buffer) { t_buffer = &buffer; }

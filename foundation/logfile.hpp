@@ -73,6 +73,8 @@ struct ToldItem {
     int32_t lines = 0;
     bool flush = true;  // trace_line's
 };
+// The items are kept in one text and one short entry each (a work tells hundreds of lines, which wait
+// for their turn while other works run: kept so, they take a few blocks, not one allocation a line).
 class MessageBuffer {
 public:
     MessageBuffer() = default;
@@ -80,12 +82,35 @@ public:
     MessageBuffer& operator=(MessageBuffer&&) = default;
     MessageBuffer(const MessageBuffer&) = delete;
     MessageBuffer& operator=(const MessageBuffer&) = delete;
-    // What is kept, in order (the routines that give it out take it).
-    std::vector<ToldItem>& items() { return items_; }
-    const std::vector<ToldItem>& items() const { return items_; }
+    // Keeps `item` after those kept before it.
+    void keep(const ToldItem& item);
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    // What is kept, in order.
+    std::vector<ToldItem> items() const;
+    // Calls f(kind, text, text2, level, lines, flush) for each item kept, in order, its texts seen in
+    // the buffer.
+    template <class F>
+    void each(F&& f) const {
+        std::size_t at = 0;
+        const std::string_view all(texts_);
+        for (const Entry& e : entries_) {
+            f(e.kind, all.substr(at, e.length), all.substr(at + e.length, e.length2), e.level, e.lines, e.flush);
+            at += std::size_t(e.length) + e.length2;
+        }
+    }
 
 private:
-    std::vector<ToldItem> items_;
+    struct Entry {
+        ToldItem::Kind kind = ToldItem::Kind::log;
+        bool flush = true;
+        int32_t level = 0;
+        int32_t lines = 0;
+        uint32_t length = 0;   // of its text, in texts_ after the entry before it
+        uint32_t length2 = 0;  // of its text2, right after its text
+    };
+    std::string texts_;
+    std::vector<Entry> entries_;
 };
 // For its lifetime, what the constructing thread tells goes into `buffer` (other threads are not
 // concerned); scopes nest on a thread: the inner one keeps. One thread at a time tells into a buffer.

@@ -1,6 +1,7 @@
 #include "foundation/messages.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/map_hooks.hpp"
 #include "foundation/logfile.hpp"
@@ -263,19 +264,19 @@ void MessageJournal::hear(int32_t level, const std::string& line) {
 }
 
 void give_out(MessageBuffer& buffer) {
-    std::vector<ToldItem> items;
-    items.swap(buffer.items());
-    for (const ToldItem& t : items) {
-        switch (t.kind) {
-            case ToldItem::Kind::log: log_message_f(std::string_view(t.text)); break;
-            case ToldItem::Kind::trace: trace_line(t.text, t.flush); break;
-            case ToldItem::Kind::echo: console_echo_free(t.text); break;
-            case ToldItem::Kind::error_line: error_line(t.text); break;
-            case ToldItem::Kind::counted: count_message(t.level); break;
-            case ToldItem::Kind::heard: MessageJournal::hear(t.level, t.text); break;
-            case ToldItem::Kind::notice: notice(t.level, t.lines, t.text, t.text2); break;
+    const MessageBuffer items = std::exchange(buffer, MessageBuffer());
+    items.each([](ToldItem::Kind kind, std::string_view text, std::string_view text2, int32_t level, int32_t lines,
+                  bool flush) {
+        switch (kind) {
+            case ToldItem::Kind::log: log_message_f(text); break;
+            case ToldItem::Kind::trace: trace_line(text, flush); break;
+            case ToldItem::Kind::echo: console_echo_free(text); break;
+            case ToldItem::Kind::error_line: error_line(std::string(text)); break;
+            case ToldItem::Kind::counted: count_message(level); break;
+            case ToldItem::Kind::heard: MessageJournal::hear(level, std::string(text)); break;
+            case ToldItem::Kind::notice: notice(level, lines, std::string(text), std::string(text2)); break;
         }
-    }
+    });
 }
 
 std::string slash_safe(std::string_view text) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "foundation/wake_slot.hpp"
 #include "shared/constants.hpp"
@@ -705,6 +706,11 @@ int32_t WorkLine::most_at_once() const {
     return most_;
 }
 
+std::size_t WorkLine::works_held() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return works_.size();
+}
+
 WorkLine::Work* WorkLine::turn_free() {
     while (turn_ < works_.size() && works_[turn_].turn_passed) ++turn_;
     if (turn_ < works_.size() && (works_[turn_].state == State::in_turn || works_[turn_].state == State::ahead))
@@ -720,6 +726,21 @@ WorkLine::Work* WorkLine::next_part() {
     for (std::size_t k = first_waiting_; k < works_.size(); ++k)
         if (works_[k].state == State::waiting || works_[k].state == State::ahead) return &works_[k];
     return nullptr;
+}
+
+WorkLine::Work* WorkLine::work_at(std::size_t k) {
+    if (k < let_go_) return nullptr;
+    return &works_.at(k - let_go_);
+}
+
+void WorkLine::let_go_ended() {
+    std::size_t n = 0;
+    while (n < works_.size() && works_[n].ended && works_[n].turn_passed) ++n;
+    if (n == 0) return;
+    works_.erase(works_.begin(), works_.begin() + std::ptrdiff_t(n));
+    let_go_ += n;
+    turn_ = std::max(turn_, n) - n;
+    first_waiting_ = std::max(first_waiting_, n) - n;
 }
 
 void WorkLine::turn_passed(Work& w) {
@@ -797,7 +818,7 @@ void WorkLine::run_part(Work& w, std::unique_lock<std::mutex>& lock) {
 std::size_t WorkLine::add_work(Work work) {
     std::unique_lock<std::mutex> lock(m_);
     works_.push_back(std::move(work));
-    const std::size_t k = works_.size() - 1;
+    const std::size_t k = let_go_ + works_.size() - 1;
     // One more helper when the machine allows one more thread beside the owner and the helpers at work.
     const int32_t idle = int32_t(helpers_.size()) - running_;
     if (threads_ > 1 && threads_free(running_) > running_ + 1) {
@@ -815,21 +836,24 @@ std::size_t WorkLine::add_work(Work work) {
 }
 
 std::size_t WorkLine::add(std::function<void()> work) {
-    return add_work(Work{nullptr, nullptr, std::move(work), State::waiting, true, nullptr});
+    return add_work(Work{nullptr, nullptr, std::move(work), State::waiting, true, false, nullptr});
 }
 
 std::size_t WorkLine::add(std::function<bool()> in_turn, std::function<void()> then) {
-    return add_work(Work{nullptr, std::move(in_turn), std::move(then), State::in_turn, false, nullptr});
+    return add_work(Work{nullptr, std::move(in_turn), std::move(then), State::in_turn, false, false, nullptr});
 }
 
 std::size_t WorkLine::add(std::function<void()> ahead, std::function<bool()> in_turn, std::function<void()> then) {
-    return add_work(Work{std::move(ahead), std::move(in_turn), std::move(then), State::ahead, false, nullptr});
+    return add_work(Work{std::move(ahead), std::move(in_turn), std::move(then), State::ahead, false, false, nullptr});
 }
 
 void WorkLine::pass_turn(std::size_t k) {
     std::unique_lock<std::mutex> lock(m_);
-    turn_passed(works_.at(k));
+    Work* w = work_at(k);
+    if (w == nullptr) return;
+    turn_passed(*w);
     work_done_.notify_all();
+    let_go_ended();
 }
 
 void WorkLine::help() {
@@ -860,7 +884,9 @@ void WorkLine::help() {
 
 void WorkLine::finish(std::size_t k) {
     std::unique_lock<std::mutex> lock(m_);
-    Work& w = works_.at(k);
+    Work* const found = work_at(k);
+    if (found == nullptr) return;
+    Work& w = *found;
     for (;;) {
         if (w.state == State::done) break;
         // What no helper has taken yet runs here: its own rest, else the next part of any work (the
@@ -874,9 +900,8 @@ void WorkLine::finish(std::size_t k) {
         }
         work_done_.wait(lock);
     }
-    if (w.error) {
-        std::exception_ptr e = w.error;
-        w.error = nullptr;
-        std::rethrow_exception(e);
-    }
+    w.ended = true;
+    const std::exception_ptr e = std::exchange(w.error, nullptr);
+    let_go_ended();
+    if (e) std::rethrow_exception(e);
 }

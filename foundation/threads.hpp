@@ -212,6 +212,11 @@ private:
 // yet run, the part ahead of it), before any other part, so that the parts in turn follow one another
 // without a gap while the other parts fill the other threads, in the works' order; a thread that has
 // run a part in turn takes the next one first.
+//
+// The line keeps a work's record only while the work is under way: once its end has been asked for and
+// its turn passed, the record of the oldest works is let go, so that a line of any length holds no
+// more than the works under way (a work's number stays its number; asking again for the end of a work
+// let go returns at once).
 class WorkLine {
 public:
     explicit WorkLine(int32_t threads);
@@ -239,6 +244,8 @@ public:
     int32_t helpers() const;
     // The most works that ran at once so far (the owner's among them).
     int32_t most_at_once() const;
+    // The works whose records the line holds now: those added and not yet let go.
+    std::size_t works_held() const;
 
 private:
     enum class State {
@@ -256,6 +263,7 @@ private:
         std::function<void()> run;
         State state = State::waiting;
         bool turn_passed = true;
+        bool ended = false;  // its end has been asked for (finish), its error thrown there
         std::exception_ptr error;
     };
     void help();
@@ -269,11 +277,14 @@ private:
     std::size_t add_work(Work w);
     void run_part(Work& w, std::unique_lock<std::mutex>& lock);  // with the lock held, given back held
     void turn_passed(Work& w);  // with the lock held
+    void let_go_ended();        // with the lock held: lets the records of the ended oldest works go
+    Work* work_at(std::size_t k);  // with the lock held: work number k, null when it was let go
 
     int32_t threads_;
     mutable std::mutex m_;
     std::condition_variable work_added_, work_done_;
-    std::deque<Work> works_;
+    std::deque<Work> works_;      // the works from number let_go_ on
+    std::size_t let_go_ = 0;      // the works before it are ended and their records let go
     std::size_t first_waiting_ = 0;  // no work before it is waiting
     std::size_t turn_ = 0;           // the first work whose turn is not passed
     int32_t running_ = 0;  // helpers running a part

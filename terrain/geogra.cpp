@@ -767,7 +767,8 @@ int32_t geogra(GlideParams& glide, const LoadedFlight& flight) {
 }
 
 // The terrain load, keeping its grids in `kept` for the next load (nothing kept without it).
-static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept) {
+static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* kept,
+                               const OverlapWindow* ahead = nullptr) {
     TerrainLoad out;
     // The load works on its own terrain, window and rectangles (from those of the records) and grid;
     // the landscape is made of them, and the records take them at the end.
@@ -926,7 +927,13 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
         t.nj_00 = t.nj_scn;
     } else {
         console_free("CALL map_overlap");
-        const OverlapResult r = map_overlap_result(flight, t, rects);
+        const bool plain = !(rguard02.qgentrn || rguard02.qgenmap);  // a window around the flight's fixes
+        if (plain) out.overlap_from = overlap_inputs(t);
+        out.overlap_ahead_taken =
+            plain && ahead && ahead->on_terrain && overlap_window_serves(*ahead, flight, *out.overlap_from);
+        if (out.overlap_ahead_taken) take_overlap_window(*ahead, t, rects);
+        const OverlapResult r =
+            out.overlap_ahead_taken ? OverlapResult{1, false, false} : map_overlap_result(flight, t, rects);
         if (r.result <= 0) {
             // Declined, the download leaves the flight without a terrain that covers it.
             if (r.download_declined)
@@ -1015,4 +1022,6 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 
 TerrainLoad geogra_flight(const LoadedFlight& flight) { return load_terrain(flight, nullptr); }
 
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept) { return load_terrain(flight, kept.kept()); }
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead) {
+    return load_terrain(flight, kept.kept(), ahead);
+}

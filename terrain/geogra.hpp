@@ -22,6 +22,7 @@
 #include "shared/landing_records.hpp"
 #include "shared/shortfall.hpp"
 #include "shared/terrain_records.hpp"
+#include "terrain/map_overlap.hpp"
 
 // What the landing-zone gathering gives back: its table, and what it could not use of the field files
 // and of the landing-area list, each named as the user named it (a web address for the copy of one): a
@@ -57,6 +58,10 @@ struct TerrainLoad {
     Landscape landscape;
     // Threads its grid passes used, and why (none when the grid was kept from the flight before).
     PassThreads pass_threads;
+    // The inputs the flight's working window was computed from (none when no window was computed
+    // for the flight's fixes), and whether the window computed ahead of the load served.
+    std::optional<OverlapInputs> overlap_from;
+    bool overlap_ahead_taken = false;
 };
 
 // A terrain grid (.DEM or .asc) read ahead of the flight load that needs it (a batch run reads the grid
@@ -103,7 +108,9 @@ private:
 // (the grid shared with the landscape, not copied). A terrain run (-chk or -trn or a map image) loads
 // it for no flight: the working glide ratio is Working_L/D, no polar table is looked for. Throws
 // std::bad_alloc when the memory runs out, in the landing-zone gathering too.
-TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept);
+// `ahead`: the flight's working window computed before the load (null: none), which the load takes
+// when it was computed from the terrain values, settings and fixes the load has, to the bit.
+TerrainLoad geogra_flight(const LoadedFlight& flight, TerrainCache& kept, const OverlapWindow* ahead = nullptr);
 // The same keeping nothing.
 TerrainLoad geogra_flight(const LoadedFlight& flight);
 // The same, giving its result and glide parameters alone.

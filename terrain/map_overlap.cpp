@@ -1,6 +1,7 @@
 #include "terrain/map_overlap.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -54,15 +55,30 @@ std::string side_list(std::string text, bool e, bool w, bool s, bool n) {
     return text;
 }
 
-int32_t nfix(const LoadedFlight& flight) {
-    const auto& pp = flight.ppsec;
+using Told = std::vector<OverlapTold>;
+
+void say(Told& told, std::string text) { told.push_back(OverlapTold{OverlapToldKind::console, std::move(text)}); }
+
+// The fixes of `pp` the window reads: 1..ntot, within the columns and with rows 1..3.
+int32_t nfix(const FArray<float, 2>& pp, int32_t ntot) {
     if (!pp.allocated()) return 0;
-    const int32_t n = std::min(flight.ntot, pp.ubound(2));
-    return pp.lbound(1) <= 1 && pp.ubound(1) >= 3 ? std::max(n, 0) : 0;
+    const int32_t n = std::min(ntot, pp.ubound(2));
+    return pp.lbound(1) <= 1 && pp.ubound(1) >= 3 && pp.lbound(2) <= 1 ? std::max(n, 0) : 0;
+}
+
+// Which sides of a terrain of xmx by ymx metres the box crosses, and the console line that says so.
+struct Sides {
+    bool e = false, w = false, s = false, n = false;
+    bool any() const { return e || w || s || n; }
+};
+Sides crop_sides(float xx1, float xx2, float yy1, float yy2, float xmx, float ymx, Told& told) {
+    say(told, "CROP " + num(xx1) + " " + num(xx2) + " " + num(yy1) + " " + num(yy2) + " " + num(xmx) + " " + num(ymx));
+    return Sides{xx1 < 0.0f, xx2 > xmx, yy1 < 0.0f, yy2 > ymx};
 }
 
 // Rectangles of interest and the window in whole cells (the steps every window goes through).
-void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
+void rects_and_cells(const FArray<float, 2>& pp, int32_t n, float fcalc, bool debug_rows, trn001_t& t, trn002_t& r,
+                     Told& told) {
     r.qrect.fill(false);
     const float w = t.xmax_r - t.xmin_r;
     const float h = t.ymax_r - t.ymin_r;
@@ -72,13 +88,11 @@ void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
     r.dx_rect = w / float(r.nx_rect);
     r.dy_rect = h / float(r.ny_rect);
 
-    const int32_t n = nfix(flight);
-    const auto& pp = flight.ppsec;
     int32_t nflag = 0;
     int32_t last[4] = {0, 0, 0, 0};  // the rectangles the fix before marked (none at first)
     for (int32_t k = 1; k <= n; ++k) {
         const float x = pp(1, k), y = pp(2, k);
-        const float d = loca00.fcalc * pp(3, k);
+        const float d = fcalc * pp(3, k);
         const int32_t nx1 = std::min(r.nx_rect, std::max(1, trunc_bounded((x - d - t.xmin_r) / r.dx_rect) + 1));
         const int32_t nx2 = std::min(r.nx_rect, std::max(1, trunc_bounded((x + d - t.xmin_r) / r.dx_rect) + 1));
         const int32_t ny1 = std::min(r.ny_rect, std::max(1, trunc_bounded((y - d - t.ymin_r) / r.dy_rect) + 1));
@@ -94,12 +108,12 @@ void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
     }
     for (int32_t j = 1; j <= r.ny_rect; ++j)
         for (int32_t i = 1; i <= r.nx_rect; ++i) nflag += r.qrect(i, j) ? 1 : 0;
-    console_free("NR= " + std::to_string(r.nx_rect) + " " + std::to_string(r.ny_rect) + " " + std::to_string(nflag));
-    if (verdbg00.qdbg_l_0) {
+    say(told, "NR= " + std::to_string(r.nx_rect) + " " + std::to_string(r.ny_rect) + " " + std::to_string(nflag));
+    if (debug_rows) {
         for (int32_t j = r.ny_rect; j >= 1; --j) {
             std::string row;
             for (int32_t i = 1; i <= 50; ++i) row += r.qrect(i, j) ? 'T' : 'F';
-            console_free(row);
+            say(told, row);
         }
     }
 
@@ -120,21 +134,44 @@ void rects_and_cells(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
     t.xmax_r = float(t.i_00 + t.ni_00 - 1) * t.rew;
     t.ymin_r = float(t.j_00 - 1) * t.rns;
     t.ymax_r = float(t.j_00 + t.nj_00 - 1) * t.rns;
-    console_free("Window " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
-    console_free("Cells " + std::to_string(t.i_00) + " " + std::to_string(t.j_00) + " " + std::to_string(t.ni_00) +
-                 " " + std::to_string(t.nj_00) + " of " + std::to_string(t.ni_scn) + " " + std::to_string(t.nj_scn));
+    say(told, "Window " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
+    say(told, "Cells " + std::to_string(t.i_00) + " " + std::to_string(t.j_00) + " " + std::to_string(t.ni_00) + " " +
+                  std::to_string(t.nj_00) + " of " + std::to_string(t.ni_scn) + " " + std::to_string(t.nj_scn));
+}
+
+// What the window computation told, told now in its order.
+void tell(const Told& told) {
+    for (const OverlapTold& line : told) {
+        console_free(line.text);
+        if (line.kind != OverlapToldKind::beyond_map) continue;
+        std::string text = line.text;
+        int32_t level = 0;
+        error_message_rgd(level, "", text, cmndta001.qline || rguard02.qbatch);
+    }
+}
+
+// The flight box of the window `w` into `t`.
+void take_flight_box(const OverlapWindow& w, trn001_t& t) {
+    t.xmin = w.xmin;
+    t.xmax = w.xmax;
+    t.ymin = w.ymin;
+    t.ymax = w.ymax;
+    t.zmin = w.zmin;
+    t.zmax = w.zmax;
+    t.zmoy = w.zmoy;
 }
 
 }  // namespace
 
 void crop(float xx1, float xx2, float yy1, float yy2, float xmx, float ymx, bool& qcrop_e, bool& qcrop_w,
           bool& qcrop_s, bool& qcrop_n) {
-    qcrop_e = xx1 < 0.0f;
-    qcrop_w = xx2 > xmx;
-    qcrop_s = yy1 < 0.0f;
-    qcrop_n = yy2 > ymx;
-    console_free("CROP " + num(xx1) + " " + num(xx2) + " " + num(yy1) + " " + num(yy2) + " " + num(xmx) + " " +
-                 num(ymx));
+    Told told;
+    const Sides sides = crop_sides(xx1, xx2, yy1, yy2, xmx, ymx, told);
+    qcrop_e = sides.e;
+    qcrop_w = sides.w;
+    qcrop_s = sides.s;
+    qcrop_n = sides.n;
+    tell(told);
 }
 
 bool is_in_rect(int32_t i, int32_t j) {
@@ -142,14 +179,183 @@ bool is_in_rect(int32_t i, int32_t j) {
     return trn002.qrect(i, j);
 }
 
+OverlapInputs overlap_inputs(const trn001_t& t) {
+    OverlapInputs in;
+    in.x_scn_mx = t.x_scn_mx;
+    in.y_scn_mx = t.y_scn_mx;
+    in.rew = t.rew;
+    in.rns = t.rns;
+    in.ni_scn = t.ni_scn;
+    in.nj_scn = t.nj_scn;
+    in.fcalc = loca00.fcalc;
+    in.show_unreach_as = as0003.qshow_unreach_as;
+    in.debug_rows = verdbg00.qdbg_l_0;
+    in.french = cmndta001.qfr;
+    return in;
+}
+
+bool same_overlap_inputs(const OverlapInputs& a, const OverlapInputs& b) {
+    auto same = [](float u, float v) { return std::bit_cast<uint32_t>(u) == std::bit_cast<uint32_t>(v); };
+    return same(a.x_scn_mx, b.x_scn_mx) && same(a.y_scn_mx, b.y_scn_mx) && same(a.rew, b.rew) && same(a.rns, b.rns) &&
+           a.ni_scn == b.ni_scn && a.nj_scn == b.nj_scn && same(a.fcalc, b.fcalc) &&
+           a.show_unreach_as == b.show_unreach_as && a.debug_rows == b.debug_rows && a.french == b.french;
+}
+
+OverlapWindow overlap_window(const FArray<float, 2>& pp, int32_t ntot, const std::string& file,
+                             const OverlapInputs& in) {
+    OverlapWindow w;
+    w.from = in;
+    w.file = file;
+    const int32_t n = nfix(pp, ntot);
+    w.fixes.reserve(3 * std::size_t(n));
+    for (int32_t k = 1; k <= n; ++k) {
+        w.fixes.push_back(pp(1, k));
+        w.fixes.push_back(pp(2, k));
+        w.fixes.push_back(pp(3, k));
+    }
+    Told& told = w.told;
+
+    // Flight box.
+    w.xmin = w.ymin = w.zmin = 1e10f;
+    w.xmax = w.ymax = w.zmax = w.zmoy = 0.0f;
+    for (int32_t k = 1; k <= n; ++k) {
+        const float x = pp(1, k), y = pp(2, k), z = pp(3, k);
+        w.xmin = std::min(w.xmin, x);
+        w.xmax = std::max(w.xmax, x);
+        w.ymin = std::min(w.ymin, y);
+        w.ymax = std::max(w.ymax, y);
+        w.zmin = std::min(w.zmin, z);
+        w.zmax = std::max(w.zmax, z);
+        w.zmoy += z;
+    }
+    if (n > 0) w.zmoy /= float(n);
+    say(told, "Xmin, Xmax, Ymin, Ymax " + num(w.xmin) + " " + num(w.xmax) + " " + num(w.ymin) + " " + num(w.ymax));
+    say(told, "Zmax, Zmoy, Dmax, Dmoy " + num(w.zmax) + " " + num(w.zmoy) + " " + num(w.zmax * in.fcalc) + " " +
+                  num(w.zmoy * in.fcalc));
+
+    // A flight that leaves the terrain: its box alone.
+    if (crop_sides(w.xmin, w.xmax, w.ymin, w.ymax, in.x_scn_mx, in.y_scn_mx, told).any()) return w;
+    w.on_terrain = true;
+
+    // Everything within a straight glide of some fix.
+    trn001_t t;
+    t.x_scn_mx = in.x_scn_mx;
+    t.y_scn_mx = in.y_scn_mx;
+    t.rew = in.rew;
+    t.rns = in.rns;
+    t.ni_scn = in.ni_scn;
+    t.nj_scn = in.nj_scn;
+    t.xmin_r = t.ymin_r = 1e10f;
+    t.xmax_r = t.ymax_r = 0.0f;
+    for (int32_t k = 1; k <= n; ++k) {
+        const float x = pp(1, k), y = pp(2, k);
+        const float d = in.fcalc * pp(3, k);
+        t.xmin_r = std::min(t.xmin_r, x - d);
+        t.ymin_r = std::min(t.ymin_r, y - d);
+        t.xmax_r = std::max(t.xmax_r, x + d);
+        t.ymax_r = std::max(t.ymax_r, y + d);
+    }
+    if (in.show_unreach_as) {
+        w.as_xmin = 0.0f;
+        w.as_xmax = t.x_scn_mx;
+        w.as_ymin = 0.0f;
+        w.as_ymax = t.y_scn_mx;
+    } else {
+        w.as_xmin = t.xmin_r;
+        w.as_xmax = t.xmax_r;
+        w.as_ymin = t.ymin_r;
+        w.as_ymax = t.ymax_r;
+    }
+    say(told, "MinMax " + num(w.xmin) + " " + num(w.xmax) + " " + num(w.ymin) + " " + num(w.ymax));
+    say(told, "MinMax_R " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
+    say(told, "MinMax_AS " + num(w.as_xmin) + " " + num(w.as_xmax) + " " + num(w.as_ymin) + " " + num(w.as_ymax));
+
+    const Sides beyond = crop_sides(t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r, t.x_scn_mx, t.y_scn_mx, told);
+    if (beyond.any()) {
+        std::string text = slash_safe(trim_trailing_blanks(file));
+        text += '/';
+        text += in.french ? "Les dégagements possibles vont au delà de la carte :"
+                          : "Possible clearance tracks go beyond the map:";
+        text = side_list(text, beyond.e, beyond.w, beyond.s, beyond.n);
+        text = std::string(trim_trailing_blanks(text));
+        text += in.french ? "/Certaines ZA pourraient ne pas être prises en compte" : "/Some LAs could be ignored";
+        told.push_back(OverlapTold{OverlapToldKind::beyond_map, std::move(text)});
+    }
+    t.xmin_r = std::max(0.0f, t.xmin_r);
+    t.ymin_r = std::max(0.0f, t.ymin_r);
+    t.xmax_r = std::min(t.x_scn_mx, t.xmax_r);
+    t.ymax_r = std::min(t.y_scn_mx, t.ymax_r);
+    w.as_xmin = std::max(0.0f, w.as_xmin);
+    w.as_ymin = std::max(0.0f, w.as_ymin);
+    w.as_xmax = std::min(t.x_scn_mx, w.as_xmax);
+    w.as_ymax = std::min(t.y_scn_mx, w.as_ymax);
+    say(told, "MinMax_R " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
+    say(told, "MinMax_AS " + num(w.as_xmin) + " " + num(w.as_xmax) + " " + num(w.as_ymin) + " " + num(w.as_ymax));
+
+    trn002_t r;
+    rects_and_cells(pp, n, in.fcalc, in.debug_rows, t, r, told);
+    w.xmin_r = t.xmin_r;
+    w.xmax_r = t.xmax_r;
+    w.ymin_r = t.ymin_r;
+    w.ymax_r = t.ymax_r;
+    w.i_00 = t.i_00;
+    w.j_00 = t.j_00;
+    w.ni_00 = t.ni_00;
+    w.nj_00 = t.nj_00;
+    w.dx_rect = r.dx_rect;
+    w.dy_rect = r.dy_rect;
+    w.nx_rect = r.nx_rect;
+    w.ny_rect = r.ny_rect;
+    w.qrect = r.qrect;
+    return w;
+}
+
+OverlapWindow overlap_window(const LoadedFlight& flight, const OverlapInputs& in) {
+    return overlap_window(flight.ppsec, flight.ntot, flight.file, in);
+}
+
+bool overlap_window_serves(const OverlapWindow& w, const LoadedFlight& flight, const OverlapInputs& in) {
+    if (!same_overlap_inputs(w.from, in) || w.file != flight.file) return false;
+    const auto& pp = flight.ppsec;
+    const int32_t n = nfix(pp, flight.ntot);
+    if (w.fixes.size() != 3 * std::size_t(n)) return false;
+    auto same = [](float u, float v) { return std::bit_cast<uint32_t>(u) == std::bit_cast<uint32_t>(v); };
+    const float* f = w.fixes.data();
+    for (int32_t k = 1; k <= n; ++k, f += 3)
+        if (!same(pp(1, k), f[0]) || !same(pp(2, k), f[1]) || !same(pp(3, k), f[2])) return false;
+    return true;
+}
+
+void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r) {
+    take_flight_box(w, t);
+    if (w.on_terrain) {
+        t.xmin_r = w.xmin_r;
+        t.xmax_r = w.xmax_r;
+        t.ymin_r = w.ymin_r;
+        t.ymax_r = w.ymax_r;
+        t.i_00 = w.i_00;
+        t.j_00 = w.j_00;
+        t.ni_00 = w.ni_00;
+        t.nj_00 = w.nj_00;
+        r.dx_rect = w.dx_rect;
+        r.dy_rect = w.dy_rect;
+        r.nx_rect = w.nx_rect;
+        r.ny_rect = w.ny_rect;
+        r.qrect = w.qrect;
+        as0002.as_xmin = w.as_xmin;
+        as0002.as_xmax = w.as_xmax;
+        as0002.as_ymin = w.as_ymin;
+        as0002.as_ymax = w.as_ymax;
+    }
+    tell(w.told);
+}
+
 int32_t map_overlap(const LoadedFlight& flight) { return map_overlap_result(flight, trn001, trn002).result; }
 
 OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r) {
-    const int32_t n = nfix(flight);
-    const auto& pp = flight.ppsec;
-    const bool qfr = cmndta001.qfr;
-
     if (rguard02.qgentrn || rguard02.qgenmap) {
+        const auto& pp = flight.ppsec;
+        const int32_t n = nfix(pp, flight.ntot);
         t.xmin_r = 0.0f;
         t.ymin_r = 0.0f;
         t.xmax_r = t.x_scn_mx;
@@ -160,107 +366,38 @@ OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002
             t.zmin = std::min(t.zmin, pp(3, k));
             t.zmax = std::max(t.zmax, pp(3, k));
         }
-        rects_and_cells(flight, t, r);
+        Told told;
+        rects_and_cells(pp, n, loca00.fcalc, verdbg00.qdbg_l_0, t, r, told);
+        tell(told);
         return OverlapResult{1, false, false};
     }
 
-    // Flight box.
-    t.xmin = t.ymin = t.zmin = 1e10f;
-    t.xmax = t.ymax = t.zmax = t.zmoy = 0.0f;
-    for (int32_t k = 1; k <= n; ++k) {
-        const float x = pp(1, k), y = pp(2, k), z = pp(3, k);
-        t.xmin = std::min(t.xmin, x);
-        t.xmax = std::max(t.xmax, x);
-        t.ymin = std::min(t.ymin, y);
-        t.ymax = std::max(t.ymax, y);
-        t.zmin = std::min(t.zmin, z);
-        t.zmax = std::max(t.zmax, z);
-        t.zmoy += z;
-    }
-    if (n > 0) t.zmoy /= float(n);
-    console_free("Xmin, Xmax, Ymin, Ymax " + num(t.xmin) + " " + num(t.xmax) + " " + num(t.ymin) + " " + num(t.ymax));
-    console_free("Zmax, Zmoy, Dmax, Dmoy " + num(t.zmax) + " " + num(t.zmoy) + " " + num(t.zmax * loca00.fcalc) + " " +
-                 num(t.zmoy * loca00.fcalc));
+    const OverlapWindow w = overlap_window(flight, overlap_inputs(t));
+    take_overlap_window(w, t, r);
+    if (w.on_terrain) return OverlapResult{1, false, false};
 
     // A flight that leaves the terrain: offer a terrain download.
-    bool qe = false, qw = false, qs = false, qn = false;
-    crop(t.xmin, t.xmax, t.ymin, t.ymax, t.x_scn_mx, t.y_scn_mx, qe, qw, qs, qn);
-    if (qe || qw || qs || qn) {
-        std::string text(trim_trailing_blanks(flight.file));
-        text += '\n';
-        text += qfr ? "Le circuit s'étend au delà de la carte :" : "The track extends beyond the map:";
-        text = side_list(text, qe, qw, qs, qn);
-        text += '\n';
-        text += qfr ? "Traitement impossible" : "No processing possible";
-        if (!terrain_download_configured()) {
-            // No download to offer: where a terrain that covers the flight can be put instead.
-            std::string msg = slash_safe(text.substr(0, text.find('\n'))) + "/" + text.substr(text.find('\n') + 1);
-            for (char& c : msg)
-                if (c == '\n') c = '/';
-            error_message_rgd(s_warning, msg + "/" + terrain_instead_text());
-            return OverlapResult{0, false, false};
-        }
-        text += "\n\n";
-        text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
-                    : "Do you want to download topographic data for this task ?";
-        const std::string title = program_title();
-        const DialogAnswer answer = message_box_answer(title, text, "yesno", "question", 1);
-        return answer.button == 1 ? OverlapResult{-1, false, false} : OverlapResult{0, true, answer.unanswered};
+    Told silent;
+    const Sides out = crop_sides(w.xmin, w.xmax, w.ymin, w.ymax, t.x_scn_mx, t.y_scn_mx, silent);
+    const bool qfr = cmndta001.qfr;
+    std::string text(trim_trailing_blanks(flight.file));
+    text += '\n';
+    text += qfr ? "Le circuit s'étend au delà de la carte :" : "The track extends beyond the map:";
+    text = side_list(text, out.e, out.w, out.s, out.n);
+    text += '\n';
+    text += qfr ? "Traitement impossible" : "No processing possible";
+    if (!terrain_download_configured()) {
+        // No download to offer: where a terrain that covers the flight can be put instead.
+        std::string msg = slash_safe(text.substr(0, text.find('\n'))) + "/" + text.substr(text.find('\n') + 1);
+        for (char& c : msg)
+            if (c == '\n') c = '/';
+        error_message_rgd(s_warning, msg + "/" + terrain_instead_text());
+        return OverlapResult{0, false, false};
     }
-
-    // Everything within a straight glide of some fix.
-    t.xmin_r = t.ymin_r = 1e10f;
-    t.xmax_r = t.ymax_r = 0.0f;
-    for (int32_t k = 1; k <= n; ++k) {
-        const float x = pp(1, k), y = pp(2, k);
-        const float d = loca00.fcalc * pp(3, k);
-        t.xmin_r = std::min(t.xmin_r, x - d);
-        t.ymin_r = std::min(t.ymin_r, y - d);
-        t.xmax_r = std::max(t.xmax_r, x + d);
-        t.ymax_r = std::max(t.ymax_r, y + d);
-    }
-    as0002_t& as = as0002;
-    if (as0003.qshow_unreach_as) {
-        as.as_xmin = 0.0f;
-        as.as_xmax = t.x_scn_mx;
-        as.as_ymin = 0.0f;
-        as.as_ymax = t.y_scn_mx;
-    } else {
-        as.as_xmin = t.xmin_r;
-        as.as_xmax = t.xmax_r;
-        as.as_ymin = t.ymin_r;
-        as.as_ymax = t.ymax_r;
-    }
-    console_free("MinMax " + num(t.xmin) + " " + num(t.xmax) + " " + num(t.ymin) + " " + num(t.ymax));
-    console_free("MinMax_R " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
-    console_free("MinMax_AS " + num(as.as_xmin) + " " + num(as.as_xmax) + " " + num(as.as_ymin) + " " +
-                 num(as.as_ymax));
-
-    crop(t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r, t.x_scn_mx, t.y_scn_mx, qe, qw, qs, qn);
-    if (qe || qw || qs || qn) {
-        std::string text = slash_safe(trim_trailing_blanks(flight.file));
-        text += '/';
-        text += qfr ? "Les dégagements possibles vont au delà de la carte :"
-                    : "Possible clearance tracks go beyond the map:";
-        text = side_list(text, qe, qw, qs, qn);
-        text = std::string(trim_trailing_blanks(text));
-        text += qfr ? "/Certaines ZA pourraient ne pas être prises en compte" : "/Some LAs could be ignored";
-        console_free(text);
-        int32_t level = 0;
-        error_message_rgd(level, "", text, cmndta001.qline || rguard02.qbatch);
-    }
-    t.xmin_r = std::max(0.0f, t.xmin_r);
-    t.ymin_r = std::max(0.0f, t.ymin_r);
-    t.xmax_r = std::min(t.x_scn_mx, t.xmax_r);
-    t.ymax_r = std::min(t.y_scn_mx, t.ymax_r);
-    as.as_xmin = std::max(0.0f, as.as_xmin);
-    as.as_ymin = std::max(0.0f, as.as_ymin);
-    as.as_xmax = std::min(t.x_scn_mx, as.as_xmax);
-    as.as_ymax = std::min(t.y_scn_mx, as.as_ymax);
-    console_free("MinMax_R " + num(t.xmin_r) + " " + num(t.xmax_r) + " " + num(t.ymin_r) + " " + num(t.ymax_r));
-    console_free("MinMax_AS " + num(as.as_xmin) + " " + num(as.as_xmax) + " " + num(as.as_ymin) + " " +
-                 num(as.as_ymax));
-
-    rects_and_cells(flight, t, r);
-    return OverlapResult{1, false, false};
+    text += "\n\n";
+    text += qfr ? "Voulez-vous télécharger la topographie pour ce circuit ?"
+                : "Do you want to download topographic data for this task ?";
+    const std::string title = program_title();
+    const DialogAnswer answer = message_box_answer(title, text, "yesno", "question", 1);
+    return answer.button == 1 ? OverlapResult{-1, false, false} : OverlapResult{0, true, answer.unanswered};
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shared/flight_records.hpp"
 #include "shared/terrain_records.hpp"
@@ -22,6 +24,58 @@ struct OverlapResult {
 };
 // It works on the terrain and window of `t` and the rectangles of `r` (the records for map_overlap).
 OverlapResult map_overlap_result(const LoadedFlight& flight, trn001_t& t, trn002_t& r);
+
+// What the working window of a flight on the terrain is computed from besides its fixes: the
+// terrain's extent and cells, the glide ratio of the glide squares, and the settings that shape the
+// window (the airspace window of "Show_unreachable") or what is told (the rows of rectangles on the
+// debug console, the language of the warning).
+struct OverlapInputs {
+    float x_scn_mx = 0.0f, y_scn_mx = 0.0f, rew = 0.0f, rns = 0.0f;
+    int32_t ni_scn = 0, nj_scn = 0;
+    float fcalc = 0.0f;
+    bool show_unreach_as = false;
+    bool debug_rows = false;
+    bool french = false;
+};
+// The inputs in force: the terrain values of `t` and the settings.
+OverlapInputs overlap_inputs(const trn001_t& t);
+// Whether two sets of inputs are the same, to the bit.
+bool same_overlap_inputs(const OverlapInputs& a, const OverlapInputs& b);
+
+// One line the window computation tells: a console line, or the warning that glides go beyond the map.
+enum class OverlapToldKind { console, beyond_map };
+struct OverlapTold {
+    OverlapToldKind kind = OverlapToldKind::console;
+    std::string text;
+};
+
+// The working window of a flight, computed from its fixes and inputs alone, on any thread: whether
+// the flight stays on the terrain, and for one that does what map_overlap_result writes and tells.
+struct OverlapWindow {
+    OverlapInputs from;        // the inputs it was computed from
+    std::string file;          // the flight's file (named in the warning)
+    std::vector<float> fixes;  // x, y, z of the fixes 1..n it was computed from
+    bool on_terrain = false;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0, zmoy = 0;  // the flight box
+    float xmin_r = 0, xmax_r = 0, ymin_r = 0, ymax_r = 0;                        // the window
+    int32_t i_00 = 0, j_00 = 0, ni_00 = 0, nj_00 = 0;                            // ... in cells
+    float dx_rect = 0, dy_rect = 0;
+    int32_t nx_rect = 0, ny_rect = 0;
+    OffsetArray2<bool, 1, 50, 1, 50> qrect;
+    float as_xmin = 0, as_xmax = 0, as_ymin = 0, as_ymax = 0;  // the airspace window
+    std::vector<OverlapTold> told;  // in order (for a flight that leaves: up to the crop of its box)
+};
+// The window of the fixes 1..ntot of `pp` (rows 1..3: x, y, altitude) of the flight file `file`
+// with the inputs `in`.
+OverlapWindow overlap_window(const FArray<float, 2>& pp, int32_t ntot, const std::string& file,
+                             const OverlapInputs& in);
+// The window of the fixes the flight has (as map_overlap_result reads them).
+OverlapWindow overlap_window(const LoadedFlight& flight, const OverlapInputs& in);
+// Whether `w` was computed from these very inputs and the fixes of `flight`, to the bit.
+bool overlap_window_serves(const OverlapWindow& w, const LoadedFlight& flight, const OverlapInputs& in);
+// The window of a flight on the terrain written (t, r and the airspace window) and told, in order,
+// as map_overlap_result writes and tells it.
+void take_overlap_window(const OverlapWindow& w, trn001_t& t, trn002_t& r);
 
 // Which sides of a terrain of xmx by ymx metres the box (xx1, yy1) .. (xx2, yy2) crosses.
 void crop(float xx1, float xx2, float yy1, float yy2, float xmx, float ymx, bool& qcrop_e, bool& qcrop_w,

@@ -3,10 +3,12 @@
 // declared task, its capacity and its wind.
 #include "app/open_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -739,6 +741,138 @@ TEST_F(Load, FixesProjectedAheadServeOnlyInTheirFrameAndForTheirFixes) {
         EXPECT_EQ(kept_frame->orig_e, frame.orig_e);
         EXPECT_EQ(kept_frame->rlon0, frame.rlon0);
     }
+}
+
+// The working window computed ahead of a load's turn, from the fixes projected ahead and the window
+// inputs the load before left (terrain extent and cells, glide ratio, settings), serves the terrain load
+// only when its inputs and fixes are the load's own, to the bit: the records then hold, and the load
+// tells, what it computes itself. The window computed ahead is marked (a line of its own added to what it
+// tells) so that each one taken shows, counted against the cases where it must be.
+TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
+    rguard01.trnf_00 = trn().string();
+    const std::string file = files_.igc.string();
+    FlightDisplay out;
+    // The lines the load tells of its window, from its call to the line after it.
+    auto window_lines = [](const MessageBuffer& told) {
+        std::vector<std::string> lines;
+        bool in = false;
+        for (const ToldItem& t : told.items()) {
+            if (t.text.find("CALL map_overlap") != std::string::npos) in = true;
+            if (t.text.find("ni_trn,nj_trn") != std::string::npos) break;
+            if (in) lines.push_back(std::to_string(int(t.kind)) + " " + std::to_string(t.level) + " " + t.text);
+        }
+        return lines;
+    };
+    struct Window {
+        std::vector<float> f;
+        std::vector<int32_t> i;
+        std::string rects;
+        bool operator==(const Window&) const = default;
+    };
+    auto window_now = [] {
+        const trn001_t& t = trn001;
+        Window w;
+        w.f = {t.xmin, t.xmax, t.ymin, t.ymax, t.zmin, t.zmax, t.zmoy, t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r,
+               trn002.dx_rect, trn002.dy_rect, as0002.as_xmin, as0002.as_xmax, as0002.as_ymin, as0002.as_ymax};
+        w.i = {t.i_00, t.j_00, t.ni_00, t.nj_00, trn002.nx_rect, trn002.ny_rect};
+        for (int32_t j = 1; j <= 50; ++j)
+            for (int32_t i = 1; i <= 50; ++i) w.rects += trn002.qrect(i, j) ? 'T' : 'F';
+        return w;
+    };
+    auto load_told = [&](FlightReadAhead* ahead, MessageBuffer& told) {
+        const TellInto tell(told);
+        return open_file(file, out, kept_, in_use_.wind, LoadUpTo::check_inputs, LoadQuestions::asked, ahead);
+    };
+
+    MessageBuffer told_plain;
+    const LoadResult plain = load_told(nullptr, told_plain);
+    ASSERT_EQ(plain.status, LoadStatus::loaded) << plain.reason;
+    const std::vector<std::string> lines_plain = window_lines(told_plain);
+    const Window window_plain = window_now();
+    // The window tells its box, its rectangles and its cells.
+    int said = 0;
+    for (const std::string& l : lines_plain)
+        said += l.find(" Xmin, Xmax") != std::string::npos || l.find(" NR= ") != std::string::npos ||
+                l.find(" Cells ") != std::string::npos;
+    ASSERT_EQ(said, 3);
+    const Projection frame = projection_in_force();
+    const std::optional<OverlapInputs> inputs = kept_.frame.overlap_inputs();
+    ASSERT_TRUE(inputs.has_value());
+    // The load's own inputs: this terrain's, read here, not through the routine that gathers them.
+    EXPECT_EQ(inputs->ni_scn, trn001.ni_scn);
+    EXPECT_EQ(inputs->nj_scn, trn001.nj_scn);
+    EXPECT_EQ(inputs->x_scn_mx, trn001.x_scn_mx);
+    EXPECT_EQ(inputs->rew, trn001.rew);
+    EXPECT_EQ(inputs->fcalc, loca00.fcalc);
+    Projection moved = frame;
+    moved.orig_e += 1.0;
+
+    using Change = std::function<void(OverlapInputs&)>;
+    struct Case {
+        const char* what;
+        Change inputs;           // the inputs the window ahead is computed with
+        bool other_frame;        // the fixes projected ahead in another frame
+        bool other_fix;          // one fix's altitude other than the load's
+        bool leaves;             // the flight leaves that terrain: no window ahead
+        bool taken;
+    };
+    const Change same = [](OverlapInputs&) {};
+    const Case cases[] = {
+        {"a flight on the terrain", same, false, false, false, true},
+        {"another terrain's extent along x", [](OverlapInputs& i) { i.x_scn_mx += 90.0f; }, false, false, false,
+         false},
+        {"another terrain's extent along y", [](OverlapInputs& i) { i.y_scn_mx += 90.0f; }, false, false, false,
+         false},
+        {"another cell width", [](OverlapInputs& i) { i.rew = std::nextafter(i.rew, 1e9f); }, false, false, false,
+         false},
+        {"another cell height", [](OverlapInputs& i) { i.rns = std::nextafter(i.rns, 1e9f); }, false, false, false,
+         false},
+        {"more cells along x", [](OverlapInputs& i) { i.ni_scn += 1; }, false, false, false, false},
+        {"more cells along y", [](OverlapInputs& i) { i.nj_scn += 1; }, false, false, false, false},
+        {"another glide ratio", [](OverlapInputs& i) { i.fcalc = std::nextafter(i.fcalc, 0.0f); }, false, false,
+         false, false},
+        {"another airspace window", [](OverlapInputs& i) { i.show_unreach_as = !i.show_unreach_as; }, false, false,
+         false, false},
+        {"the rows of rectangles told", [](OverlapInputs& i) { i.debug_rows = !i.debug_rows; }, false, false, false,
+         false},
+        {"another language", [](OverlapInputs& i) { i.french = !i.french; }, false, false, false, false},
+        {"another frame", same, true, false, false, false},
+        {"a fix that differs", same, false, true, false, false},
+        {"a terrain the flight leaves", [](OverlapInputs& i) { i.x_scn_mx = i.y_scn_mx = 900.0f; }, false, false,
+         true, false},
+    };
+    int taken = 0, must = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OverlapInputs in = *inputs;
+        c.inputs(in);
+        FrameKept before;
+        before.set(c.other_frame ? moved : frame);
+        before.set_overlap_inputs(in);
+        FlightReadAhead ahead = read_flight_ahead(file, rguard00.qforce_gps_a, before);
+        ASSERT_EQ(ahead.overlap.has_value(), !c.leaves);
+        if (ahead.overlap) {
+            ahead.overlap->told.push_back(OverlapTold{OverlapToldKind::console, "computed ahead"});
+            if (c.other_fix) ahead.overlap->fixes[3 * ahead.x.size() / 2 + 2] += 1.0f;
+        }
+        MessageBuffer told;
+        const LoadResult r = load_told(&ahead, told);
+        ASSERT_EQ(r.status, LoadStatus::loaded) << r.reason;
+        std::vector<std::string> lines = window_lines(told);
+        const auto mark = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("computed ahead") != std::string::npos;
+        });
+        const bool was_taken = mark != lines.end();
+        if (was_taken) lines.erase(mark);
+        EXPECT_EQ(was_taken, c.taken);
+        taken += was_taken ? 1 : 0;
+        must += c.taken ? 1 : 0;
+        EXPECT_EQ(lines, lines_plain);
+        EXPECT_TRUE(window_now() == window_plain);
+        EXPECT_FALSE(ahead.overlap.has_value());  // offered once, then let go
+    }
+    EXPECT_EQ(taken, must);
+    EXPECT_EQ(must, 1);
 }
 
 TEST_F(Load, ATrackAfterAnIgcKeepsNoneOfItsHeader) {

@@ -211,6 +211,36 @@ TEST(FileAccount, ANoteOfAFileReplacedSinceIsDropped) {
     EXPECT_EQ(s.open(other_name.string(), StreamStart::append, WriteAs{FileUse::debug_trace, {}}), 0) << s.why();
 }
 
+// A note keeps the file it was made for whatever path names it: noted by an absolute path, by a path
+// relative to the folder the run was in, the note holds through the other path, and after the run moves
+// to another folder where a file of the same relative name is another file, the note still holds (and
+// that other file is not taken for it).
+TEST(FileAccount, ANoteHoldsWhateverThePathItWasMadeByAndTheFolderTheRunIsIn) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir.path() / "run" / "flights");
+    fs::create_directories(dir.path() / "elsewhere" / "flights");
+    write_file(dir.path() / "run" / "flights" / "a.igc", "A\n");
+    write_file(dir.path() / "elsewhere" / "flights" / "a.igc", "another\n");
+    const fs::path abs = dir.path() / "run" / "flights" / "a.igc";
+    for (const bool relative : {false, true}) {
+        account_clear();
+        fs::current_path(dir.path() / "run");
+        account_note_path(relative ? "flights/a.igc" : abs.string(), FileUse::flight);
+        const std::string where = relative ? "noted by a relative path" : "noted by an absolute path";
+        EXPECT_EQ(account_find_path(abs.string()).size(), 1u) << where;
+        EXPECT_EQ(account_find_path("flights/a.igc").size(), 1u) << where;
+        fs::current_path(dir.path() / "elsewhere");
+        EXPECT_TRUE(account_find_path("flights/a.igc").empty()) << where;  // another file
+        const std::vector<AccountNote> found = account_find_path(abs.string());
+        ASSERT_EQ(found.size(), 1u) << where;
+        EXPECT_EQ(found[0].path, relative ? "flights/a.igc" : abs.string()) << where;
+        EXPECT_EQ(found[0].use, FileUse::flight) << where;
+    }
+    fs::current_path(before);
+    account_clear();
+}
+
 // A link planted where a growing output goes is replaced, its target untouched, whether the output
 // starts afresh or appends; a folder or a FIFO in its place is refused.
 TEST(OutputStream, NeverWritesThroughALinkNorIntoWhatIsNoFile) {

@@ -232,3 +232,56 @@ TEST(MessagesHeldScopes, InnerScopeKeepsAndGivesOutIntoTheOuterOne) {
     set_log_file_name("");
     reset_shared_state();
 }
+
+// A buffer gives back every item it kept, in order, each with its kind, texts, level, line count and
+// flush as kept, whatever the texts' lengths (empty ones, long ones, a second text or none, UTF-8):
+// a generated list of items against the list written here; taken out (give_out), it is left empty.
+TEST(MessagesHeldScopes, ABufferGivesBackEveryItemAsKept) {
+    const ToldItem::Kind kinds[] = {ToldItem::Kind::log,     ToldItem::Kind::trace, ToldItem::Kind::echo,
+                                    ToldItem::Kind::counted, ToldItem::Kind::heard, ToldItem::Kind::notice};
+    std::vector<ToldItem> kept;
+    MessageBuffer buffer;
+    EXPECT_TRUE(buffer.empty());
+    unsigned seed = 7;
+    for (int k = 0; k < 500; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        ToldItem t;
+        t.kind = kinds[(seed >> 8) % 6];
+        const std::size_t length = (seed >> 12) % 5 == 0 ? 0 : (seed >> 16) % 300;
+        for (std::size_t c = 0; c < length; ++c) t.text += char('a' + (k + c) % 26);
+        if (k % 7 == 0) t.text += "é°";
+        if (t.kind == ToldItem::Kind::notice && k % 2 == 0) t.text2 = "second line " + std::to_string(k);
+        t.level = int32_t(k % 4);
+        t.lines = t.text2.empty() ? 1 : 2;
+        t.flush = k % 3 != 0;
+        kept.push_back(t);
+        buffer.keep(t);
+    }
+    ASSERT_EQ(buffer.size(), kept.size());
+    const std::vector<ToldItem> back = buffer.items();
+    ASSERT_EQ(back.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(back[k].kind, kept[k].kind) << "item " << k;
+        EXPECT_EQ(back[k].text, kept[k].text) << "item " << k;
+        EXPECT_EQ(back[k].text2, kept[k].text2) << "item " << k;
+        EXPECT_EQ(back[k].level, kept[k].level) << "item " << k;
+        EXPECT_EQ(back[k].lines, kept[k].lines) << "item " << k;
+        EXPECT_EQ(back[k].flush, kept[k].flush) << "item " << k;
+    }
+    // Given out (into an outer buffer, so that nothing reaches a file): the buffer is empty, and what
+    // it told, in order, is the log, trace and echo texts kept, then the same again.
+    MessageBuffer outer;
+    {
+        const TellInto to_outer(outer);
+        MessageBuffer small;
+        for (const ToldItem& t : {ToldItem{ToldItem::Kind::log, "one", {}, 0, 0, true},
+                                  ToldItem{ToldItem::Kind::trace, "", {}, 0, 0, false},
+                                  ToldItem{ToldItem::Kind::echo, "three", {}, 0, 0, true}})
+            small.keep(t);
+        give_out(small);
+        EXPECT_TRUE(small.empty());
+    }
+    std::vector<std::string> told;
+    for (const ToldItem& t : outer.items()) told.push_back(t.text + (t.flush ? "+" : "-"));
+    EXPECT_EQ(told, (std::vector<std::string>{"one+", "-", "three+"}));
+}

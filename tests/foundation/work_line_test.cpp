@@ -1,6 +1,7 @@
 // The work line: works added in their owner's order each run once, several at once on helpers when
 // the line has more than one thread, on the owner alone with one; an end asked for before any helper
 // took the work runs it on the owner; a work's exception comes out where its end is asked for.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -281,5 +282,57 @@ TEST(WorkLine, AKeptTurnHoldsTheLaterPartsInTurnUntilPassedAndAThrowPassesIt) {
         for (int k = 0; k < kWorks; ++k)
             EXPECT_EQ(rest_runs[std::size_t(k)].load(), k == kThrows || k == kAheadThrows ? 0 : 1)
                 << "work " << k << ", " << threads << " threads";
+    }
+}
+
+// A line of many works, its owner keeping a window of works under way as a batch does (the oldest's end
+// asked for once the window is full), holds the records of no more works than that window, whatever its
+// length; a work whose end was asked for while it kept its turn is held until the turn is passed; every
+// work keeps its number, runs once, and its exception comes out once; asking again for the end of a work
+// let go returns at once.
+TEST(WorkLine, TheRecordsOfEndedWorksAreLetGoSoTheLineHoldsOnlyTheWorksUnderWay) {
+    const EveryThread every;
+    constexpr int kWorks = 3000, kWindow = 5, kKeeps = 1200, kThrows = 1700;
+    for (const int threads : {1, 4}) {
+        std::vector<std::atomic<int>> runs(kWorks);
+        WorkLine line(threads);
+        std::vector<std::size_t> under_way;
+        std::size_t most_held = 0;
+        int thrown = 0;
+        auto end_oldest = [&] {
+            const std::size_t k = under_way.front();
+            under_way.erase(under_way.begin());
+            try {
+                line.finish(k);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "failed");
+                EXPECT_EQ(k, std::size_t(kThrows));
+                ++thrown;
+            }
+            if (k == std::size_t(kKeeps)) {
+                // Ended, its turn kept: held (with the works after it) until the turn is passed.
+                EXPECT_GE(line.works_held(), under_way.size() + 1) << threads << " threads";
+                line.pass_turn(k);
+            }
+            line.finish(k);  // asked again: at once, nothing thrown again
+            most_held = std::max(most_held, line.works_held());
+        };
+        for (int k = 0; k < kWorks; ++k) {
+            while (under_way.size() >= std::size_t(kWindow)) end_oldest();
+            const std::size_t number = line.add(
+                [k] {
+                    if (k == kThrows) throw std::runtime_error("failed");
+                    return k != kKeeps;
+                },
+                [&runs, k] { runs[std::size_t(k)].fetch_add(1); });
+            EXPECT_EQ(number, std::size_t(k));
+            under_way.push_back(number);
+        }
+        while (!under_way.empty()) end_oldest();
+        EXPECT_LE(most_held, std::size_t(kWindow)) << threads << " threads";
+        EXPECT_EQ(line.works_held(), 0u) << threads << " threads";
+        EXPECT_EQ(thrown, 1) << threads << " threads";
+        for (int k = 0; k < kWorks; ++k)
+            EXPECT_EQ(runs[std::size_t(k)].load(), k == kThrows ? 0 : 1) << "work " << k << ", " << threads << " threads";
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -302,3 +304,91 @@ TEST_F(MapOverlapTest, CropNamesTheSides) {
 }
 
 }  // namespace
+
+// The window computed apart from the records (on another thread, from the fixes and the inputs in force)
+// and then taken writes the records and tells, item for item, what the records' own computation does:
+// generated flights, some whose glides reach beyond the map's edges (then warned of once, the count of
+// such flights taken here from the glide squares).
+TEST_F(MapOverlapTest, AWindowComputedApartIsTakenAsTheRecordsOwn) {
+    std::mt19937 gen(20261217);
+    std::uniform_real_distribution<float> x_at(5000.0f, 85000.0f), y_at(5000.0f, 58000.0f), z_at(0.0f, 900.0f);
+    loca_c.msg_tit = "Rangeguard";
+    struct Window {
+        std::vector<float> f;
+        std::vector<int32_t> i;
+        std::string rects;
+        bool operator==(const Window&) const = default;
+    };
+    auto window_now = [] {
+        const trn001_t& t = trn001;
+        Window w;
+        w.f = {t.xmin, t.xmax, t.ymin, t.ymax, t.zmin, t.zmax, t.zmoy, t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r,
+               trn002.dx_rect, trn002.dy_rect, as0002.as_xmin, as0002.as_xmax, as0002.as_ymin, as0002.as_ymax};
+        w.i = {t.i_00, t.j_00, t.ni_00, t.nj_00, trn002.nx_rect, trn002.ny_rect};
+        for (int32_t j = 1; j <= 50; ++j)
+            for (int32_t i = 1; i <= 50; ++i) w.rects += trn002.qrect(i, j) ? 'T' : 'F';
+        return w;
+    };
+    auto items = [](const MessageBuffer& b) {
+        std::vector<std::string> out;
+        for (const ToldItem& t : b.items())
+            out.push_back(std::to_string(int(t.kind)) + " " + std::to_string(t.level) + " " + t.text + "|" + t.text2);
+        return out;
+    };
+    const trn001_t blank_t = trn001;
+    const trn002_t blank_r = trn002;
+    const as0002_t blank_as = as0002;
+    int beyond = 0, warned = 0;
+    for (int f = 0; f < 60; ++f) {
+        SCOPED_TRACE(f);
+        loca00.fcalc = f % 3 == 0 ? 40.0f : 20.0f;
+        as0003.qshow_unreach_as = f % 4 == 1;
+        verdbg00.qdbg_l_0 = f % 5 == 2;
+        cmndta001.qfr = f % 2 == 1;
+        std::vector<Fix> fixes(std::size_t(1 + f % 7 * 30));
+        for (Fix& x : fixes) x = {x_at(gen), y_at(gen), z_at(gen)};
+        flight(fixes);
+        // Glide squares beyond an edge, counted here.
+        bool out = false;
+        for (const Fix& x : fixes) {
+            const float d = loca00.fcalc * x.z;
+            out = out || x.x - d < 0.0f || x.y - d < 0.0f || x.x + d > trn001.x_scn_mx || x.y + d > trn001.y_scn_mx;
+        }
+        beyond += out ? 1 : 0;
+
+        trn001 = blank_t;
+        trn002 = blank_r;
+        as0002 = blank_as;
+        MessageBuffer own_told;
+        {
+            const TellInto tell(own_told);
+            ASSERT_EQ(map_overlap(rg_test::flight()), 1);
+        }
+        const Window own = window_now();
+
+        trn001 = blank_t;
+        trn002 = blank_r;
+        as0002 = blank_as;
+        const OverlapInputs in = overlap_inputs(trn001);
+        OverlapWindow apart;
+        std::thread([&] { apart = overlap_window(rg_test::flight(), in); }).join();
+        ASSERT_TRUE(apart.on_terrain);
+        ASSERT_TRUE(overlap_window_serves(apart, rg_test::flight(), in));
+        MessageBuffer apart_told;
+        {
+            const TellInto tell(apart_told);
+            take_overlap_window(apart, trn001, trn002);
+        }
+        EXPECT_TRUE(window_now() == own);
+        const std::vector<std::string> told = items(apart_told);
+        EXPECT_EQ(told, items(own_told));
+        int clearance = 0;
+        for (const std::string& t : told)
+            clearance += t.find("clearance tracks go beyond") != std::string::npos ||
+                         t.find("gements possibles vont au del") != std::string::npos;
+        warned += clearance > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(warned, beyond);
+    EXPECT_GT(beyond, 5);
+    EXPECT_LT(beyond, 55);
+}
