@@ -304,6 +304,8 @@ public:
             start.limit = PassLimit::other_pass;
             return start;
         }
+        // A call to get ready was for this pass: after it the workers wait as the pass says.
+        ready_until_.store(0, std::memory_order_relaxed);
         const PassSharing how = sharing();
         const bool fixed = how == PassSharing::fixed_shares;
         int32_t allowed = threads;
@@ -348,12 +350,25 @@ public:
         wake(helpers);
     }
 
+    // How each worker started so far has waited (see team_waits).
+    std::vector<WorkerWaits> waits() {
+        const std::lock_guard<std::mutex> lock(busy_);
+        std::vector<WorkerWaits> out(std::size_t(std::max(0, started_)));
+        for (int32_t w = 1; w <= started_; ++w)
+            out[std::size_t(w - 1)] = WorkerWaits{slots_[w].waits.load(std::memory_order_relaxed),
+                                                  slots_[w].spin_rounds.load(std::memory_order_relaxed)};
+        return out;
+    }
+
     PassSharing sharing() const { return PassSharing(sharing_.load(std::memory_order_relaxed)); }
     void set_sharing(PassSharing s) { sharing_.store(int(s), std::memory_order_relaxed); }
 
 private:
     struct alignas(64) Slot {
         WakeSlot pass;
+        // The worker's waits that ended and the rounds of spin they took (written by the worker alone).
+        std::atomic<int64_t> waits{0};
+        std::atomic<int64_t> spin_rounds{0};
     };
     // The gate of the pass under way: its number (high 32 bits), whether it is closed, and how many
     // workers are in it.
@@ -462,9 +477,16 @@ private:
         uint32_t v = seen;
         int64_t until = ready_until_.load(std::memory_order_relaxed);
         if (spin_after_.load(std::memory_order_relaxed)) until = std::max(until, now_us() + idle_spin_microseconds);
-        while (now_us() < until && !cores_wanted())
-            if (spin_for_change(slot.number(), seen, v)) return v;
-        return slot.wait(seen, sleep_on, [this](int32_t d) { asleep_.fetch_add(d, std::memory_order_relaxed); });
+        int64_t rounds = 0;
+        bool changed = false;
+        while (!changed && now_us() < until && !cores_wanted()) {
+            ++rounds;
+            changed = spin_for_change(slot.number(), seen, v);
+        }
+        if (!changed) v = slot.wait(seen, sleep_on, [this](int32_t d) { asleep_.fetch_add(d, std::memory_order_relaxed); });
+        slots_[w].spin_rounds.fetch_add(rounds, std::memory_order_relaxed);
+        slots_[w].waits.fetch_add(1, std::memory_order_relaxed);
+        return v;
     }
 
     // Worker w, started when its slot held `seen`.
@@ -532,6 +554,8 @@ int32_t usable_cores() {
 }
 
 PassSharing pass_sharing() { return own_team().sharing(); }
+
+std::vector<WorkerWaits> team_waits() { return own_team().waits(); }
 
 void set_pass_sharing(PassSharing sharing) { own_team().set_sharing(sharing); }
 

@@ -90,8 +90,21 @@ inline constexpr int32_t pass_spin_microseconds = 100;
 // The caller starts a pass on `threads` threads within about `within_us` microseconds, after some
 // serial work: the workers are woken now (as many as the pass would take) and spin until it starts, at
 // most that long and only while no other program waits for a core, so that the pass does not wait for
-// them to wake.
+// them to wake. The next pass ends that spin: after it the workers wait as it says (AfterPass).
 void ready_threads(int32_t threads, int32_t within_us);
+
+// How a worker of the team has waited for passes since it started: the waits that ended (on a new
+// pass, or on a call to get ready) and the rounds of spin they took, a wait's figures added when it
+// ends. A round spins for up to pass_spin_microseconds of the clock and begins only while the wait's
+// spin time lasts, so a wait whose spin may last S microseconds takes at most S / pass_spin_microseconds
+// rounds, however long the worker is kept off a core; a wait that sleeps at once takes none.
+struct WorkerWaits {
+    int64_t waits = 0;
+    int64_t spin_rounds = 0;
+};
+
+// One for each worker started so far, worker 1 first.
+std::vector<WorkerWaits> team_waits();
 
 // Whether the calling thread runs a share of a pass that has more than one thread (the routines it
 // calls write no trace lines there: their order would depend on the threads).

@@ -226,8 +226,19 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
     EXPECT_EQ(pass.threads, 1);
 }
 
+// The rounds of spin each worker took in the waits that ended between two readings of the team.
+std::vector<int64_t> rounds_between(const std::vector<WorkerWaits>& before, const std::vector<WorkerWaits>& after) {
+    std::vector<int64_t> rounds(after.size());
+    for (std::size_t w = 0; w < after.size(); ++w)
+        rounds[w] = after[w].spin_rounds - (w < before.size() ? before[w].spin_rounds : 0);
+    return rounds;
+}
+
 // After a pass followed by serial work its workers sleep at once; after one followed by another pass
 // soon they spin for it no longer than the idle spin. Either way the next pass runs every index once.
+// The spin is counted in rounds, each of which spins up to pass_spin_microseconds of the clock and
+// starts only before the spin time is over: a worker held off its core spins fewer rounds, never more.
+// The pass after the wait has fixed shares, so every worker has come to it: its wait has ended.
 TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
     ScopedPassSharing sharing(PassSharing::fixed_shares);
     // One worker: its spin gives way only when other programs want every core, not as soon as they
@@ -236,12 +247,11 @@ TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
     if (n < 2) GTEST_SKIP() << "one core only: no worker";
     struct Case {
         AfterPass after;
-        double most_ms_per_worker;  // the workers' CPU time in the 100 ms after the pass
+        int64_t most_rounds;  // in the wait after the pass, by each worker
     };
-    // A worker that sleeps at once still runs a few microseconds on its way to sleep, charged up to a
-    // millisecond on a crowded virtual machine or under a sanitizer; one that spins, the idle spin of
-    // 5 ms, unless other programs want every core (then no worker spins at all).
-    const Case cases[] = {{AfterPass::sleep, 1.0}, {AfterPass::next_pass_soon, idle_spin_microseconds / 1000.0 + 1.0}};
+    // 5 ms of spin in rounds of 100 us: 50 rounds at most.
+    static_assert(idle_spin_microseconds == 5000 && pass_spin_microseconds == 100);
+    const Case cases[] = {{AfterPass::sleep, 0}, {AfterPass::next_pass_soon, 50}};
     for (const Case& c : cases) {
         const char* what = c.after == AfterPass::sleep ? "pass followed by serial work" : "pass followed by a pass";
         const PassRun pass = parallel_for(n, 64 * n, 1, c.after, [](int64_t, int32_t) {
@@ -250,30 +260,82 @@ TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
             }
         });
         ASSERT_EQ(pass.threads, n) << what;
-        const double c0 = workers_cpu_ms();
+        const std::vector<WorkerWaits> w0 = team_waits();
+        // Time for a spin longer than the idle spin to show.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_LT(workers_cpu_ms() - c0, c.most_ms_per_worker * (n - 1)) << what;
         std::vector<std::atomic<int>> runs(300);
         parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
         for (const auto& r : runs) EXPECT_EQ(r.load(), 1) << what;
+        const std::vector<WorkerWaits> w1 = team_waits();
+        ASSERT_GE(w1.size(), std::size_t(n - 1)) << what;
+        const std::vector<int64_t> rounds = rounds_between(w0, w1);
+        for (int32_t w = 0; w < n - 1; ++w) {
+            EXPECT_EQ(w1[std::size_t(w)].waits - w0[std::size_t(w)].waits, 1) << what << ", worker " << w + 1;
+            EXPECT_LE(rounds[std::size_t(w)], c.most_rounds) << what << ", worker " << w + 1;
+        }
     }
 }
 
 // Workers readied for a pass spin no longer than they were told, and a pass after them runs every
-// index once.
+// index once (counted in rounds of spin, as above).
 TEST(Threads, ReadyWorkersSpinNoLongerThanAsked) {
-    ScopedPassSharing sharing(PassSharing::all_threads);
     const int32_t n = thread_count(4);
-    parallel_for(n, n, 1, AfterPass::sleep, [](int64_t, int32_t) {});  // the workers exist
+    {
+        // The workers exist, and every one has come to the pass: each waits from its end.
+        ScopedPassSharing sharing(PassSharing::fixed_shares);
+        parallel_for(n, n, 1, AfterPass::sleep, [](int64_t, int32_t) {});
+    }
+    const std::vector<WorkerWaits> w0 = team_waits();
     ready_threads(n, 20000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    const double c0 = workers_cpu_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LT(workers_cpu_ms() - c0, 2.0 * n) << "workers still busy 20 ms after the time they were readied for";
+    // Time for a spin longer than 20 ms to show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(140));
+    {
+        // Every worker comes to this pass: the waits since the first reading have ended.
+        ScopedPassSharing sharing(PassSharing::fixed_shares);
+        std::vector<std::atomic<int>> runs(300);
+        parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    }
+    const std::vector<WorkerWaits> w1 = team_waits();
+    ASSERT_GE(w1.size(), std::size_t(n - 1));
+    const std::vector<int64_t> rounds = rounds_between(w0, w1);
+    // 20 ms of spin in rounds of 100 us: 200 rounds at most, in the wait the call to get ready ended
+    // (none: the pass before was followed by serial work) and the wait for the pass after it.
+    static_assert(pass_spin_microseconds == 100);
+    for (int32_t w = 0; w < n - 1; ++w) {
+        const int64_t waits = w1[std::size_t(w)].waits - w0[std::size_t(w)].waits;
+        EXPECT_TRUE(waits == 1 || waits == 2) << "worker " << w + 1 << ": " << waits << " waits";
+        EXPECT_LE(rounds[std::size_t(w)], 200) << "worker " << w + 1 << " still spinning after the time it was readied for";
+    }
+    ScopedPassSharing sharing(PassSharing::all_threads);
     ready_threads(n, 20000);
     std::vector<std::atomic<int>> runs(300);
     parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
     for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+}
+
+// The pass the workers were readied for ends their spin: when serial work follows it, they sleep at
+// once, however long they were readied for.
+TEST(Threads, APassEndsTheSpinOfTheWorkersReadiedForIt) {
+    ScopedPassSharing sharing(PassSharing::fixed_shares);
+    const int32_t n = thread_count(4);
+    if (n < 2) GTEST_SKIP() << "one core only: no worker to ready";
+    parallel_for(n, n, 1, AfterPass::sleep, [](int64_t, int32_t) {});  // the workers exist
+    ready_threads(n, 400000);  // 0.4 s
+    parallel_for(n, 4 * n, 1, AfterPass::sleep, [](int64_t, int32_t) {});
+    const std::vector<WorkerWaits> w0 = team_waits();
+    // Time for a spin that outlives the pass to show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    std::vector<std::atomic<int>> runs(300);
+    parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    const std::vector<WorkerWaits> w1 = team_waits();
+    ASSERT_GE(w1.size(), std::size_t(n - 1));
+    const std::vector<int64_t> rounds = rounds_between(w0, w1);
+    for (int32_t w = 0; w < n - 1; ++w) {
+        EXPECT_EQ(w1[std::size_t(w)].waits - w0[std::size_t(w)].waits, 1) << "worker " << w + 1;
+        EXPECT_EQ(rounds[std::size_t(w)], 0) << "worker " << w + 1 << " spun after the pass it was readied for";
+    }
 }
 
 // Readied workers stop spinning as soon as other programs want the cores.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <stdexcept>
@@ -21,6 +22,57 @@ struct EveryThread {
     PassSharing before = pass_sharing();
     EveryThread() { set_pass_sharing(PassSharing::all_threads); }
     ~EveryThread() { set_pass_sharing(before); }
+};
+
+// The parts of works with a part in turn (the even works with a part ahead of it too), as they start
+// and end on the line's threads. A part that may wait holds its thread until another part starts after
+// it, or until no other part can start before it ends (as the line deals them: a part ahead at any time,
+// a part in turn once the one before has ended and its own part ahead too, a rest once its part in turn
+// has ended): the parts overlap as long work would let them, whatever the machine's load, and no part
+// waits for a part that only its own thread could run.
+class Overtaking {
+public:
+    enum class Part { ahead, in_turn, rest };
+    explicit Overtaking(int works) : started_(3 * std::size_t(works), false), ended_(3 * std::size_t(works), false), works_(works) {}
+
+    // Part `p` of work `k` starts; with `wait`, it returns once another part has started or none can.
+    void start(Part p, int k, bool wait) {
+        std::unique_lock<std::mutex> lock(m_);
+        started_[at(p, k)] = true;
+        const int starts = ++starts_;
+        changed_.notify_all();
+        if (wait) changed_.wait(lock, [&] { return starts_ != starts || !another_can_start(); });
+    }
+    void end(Part p, int k) {
+        const std::lock_guard<std::mutex> lock(m_);
+        ended_[at(p, k)] = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::size_t at(Part p, int k) const { return 3 * std::size_t(k) + std::size_t(p); }
+    bool can_start(Part p, int k) const {
+        if (started_[at(p, k)]) return false;
+        switch (p) {
+            case Part::ahead: return k % 2 == 0;
+            case Part::in_turn:
+                return (k == 0 || ended_[at(Part::in_turn, k - 1)]) && (k % 2 == 1 || ended_[at(Part::ahead, k)]);
+            case Part::rest: return ended_[at(Part::in_turn, k)];
+        }
+        return false;
+    }
+    bool another_can_start() const {
+        for (int k = 0; k < works_; ++k)
+            for (const Part p : {Part::ahead, Part::in_turn, Part::rest})
+                if (can_start(p, k)) return true;
+        return false;
+    }
+
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::vector<bool> started_, ended_;
+    int works_;
+    int starts_ = 0;
 };
 
 }  // namespace
@@ -106,6 +158,9 @@ TEST(WorkLine, AWorksExceptionComesOutAtItsEndAndTheOthersRun) {
 // a time in the works' order, each after its own part ahead, each work's rest after its own part in
 // turn, every part once, on one thread and on several, whatever the order the owner asks for the ends
 // in (from the first, or from the last: the owner then runs the parts before the one it waits for).
+// On more than one thread each part ahead and each part in turn lasts until another part has started
+// (or none can), so that the other threads run parts while it runs, a second part in turn among them
+// were the line to deal one.
 TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
     const EveryThread every;
     constexpr int kWorks = 60;
@@ -116,8 +171,12 @@ TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
             std::atomic<int> in_turn_now{0}, most_in_turn{0};
             std::vector<std::atomic<int>> ahead_runs(kWorks), in_turn_runs(kWorks), rest_runs(kWorks);
             std::vector<std::atomic<bool>> rest_after(kWorks), in_turn_after(kWorks);
+            Overtaking parts(kWorks);
+            using Part = Overtaking::Part;
             {
                 WorkLine line(threads);
+                // A part waits for another only while another thread of the line can run it.
+                auto overlap = [&] { return line.helpers() > 0; };
                 std::vector<std::size_t> numbers;
                 for (int k = 0; k < kWorks; ++k) {
                     auto in_turn = [&, k] {
@@ -130,20 +189,24 @@ TEST(WorkLine, PartsInTurnRunOneAtATimeInTheWorksOrderAndTheRestAfterThem) {
                                 const std::lock_guard<std::mutex> lock(m);
                                 turns_order.push_back(k);
                             }
-                            for (int spin = 0; spin < 2000; ++spin) std::this_thread::yield();
+                            parts.start(Part::in_turn, k, overlap());
                             in_turn_runs[std::size_t(k)].fetch_add(1);
                             in_turn_now.fetch_sub(1);
+                            parts.end(Part::in_turn, k);
                             return true;
                         };
                     auto rest = [&, k] {
                         rest_after[std::size_t(k)] = in_turn_runs[std::size_t(k)].load() == 1;
+                        parts.start(Part::rest, k, false);
                         rest_runs[std::size_t(k)].fetch_add(1);
+                        parts.end(Part::rest, k);
                     };
                     if (k % 2 == 0)
                         numbers.push_back(line.add(
                             [&, k] {
-                                for (int spin = 0; spin < 500; ++spin) std::this_thread::yield();
+                                parts.start(Part::ahead, k, overlap());
                                 ahead_runs[std::size_t(k)].fetch_add(1);
+                                parts.end(Part::ahead, k);
                             },
                             in_turn, rest));
                     else
