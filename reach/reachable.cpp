@@ -282,6 +282,7 @@ void widen_to_lattice(int32_t n, int32_t g, int32_t& lo, int32_t& hi) {
 void starting_call(ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, const LoadedFlight& flight,
                    int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch, int32_t ngri, float x0, float y0,
                    float z0, float t0, float& xdcnt, float& ydcnt, Clock::time_point tstart) {
+    eng.direct_step = 0;
     eng.x00 = frame_flip_x(x0);
     eng.y00 = y0;
     eng.z00 = z0;
@@ -376,6 +377,13 @@ void timing_line(const ReachEngine& eng, int32_t ngri, int32_t nex, double secs)
 
 void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, int32_t n1, int32_t n2,
                  ReachCells& ppp_rch, ReachStates& n_rch, int32_t& nex, int32_t ngri) {
+    // After a refinement of the same computation (this step half the last direct pass's), the cells of
+    // that pass's lattice still candidates have failed the very glide this pass would fly again (the
+    // same origin, the same cell): they are passed over, each cell getting what it had.
+    const int32_t pg = 2 * ngri;
+    const bool coarse_tried = eng.direct_step == pg;
+    const int32_t pimin = eng.ical_min, pimax = eng.ical_max, pjmin = eng.jcal_min, pjmax = eng.jcal_max;
+    eng.direct_step = ngri;
     eng.ical_min = rch001.irch_min;
     eng.ical_max = rch001.irch_max;
     eng.jcal_min = rch001.jrch_min;
@@ -402,9 +410,11 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
         const int32_t j = jmin + int32_t(r) * ngri;
+        const bool coarse_row = coarse_tried && j >= pjmin && j <= pjmax && (j - pjmin) % pg == 0;
         for (int32_t i = imin; i <= imax; i += ngri) {
             const std::size_t c = cell(n1, i, j);
             if (ns[c] != 0) continue;
+            if (coarse_row && i >= pimin && i <= pimax && (i - pimin) % pg == 0) continue;
             float zarr = 0.0f;
             if (direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
                 pp[3 * c + 2] = zarr;

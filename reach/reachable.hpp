@@ -65,6 +65,7 @@ struct ReachEngine {
     float x00 = 0, y00 = 0, z00 = 0;  // origin after the move off a slope, landscape frame
     int32_t ical_min = 1, ical_max = 0, jcal_min = 1, jcal_max = 0;
     int32_t npass = 0;                // neighbour passes since the last direct-glide pass
+    int32_t direct_step = 0;          // the lattice step of the computation's last direct-glide pass (0 none)
     int32_t nreached = 0;             // running count of reached cells
     bool failed = false;              // the computation under way met an internal fault
     bool threads_set = false;         // the thread count is fixed

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -518,5 +519,69 @@ TEST_F(Reach, AComputationAfterAnotherEqualsAFreshEngine) {
                 ASSERT_FALSE(std::isnan(fresh.ppp_rch(3, i, j))) << i << "," << j;
             }
         EXPECT_EQ(off > 0, c.second_off);
+    }
+}
+
+// A direct-glide pass after a refinement passes over the cells of the coarser lattice that are still
+// candidates (their glide from the same origin failed at the coarser step): it gives every cell what
+// a pass that flies every candidate again gives, with fewer terrain queries.
+TEST_F(Reach, ADirectPassAfterARefinementGivesWhatFlyingEveryCandidateGives) {
+    RidgeSpec wall;  // across the whole window, higher than the glider
+    wall.xr = 45.0f + 220 * 90.0f;
+    wall.y_lo = -1.0e6f;
+    wall.y_hi = 1.0e6f;
+    struct Terrain {
+        const char* name;
+        GlideTerrain t;
+        float z;
+        int32_t threads;
+    };
+    const Terrain terrains[] = {{"wall", ridge(wall, 401), 1200.0f, 1}, {"alpine", alpine(401), 2600.0f, 3}};
+    for (const Terrain& tt : terrains) {
+        SCOPED_TRACE(tt.name);
+        setup(tt.t, 201, 201, 201, tt.z);
+        rguard00.num_threads = tt.threads;
+        const GlideParams glide = glide_params_in_force();
+        const float x0 = trn001.x_scn_mx - ox;
+        ReachGrid g;
+        ASSERT_TRUE(g.allocate(201, 201));
+        float xd = 0, yd = 0;
+        int32_t nex = -100;
+        testing::internal::CaptureStdout();
+        get_reach_p(g.engine, glide, rg_test::flight(), 201, 201, g.ppp_rch, g.n_rch, nex, 8, x0, oy, oz, 10.0f, 2, xd, yd);
+        nex = 0;
+        get_reach_p(g.engine, glide, rg_test::flight(), 201, 201, g.ppp_rch, g.n_rch, nex, 8, x0, oy, oz, 10.0f, 2, xd, yd);
+        refine_reach(g.engine, glide, 201, 201, g.ppp_rch, g.n_rch, nex, 4, x0, oy, oz);
+        testing::internal::GetCapturedStdout();
+        const ReachEngine refined = g.engine;
+        const ReachOutputs before = outputs_of(g, ReachRun{});
+        // The coarser lattice's candidates in its range, counted here.
+        int32_t coarse = 0;
+        for (int32_t j = refined.jcal_min; j <= refined.jcal_max; j += 8)
+            for (int32_t i = refined.ical_min; i <= refined.ical_max; i += 8) coarse += g.n_rch(i, j) == 0 ? 1 : 0;
+        EXPECT_GT(coarse, 0);
+        auto direct = [&](bool every_candidate) {
+            std::memcpy(g.ppp_rch.data(), before.cells.data(), before.cells.size() * sizeof(float));
+            std::memcpy(g.n_rch.data(), before.states.data(), before.states.size() * sizeof(int32_t));
+            std::memcpy(reachable_mod.l_connect.data(), before.links.data(), before.links.size() * sizeof(int32_t));
+            g.engine = refined;
+            if (every_candidate) g.engine.direct_step = 0;  // as if no direct pass had come before
+            int32_t n = -1;
+            testing::internal::CaptureStdout();
+            const ReachCall call = get_reach_p(g.engine, glide, rg_test::flight(), 201, 201, g.ppp_rch, g.n_rch, n, 4,
+                                               x0, oy, oz, 10.0f, 2, xd, yd);
+            testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(call.failed);
+            ReachOutputs o = outputs_of(g, ReachRun{});
+            o.calls = {std::to_string(n)};
+            return std::make_pair(o, call.stats.queries);
+        };
+        const auto [passed_over, fewer] = direct(false);
+        const auto [flown, all] = direct(true);
+        EXPECT_EQ(passed_over.calls, flown.calls);  // cells reached
+        EXPECT_EQ(passed_over.states, flown.states);
+        EXPECT_EQ(passed_over.links, flown.links);
+        EXPECT_EQ(std::memcmp(passed_over.cells.data(), flown.cells.data(), flown.cells.size() * sizeof(float)), 0);
+        EXPECT_LT(fewer, all);
     }
 }
