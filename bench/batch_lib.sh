@@ -1,6 +1,7 @@
 # shellcheck shell=bash disable=SC2034  # base, new, rounds, data and work are for the caller
-# Shared by bench/batch_rows.sh and bench/batch_at_once_rows.sh (sourced, not run): their arguments,
-# the sample files and programs they need, their working folder and the statistics of their rows.
+# Shared by bench/batch_rows.sh, bench/batch_at_once_rows.sh and bench/batch_airspace_rows.sh (sourced,
+# not run): their arguments, the sample files and programs they need, their working folder and the
+# statistics of their rows.
 #
 # On sourcing, with `here` (the source folder), `default_rounds` and `work_name` set by the caller:
 # reads BASE_BUILD [NEW_BUILD [ROUNDS]] into base, new and rounds and the sample folder into data;
