@@ -26,6 +26,7 @@
 #include "setup_programs/map_area_form.hpp"
 #include "shared/shared_state.hpp"
 #include "support/test_support.hpp"
+#include "support/working_window.hpp"
 #include "terrain/read_trn.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
 #include "support/flight_support.hpp"
@@ -763,22 +764,8 @@ TEST_F(Load, AWindowComputedAheadServesOnlyForItsInputsAndFixes) {
         }
         return lines;
     };
-    struct Window {
-        std::vector<float> f;
-        std::vector<int32_t> i;
-        std::string rects;
-        bool operator==(const Window&) const = default;
-    };
-    auto window_now = [] {
-        const trn001_t& t = trn001;
-        Window w;
-        w.f = {t.xmin, t.xmax, t.ymin, t.ymax, t.zmin, t.zmax, t.zmoy, t.xmin_r, t.xmax_r, t.ymin_r, t.ymax_r,
-               trn002.dx_rect, trn002.dy_rect, as0002.as_xmin, as0002.as_xmax, as0002.as_ymin, as0002.as_ymax};
-        w.i = {t.i_00, t.j_00, t.ni_00, t.nj_00, trn002.nx_rect, trn002.ny_rect};
-        for (int32_t j = 1; j <= 50; ++j)
-            for (int32_t i = 1; i <= 50; ++i) w.rects += trn002.qrect(i, j) ? 'T' : 'F';
-        return w;
-    };
+    using Window = rg_test::WorkingWindow;
+    auto window_now = rg_test::working_window_in_force;
     auto load_told = [&](FlightReadAhead* ahead, MessageBuffer& told) {
         const TellInto tell(told);
         return open_file(file, out, kept_, in_use_.wind, LoadUpTo::check_inputs, LoadQuestions::asked, ahead);
