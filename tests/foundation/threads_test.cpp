@@ -226,6 +226,13 @@ TEST(Threads, PassBesideBusyCoresRunsOnTheCallerAlone) {
     EXPECT_EQ(pass.threads, 1);
 }
 
+// A pass of 300 indices on n threads, each index run once (checked, `what` naming the case).
+void pass_runs_each_index_once(int32_t n, const std::string& what = {}) {
+    std::vector<std::atomic<int>> runs(300);
+    parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1) << what;
+}
+
 // The rounds of spin each worker took in the waits that ended between two readings of the team.
 std::vector<int64_t> rounds_between(const std::vector<WorkerWaits>& before, const std::vector<WorkerWaits>& after) {
     std::vector<int64_t> rounds(after.size());
@@ -263,9 +270,7 @@ TEST(Threads, IdleWorkersSpinOnlyWhenAPassFollowsSoon) {
         const std::vector<WorkerWaits> w0 = team_waits();
         // Time for a spin longer than the idle spin to show.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::vector<std::atomic<int>> runs(300);
-        parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
-        for (const auto& r : runs) EXPECT_EQ(r.load(), 1) << what;
+        pass_runs_each_index_once(n, what);
         const std::vector<WorkerWaits> w1 = team_waits();
         ASSERT_GE(w1.size(), std::size_t(n - 1)) << what;
         const std::vector<int64_t> rounds = rounds_between(w0, w1);
@@ -292,9 +297,7 @@ TEST(Threads, ReadyWorkersSpinNoLongerThanAsked) {
     {
         // Every worker comes to this pass: the waits since the first reading have ended.
         ScopedPassSharing sharing(PassSharing::fixed_shares);
-        std::vector<std::atomic<int>> runs(300);
-        parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
-        for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+        pass_runs_each_index_once(n);
     }
     const std::vector<WorkerWaits> w1 = team_waits();
     ASSERT_GE(w1.size(), std::size_t(n - 1));
@@ -309,9 +312,7 @@ TEST(Threads, ReadyWorkersSpinNoLongerThanAsked) {
     }
     ScopedPassSharing sharing(PassSharing::all_threads);
     ready_threads(n, 20000);
-    std::vector<std::atomic<int>> runs(300);
-    parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
-    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    pass_runs_each_index_once(n);
 }
 
 // The pass the workers were readied for ends their spin: when serial work follows it, they sleep at
@@ -326,9 +327,7 @@ TEST(Threads, APassEndsTheSpinOfTheWorkersReadiedForIt) {
     const std::vector<WorkerWaits> w0 = team_waits();
     // Time for a spin that outlives the pass to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    std::vector<std::atomic<int>> runs(300);
-    parallel_for(n, 300, 1, AfterPass::sleep, [&](int64_t k, int32_t) { runs[std::size_t(k)].fetch_add(1); });
-    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    pass_runs_each_index_once(n);
     const std::vector<WorkerWaits> w1 = team_waits();
     ASSERT_GE(w1.size(), std::size_t(n - 1));
     const std::vector<int64_t> rounds = rounds_between(w0, w1);
