@@ -11,13 +11,27 @@
 
 #include "support/test_support.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define RG_LEAK_CHECKED 1
+#endif
+
 // Last: its macros (None, Bool, Status) would clash with the names above.
 #include <X11/Xlib.h>
 
 namespace rg_test {
 
 void CloseXConnection::operator()(_XDisplay* display) const {
-    if (display && ::getpid() == opener) XCloseDisplay(display);
+    if (!display) return;
+    if (::getpid() == opener) {
+        XCloseDisplay(display);
+        return;
+    }
+    // A child forked from a test (a death test) that ends with exit() lets go of the connection it
+    // shares: its memory goes with the child, which is no leak of the child's own.
+#ifdef RG_LEAK_CHECKED
+    __lsan_ignore_object(display);
+#endif
 }
 
 namespace {
