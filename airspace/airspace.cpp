@@ -98,6 +98,12 @@ struct AsDecodedLines {
     }
 };
 
+std::string airspace_file_read_as(std::string_view named) {
+    std::string fnam(trim_trailing_blanks(named));
+    if (is_windows_path(fnam)) fnam = linux_path(fnam);
+    return fnam;
+}
+
 namespace {
 
 // Whether a file starts as the airspace debug listing writes one: a zone's "-" line, then its number.
@@ -1005,14 +1011,6 @@ AirspaceTextTaken take_text(AirspaceTextKeep& keep, const std::string& named, co
     return t;
 }
 
-// The file's name as the reader names it: as the settings name it but for trailing blanks, a Windows
-// path made a Linux one.
-std::string file_read_as(std::string_view named) {
-    std::string fnam(trim_trailing_blanks(named));
-    if (is_windows_path(fnam)) fnam = linux_path(fnam);
-    return fnam;
-}
-
 // Where the file's lines come from: read from the file now (neither), taken from a run's keep now
 // (`keep`), or taken for the flight before (`taken`).
 struct ZoneSource {
@@ -1027,7 +1025,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
                    const AirspacePlace& place) {
     nbzon = 0;
     const bool qfr = cmndta001.qfr;
-    const std::string fnam = source.taken ? source.taken->path : file_read_as(named);
+    const std::string fnam = source.taken ? source.taken->path : airspace_file_read_as(named);
     if (fnam.empty()) {
         error_message_rgd(s_warning, qfr ? "Espace aérien : pas de fichier sélectionné"
                                          : "Airspace : no file selected");
@@ -1339,7 +1337,7 @@ AirspacePlace airspace_place_in_force() {
 
 AirspaceTextTaken take_airspace_text(AirspaceTextKeep& keep, int32_t maxzon, int32_t maxpts) {
     const std::string named = trimmed(as000c.aspfile);
-    return take_text(keep, named, file_read_as(as000c.aspfile), projection_in_force(), cmndta001.qfr, maxzon, maxpts);
+    return take_text(keep, named, airspace_file_read_as(as000c.aspfile), projection_in_force(), cmndta001.qfr, maxzon, maxpts);
 }
 
 AsReadInfo read_airspace(int32_t /*nav*/, AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPoints& pp,

@@ -113,6 +113,10 @@ private:
     std::future<Ahead> ahead_;  // a text being read ahead, for the first read
 };
 
+// The airspace file as the reader opens it, named so in the settings: trailing blanks cut, a Windows
+// path made a Linux one.
+std::string airspace_file_read_as(std::string_view named);
+
 // Where a flight's zones are chosen, as its load left it: the airspace window, the working window with
 // its rectangles of interest and the terrain's extent, the zones its plan disables, the frame, and the
 // switches and classes of the choice. Taken from the records in force (airspace_place_in_force), so

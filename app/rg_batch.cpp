@@ -750,8 +750,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::vector<std::string> cups;
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup) && !rguard00.qcheck_cup; ++i)
         cups.push_back(trimmed(rguard01.cupfile(i)));
-    std::string airspace(trim_trailing_blanks(as000c.aspfile));  // as the flights' reads name it
-    if (is_windows_path(airspace)) airspace = linux_path(airspace);
+    std::string airspace = airspace_file_read_as(as000c.aspfile);
     if (trimmed(airspace).empty() || !(as0003.qshowas || as0003.qcheckas)) airspace.clear();
     const std::string grid =
         std::any_of(files.begin(), files.end(), named_as_igc) ? trimmed(rguard01.trnf_00) : std::string();
