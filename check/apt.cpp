@@ -250,11 +250,11 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
         r.target = r.nb_ok >= 1 ? r.na_ok : r.nb_lo >= 1 ? r.na_lo : r.nb_gd >= 1 ? r.na_gd : 0;
         if (r.target >= 1) {
             r.target_crb = w.za_crb(r.target);
-            r.route = RoutePoints{};
+            r.route = std::make_unique<RoutePoints>();
             if (r.target_crb)
-                unload_ppp(r.target, r.nndd, r.route, w.nstore_c, w.noffset_c, w.pppst_c);
+                unload_ppp(r.target, r.nndd, *r.route, w.nstore_c, w.noffset_c, w.pppst_c);
             else
-                unload_ppp(r.target, r.nndd, r.route, w.nstore_d, w.noffset_d, w.pppst_d);
+                unload_ppp(r.target, r.nndd, *r.route, w.nstore_d, w.noffset_d, w.pppst_d);
         }
     }
 }

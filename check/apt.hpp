@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,8 @@ struct AptResult {
     int32_t target = 0;
     bool target_crb = false;
     int32_t nndd = 0;
-    RoutePoints route{};
+    // Held only with want_route and an escape field: a step without one carries no route's room.
+    std::unique_ptr<RoutePoints> route;
     // Debug runs: the reached fields, each as the first five characters of its name and its
     // straight-line energy margin in 4 characters.
     std::string reached;

@@ -521,6 +521,9 @@ private:
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
+        // One escape route at most for each step that asks for one: room for them all at once.
+        routes_.reserve(std::size_t(std::min<std::ptrdiff_t>(
+            std::count_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.record; }), ndegmax_)));
     }
 
     // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
@@ -749,7 +752,7 @@ private:
         ++n_deg_;
         const airport& a = s.in.table[r.target - 1];
         const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
-        RoutePoints ppp = r.route;
+        RoutePoints ppp = *r.route;
         finish_deg(land_->projection, n_deg_, r.nndd, nb_rch, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
         rm.deg_nam(n_deg_) = a.nam;
         rm.deg_prm(1, n_deg_) = r.target;
@@ -767,14 +770,14 @@ private:
             if (qapt_hit_[hit]) code = -49;
             qapt_hit_[hit] = true;
         }
-        copy_deg(n, n_dg_, code, r.nndd, r.route, ppsec_, rm.ppsec_dg);
-        routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, r.route});
+        copy_deg(n, n_dg_, code, r.nndd, *r.route, ppsec_, rm.ppsec_dg);
+        routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, *r.route});
         return true;
     }
 
     // The results of step k, in step order.
     void apply_step(int32_t k) {
-        const Step& s = steps_[size_t(k)];
+        Step& s = steps_[size_t(k)];
         const int32_t n = s.n;
         report_progress(n);
         const bool qloc = s.res.nb_ok >= 1;
@@ -792,6 +795,7 @@ private:
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
             rg_check::append_dg_fix(n_dg_, j, ppsec_, esc_.ppsec_dg);
         if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
+        s.res.route.reset();  // taken into its escape record, when one was made
         n_chk_0_ = n;
         n_dt_last_ = n;
         n_mid_0_ = s.n_mid;
