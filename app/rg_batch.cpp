@@ -702,6 +702,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
              const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
+    // The flights' work on several threads: what one flight gives back serves the next, on any thread.
+    bound_allocator_arenas(thread_count(rguard00.num_threads));
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
     // run): said in one line, and nothing is checked.
