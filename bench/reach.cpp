@@ -136,6 +136,9 @@ void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, 
     state.counters["huge_MB"] = (huge_page_kb() - huge0) / 1024.0;
     report(state, acc, n);
     state.counters["sum32"] = checksum(grid);
+    // The extent of the last computation (the box of its reached cells and its farthest reach).
+    state.counters["box_m"] = double(r.pmima(1)) + double(r.pmima(2)) + double(r.pmima(3)) + double(r.pmima(4));
+    state.counters["far_m"] = r.pmima(5);
     set_pass_sharing(PassSharing::idle_cores);
 }
 

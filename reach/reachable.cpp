@@ -1121,26 +1121,44 @@ PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Reach
     const int32_t nth = std::max(threads, 1);
     std::vector<Extent> parts(static_cast<std::size_t>(nth));
     const int32_t nrows = nrcdim2 < 1 ? 0 : (nrcdim2 - 1) / g + 1;
+    // The lattice columns of the candidate range over the terrain: ii from ilo to ihi by g (ihi < ilo
+    // none); the rows likewise.
+    auto first_on_lattice = [g](int32_t lo) { return lo <= 1 ? 1 : (lo - 1 + g - 1) / g * g + 1; };
+    const int32_t ilo = first_on_lattice(std::max(r.irch_min, 2 - r.irch_1));
+    const int32_t ihi = std::min({r.irch_max, nrcdim1, trn001.ni_00 - r.irch_1 + 1});
+    const int32_t jlo = std::max(r.jrch_min, 2 - r.jrch_1), jhi = std::min(r.jrch_max, trn001.nj_00 - r.jrch_1 + 1);
+    float* const pp = ppp_rch.data();
+    const int32_t n1 = nrcdim1, ti_off = r.irch_1 - 1, tj_off = r.jrch_1 - 1;
+    const float x0 = posi00.x_rch, y0 = posi00.y_rch, sg = glide.sfty_g;
+    const int32_t zlo = altitude.zp.lbound(1);
     const PassRun run = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
-        Extent& e = parts[std::size_t(w)];
         const int32_t jj = 1 + int32_t(row) * g;
-        if (jj < r.jrch_min || jj > r.jrch_max) return;
-        const int32_t j = jj + r.jrch_1 - 1;
-        if (j < 1 || j > trn001.nj_00) return;
-        for (int32_t ii = 1; ii <= nrcdim1; ii += g) {
-            if (ii < r.irch_min || ii > r.irch_max) continue;
-            const int32_t i = ii + r.irch_1 - 1;
-            if (i < 1 || i > trn001.ni_00) continue;
-            float& h = ppp_rch(3, ii, jj);
-            if (!(h > 0.0f)) continue;
-            h -= altitude.zp(i, j);
-            const float x = ppp_rch(1, ii, jj), y = ppp_rch(2, ii, jj);
-            e.xmin = std::min(e.xmin, x);
-            e.xmax = std::max(e.xmax, x);
-            e.ymin = std::min(e.ymin, y);
-            e.ymax = std::max(e.ymax, y);
-            if (h > glide.sfty_g) e.dmax = std::max(e.dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
+        if (jj < jlo || jj > jhi) return;
+        // What the cells use is held here: read where the heights' stores might reach (the caller's
+        // variables, the records), it would be read again after each store.
+        const float* const zrow = &altitude.zp(zlo, jj + tj_off);  // zp(i, j) = zrow[i - zlo]
+        float* const prow = pp + 3 * cell(n1, 1, jj);                // cell ii's x, y, h from prow[3 (ii - 1)]
+        const int32_t step = g, last = ihi, zoff = ti_off - zlo;
+        const float ox = x0, oy = y0, margin = sg;
+        float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+        for (int32_t ii = ilo; ii <= last; ii += step) {
+            float* const c = prow + 3 * std::ptrdiff_t(ii - 1);
+            if (!(c[2] > 0.0f)) continue;
+            const float h = c[2] - zrow[ii + zoff];
+            c[2] = h;
+            const float x = c[0], y = c[1];
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+            if (h > margin) dmax = std::max(dmax, dist2d(ox, oy, x, y));
         }
+        Extent& e = parts[std::size_t(w)];
+        e.xmin = std::min(e.xmin, xmin);
+        e.xmax = std::max(e.xmax, xmax);
+        e.ymin = std::min(e.ymin, ymin);
+        e.ymax = std::max(e.ymax, ymax);
+        e.dmax = std::max(e.dmax, dmax);
     });
     float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
     for (const Extent& e : parts) {
