@@ -827,17 +827,40 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     call.failed = eng.failed;
     if (eng.failed || ngri < 1) return call;
     const int32_t g = ngri, gg = 2 * ngri;
-    FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    // The cells are read and written through their flat index (i fastest); what the blocks use is
+    // held apart from the cells' stores.
+    float* const pp = ppp_rch.data();
+    int32_t* const ns = n_rch.data();
+    int32_t* const lk = reachable_mod.l_connect.data();
+    const int32_t n1 = nrcdim1, n2 = nrcdim2;
+    auto at = [pp, n1](int32_t i, int32_t j) { return pp + 3 * cell(n1, i, j); };  // x, y, altitude
+    auto lc = [lk, n1](int32_t i, int32_t j) -> int32_t& { return lk[cell(n1, i, j)]; };
     const float finv = glide.fcalc_inv;
+    // The predecessor named by a link, as get_xyz gives it (which tells an invalid link).
+    auto pred = [&](int32_t code, float& x, float& y, float& z) {
+        if (code >= 1) {
+            const int32_t jj = (code - 1) / n1 + 1;
+            if (jj <= n2) {
+                const float* const c = at(code - (jj - 1) * n1, jj);
+                x = c[0], y = c[1], z = c[2];
+                return true;
+            }
+        } else if (code == 0) {
+            x = x0, y = y0, z = z0;
+            return true;
+        }
+        return get_xyz(code, x0, y0, z0, n1, n2, ppp_rch, x, y, z);
+    };
     // Seeding glide from predecessor (xp, yp, zp) to cell (i, j).
     auto seed = [&](float xp, float yp, float zpred, int32_t i, int32_t j) {
-        const float x = ppp_rch(1, i, j), y = ppp_rch(2, i, j);
+        const float* const c = at(i, j);
+        const float x = c[0], y = c[1];
         const float d = dist2d(xp, yp, x, y);
         float fw = 1.0f;
         if (d > 0.0f) fw = glide.wind(-(x - xp) / d, (y - yp) / d);
         return zpred - d * finv * fw;
     };
-    auto reached = [&](int32_t i, int32_t j) { return n_rch(i, j) > 0; };
+    auto reached = [ns, n1](int32_t i, int32_t j) { return ns[cell(n1, i, j)] > 0; };
     // Seeds the finer cells between reached cell (i, j) of the coarser lattice and its reached
     // neighbours (i + gg, j), (i, j + gg), (i + gg, j + gg): writes cells (i + g, j), (i + g, j + g)
     // and (i, j + g) only, and reads coarser cells only. false at an invalid link (its error message
@@ -845,38 +868,38 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     auto seed_block = [&](int32_t i, int32_t j, int32_t& nseed) -> bool {
     const int32_t lc00 = lc(i, j);
     float x00, y00, z00p;
-    if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+    if (!pred(lc00, x00, y00, z00p)) {
         return false;
     }
     const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
     if (has20) {
-        n_rch(i + g, j) = 3;
+        ns[cell(n1, i + g, j)] = 3;
         ++nseed;
         const int32_t lc20 = lc(i + gg, j);
         float x20, y20, z20;
-        if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
+        if (!pred(lc20, x20, y20, z20)) {
             return false;
         }
         if (lc20 == lc00) {
             lc(i + g, j) = lc00;
-            ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
+            at(i + g, j)[2] = 0.5f * (at(i, j)[2] + at(i + gg, j)[2]);
         } else {
             const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
             lc(i + g, j) = a > b ? lc00 : lc20;
-            ppp_rch(3, i + g, j) = a > b ? a : b;
+            at(i + g, j)[2] = a > b ? a : b;
         }
         if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
-            n_rch(i + g, j + g) = 3;
+            ns[cell(n1, i + g, j + g)] = 3;
             ++nseed;
             const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
             if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
                 lc(i + g, j + g) = lc00;
-                ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
-                                                   ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
+                at(i + g, j + g)[2] = 0.25f * (at(i, j)[2] + at(i + gg, j)[2] +
+                                                   at(i, j + gg)[2] + at(i + gg, j + gg)[2]);
             } else {
                 float x02, y02, z02, x22, y22, z22;
-                if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
-                    !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
+                if (!pred(lc02, x02, y02, z02) ||
+                    !pred(lc22, x22, y22, z22)) {
                     return false;
                 }
                 float best = seed(x20, y20, z20, i + g, j + g);
@@ -888,25 +911,25 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
                 const float a02 = seed(x02, y02, z02, i + g, j + g);
                 if (a02 > best) best = a02, bl = lc02;
                 lc(i + g, j + g) = bl;
-                ppp_rch(3, i + g, j + g) = best;
+                at(i + g, j + g)[2] = best;
             }
         }
     }
     if (j + gg <= nrcdim2 && reached(i, j + gg)) {
-        n_rch(i, j + g) = 3;
+        ns[cell(n1, i, j + g)] = 3;
         ++nseed;
         const int32_t lc02 = lc(i, j + gg);
         if (lc02 == lc00) {
             lc(i, j + g) = lc00;
-            ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
+            at(i, j + g)[2] = 0.5f * (at(i, j)[2] + at(i, j + gg)[2]);
         } else {
             float x02, y02, z02;
-            if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
+            if (!pred(lc02, x02, y02, z02)) {
                 return false;
             }
             const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
             lc(i, j + g) = a > b ? lc00 : lc02;
-            ppp_rch(3, i, j + g) = a > b ? a : b;
+            at(i, j + g)[2] = a > b ? a : b;
         }
     }
         return true;
