@@ -1,11 +1,13 @@
-// The starting call of a reach computation readies every cell of the window and finds the candidates:
-// checked cell by cell against the straight glide from the origin written out here, over windows of
-// odd and even sizes that lie inside the terrain or hang over its edges, in calm air and in a wind,
-// on one thread and several.
+// The passes of a reach computation that touch every cell of the window or of a lattice, checked cell
+// by cell against what is written out here, over windows that lie inside the terrain or hang over its
+// edges, on one thread and several: the starting call readies every cell and finds the candidates of
+// the straight glide from the origin (calm air and a wind); the heights pass turns the arrivals of the
+// reached lattice cells of the candidate range into heights above the terrain and gives their extent.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,3 +164,94 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"flat_circle", flat_plane(100.0f, 401), 301, 201, 201, 600.0f, 0.0f, 0.0f, 8},
         // The start-up window over a smaller terrain: overhanging on every side.
         StartCase{"start_up_window", alpine(801), 1121, 401, 399, 2200.0f, 200.0f, 30.0f, 8}));
+
+namespace {
+
+struct HeightsCase {
+    const char* name;
+    int32_t n;                           // window cells a side
+    int32_t irch_1, jrch_1;              // terrain cell of window cell (1, 1)
+    int32_t imin, imax, jmin, jmax;      // the candidate range
+    int32_t g;                           // lattice step
+    int threads;
+    bool none = false;                   // no cell is converted
+};
+
+void PrintTo(const HeightsCase& c, std::ostream* os) { *os << c.name; }
+
+class Heights : public ::testing::TestWithParam<HeightsCase> {
+protected:
+    rg_test::ReaderEnv env;
+};
+
+}  // namespace
+
+// Every lattice cell of the candidate range over the terrain whose arrival is above 0 gets its height
+// above the terrain, and no other cell changes; the extent is the box of those cells and the distance
+// from the origin to the farthest of them with more than the glide margin, whichever thread took
+// which row.
+TEST_P(Heights, TurnTheReachedLatticeCellsOfTheRangeOverTheTerrain) {
+    const HeightsCase& c = GetParam();
+    install_terrain(alpine(61));
+    const GlideParams glide = glide_params_in_force();
+    rch001.irch_1 = c.irch_1, rch001.jrch_1 = c.jrch_1;
+    rch001.irch_min = c.imin, rch001.irch_max = c.imax, rch001.jrch_min = c.jmin, rch001.jrch_max = c.jmax;
+    posi00.x_rch = trn001.x_scn_mx - node_x(30);
+    posi00.y_rch = node_y(31);
+    ReachCells cells;
+    ASSERT_TRUE(cells.allocate({1, 3}, {1, c.n}, {1, c.n}));
+    // Arrivals above and below the terrain, none (-1000), and 0, on and off the lattice.
+    for (int32_t j = 1; j <= c.n; ++j)
+        for (int32_t i = 1; i <= c.n; ++i) {
+            cells(1, i, j) = trn001.x_scn_mx - node_x(i + c.irch_1 - 1);
+            cells(2, i, j) = node_y(j + c.jrch_1 - 1);
+            const int32_t k = (i * 37 + j * 11) % 23;
+            cells(3, i, j) = k == 0 ? -1000.0f : k == 1 ? 0.0f : 250.0f + float((i * 53 + j * 29) % 2900);
+        }
+    const ReachCells before = cells;
+    // What the pass should give, counted here.
+    float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+    int converted = 0;
+    std::vector<float> want(before.data(), before.data() + before.size());
+    for (int32_t j = 1; j <= c.n; ++j)
+        for (int32_t i = 1; i <= c.n; ++i) {
+            const int32_t ti = i + c.irch_1 - 1, tj = j + c.jrch_1 - 1;
+            const bool in = (i - 1) % c.g == 0 && (j - 1) % c.g == 0 && i >= c.imin && i <= c.imax && j >= c.jmin &&
+                            j <= c.jmax && ti >= 1 && ti <= trn001.ni_00 && tj >= 1 && tj <= trn001.nj_00;
+            if (!in || !(before(3, i, j) > 0.0f)) continue;
+            const float h = before(3, i, j) - altitude.zp(ti, tj);
+            want[std::size_t(3 * ((j - 1) * c.n + (i - 1)) + 2)] = h;
+            ++converted;
+            const float x = before(1, i, j), y = before(2, i, j);
+            xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+            const float dx = x - posi00.x_rch, dy = y - posi00.y_rch;
+            if (h > glide.sfty_g) dmax = std::max(dmax, std::sqrt(dx * dx + dy * dy));
+        }
+    if (c.none) ASSERT_EQ(converted, 0);
+    else ASSERT_GT(converted, 10);
+    ReachExtent pm{};
+    pm(1) = pm(2) = pm(3) = pm(4) = 77.0f;  // left as they are when nothing is converted
+    if (c.none) xmin = ymin = xmax = ymax = 77.0f;
+    to_agl(glide, c.n, c.n, cells, c.g, pm, c.threads);
+    int wrong = 0;
+    for (std::size_t k = 0; k < want.size(); ++k)
+        if (cells.data()[k] != want[k] && ++wrong <= 5) ADD_FAILURE() << "value " << k << ": " << cells.data()[k] << " for " << want[k];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pm(1), xmin);
+    EXPECT_EQ(pm(2), ymin);
+    EXPECT_EQ(pm(3), xmax);
+    EXPECT_EQ(pm(4), ymax);
+    EXPECT_EQ(pm(5), dmax);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Heights,
+    ::testing::Values(
+        // Inside the terrain, the range a part of the window.
+        HeightsCase{"inside", 41, 10, 12, 3, 38, 2, 40, 2, 1},
+        // Over the west and north edges, the range's ends off the lattice.
+        HeightsCase{"west_north_edges", 41, -5, 30, 2, 40, 4, 41, 4, 3},
+        // Over the east and south edges, every cell a lattice cell.
+        HeightsCase{"east_south_edges", 37, 40, -7, 1, 37, 1, 37, 1, 3},
+        // A range wholly off the terrain: nothing changes.
+        HeightsCase{"range_off_terrain", 41, -30, 5, 1, 20, 1, 41, 2, 2, true}));
