@@ -132,7 +132,12 @@ float step_limit(float jd, float cap) {
 // to the next) took twice as long; eight glides of a row walked side by side, a sample of each in turn,
 // 15 % longer; bounds of the terrain by blocks of 8 x 8 cells that told where a sample clears it, and
 // the next step, without its height (57 % of the heights not asked) cost each sample what its height
-// costs, 5-20 % longer.
+// costs, 5-20 % longer. Counted and left: a glide whose samples are those of a glide already flown
+// (the same direction to the bit) is rare where the origin is a fix (1 of 18 400 glides over
+// DEMO.DEM; a third of the first pass's on the generated landscape, whose glider stands on a cell
+// centre); the samples after which the glider clears the highest terrain of the whole remaining way
+// by three margins, the most a bound of that way could spare (the steps still need the heights
+// unless the rule's cap is certain), are 5 % of DEMO.DEM's and 9 % of the Condor-sized landscape's.
 bool direct_glide(const ReachEngine& eng, const GlideParams& glide, const HeightReader& ground, float xt, float yt,
                   float& zarr, int64_t& queries) {
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
