@@ -116,8 +116,8 @@ int32_t start_fix(const LoadedFlight& flight, float t0) {
 // is negative (the clearance growing) or not a number gives the cap. The cap is told by one test,
 // jd's bits read as an unsigned number (-0 made +0 first) against the cap's: the one branch is
 // predicted while the glide is high, so the walk runs ahead of the divisions; testing jd's sign first
-// and its size then mispredicted at each turn of the terrain (1.3x the time on the Condor-sized
-// landscape).
+// and its size then mispredicted at each turn of the terrain (1.15x the direct passes' time on the
+// Condor-sized landscape, three times the mispredicted branches).
 float step_limit(float jd, float cap) {
     if (std::bit_cast<uint32_t>(jd + 0.0f) >= std::bit_cast<uint32_t>(cap)) return cap;
     return std::max(jd, dxy_c);
