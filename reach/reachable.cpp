@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -113,55 +114,75 @@ int32_t start_fix(const LoadedFlight& flight, float t0) {
     return k;
 }
 
+// The next step's limit where the clearance is at least two margins: jd, the way left until the
+// clearance falling at its last rate would be down to two margins, within one cell and cap; a jd that
+// is negative (the clearance growing) or not a number gives the cap. The cap is told by one test,
+// jd's bits read as an unsigned number (-0 made +0 first) against the cap's: the one branch is
+// predicted while the glide is high, so the walk runs ahead of the divisions; testing jd's sign first
+// and its size then mispredicted at each turn of the terrain (1.15x the direct passes' time on the
+// Condor-sized landscape, three times the mispredicted branches).
+float step_limit(float jd, float cap) {
+    if (std::bit_cast<uint32_t>(jd + 0.0f) >= std::bit_cast<uint32_t>(cap)) return cap;
+    return std::max(jd, dxy_c);
+}
+
 // Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
 // rule; true with the arrival altitude when it clears the terrain all the way.
-// Its cost is the walk of its samples, not the heights it reads (those near the origin, which most
-// glides share, are in the cache). Measured against this form, each giving the same cells: the step
-// rule without branches (every sample's two divisions then on the path from one sample to the next,
-// where the predicted branch lets the core run ahead) took twice as long; eight glides of a row walked
-// side by side, a sample of each in turn, 15 % longer; bounds of the terrain by blocks of 8 x 8 cells
-// that told where a sample clears it, and the next step, without its height (57 % of the heights not
-// asked) cost each sample what its height costs, 5-20 % longer.
-bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
+// Its cost is the walk of its samples, the height of each and the step rule's tests: the loop is bound
+// by the instructions it runs and its mispredicted branches, not by a chain from one sample to the next
+// (the predicted branches let the core run ahead). Measured against this form, each giving the same
+// cells: the step rule without branches (every sample's two divisions then on the path from one sample
+// to the next) took twice as long; eight glides of a row walked side by side, a sample of each in turn,
+// 15 % longer; bounds of the terrain by blocks of 8 x 8 cells that told where a sample clears it, and
+// the next step, without its height (57 % of the heights not asked) cost each sample what its height
+// costs, 5-20 % longer. Counted and left: a glide whose samples are those of a glide already flown
+// (the same direction to the bit) is rare where the origin is a fix (1 of 18 400 glides over
+// DEMO.DEM; a third of the first pass's on the generated landscape, whose glider stands on a cell
+// centre); the samples after which the glider clears the highest terrain of the whole remaining way
+// by three margins, the most a bound of that way could spare (the steps still need the heights
+// unless the rule's cap is certain), are 5 % of DEMO.DEM's and 9 % of the Condor-sized landscape's.
+bool direct_glide(const ReachEngine& eng, const GlideParams& glide, const HeightReader& ground, float xt, float yt,
+                  float& zarr, int64_t& queries) {
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const float d = dist2d(eng.x00, eng.y00, xt, yt);
     if (!(d > dxy_c)) return false;
     const float ux = (xt - eng.x00) / d, uy = (yt - eng.y00) / d;
     const float fw = glide.wind(ux, uy);
     const float loss = finv * fw;
-    const TerrainGrid grid = grid_in_force();
     float px = eng.x00, py = eng.y00, z = eng.z00;
-    float g = z_ground_p(px, py, grid);
-    ++queries;
+    float g = ground.height(px, py);
+    int64_t n = 1;
+    // The origin's sample; the first step is one cell (the way is longer).
+    if (!(z > g + sg && g > -100.0f)) {
+        queries += n;
+        return false;
+    }
     float c0 = z - g, r = d, s = dxy_c;
-    bool first = true;
     for (;;) {
-        if (!(z > g + sg && g > -100.0f)) return false;
-        if (std::fabs(r) < 0.9f) {
-            zarr = z;
-            return true;
-        }
-        if (!first) {
-            const float c = z - g;
-            float lim = dxy_c;
-            if (c >= 2.0f * sg) {
-                const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
-                if (jd < 0.0f) lim = c >= 3.0f * sg ? step_long : step_mid;
-                else if (c >= 3.0f * sg) lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
-                else lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
-            }
-            c0 = c;
-            s = std::min(s + dxy_c, lim);
-        }
-        s = std::min(s, r);
         px += s * ux;
         py += s * uy;
         z -= s * loss;
         r -= s;
-        g = z_ground_p(px, py, grid);
-        ++queries;
-        first = false;
+        g = ground.height(px, py);
+        ++n;
+        if (!(z > g + sg && g > -100.0f)) break;
+        if (std::fabs(r) < 0.9f) {
+            zarr = z;
+            queries += n;
+            return true;
+        }
+        const float c = z - g;
+        float lim = dxy_c;
+        if (c >= 2.0f * sg) {
+            const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
+            lim = c >= 3.0f * sg ? step_limit(jd, step_long) : step_limit(jd, step_mid);
+        }
+        c0 = c;
+        s = std::min(s + dxy_c, lim);
+        s = std::min(s, r);
     }
+    queries += n;
+    return false;
 }
 
 // Asks the kernel for the pages of the cell arrays and links at once, on the thread team, when they
@@ -516,6 +537,7 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
         int64_t queries = 0;
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
+    const HeightReader ground(grid_in_force());
     // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
     const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
@@ -526,7 +548,7 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
             if (ns[c] != 0) continue;
             if (coarse_row && i >= pimin && i <= pimax && (i - pimin) % pg == 0) continue;
             float zarr = 0.0f;
-            if (direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
+            if (direct_glide(eng, glide, ground, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
                 pp[3 * c + 2] = zarr;
                 ns[c] = 1;
                 lc[c] = 0;
