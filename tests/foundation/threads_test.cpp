@@ -355,12 +355,12 @@ TEST(Threads, ReadyWorkersGiveWayToOtherPrograms) {
     const std::vector<WorkerWaits> w1 = team_waits();
     ASSERT_GE(w1.size(), std::size_t(n - 1));
     const std::vector<int64_t> rounds = rounds_between(w0, w1);
-    // The rounds spun before the busy threads began, and 3 ms to see them (two counts of the tasks
-    // that want a core, one every round).
+    // The rounds spun before the busy threads began, and 20 ms to see them (two counts in a row of the
+    // tasks that want a core, one every round, while the busy threads are started and come to run).
     static_assert(pass_spin_microseconds == 100);
     const int64_t before_busy = std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count() / 100;
     for (int32_t w = 0; w < n - 1; ++w)
-        EXPECT_LE(rounds[std::size_t(w)], before_busy + 30)
+        EXPECT_LE(rounds[std::size_t(w)], before_busy + 200)
             << "worker " << w + 1 << " kept spinning beside busy cores (" << before_busy << " rounds before they began)";
 }
 
