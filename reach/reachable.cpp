@@ -562,8 +562,8 @@ Relaxation relax_cell(const GlideParams& glide, const ReachStencil& st, const Pa
             if (!(zn - st.dz9[p][q] > out.z)) continue;
             const std::size_t cn = std::size_t(std::ptrdiff_t(c) + dcell[k]);
             float zarr = 0.0f;
-            if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p][q], st.dx9[p][q], st.dy9[p][q],
-                                 glide.fcalc_inv * st.ff9[p][q], zarr, out.queries))
+            if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p][q], st.dx9[p][q],
+                                 st.dy9[p][q], glide.fcalc_inv * st.ff9[p][q], zarr, out.queries))
                 continue;
             if (zarr > out.z) {
                 out.z = zarr;
@@ -662,7 +662,10 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     // each cell's altitude where it may give one to a neighbour (reached and inside the candidate range,
     // as rech_vois tests), -infinity elsewhere; recent the last sweep that changed it. A stencil then
     // reads nine short runs of memory. Only the cells some listed cell's stencil meets are filled (no
-    // other is read); the relaxations keep them in step with the cells.
+    // other is read); the relaxations keep them in step with the cells. (Filling the whole lattice
+    // cost more at step 2 than the sweeps gained, on one thread: 2.1-2.8 ms for a fifth of the cells
+    // read. Reading each listed cell's altitude and terrain from the window arrays at its every
+    // relaxation took a quarter of the sweeps' own time: the list holds them.)
     const int32_t wide = ncols + 8 + pad, high = nrows + 8;
     const std::size_t npacked = std::size_t(wide) * std::size_t(high);
     const auto zkey = std::make_unique_for_overwrite<float[]>(npacked);
@@ -1050,7 +1053,6 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
             st.dz9[p + 4][q + 4] = dd * glide.fcalc_inv * st.ff9[p + 4][q + 4];
         }
     }
-    st.np = nrcdim1 > 0 ? 80 : 0;  // without the row length every neighbour goes through the bounds test
     for (int k = 0; k < 80; ++k) {
         const int p = ring_order.p[k], q = ring_order.q[k];
         st.dcell[k] = (std::ptrdiff_t(p) + std::ptrdiff_t(q) * nrcdim1) * ngri;

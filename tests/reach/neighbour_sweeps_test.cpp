@@ -83,7 +83,6 @@ int32_t serial_pass(const ReachEngine& eng, const GlideParams& glide, int32_t n,
     return reach_self_check(eng, glide, rg_test::flight(), n, n, ppp, ns, ngri, x0, y0, z0, t0).settled;
 }
 
-
 // The neighbour pass's rule written out plainly, for the cells of a computation under way: four
 // sweeps (rows up and columns up, rows down and columns up, rows down and columns down, rows up and
 // columns down) over the lattice cells of the range that are open (state 0 or 10) when the pass
@@ -287,7 +286,6 @@ protected:
         return differing;
     }
 
-
     // For each thread count: a computation started at lattice step ngri, then two neighbour passes,
     // each compared with the plain rule from the same cells. Returns the cells that differ (the first
     // one told); adds up what the plain passes did.
@@ -304,15 +302,16 @@ protected:
             float xd = 0, yd = 0;
             int32_t nex = -100;
             testing::internal::CaptureStdout();
-            ReachCall start = get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, nex, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
+            ReachCall start =
+                get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, nex, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
             testing::internal::GetCapturedStdout();
             EXPECT_FALSE(start.failed) << what;
             for (int pass = 1; pass <= 2; ++pass) {
                 const Cells before = cells_of(ppp, ns, 0);
                 int32_t by_pass = 0;
                 testing::internal::CaptureStdout();
-                const ReachCall call =
-                    get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, by_pass, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
+                const ReachCall call = get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, by_pass, ngri, x0, oy,
+                                                   oz, 10.0f, 2, xd, yd);
                 testing::internal::GetCapturedStdout();
                 EXPECT_FALSE(call.failed) << what;
                 const Cells pass_cells = cells_of(ppp, ns, by_pass);
@@ -323,8 +322,10 @@ protected:
                 const Cells expected = cells_of(ppp, ns, o.settled);
                 std::string first;
                 const int32_t d = differences(pass_cells, expected, first);
-                EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": " << first;
-                EXPECT_EQ(pass_cells.nex, expected.nex) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
+                EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": "
+                                << first;
+                EXPECT_EQ(pass_cells.nex, expected.nex)
+                    << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
                 differing += d;
             }
         }
@@ -408,8 +409,8 @@ std::vector<Tower> drawn_towers(unsigned seed, int count, float cx, float cy) {
 
 TEST_F(NeighbourSweeps, ThePassGivesThePlainRulesCellsWithTiesWindAndTheRangesEdges) {
     constexpr int32_t nodes = 241, window = 97;  // the glider's cell on every lattice of the window
-    const float mid = 45.0f + 120 * 90.0f;  // the middle node
-    const float corner = 45.0f + 24 * 90.0f;  // a node whose window reaches past the terrain's corner
+    const float mid = 45.0f + 120 * 90.0f;       // the middle node
+    const float corner = 45.0f + 24 * 90.0f;     // a node whose window reaches past the terrain's corner
     RidgeSpec gapped;
     gapped.xr = mid - 1800.0f;
     gapped.y_lo = mid - 8000.0f;
@@ -446,10 +447,9 @@ TEST_F(NeighbourSweeps, ThePassGivesThePlainRulesCellsWithTiesWindAndTheRangesEd
         if (c.wind_kmh > 0.0f) set_wind(250.0f, c.wind_kmh);
         glider_at(c.x, c.y, z_ground_p(c.x, c.y, grid_in_force()) + c.height);
         plain::Outcome seen;
-        for (int32_t ngri : {8, 4, 2}) EXPECT_EQ(compare_with_plain(c.name, window, ngri, seen), 0) << c.name << ", step " << ngri;
+        for (int32_t ngri : {8, 4, 2})
+            EXPECT_EQ(compare_with_plain(c.name, window, ngri, seen), 0) << c.name << ", step " << ngri;
         EXPECT_GT(seen.improved, 0) << c.name << ": no cell reached by a neighbour";
-        if (c.ties) {
-            EXPECT_GT(seen.ties, 0) << c.name << ": no tie between neighbours";
-        }
+        if (c.ties) { EXPECT_GT(seen.ties, 0) << c.name << ": no tie between neighbours"; }
     }
 }
