@@ -528,28 +528,30 @@ struct Relaxation {
 // instructions, and only the places that pass are walked, in ring order: the same glides, in the same
 // order, as a walk of every offset.
 Relaxation relax_cell(const GlideParams& glide, const ReachStencil& st, const PackedStencil& ps, const float* zkey,
-                      const int32_t* recent, int sweep, float zcell, float zstart, const float* pp, std::size_t c,
+                      const uint8_t* recent, int sweep, float zcell, float zstart, const float* pp, std::size_t c,
                       const std::ptrdiff_t* dcell) {
     constexpr int w = PackedStencil::row;
     const float sg = glide.sfty_g;
     int32_t pass[9 * w];
     for (int q = 0; q < 9; ++q) {
         const float* const zrow = zkey + (q - 4) * ps.stride - 4;
-        const int32_t* const rrow = recent + (q - 4) * ps.stride - 4;
         for (int p = 0; p < w; ++p) {
             const float zt = zrow[p] - ps.dz[q][p];
-            pass[q * w + p] = int32_t(zt > zstart) & int32_t((zt - zcell) > sg) & int32_t(rrow[p] + 1 >= sweep);
+            pass[q * w + p] = int32_t(zt > zstart) & int32_t((zt - zcell) > sg);
         }
     }
-    // The ring offsets that pass, as bits in ring order (rows with none passed over).
+    // The ring offsets that pass, and whose neighbour changed recently enough, as bits in ring order
+    // (rows with none passed over).
     uint64_t bits[2] = {0, 0};
     for (int q = 0; q < 9; ++q) {
         int32_t any = 0;
         for (int p = 0; p < w; ++p) any |= pass[q * w + p];
         if (any == 0) continue;
+        const uint8_t* const rrow = recent + (q - 4) * ps.stride - 4;
         for (int p = 0; p < 9; ++p) {
             const int k = ps.ring[q * w + p];
-            bits[k >> 6] |= uint64_t(pass[q * w + p]) << (k & 63);
+            const uint64_t b = uint64_t(pass[q * w + p] & int32_t(int(rrow[p]) + 1 >= sweep));
+            bits[k >> 6] |= b << (k & 63);
         }
     }
     Relaxation out;
@@ -669,7 +671,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const int32_t wide = ncols + 8 + pad, high = nrows + 8;
     const std::size_t npacked = std::size_t(wide) * std::size_t(high);
     const auto zkey = std::make_unique_for_overwrite<float[]>(npacked);
-    const auto recent = std::make_unique_for_overwrite<int32_t[]>(npacked);
+    const auto recent = std::make_unique_for_overwrite<uint8_t[]>(npacked);
     const rch001_t& rc = rch001;
     const PassRun packed = parallel_for(nth, high, 8, AfterPass::sleep, [&](int64_t v, int32_t) {
         // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
@@ -680,7 +682,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         const int32_t j = jmin + (int32_t(v) - 4) * ngri;
         const bool row_in = j >= rc.jrch_min && j <= rc.jrch_max && j >= 1 && j <= n2;
         float* const krow = zkey.get() + std::size_t(v) * std::size_t(wide);
-        int32_t* const rrow = recent.get() + std::size_t(v) * std::size_t(wide);
+        uint8_t* const rrow = recent.get() + std::size_t(v) * std::size_t(wide);
         int32_t done = -1;  // packed columns up to this one are filled
         for (const Run& w : want) {
             for (int32_t u = std::max(w.lo, done + 1); u <= w.hi; ++u) {
@@ -746,7 +748,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
             nw[c] = 10;
             lw[c] = int32_t(cn) + 1;
             zkey[m] = rx.z;
-            recent[m] = sweep;
+            recent[m] = uint8_t(sweep);
             area_of(i, j) = uint8_t(sweep);
         });
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
@@ -1070,7 +1072,7 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
     const bool marked = marks.changed != nullptr && marks.sweep >= 2;
     // The cell's stencil packed on its own (9 x 9, the cell in the middle) as relax_cell reads it.
     float zkey[9 * PackedStencil::row];
-    int32_t recent[9 * PackedStencil::row] = {};
+    uint8_t recent[9 * PackedStencil::row] = {};
     std::ptrdiff_t dcell[80];
     std::fill(zkey, zkey + 9 * PackedStencil::row, -std::numeric_limits<float>::infinity());
     for (int q = -4; q <= 4; ++q) {
