@@ -515,12 +515,12 @@ struct Relaxation {
 };
 
 // Relaxes the cell at window index c (altitude zstart, terrain zcell) from the neighbours of its
-// stencil. zkey and recent point at the cell's place in a packed lattice laid out as `ps` reads it
-// (rows of the block read 3 values past the stencil's last column: the lattice has room for them):
+// stencil. zkey and recent point at the cell's place in a packed lattice laid out as `ps` reads it:
 // zkey the altitude of each neighbour that may give one (reached, inside the candidate range),
-// -infinity for the others; recent the last sweep that gave it a new arrival (0 none). A neighbour is tried
-// when recent + 1 >= sweep (every one for a sweep of 0 or 1: see SweepMarks). dcell gives each
-// offset's window index from c, for the neighbour's x and y in pp.
+// -infinity for the others (each row of the block reads 3 values past the stencil's last column: the
+// lattice has room for them); recent the last sweep that gave it a new arrival (0 none). A neighbour
+// is tried when recent + 1 >= sweep (every one for a sweep of 0 or 1: see SweepMarks). dcell gives
+// each offset's window index from c, for the neighbour's x and y in pp.
 // The neighbours are tried in ring order with the running best, a glide flown only where its loss
 // bound beats that best and clears the cell's terrain by sfty_g, a later one winning only when it
 // arrives strictly higher. The bound is first tested over the whole block against the cell's own
