@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -95,19 +96,49 @@ void accumulate(ReachRun& acc, const ReachRun& r) {
     acc.heights_seconds += r.heights_seconds;
 }
 
+// The process's anonymous memory on huge pages (AnonHugePages of /proc/self/smaps_rollup), kB; 0 where
+// the system does not tell it.
+double huge_page_kb() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string key;
+    double kb = 0;
+    while (in >> key) {
+        if (key == "AnonHugePages:") {
+            in >> kb;
+            return kb;
+        }
+        in.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+int64_t minor_faults() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return int64_t(ru.ru_minflt);
+}
+
 void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, int32_t nt0) {
     set_pass_sharing(PassSharing::fixed_shares);
     ReachGrid grid;
     ReachRun r, acc;
     int n = 0;
     const GlideParams glide = glide_params_in_force();
+    const double huge0 = huge_page_kb();
+    const int64_t faults0 = minor_faults();
     for (auto _ : state) {
         compute_reach(grid, glide, rg_test::flight(), x0, y0, z0, t0, nt0, r);
         accumulate(acc, r);
         ++n;
     }
+    // Page faults of the computations (per computation) and the huge pages they added to the process.
+    state.counters["faults"] = double(minor_faults() - faults0) / std::max(n, 1);
+    state.counters["huge_MB"] = (huge_page_kb() - huge0) / 1024.0;
     report(state, acc, n);
     state.counters["sum32"] = checksum(grid);
+    // The extent of the last computation (the box of its reached cells and its farthest reach).
+    state.counters["box_m"] = double(r.pmima(1)) + double(r.pmima(2)) + double(r.pmima(3)) + double(r.pmima(4));
+    state.counters["far_m"] = r.pmima(5);
     set_pass_sharing(PassSharing::idle_cores);
 }
 

@@ -3,6 +3,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -113,55 +116,75 @@ int32_t start_fix(const LoadedFlight& flight, float t0) {
     return k;
 }
 
+// The next step's limit where the clearance is at least two margins: jd, the way left until the
+// clearance falling at its last rate would be down to two margins, within one cell and cap; a jd that
+// is negative (the clearance growing) or not a number gives the cap. The cap is told by one test,
+// jd's bits read as an unsigned number (-0 made +0 first) against the cap's: the one branch is
+// predicted while the glide is high, so the walk runs ahead of the divisions; testing jd's sign first
+// and its size then mispredicted at each turn of the terrain (1.15x the direct passes' time on the
+// Condor-sized landscape, three times the mispredicted branches).
+float step_limit(float jd, float cap) {
+    if (std::bit_cast<uint32_t>(jd + 0.0f) >= std::bit_cast<uint32_t>(cap)) return cap;
+    return std::max(jd, dxy_c);
+}
+
 // Straight glide from the origin to one cell's centre (landscape frame) with the direct pass's step
 // rule; true with the arrival altitude when it clears the terrain all the way.
-// Its cost is the walk of its samples, not the heights it reads (those near the origin, which most
-// glides share, are in the cache). Measured against this form, each giving the same cells: the step
-// rule without branches (every sample's two divisions then on the path from one sample to the next,
-// where the predicted branch lets the core run ahead) took twice as long; eight glides of a row walked
-// side by side, a sample of each in turn, 15 % longer; bounds of the terrain by blocks of 8 x 8 cells
-// that told where a sample clears it, and the next step, without its height (57 % of the heights not
-// asked) cost each sample what its height costs, 5-20 % longer.
-bool direct_glide(const ReachEngine& eng, const GlideParams& glide, float xt, float yt, float& zarr, int64_t& queries) {
+// Its cost is the walk of its samples, the height of each and the step rule's tests: the loop is bound
+// by the instructions it runs and its mispredicted branches, not by a chain from one sample to the next
+// (the predicted branches let the core run ahead). Measured against this form, each giving the same
+// cells: the step rule without branches (every sample's two divisions then on the path from one sample
+// to the next) took twice as long; eight glides of a row walked side by side, a sample of each in turn,
+// 15 % longer; bounds of the terrain by blocks of 8 x 8 cells that told where a sample clears it, and
+// the next step, without its height (57 % of the heights not asked) cost each sample what its height
+// costs, 5-20 % longer. Counted and left: a glide whose samples are those of a glide already flown
+// (the same direction to the bit) is rare where the origin is a fix (1 of 18 400 glides over
+// DEMO.DEM; a third of the first pass's on the generated landscape, whose glider stands on a cell
+// centre); the samples after which the glider clears the highest terrain of the whole remaining way
+// by three margins, the most a bound of that way could spare (the steps still need the heights
+// unless the rule's cap is certain), are 5 % of DEMO.DEM's and 9 % of the Condor-sized landscape's.
+bool direct_glide(const ReachEngine& eng, const GlideParams& glide, const HeightReader& ground, float xt, float yt,
+                  float& zarr, int64_t& queries) {
     const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const float d = dist2d(eng.x00, eng.y00, xt, yt);
     if (!(d > dxy_c)) return false;
     const float ux = (xt - eng.x00) / d, uy = (yt - eng.y00) / d;
     const float fw = glide.wind(ux, uy);
     const float loss = finv * fw;
-    const TerrainGrid grid = grid_in_force();
     float px = eng.x00, py = eng.y00, z = eng.z00;
-    float g = z_ground_p(px, py, grid);
-    ++queries;
+    float g = ground.height(px, py);
+    int64_t n = 1;
+    // The origin's sample; the first step is one cell (the way is longer).
+    if (!(z > g + sg && g > -100.0f)) {
+        queries += n;
+        return false;
+    }
     float c0 = z - g, r = d, s = dxy_c;
-    bool first = true;
     for (;;) {
-        if (!(z > g + sg && g > -100.0f)) return false;
-        if (std::fabs(r) < 0.9f) {
-            zarr = z;
-            return true;
-        }
-        if (!first) {
-            const float c = z - g;
-            float lim = dxy_c;
-            if (c >= 2.0f * sg) {
-                const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
-                if (jd < 0.0f) lim = c >= 3.0f * sg ? step_long : step_mid;
-                else if (c >= 3.0f * sg) lim = std::isnan(jd) ? step_long : std::clamp(jd, dxy_c, step_long);
-                else lim = std::isnan(jd) ? step_mid : std::clamp(jd, dxy_c, step_mid);
-            }
-            c0 = c;
-            s = std::min(s + dxy_c, lim);
-        }
-        s = std::min(s, r);
         px += s * ux;
         py += s * uy;
         z -= s * loss;
         r -= s;
-        g = z_ground_p(px, py, grid);
-        ++queries;
-        first = false;
+        g = ground.height(px, py);
+        ++n;
+        if (!(z > g + sg && g > -100.0f)) break;
+        if (std::fabs(r) < 0.9f) {
+            zarr = z;
+            queries += n;
+            return true;
+        }
+        const float c = z - g;
+        float lim = dxy_c;
+        if (c >= 2.0f * sg) {
+            const float jd = (2.0f * sg - c) / ((c - c0) / (s + 0.1f));
+            lim = c >= 3.0f * sg ? step_limit(jd, step_long) : step_limit(jd, step_mid);
+        }
+        c0 = c;
+        s = std::min(s + dxy_c, lim);
+        s = std::min(s, r);
     }
+    queries += n;
+    return false;
 }
 
 // Asks the kernel for the pages of the cell arrays and links at once, on the thread team, when they
@@ -200,18 +223,128 @@ void populate_cells(ReachEngine& eng, ReachCallStats& last, ReachCells& ppp_rch,
 #endif
 }
 
+// One window row of the candidate pass: its cells i1..i2 lie over the terrain, cell i's centre at
+// (cell_centre(i + ioff), yt) with the terrain zrow[i + tioff] under it.
+struct CandidateRow {
+    float x0 = 0, y0 = 0, z0 = 0;  // the origin, landscape frame
+    float yt = 0;
+    int32_t ioff = 0, tioff = 0;
+    int32_t i1 = 1, i2 = 0;
+    const float* zrow = nullptr;
+};
+
+// The first and the last column of a row's candidates (last 0: none).
+struct CandidateSpan {
+    int32_t first = 0, last = 0;
+};
+
+// Whether the straight glide from the origin reaches the cell at (xt, yt) above its terrain zg plus
+// the glide margin: the candidate test, one cell.
+inline bool glide_clears(const GlideParams& glide, const CandidateRow& row, float xt, float zg) {
+    const float d = dist2d(row.x0, row.y0, xt, row.yt);
+    const float fw = glide.qwind ? glide_factor(glide, row.x0, row.y0, xt, row.yt) : 1.0f;
+    const float z = row.z0 - glide.fcalc_inv * d * fw;
+    return z > zg + glide.sfty_g && d > 0.0f;
+}
+
+// Readies the n cells of one window row: cell i at x xflip - cell_centre(i + ioff) (the map frame) and
+// y yt, without arrival (-1000), out of range (-1) and without link (-999); prow holds x, y, altitude
+// per cell, nrow and lrow the states and links. Four cells a store of each array where the processor
+// has the vector instructions (the same values to the bit).
+void ready_row(float xflip, int32_t ioff, float yt, int32_t n, float* prow, int32_t* nrow, int32_t* lrow) {
+    int32_t i = 1;
+#if defined(__SSE2__)
+    const __m128 xf = _mm_set1_ps(xflip), y = _mm_set1_ps(yt), none = _mm_set1_ps(-1000.0f);
+    const __m128 step = _mm_set1_ps(dxy_c), half = _mm_set1_ps(half_dxy_c);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), out = _mm_set1_epi32(-1), unlinked = _mm_set1_epi32(-999);
+    const __m128 yn = _mm_unpacklo_ps(y, none);  // y, -1000, y, -1000
+    for (; i + 3 <= n; i += 4) {
+        const __m128 xt = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(i + ioff), lanes)), step), half);
+        const __m128 x = _mm_sub_ps(xf, xt);  // x1 x2 x3 x4 -> x1 y a x2 | y a x3 y | a x4 y a
+        const __m128 xy = _mm_unpacklo_ps(x, y), nx = _mm_unpacklo_ps(none, x);
+        const __m128 xy2 = _mm_unpackhi_ps(x, y), nx2 = _mm_unpackhi_ps(none, x);
+        float* const c = prow + 3 * std::size_t(i - 1);
+        _mm_storeu_ps(c, _mm_shuffle_ps(xy, nx, _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeu_ps(c + 4, _mm_shuffle_ps(yn, xy2, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_ps(c + 8, _mm_shuffle_ps(nx2, yn, _MM_SHUFFLE(1, 0, 3, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(nrow + (i - 1)), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lrow + (i - 1)), unlinked);
+    }
+#endif
+    for (; i <= n; ++i) {
+        const std::size_t k = std::size_t(i - 1);
+        prow[3 * k] = xflip - cell_centre(i + ioff);  // frame_flip_x
+        prow[3 * k + 1] = yt;
+        prow[3 * k + 2] = -1000.0f;
+        nrow[k] = -1;
+        lrow[k] = -999;
+    }
+}
+
+// Marks the row's candidates (state 0 in nrow[i - 1]) with the test of glide_clears, four cells at a
+// time where the processor has the vector instructions: the same operations in the same order on
+// each lane, so the same values to the bit (the square root and the division are exactly rounded).
+CandidateSpan mark_candidates(const GlideParams& glide, const CandidateRow& row, int32_t* nrow) {
+    CandidateSpan span;
+    int32_t i = row.i1;
+    auto mark = [&](int32_t c) {
+        nrow[c - 1] = 0;
+        if (span.last == 0) span.first = c;
+        span.last = c;
+    };
+#if defined(__SSE2__)
+    const __m128 x0 = _mm_set1_ps(row.x0), dy = _mm_set1_ps(row.yt - row.y0);
+    const __m128 dy2 = _mm_mul_ps(dy, dy);
+    const __m128 z0 = _mm_set1_ps(row.z0), loss = _mm_set1_ps(glide.fcalc_inv), sg = _mm_set1_ps(glide.sfty_g);
+    const __m128 step = _mm_set1_ps(dxy_c), half = _mm_set1_ps(half_dxy_c), zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f), tiny4 = _mm_set1_ps(tiny);
+    const __m128 vt = _mm_set1_ps(glide.vtrans), wx = _mm_set1_ps(glide.wnd_x), wy = _mm_set1_ps(glide.wnd_y);
+    const __m128 calm = _mm_set1_ps(1000000.0f);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const bool wind = glide.qwind;
+    for (; i + 3 <= row.i2; i += 4) {
+        const __m128 xt = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(i + row.ioff), lanes)), step), half);
+        const __m128 dx = _mm_sub_ps(xt, x0);
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+        __m128 lost = _mm_mul_ps(loss, d);
+        if (wind) {
+            // glide_factor: 1 within tiny of the origin, else the wind factor of the unit direction.
+            const __m128 vx = _mm_sub_ps(_mm_mul_ps(vt, _mm_div_ps(dx, d)), wx);
+            const __m128 vy = _mm_sub_ps(_mm_mul_ps(vt, _mm_div_ps(dy, d)), wy);
+            const __m128 g = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)));
+            const __m128 gpos = _mm_cmpgt_ps(g, zero);
+            const __m128 wf = _mm_or_ps(_mm_and_ps(gpos, _mm_div_ps(vt, g)), _mm_andnot_ps(gpos, calm));
+            const __m128 away = _mm_cmpgt_ps(d, tiny4);
+            lost = _mm_mul_ps(lost, _mm_or_ps(_mm_and_ps(away, wf), _mm_andnot_ps(away, one)));
+        }
+        const __m128 z = _mm_sub_ps(z0, lost);
+        const __m128 clear = _mm_add_ps(_mm_loadu_ps(row.zrow + (i + row.tioff)), sg);
+        int bits = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(z, clear), _mm_cmpgt_ps(d, zero)));
+        if (bits == 0xF) {  // the four
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(nrow + (i - 1)), _mm_setzero_si128());
+            if (span.last == 0) span.first = i;
+            span.last = i + 3;
+            continue;
+        }
+        for (int32_t c = i; bits != 0; ++c, bits >>= 1)
+            if (bits & 1) mark(c);
+    }
+#endif
+    for (; i <= row.i2; ++i)
+        if (glide_clears(glide, row, cell_centre(i + row.ioff), row.zrow[i + row.tioff])) mark(i);
+    return span;
+}
+
 void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlideParams& glide, int32_t n1, int32_t n2,
                     ReachCells& ppp_rch, ReachStates& n_rch) {
     rch001_t& r = rch001;
     float* pp = ppp_rch.data();
     int32_t* ns = n_rch.data();
     int32_t* lc = reachable_mod.l_connect.data();
-    const float sg = glide.sfty_g, finv = glide.fcalc_inv;
     const int32_t irch_1 = r.irch_1, jrch_1 = r.jrch_1;
     const int32_t i_00 = trn001.i_00, j_00 = trn001.j_00, ni_00 = trn001.ni_00, nj_00 = trn001.nj_00;
     const float x_scn_mx = trn001.x_scn_mx;
     const float x00 = eng.x00, y00 = eng.y00, z00 = eng.z00;
-    const bool qwind = glide.qwind;
     const int32_t zlo = altitude.zp.lbound(1);
     // The candidate range is a minimum and a maximum over the cells, so the rows may be done in any
     // order by any thread: each cell is written by the thread of its row only.
@@ -220,43 +353,40 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
     };
     const int32_t nth = eng.nthreads;
     std::vector<Range> ranges(std::size_t(nth), Range{n1, 1, n2, 1});
+    // Window columns i whose terrain column ti = i + irch_1 - 1 lies in 1..ni_00.
+    const int32_t ilo = std::max(1, 2 - irch_1), ihi = std::min(n1, ni_00 - irch_1 + 1);
+    const bool grid_in = altitude.zp.allocated();
     // The direct-glide pass follows at once: the workers spin for it.
     const PassRun run = parallel_for(nth, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
-        Range& rg = ranges[std::size_t(w)];
-        const int32_t j = int32_t(row) + 1;
         // Every cell starts out of range, without arrival and without link. This is the only place that
         // readies the cells: every cell of the window (each row by one thread, every i of it) has its
         // x, y, altitude, state and link written here, before any pass reads one, so the arrays may
         // come unfilled and hold nothing of an earlier computation, whatever its window.
-        // What the row's cells share is read once (the cells' stores could otherwise be any of it).
+        // What the cells use is copied here first: held where the cells' stores might reach (the
+        // caller's variables, the engine, the glide record), it would be read again after each store.
+        const int32_t j = int32_t(row) + 1;
         const int32_t tj = j + jrch_1 - 1;
         const float yt = cell_centre(j + jrch_1 + j_00 - 2);
-        const bool row_in = tj >= 1 && tj <= nj_00 && altitude.zp.allocated();
-        const float* zrow = row_in ? &altitude.zp(zlo, tj) : nullptr;  // zp(ti, tj) = zrow[ti - zlo]
-        float* const prow = pp + 3 * cell(n1, 1, j);
-        int32_t* const nrow = ns + cell(n1, 1, j);
-        int32_t* const lrow = lc + cell(n1, 1, j);
-        for (int32_t i = 1; i <= n1; ++i) {
-            const int32_t ti = i + irch_1 - 1;
-            const float xt = cell_centre(i + irch_1 + i_00 - 2);
-            const std::size_t k = std::size_t(i - 1);
-            prow[3 * k] = x_scn_mx - xt;  // frame_flip_x
-            prow[3 * k + 1] = yt;
-            prow[3 * k + 2] = -1000.0f;
-            nrow[k] = -1;
-            lrow[k] = -999;
-            if (!row_in || ti < 1 || ti > ni_00) continue;
-            const float d = dist2d(x00, y00, xt, yt);
-            const float fw = qwind ? glide_factor(glide, x00, y00, xt, yt) : 1.0f;
-            const float z = z00 - finv * d * fw;
-            if (z > zrow[ti - zlo] + sg && d > 0.0f) {
-                nrow[k] = 0;
-                rg.imin = std::min(rg.imin, i);
-                rg.imax = std::max(rg.imax, i);
-                rg.jmin = std::min(rg.jmin, j);
-                rg.jmax = std::max(rg.jmax, j);
-            }
-        }
+        const bool row_in = tj >= 1 && tj <= nj_00 && grid_in;
+        const float* const zrow = row_in ? &altitude.zp(zlo, tj) : nullptr;  // zp(ti, tj) = zrow[ti - zlo]
+        const int32_t n = n1, ioff = irch_1 + i_00 - 2, tioff = irch_1 - 1 - zlo, i1 = ilo, i2 = ihi;
+        const float xflip = x_scn_mx;
+        float* const prow = pp + 3 * cell(n, 1, j);
+        int32_t* const nrow = ns + cell(n, 1, j);
+        int32_t* const lrow = lc + cell(n, 1, j);
+        ready_row(xflip, ioff, yt, n, prow, nrow, lrow);
+        if (!row_in) return;
+        CandidateRow cr;
+        cr.x0 = x00, cr.y0 = y00, cr.z0 = z00, cr.yt = yt;
+        cr.ioff = ioff, cr.tioff = tioff, cr.i1 = i1, cr.i2 = i2, cr.zrow = zrow;
+        const CandidateSpan span = mark_candidates(glide, cr, nrow);
+        if (span.last == 0) return;
+        const int32_t imin = span.first, imax = span.last;
+        Range& rg = ranges[std::size_t(w)];
+        rg.imin = std::min(rg.imin, imin);
+        rg.imax = std::max(rg.imax, imax);
+        rg.jmin = std::min(rg.jmin, j);
+        rg.jmax = std::max(rg.jmax, j);
     });
     last.took_part = std::max(last.took_part, run.threads);
     last.pass_threads.add(PassFamily::reach_grid, run);
@@ -409,6 +539,7 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
         int64_t queries = 0;
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
+    const HeightReader ground(grid_in_force());
     // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
     const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
@@ -419,7 +550,7 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
             if (ns[c] != 0) continue;
             if (coarse_row && i >= pimin && i <= pimax && (i - pimin) % pg == 0) continue;
             float zarr = 0.0f;
-            if (direct_glide(eng, glide, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
+            if (direct_glide(eng, glide, ground, frame_flip_x(pp[3 * c]), pp[3 * c + 1], zarr, ct.queries)) {
                 pp[3 * c + 2] = zarr;
                 ns[c] = 1;
                 lc[c] = 0;
@@ -889,17 +1020,40 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     call.failed = eng.failed;
     if (eng.failed || ngri < 1) return call;
     const int32_t g = ngri, gg = 2 * ngri;
-    FArray<int32_t, 2>& lc = reachable_mod.l_connect;
+    // The cells are read and written through their flat index (i fastest); what the blocks use is
+    // held apart from the cells' stores.
+    float* const pp = ppp_rch.data();
+    int32_t* const ns = n_rch.data();
+    int32_t* const lk = reachable_mod.l_connect.data();
+    const int32_t n1 = nrcdim1, n2 = nrcdim2;
+    auto at = [pp, n1](int32_t i, int32_t j) { return pp + 3 * cell(n1, i, j); };  // x, y, altitude
+    auto lc = [lk, n1](int32_t i, int32_t j) -> int32_t& { return lk[cell(n1, i, j)]; };
     const float finv = glide.fcalc_inv;
+    // The predecessor named by a link, as get_xyz gives it (which tells an invalid link).
+    auto pred = [&](int32_t code, float& x, float& y, float& z) {
+        if (code >= 1) {
+            const int32_t jj = (code - 1) / n1 + 1;
+            if (jj <= n2) {
+                const float* const c = at(code - (jj - 1) * n1, jj);
+                x = c[0], y = c[1], z = c[2];
+                return true;
+            }
+        } else if (code == 0) {
+            x = x0, y = y0, z = z0;
+            return true;
+        }
+        return get_xyz(code, x0, y0, z0, n1, n2, ppp_rch, x, y, z);
+    };
     // Seeding glide from predecessor (xp, yp, zp) to cell (i, j).
     auto seed = [&](float xp, float yp, float zpred, int32_t i, int32_t j) {
-        const float x = ppp_rch(1, i, j), y = ppp_rch(2, i, j);
+        const float* const c = at(i, j);
+        const float x = c[0], y = c[1];
         const float d = dist2d(xp, yp, x, y);
         float fw = 1.0f;
         if (d > 0.0f) fw = glide.wind(-(x - xp) / d, (y - yp) / d);
         return zpred - d * finv * fw;
     };
-    auto reached = [&](int32_t i, int32_t j) { return n_rch(i, j) > 0; };
+    auto reached = [ns, n1](int32_t i, int32_t j) { return ns[cell(n1, i, j)] > 0; };
     // Seeds the finer cells between reached cell (i, j) of the coarser lattice and its reached
     // neighbours (i + gg, j), (i, j + gg), (i + gg, j + gg): writes cells (i + g, j), (i + g, j + g)
     // and (i, j + g) only, and reads coarser cells only. false at an invalid link (its error message
@@ -907,38 +1061,38 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     auto seed_block = [&](int32_t i, int32_t j, int32_t& nseed) -> bool {
     const int32_t lc00 = lc(i, j);
     float x00, y00, z00p;
-    if (!get_xyz(lc00, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x00, y00, z00p)) {
+    if (!pred(lc00, x00, y00, z00p)) {
         return false;
     }
     const bool has20 = i + gg <= nrcdim1 && reached(i + gg, j);
     if (has20) {
-        n_rch(i + g, j) = 3;
+        ns[cell(n1, i + g, j)] = 3;
         ++nseed;
         const int32_t lc20 = lc(i + gg, j);
         float x20, y20, z20;
-        if (!get_xyz(lc20, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x20, y20, z20)) {
+        if (!pred(lc20, x20, y20, z20)) {
             return false;
         }
         if (lc20 == lc00) {
             lc(i + g, j) = lc00;
-            ppp_rch(3, i + g, j) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j));
+            at(i + g, j)[2] = 0.5f * (at(i, j)[2] + at(i + gg, j)[2]);
         } else {
             const float a = seed(x00, y00, z00p, i + g, j), b = seed(x20, y20, z20, i + g, j);
             lc(i + g, j) = a > b ? lc00 : lc20;
-            ppp_rch(3, i + g, j) = a > b ? a : b;
+            at(i + g, j)[2] = a > b ? a : b;
         }
         if (j + gg <= nrcdim2 && reached(i, j + gg) && reached(i + gg, j + gg)) {
-            n_rch(i + g, j + g) = 3;
+            ns[cell(n1, i + g, j + g)] = 3;
             ++nseed;
             const int32_t lc02 = lc(i, j + gg), lc22 = lc(i + gg, j + gg);
             if (lc00 == lc02 && lc02 == lc22 && lc22 == lc20) {
                 lc(i + g, j + g) = lc00;
-                ppp_rch(3, i + g, j + g) = 0.25f * (ppp_rch(3, i, j) + ppp_rch(3, i + gg, j) +
-                                                   ppp_rch(3, i, j + gg) + ppp_rch(3, i + gg, j + gg));
+                at(i + g, j + g)[2] = 0.25f * (at(i, j)[2] + at(i + gg, j)[2] +
+                                                   at(i, j + gg)[2] + at(i + gg, j + gg)[2]);
             } else {
                 float x02, y02, z02, x22, y22, z22;
-                if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02) ||
-                    !get_xyz(lc22, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x22, y22, z22)) {
+                if (!pred(lc02, x02, y02, z02) ||
+                    !pred(lc22, x22, y22, z22)) {
                     return false;
                 }
                 float best = seed(x20, y20, z20, i + g, j + g);
@@ -950,25 +1104,25 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
                 const float a02 = seed(x02, y02, z02, i + g, j + g);
                 if (a02 > best) best = a02, bl = lc02;
                 lc(i + g, j + g) = bl;
-                ppp_rch(3, i + g, j + g) = best;
+                at(i + g, j + g)[2] = best;
             }
         }
     }
     if (j + gg <= nrcdim2 && reached(i, j + gg)) {
-        n_rch(i, j + g) = 3;
+        ns[cell(n1, i, j + g)] = 3;
         ++nseed;
         const int32_t lc02 = lc(i, j + gg);
         if (lc02 == lc00) {
             lc(i, j + g) = lc00;
-            ppp_rch(3, i, j + g) = 0.5f * (ppp_rch(3, i, j) + ppp_rch(3, i, j + gg));
+            at(i, j + g)[2] = 0.5f * (at(i, j)[2] + at(i, j + gg)[2]);
         } else {
             float x02, y02, z02;
-            if (!get_xyz(lc02, x0, y0, z0, nrcdim1, nrcdim2, ppp_rch, x02, y02, z02)) {
+            if (!pred(lc02, x02, y02, z02)) {
                 return false;
             }
             const float a = seed(x00, y00, z00p, i, j + g), b = seed(x02, y02, z02, i, j + g);
             lc(i, j + g) = a > b ? lc00 : lc02;
-            ppp_rch(3, i, j + g) = a > b ? a : b;
+            at(i, j + g)[2] = a > b ? a : b;
         }
     }
         return true;
@@ -1168,26 +1322,44 @@ PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Reach
     const int32_t nth = std::max(threads, 1);
     std::vector<Extent> parts(static_cast<std::size_t>(nth));
     const int32_t nrows = nrcdim2 < 1 ? 0 : (nrcdim2 - 1) / g + 1;
+    // The lattice columns of the candidate range over the terrain: ii from ilo to ihi by g (ihi < ilo
+    // none); the rows likewise.
+    auto first_on_lattice = [g](int32_t lo) { return lo <= 1 ? 1 : (lo - 1 + g - 1) / g * g + 1; };
+    const int32_t ilo = first_on_lattice(std::max(r.irch_min, 2 - r.irch_1));
+    const int32_t ihi = std::min({r.irch_max, nrcdim1, trn001.ni_00 - r.irch_1 + 1});
+    const int32_t jlo = std::max(r.jrch_min, 2 - r.jrch_1), jhi = std::min(r.jrch_max, trn001.nj_00 - r.jrch_1 + 1);
+    float* const pp = ppp_rch.data();
+    const int32_t n1 = nrcdim1, ti_off = r.irch_1 - 1, tj_off = r.jrch_1 - 1;
+    const float x0 = posi00.x_rch, y0 = posi00.y_rch, sg = glide.sfty_g;
+    const int32_t zlo = altitude.zp.lbound(1);
     const PassRun run = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
-        Extent& e = parts[std::size_t(w)];
         const int32_t jj = 1 + int32_t(row) * g;
-        if (jj < r.jrch_min || jj > r.jrch_max) return;
-        const int32_t j = jj + r.jrch_1 - 1;
-        if (j < 1 || j > trn001.nj_00) return;
-        for (int32_t ii = 1; ii <= nrcdim1; ii += g) {
-            if (ii < r.irch_min || ii > r.irch_max) continue;
-            const int32_t i = ii + r.irch_1 - 1;
-            if (i < 1 || i > trn001.ni_00) continue;
-            float& h = ppp_rch(3, ii, jj);
-            if (!(h > 0.0f)) continue;
-            h -= altitude.zp(i, j);
-            const float x = ppp_rch(1, ii, jj), y = ppp_rch(2, ii, jj);
-            e.xmin = std::min(e.xmin, x);
-            e.xmax = std::max(e.xmax, x);
-            e.ymin = std::min(e.ymin, y);
-            e.ymax = std::max(e.ymax, y);
-            if (h > glide.sfty_g) e.dmax = std::max(e.dmax, dist2d(posi00.x_rch, posi00.y_rch, x, y));
+        if (jj < jlo || jj > jhi) return;
+        // What the cells use is held here: read where the heights' stores might reach (the caller's
+        // variables, the records), it would be read again after each store.
+        const float* const zrow = &altitude.zp(zlo, jj + tj_off);  // zp(i, j) = zrow[i - zlo]
+        float* const prow = pp + 3 * cell(n1, 1, jj);                // cell ii's x, y, h from prow[3 (ii - 1)]
+        const int32_t step = g, last = ihi, zoff = ti_off - zlo;
+        const float ox = x0, oy = y0, margin = sg;
+        float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
+        for (int32_t ii = ilo; ii <= last; ii += step) {
+            float* const c = prow + 3 * std::ptrdiff_t(ii - 1);
+            if (!(c[2] > 0.0f)) continue;
+            const float h = c[2] - zrow[ii + zoff];
+            c[2] = h;
+            const float x = c[0], y = c[1];
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+            if (h > margin) dmax = std::max(dmax, dist2d(ox, oy, x, y));
         }
+        Extent& e = parts[std::size_t(w)];
+        e.xmin = std::min(e.xmin, xmin);
+        e.xmax = std::max(e.xmax, xmax);
+        e.ymin = std::min(e.ymin, ymin);
+        e.ymax = std::max(e.ymax, ymax);
+        e.dmax = std::max(e.dmax, dmax);
     });
     float xmin = 1e10f, ymin = 1e10f, xmax = -1e10f, ymax = -1e10f, dmax = 0.0f;
     for (const Extent& e : parts) {

@@ -37,8 +37,11 @@ using ReachCells = FArray<float, 3>;
 using ReachStates = FArray<int32_t, 2>;
 
 // Allocates the cell arrays of a window of n1 x n2 cells without filling them (their pages are then
-// first touched by the candidate pass, on the thread team; huge pages asked of the kernel made a first
-// computation slower, the kernel compacting memory to find them): a starting call (nex -100) writes every cell before any pass reads one,
+// asked of the kernel at once, on the thread team, by the starting call). Huge pages asked of the
+// kernel (the arrays aligned to 2 MB, with or without asking for the pages at once) made a first
+// computation slower and uneven, 10 to 110 ms for the candidate pass where small pages take 11: on a
+// virtual machine whose host takes back free memory in blocks of a huge page's size, each huge page
+// is memory the host gives again at its first touch. A starting call (nex -100) writes every cell before any pass reads one,
 // so a caller that allocates them so starts every computation with it (a caller that seeds cells
 // by hand fills them first). false, with a console line, when they cannot be had.
 bool allocate_reach_cells(int32_t n1, int32_t n2, ReachCells& ppp_rch, ReachStates& n_rch);

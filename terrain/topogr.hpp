@@ -89,29 +89,33 @@ inline float z_ground_p(float xx, float yy, const TerrainGrid& zp) {
 class HeightReader {
 public:
     explicit HeightReader(const TerrainGrid& g) : frame_(g.frame) {
-        if (g.z == nullptr || g.z->size() == 0) {
-            frame_.ni_00 = frame_.nj_00 = 0;
-            return;
-        }
+        if (g.z == nullptr || g.z->size() == 0 || g.frame.ni_00 < 2 || g.frame.nj_00 < 2) return;
         z_ = g.z;
         first_ = g.z->data();
         stride_ = g.z->extent(1);
         lo_i_ = g.z->lbound(1);
         lo_j_ = g.z->lbound(2);
+        // Interpolation cells per axis: the cell of a point is inside when its offset from the frame's
+        // first cell, taken as unsigned, is below these (a negative offset is then a large one).
+        span_i_ = uint64_t(g.frame.ni_00 - 1);
+        span_j_ = uint64_t(g.frame.nj_00 - 1);
+        to_first_ = std::ptrdiff_t(1 - lo_i_) + std::ptrdiff_t(1 - lo_j_) * stride_;
     }
     float height(float xx, float yy) const {
         using namespace rg_topogr;
         const float u = (xx + half_cell) * inv90;
         const float v = (yy + half_cell) * inv90;
-        int32_t iu = 0, iv = 0;
-        float tx = 0.0f, ty = 0.0f;
-        if (!split_cells(u, v, iu, iv, tx, ty)) return -999999.0f;
-        const int32_t ii = iu - frame_.i_00 + 1;
-        const int32_t jj = iv - frame_.j_00 + 1;
-        if (!(ii >= 1 && ii <= frame_.ni_00 - 1 && jj >= 1 && jj <= frame_.nj_00 - 1)) return -999999.0f;
-        RG_CHECK_INDEX(ii, lo_i_, z_->ubound(1) - 1);
-        RG_CHECK_INDEX(jj, lo_j_, z_->ubound(2) - 1);
-        const float* s = first_ + (std::ptrdiff_t(ii - lo_i_) + std::ptrdiff_t(jj - lo_j_) * stride_);
+        if (!(std::fabs(u) < far_cells && std::fabs(v) < far_cells)) return -999999.0f;
+        const int32_t iu = static_cast<int32_t>(u);
+        const int32_t iv = static_cast<int32_t>(v);
+        // Offsets from the frame's first interpolation cell (window cell 1, 1).
+        const int64_t oi = int64_t(iu) - frame_.i_00, oj = int64_t(iv) - frame_.j_00;
+        if (!(uint64_t(oi) < span_i_ && uint64_t(oj) < span_j_)) return -999999.0f;
+        RG_CHECK_INDEX(int32_t(oi) + 1, lo_i_, z_->ubound(1) - 1);
+        RG_CHECK_INDEX(int32_t(oj) + 1, lo_j_, z_->ubound(2) - 1);
+        const float tx = u - static_cast<float>(iu);
+        const float ty = v - static_cast<float>(iv);
+        const float* s = first_ + (to_first_ + std::ptrdiff_t(oi) + std::ptrdiff_t(oj) * stride_);
         const float* n = s + stride_;
         const float z_s = s[0] + tx * (s[1] - s[0]);
         const float z_n = n[0] + tx * (n[1] - n[0]);
@@ -122,6 +126,8 @@ private:
     const FArray<float, 2>* z_ = nullptr;
     const float* first_ = nullptr;
     std::ptrdiff_t stride_ = 0;
+    std::ptrdiff_t to_first_ = 0;
+    uint64_t span_i_ = 0, span_j_ = 0;  // none: every point outside
     int32_t lo_i_ = 1, lo_j_ = 1;
     GridFrame frame_;
 };

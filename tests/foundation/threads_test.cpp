@@ -34,7 +34,6 @@
 
 #include "foundation/threads.hpp"
 #include "foundation/threads_probe/run_probe.hpp"
-#include "foundation/threads_probe/workers_cpu.hpp"
 #include "reach/scoped_affinity.hpp"
 
 namespace {
@@ -45,7 +44,6 @@ using rg_test::ProbeRun;
 using rg_test::run_probe;
 using rg_test::ScopedAffinity;
 using rg_test::ScopedPassSharing;
-using rg_test::workers_cpu_ms;
 
 // One thread spinning on every online core, as programs that keep the machine busy, until the end of
 // the scope or stop().
@@ -337,21 +335,33 @@ TEST(Threads, APassEndsTheSpinOfTheWorkersReadiedForIt) {
     }
 }
 
-// Readied workers stop spinning as soon as other programs want the cores.
+// Readied workers stop spinning as soon as other programs want the cores (counted in rounds of spin,
+// which a busy machine can only make fewer, never more: a round lasts at least its 100 us).
 TEST(Threads, ReadyWorkersGiveWayToOtherPrograms) {
     ScopedPassSharing sharing(PassSharing::all_threads);
     const int32_t n = thread_count(8);
     if (n < 2) GTEST_SKIP() << "one core only: no worker to ready";
     parallel_for(n, n, 1, AfterPass::sleep, [](int64_t, int32_t) {});
+    const std::vector<WorkerWaits> w0 = team_waits();
+    const auto t0 = std::chrono::steady_clock::now();
     ready_threads(n, 400000);  // 0.4 s
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     BusyCores busy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const double c0 = workers_cpu_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const double spent = workers_cpu_ms() - c0;
+    const auto t1 = std::chrono::steady_clock::now();
+    // Time for a spin that does not give way to show: 1200 rounds and more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     busy.stop();
-    EXPECT_LT(spent, 2.0 * n) << "readied workers kept spinning beside busy cores";
+    pass_runs_each_index_once(n);
+    const std::vector<WorkerWaits> w1 = team_waits();
+    ASSERT_GE(w1.size(), std::size_t(n - 1));
+    const std::vector<int64_t> rounds = rounds_between(w0, w1);
+    // The rounds spun before the busy threads began, and 20 ms to see them (two counts in a row of the
+    // tasks that want a core, one every round, while the busy threads are started and come to run).
+    static_assert(pass_spin_microseconds == 100);
+    const int64_t before_busy = std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count() / 100;
+    for (int32_t w = 0; w < n - 1; ++w)
+        EXPECT_LE(rounds[std::size_t(w)], before_busy + 200)
+            << "worker " << w + 1 << " kept spinning beside busy cores (" << before_busy << " rounds before they began)";
 }
 
 // The probe runs one pass for a setting of 8 threads, then sleeps 100 ms while its workers idle. The thread setting and the
