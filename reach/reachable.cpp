@@ -573,11 +573,11 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 
-// One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
-bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
-                     int64_t& queries) {
-    const TerrainGrid grid = grid_in_force();
-    float zg = z_ground_p(x, y, grid);
+// One glide from a neighbour to a cell, 90 m steps, over the terrain `ground` reads; true with the
+// arrival altitude.
+bool neighbour_glide(const HeightReader& ground, float sg, float x, float y, float z, float dd, float dx, float dy,
+                     float loss, float& zarr, int64_t& queries) {
+    float zg = ground.height(x, y);
     ++queries;
     float rem = dd, step = dxy_c;
     for (;;) {
@@ -591,7 +591,7 @@ bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, fl
         x += step * dx;
         y += step * dy;
         z -= step * loss;
-        zg = z_ground_p(x, y, grid);
+        zg = ground.height(x, y);
         ++queries;
     }
 }
@@ -658,7 +658,8 @@ struct Relaxation {
 // altitude (the running best can only be higher), in plain loops the compiler turns into vector
 // instructions, and only the places that pass are walked, in ring order: the same glides, in the same
 // order, as a walk of every offset.
-Relaxation relax_cell(const GlideParams& glide, const ReachStencil& st, const PackedStencil& ps, const float* zkey,
+Relaxation relax_cell(const GlideParams& glide, const HeightReader& ground, const ReachStencil& st,
+                      const PackedStencil& ps, const float* zkey,
                       const uint8_t* recent, int sweep, float zcell, float zstart, const float* pp, std::size_t c,
                       const std::ptrdiff_t* dcell) {
     constexpr int w = PackedStencil::row;
@@ -695,7 +696,7 @@ Relaxation relax_cell(const GlideParams& glide, const ReachStencil& st, const Pa
             if (!(zn - st.dz9[p][q] > out.z)) continue;
             const std::size_t cn = std::size_t(std::ptrdiff_t(c) + dcell[k]);
             float zarr = 0.0f;
-            if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p][q], st.dx9[p][q],
+            if (!neighbour_glide(ground, sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p][q], st.dx9[p][q],
                                  st.dy9[p][q], glide.fcalc_inv * st.ff9[p][q], zarr, out.queries))
                 continue;
             if (zarr > out.z) {
@@ -832,6 +833,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     call.stats.took_part = std::max(call.stats.took_part, packed.threads);
     call.stats.pass_threads.add(PassFamily::reach_grid, packed);
     const PackedStencil ps = packed_stencil(st, wide);
+    const HeightReader ground(grid_in_force());
     // What the marks say of a stretch of a window row (`stretch` lattice cells): the last sweep that
     // changed one of its cells (0 none). A cell relaxed in the sweep before whose stencil meets no
     // stretch changed since then would find nothing new: it is passed over whole.
@@ -870,7 +872,7 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
             const std::size_t c = cell(n1, i, j);
             const std::size_t m = std::size_t((j - jmin) / ngri + 4) * std::size_t(wide) + std::size_t(oc.k + 4);
             const Relaxation rx =
-                relax_cell(glide, st, ps, zkey.get() + m, recent.get() + m, sweep, oc.zcell, oc.z, pw, c, st.dcell);
+                relax_cell(glide, ground, st, ps, zkey.get() + m, recent.get() + m, sweep, oc.zcell, oc.z, pw, c, st.dcell);
             queries += rx.queries;
             if (rx.best < 0) return;
             const std::size_t cn = std::size_t(std::ptrdiff_t(c) + st.dcell[rx.best]);
@@ -1245,7 +1247,7 @@ int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, i
         dcell[k] = (std::ptrdiff_t(ring_order.p[k]) + std::ptrdiff_t(ring_order.q[k]) * nrcdim1) * ngri;
     const PackedStencil ps = packed_stencil(st, PackedStencil::row);
     const int mid = 4 * PackedStencil::row + 4;
-    const Relaxation rx = relax_cell(glide, st, ps, zkey + mid, recent + mid, marked ? marks.sweep : 0,
+    const Relaxation rx = relax_cell(glide, HeightReader(grid_in_force()), st, ps, zkey + mid, recent + mid, marked ? marks.sweep : 0,
                                      altitude.zp(i, j), pp[3 * c + 2], pp, c, dcell);
     if (rx.best >= 0) {
         pp[3 * c + 2] = rx.z;
