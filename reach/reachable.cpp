@@ -775,6 +775,8 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const float* pp = ppp_rch.data();
     std::vector<std::vector<OpenCell>> active(static_cast<std::size_t>(std::max(nrows, 0)));
     std::vector<std::vector<Run>> runs(static_cast<std::size_t>(std::max(nrows, 0)));
+    // (With the workers spinning for the packing that follows, the sweeps took a third longer on eight
+    // threads of a busy machine: they sleep.)
     const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
         std::vector<OpenCell>& row = active[std::size_t(r)];
         std::vector<Run>& rr = runs[std::size_t(r)];
