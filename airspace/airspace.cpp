@@ -751,8 +751,9 @@ struct Reader {
         npt_00 = npt;
         zon(1, nkept) = npt;
         const int32_t need = npt + t.kept + 1;
-        for (int32_t held = pp.allocated() ? pp.ubound(2) + 1 : 0; held < need; held = pp.ubound(2) + 1)
-            room_for_points(held + 1);
+        for (int32_t held = pp.allocated() ? pp.ubound(2) + 1 : 0; held < need && room_for_points(held + 1);
+             held = pp.ubound(2) + 1) {
+        }
         info.points_repeated += t.repeated;
     }
 
