@@ -702,6 +702,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
              const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
+    // The flights' work on several threads: what one flight gives back serves the next, on any thread.
+    bound_allocator_arenas(thread_count(rguard00.num_threads));
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
     // run): said in one line, and nothing is checked.
@@ -852,11 +854,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     std::deque<BatchFlight> results;
     std::string last_terrain;  // the terrain the last flight checked was checked over ("": none was)
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it
-    // is given back so that the flights left can still be named and the report ended.
-    std::vector<char> reserve;
+    // is given back so that the flights left can still be named and the report ended. Never written,
+    // it holds the room without taking a page of memory.
+    std::unique_ptr<char[]> reserve;
     bool out_of_memory = false;
     try {
-        reserve.resize(std::size_t(1) << 20);
+        reserve = std::make_unique_for_overwrite<char[]>(std::size_t(1) << 20);
     } catch (const std::bad_alloc&) {
         out_of_memory = true;  // not even that room: no flight can be checked
     }
@@ -901,7 +904,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             check_flight_work(w);
         }
         if (w.out_of_memory && !out_of_memory) {
-            std::vector<char>().swap(reserve);
+            reserve.reset();
             out_of_memory = true;
         }
         if (out_of_memory || report.failed()) {
@@ -919,7 +922,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 verdict = std::move(done.verdict);
                 if (!done.terrain.empty()) last_terrain = std::move(done.terrain);
             } catch (const std::bad_alloc&) {
-                std::vector<char>().swap(reserve);
+                reserve.reset();
                 out_of_memory = true;
                 results.push_back(not_checked_flight(w.name, memory_reason()));
             }
@@ -963,7 +966,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                     load_flight(kept, counter, f, settings_wind, !pending.empty(), LoadQuestions::asked));
             }
         } catch (const std::bad_alloc&) {
-            std::vector<char>().swap(reserve);
+            reserve.reset();
             out_of_memory = true;
             results.push_back(not_checked_flight(f, memory_reason()));
             log_not_checked(counter, results.back().name, results.back().reason);

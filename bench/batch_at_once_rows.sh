@@ -6,6 +6,8 @@
 #   d20, d200, d400   20, 200 and 400 copies of DEMO.IGC over DEMO.DEM, its fields and airspace
 #   mix         the public sample flights (tests/data/igc, each once; those DEMO.DEM does not cover are
 #               not checked) over DEMO.DEM, twice over
+#   dN          with RG_BATCH_LARGE=N (e.g. 1600): N copies of DEMO.IGC besides, its peak memory on 8
+#               threads also given against d20's
 #
 # Each row gives the wall time, the CPU time (user + system of the child) and the peak memory of 1 and 8 threads, and
 # 8 threads against 1 (wall: goal >= 5x for d200, >= 3x for d20, once the check runs several flights at
@@ -24,7 +26,9 @@ work_name=rg-batch-at-once
 . "$here/bench/batch_lib.sh"
 
 # The flight sets.
-for n in 20 200 400; do
+large=${RG_BATCH_LARGE:-}
+[ -z "$large" ] || [ "$large" -gt 0 ] 2>/dev/null || { echo "RG_BATCH_LARGE: a number of flights, not $large"; exit 2; }
+for n in 20 200 400 $large; do
   mkdir -p "$work/set-d$n"
   for k in $(seq 1 "$n"); do cp "$data/igc/DEMO.IGC" "$work/set-d$n/d$(printf %03d "$k").igc"; done
 done
@@ -38,7 +42,7 @@ done
 # shellcheck source=bench/at_once_lib.sh
 . "$here/bench/at_once_lib.sh"
 
-sets="d20 d200 d400 mix"
+sets="d20 d200 d400 mix${large:+ d$large}"
 # shellcheck disable=SC2086
 run_rounds $sets
 # shellcheck disable=SC2086
@@ -46,6 +50,7 @@ print_rows $sets
 echo "goals (NEW, wall 1/8): d200 >= 5, d20 >= 3"
 for tag in base new; do
   echo "peak memory on 8 threads, d400 against d20 ($tag): $(ratio "$(median <"$work/peak-$tag-d400-8")" "$(median <"$work/peak-$tag-d20-8")") (goal <= 1.1)"
+  [ -z "$large" ] || echo "peak memory on 8 threads, d$large against d20 ($tag): $(ratio "$(median <"$work/peak-$tag-d$large-8")" "$(median <"$work/peak-$tag-d20-8")")"
 done
 [ -f "$work/crashed" ] && echo "runs ended by a signal (their times are in the medians above): $(wc -l <"$work/crashed")"
 # shellcheck disable=SC2086

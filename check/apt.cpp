@@ -68,6 +68,12 @@ std::string field_line(const Projection& proj, const char* label, float x, float
 
 }  // namespace
 
+RoutePoints route_points(const AptResult& r) {
+    RoutePoints route{};
+    std::copy_n(r.route.begin(), std::min(r.route.size(), route.v.size()), route.v.begin());
+    return route;
+}
+
 void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landscape& land, AptResult& r) {
     const TerrainGrid zp = land.grid();
     const float sfty_g = glide.sfty_g, sfty_h = glide.sfty_h, fcalc = glide.fcalc;
@@ -250,11 +256,12 @@ void apt(const GlideParams& glide, const AptInput& in, AptWork& w, const Landsca
         r.target = r.nb_ok >= 1 ? r.na_ok : r.nb_lo >= 1 ? r.na_lo : r.nb_gd >= 1 ? r.na_gd : 0;
         if (r.target >= 1) {
             r.target_crb = w.za_crb(r.target);
-            r.route = RoutePoints{};
+            RoutePoints route{};
             if (r.target_crb)
-                unload_ppp(r.target, r.nndd, r.route, w.nstore_c, w.noffset_c, w.pppst_c);
+                unload_ppp(r.target, r.nndd, route, w.nstore_c, w.noffset_c, w.pppst_c);
             else
-                unload_ppp(r.target, r.nndd, r.route, w.nstore_d, w.noffset_d, w.pppst_d);
+                unload_ppp(r.target, r.nndd, route, w.nstore_d, w.noffset_d, w.pppst_d);
+            r.route.assign(route.v.begin(), route.v.begin() + std::ptrdiff_t(RoutePoints::n1) * r.nndd);
         }
     }
 }

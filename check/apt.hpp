@@ -65,7 +65,9 @@ struct AptResult {
     int32_t target = 0;
     bool target_crb = false;
     int32_t nndd = 0;
-    RoutePoints route{};
+    // With want_route and an escape field: its route's points 1..nndd, x, y and altitude point after
+    // point (route_points gives the whole route); else empty.
+    std::vector<float> route;
     // Debug runs: the reached fields, each as the first five characters of its name and its
     // straight-line energy margin in 4 characters.
     std::string reached;
@@ -75,6 +77,9 @@ struct AptResult {
     // field's number and name.
     std::string field_lines;
 };
+
+// The route of a step's result as apt made it: its points 1..nndd, the rest of the route's room zero.
+RoutePoints route_points(const AptResult& r);
 
 // Classifies every field of the table, in table order, with the glide parameters of the check over the
 // landscape land (its grid), and

@@ -243,6 +243,17 @@ private:
         qcheckas_ = set_.check_airspace && !o_.airspace_unread.failed;
     }
 
+    // The field-evaluation arrays of worker k, made when it has none; on failure the name of the array
+    // that could not be had (AptWork::allocate), else nullptr.
+    const char* worker_arrays(int32_t k) {
+        std::unique_ptr<AptWork>& wk = w_.workers[std::size_t(k)];
+        if (wk) return nullptr;
+        auto made = std::make_unique<AptWork>();
+        if (const char* bad = made->allocate(nb_lnd_, store_cap_)) return bad;
+        wk = std::move(made);
+        return nullptr;
+    }
+
     [[noreturn]] static void fail_alloc(const char* name) {
         log_message_f(std::string("Allocate ") + name + " failed");
         throw std::bad_alloc();
@@ -258,13 +269,12 @@ private:
         if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
         if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
         nthreads_ = thread_count(set_);
-        const int32_t store_cap =
-            int32_t(std::min<int64_t>(int64_t(ndegmax_) * nb_lnd_ / 4, int64_t(nb_lnd_) * ldegmax));
-        for (int32_t k = 0; k < nthreads_; ++k) {
-            w_.workers.push_back(std::make_unique<AptWork>());
-            if (const char* bad = w_.workers.back()->allocate(nb_lnd_, store_cap)) fail_alloc(bad);
-        }
-        if (!w_.trk_pos.allocate({1, 3}, {1, ntot_})) fail_alloc("trk_pos");
+        store_cap_ = int32_t(std::min<int64_t>(int64_t(ndegmax_) * nb_lnd_ / 4, int64_t(nb_lnd_) * ldegmax));
+        // The caller's arrays now; another thread's when it first takes a step (a check beside others,
+        // as in a batch, often runs its steps on its caller alone).
+        w_.workers.resize(std::size_t(nthreads_));
+        if (const char* bad = worker_arrays(0)) fail_alloc(bad);
+        if (set_.geojson && !w_.trk_pos.allocate({1, 3}, {1, ntot_})) fail_alloc("trk_pos");  // its one reader
         if (!w_.trk_col.allocate({1, ntot_})) fail_alloc("trk_col");
         w_.trk_col.fill(1);
         if (!w_.assec.allocate({1, std::max(ppsec_.ubound(2), ntot_)})) fail_alloc("assec");
@@ -521,6 +531,9 @@ private:
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
+        // One escape route at most for each step that asks for one: room for them all at once.
+        routes_.reserve(std::size_t(std::min<std::ptrdiff_t>(
+            std::count_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.record; }), ndegmax_)));
     }
 
     // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
@@ -648,11 +661,17 @@ private:
     void evaluate_steps(int32_t b0, int32_t b1) {
         bool fault = false;
         std::string fault_what;
+        const char* not_had = nullptr;  // the arrays a worker could not have
         std::mutex fault_mutex;
         const AfterPass after = size_t(b1) < steps_.size() ? AfterPass::next_pass_soon : AfterPass::sleep;
         const PassRun run = parallel_for(nthreads_, b1 - b0, 4, after, [&](int64_t m, int32_t worker) {
             const int32_t k = b0 + int32_t(m);
             try {
+                if (const char* bad = worker_arrays(worker)) {
+                    std::lock_guard<std::mutex> lock(fault_mutex);
+                    not_had = bad;
+                    return;
+                }
                 apt(glide_, steps_[size_t(k)].in, *w_.workers[size_t(worker)], *land_, steps_[size_t(k)].res);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(fault_mutex);
@@ -661,6 +680,7 @@ private:
             }
         });
         pass_threads_.add(PassFamily::check_steps, run);
+        if (not_had != nullptr) fail_alloc(not_had);
         if (fault) {
             if (fault_what == std::bad_alloc().what()) throw std::bad_alloc();
             throw CheckFault(fault_what);
@@ -674,8 +694,10 @@ private:
         n_dt_last_ = n_rel_ - 1;
         const int32_t nsteps = int32_t(steps_.size());
         const int32_t block = qbatch_ ? std::max(nsteps, 1) : std::max(ncomp_, 1);
+        // A worker's stores as made (AptWork::allocate), or as they were: every worker's are made alike.
+        const int32_t cap_made = 2 * std::max(store_cap_, 1);
         std::vector<int32_t> caps_before;
-        for (auto& wk : w_.workers) caps_before.push_back(wk->pppst_d.ubound(2) + wk->pppst_c.ubound(2));
+        for (auto& wk : w_.workers) caps_before.push_back(wk ? wk->pppst_d.ubound(2) + wk->pppst_c.ubound(2) : cap_made);
         for (int32_t b0 = 0; b0 < nsteps; b0 += block) {
             const int32_t b1 = std::min(nsteps, b0 + block);
             evaluate_steps(b0, b1);
@@ -683,6 +705,7 @@ private:
         }
         trace("end track loop");
         for (size_t k = 0; k < w_.workers.size(); ++k) {
+            if (!w_.workers[k]) continue;  // took no step
             const int32_t cap = w_.workers[k]->pppst_d.ubound(2) + w_.workers[k]->pppst_c.ubound(2);
             if (cap != caps_before[k])
                 log_message_f("Path stores grown to " + std::to_string(w_.workers[k]->pppst_d.ubound(2)) + " and " +
@@ -749,7 +772,8 @@ private:
         ++n_deg_;
         const airport& a = s.in.table[r.target - 1];
         const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
-        RoutePoints ppp = r.route;
+        const RoutePoints route = route_points(r);
+        RoutePoints ppp = route;
         finish_deg(land_->projection, n_deg_, r.nndd, nb_rch, ppp, rm.deg_pos, rm.deg_typ, rm.deg_len);
         rm.deg_nam(n_deg_) = a.nam;
         rm.deg_prm(1, n_deg_) = r.target;
@@ -767,14 +791,14 @@ private:
             if (qapt_hit_[hit]) code = -49;
             qapt_hit_[hit] = true;
         }
-        copy_deg(n, n_dg_, code, r.nndd, r.route, ppsec_, rm.ppsec_dg);
-        routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, r.route});
+        copy_deg(n, n_dg_, code, r.nndd, route, ppsec_, rm.ppsec_dg);
+        routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, route});
         return true;
     }
 
     // The results of step k, in step order.
     void apply_step(int32_t k) {
-        const Step& s = steps_[size_t(k)];
+        Step& s = steps_[size_t(k)];
         const int32_t n = s.n;
         report_progress(n);
         const bool qloc = s.res.nb_ok >= 1;
@@ -792,6 +816,7 @@ private:
         for (int32_t j = n_chk_0_ + 1; j <= n - 1; ++j)
             rg_check::append_dg_fix(n_dg_, j, ppsec_, esc_.ppsec_dg);
         if (!make_escape_record(s)) rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
+        std::vector<float>().swap(s.res.route);  // taken into its escape record, when one was made
         n_chk_0_ = n;
         n_dt_last_ = n;
         n_mid_0_ = s.n_mid;
@@ -923,6 +948,7 @@ private:
     // Sizes.
     float t_start_ = 0.0f;
     int32_t ntot_ = 0, nb_lnd_ = 0, ndegmax_ = 0, nthreads_ = 1;
+    int32_t store_cap_ = 0;  // the points of each worker's route stores, as made
     float dt_wri_ = 0.0f, d_srt_ = 0.0f;
     bool qcheckas_ = false;
     bool qsort_ = false;  // the running check re-sorts its copy of the landing fields

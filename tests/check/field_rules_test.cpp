@@ -285,3 +285,59 @@ TEST(FieldRules, MissingHeightFieldByField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step's escape route: made only for a step that asks for it (an escape record follows) and has an
+// escape field, and then only its points, which route_points gives back as a whole route (the rest of
+// its room zero). Hand routes: from S at 900 m the straight glide to AN (3200 m north, glide ratio 32)
+// runs from S to AN and arrives 100 m lower; round the ridge to DE the route has more points, from S
+// to DE, where it arrives 380.8 to 386.6 m above the ground at 200 m (HandWorkedSteps).
+TEST(FieldRules, EscapeRouteOnlyWhereAsked) {
+    CheckEnv env;
+    const auto fields = stage();
+    const struct {
+        const char* what;
+        std::vector<std::string> order;
+        float z;
+        bool want;
+        int32_t points_min;  // 0: no route
+        float end_x, end_y, end_z_lo, end_z_hi;
+    } rows[] = {
+        {"straight, asked", {"AN", "AS", "OW", "DE"}, 900.0f, true, 2, kX0, kY0 + 3200.0f, 800.0f, 800.0f},
+        {"straight, not asked", {"AN", "AS", "OW", "DE"}, 900.0f, false, 0, 0, 0, 0, 0},
+        {"detour, asked", {"DE"}, 900.0f, true, 3, kX0 - 9600.0f, kY0 + 2800.0f, 580.8f, 586.6f},
+        {"no field to go to", {"AN"}, 250.0f, true, 0, 0, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<airport> table;
+        for (const std::string& n : row.order) table.push_back(fields.at(n));
+        AptWork w;
+        ASSERT_EQ(w.allocate(int32_t(table.size()), int32_t(table.size()) * ldegmax), nullptr);
+        AptInput in{kX0, kY0, row.z, kX0, kY0, row.z, 0, table.data(), int32_t(table.size()), 36000.0f, row.want};
+        AptResult r;
+        r.route.assign(30, 7.0f);  // a result used before: nothing of it stays
+        apt(glide_params_in_force(), in, w, landscape_in_force(), r);
+        if (row.points_min == 0) {
+            EXPECT_TRUE(r.route.empty());
+            const RoutePoints none = route_points(r);
+            EXPECT_TRUE(std::all_of(none.v.begin(), none.v.end(), [](float v) { return v == 0.0f; }));
+            continue;
+        }
+        ASSERT_GE(r.nndd, row.points_min);
+        ASSERT_EQ(r.route.size(), std::size_t(3 * r.nndd));
+        const RoutePoints p = route_points(r);
+        EXPECT_EQ(p(1, 1), kX0);
+        EXPECT_EQ(p(2, 1), kY0);
+        EXPECT_EQ(p(3, 1), row.z);
+        EXPECT_NEAR(p(1, r.nndd), row.end_x, 1.0f);
+        EXPECT_NEAR(p(2, r.nndd), row.end_y, 1.0f);
+        EXPECT_GE(p(3, r.nndd), row.end_z_lo - 0.01f);
+        EXPECT_LE(p(3, r.nndd), row.end_z_hi + 0.01f);
+        for (int32_t i = r.nndd + 1; i <= route_capacity; ++i)
+            for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(p(k, i), 0.0f) << k << " " << i;
+    }
+}
+
+}  // namespace
