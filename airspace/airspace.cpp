@@ -727,7 +727,6 @@ struct Reader {
                                          : "no ceiling (AH) before its outline: the zone has no ceiling"));
     }
 
-    // Ends the zone in progress: airway band, closing, keep test, names and limits.
     // The counts that stand for the points of the zone in progress (the file's zone nz of `d`) when it
     // lies far from the flight: every point of its box outside the airspace window, past the margin
     // where the thinning distance no longer changes, and room for its points. Else null: its points
@@ -757,6 +756,7 @@ struct Reader {
         info.points_repeated += t.repeated;
     }
 
+    // Ends the zone in progress: airway band, closing, keep test, names and limits.
     void end_zone() {
         if (!in_zone) return;
         in_zone = false;
