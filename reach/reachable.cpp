@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -571,11 +573,11 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     console_free("END P1 " + std::to_string(eng.npass) + " " + std::to_string(eng.nreached) + " " + std::to_string(nex));
 }
 
-// One glide from a neighbour to a cell, 90 m steps; true with the arrival altitude.
-bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr,
-                     int64_t& queries) {
-    const TerrainGrid grid = grid_in_force();
-    float zg = z_ground_p(x, y, grid);
+// One glide from a neighbour to a cell, 90 m steps, over the terrain `ground` reads; true with the
+// arrival altitude.
+bool neighbour_glide(const HeightReader& ground, float sg, float x, float y, float z, float dd, float dx, float dy,
+                     float loss, float& zarr, int64_t& queries) {
+    float zg = ground.height(x, y);
     ++queries;
     float rem = dd, step = dxy_c;
     for (;;) {
@@ -589,7 +591,7 @@ bool neighbour_glide(float sg, float x, float y, float z, float dd, float dx, fl
         x += step * dx;
         y += step * dy;
         z -= step * loss;
-        zg = z_ground_p(x, y, grid);
+        zg = ground.height(x, y);
         ++queries;
     }
 }
@@ -609,6 +611,110 @@ struct RingOrder {
 };
 const RingOrder ring_order;  // built before main
 
+// The stencil as read from a packed lattice of `stride` cells a row (one value per lattice cell): per
+// offset in ring order, where its neighbour lies from the cell there; and the loss of the glide from
+// each place of the 9 x 9 block around the cell, a row of it padded to 12 (+infinity where no
+// neighbour is: the cell itself and the padding), with the ring order of each place.
+struct PackedStencil {
+    static constexpr int row = 12;
+    std::ptrdiff_t stride = 0;
+    std::ptrdiff_t at[80];
+    float dz[9][row];
+    uint8_t ring[9 * row];
+};
+
+PackedStencil packed_stencil(const ReachStencil& st, std::ptrdiff_t stride) {
+    PackedStencil ps{};
+    ps.stride = stride;
+    for (int q = 0; q < 9; ++q)
+        for (int p = 0; p < PackedStencil::row; ++p) ps.dz[q][p] = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < 80; ++k) {
+        const int p = ring_order.p[k], q = ring_order.q[k];
+        ps.at[k] = std::ptrdiff_t(p) + std::ptrdiff_t(q) * stride;
+        ps.dz[q + 4][p + 4] = st.dz9[p + 4][q + 4];
+        ps.ring[(q + 4) * PackedStencil::row + p + 4] = uint8_t(k);
+    }
+    return ps;
+}
+
+// What one cell's relaxation found: its new altitude and the ring offset of the neighbour it glides
+// from (best -1: nothing higher than the cell had, which keeps its altitude).
+struct Relaxation {
+    float z = 0.0f;
+    int32_t best = -1;
+    int64_t queries = 0;  // terrain height queries of its glides
+};
+
+// Relaxes the cell at window index c (altitude zstart, terrain zcell) from the neighbours of its
+// stencil. zkey and recent point at the cell's place in a packed lattice laid out as `ps` reads it:
+// zkey the altitude of each neighbour that may give one (reached, inside the candidate range),
+// -infinity for the others (each row of the block reads 3 values past the stencil's last column: the
+// lattice has room for them); recent the last sweep that gave it a new arrival (0 none). A neighbour
+// is tried when recent + 1 >= sweep (every one for a sweep of 0 or 1: see SweepMarks). dcell gives
+// each offset's window index from c, for the neighbour's x and y in pp.
+// The neighbours are tried in ring order with the running best, a glide flown only where its loss
+// bound beats that best and clears the cell's terrain by sfty_g, a later one winning only when it
+// arrives strictly higher. The bound is first tested over the whole block against the cell's own
+// altitude (the running best can only be higher), in plain loops the compiler turns into vector
+// instructions, and only the places that pass are walked, in ring order: the same glides, in the same
+// order, as a walk of every offset.
+Relaxation relax_cell(const GlideParams& glide, const HeightReader& ground, const ReachStencil& st,
+                      const PackedStencil& ps, const float* zkey,
+                      const uint8_t* recent, int sweep, float zcell, float zstart, const float* pp, std::size_t c,
+                      const std::ptrdiff_t* dcell) {
+    constexpr int w = PackedStencil::row;
+    const float sg = glide.sfty_g;
+    int32_t pass[9 * w];
+    for (int q = 0; q < 9; ++q) {
+        const float* const zrow = zkey + (q - 4) * ps.stride - 4;
+        for (int p = 0; p < w; ++p) {
+            const float zt = zrow[p] - ps.dz[q][p];
+            pass[q * w + p] = int32_t(zt > zstart) & int32_t((zt - zcell) > sg);
+        }
+    }
+    // The ring offsets that pass, and whose neighbour changed recently enough, as bits in ring order
+    // (rows with none passed over).
+    uint64_t bits[2] = {0, 0};
+    for (int q = 0; q < 9; ++q) {
+        int32_t any = 0;
+        for (int p = 0; p < w; ++p) any |= pass[q * w + p];
+        if (any == 0) continue;
+        const uint8_t* const rrow = recent + (q - 4) * ps.stride - 4;
+        for (int p = 0; p < 9; ++p) {
+            const int k = ps.ring[q * w + p];
+            const uint64_t b = uint64_t(pass[q * w + p] & int32_t(int(rrow[p]) + 1 >= sweep));
+            bits[k >> 6] |= b << (k & 63);
+        }
+    }
+    Relaxation out;
+    out.z = zstart;
+    for (int half = 0; half < 2; ++half) {
+        for (uint64_t b = bits[half]; b != 0; b &= b - 1) {
+            const int k = 64 * half + std::countr_zero(b);
+            const float zn = zkey[ps.at[k]];
+            const int p = ring_order.p[k] + 4, q = ring_order.q[k] + 4;
+            if (!(zn - st.dz9[p][q] > out.z)) continue;
+            const std::size_t cn = std::size_t(std::ptrdiff_t(c) + dcell[k]);
+            float zarr = 0.0f;
+            if (!neighbour_glide(ground, sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p][q], st.dx9[p][q],
+                                 st.dy9[p][q], glide.fcalc_inv * st.ff9[p][q], zarr, out.queries))
+                continue;
+            if (zarr > out.z) {
+                out.z = zarr;
+                out.best = k;
+            }
+        }
+    }
+    return out;
+}
+
+// A cell a neighbour pass relaxes: its lattice column from the range's first, its altitude (kept as
+// the relaxations change it) and the height of its terrain.
+struct OpenCell {
+    int32_t k = 0;
+    float z = 0.0f, zcell = 0.0f;
+};
+
 // One sweep of a neighbour pass over the lattice of the pass's range: rows one way, each row's cells
 // one way; r and k count the rows and the cells of a row in the sweep's order.
 struct SweepOrder {
@@ -617,12 +723,11 @@ struct SweepOrder {
     int32_t nrows = 0;             // lattice rows of the range
     int32_t ngri = 1;
     // The cells a sweep relaxes (those in state 0 or 10 when the pass begins: no other cell becomes
-    // one during the pass), per lattice row from the first, their lattice columns from the first, in
-    // increasing order.
-    const std::vector<std::vector<int32_t>>* active = nullptr;
+    // one during the pass), per lattice row from the first, in increasing order of their columns.
+    std::vector<std::vector<OpenCell>>* active = nullptr;
 };
 
-// Relaxes the cells the sweep lists, relax(i, j), in the sweep's order: rows one after the other, each
+// Relaxes the cells the sweep lists, relax(cell, i, j), in the sweep's order: rows one after the other, each
 // row's cells in turn, each cell from the values its neighbours hold at its turn. (Done on the thread
 // team in blocks along a skewed wavefront, each block begun once those it reads from were done, the
 // sweeps gave every cell the same, but no shorter a first reach on an idle machine, for more CPU: the
@@ -638,11 +743,11 @@ void sweep_cells(const SweepOrder& o, Relax&& relax) {
     for (int32_t r = 0; r < nrows; ++r) {
         const int32_t ru = o.rows_up ? r : nrows - 1 - r;
         const int32_t j = o.jmin + ru * o.ngri;
-        const std::vector<int32_t>& row = (*o.active)[std::size_t(ru)];
+        std::vector<OpenCell>& row = (*o.active)[std::size_t(ru)];
         if (o.cols_up) {
-            for (const int32_t k : row) relax(o.imin + k * o.ngri, j);
+            for (OpenCell& oc : row) relax(oc, o.imin + oc.k * o.ngri, j);
         } else {
-            for (auto it = row.rbegin(); it != row.rend(); ++it) relax(o.imin + *it * o.ngri, j);
+            for (auto it = row.rbegin(); it != row.rend(); ++it) relax(*it, o.imin + it->k * o.ngri, j);
         }
     }
 }
@@ -662,18 +767,75 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
     const int32_t nrows = jmax < jmin ? 0 : (jmax - jmin) / ngri + 1;
     const int32_t nth = eng.nthreads;
-    std::vector<std::vector<int32_t>> active(static_cast<std::size_t>(std::max(nrows, 0)));
+    // The listed cells of each lattice row, and the runs of packed columns their stencils meet (below).
+    struct Run {
+        int32_t lo, hi;
+    };
+    constexpr int32_t pad = PackedStencil::row - 9;  // columns a stencil's block reads past its last
+    const float* pp = ppp_rch.data();
+    std::vector<std::vector<OpenCell>> active(static_cast<std::size_t>(std::max(nrows, 0)));
+    std::vector<std::vector<Run>> runs(static_cast<std::size_t>(std::max(nrows, 0)));
+    // (With the workers spinning for the packing that follows, the sweeps took a third longer on eight
+    // threads of a busy machine: they sleep.)
     const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
-        std::vector<int32_t>& row = active[std::size_t(r)];
+        std::vector<OpenCell>& row = active[std::size_t(r)];
+        std::vector<Run>& rr = runs[std::size_t(r)];
         const int32_t j = jmin + int32_t(r) * ngri;
         for (int32_t k = 0; k < ncols; ++k) {
-            const int32_t s = ns[cell(n1, imin + k * ngri, j)];
-            if (s == 0 || s == 10) row.push_back(k);
+            const int32_t i = imin + k * ngri;
+            const std::size_t c = cell(n1, i, j);
+            const int32_t s = ns[c];
+            if (s != 0 && s != 10) continue;
+            row.push_back(OpenCell{k, pp[3 * c + 2], altitude.zp(i + irch_1 - 1, j + jrch_1 - 1)});
+            if (!rr.empty() && rr.back().hi >= k - 1) rr.back().hi = k + 8 + pad;
+            else rr.push_back(Run{k, k + 8 + pad});
         }
     });
     call.stats.took_part = std::max(call.stats.took_part, listed.threads);
     call.stats.pass_threads.add(PassFamily::reach_grid, listed);
-    eng.changed.assign(std::size_t(n1) * std::size_t(n2), uint8_t(0));
+    // The stencils of the listed cells, packed: the lattice of the range and a border of the stencil's
+    // reach, one value a lattice cell, `wide` a row (lattice column k, row r at k + 4, r + 4). zkey holds
+    // each cell's altitude where it may give one to a neighbour (reached and inside the candidate range,
+    // as rech_vois tests), -infinity elsewhere; recent the last sweep that changed it. A stencil then
+    // reads nine short runs of memory. Only the cells some listed cell's stencil meets are filled (no
+    // other is read); the relaxations keep them in step with the cells. (Filling the whole lattice
+    // cost more at step 2 than the sweeps gained, on one thread: 2.1-2.8 ms for a fifth of the cells
+    // read. Reading each listed cell's altitude and terrain from the window arrays at its every
+    // relaxation took a quarter of the sweeps' own time: the list holds them.)
+    const int32_t wide = ncols + 8 + pad, high = nrows + 8;
+    const std::size_t npacked = std::size_t(wide) * std::size_t(high);
+    const auto zkey = std::make_unique_for_overwrite<float[]>(npacked);
+    const auto recent = std::make_unique_for_overwrite<uint8_t[]>(npacked);
+    const rch001_t& rc = rch001;
+    const PassRun packed = parallel_for(nth, high, 8, AfterPass::sleep, [&](int64_t v, int32_t) {
+        // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
+        std::vector<Run> want;
+        for (int64_t r = std::max<int64_t>(v - 8, 0); r <= std::min<int64_t>(v, nrows - 1); ++r)
+            want.insert(want.end(), runs[std::size_t(r)].begin(), runs[std::size_t(r)].end());
+        std::sort(want.begin(), want.end(), [](const Run& a, const Run& b) { return a.lo < b.lo; });
+        const int32_t j = jmin + (int32_t(v) - 4) * ngri;
+        const bool row_in = j >= rc.jrch_min && j <= rc.jrch_max && j >= 1 && j <= n2;
+        float* const krow = zkey.get() + std::size_t(v) * std::size_t(wide);
+        uint8_t* const rrow = recent.get() + std::size_t(v) * std::size_t(wide);
+        int32_t done = -1;  // packed columns up to this one are filled
+        for (const Run& w : want) {
+            for (int32_t u = std::max(w.lo, done + 1); u <= w.hi; ++u) {
+                const int32_t i = imin + (u - 4) * ngri;
+                float key = -std::numeric_limits<float>::infinity();
+                if (row_in && i >= rc.irch_min && i <= rc.irch_max && i >= 1 && i <= n1) {
+                    const std::size_t c = cell(n1, i, j);
+                    if (ns[c] > 0) key = pp[3 * c + 2];
+                }
+                krow[u] = key;
+                rrow[u] = 0;
+            }
+            done = std::max(done, w.hi);
+        }
+    });
+    call.stats.took_part = std::max(call.stats.took_part, packed.threads);
+    call.stats.pass_threads.add(PassFamily::reach_grid, packed);
+    const PackedStencil ps = packed_stencil(st, wide);
+    const HeightReader ground(grid_in_force());
     // What the marks say of a stretch of a window row (`stretch` lattice cells): the last sweep that
     // changed one of its cells (0 none). A cell relaxed in the sweep before whose stencil meets no
     // stretch changed since then would find nothing new: it is passed over whole.
@@ -693,6 +855,9 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         }
         return true;
     };
+    float* const pw = ppp_rch.data();
+    int32_t* const nw = n_rch.data();
+    int32_t* const lw = reachable_mod.l_connect.data();
     int64_t queries = 0;
     for (int sweep = 1; sweep <= 4; ++sweep) {
         const auto t1 = Clock::now();
@@ -704,12 +869,22 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
         order.nrows = nrows;
         order.ngri = ngri;
         order.active = &active;
-        sweep_cells(order, [&](int32_t i, int32_t j) {
-            const std::size_t c = cell(n1, i, j);
+        sweep_cells(order, [&](OpenCell& oc, int32_t i, int32_t j) {
             if (sweep >= 2 && quiet(i, j, sweep)) return;
-            queries += rech_vois(glide, i, j, i + irch_1 - 1, j + jrch_1 - 1, ngri, 4, n1, n2, ppp_rch, n_rch, st,
-                                 SweepMarks{eng.changed.data(), uint8_t(sweep)});
-            if (eng.changed[c] == sweep) area_of(i, j) = uint8_t(sweep);
+            const std::size_t c = cell(n1, i, j);
+            const std::size_t m = std::size_t((j - jmin) / ngri + 4) * std::size_t(wide) + std::size_t(oc.k + 4);
+            const Relaxation rx =
+                relax_cell(glide, ground, st, ps, zkey.get() + m, recent.get() + m, sweep, oc.zcell, oc.z, pw, c, st.dcell);
+            queries += rx.queries;
+            if (rx.best < 0) return;
+            const std::size_t cn = std::size_t(std::ptrdiff_t(c) + st.dcell[rx.best]);
+            oc.z = rx.z;
+            pw[3 * c + 2] = rx.z;
+            nw[c] = 10;
+            lw[c] = int32_t(cn) + 1;
+            zkey[m] = rx.z;
+            recent[m] = uint8_t(sweep);
+            area_of(i, j) = uint8_t(sweep);
         });
         console_free("P2." + std::to_string(sweep) + " " + std::to_string(ngri) + " " + es(seconds_since(t1), 8, 2));
     }
@@ -1038,7 +1213,6 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
             st.dz9[p + 4][q + 4] = dd * glide.fcalc_inv * st.ff9[p + 4][q + 4];
         }
     }
-    st.np = nrcdim1 > 0 ? 80 : 0;  // without the row length every neighbour goes through the bounds test
     for (int k = 0; k < 80; ++k) {
         const int p = ring_order.p[k], q = ring_order.q[k];
         st.dcell[k] = (std::ptrdiff_t(p) + std::ptrdiff_t(q) * nrcdim1) * ngri;
@@ -1048,56 +1222,42 @@ void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int
 int64_t rech_vois(const GlideParams& glide, int32_t ii, int32_t jj, int32_t i, int32_t j, int32_t ngri, int32_t nvmax,
                   int32_t nrcdim1, int32_t /*nrcdim2*/, ReachCells& ppp_rch, ReachStates& n_rch, const ReachStencil& st,
                   SweepMarks marks) {
-    int64_t queries = 0;
     float* pp = ppp_rch.data();
     const int32_t* ns = n_rch.data();
     const std::size_t c = cell(nrcdim1, ii, jj);
-    const float zcell = altitude.zp(i, j);
-    const float sg = glide.sfty_g;
     const rch001_t& r = rch001;
     const int32_t nmax = std::clamp(nvmax, 0, 4);
-    const int32_t noff = 4 * nmax * (nmax + 1);  // 8 r offsets per ring
-    // Whole stencil inside the candidate range: no bounds to test per neighbour.
-    const int32_t reachp = nmax * ngri;
-    const bool inside = ii - reachp >= r.irch_min && ii + reachp <= r.irch_max && jj - reachp >= r.jrch_min &&
-                        jj + reachp <= r.jrch_max;
-    const bool fast = inside && st.np == 80 && nmax == 4;
-    float zbest = pp[3 * c + 2];
-    int32_t best = -1;
-    const bool skip_unchanged = marks.changed != nullptr && marks.sweep >= 2;
-    for (int32_t k = 0; k < noff; ++k) {
-        std::size_t cn;
-        if (fast) {
-            cn = std::size_t(std::ptrdiff_t(c) + st.dcell[k]);
-        } else {
-            const int32_t ni = ii + ring_order.p[k] * ngri, nj = jj + ring_order.q[k] * ngri;
-            if (ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min || nj > r.jrch_max) continue;
-            cn = cell(nrcdim1, ni, nj);
-        }
-        if (ns[cn] <= 0) continue;
-        if (skip_unchanged && marks.changed[cn] + 1 < marks.sweep) continue;
-        const int32_t p = ring_order.p[k], q = ring_order.q[k];
-        const float zn = pp[3 * cn + 2];
-        const float zt = zn - st.dz9[p + 4][q + 4];
-        if (!(zt > zbest) || !(zt - zcell > sg)) continue;
-        float zarr = 0.0f;
-        if (!neighbour_glide(sg, frame_flip_x(pp[3 * cn]), pp[3 * cn + 1], zn, st.dd9[p + 4][q + 4],
-                             st.dx9[p + 4][q + 4], st.dy9[p + 4][q + 4], glide.fcalc_inv * st.ff9[p + 4][q + 4], zarr,
-                             queries))
-            continue;
-        if (zarr > zbest) {
-            zbest = zarr;
-            best = int32_t(cn);
+    const bool marked = marks.changed != nullptr && marks.sweep >= 2;
+    // The cell's stencil packed on its own (9 x 9, the cell in the middle) as relax_cell reads it.
+    float zkey[9 * PackedStencil::row];
+    uint8_t recent[9 * PackedStencil::row] = {};
+    std::ptrdiff_t dcell[80];
+    std::fill(zkey, zkey + 9 * PackedStencil::row, -std::numeric_limits<float>::infinity());
+    for (int q = -4; q <= 4; ++q) {
+        for (int p = -4; p <= 4; ++p) {
+            const int m = (q + 4) * PackedStencil::row + p + 4;
+            const int32_t ni = ii + p * ngri, nj = jj + q * ngri;
+            if (std::max(std::abs(p), std::abs(q)) > nmax || ni < r.irch_min || ni > r.irch_max || nj < r.jrch_min ||
+                nj > r.jrch_max)
+                continue;
+            const std::size_t cn = cell(nrcdim1, ni, nj);
+            if (ns[cn] > 0) zkey[m] = pp[3 * cn + 2];
+            if (marked) recent[m] = marks.changed[cn];
         }
     }
-    if (best >= 0) {
-        pp[3 * c + 2] = zbest;
+    for (int k = 0; k < 80; ++k)
+        dcell[k] = (std::ptrdiff_t(ring_order.p[k]) + std::ptrdiff_t(ring_order.q[k]) * nrcdim1) * ngri;
+    const PackedStencil ps = packed_stencil(st, PackedStencil::row);
+    const int mid = 4 * PackedStencil::row + 4;
+    const Relaxation rx = relax_cell(glide, HeightReader(grid_in_force()), st, ps, zkey + mid, recent + mid, marked ? marks.sweep : 0,
+                                     altitude.zp(i, j), pp[3 * c + 2], pp, c, dcell);
+    if (rx.best >= 0) {
+        pp[3 * c + 2] = rx.z;
         n_rch.data()[c] = 10;
         if (marks.changed != nullptr) marks.changed[c] = marks.sweep;
-        const int32_t bj = best / nrcdim1 + 1, bi = best - (bj - 1) * nrcdim1 + 1;
-        reachable_mod.l_connect.data()[c] = bi + (bj - 1) * nrcdim1;
+        reachable_mod.l_connect.data()[c] = int32_t(std::ptrdiff_t(c) + dcell[rx.best]) + 1;
     }
-    return queries;
+    return rx.queries;
 }
 
 ReachSelfCheck reach_self_check(const ReachEngine& eng, const GlideParams& glide, const LoadedFlight& flight,

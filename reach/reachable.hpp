@@ -73,7 +73,6 @@ struct ReachEngine {
     bool failed = false;              // the computation under way met an internal fault
     bool threads_set = false;         // the thread count is fixed
     int32_t nthreads = 1;
-    std::vector<uint8_t> changed;     // the neighbour pass's marks (SweepMarks), one per window cell
     std::array<void*, 3> populated{};  // the cell arrays and links whose pages were asked for at once
 };
 
@@ -134,16 +133,17 @@ bool get_xyz(int32_t lc_00, float x00, float y00, float z00, int32_t nrcdim1, in
 // of the stencil of step ngri (tables from reach_stencil for the window's row length nrcdim1).
 struct ReachStencil {
     float dd9[9][9], dx9[9][9], dy9[9][9], ff9[9][9], dz9[9][9];  // [p + 4][q + 4]
-    // The cell index difference of each of the 80 offsets in ring order (np 80 once filled).
-    int32_t np = 0;
+    // The cell index difference of each of the 80 offsets in ring order, for the row length nrcdim1
+    // reach_stencil was given (the neighbour pass's; rech_vois works its own out).
     std::ptrdiff_t dcell[80];
 };
 void reach_stencil(const GlideParams& glide, int32_t ngri, ReachStencil& st, int32_t nrcdim1 = 0);
-// What the sweeps of a neighbour pass know of its cells: per cell of the window (flat index, i
-// fastest), the sweep of the pass (1..4) that last gave it a new arrival, 0 for none. A cell relaxed
-// in the sweep before tried every neighbour then: a neighbour that has not changed since gives it
-// nothing new (its glide, if tried, would arrive no higher than the cell's altitude), so it is passed
-// over. Without marks (changed null) every neighbour is tried.
+// What a caller sweeping cells one by one knows of them: per cell of the window (flat index, i
+// fastest), the sweep (1..4) that last gave it a new arrival, 0 for none. A cell relaxed in the sweep
+// before tried every neighbour then: a neighbour that has not changed since gives it nothing new (its
+// glide, if tried, would arrive no higher than the cell's altitude), so it is passed over. Without
+// marks (changed null) every neighbour is tried. (The neighbour pass keeps the same marks in its
+// packed lattice.)
 struct SweepMarks {
     uint8_t* changed = nullptr;
     uint8_t sweep = 0;  // the sweep under way

@@ -5,7 +5,9 @@
 // here from the pass's parts (the stencil, one cell's relaxation, the self-check), over a table of
 // generated landscapes and DEMO.DEM, lattice steps and the thread counts of the passes around it, for
 // a first neighbour pass and the next one.
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,132 @@ int32_t serial_pass(const ReachEngine& eng, const GlideParams& glide, int32_t n,
     }
     return reach_self_check(eng, glide, rg_test::flight(), n, n, ppp, ns, ngri, x0, y0, z0, t0).settled;
 }
+
+// The neighbour pass's rule written out plainly, for the cells of a computation under way: four
+// sweeps (rows up and columns up, rows down and columns up, rows down and columns down, rows up and
+// columns down) over the lattice cells of the range that are open (state 0 or 10) when the pass
+// begins, every one relaxed in every sweep from every neighbour of its stencil (radius 4, ring by
+// ring, each ring from its corner of lowest row and column along that row, up the column of highest
+// column, back along the row of highest row and down the column of lowest column), then the cells
+// changed settled. A neighbour inside the candidate range, reached (state > 0), whose altitude less
+// the glide's loss beats the cell's best so far and clears the cell's terrain by the margin is glided
+// from in 90 m steps, each step's end above the terrain plus the margin; the first neighbour that
+// arrives strictly higher than the best so far wins. It passes over nothing: every cell, every sweep,
+// every neighbour.
+namespace plain {
+
+struct Offset {
+    int p, q;
+};
+
+std::vector<Offset> ring_offsets() {
+    std::vector<Offset> o;
+    for (int r = 1; r <= 4; ++r) {
+        for (int a = -r; a <= r; ++a) o.push_back({a, -r});
+        for (int b = -r + 1; b <= r; ++b) o.push_back({r, b});
+        for (int a = r - 1; a >= -r; --a) o.push_back({a, r});
+        for (int b = r - 1; b >= -r + 1; --b) o.push_back({-r, b});
+    }
+    return o;
+}
+
+bool glide_from(float sg, float x, float y, float z, float dd, float dx, float dy, float loss, float& zarr) {
+    const TerrainGrid grid = grid_in_force();
+    float zg = z_ground_p(x, y, grid);
+    float rem = dd, step = dxy_c;
+    for (;;) {
+        if (z <= zg + sg || zg <= -100.0f) return false;
+        if (std::fabs(rem) < 0.9f) {
+            zarr = z;
+            return true;
+        }
+        step = std::min(step, rem);
+        rem -= step;
+        x += step * dx;
+        y += step * dy;
+        z -= step * loss;
+        zg = z_ground_p(x, y, grid);
+    }
+}
+
+struct Outcome {
+    int32_t settled = 0;
+    int32_t improved = 0;  // relaxations that raised a cell
+    int32_t ties = 0;      // glides that arrived exactly as high as the cell's best so far, lost to it
+};
+
+Outcome neighbour_pass(const ReachEngine& eng, const GlideParams& glide, int32_t n, ReachCells& ppp, ReachStates& ns,
+                       int32_t g) {
+    Outcome out;
+    const std::vector<Offset> ring = ring_offsets();
+    const rch001_t& r = rch001;
+    const int32_t i0 = eng.ical_min, j0 = eng.jcal_min;
+    const int32_t ni = eng.ical_max < i0 ? 0 : (eng.ical_max - i0) / g + 1;
+    const int32_t nj = eng.jcal_max < j0 ? 0 : (eng.jcal_max - j0) / g + 1;
+    std::vector<char> open(std::size_t(ni) * std::size_t(nj) + 1, 0);
+    for (int32_t b = 0; b < nj; ++b)
+        for (int32_t a = 0; a < ni; ++a) {
+            const int32_t s = ns(i0 + a * g, j0 + b * g);
+            open[std::size_t(b) * std::size_t(ni) + std::size_t(a)] = s == 0 || s == 10;
+        }
+    auto relax = [&](int32_t i, int32_t j) {
+        float zbest = ppp(3, i, j);
+        int32_t bi = 0, bj = 0;
+        const float zcell = altitude.zp(i + r.irch_1 - 1, j + r.jrch_1 - 1);
+        for (const Offset& o : ring) {
+            const int32_t ii = i + o.p * g, jj = j + o.q * g;
+            if (ii < r.irch_min || ii > r.irch_max || jj < r.jrch_min || jj > r.jrch_max || ns(ii, jj) <= 0) continue;
+            const float dd = dxy_c * float(g) * std::sqrt(float(o.p * o.p + o.q * o.q));
+            const float dx = -dxy_c * float(o.p) * float(g) / dd, dy = -dxy_c * float(o.q) * float(g) / dd;
+            const float ff = glide.wind(dx, dy);
+            const float zn = ppp(3, ii, jj);
+            const float zt = zn - dd * glide.fcalc_inv * ff;
+            if (!(zt > zbest) || !(zt - zcell > glide.sfty_g)) continue;
+            float zarr = 0.0f;
+            if (!glide_from(glide.sfty_g, frame_flip_x(ppp(1, ii, jj)), ppp(2, ii, jj), zn, dd, dx, dy,
+                            glide.fcalc_inv * ff, zarr))
+                continue;
+            if (zarr > zbest) {
+                zbest = zarr;
+                bi = ii;
+                bj = jj;
+            } else if (zarr == zbest) {
+                ++out.ties;
+            }
+        }
+        if (bi == 0) return;
+        ++out.improved;
+        ppp(3, i, j) = zbest;
+        ns(i, j) = 10;
+        reachable_mod.l_connect(i, j) = bi + (bj - 1) * n;
+    };
+    for (int sweep = 1; sweep <= 4; ++sweep) {
+        const bool rows_up = sweep == 1 || sweep == 4, cols_up = sweep == 1 || sweep == 2;
+        for (int32_t b = 0; b < nj; ++b) {
+            const int32_t bb = rows_up ? b : nj - 1 - b;
+            for (int32_t a = 0; a < ni; ++a) {
+                const int32_t aa = cols_up ? a : ni - 1 - a;
+                if (open[std::size_t(bb) * std::size_t(ni) + std::size_t(aa)]) relax(i0 + aa * g, j0 + bb * g);
+            }
+        }
+    }
+    for (int32_t b = 0; b < nj; ++b)
+        for (int32_t a = 0; a < ni; ++a) {
+            const int32_t i = i0 + a * g, j = j0 + b * g;
+            const int32_t ti = i + r.irch_1 - 1, tj = j + r.jrch_1 - 1;
+            if (ti < 1 || ti > trn001.ni_00 || tj < 1 || tj > trn001.nj_00 || ns(i, j) != 10) continue;
+            if (ppp(3, i, j) > -1000.0f && ppp(3, i, j) < altitude.zp(ti, tj) + glide.sfty_g) {
+                ppp(3, i, j) = -1000.0f;
+                ns(i, j) = 0;
+            } else {
+                ns(i, j) = 2;
+                ++out.settled;
+            }
+        }
+    return out;
+}
+
+}  // namespace plain
 
 struct SweptLandscape {
     const char* name;
@@ -158,6 +286,52 @@ protected:
         return differing;
     }
 
+    // For each thread count: a computation started at lattice step ngri, then two neighbour passes,
+    // each compared with the plain rule from the same cells. Returns the cells that differ (the first
+    // one told); adds up what the plain passes did.
+    int32_t compare_with_plain(const std::string& what, int32_t n, int32_t ngri, plain::Outcome& seen) {
+        int32_t differing = 0;
+        const GlideParams glide = glide_params_in_force();
+        const float x0 = trn001.x_scn_mx - ox;
+        for (int nth : {1, 3}) {
+            rguard00.num_threads = nth;
+            ReachEngine eng;
+            ReachCells ppp;
+            ReachStates ns;
+            EXPECT_TRUE(allocate_reach_cells(n, n, ppp, ns));
+            float xd = 0, yd = 0;
+            int32_t nex = -100;
+            testing::internal::CaptureStdout();
+            ReachCall start =
+                get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, nex, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
+            testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(start.failed) << what;
+            for (int pass = 1; pass <= 2; ++pass) {
+                const Cells before = cells_of(ppp, ns, 0);
+                int32_t by_pass = 0;
+                testing::internal::CaptureStdout();
+                const ReachCall call = get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, by_pass, ngri, x0, oy,
+                                                   oz, 10.0f, 2, xd, yd);
+                testing::internal::GetCapturedStdout();
+                EXPECT_FALSE(call.failed) << what;
+                const Cells pass_cells = cells_of(ppp, ns, by_pass);
+                restore(before, ppp, ns);
+                const plain::Outcome o = plain::neighbour_pass(eng, glide, n, ppp, ns, ngri);
+                seen.improved += o.improved;
+                seen.ties += o.ties;
+                const Cells expected = cells_of(ppp, ns, o.settled);
+                std::string first;
+                const int32_t d = differences(pass_cells, expected, first);
+                EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": "
+                                << first;
+                EXPECT_EQ(pass_cells.nex, expected.nex)
+                    << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
+                differing += d;
+            }
+        }
+        return differing;
+    }
+
     rg_test::ReaderEnv env;
     float ox = 0, oy = 0, oz = 0;
 };
@@ -203,4 +377,79 @@ TEST_F(NeighbourSweeps, ThePassGivesThePlainSerialOrdersCellsOnTheDemoGrid) {
     latlontoxy(projection_in_force(), 0.5f * (demo_latmin + demo_latmax), 0.5f * (demo_lonmin + demo_lonmax), x, y);
     glider_at(x, y, z_ground_p(x, y, grid_in_force()) + 900.0f);
     for (int32_t ngri : {8, 2}) EXPECT_EQ(compare("DEMO.DEM", 401, ngri, true), 0) << "step " << ngri;
+}
+
+// Towers of `h` metres over ground at 100 m, square, centred at (x, y) with half side `half`.
+struct Tower {
+    float x, y, half, h;
+};
+GlideTerrain towers(const std::vector<Tower>& ts, int32_t n) {
+    GlideTerrain t = flat_plane(100.0f, n);
+    t.z = [ts](float x, float y) {
+        float z = 100.0f;
+        for (const Tower& w : ts)
+            if (std::fabs(x - w.x) <= w.half && std::fabs(y - w.y) <= w.half) z = std::max(z, 100.0f + w.h);
+        return z;
+    };
+    return t;
+}
+
+// Towers at places and of heights drawn from a seeded generator, around (cx, cy).
+std::vector<Tower> drawn_towers(unsigned seed, int count, float cx, float cy) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> at(-3500.0f, 3500.0f), half(100.0f, 400.0f), h(600.0f, 2500.0f);
+    std::vector<Tower> ts;
+    for (int k = 0; k < count; ++k) {
+        const float dx = at(gen), dy = at(gen);
+        if (std::fabs(dx) < 500.0f && std::fabs(dy) < 500.0f) continue;  // not under the glider
+        ts.push_back({cx + dx, cy + dy, half(gen), h(gen)});
+    }
+    return ts;
+}
+
+TEST_F(NeighbourSweeps, ThePassGivesThePlainRulesCellsWithTiesWindAndTheRangesEdges) {
+    constexpr int32_t nodes = 241, window = 97;  // the glider's cell on every lattice of the window
+    const float mid = 45.0f + 120 * 90.0f;       // the middle node
+    const float corner = 45.0f + 24 * 90.0f;     // a node whose window reaches past the terrain's corner
+    RidgeSpec gapped;
+    gapped.xr = mid - 1800.0f;
+    gapped.y_lo = mid - 8000.0f;
+    gapped.y_hi = mid + 8000.0f;
+    gapped.h = 1500.0f;
+    gapped.gap_y = mid + 900.0f;
+    gapped.gap_width = 900.0f;
+    struct Case {
+        const char* name;
+        GlideTerrain terrain;
+        float x, y, height;
+        float ld, wind_kmh;
+        // Glides arrive exactly as high as the cell's best so far (the glide ratio decides how the
+        // steps' losses round): the first in ring order keeps the cell.
+        bool ties;
+    };
+    const Case table[] = {
+        {"thin towers on the glider's row and column",
+         towers({{mid + 1170.0f, mid, 40.0f, 2500.0f},
+                 {mid - 1890.0f, mid, 40.0f, 2500.0f},
+                 {mid, mid + 1530.0f, 40.0f, 2500.0f},
+                 {mid, mid - 2250.0f, 40.0f, 2500.0f}},
+                nodes),
+         mid, mid, 800.0f, 33.0f, 0.0f, true},
+        {"drawn towers", towers(drawn_towers(7, 14, mid, mid), nodes), mid, mid, 900.0f, 37.0f, 0.0f, true},
+        {"drawn towers in wind", towers(drawn_towers(11, 14, mid, mid), nodes), mid, mid, 1000.0f, 40.0f, 35.0f, false},
+        {"ridge with a gap in wind", ridge(gapped, nodes), mid, mid, 1100.0f, 40.0f, 25.0f, false},
+        {"towers by the terrain's corner", towers(drawn_towers(3, 10, corner, corner), nodes), corner, corner, 900.0f,
+         28.0f, 0.0f, true},
+    };
+    for (const Case& c : table) {
+        install_terrain(c.terrain);
+        glide_settings(c.ld);
+        if (c.wind_kmh > 0.0f) set_wind(250.0f, c.wind_kmh);
+        glider_at(c.x, c.y, z_ground_p(c.x, c.y, grid_in_force()) + c.height);
+        plain::Outcome seen;
+        for (int32_t ngri : {8, 4, 2})
+            EXPECT_EQ(compare_with_plain(c.name, window, ngri, seen), 0) << c.name << ", step " << ngri;
+        EXPECT_GT(seen.improved, 0) << c.name << ": no cell reached by a neighbour";
+        if (c.ties) { EXPECT_GT(seen.ties, 0) << c.name << ": no tie between neighbours"; }
+    }
 }
