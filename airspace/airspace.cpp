@@ -1071,7 +1071,8 @@ void outline_zones(AsDecodedLines& d) {
         if (given.empty()) return;
         const int32_t room = pp.allocated() ? pp.ubound(2) + 1 : 0;
         if (given.size() + 1 > std::size_t(room)) {
-            const int32_t want = int32_t(std::min<std::size_t>(given.size() + 1, std::numeric_limits<int32_t>::max()));
+            const int32_t want = int32_t(std::min<std::size_t>(std::max<std::size_t>(given.size() + 1, 2 * std::size_t(room)),
+                                                               std::numeric_limits<int32_t>::max()));
             if (!(pp.allocated() ? pp.resize_last(want - 1) : pp.allocate({0, 1}, {0, want - 1})))
                 throw std::bad_alloc();
         }
