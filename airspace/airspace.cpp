@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 #include <string_view>
@@ -70,6 +71,24 @@ struct AsLineOp {
     Arc arc;
 };
 
+// What a zone's outline comes to wherever it lies far enough from a flight's window that one thinning
+// distance holds for all its points: the box of the points its records give, and what thinning them
+// (16 m; with Simplify_Distant_Airspace, the distance past the farthest step) and closing them make.
+// Such a zone is not kept, and its points tell nothing but these counts, so a flight far from it needs
+// only them.
+struct AsOutline {
+    struct Thinned {
+        int32_t kept = 0;      // points after thinning, before closing
+        int32_t closed = 0;    // points after closing
+        int32_t repeated = 0;  // points dropped within the thinning distance of the point before
+        bool enough = false;   // at least three distinct points once closed
+    };
+    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;
+    int64_t given = 0;   // points given by its records
+    bool plain = true;   // no airway record: its points are its outline
+    Thinned fine, coarse;
+};
+
 struct AsDecodedLines {
     // What the decoding depends on besides the text: the frame, the language, the room for points.
     Projection frame;
@@ -82,6 +101,8 @@ struct AsDecodedLines {
     std::vector<Line> lines;
     std::vector<AsLineOp> ops;
     std::vector<std::pair<float, float>> points;
+    // One per "AC" record in the file's order, made for a decoding kept for several flights (else none).
+    std::vector<AsOutline> zones;
 
     bool made_for(const Projection& p, bool fr, int32_t room) const {
         const auto key = [](const Projection& q) {
@@ -444,9 +465,30 @@ private:
     bool have_centre_ = false;
 };
 
+// With Simplify_Distant_Airspace, the margin around the airspace window past which a point has the
+// coarsest thinning distance.
+constexpr float kCoarsestMargin = 100000.0f;
+
 int32_t add_point_at(const as0002_t& w, bool coarse, float xx, float yy, int32_t& npt, AsPoints& pp, bool qnew,
                      int32_t maxpts);
 bool in_map_at(const AirspacePlace& p, int32_t nz, const AsZones& zon, const AsPoints& pp, bool qglob);
+
+// Whether the points from..to-1 of pp hold at least three distinct points.
+bool three_distinct(const AsPoints& pp, int32_t from, int32_t to) {
+    float px[2] = {0, 0}, py[2] = {0, 0};
+    int nd = 0;
+    for (int32_t i = from; i < to; ++i) {
+        const float x = pp(0, i), y = pp(1, i);
+        bool seen = false;
+        for (int d = 0; d < nd; ++d) seen = seen || (px[d] == x && py[d] == y);
+        if (seen) continue;
+        if (nd == 2) return true;
+        px[nd] = x;
+        py[nd] = y;
+        ++nd;
+    }
+    return false;
+}
 
 // The zone being read and the reader's working state.
 struct Reader {
@@ -499,6 +541,8 @@ struct Reader {
     int32_t npt_00 = -1;     // first point index; -1 before the first point record
     bool q_axe = false;
     double width = 0.0;      // airway width, m (0: none given)
+    // The zone lies far from the flight (outline_far): its points are not made, its counts stand for them.
+    const AsOutline::Thinned* far = nullptr;
 
     // Counts for the trace.
     int32_t min_pts = 0, max_pts = 0;
@@ -564,6 +608,7 @@ struct Reader {
         npt_00 = -1;
         q_axe = false;
         width = 0.0;
+        far = nullptr;
         in_zone = true;
         ++nn9;
         ++info.zones_in_file;
@@ -621,21 +666,7 @@ struct Reader {
     }
 
     // At least three distinct points.
-    bool enough_points() const {
-        float px[2] = {0, 0}, py[2] = {0, 0};
-        int nd = 0;
-        for (int32_t i = npt_00; i < npt; ++i) {
-            const float x = pp(0, i), y = pp(1, i);
-            bool seen = false;
-            for (int d = 0; d < nd; ++d) seen = seen || (px[d] == x && py[d] == y);
-            if (seen) continue;
-            if (nd == 2) return true;
-            px[nd] = x;
-            py[nd] = y;
-            ++nd;
-        }
-        return false;
-    }
+    bool enough_points() const { return three_distinct(pp, npt_00, npt); }
 
     void drop_points() {
         if (npt_00 >= 0) npt = npt_00;
@@ -696,13 +727,44 @@ struct Reader {
                                          : "no ceiling (AH) before its outline: the zone has no ceiling"));
     }
 
+    // The counts that stand for the points of the zone in progress (the file's zone nz of `d`) when it
+    // lies far from the flight: every point of its box outside the airspace window, past the margin
+    // where the thinning distance no longer changes, and room for its points. Else null: its points
+    // are made.
+    const AsOutline::Thinned* outline_far(const AsDecodedLines& d, int32_t nz) const {
+        if (nz < 0 || std::size_t(nz) >= d.zones.size()) return nullptr;
+        const AsOutline& z = d.zones[std::size_t(nz)];
+        if (!z.plain || z.given == 0) return nullptr;
+        const as0002_t& w = place.window;
+        const float m = place.coarse ? kCoarsestMargin : 0.0f;
+        const bool away = z.xmax < w.as_xmin - m || z.xmin > w.as_xmax + m || z.ymax < w.as_ymin - m ||
+                          z.ymin > w.as_ymax + m;
+        const AsOutline::Thinned& t = place.coarse ? z.coarse : z.fine;
+        if (!away || int64_t(npt) + t.kept + 1 > maxpts) return nullptr;
+        return &t;
+    }
+
+    // The zone in progress lies far from the flight: its points would have been held from npt on, the
+    // room grown for them as they came.
+    void take_far(const AsOutline::Thinned& t) {
+        npt_00 = npt;
+        zon(1, nkept) = npt;
+        const int32_t need = npt + t.kept + 1;
+        for (int32_t held = pp.allocated() ? pp.ubound(2) + 1 : 0; held < need && room_for_points(held + 1);
+             held = pp.ubound(2) + 1) {
+        }
+        info.points_repeated += t.repeated;
+    }
+
     // Ends the zone in progress: airway band, closing, keep test, names and limits.
     void end_zone() {
         if (!in_zone) return;
         in_zone = false;
         check_limits();
         const int32_t k = nkept;
-        if (npt_00 < 0 || npt == npt_00) {
+        const AsOutline::Thinned* away = std::exchange(far, nullptr);
+        if (away) take_far(*away);
+        if (npt_00 < 0 || (!away && npt == npt_00)) {
             console_free(std::to_string(k) + " " + asn + " 0", false);
             problems.at_line(ac_line, s_warning,
                              zone_named() + (cmndta001.qfr ? "pas de contour (DP, DA, DB, DC ou DY) : ignorée"
@@ -719,18 +781,19 @@ struct Reader {
                                    : "airway without a width or two distinct points: ignored");
             return;
         }
-        if (!room_for_points(npt + 1)) {  // room for its closing point: a zone is kept whole or not at all
+        if (!away && !room_for_points(npt + 1)) {  // room for its closing point: a zone is kept whole or not at all
             room_full(false);
             left_out();
             return;
         }
-        check_close(k, zon, pp, npt, maxpts);
-        zon(2, k) = npt - 1;
-        console_free(std::to_string(k) + " " + asn + " " + std::to_string(npt - npt_00), false);
-        if (!q_axe && !enough_points()) {
+        if (!away) check_close(k, zon, pp, npt, maxpts);
+        const int32_t held = away ? away->closed : npt - npt_00;
+        zon(2, k) = npt_00 + held - 1;
+        console_free(std::to_string(k) + " " + asn + " " + std::to_string(held), false);
+        if (!q_axe && !(away ? away->enough : enough_points())) {
             // Told wherever it lies; a shortfall of the read only when it lies near the flight (its
             // points say where), as any other problem of a zone.
-            const bool near = in_map_at(place, k + 1, zon, pp, false);
+            const bool near = !away && in_map_at(place, k + 1, zon, pp, false);
             bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignorée"
                                    : "fewer than three distinct points: ignored");
             if (!near) problems.forget_since(problems_before);
@@ -738,7 +801,7 @@ struct Reader {
         }
         const bool disabled =
             nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && place.disabled.qas_disa(nn9);
-        const bool keep = !disabled && in_map_at(place, k + 1, zon, pp, false);
+        const bool keep = !disabled && !away && in_map_at(place, k + 1, zon, pp, false);
         if (verdbg00.qdbg_l_0)
             console_free(
                 std::string(keep ? "KEEP   " : "REMOVE ") + std::to_string(k) + " " + std::to_string(nn9) + " " + asn,
@@ -788,6 +851,7 @@ struct Reader {
                         }
                     }
                     start_zone(o.text);
+                    far = outline_far(d, nn9);
                     break;
                 }
                 case AsLineOp::Kind::name:
@@ -819,6 +883,7 @@ struct Reader {
                     break;
                 case AsLineOp::Kind::points:
                     if (o.airway) q_axe = true;
+                    if (far) break;  // counted at its end
                     for (int32_t k = 0; k < o.count; ++k) {
                         const auto [x, y] = d.point(o, k);
                         if (!point(x, y)) return;
@@ -859,7 +924,7 @@ float min_dist_at(const as0002_t& w, bool coarse, float x, float y) {
     static constexpr struct {
         float margin, dist;
     } steps[] = {{0.0f, 16.0f},        {20000.0f, 100.0f}, {40000.0f, 316.23f},
-                 {60000.0f, 1000.0f},  {80000.0f, 3162.3f}, {100000.0f, 10000.0f}};
+                 {60000.0f, 1000.0f},  {80000.0f, 3162.3f}, {kCoarsestMargin, 10000.0f}};
     for (const auto& s : steps)
         if (x >= w.as_xmin - s.margin && x <= w.as_xmax + s.margin && y >= w.as_ymin - s.margin &&
             y <= w.as_ymax + s.margin)
@@ -975,6 +1040,70 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
     }
 }
 
+// What thinning the points `given` with the window `w` (and `coarse`) and closing them make of them.
+AsOutline::Thinned thinned(const std::vector<std::pair<float, float>>& given, const as0002_t& w, bool coarse,
+                           AsZones& zon, AsPoints& pp) {
+    AsOutline::Thinned t;
+    int32_t npt = 0;
+    for (const auto& [x, y] : given)
+        if (add_point_at(w, coarse, x, y, npt, pp, npt == 0, std::numeric_limits<int32_t>::max()) == 0) ++t.repeated;
+    t.kept = npt;
+    zon(1, 0) = 0;
+    check_close(0, zon, pp, npt, std::numeric_limits<int32_t>::max());
+    t.closed = npt;
+    t.enough = three_distinct(pp, 0, npt);
+    return t;
+}
+
+// The outline of every zone of `d` as it comes wherever the zone lies far from a flight.
+void outline_zones(AsDecodedLines& d) {
+    // A window no point comes near: every point has the coarsest thinning distance.
+    as0002_t nowhere;
+    nowhere.as_xmin = nowhere.as_xmax = nowhere.as_ymin = nowhere.as_ymax = std::numeric_limits<float>::infinity();
+    AsZones zon;
+    AsPoints pp;
+    if (!zon.allocate({0, 2}, {0, 0})) throw std::bad_alloc();
+    std::vector<std::pair<float, float>> given;
+    auto end_zone = [&] {
+        if (d.zones.empty()) return;
+        AsOutline& z = d.zones.back();
+        z.given = int64_t(given.size());
+        if (given.empty()) return;
+        const int32_t room = pp.allocated() ? pp.ubound(2) + 1 : 0;
+        if (given.size() + 1 > std::size_t(room)) {
+            const int32_t want = int32_t(std::min<std::size_t>(std::max<std::size_t>(given.size() + 1, 2 * std::size_t(room)),
+                                                               std::numeric_limits<int32_t>::max()));
+            if (!(pp.allocated() ? pp.resize_last(want - 1) : pp.allocate({0, 1}, {0, want - 1})))
+                throw std::bad_alloc();
+        }
+        z.fine = thinned(given, nowhere, false, zon, pp);
+        z.coarse = thinned(given, nowhere, true, zon, pp);
+        given.clear();
+    };
+    for (const AsLineOp& o : d.ops) {
+        if (o.kind == AsLineOp::Kind::open_zone) {
+            end_zone();
+            d.zones.emplace_back();
+            continue;
+        }
+        if (d.zones.empty()) continue;
+        AsOutline& z = d.zones.back();
+        if (o.kind == AsLineOp::Kind::width) z.plain = false;
+        if (o.kind != AsLineOp::Kind::points) continue;
+        if (o.airway) z.plain = false;
+        for (int32_t k = 0; k < o.count; ++k) {
+            const auto [x, y] = d.point(o, k);
+            if (given.empty()) z.xmin = z.xmax = x, z.ymin = z.ymax = y;
+            z.xmin = std::min(z.xmin, x);
+            z.xmax = std::max(z.xmax, x);
+            z.ymin = std::min(z.ymin, y);
+            z.ymax = std::max(z.ymax, y);
+            given.emplace_back(x, y);
+        }
+    }
+    end_zone();
+}
+
 // The text of the file `fnam` (named `named` by the settings) taken from `keep`, its lines decoded for
 // `frame` when the room allows zones to be read (maxzon, maxpts). Tells nothing.
 AirspaceTextTaken take_text(AirspaceTextKeep& keep, const std::string& named, const std::string& fnam,
@@ -1004,6 +1133,7 @@ AirspaceTextTaken take_text(AirspaceTextKeep& keep, const std::string& named, co
             line.assign(std::string_view(text).substr(0, kLineLen));
             decoder.line(line);
         }
+        outline_zones(*made);
         keep.keep_decoded(std::move(made));
     }
     t.decoded = keep.decoded();

@@ -5,6 +5,8 @@
 #
 #   aus40   40 copies of DEMO.IGC over DEMO.DEM and its fields, the airspace file AirspaceAus-DAA.txt
 #           (662 zones, all far from the flights): each flight's zones are chosen from the whole file
+#   aus1    one copy: what the file costs a batch of one flight (its decoding and what is worked out
+#           once from it for every flight)
 #
 # Each row gives the wall time, the CPU time (user + system of the child) and the peak memory of 1 and
 # 8 threads, and 8 threads against 1. It also checks that nothing changed: the report, the log (times
@@ -24,11 +26,12 @@ airspace=$data/openair/AirspaceAus-DAA.txt
 
 # shellcheck source=bench/at_once_lib.sh
 . "$here/bench/at_once_lib.sh"
-mkdir -p "$work/set-aus40"
+mkdir -p "$work/set-aus40" "$work/set-aus1"
 for k in $(seq 1 40); do cp "$data/igc/DEMO.IGC" "$work/set-aus40/d$(printf %03d "$k").igc"; done
+cp "$data/igc/DEMO.IGC" "$work/set-aus1/d001.igc"
 
-run_rounds aus40
-print_rows aus40
+run_rounds aus1 aus40
+print_rows aus1 aus40
 [ -f "$work/crashed" ] && echo "runs ended by a signal (their times are in the medians above): $(wc -l <"$work/crashed")"
-print_same aus40
+print_same aus1 aus40
 echo "== load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,125 @@ TEST_F(KeptAirspace, EachFlightGetsWhatAFreshReadGives) {
         EXPECT_EQ(keep.reads(), 1);
         EXPECT_EQ(keep.decodes(), 2);
     }
+}
+
+// A zone far from a flight's window is chosen from what its outline comes to, without making its
+// points: over a generated file of polygons, circles and arcs inside, across the edge of, near and far
+// from each flight's window (tiny circles that thinning makes fewer than three points of, an arc whose
+// centre's box meets the window though its points do not, a room too small for a far zone's points),
+// a read through a run's keep gives what a plain read of the file gives, and keeps the zones whose
+// points' box meets the window, counted here from the layout.
+TEST_F(KeptAirspace, FarZonesAreChosenAsAPlainReadChoosesThem) {
+    struct Box {
+        float x0, x1, y0, y1;  // km
+    };
+    std::string text;
+    std::vector<Box> outlines;  // the box of each zone that may be kept
+    std::vector<Box> boxes;     // the box of every zone
+    int n = 0;
+    const auto add = [&](const std::string& body, const Box& b, bool may_keep) {
+        text += zone("D", "Z" + std::to_string(n++), body);
+        boxes.push_back(b);
+        if (may_keep) outlines.push_back(b);
+    };
+    const auto at = [](float x, float y) { return coord(x * kKm, y * kKm); };
+    const float r_nm = 3.0f, r = r_nm * 1.852f;  // circles and arcs, km
+    // First, a far circle of more points than the smallest room below holds.
+    const float huge = 20.0f * 1.852f;
+    add("V X=" + at(350, 300) + "\nDC 20\n", {350 - huge, 350 + huge, 300 - huge, 300 + huge}, true);
+    const struct {
+        float x, y;
+        bool across;  // across a window's edge: shapes symmetric about their centre only
+        bool tiny;    // a tiny circle there too
+    } places[] = {
+        {100, 100, false, false},   // inside the middle window
+        {120, 100, true, false},    // across its east edge
+        {160, 100, false, true},    // near it (within the distance where thinning grows)
+        {20, 100, false, false},    // inside the west window
+        {350, 100, false, true},    // far from both
+        {100, -150, false, true},   // far
+        {-150, -150, false, true},  // far
+    };
+    for (const auto& p : places) {
+        std::string sq;
+        for (const auto& [dx, dy] : {std::pair{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}) sq += "DP " + at(p.x + dx, p.y + dy) + "\n";
+        add(sq, {p.x - 5, p.x + 5, p.y - 5, p.y + 5}, true);
+        add("V X=" + at(p.x, p.y) + "\nDC " + std::to_string(r_nm) + "\n", {p.x - r, p.x + r, p.y - r, p.y + r}, true);
+        if (!p.across) {
+            add("V X=" + at(p.x, p.y) + "\nDA " + std::to_string(r_nm) + ",0,90\nDP " + at(p.x, p.y) + "\n",
+                {p.x - r, p.x + r, p.y - r, p.y + r}, true);
+            // A quarter arc from west to south of the centre, counter-clockwise.
+            add("V X=" + at(p.x, p.y) + "\nDB " + at(p.x - 5, p.y) + "," + at(p.x, p.y - 5) + "\n",
+                {p.x - 5, p.x, p.y - 5, p.y}, true);
+        }
+        if (p.tiny) {
+            add("V X=" + at(p.x, p.y) + "\nDC 0.01\n", {p.x, p.x, p.y, p.y}, false);
+        }
+    }
+    // The same quarter arc south-west of the middle window's corner: its centre's box meets the window,
+    // its points do not.
+    add("V X=" + at(86, 86) + "\nDB " + at(76, 86) + "," + at(86, 76) + "\n", {76, 86, 76, 86}, true);
+    // A large circle from outside the middle window reaching 3 km into it (its box one radius smaller
+    // would not meet the window).
+    const float big = 8.0f * 1.852f;
+    add("V X=" + at(117 + big, 100) + "\nDC 8\n", {117, 117 + 2 * big, 100 - big, 100 + big}, true);
+    const std::string file = (dir.path() / "air.txt").string();
+    rg_test::write_file(file, text);
+
+    const struct {
+        const char* what;
+        float x0, x1, y0, y1;  // the window, km
+        bool coarse;
+        int32_t maxpts;  // 0: the room of the settings' default
+    } flights[] = {
+        {"middle window", 80, 120, 80, 120, false, 0},
+        {"middle window, distant zones simplified", 80, 120, 80, 120, true, 0},
+        {"west window, distant zones simplified", 0, 40, 80, 120, true, 0},
+        {"west window", 0, 40, 80, 120, false, 0},
+        {"room for few points", 80, 120, 80, 120, false, 80},
+        {"room for few points, distant zones simplified", 80, 120, 80, 120, true, 80},
+    };
+    AirspaceTextKeep keep;
+    for (const auto& fl : flights) {
+        SCOPED_TRACE(fl.what);
+        as_frame::window(fl.x0 * kKm, fl.x1 * kKm, fl.y0 * kKm, fl.y1 * kKm);
+        as0003.qcoarsedist = fl.coarse;
+        const int32_t maxpts = fl.maxpts > 0 ? fl.maxpts : airspace_room(64).points;
+        AirspaceTextKeep fresh;
+        const Seen first = read(file, &fresh, 2000, maxpts);  // the run's first read: tells as a plain one
+        const Seen plain = read(file, nullptr, 2000, maxpts);
+        EXPECT_EQ(first.value, plain.value);
+        EXPECT_EQ(first.told, plain.told);
+        const Seen later = read(file, &keep, 2000, maxpts);
+        EXPECT_EQ(later.value, first.value);
+        if (fl.maxpts > 0) {
+            // Reading stopped where the room filled up, as a plain read stops.
+            EXPECT_NE(plain.told.find("the airspace's room is full"), std::string::npos);
+            continue;
+        }
+        int expected = 0;
+        for (const Box& b : outlines) expected += b.x0 <= fl.x1 && b.x1 >= fl.x0 && b.y0 <= fl.y1 && b.y1 >= fl.y0;
+        EXPECT_EQ(later.kept, expected);
+        EXPECT_EQ(first.kept, expected);
+        if (fl.coarse) {
+            // Thinned to one point, and told wherever it lies: every zone less than 31.6 km across
+            // whose box lies more than 100 km beyond the window (that thinning distance for all its
+            // points), and the tiny circles (all farther than 20 km: 100 m or more).
+            const float m = 100.0f;
+            int expected_few = 0;
+            for (const Box& b : boxes)
+                expected_few += (b.x0 == b.x1) || (b.x1 - b.x0 < 31.6f && b.y1 - b.y0 < 31.6f &&
+                                                   (b.x1 < fl.x0 - m || b.x0 > fl.x1 + m || b.y1 < fl.y0 - m ||
+                                                    b.y0 > fl.y1 + m));
+            static const std::regex few(R"(Zone ([0-9]+) \(Z[0-9]+\) : fewer than three)");
+            std::set<std::string> told;
+            for (std::sregex_iterator i(plain.told.begin(), plain.told.end(), few), e; i != e; ++i)
+                told.insert((*i)[1]);
+            EXPECT_EQ(int(told.size()), expected_few);
+        }
+    }
+    EXPECT_EQ(keep.reads(), 1);
+    EXPECT_EQ(keep.decodes(), 2);  // the default room, then the small one
 }
 
 // The map window's hooks, counting the zone names handed to them.
