@@ -264,7 +264,9 @@ private:
         auto& rm = esc_;
         const int32_t nrec = std::max(ndegmax_, 1);
         if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
-        if (!rm.deg_pos.allocate({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
+        // Each record is written whole when it is made (finish_deg), and only records 1..n_deg are
+        // read: the room for the records a flight does not make takes no page of memory.
+        if (!rm.deg_pos.allocate_for_overwrite({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
         if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
         if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
         if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
@@ -286,7 +288,8 @@ private:
     void clear_check_values() {
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
-        if (!esc_.ppsec_dg.allocate({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
+        // Its columns are written in order and read up to ntot_dg: the room after them takes no page.
+        if (!esc_.ppsec_dg.allocate_for_overwrite({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
         if (qcheckas_) as_dt_.assign(std::size_t(std::max(airspace_.nb_zon, 0)), 0.0f);
     }
 
@@ -531,9 +534,11 @@ private:
             if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
         }
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
-        // One escape route at most for each step that asks for one: room for them all at once.
-        routes_.reserve(std::size_t(std::min<std::ptrdiff_t>(
-            std::count_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.record; }), ndegmax_)));
+        // One escape route at most for each step that asks for one: room for them all at once. Only the
+        // map window draws them: a batch makes none.
+        if (!qbatch_)
+            routes_.reserve(std::size_t(std::min<std::ptrdiff_t>(
+                std::count_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.record; }), ndegmax_)));
     }
 
     // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
@@ -792,7 +797,7 @@ private:
             qapt_hit_[hit] = true;
         }
         copy_deg(n, n_dg_, code, r.nndd, route, ppsec_, rm.ppsec_dg);
-        routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, route});
+        if (!qbatch_) routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, route});
         return true;
     }
 

@@ -78,7 +78,8 @@ struct CheckResult {
     // the caller stores this one into its flight, so that every reader after the check sees it.
     LoadedFlight checked;
     // For the map window (show_check): the airspace code of each fix (1:ntot; kAsNoZone outside every
-    // zone), the escape routes in the order the check made them, and the end-of-check message.
+    // zone), the escape routes in the order the check made them (none in a batch run, which draws
+    // nothing), and the end-of-check message.
     FArray<int32_t, 1> assec;
     std::vector<EscapeRoute> routes;
     std::string message;

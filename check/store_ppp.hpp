@@ -57,7 +57,7 @@ void unload_ppp(int32_t na, int32_t& nndd, Route& ppp, const FArray<int32_t, 1>&
 // Completes escape record n_deg from the route (nndd points) and the outcome nb_rch: the end marker
 // after point nndd (a 200 m square for a reached field or a blocked route, a 200 m triangle for a
 // field reached low, a 500 m square for a landing area), then points 1..nndd + 4 (as far as the
-// record holds) as latitude, longitude and altitude.
+// record holds) as latitude, longitude and altitude, the record's further points 0.
 template <class Route>
 void finish_deg(const Projection& proj, int32_t n_deg, int32_t nndd, int32_t nb_rch, Route& ppp, FArray<float, 3>& deg_pos,
                 FArray<int32_t, 1>& deg_typ, FArray<int32_t, 1>& deg_len) {
@@ -82,6 +82,9 @@ void finish_deg(const Projection& proj, int32_t n_deg, int32_t nndd, int32_t nb_
         deg_pos(2, i, n_deg) = lon;
         deg_pos(3, i, n_deg) = ppp(3, i);
     }
+    // The rest of the record reads 0: the record is written whole (the array is not cleared first).
+    for (int32_t i = std::max(last, 0) + 1; i <= deg_pos.ubound(2); ++i)
+        for (int32_t k = 1; k <= 3; ++k) deg_pos(k, i, n_deg) = 0.0f;
     deg_len(n_deg) = nndd;
 }
 

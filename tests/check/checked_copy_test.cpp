@@ -43,6 +43,7 @@ TEST(CheckFlight, LeavesTheGivenFlightAndReturnsTheCheckedFixes) {
     CheckEnv::set_terrain(rg_test::ridge_ground);
     const GenFlight g = rg_test::ridge_flight(300.0f);
     rg_test::load_flight(g);
+    rguard02.qbatch = false;  // a check of the map window, which shows what the check gives it
     const LoadedFlight& given = rg_test::flight();
     const std::vector<float> before = fix_values(given);
     const CheckResult r = quiet_check_of(given);
@@ -116,6 +117,57 @@ TEST(CheckFlight, AltitudeCorrectionIsEachFlightsOwn) {
         for (int32_t n = 1; n <= k.gen->size(); n += 97)
             EXPECT_FLOAT_EQ(r.checked.ppsec(3, n), k.gen->fixes[std::size_t(n - 1)][3] - 50.0f) << k.what << " " << n;
         EXPECT_EQ(k.flight->recal_done, k.corrected_before) << k.what;
+    }
+}
+
+// The escape routes are the map window's alone: a batch check gives the same track with escape paths,
+// escape records and totals and no route; the window's check gives one route per escape record, in
+// record order, each as long as its record.
+TEST(CheckFlight, EscapeRoutesOnlyForTheMapWindow) {
+    CheckEnv env;
+    CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+    CheckEnv::set_terrain(rg_test::ridge_ground);
+    rg_test::load_flight(rg_test::ridge_flight(300.0f));
+    struct Run {
+        CheckResult r;
+        std::vector<float> dg, pos;
+        std::vector<int32_t> rec;
+    };
+    const auto run = [](bool batch) {
+        rguard02.qbatch = batch;
+        Run u;
+        u.r = quiet_check_of(rg_test::flight());
+        const EscapeTrack& e = u.r.escapes;
+        for (int32_t c = 1; c <= e.ntot_dg; ++c)
+            for (int32_t v = 0; v <= nvar; ++v) u.dg.push_back(e.ppsec_dg(v, c));
+        for (int32_t k = 1; k <= u.r.outcome.n_deg; ++k) {
+            u.rec.insert(u.rec.end(), {e.deg_len(k), e.deg_typ(k), e.deg_prm(1, k), e.deg_prm(2, k), e.deg_prm(3, k)});
+            for (int32_t i = 1; i <= ldegmax; ++i)
+                for (int32_t j = 1; j <= 3; ++j) u.pos.push_back(e.deg_pos(j, i, k));
+        }
+        return u;
+    };
+    const Run batch = run(true);
+    const Run window = run(false);
+    ASSERT_EQ(batch.r.result, 1);
+    ASSERT_EQ(window.r.result, 1);
+    ASSERT_GT(batch.r.outcome.n_deg, 3);  // the ridge flight makes escape records
+    EXPECT_EQ(batch.r.outcome.n_deg, window.r.outcome.n_deg);
+    EXPECT_EQ(batch.r.escapes.ntot_dg, window.r.escapes.ntot_dg);
+    EXPECT_EQ(batch.dg, window.dg);
+    EXPECT_EQ(batch.rec, window.rec);
+    EXPECT_EQ(batch.pos, window.pos);
+    EXPECT_EQ(batch.r.outcome.dt_noloc, window.r.outcome.dt_noloc);
+    EXPECT_TRUE(batch.r.routes.empty());
+    // No GeoJSON file: every record is an escape route toward a field.
+    const std::vector<EscapeRoute>& routes = window.r.routes;
+    ASSERT_EQ(int32_t(routes.size()), window.r.outcome.n_deg);
+    for (std::size_t k = 0; k < routes.size(); ++k) {
+        EXPECT_EQ(routes[k].record, int32_t(k) + 1);
+        EXPECT_EQ(routes[k].points, window.r.escapes.deg_len(int32_t(k) + 1)) << k;
+        if (k > 0) {
+            EXPECT_GT(routes[k].fix, routes[k - 1].fix);
+        }
     }
 }
 

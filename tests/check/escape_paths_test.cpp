@@ -2,6 +2,9 @@
 // track with escape paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "foundation/utm.hpp"
@@ -185,6 +188,45 @@ TEST(EscapeRecord, KindsMarkersAndPositions) {
         // x grows westward: a point further west has a smaller longitude.
         EXPECT_LT(pos(2, 2, 1), pos(2, 1, 1));
     }
+}
+
+// An escape record is written whole, whatever its array held before (the check does not clear the
+// array first): its points up to the last marker corner as the route gives them, every later point 0,
+// the records beside it untouched. Routes of 1 point to the whole record's room, every kind.
+TEST(EscapeRecord, WrittenWholeOverEarlierContents) {
+    rg_test::CheckEnv env;
+    const float stale = std::numeric_limits<float>::quiet_NaN();
+    for (const int32_t nb_rch : {2, 0, -1, -99})
+        for (const int32_t nndd : {1, 2, 17, ldegmax - 3, ldegmax}) {
+            FArray<float, 3> pos;
+            FArray<int32_t, 1> typ, len;
+            ASSERT_TRUE(pos.allocate_for_overwrite({1, 3}, {1, ldegmax}, {1, 3}));
+            pos.fill(stale);
+            typ.allocate({1, 3});
+            len.allocate({1, 3});
+            Route ppp{};
+            for (int32_t i = 1; i <= nndd; ++i) {
+                ppp(1, i) = 40000.0f + 100.0f * float(i);
+                ppp(2, i) = 41000.0f;
+                ppp(3, i) = 2000.0f - float(i);
+            }
+            finish_deg(projection_in_force(), 2, nndd, nb_rch, ppp, pos, typ, len);
+            // Points the record takes: the route's, then the end marker's 4 (as far as the room goes).
+            const int32_t taken = std::min(nndd + 4, int32_t(ldegmax));
+            int32_t written = 0, zero = 0;
+            for (int32_t i = 1; i <= ldegmax; ++i) {
+                const bool kept = i <= taken;
+                for (int32_t j = 1; j <= 3; ++j) {
+                    EXPECT_FALSE(std::isnan(pos(j, i, 2))) << nb_rch << " " << nndd << " " << i << " " << j;
+                    if (!kept) zero += pos(j, i, 2) == 0.0f ? 1 : 0;
+                    EXPECT_TRUE(std::isnan(pos(j, i, 1)) && std::isnan(pos(j, i, 3))) << i;
+                }
+                if (kept && i <= nndd) written += pos(3, i, 2) == 2000.0f - float(i) ? 1 : 0;
+            }
+            EXPECT_EQ(written, nndd) << nb_rch << " " << nndd;
+            EXPECT_EQ(zero, 3 * (ldegmax - taken)) << nb_rch << " " << nndd;
+            EXPECT_EQ(len(2), nndd);
+        }
 }
 
 }  // namespace
