@@ -702,8 +702,9 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
              const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
-    // The flights' work on several threads: what one flight gives back serves the next, on any thread.
-    bound_allocator_arenas(thread_count(rguard00.num_threads));
+    // The C library's allocator keeps an arena per thread; bounding them to half the threads (M_ARENA_MAX)
+    // took 1.5 MB off the peak of 200 flights on 8 threads but made those 8 threads 8-10 % slower (the
+    // arenas' locks): left to the library.
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
     // run): said in one line, and nothing is checked.

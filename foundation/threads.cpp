@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -561,12 +560,6 @@ std::vector<WorkerWaits> team_waits() { return own_team().waits(); }
 void set_pass_sharing(PassSharing sharing) { own_team().set_sharing(sharing); }
 
 int32_t thread_count(int32_t wanted) { return std::clamp(wanted, 1, std::min(usable_cores(), mxthrds)); }
-
-int32_t bound_allocator_arenas(int32_t threads) {
-    if (threads <= 1) return 0;
-    const int32_t bound = std::max(2, threads / 2);
-    return ::mallopt(M_ARENA_MAX, bound) == 1 ? bound : 0;
-}
 
 bool in_parallel_pass() { return t_in_pass; }
 

@@ -52,15 +52,6 @@ int32_t usable_cores();
 // The threads a pass may use for a thread setting of `wanted` (see above); at least 1.
 int32_t thread_count(int32_t wanted);
 
-// The C library's allocator gives each thread that allocates a memory arena of its own (up to eight
-// for each core), and memory freed in an arena serves only the threads of that arena: each thread keeps
-// the most it ever held. A run that works on `threads` threads at once (a batch checking several
-// flights at once, each thread a flight after another) bounds the arenas to half of them, at least two,
-// so that what one flight's work gives back serves the next flight whatever thread takes it. A setting
-// of the C library for the whole process, made before the threads start (arenas made before it stay);
-// nothing for one thread. Returns the bound set (0: none).
-int32_t bound_allocator_arenas(int32_t threads);
-
 // The tasks of other processes ready to run at a lower priority than the calling thread in its
 // scheduling group (see above), whose cores a pass takes as idle: the process id of each (once for
 // each such task). A process whose main thread runs at the caller's priority or above counts as such

@@ -659,37 +659,4 @@ TEST(Threads, LowerPriorityProgramsLeaveTheirCoresIdle) {
     }
 }
 
-// A run on several threads bounds the allocator's arenas to half of them (at least two): eight
-// threads that allocate at once then share them, counted by the allocator's own report in a probe
-// process (a fresh process: the arenas of this one's earlier tests play no part). Without a bound
-// (one thread) each of the eight has an arena of its own beside the main thread's: nine, or the
-// allocator's own limit of eight for each core when that is lower.
-TEST(Threads, RunOnSeveralThreadsBoundsTheAllocatorsArenas) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator replaces the C library's, whose arenas are counted";
-#endif
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const struct {
-        int threads;
-        int bound;       // the bound set (0: none)
-        int arenas_max;  // the arenas counted, at most
-        int arenas_min;  // and at least
-    } cases[] = {
-        {8, 4, 4, 2},
-        {5, 2, 2, 2},
-        {2, 2, 2, 2},
-        {1, 0, 9, int(std::min(9L, 8 * cores))},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.threads) + " threads");
-        ProbeOptions o;
-        o.args = {"arenas", std::to_string(c.threads)};
-        const ProbeRun r = run_probe(o);
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(r.num("bound"), c.bound);
-        EXPECT_LE(r.num("arenas"), c.arenas_max);
-        EXPECT_GE(r.num("arenas"), c.arenas_min);
-    }
-}
-
 }  // namespace

@@ -6,21 +6,15 @@
 // With "spin" it is instead a program that keeps a core busy until it is killed, at the priority it
 // was started with, or lowered to a nice value ("spin nice N") or to the idle class ("spin idle"),
 // in a session of its own when "session" follows; it prints "spinning" once all that is set.
-// With "arenas T" it bounds the allocator's arenas for a run of T threads (bound_allocator_arenas),
-// then eight threads each allocate and hold a block while the arenas are counted (malloc_info), and
-// prints the bound and the count.
-#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -44,44 +38,10 @@ namespace {
     for (;;) turns.fetch_add(1, std::memory_order_relaxed);
 }
 
-// The arenas of the C library's allocator, as its own report (malloc_info) lists them.
-int count_arenas() {
-    char* text = nullptr;
-    std::size_t size = 0;
-    FILE* f = ::open_memstream(&text, &size);
-    if (f == nullptr) return -1;
-    ::malloc_info(0, f);
-    std::fclose(f);
-    int n = 0;
-    for (const char* p = text; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++n;
-    std::free(text);
-    return n;
-}
-
-[[noreturn]] void arenas(int threads) {
-    const int32_t bound = bound_allocator_arenas(threads);
-    constexpr int kThreads = 8;
-    std::barrier all_hold(kThreads + 1), counted(kThreads + 1);
-    std::vector<std::thread> team;
-    for (int k = 0; k < kThreads; ++k)
-        team.emplace_back([&] {
-            std::vector<char> held(64 * 1024, 'x');  // allocated by this thread, held while counted
-            all_hold.arrive_and_wait();
-            counted.arrive_and_wait();
-        });
-    all_hold.arrive_and_wait();
-    const int n = count_arenas();
-    counted.arrive_and_wait();
-    for (std::thread& t : team) t.join();
-    std::printf("bound %d\narenas %d\n", bound, n);
-    std::exit(0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "spin") == 0) spin(argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], "arenas") == 0) arenas(std::atoi(argv[2]));
     const int32_t n = thread_count(8);
     // The workers are started first (as many as the system gives), so that none starts in the time
     // measured.
