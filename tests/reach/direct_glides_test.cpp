@@ -13,6 +13,8 @@
 
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
+#include "reach/reach_calls.hpp"
+#include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
 #include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
@@ -137,17 +139,13 @@ protected:
         rg_test::flight().ntot = 2;
         rguard00.qdecentr = false;
         rguard00.num_threads = nth;
-        ReachEngine eng;
-        ReachCells ppp;
-        ReachStates ns;
-        EXPECT_TRUE(allocate_reach_cells(window, window, ppp, ns));
-        float xd = 0, yd = 0;
-        int32_t nex = -100;
-        testing::internal::CaptureStdout();
-        const ReachCall call = get_reach_p(eng, glide, rg_test::flight(), window, window, ppp, ns, nex, ngri,
-                                           trn001.x_scn_mx - l.ox, l.oy, oz, 10.0f, 2, xd, yd);
-        testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(call.failed);
+        ReachGrid g;
+        EXPECT_TRUE(g.allocate(window, window));
+        const rg_test::ReachCallSeen start = rg_test::reach_call(g, glide, -100, ngri, trn001.x_scn_mx - l.ox, l.oy, oz);
+        EXPECT_FALSE(start.call.failed);
+        const int32_t nex = start.nex;
+        const ReachCells& ppp = g.ppp_rch;
+        const ReachStates& ns = g.n_rch;
         for (int32_t j = 1; j <= window; ++j)
             for (int32_t i = 1; i <= window; ++i) {
                 const int32_t state = ns(i, j);

@@ -7,6 +7,7 @@
 // a first neighbour pass and the next one.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "fixtures/glide_terrain.hpp"
 #include "fixtures/reader_env.hpp"
 #include "foundation/utm.hpp"
+#include "reach/reach_calls.hpp"
+#include "reach/reach_driver.hpp"
 #include "reach/reachable.hpp"
 #include "reach/scoped_affinity.hpp"
 #include "shared/shared_state.hpp"
@@ -240,45 +243,36 @@ protected:
         rguard00.qdecentr = false;
     }
 
-    // For each thread count: a computation started at lattice step ngri on a new engine of that
-    // count, then two neighbour passes, each compared with the serial order from the same cells.
-    // Returns the cells that differ, over all counts and passes (the first one told).
-    int32_t compare(const std::string& what, int32_t n, int32_t ngri, bool detours) {
+    // For each thread count of `counts`: a computation started at lattice step ngri on a new engine of
+    // that count, then two neighbour passes, each compared with the cells `reference(engine, glide, ppp,
+    // ns)` gives from the same cells. Returns the cells that differ, over all counts and passes (the
+    // first one told). detours: the reference's first pass must reach some cell by a detour.
+    template <class Reference>
+    int32_t compare_passes(const std::string& what, int32_t n, int32_t ngri, std::initializer_list<int> counts,
+                           bool detours, Reference&& reference) {
         int32_t differing = 0;
         const GlideParams glide = glide_params_in_force();
         const float x0 = trn001.x_scn_mx - ox;
-        for (int nth : {2, 3, 8}) {
+        for (int nth : counts) {
             rguard00.num_threads = nth;
-            ReachEngine eng;
-            ReachCells ppp;
-            ReachStates ns;
-            EXPECT_TRUE(allocate_reach_cells(n, n, ppp, ns));
-            float xd = 0, yd = 0;
-            int32_t nex = -100;
-            testing::internal::CaptureStdout();
-            ReachCall start = get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, nex, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
-            testing::internal::GetCapturedStdout();
-            EXPECT_FALSE(start.failed) << what;
+            ReachGrid g;
+            EXPECT_TRUE(g.allocate(n, n));
+            EXPECT_FALSE(rg_test::reach_call(g, glide, -100, ngri, x0, oy, oz).call.failed) << what;
             for (int pass = 1; pass <= 2; ++pass) {
-                const Cells before = cells_of(ppp, ns, 0);
-                int32_t by_pass = 0;
-                testing::internal::CaptureStdout();
-                const ReachCall call =
-                    get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, by_pass, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
-                testing::internal::GetCapturedStdout();
-                EXPECT_FALSE(call.failed) << what;
-                const Cells pass_cells = cells_of(ppp, ns, by_pass);
-                restore(before, ppp, ns);
-                const int32_t settled = serial_pass(eng, glide, n, ppp, ns, ngri, x0, oy, oz, 10.0f);
-                const Cells serial = cells_of(ppp, ns, settled);
+                const std::string where = what + ", step " + std::to_string(ngri) + ", " + std::to_string(nth) +
+                                          " threads, pass " + std::to_string(pass);
+                const Cells before = cells_of(g.ppp_rch, g.n_rch, 0);
+                const rg_test::ReachCallSeen call = rg_test::reach_call(g, glide, 0, ngri, x0, oy, oz);
+                EXPECT_FALSE(call.call.failed) << where;
+                const Cells pass_cells = cells_of(g.ppp_rch, g.n_rch, call.nex);
+                restore(before, g.ppp_rch, g.n_rch);
+                const Cells expected = reference(g.engine, glide, g.ppp_rch, g.n_rch);
                 std::string first;
-                const int32_t d = differences(pass_cells, serial, first);
-                EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": " << first;
-                EXPECT_EQ(pass_cells.nex, serial.nex) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
-                if (pass == 1) {
-                    if (detours) {
-                        EXPECT_GT(serial.nex, 0) << what << ", step " << ngri << ": no cell reached by a detour";
-                    }
+                const int32_t d = differences(pass_cells, expected, first);
+                EXPECT_EQ(d, 0) << where << ": " << first;
+                EXPECT_EQ(pass_cells.nex, expected.nex) << where;
+                if (pass == 1 && detours) {
+                    EXPECT_GT(expected.nex, 0) << where << ": no cell reached by a detour";
                 }
                 differing += d;
             }
@@ -286,50 +280,25 @@ protected:
         return differing;
     }
 
-    // For each thread count: a computation started at lattice step ngri, then two neighbour passes,
-    // each compared with the plain rule from the same cells. Returns the cells that differ (the first
-    // one told); adds up what the plain passes did.
-    int32_t compare_with_plain(const std::string& what, int32_t n, int32_t ngri, plain::Outcome& seen) {
-        int32_t differing = 0;
-        const GlideParams glide = glide_params_in_force();
+    // Against the serial order of the sweeps, on 2, 3 and 8 threads.
+    int32_t compare(const std::string& what, int32_t n, int32_t ngri, bool detours) {
         const float x0 = trn001.x_scn_mx - ox;
-        for (int nth : {1, 3}) {
-            rguard00.num_threads = nth;
-            ReachEngine eng;
-            ReachCells ppp;
-            ReachStates ns;
-            EXPECT_TRUE(allocate_reach_cells(n, n, ppp, ns));
-            float xd = 0, yd = 0;
-            int32_t nex = -100;
-            testing::internal::CaptureStdout();
-            ReachCall start =
-                get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, nex, ngri, x0, oy, oz, 10.0f, 2, xd, yd);
-            testing::internal::GetCapturedStdout();
-            EXPECT_FALSE(start.failed) << what;
-            for (int pass = 1; pass <= 2; ++pass) {
-                const Cells before = cells_of(ppp, ns, 0);
-                int32_t by_pass = 0;
-                testing::internal::CaptureStdout();
-                const ReachCall call = get_reach_p(eng, glide, rg_test::flight(), n, n, ppp, ns, by_pass, ngri, x0, oy,
-                                                   oz, 10.0f, 2, xd, yd);
-                testing::internal::GetCapturedStdout();
-                EXPECT_FALSE(call.failed) << what;
-                const Cells pass_cells = cells_of(ppp, ns, by_pass);
-                restore(before, ppp, ns);
-                const plain::Outcome o = plain::neighbour_pass(eng, glide, n, ppp, ns, ngri);
-                seen.improved += o.improved;
-                seen.ties += o.ties;
-                const Cells expected = cells_of(ppp, ns, o.settled);
-                std::string first;
-                const int32_t d = differences(pass_cells, expected, first);
-                EXPECT_EQ(d, 0) << what << ", step " << ngri << ", " << nth << " threads, pass " << pass << ": "
-                                << first;
-                EXPECT_EQ(pass_cells.nex, expected.nex)
-                    << what << ", step " << ngri << ", " << nth << " threads, pass " << pass;
-                differing += d;
-            }
-        }
-        return differing;
+        return compare_passes(what, n, ngri, {2, 3, 8}, detours,
+                              [&](const ReachEngine& eng, const GlideParams& glide, ReachCells& ppp, ReachStates& ns) {
+                                  const int32_t settled = serial_pass(eng, glide, n, ppp, ns, ngri, x0, oy, oz, 10.0f);
+                                  return cells_of(ppp, ns, settled);
+                              });
+    }
+
+    // Against the plain rule, on 1 and 3 threads; adds up what the plain passes did.
+    int32_t compare_with_plain(const std::string& what, int32_t n, int32_t ngri, plain::Outcome& seen) {
+        return compare_passes(what, n, ngri, {1, 3}, false,
+                              [&](const ReachEngine& eng, const GlideParams& glide, ReachCells& ppp, ReachStates& ns) {
+                                  const plain::Outcome o = plain::neighbour_pass(eng, glide, n, ppp, ns, ngri);
+                                  seen.improved += o.improved;
+                                  seen.ties += o.ties;
+                                  return cells_of(ppp, ns, o.settled);
+                              });
     }
 
     rg_test::ReaderEnv env;
