@@ -18,6 +18,7 @@
 
 #include "foundation/map_hooks.hpp"
 #include "airspace/airspace.hpp"
+#include "app/batch_kept.hpp"
 #include "app/load_services.hpp"
 #include "app/open_file.hpp"
 #include "check/check_local.hpp"
@@ -149,21 +150,6 @@ struct FlightWork {
     std::string report_line;           // checked: its line of the report, made when its check ended
 };
 
-// What the run keeps of a flight from its report line to the run's end, for the trailer: its texts
-// alone, each copied at its size on the run's thread (what the flight's work held is let go with the
-// work, and nothing the run keeps stays among the worker's memory).
-struct BatchFlight {
-    std::string name;
-    LoadStatus status = LoadStatus::not_loaded;
-    std::string reason;                  // why it was not checked (LoadResult::reason)
-    std::vector<std::string> warnings;   // what its reader must know, its answer being whole
-    std::vector<Shortfall> shortfalls;   // what its inputs gave less of than asked
-    std::vector<std::string> lacking;    // checked, but its answer is not whole: what is missing
-    std::vector<std::string> heard;      // the warnings said while it was loaded and checked
-    // Its answer is not whole: it lacks something, or an input read for it gave less than asked.
-    bool partial() const { return !lacking.empty() || !shortfalls.empty(); }
-};
-
 // A flight reported: what the run keeps of it to its end, and what its progress line and the trailer's
 // terrain take of it at once.
 struct FlightReported {
@@ -172,23 +158,19 @@ struct FlightReported {
     std::string terrain;  // checked: the terrain it was checked over
 };
 
-// What is taken of a flight whose work is done, copied (the work is let go whole afterwards).
-FlightReported reported_of(const FlightWork& w) {
+// What is taken of a flight whose work is done, copied (the work is let go whole afterwards): its
+// name and reason at their size, its other texts numbered in the run's `texts`, on the run's thread
+// (nothing the run keeps stays among the worker's memory).
+FlightReported reported_of(const FlightWork& w, KeptTexts& texts) {
     FlightReported r;
-    BatchFlight& f = r.kept;
-    f.name = std::string(w.name);
-    f.status = w.load.status;
-    f.reason = std::string(w.load.reason);
-    if (f.status == LoadStatus::checked) {
+    r.kept = kept_flight(texts, std::string(w.name), w.load.status, std::string(w.load.reason), w.load.warnings,
+                         w.load.shortfalls, w.lacking, w.heard);
+    if (w.load.status == LoadStatus::checked) {
         r.verdict = end_of_check_message(w.load.outcome, w.load.check.settings);
         const std::size_t sep = r.verdict.find(" : ");
         if (sep != std::string::npos) r.verdict.erase(0, sep + 3);
     }
     r.terrain = w.load.terrain;
-    f.warnings = std::vector<std::string>(w.load.warnings.begin(), w.load.warnings.end());
-    f.shortfalls = std::vector<Shortfall>(w.load.shortfalls.begin(), w.load.shortfalls.end());
-    f.lacking = std::vector<std::string>(w.lacking.begin(), w.lacking.end());
-    f.heard = std::vector<std::string>(w.heard.begin(), w.heard.end());
     return r;
 }
 
@@ -853,6 +835,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     kept.take_airspace = [&airspace_text] { return batch_flight_airspace_taken(airspace_text); };
     PassThreadsTold threads_told;
     std::deque<BatchFlight> results;
+    KeptTexts kept_texts;      // the texts of the flights reported, each once
     std::string last_terrain;  // the terrain the last flight checked was checked over ("": none was)
     // Room kept back for the end of the run: when the memory runs out while a flight is loaded, it
     // is given back so that the flights left can still be named and the report ended. Never written,
@@ -918,7 +901,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 const LogLinesHeld held;  // the flight's log lines written in one go, when it is done
                 report_flight(report, kept, counter, w);
                 log_pass_threads(threads_told, w.load.pass_threads);
-                FlightReported done = reported_of(w);
+                FlightReported done = reported_of(w, kept_texts);
                 results.push_back(std::move(done.kept));
                 verdict = std::move(done.verdict);
                 if (!done.terrain.empty()) last_terrain = std::move(done.terrain);
@@ -1039,19 +1022,16 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     int not_checked = 0, warned = 0, counter = 0;
     for (const BatchFlight& r : results) {
         ++counter;
-        for (const Shortfall& w : r.shortfalls) gaps.add(w, counter, r.name);
+        for (std::size_t k = 0; k < r.shortfall_count; ++k) gaps.add(r.shortfall(k, kept_texts), counter, r.name);
         // Every warning said while the flight was loaded and checked (on standard error then) is in
         // the trailer too, after the flight's other lines, unless a line of the flight or of the run
         // says it already.
         auto heard_lines = [&] {
-            for (const std::string& w : r.heard) {
-                // The message without the file it names first ("<file> - <what>"), as a line may give it.
-                const std::size_t named = w.find(" - ");
-                const std::string what = named == std::string::npos ? w : w.substr(named + 3);
+            for (const std::uint32_t heard : r.heard()) {
+                const std::string& w = kept_texts.text(heard);
                 bool told = w == r.reason;
                 for (const TrailerLine& l : lines)
-                    told = told || ((l.flight == counter || l.flight == 0) && !l.text.empty() &&
-                                    (w.find(l.text) != std::string::npos || l.text.find(what) != std::string::npos));
+                    told = told || ((l.flight == counter || l.flight == 0) && line_tells(l.text, w));
                 if (!told) lines.push_back({false, counter, r.name, w, true, true});
             }
         };
@@ -1063,11 +1043,11 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             continue;
         }
         if (r.partial()) ++warned;
-        for (const std::string& w : r.lacking) gaps.add_lacking(counter, r.name, w);
+        for (const std::uint32_t w : r.lacking()) gaps.add_lacking(counter, r.name, kept_texts.text(w));
         gaps_to_lines();
         // A flight whose fixes ran back in time or had fixes left out was checked over what its file
         // holds: it is told in the same way, but its answer is whole.
-        for (const std::string& w : r.warnings) lines.push_back({false, counter, r.name, w, true});
+        for (const std::uint32_t w : r.warnings()) lines.push_back({false, counter, r.name, kept_texts.text(w), true});
         heard_lines();
     }
     for (const TrailerLine& l : lines)
