@@ -162,6 +162,13 @@ PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after,
     return parallel_for(threads, n, grain, after, PassBody(f), busy);
 }
 
+// The grain of a pass of `n` indices whose work counts `work` units in all, for `threads` threads:
+// `grain`, unless the work gives fewer than `threads` threads `min_work` units each; then the indices
+// are cut in as many equal parts as the work gives threads (at least one), never in parts of fewer
+// than `grain` indices. A pass of little work thus runs on no more threads than it repays (a thread
+// woken for less work costs the pass more than its share), told as a pass of few parts.
+int64_t grain_for_work(int64_t n, int64_t grain, int32_t threads, int64_t work, int64_t min_work);
+
 // The families of passes, each told once in a run's log (and again when its figure changes).
 enum class PassFamily {
     reach_grid,   // the reach grid's candidate, direct-glide, open-cell listing, refinement and height passes
