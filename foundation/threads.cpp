@@ -602,12 +602,9 @@ PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after,
     return out;
 }
 
-int64_t grain_for_work(int64_t n, int64_t grain, int32_t threads, int64_t work, int64_t min_work) {
-    grain = std::max<int64_t>(1, grain);
-    if (n <= 0 || threads <= 1 || min_work <= 0) return grain;
-    const int64_t repaid = std::max<int64_t>(1, work / min_work);
-    if (repaid >= threads) return grain;
-    return std::max(grain, (n + repaid - 1) / repaid);
+int32_t threads_for_work(int32_t threads, int64_t work, int64_t min_work) {
+    if (threads <= 1 || min_work <= 0) return std::max(threads, 1);
+    return int32_t(std::clamp<int64_t>(work / min_work, 1, threads));
 }
 
 void PassThreads::add(PassFamily f, const PassRun& run) {

@@ -162,12 +162,11 @@ PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after,
     return parallel_for(threads, n, grain, after, PassBody(f), busy);
 }
 
-// The grain of a pass of `n` indices whose work counts `work` units in all, for `threads` threads:
-// `grain`, unless the work gives fewer than `threads` threads `min_work` units each; then the indices
-// are cut in as many equal parts as the work gives threads (at least one), never in parts of fewer
-// than `grain` indices. A pass of little work thus runs on no more threads than it repays (a thread
-// woken for less work costs the pass more than its share), told as a pass of few parts.
-int64_t grain_for_work(int64_t n, int64_t grain, int32_t threads, int64_t work, int64_t min_work);
+// The threads a pass whose work counts `work` units in all repays, of the `threads` given: one for each
+// whole `min_work` units of it, at least one. A pass of little work thus wakes no more workers than it
+// repays (a thread woken for less work costs the pass more than its share); its indices are dealt as
+// for any pass.
+int32_t threads_for_work(int32_t threads, int64_t work, int64_t min_work);
 
 // The families of passes, each told once in a run's log (and again when its figure changes).
 enum class PassFamily {

@@ -365,8 +365,8 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
     const int32_t ilo = std::max(1, 2 - irch_1), ihi = std::min(n1, ni_00 - irch_1 + 1);
     const bool grid_in = altitude.zp.allocated();
     // The direct-glide pass follows at once: the workers spin for it.
-    const int64_t grain = grain_for_work(n2, 8, nth, int64_t(n1) * n2, cells_per_thread);
-    const PassRun run = parallel_for(nth, n2, grain, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+    const int32_t cand_threads = threads_for_work(nth, int64_t(n1) * n2, cells_per_thread);
+    const PassRun run = parallel_for(cand_threads, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         // Every cell starts out of range, without arrival and without link. This is the only place that
         // readies the cells: every cell of the window (each row by one thread, every i of it) has its
         // x, y, altitude, state and link written here, before any pass reads one, so the arrays may
@@ -549,8 +549,13 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
     const HeightReader ground(grid_in_force());
-    // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
-    const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
+    // The neighbour pass or the refinement follows at once: the workers spin for it when its first pass
+    // takes them, the listing of this range's lattice cells (the refinement's scan walks more). When it
+    // runs on this thread alone their spin would go on into the sweeps, and slow them.
+    const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
+    const bool team_next = threads_for_work(nth, int64_t(nrows) * ncols, cells_per_thread) > 1;
+    const AfterPass after = team_next ? AfterPass::next_pass_soon : AfterPass::sleep;
+    const PassRun run = parallel_for(nth, nrows, 1, after, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
         const int32_t j = jmin + int32_t(r) * ngri;
         const bool coarse_row = coarse_tried && j >= pjmin && j <= pjmax && (j - pjmin) % pg == 0;
@@ -786,8 +791,8 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     std::vector<std::vector<Run>> runs(static_cast<std::size_t>(std::max(nrows, 0)));
     // (With the workers spinning for the packing that follows, the sweeps took a third longer on eight
     // threads of a busy machine: they sleep.)
-    const int64_t list_grain = grain_for_work(nrows, 8, nth, int64_t(nrows) * ncols, cells_per_thread);
-    const PassRun listed = parallel_for(nth, nrows, list_grain, AfterPass::sleep, [&](int64_t r, int32_t) {
+    const int32_t list_threads = threads_for_work(nth, int64_t(nrows) * ncols, cells_per_thread);
+    const PassRun listed = parallel_for(list_threads, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
         std::vector<OpenCell>& row = active[std::size_t(r)];
         std::vector<Run>& rr = runs[std::size_t(r)];
         const int32_t j = jmin + int32_t(r) * ngri;
@@ -817,8 +822,8 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const auto zkey = std::make_unique_for_overwrite<float[]>(npacked);
     const auto recent = std::make_unique_for_overwrite<uint8_t[]>(npacked);
     const rch001_t& rc = rch001;
-    const int64_t pack_grain = grain_for_work(high, 8, nth, int64_t(high) * wide, cells_per_thread);
-    const PassRun packed = parallel_for(nth, high, pack_grain, AfterPass::sleep, [&](int64_t v, int32_t) {
+    const int32_t pack_threads = threads_for_work(nth, int64_t(high) * wide, cells_per_thread);
+    const PassRun packed = parallel_for(pack_threads, high, 8, AfterPass::sleep, [&](int64_t v, int32_t) {
         // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
         std::vector<Run> want;
         for (int64_t r = std::max<int64_t>(v - 8, 0); r <= std::min<int64_t>(v, nrows - 1); ++r)
@@ -1168,8 +1173,8 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
     // The blocks of the coarser lattice: the scan reads each one's cell (a cell of work), the seeding
     // reads and writes each one's four cells (about five: 19 ns a block on one thread against 3.5).
     const int64_t blocks = int64_t(nrows) * ((nrcdim1 - 1) / gg + 1);
-    const int64_t scan_grain = grain_for_work(nrows, 8, nth, blocks, cells_per_thread);
-    const PassRun scan = parallel_for(nth, nrows, scan_grain, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+    const int32_t scan_threads = threads_for_work(nth, blocks, cells_per_thread);
+    const PassRun scan = parallel_for(scan_threads, nrows, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         const int32_t j = 1 + int32_t(row) * gg;
         for (int32_t i = 1; i <= nrcdim1; i += gg) {
             if (!reached(i, j)) continue;
@@ -1193,8 +1198,8 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
         }
     } else {
         // The direct-glide pass follows: the workers spin for it.
-        const int64_t seed_grain = grain_for_work(nrows, 4, nth, 5 * blocks, cells_per_thread);
-        const PassRun run = parallel_for(nth, nrows, seed_grain, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+        const int32_t seed_threads = threads_for_work(nth, 5 * blocks, cells_per_thread);
+        const PassRun run = parallel_for(seed_threads, nrows, 4, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
             seed_row(1 + int32_t(row) * gg, tally[std::size_t(w)].seeded);
         });
         call.stats.took_part = std::max(call.stats.took_part, run.threads);
@@ -1353,8 +1358,8 @@ PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Reach
     const float x0 = posi00.x_rch, y0 = posi00.y_rch, sg = glide.sfty_g;
     const int32_t zlo = altitude.zp.lbound(1);
     const int64_t cols = ihi < ilo ? 0 : (ihi - ilo) / g + 1;
-    const int64_t grain = grain_for_work(nrows, 8, nth, int64_t(nrows) * cols, cells_per_thread);
-    const PassRun run = parallel_for(nth, nrows, grain, AfterPass::sleep, [&](int64_t row, int32_t w) {
+    const int32_t agl_threads = threads_for_work(nth, int64_t(nrows) * cols, cells_per_thread);
+    const PassRun run = parallel_for(agl_threads, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
         const int32_t jj = 1 + int32_t(row) * g;
         if (jj < jlo || jj > jhi) return;
         // What the cells use is held here: read where the heights' stores might reach (the caller's
