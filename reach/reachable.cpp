@@ -823,9 +823,13 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const auto recent = std::make_unique_for_overwrite<uint8_t[]>(npacked);
     const rch001_t& rc = rch001;
     const int32_t pack_threads = threads_for_work(nth, int64_t(high) * wide, cells_per_thread);
-    const PassRun packed = parallel_for(pack_threads, high, 8, AfterPass::sleep, [&](int64_t v, int32_t) {
+    // Each thread's list of the runs a packed row wants, kept from one row to the next: no allocation
+    // from several threads at once.
+    std::vector<std::vector<Run>> wants(static_cast<std::size_t>(std::max(pack_threads, 1)));
+    const PassRun packed = parallel_for(pack_threads, high, 8, AfterPass::sleep, [&](int64_t v, int32_t t) {
         // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
-        std::vector<Run> want;
+        std::vector<Run>& want = wants[std::size_t(t)];
+        want.clear();
         for (int64_t r = std::max<int64_t>(v - 8, 0); r <= std::min<int64_t>(v, nrows - 1); ++r)
             want.insert(want.end(), runs[std::size_t(r)].begin(), runs[std::size_t(r)].end());
         std::sort(want.begin(), want.end(), [](const Run& a, const Run& b) { return a.lo < b.lo; });
