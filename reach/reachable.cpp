@@ -56,12 +56,12 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 constexpr float step_mid = 2.0f * dxy_c;
 constexpr float step_long = 6.0f * dxy_c;
 
-// The work of a pass over the cells, counted in cells of the listing's, the packing's and the heights'
-// cost (3-6 ns each), that repays one thread of the team: a thread is woken for no less. On 8 threads
-// of an 8-core virtual machine the wake of a sleeping worker cost the caller 7-13 us and the worker
-// began its share 40-120 us after the call (more beside other programs), so that the listing, the
-// packing and the refinement's scan at a step of 8 cells (some 20 000 cells, 70-110 us on one thread)
-// took as long or longer on 8 threads as on one.
+// The work of a pass over the cells, counted in cells of the packing's and the heights' cost (3-6 ns
+// each), that repays one thread of the team: a thread is woken for no less. On 8 threads of an 8-core
+// virtual machine the wake of a sleeping worker cost the caller 7-13 us and the worker began its share
+// 40-120 us after the call (more beside other programs), so that the packing and the refinement's scan
+// at a step of 8 cells (some 20 000 cells, 70-110 us on one thread) took as long or longer on 8 threads
+// as on one.
 constexpr int64_t cells_per_thread = 16384;
 
 // Flat index of cell (i, j) in the cell arrays (i fastest).
@@ -549,13 +549,8 @@ void direct_pass(ReachEngine& eng, ReachCallStats& last, const GlideParams& glid
     };
     std::vector<Counts> counts(static_cast<std::size_t>(nth));
     const HeightReader ground(grid_in_force());
-    // The neighbour pass or the refinement follows at once: the workers spin for it when its first pass
-    // takes them, the listing of this range's lattice cells (the refinement's scan walks more). When it
-    // runs on this thread alone their spin would go on into the sweeps, and slow them.
-    const int32_t ncols = imax < imin ? 0 : (imax - imin) / ngri + 1;
-    const bool team_next = threads_for_work(nth, int64_t(nrows) * ncols, cells_per_thread) > 1;
-    const AfterPass after = team_next ? AfterPass::next_pass_soon : AfterPass::sleep;
-    const PassRun run = parallel_for(nth, nrows, 1, after, [&](int64_t r, int32_t w) {
+    // The neighbour pass's sweeps or the refinement follow at once: the workers spin for them.
+    const PassRun run = parallel_for(nth, nrows, 1, AfterPass::next_pass_soon, [&](int64_t r, int32_t w) {
         Counts& ct = counts[std::size_t(w)];
         const int32_t j = jmin + int32_t(r) * ngri;
         const bool coarse_row = coarse_tried && j >= pjmin && j <= pjmax && (j - pjmin) % pg == 0;
@@ -791,8 +786,10 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     std::vector<std::vector<Run>> runs(static_cast<std::size_t>(std::max(nrows, 0)));
     // (With the workers spinning for the packing that follows, the sweeps took a third longer on eight
     // threads of a busy machine: they sleep.)
-    const int32_t list_threads = threads_for_work(nth, int64_t(nrows) * ncols, cells_per_thread);
-    const PassRun listed = parallel_for(list_threads, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
+    // On every thread: it reads the cells the direct-glide pass wrote on every thread, which one thread
+    // alone reads from the other cores' caches (at a step of 8 cells, 130-200 us on 8 threads, 150-430
+    // on the caller alone).
+    const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
         std::vector<OpenCell>& row = active[std::size_t(r)];
         std::vector<Run>& rr = runs[std::size_t(r)];
         const int32_t j = jmin + int32_t(r) * ngri;
