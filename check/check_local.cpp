@@ -637,6 +637,11 @@ private:
     // without a step back in it leaves nothing untested.
     void tell_unchecked() {
         if (n_circ_ <= n_rel_ || steps_.empty()) return;
+        // The steps' stretches run from the first step to the circuit entry: without a step back
+        // there, nothing is left untested (and no flight time is counted).
+        bool any_back = false;
+        for (int32_t n = steps_.front().n + 1; n <= n_circ_ && !any_back; ++n) any_back = ppsec_(0, n) < ppsec_(0, n - 1);
+        if (!any_back) return;
         const float dt = set_.dt_chk;
         std::vector<float> flown(std::size_t(n_circ_ - n_rel_) + 1);
         const auto at = [&](int32_t n) -> float& { return flown[std::size_t(n - n_rel_)]; };
