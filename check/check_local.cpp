@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <mutex>
@@ -720,8 +721,12 @@ private:
     }
 
     // Whether step s makes an escape record, `made` records being made before it: it asks for one, has
-    // a field to go to, and the records have room.
-    bool makes_record(const Step& s, int32_t made) const { return s.record && s.res.target >= 1 && made < ndegmax_; }
+    // a field to go to, and the records have room (ndegmax_, and the `room` they were given).
+    bool makes_record(const Step& s, int32_t made, int32_t room) const {
+        return s.record && s.res.target >= 1 && made < std::min(ndegmax_, room);
+    }
+    // The escape records' room as given (make_escape_room).
+    int32_t record_room() const { return esc_.deg_len.allocated() ? esc_.deg_len.ubound(1) : 0; }
 
     // The code of the end marker of an escape path (copy_deg) from what the step reached: a field
     // reached already reached by an earlier record gets none (-49). `hit` marks the fields reached.
@@ -750,7 +755,7 @@ private:
             int32_t records = 0;
             std::vector<bool> hit = qapt_hit_;
             for (const Step& s : steps_) {
-                if (!makes_record(s, records)) continue;
+                if (!makes_record(s, records, ndegmax_)) continue;
                 ++records;
                 need += rg_check::deg_columns(escape_code(s.res, hit), s.res.nndd) - 1;  // in place of its fix
             }
@@ -846,7 +851,7 @@ private:
     bool make_escape_record(const Step& s) {
         const AptResult& r = s.res;
         if (!s.record || r.target < 1) return false;
-        if (!makes_record(s, n_deg_)) {
+        if (!makes_record(s, n_deg_, record_room())) {
             trace("n_deg maximum reached", ndegmax_);
             return false;
         }
@@ -940,7 +945,7 @@ private:
     void add_landing_areas() {
         auto& rm = esc_;
         for (int32_t i = 1; i <= nb_lnd_; ++i) {
-            if (n_deg_ >= ndegmax_) {
+            if (n_deg_ >= std::min(ndegmax_, record_room())) {
                 trace("n_deg maximum reached", ndegmax_);
                 continue;
             }
@@ -1111,7 +1116,7 @@ CheckResult check_own_or_copy(LoadedFlight* given, const LoadedFlight& flight, c
     try {
         Fields own_fields = fields;  // made before the flight is taken
         run.emplace(given != nullptr ? LoadedFlight() : flight, std::move(own_fields), land, airspace, glide, set, w);
-        if (given != nullptr) run->hold(std::move(*given));
+        if (given != nullptr) run->hold(std::exchange(*given, LoadedFlight{}));  // the caller's left empty
         r.result = run->run();
         take_common();
         if (r.result == 1) {
