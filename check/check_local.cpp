@@ -743,29 +743,35 @@ private:
     // evaluated, then the fixes before the release laid on the track. When every step is evaluated
     // before the first is applied (a batch), the room is what the flight makes: one column per fix and
     // the columns of each escape path spliced in (deg_columns), one record per escape record and per
-    // landing area; else (the map window's check, a block at a time) 5/2 columns per fix and ndegmax_
-    // records. The track is never given more than 5/2 columns per fix at first: it grows as it fills
-    // beyond. Each record is written whole when it is made (finish_deg), and only records 1..n_deg and
-    // columns 1..ntot_dg are read: the room is not cleared.
+    // landing area, each record as many points as the longest one holds (its route and the four points
+    // of its end marker: finish_deg); else (the map window's check, a block at a time) 5/2 columns per
+    // fix, ndegmax_ records of ldegmax points. The track is never given more than 5/2 columns per fix
+    // at first: it grows as it fills beyond. Each record is written whole when it is made (finish_deg),
+    // and only records 1..n_deg and columns 1..ntot_dg are read: the room is not cleared.
     void make_escape_room(int32_t evaluated) {
         const int32_t dg_room = std::max(5 * ntot_ / 2, 1);
-        int32_t nrec = std::max(ndegmax_, 1), columns = dg_room;
+        int32_t nrec = std::max(ndegmax_, 1), columns = dg_room, points = ldegmax;
         if (evaluated == int32_t(steps_.size())) {
             int64_t need = ntot_;
-            int32_t records = 0;
+            int32_t records = 0, longest = 0;
             std::vector<bool> hit = qapt_hit_;
             for (const Step& s : steps_) {
                 if (!makes_record(s, records, ndegmax_)) continue;
                 ++records;
                 need += rg_check::deg_columns(escape_code(s.res, hit), s.res.nndd) - 1;  // in place of its fix
+                longest = std::max(longest, s.res.nndd + 4);
             }
-            if (set_.geojson) records += nb_lnd_;
+            if (set_.geojson && nb_lnd_ > 0) {
+                records += nb_lnd_;
+                longest = std::max(longest, 1 + 4);  // a landing area: one point and its square
+            }
             nrec = std::clamp(records, 1, std::max(ndegmax_, 1));
             columns = int32_t(std::clamp<int64_t>(need, 1, dg_room));
+            points = std::clamp(longest, 1, int32_t(ldegmax));
         }
         auto& rm = esc_;
         if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
-        if (!rm.deg_pos.allocate_for_overwrite({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
+        if (!rm.deg_pos.allocate_for_overwrite({1, 3}, {1, points}, {1, nrec})) fail_alloc("deg_pos");
         if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
         if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
         if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");

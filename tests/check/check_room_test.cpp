@@ -1,7 +1,7 @@
 // What a check holds is what its flight makes: flights of different lengths checked one after the other
 // each give what the same flight checked alone gives, and what the map window's check (a block of steps
 // at a time, in the room it always had) gives; a batch check's track with escape paths and escape
-// records have just the room their columns and records take.
+// records have just the room their columns, records and points take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +27,7 @@ struct Given {
     int32_t result = 0;
     std::vector<float> fixes, track, records;
     std::vector<int32_t> record_ints;
-    int32_t n_deg = 0, ntot_dg = 0, track_room = 0, record_room = 0;
+    int32_t n_deg = 0, ntot_dg = 0, track_room = 0, record_room = 0, point_room = 0;
     float dt_noloc = 0.0f, as_dt_tot = 0.0f, dhg_min = 0.0f;
     std::string message;
     std::vector<std::string> lacking;
@@ -48,13 +48,15 @@ Given given_of(const CheckResult& r) {
     g.ntot_dg = e.ntot_dg;
     if (e.ppsec_dg.allocated()) g.track_room = e.ppsec_dg.ubound(2);
     if (e.deg_pos.allocated()) g.record_room = e.deg_pos.ubound(3);
+    if (e.deg_pos.allocated()) g.point_room = e.deg_pos.ubound(2);
     for (int32_t c = 1; c <= e.ntot_dg; ++c)
         for (int32_t v = 0; v <= nvar; ++v) g.track.push_back(e.ppsec_dg(v, c));
     for (int32_t k = 1; k <= g.n_deg; ++k) {
         g.record_ints.insert(g.record_ints.end(), {e.deg_len(k), e.deg_typ(k), e.deg_prm(1, k), e.deg_prm(2, k), e.deg_prm(3, k)});
         EXPECT_FALSE(e.deg_nam(k).empty()) << k;
+        // Its points as the record holds them, 0 beyond the room of the records' points.
         for (int32_t i = 1; i <= ldegmax; ++i)
-            for (int32_t j = 1; j <= 3; ++j) g.records.push_back(e.deg_pos(j, i, k));
+            for (int32_t j = 1; j <= 3; ++j) g.records.push_back(i <= e.deg_pos.ubound(2) ? e.deg_pos(j, i, k) : 0.0f);
     }
     g.dt_noloc = r.outcome.dt_noloc;
     g.as_dt_tot = r.outcome.as_dt_tot;
@@ -177,6 +179,11 @@ TEST(CheckRoom, FlightsOneAfterTheOtherEachGiveWhatTheyGiveAlone) {
             EXPECT_EQ(g.record_room, std::max(g.n_deg, 1)) << c.what;
             EXPECT_GE(g.n_deg, landing_areas) << c.what;
             EXPECT_EQ(r.escapes.deg_len.ubound(1), g.record_room) << c.what;
+            // Each record's points: its route and the four corners of its end marker.
+            int32_t longest = 1;
+            for (int32_t d = 1; d <= g.n_deg; ++d) longest = std::max(longest, std::min(r.escapes.deg_len(d) + 4, int32_t(ldegmax)));
+            EXPECT_EQ(g.point_room, longest) << c.what;
+            EXPECT_EQ(window.point_room, ldegmax) << c.what << ": the window's records, a block of steps at a time";
             if (g.ntot_dg <= std::max(5 * ntot / 2, 1)) {
                 EXPECT_EQ(g.track_room, g.ntot_dg) << c.what;
             } else {
