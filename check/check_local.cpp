@@ -284,8 +284,8 @@ private:
         }
     }
 
-    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times
-    // (one per zone of the airspace store).
+    // Every check value back to 0 (engine running stays), the zone times (one per zone of the airspace
+    // store).
     void clear_check_values() {
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
@@ -343,14 +343,14 @@ private:
         if (set_.geojson) fill_trk_pos(w_, land_->projection, ppsec_, n);
     }
 
-    // The fixes before the release (on the track with escape paths once it has its room:
-    // make_escape_room).
     // Fix n's colour on the track as the GeoJSON file draws it (1 in range, 2 out of range); no other
     // output reads it.
     void track_colour(int32_t n, int32_t colour) {
         if (w_.trk_col.allocated()) w_.trk_col(n) = colour;
     }
 
+    // The fixes before the release (on the track with escape paths once it has its room:
+    // make_escape_room).
     void mark_before_release() {
         for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
             ppsec_(4, n) = 998.0f;
@@ -729,7 +729,7 @@ private:
     int32_t record_room() const { return esc_.deg_len.allocated() ? esc_.deg_len.ubound(1) : 0; }
 
     // The code of the end marker of an escape path (copy_deg) from what the step reached: a field
-    // reached already reached by an earlier record gets none (-49). `hit` marks the fields reached.
+    // already reached by an earlier record gets none (-49). `hit` marks the fields reached.
     static int32_t escape_code(const AptResult& r, std::vector<bool>& hit) {
         const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
         if (nb_rch < 1) return nb_rch;
