@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -838,10 +839,12 @@ void WorkLine::more_helpers(int32_t at_work, int32_t caller_takes) {
     if (free_helpers > 0) work_added_.notify_one();
     if (open <= free_helpers || int32_t(helpers_.size()) >= threads_ - 1) return;
     if (threads_free(at_work - 1) <= at_work + free_helpers) return;
+    // A helper that cannot be started is done without (this may run on a helper: nothing is thrown).
     try {
         helpers_.emplace_back(&WorkLine::help, this);
         helpers_started_.store(int32_t(helpers_.size()), std::memory_order_relaxed);
-    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): the threads there are run the work
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): the threads there run the work
+    } catch (const std::bad_alloc&) {     // NOLINT(bugprone-empty-catch): the same
     }
 }
 
