@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
@@ -25,7 +26,10 @@
 
 CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const Fields& fields,
                              const Airspace& airspace, LoadedFlight& flight, FlightDisplay& out) {
-    CheckResult r = check_flight(flight, land, fields, airspace, in.glide, in.settings);
+    // A batch's flight is given up to its check (nothing else reads it meanwhile, and it holds its fixes
+    // once); the map window's stays whole while the window may draw it during its check.
+    CheckResult r = in.settings.batch ? check_flight(std::move(flight), land, fields, airspace, in.glide, in.settings)
+                                      : check_flight(flight, land, fields, airspace, in.glide, in.settings);
     flight = std::move(r.checked);
     if (r.result == 1) show_check(r, flight, land, in.settings, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of

@@ -928,7 +928,11 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         };
         // Two flights under way for each helper of the line and one more, so that the loads go on while
         // the oldest flight is checked (none left waiting when no helper runs: on a machine without an
-        // idle core, each flight is reported before the next loads).
+        // idle core, each flight is reported before the next loads). Tried on 20 copies of DEMO.IGC on 8
+        // threads, once the line started a helper as soon as work waited, and no faster (medians of 25-41
+        // paired runs, within 3 %): two flights for each helper the line may have (threads - 1) as soon
+        // as it has one; and the first flight loaded alone on the run's thread, so that its terrain grid
+        // pass would take the cores that the next flights' reads ahead share with it.
         while (!pending.empty() && (pending.size() >= 2 * std::size_t(line.helpers()) + 1 ||
                                     std::any_of(pending.begin(), pending.end(), shares_outputs)))
             report_oldest();

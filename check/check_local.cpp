@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <mutex>
@@ -142,15 +144,16 @@ int32_t thread_count(const CheckSettings& set) {
 // in step order, the fixes after the last step, and the totals and reports.
 class CheckRun {
 public:
-    CheckRun(const LoadedFlight& flight, const Landscape& land, const Fields& fields, const Airspace& airspace,
+    // The flight and the field table are the run's own (copies, or taken by the caller).
+    CheckRun(LoadedFlight flight, Fields fields, const Landscape& land, const Airspace& airspace,
              const GlideParams& glide, const CheckSettings& set, Work& w)
         : glide_(glide),
           set_(set),
-          flight_(flight),
+          flight_(std::move(flight)),
           ppsec_(flight_.ppsec),
           land_(&land),
           zp_(land.grid()),
-          fields_(fields),
+          fields_(std::move(fields)),
           airspace_(airspace),
           w_(w) {}
 
@@ -189,6 +192,8 @@ public:
         return 1;
     }
 
+    // The flight to check, taken once the run is made (making it can fail; taking it cannot).
+    void hold(LoadedFlight&& flight) noexcept { flight_ = std::move(flight); }
     CheckOutcome outcome() && { return std::move(o_); }
     EscapeTrack take_escapes() { return std::move(esc_); }
     Fields take_fields() { return std::move(fields_); }
@@ -259,17 +264,9 @@ private:
         throw std::bad_alloc();
     }
 
-    // The escape records, one set of field-evaluation arrays per thread, the track's display arrays.
+    // One set of field-evaluation arrays per thread, the track's display arrays (the escape records'
+    // once the steps are evaluated: make_escape_room).
     void allocate_arrays() {
-        auto& rm = esc_;
-        const int32_t nrec = std::max(ndegmax_, 1);
-        if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
-        // Each record is written whole when it is made (finish_deg), and only records 1..n_deg are
-        // read: the room for the records a flight does not make takes no page of memory.
-        if (!rm.deg_pos.allocate_for_overwrite({1, 3}, {1, ldegmax}, {1, nrec})) fail_alloc("deg_pos");
-        if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
-        if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
-        if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
         nthreads_ = thread_count(set_);
         store_cap_ = int32_t(std::min<int64_t>(int64_t(ndegmax_) * nb_lnd_ / 4, int64_t(nb_lnd_) * ldegmax));
         // The caller's arrays now; another thread's when it first takes a step (a check beside others,
@@ -277,19 +274,21 @@ private:
         w_.workers.resize(std::size_t(nthreads_));
         if (const char* bad = worker_arrays(0)) fail_alloc(bad);
         if (set_.geojson && !w_.trk_pos.allocate({1, 3}, {1, ntot_})) fail_alloc("trk_pos");  // its one reader
-        if (!w_.trk_col.allocate({1, ntot_})) fail_alloc("trk_col");
-        w_.trk_col.fill(1);
-        if (!w_.assec.allocate({1, std::max(ppsec_.ubound(2), ntot_)})) fail_alloc("assec");
-        w_.assec.fill(kAsNoZone);
+        if (set_.geojson) {  // its one reader
+            if (!w_.trk_col.allocate({1, ntot_})) fail_alloc("trk_col");
+            w_.trk_col.fill(1);
+        }
+        if (!qbatch_) {  // the map window's: a batch shows nothing
+            if (!w_.assec.allocate({1, std::max(ppsec_.ubound(2), ntot_)})) fail_alloc("assec");
+            w_.assec.fill(kAsNoZone);
+        }
     }
 
-    // Every check value back to 0 (engine running stays), the track with escape paths, the zone times
-    // (one per zone of the airspace store).
+    // Every check value back to 0 (engine running stays), the zone times (one per zone of the airspace
+    // store).
     void clear_check_values() {
         for (int32_t n = 1; n <= ntot_; ++n)
             if (ppsec_(4, n) != 999.0f) ppsec_(4, n) = 0.0f;
-        // Its columns are written in order and read up to ntot_dg: the room after them takes no page.
-        if (!esc_.ppsec_dg.allocate_for_overwrite({0, nvar}, {1, std::max(5 * ntot_ / 2, 1)})) fail_alloc("ppsec_dg");
         if (qcheckas_) as_dt_.assign(std::size_t(std::max(airspace_.nb_zon, 0)), 0.0f);
     }
 
@@ -344,12 +343,19 @@ private:
         if (set_.geojson) fill_trk_pos(w_, land_->projection, ppsec_, n);
     }
 
+    // Fix n's colour on the track as the GeoJSON file draws it (1 in range, 2 out of range); no other
+    // output reads it.
+    void track_colour(int32_t n, int32_t colour) {
+        if (w_.trk_col.allocated()) w_.trk_col(n) = colour;
+    }
+
+    // The fixes before the release (on the track with escape paths once it has its room:
+    // make_escape_room).
     void mark_before_release() {
         for (int32_t n = 1; n <= n_rel_ - 1; ++n) {
             ppsec_(4, n) = 998.0f;
-            rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
             track_position(n);
-            w_.trk_col(n) = 1;
+            track_colour(n, 1);
         }
     }
 
@@ -461,8 +467,8 @@ private:
     Step make_step(int32_t n) {
         Step s;
         s.n = n;
-        t_chk_ = ct(n) + set_.dt_chk;
-        s.t_mid = (ct(n) + t_chk_) / 2.0f;
+        const float t_next = ct(n) + set_.dt_chk;  // the next step's earliest time
+        s.t_mid = (ct(n) + t_next) / 2.0f;
         s.span = std::max(0.0f, std::min(s.t_mid, ct(circuit_of(n))) - t_mid_walk_);
         t_mid_walk_ = s.t_mid;
         s.n_mid = 0;
@@ -480,7 +486,7 @@ private:
             int32_t k_typ = kAsNoZone;
             if (!check_as_wn(airspace_, zp_, x, y, z, false, set_.nav, set_.debug, k_typ, s.span, as_dt_)) {
                 as_inside_ += s.span;  // inside one zone or more: counted once
-                w_.assec(n) = k_typ;
+                if (w_.assec.allocated()) w_.assec(n) = k_typ;
                 trace("AS : ", ppsec_(0, n), n, k_typ);
             }
         }
@@ -514,25 +520,42 @@ private:
         return s;
     }
 
+    // The fixes from the release to the circuit entry, in order: visit(n, between, step) with whether
+    // fix n lies between two flights of the file, and whether a check step falls on it: at each
+    // flight's release, then at the first fix a check interval of flight time after the step before.
+    template <class Visit>
+    void walk_fixes(Visit&& visit) const {
+        float t_chk = ct(n_rel_) - 0.01f * set_.dt_chk;
+        for (int32_t n = n_rel_; n <= n_circ_; ++n) {
+            if (between_flights(n)) {
+                visit(n, true, false);
+                continue;
+            }
+            // Each flight of the file is checked from its own release.
+            if (at_release(n)) t_chk = ct(n) - 0.01f * set_.dt_chk;
+            const bool step = ct(n) >= t_chk;
+            if (step) t_chk = ct(n) + set_.dt_chk;
+            visit(n, false, step);
+        }
+    }
+
     // The walk along the fixes from the release to the circuit entry: low-height time, and the check
-    // steps with what the field evaluation needs. The landing-zone table is sorted here, in step
-    // order, and each order kept.
+    // steps with what the field evaluation needs, in room for as many as the walk makes. The
+    // landing-zone table is sorted here, in step order, and each order kept.
     void prepare_steps() {
-        t_chk_ = ct(n_rel_) - 0.01f * set_.dt_chk;
+        std::size_t nsteps = 0;
+        walk_fixes([&](int32_t, bool, bool step) { nsteps += step ? 1 : 0; });
+        steps_.reserve(nsteps);
         t_wri_ = ct(n_rel_);
         t_mid_walk_ = ct(n_rel_);
         w_.tables.push_back(fields_.apts);
-        for (int32_t n = n_rel_; n <= n_circ_; ++n) {
+        walk_fixes([&](int32_t n, bool between, bool step) {
             track_position(n);
-            if (between_flights(n)) continue;
+            if (between) return;
             if (set_.sfty_f > 0.0f) count_low_height(n);
-            // Each flight of the file is checked from its own release.
-            if (at_release(n)) {
-                t_chk_ = ct(n) - 0.01f * set_.dt_chk;
-                t_mid_walk_ = ct(n);
-            }
-            if (ct(n) >= t_chk_) steps_.push_back(make_step(n));
-        }
+            if (at_release(n)) t_mid_walk_ = ct(n);
+            if (step) steps_.push_back(make_step(n));
+        });
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
         // One escape route at most for each step that asks for one: room for them all at once. Only the
         // map window draws them: a batch makes none.
@@ -615,6 +638,11 @@ private:
     // without a step back in it leaves nothing untested.
     void tell_unchecked() {
         if (n_circ_ <= n_rel_ || steps_.empty()) return;
+        // The steps' stretches run from the first step to the circuit entry: without a step back
+        // there, nothing is left untested (and no flight time is counted).
+        bool any_back = false;
+        for (int32_t n = steps_.front().n + 1; n <= n_circ_ && !any_back; ++n) any_back = ppsec_(0, n) < ppsec_(0, n - 1);
+        if (!any_back) return;
         const float dt = set_.dt_chk;
         std::vector<float> flown(std::size_t(n_circ_ - n_rel_) + 1);
         const auto at = [&](int32_t n) -> float& { return flown[std::size_t(n - n_rel_)]; };
@@ -692,6 +720,65 @@ private:
         }
     }
 
+    // Whether step s makes an escape record, `made` records being made before it: it asks for one, has
+    // a field to go to, and the records have room (ndegmax_, and the `room` they were given).
+    bool makes_record(const Step& s, int32_t made, int32_t room) const {
+        return s.record && s.res.target >= 1 && made < std::min(ndegmax_, room);
+    }
+    // The escape records' room as given (make_escape_room).
+    int32_t record_room() const { return esc_.deg_len.allocated() ? esc_.deg_len.ubound(1) : 0; }
+
+    // The code of the end marker of an escape path (copy_deg) from what the step reached: a field
+    // already reached by an earlier record gets none (-49). `hit` marks the fields reached.
+    static int32_t escape_code(const AptResult& r, std::vector<bool>& hit) {
+        const int32_t nb_rch = r.nb_ok >= 1 ? r.nb_ok : r.nb_lo >= 1 ? -1 : 0;
+        if (nb_rch < 1) return nb_rch;
+        const std::size_t k = std::size_t(std::min(r.target, 14999));
+        const int32_t code = hit[k] ? -49 : nb_rch;
+        hit[k] = true;
+        return code;
+    }
+
+    // The room of the track with escape paths and of the escape records, the steps up to `evaluated`
+    // evaluated, then the fixes before the release laid on the track. When every step is evaluated
+    // before the first is applied (a batch), the room is what the flight makes: one column per fix and
+    // the columns of each escape path spliced in (deg_columns), one record per escape record and per
+    // landing area, each record as many points as the longest one holds (its route and the four points
+    // of its end marker: finish_deg); else (the map window's check, a block at a time) 5/2 columns per
+    // fix, ndegmax_ records of ldegmax points. The track is never given more than 5/2 columns per fix
+    // at first: it grows as it fills beyond. Each record is written whole when it is made (finish_deg),
+    // and only records 1..n_deg and columns 1..ntot_dg are read: the room is not cleared.
+    void make_escape_room(int32_t evaluated) {
+        const int32_t dg_room = std::max(5 * ntot_ / 2, 1);
+        int32_t nrec = std::max(ndegmax_, 1), columns = dg_room, points = ldegmax;
+        if (evaluated == int32_t(steps_.size())) {
+            int64_t need = ntot_;
+            int32_t records = 0, longest = 0;
+            std::vector<bool> hit = qapt_hit_;
+            for (const Step& s : steps_) {
+                if (!makes_record(s, records, ndegmax_)) continue;
+                ++records;
+                need += rg_check::deg_columns(escape_code(s.res, hit), s.res.nndd) - 1;  // in place of its fix
+                longest = std::max(longest, s.res.nndd + 4);
+            }
+            if (set_.geojson && nb_lnd_ > 0) {
+                records += nb_lnd_;
+                longest = std::max(longest, 1 + 4);  // a landing area: one point and its square
+            }
+            nrec = std::clamp(records, 1, std::max(ndegmax_, 1));
+            columns = int32_t(std::clamp<int64_t>(need, 1, dg_room));
+            points = std::clamp(longest, 1, int32_t(ldegmax));
+        }
+        auto& rm = esc_;
+        if (!rm.deg_nam.allocate({1, nrec})) fail_alloc("deg_nam");
+        if (!rm.deg_pos.allocate_for_overwrite({1, 3}, {1, points}, {1, nrec})) fail_alloc("deg_pos");
+        if (!rm.deg_len.allocate({1, nrec})) fail_alloc("deg_len");
+        if (!rm.deg_prm.allocate({1, 3}, {1, nrec})) fail_alloc("deg_prm");
+        if (!rm.deg_typ.allocate({1, nrec})) fail_alloc("deg_typ");
+        if (!rm.ppsec_dg.allocate_for_overwrite({0, nvar}, {1, columns})) fail_alloc("ppsec_dg");
+        for (int32_t n = 1; n <= n_rel_ - 1; ++n) rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
+    }
+
     // The steps a block at a time: the evaluations, then the results in step order. Interactive runs
     // report progress between blocks; batch runs take the steps in one block.
     void run_steps() {
@@ -706,8 +793,10 @@ private:
         for (int32_t b0 = 0; b0 < nsteps; b0 += block) {
             const int32_t b1 = std::min(nsteps, b0 + block);
             evaluate_steps(b0, b1);
+            if (b0 == 0) make_escape_room(b1);
             for (int32_t k = b0; k < b1; ++k) apply_step(k);
         }
+        if (nsteps == 0) make_escape_room(0);
         trace("end track loop");
         for (size_t k = 0; k < w_.workers.size(); ++k) {
             if (!w_.workers[k]) continue;  // took no step
@@ -737,12 +826,12 @@ private:
             dh_integral_ += r.dhmismin * s.span;
             dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
             for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
-                w_.trk_col(j) = 2;
+                track_colour(j, 2);
                 if (ppsec_(4, j) == 0.0f) ppsec_(4, j) = std::min(r.dhmismin, 900.0f);
             }
         } else {
             for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
-                w_.trk_col(j) = 1;
+                track_colour(j, 1);
                 if (ppsec_(4, j) == 0.0f) ppsec_(4, j) = -r.dhg_ok;
             }
         }
@@ -768,7 +857,7 @@ private:
     bool make_escape_record(const Step& s) {
         const AptResult& r = s.res;
         if (!s.record || r.target < 1) return false;
-        if (n_deg_ >= ndegmax_) {
+        if (!makes_record(s, n_deg_, record_room())) {
             trace("n_deg maximum reached", ndegmax_);
             return false;
         }
@@ -790,12 +879,7 @@ private:
                       "Tracks/" + file_part(o_.flight_base) + "-" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2) +
                           "-" + file_part(trimmed(a.nam)) + ".csv");
         }
-        int32_t code = nb_rch;
-        if (nb_rch >= 1) {
-            const size_t hit = size_t(std::min(r.target, 14999));
-            if (qapt_hit_[hit]) code = -49;
-            qapt_hit_[hit] = true;
-        }
+        const int32_t code = escape_code(r, qapt_hit_);
         copy_deg(n, n_dg_, code, r.nndd, route, ppsec_, rm.ppsec_dg);
         if (!qbatch_) routes_.push_back(EscapeRoute{n, n_deg_, nb_rch, r.nndd, route});
         return true;
@@ -838,7 +922,7 @@ private:
                 if (s.n <= g.circ) last_step = s.n;
             for (int32_t n = last_step + 1; n < g.rel; ++n) {
                 ppsec_(4, n) = n <= g.landed ? 995.0f : 998.0f;
-                w_.trk_col(n) = 1;
+                track_colour(n, 1);
             }
         }
     }
@@ -848,7 +932,7 @@ private:
         for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
             ppsec_(4, n) = 995.0f;
             track_position(n);
-            w_.trk_col(n) = 1;
+            track_colour(n, 1);
             rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         }
         esc_.ntot_dg = n_dg_;
@@ -867,7 +951,7 @@ private:
     void add_landing_areas() {
         auto& rm = esc_;
         for (int32_t i = 1; i <= nb_lnd_; ++i) {
-            if (n_deg_ >= ndegmax_) {
+            if (n_deg_ >= std::min(ndegmax_, record_room())) {
                 trace("n_deg maximum reached", ndegmax_);
                 continue;
             }
@@ -966,7 +1050,7 @@ private:
     float xcomp_ = 0.0f;
     int32_t ncomp_ = 1, n_tim_ = 0;
     // The walk along the fixes.
-    float t_chk_ = 0.0f, t_wri_ = 0.0f;
+    float t_wri_ = 0.0f;
     float t_mid_walk_ = 0.0f;  // the middle after the last step prepared
     float xc00_ = -1e6f, yc00_ = -1e6f;
     int32_t ns00_ = 0;
@@ -1013,8 +1097,15 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set) {
     return flight.ntot > 0 && flight.ppsec.allocated() && set.dt_chk > 0.0f;
 }
 
-CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
-                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set) {
+namespace {
+
+static_assert(std::is_nothrow_move_assignable_v<LoadedFlight>, "a flight taken into the check is never lost");
+
+// The check of `given` (when it is not null, taken into the run, and given back to it when the
+// memory runs out) or else of a copy of `flight`.
+CheckResult check_own_or_copy(LoadedFlight* given, const LoadedFlight& flight, const Landscape& land,
+                              const Fields& fields, const Airspace& airspace, const GlideParams& glide,
+                              const CheckSettings& set) {
     const CheckSettings& set_ = set;
     Work w;
     CheckResult r;
@@ -1029,7 +1120,9 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
         r.checked = run->take_flight();
     };
     try {
-        run.emplace(flight, land, fields, airspace, glide, set, w);
+        Fields own_fields = fields;  // made before the flight is taken
+        run.emplace(given != nullptr ? LoadedFlight() : flight, std::move(own_fields), land, airspace, glide, set, w);
+        if (given != nullptr) run->hold(std::exchange(*given, LoadedFlight{}));  // the caller's left empty
         r.result = run->run();
         take_common();
         if (r.result == 1) {
@@ -1048,6 +1141,8 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
         // the flights it could not check and every run ends with the memory's status.
         error_message_rgd(1, set_.french ? "Problème d'allocation mémoire" : "Memory allocation problem");
         if (set_.summary) w.summary.close(std::string());
+        if (given != nullptr && taken) *given = std::move(r.checked);
+        else if (given != nullptr && run) *given = run->take_flight();
         throw;
     } catch (const std::exception& e) {
         error_message_rgd(1, std::string(set_.french ? "Erreur interne du contrôle : " : "Internal fault in the check: ") +
@@ -1055,9 +1150,21 @@ CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, cons
     }
     if (run) take_common();
     if (!taken) {
-        r.checked = flight;
+        r.checked = given != nullptr ? std::move(*given) : flight;
         r.fields = fields;
     }
     if (set_.summary) w.summary.close(std::string());
     return r;
+}
+
+}  // namespace
+
+CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
+                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set) {
+    return check_own_or_copy(nullptr, flight, land, fields, airspace, glide, set);
+}
+
+CheckResult check_flight(LoadedFlight&& flight, const Landscape& land, const Fields& fields, const Airspace& airspace,
+                         const GlideParams& glide, const CheckSettings& set) {
+    return check_own_or_copy(&flight, flight, land, fields, airspace, glide, set);
 }

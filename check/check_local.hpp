@@ -78,7 +78,7 @@ struct CheckResult {
     // the caller stores this one into its flight, so that every reader after the check sees it.
     LoadedFlight checked;
     // For the map window (show_check): the airspace code of each fix (1:ntot; kAsNoZone outside every
-    // zone), the escape routes in the order the check made them (none in a batch run, which draws
+    // zone; unallocated in a batch run, which shows nothing), the escape routes in the order the check made them (none in a batch run, which draws
     // nothing), and the end-of-check message.
     FArray<int32_t, 1> assec;
     std::vector<EscapeRoute> routes;
@@ -109,6 +109,13 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
 // airspace itself.
 CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
                          const Airspace& airspace, const GlideParams& glide, const CheckSettings& set);
+
+// The same check of a flight its caller gives up: the check works on it in place of a copy (a flight
+// under way holds its fixes once), and the checked fixes come back in the result (checked) as above.
+// The flight given is left empty; when the memory runs out (std::bad_alloc), it is given back with
+// the check values the check had written.
+CheckResult check_flight(LoadedFlight&& flight, const Landscape& land, const Fields& fields, const Airspace& airspace,
+                         const GlideParams& glide, const CheckSettings& set);
 
 // The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
 // the landing fields in the check's order, the track rows of `checked` (the checked flight) with their

@@ -88,6 +88,15 @@ void finish_deg(const Projection& proj, int32_t n_deg, int32_t nndd, int32_t nb_
     deg_len(n_deg) = nndd;
 }
 
+namespace rg_check {
+// The columns copy_deg adds to the track for a route of nndd points and the end marker `code`: out
+// and back along the route, the marker (add_sq and add_x 6 columns, add_tr 5) and the fix itself.
+constexpr int32_t deg_columns(int32_t code, int32_t nndd) {
+    const int32_t marker = nndd < 1 ? 0 : code >= 1 || code == 0 ? 6 : code == -1 ? 5 : 0;
+    return std::max(nndd - 1, 0) + marker + std::max(nndd - 2, 0) + 1;
+}
+}  // namespace rg_check
+
 // Splices the route of fix n_dt into ppsec_dg after column n_dg: out along points 2..nndd, the end
 // marker (code >= 1 a 500 m square, 0 a 200 m cross, -1 a 200 m triangle, otherwise none), back along
 // points nndd-1..2, then the fix itself; every column carries the fix's time and check value.

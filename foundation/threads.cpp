@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -733,6 +734,16 @@ WorkLine::Work* WorkLine::next_part() {
     return nullptr;
 }
 
+int32_t WorkLine::parts_open() {
+    const Work* turn = turn_free();
+    int32_t n = turn != nullptr ? 1 : 0;
+    for (std::size_t k = first_waiting_; k < works_.size(); ++k) {
+        const Work& w = works_[k];
+        if (&w != turn && (w.state == State::waiting || w.state == State::ahead)) ++n;
+    }
+    return n;
+}
+
 WorkLine::Work* WorkLine::work_at(std::size_t k) {
     if (k < let_go_) return nullptr;
     return &works_.at(k - let_go_);
@@ -776,6 +787,7 @@ void WorkLine::run_part(Work& w, std::unique_lock<std::mutex>& lock) {
         } else {
             w.state = State::in_turn;
             if (turn_free() == &w) work_added_.notify_one();
+            more_helpers(running_ + (owner_runs_ ? 1 : 0), 1);
         }
         work_done_.notify_all();
         return;
@@ -802,6 +814,7 @@ void WorkLine::run_part(Work& w, std::unique_lock<std::mutex>& lock) {
             work_added_.notify_one();
         }
         if (passes || error) turn_passed(w);
+        more_helpers(running_ + (owner_runs_ ? 1 : 0), 1);
         work_done_.notify_all();
         return;
     }
@@ -820,23 +833,31 @@ void WorkLine::run_part(Work& w, std::unique_lock<std::mutex>& lock) {
     work_done_.notify_all();
 }
 
+void WorkLine::more_helpers(int32_t at_work, int32_t caller_takes) {
+    if (threads_ <= 1 || closing_) return;
+    // The helpers not at work (waiting, or still starting) take what waits, a waiting one woken; one
+    // more is started when parts wait that they and the caller do not cover and the machine allows a
+    // thread for each of them and the new one, beside the threads of the line at work.
+    const int32_t free_helpers = int32_t(helpers_.size()) - running_;
+    const int32_t open = parts_open() - caller_takes;
+    if (open <= 0) return;
+    if (free_helpers > 0) work_added_.notify_one();
+    if (open <= free_helpers || int32_t(helpers_.size()) >= threads_ - 1) return;
+    if (threads_free(at_work - 1) <= at_work + free_helpers) return;
+    // A helper that cannot be started is done without (this may run on a helper: nothing is thrown).
+    try {
+        helpers_.emplace_back(&WorkLine::help, this);
+        helpers_started_.store(int32_t(helpers_.size()), std::memory_order_relaxed);
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): the threads there run the work
+    } catch (const std::bad_alloc&) {     // NOLINT(bugprone-empty-catch): the same
+    }
+}
+
 std::size_t WorkLine::add_work(Work work) {
     std::unique_lock<std::mutex> lock(m_);
     works_.push_back(std::move(work));
     const std::size_t k = let_go_ + works_.size() - 1;
-    // One more helper when the machine allows one more thread beside the owner and the helpers at work.
-    const int32_t idle = int32_t(helpers_.size()) - running_;
-    if (threads_ > 1 && threads_free(running_) > running_ + 1) {
-        if (idle > 0) {
-            work_added_.notify_one();
-        } else if (int32_t(helpers_.size()) < threads_ - 1) {
-            try {
-                helpers_.emplace_back(&WorkLine::help, this);
-                helpers_started_.store(int32_t(helpers_.size()), std::memory_order_relaxed);
-            } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): the owner runs the work
-            }
-        }
-    }
+    more_helpers(running_ + 1, 0);
     return k;
 }
 
@@ -857,6 +878,7 @@ void WorkLine::pass_turn(std::size_t k) {
     Work* w = work_at(k);
     if (w == nullptr) return;
     turn_passed(*w);
+    more_helpers(running_ + 1, 0);
     work_done_.notify_all();
     let_go_ended();
 }

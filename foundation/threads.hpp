@@ -207,8 +207,12 @@ private:
 // so that a line of one thread, or on a machine whose cores are all busy, runs each work on its owner
 // in turn (and while it waits for a work that runs elsewhere, it runs the parts no helper has taken). A helper takes a work only while the rule of the passes allows one more thread (no more than
 // the owner and one for each core other programs leave idle, the helpers at work being no other
-// program's; with a sharing other than PassSharing::idle_cores, every thread); the helpers are started
-// when first needed (at most threads - 1), and end with the line.
+// program's; with a sharing other than PassSharing::idle_cores, every thread). A helper is started as
+// soon as parts wait that the helpers not at work (waiting, or still starting) do not cover: when a work
+// is added, and when a part ahead or in turn ends or a kept turn is passed (which may open the next part
+// in turn and the work's rest), the thread that ran it taking one of them itself; while the rule allows
+// a thread for each helper not at work and the new one. Parts that cannot run yet (behind a turn) start
+// none. At most threads - 1 helpers are started; they end with the line.
 //
 // A work may have a part that runs in turn (a flight's load, which starts from what the load before it
 // left): the works' parts in turn run one at a time, in the works' order, each once the one before it
@@ -280,7 +284,14 @@ private:
     // The work whose turn has come, when its part in turn (or the part ahead of it) may run now; null
     // when none.
     Work* turn_free();
+    // With the lock held: the parts a thread may take now (the part in turn whose turn is free, the
+    // parts ahead of the turn and the rests waiting).
+    int32_t parts_open();
     std::size_t add_work(Work w);
+    // With the lock held: wakes a waiting helper, and starts one, for the parts open (see above);
+    // `at_work` the threads of the line at work (the caller among them), `caller_takes` the open parts
+    // the caller takes itself next.
+    void more_helpers(int32_t at_work, int32_t caller_takes);
     void run_part(Work& w, std::unique_lock<std::mutex>& lock);  // with the lock held, given back held
     void turn_passed(Work& w);  // with the lock held
     void let_go_ended();        // with the lock held: lets the records of the ended oldest works go

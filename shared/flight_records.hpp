@@ -122,7 +122,9 @@ struct EscapeTrack {
     FArray<float, 2> ppsec_dg;        // (0:nvar, 1:n): the track with escape paths spliced in
     int32_t ntot_dg = 0;              // columns used in ppsec_dg
     FArray<std::string, 1> deg_nam;   // (1:n) text(36): field each escape record leads to
-    FArray<float, 3> deg_pos;         // (1:3, 1:ldegmax, 1:n): latitude, longitude deg, altitude m
+    // (1:3, 1:m, 1:n): latitude, longitude deg, altitude m of each record's points, m = ldegmax (a
+    // batch check: the points of its longest record, its route and end marker); 0 after its points.
+    FArray<float, 3> deg_pos;
     FArray<int32_t, 1> deg_len;       // (1:n): points of each escape record
     FArray<int32_t, 2> deg_prm;       // (1:3, 1:n): field index, whether its circuit was aimed at, time x 100
     FArray<int32_t, 1> deg_typ;       // (1:n): kind of each escape record

@@ -818,6 +818,81 @@ TEST_F(Batch, SampleFlightOverTheSampleGrid) {
     EXPECT_EQ(lines.back().rfind("Not checked :," + ftr.string() + ",", 0), 0u) << lines.back();
 }
 
+// Flights of different lengths over the sample grid checked one after the other in one run (the longest
+// sample flight the grid covers, one of a single fix, its first half, the longest again) each give the
+// report line, trailer lines, summary and GeoJSON file that a run of that flight alone gives.
+TEST_F(Batch, FlightsOfDifferentLengthsInOneRunEachGiveWhatTheirOwnRunGives) {
+    RG_REQUIRE_DATA();
+    const std::string whole = rg_test::read_file(rg_test::data_file("igc/DEMO.IGC"));
+    const std::vector<std::string> lines_of_file = rg_test::lines_of(whole);
+    std::string head, fixes;
+    std::vector<std::string> b_lines;
+    for (const std::string& l : lines_of_file) {
+        if (!l.empty() && l[0] == 'B') b_lines.push_back(l);
+        else if (b_lines.empty()) head += l + "\r\n";
+    }
+    ASSERT_GT(b_lines.size(), 5000u);
+    const auto with_fixes = [&](std::size_t n) {
+        std::string t = head;
+        for (std::size_t k = 0; k < n; ++k) t += b_lines[k] + "\r\n";
+        return t;
+    };
+    const fs::path longest = work() / "longest.igc", one = work() / "one_fix.igc", half = work() / "half.igc",
+                   again = work() / "again.igc";
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), longest);
+    fs::copy_file(rg_test::data_file("igc/DEMO.IGC"), again);
+    rg_test::write_file(one, with_fixes(1));
+    rg_test::write_file(half, with_fixes(b_lines.size() / 2));
+    const fs::path ini = work() / "sample.ini";
+    rg_test::write_file(ini, "Version_Number=4120\nAuto_Update_Data=0\nAuto L/D=0\nWrite_Summary=1\nCupFile=" +
+                                 rg_test::data_file("cup/DEMO_points.cup").string() +
+                                 "\nTrnFile=" + rg_test::data_file("dem/DEMO.DEM").string() +
+                                 "\nAirspaceFile=" + rg_test::data_file("openair/DEMO.txt").string() +
+                                 "\nCheck Airspace=1\n");
+    const std::vector<std::string> flights{longest.string(), one.string(), half.string(), again.string()};
+    // A run's data lines and trailer flight lines, and each flight's summary and GeoJSON file (taken away).
+    struct Outputs {
+        std::vector<std::string> data, trailer, files;
+    };
+    const auto outputs = [&](const std::vector<std::string>& fl) {
+        std::vector<std::string> args{"-B", "-geojson", "-I", ini.string()};
+        args.insert(args.end(), fl.begin(), fl.end());
+        std::string out;
+        run(args, save_report(), &out);
+        Outputs o;
+        o.data = data_lines();
+        for (const std::string& l : report_lines())
+            if (l.rfind("Not checked :", 0) == 0 || l.rfind("Warning :", 0) == 0) o.trailer.push_back(l);
+        for (const std::string& f : fl)
+            for (const std::string& name : {summary_file_name(f), geojson_file_name(f)}) {
+                o.files.push_back(fs::exists(name) ? rg_test::read_file(name) : "(none)");
+                fs::remove(name);
+            }
+        return o;
+    };
+    Outputs alone;
+    for (const std::string& f : flights) {
+        const Outputs o = outputs({f});
+        alone.data.insert(alone.data.end(), o.data.begin(), o.data.end());
+        alone.trailer.insert(alone.trailer.end(), o.trailer.begin(), o.trailer.end());
+        alone.files.insert(alone.files.end(), o.files.begin(), o.files.end());
+    }
+    const Outputs together = outputs(flights);
+    if (flight_check_available()) {
+        // The longest, its half and the longest again are checked; the flight of one fix is not.
+        ASSERT_EQ(alone.data.size(), 3u) << ::testing::PrintToString(alone.trailer);
+        EXPECT_NE(alone.data[0], alone.data[1]);
+        EXPECT_EQ(alone.data[0].substr(alone.data[0].find(',', 4)), alone.data[2].substr(alone.data[2].find(',', 4)));
+        EXPECT_NE(alone.files[0], "(none)");
+        EXPECT_NE(alone.files[1], "(none)");
+    }
+    EXPECT_EQ(together.data, alone.data);
+    EXPECT_EQ(together.trailer, alone.trailer);
+    ASSERT_EQ(together.files.size(), alone.files.size());
+    for (std::size_t k = 0; k < alone.files.size(); ++k)
+        EXPECT_TRUE(together.files[k] == alone.files[k]) << flights[k / 2] << (k % 2 ? " GeoJSON" : " summary");
+}
+
 }  // namespace
 
 // What a batch keeps of a flight once its line is written is all the rest of the run needs: in a run

@@ -670,7 +670,7 @@ TEST(CheckLocal, ThreadsGiveIdenticalResults) {
             s.typ.push_back(rm.deg_typ(k));
             s.len.push_back(rm.deg_len(k));
             for (int32_t j = 1; j <= 3; ++j) s.prm.push_back(rm.deg_prm(j, k));
-            for (int32_t i = 1; i <= ldegmax; ++i)
+            for (int32_t i = 1; i <= rm.deg_pos.ubound(2); ++i)
                 for (int32_t j = 1; j <= 3; ++j) s.pos.push_back(rm.deg_pos(j, i, k));
         }
         s.dt_noloc = last().outcome.dt_noloc;

@@ -142,8 +142,10 @@ TEST(CheckFlight, EscapeRoutesOnlyForTheMapWindow) {
             for (int32_t v = 0; v <= nvar; ++v) u.dg.push_back(e.ppsec_dg(v, c));
         for (int32_t k = 1; k <= u.r.outcome.n_deg; ++k) {
             u.rec.insert(u.rec.end(), {e.deg_len(k), e.deg_typ(k), e.deg_prm(1, k), e.deg_prm(2, k), e.deg_prm(3, k)});
+            // Its points as the record holds them (a batch's records have room for the longest one's,
+            // the window's for ldegmax), 0 beyond the longest record.
             for (int32_t i = 1; i <= ldegmax; ++i)
-                for (int32_t j = 1; j <= 3; ++j) u.pos.push_back(e.deg_pos(j, i, k));
+                for (int32_t j = 1; j <= 3; ++j) u.pos.push_back(i <= e.deg_pos.ubound(2) ? e.deg_pos(j, i, k) : 0.0f);
         }
         return u;
     };

@@ -336,3 +336,112 @@ TEST(WorkLine, TheRecordsOfEndedWorksAreLetGoSoTheLineHoldsOnlyTheWorksUnderWay)
             EXPECT_EQ(runs[std::size_t(k)].load(), k == kThrows ? 0 : 1) << "work " << k << ", " << threads << " threads";
     }
 }
+
+namespace {
+
+// Parts that meet: each part that arrives waits until `count` parts have arrived, or the meeting is
+// called off (a test that fails ends without a hang).
+class Meeting {
+public:
+    explicit Meeting(int count) : count_(count) {}
+    void arrive() {
+        std::unique_lock<std::mutex> lock(m_);
+        ++arrived_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return arrived_ >= count_ || off_; });
+    }
+    // Whether `count` parts have arrived within a bound that only a fault reaches; else the meeting is
+    // called off.
+    bool all_met() {
+        std::unique_lock<std::mutex> lock(m_);
+        const bool met = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ >= count_; });
+        off_ = true;
+        changed_.notify_all();
+        return met;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    int count_;
+    int arrived_ = 0;
+    bool off_ = false;
+};
+
+}  // namespace
+
+// Each work added while no helper is free to take it starts one at once, without waiting for the
+// helpers started before it to come up, until the line has threads - 1: the works then run that many
+// at once on the helpers alone, before the owner asks for any end.
+TEST(WorkLine, EachWorkAddedWhileNoHelperIsFreeStartsOneAtOnceUpToOneLessThanTheThreads) {
+    const EveryThread every;
+    struct Case {
+        int threads, works, helpers;  // helpers: those the line has once the works are added
+    };
+    for (const Case c : {Case{2, 1, 1}, Case{2, 3, 1}, Case{4, 2, 2}, Case{4, 3, 3}, Case{4, 6, 3}, Case{8, 5, 5},
+                         Case{8, 7, 7}, Case{8, 12, 7}}) {
+        const std::string where = std::to_string(c.threads) + " threads, " + std::to_string(c.works) + " works";
+        Meeting meeting(c.helpers);
+        std::atomic<int> runs{0};
+        WorkLine line(c.threads);
+        std::vector<std::size_t> numbers;
+        for (int k = 0; k < c.works; ++k)
+            numbers.push_back(line.add([&] {
+                meeting.arrive();
+                runs.fetch_add(1);
+            }));
+        EXPECT_EQ(line.helpers(), c.helpers) << where;
+        EXPECT_TRUE(meeting.all_met()) << where;
+        for (const std::size_t k : numbers) line.finish(k);
+        EXPECT_EQ(line.helpers(), c.helpers) << where;
+        EXPECT_EQ(runs.load(), c.works) << where;
+    }
+}
+
+// Works whose parts wait behind a turn that runs start no helper; when the turn is passed, each part in
+// turn that ends opens a rest besides the next part in turn and starts one helper for it, until the line
+// has threads - 1, which then run that many rests at once before the owner asks for any end.
+TEST(WorkLine, PartsBehindATurnStartNoHelperAndEachRestTheTurnsOpenStartsOne) {
+    const EveryThread every;
+    struct Case {
+        int threads, works;
+    };
+    for (const Case c : {Case{4, 6}, Case{8, 10}}) {
+        const std::string where = std::to_string(c.threads) + " threads, " + std::to_string(c.works) + " works";
+        Meeting meeting(c.threads - 1);
+        std::mutex m;
+        std::condition_variable changed;
+        bool first_in_turn = false, let_go = false;
+        std::atomic<int> rests{0};
+        WorkLine line(c.threads);
+        auto rest = [&] {
+            meeting.arrive();
+            rests.fetch_add(1);
+        };
+        std::vector<std::size_t> numbers;
+        numbers.push_back(line.add(
+            [&] {
+                std::unique_lock<std::mutex> lock(m);
+                first_in_turn = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return let_go; });
+                return true;
+            },
+            rest));
+        {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return first_in_turn; });
+        }
+        for (int k = 1; k < c.works; ++k) numbers.push_back(line.add([] { return true; }, rest));
+        EXPECT_EQ(line.helpers(), 1) << where;
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            let_go = true;
+        }
+        changed.notify_all();
+        EXPECT_TRUE(meeting.all_met()) << where;
+        EXPECT_EQ(line.helpers(), c.threads - 1) << where;
+        for (const std::size_t k : numbers) line.finish(k);
+        EXPECT_EQ(rests.load(), c.works) << where;
+    }
+}
