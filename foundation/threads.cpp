@@ -377,7 +377,10 @@ private:
     static constexpr uint64_t joined_mask = closed - 1;
 
     // Gives workers 1 .. helpers the new number (a pass to join, or only a call to get ready), waking
-    // those that sleep.
+    // those that sleep. (Woken as a tree, the caller waking one or two workers and each woken worker the
+    // next ones, the caller began its share 18-30 us after the call instead of 50-80 on 8 threads of an
+    // 8-core virtual machine, but the last worker began 10-30 % later, and the passes of fixed shares
+    // took longer: left.)
     void wake(int32_t helpers) {
         for (int32_t w = 1; w <= helpers; ++w) {
             WakeSlot& slot = slots_[w].pass;
