@@ -12,7 +12,9 @@
 // median).
 //
 // Every thread a pass is given takes part (PassSharing::fixed_shares), so that thread counts compare
-// on a machine that other work keeps busy.
+// on a machine that other work keeps busy; BM_ReachAlpineDemoIdleCores shares them as the program does
+// (PassSharing::idle_cores: no more threads than the cores other programs leave idle, a worker that
+// comes late holding nobody up), which on a busy machine tells what a pilot waits for.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -118,8 +120,9 @@ int64_t minor_faults() {
     return int64_t(ru.ru_minflt);
 }
 
-void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, int32_t nt0) {
-    set_pass_sharing(PassSharing::fixed_shares);
+void run_reach(benchmark::State& state, float x0, float y0, float z0, float t0, int32_t nt0,
+               PassSharing sharing = PassSharing::fixed_shares) {
+    set_pass_sharing(sharing);
     ReachGrid grid;
     ReachRun r, acc;
     int n = 0;
@@ -218,6 +221,16 @@ void BM_ReachAlpineDemo(benchmark::State& state) {
     run_reach(state, x, y, z, t, k);
 }
 BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_ReachAlpineDemoIdleCores(benchmark::State& state) {
+    rg_test::ReaderEnv env;
+    float x, y, z, t;
+    int32_t k;
+    if (!demo_start(state, x, y, z, t, k)) return;
+    default_reach_settings(int(state.range(0)));
+    run_reach(state, x, y, z, t, k, PassSharing::idle_cores);
+}
+BENCHMARK(BM_ReachAlpineDemoIdleCores)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ReachFlat(benchmark::State& state) {
     rg_test::ReaderEnv env;

@@ -377,7 +377,10 @@ private:
     static constexpr uint64_t joined_mask = closed - 1;
 
     // Gives workers 1 .. helpers the new number (a pass to join, or only a call to get ready), waking
-    // those that sleep.
+    // those that sleep. (Woken as a tree, the caller waking one or two workers and each woken worker the
+    // next ones, the caller began its share 18-30 us after the call instead of 50-80 on 8 threads of an
+    // 8-core virtual machine, but the last worker began 10-30 % later, and the passes of fixed shares
+    // took longer: left.)
     void wake(int32_t helpers) {
         for (int32_t w = 1; w <= helpers; ++w) {
             WakeSlot& slot = slots_[w].pass;
@@ -601,6 +604,11 @@ PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after,
     for (int64_t k = 0; k < n; ++k) body(k, 0);
     out.threads = 1;
     return out;
+}
+
+int32_t threads_for_work(int32_t threads, int64_t work, int64_t min_work) {
+    if (threads <= 1 || min_work <= 0) return std::max(threads, 1);
+    return int32_t(std::clamp<int64_t>(work / min_work, 1, threads));
 }
 
 void PassThreads::add(PassFamily f, const PassRun& run) {

@@ -162,6 +162,12 @@ PassRun parallel_for(int32_t threads, int64_t n, int64_t grain, AfterPass after,
     return parallel_for(threads, n, grain, after, PassBody(f), busy);
 }
 
+// The threads a pass whose work counts `work` units in all repays, of the `threads` given: one for each
+// whole `min_work` units of it, at least one. A pass of little work thus wakes no more workers than it
+// repays (a thread woken for less work costs the pass more than its share); its indices are dealt as
+// for any pass.
+int32_t threads_for_work(int32_t threads, int64_t work, int64_t min_work);
+
 // The families of passes, each told once in a run's log (and again when its figure changes).
 enum class PassFamily {
     reach_grid,   // the reach grid's candidate, direct-glide, open-cell listing, refinement and height passes

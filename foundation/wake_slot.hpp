@@ -20,10 +20,10 @@ public:
 
     // The caller, after publish: whether the worker was asleep and not yet woken (the caller then
     // wakes it with wake_word()); the flag is cleared.
-    bool take_sleeper() { return sleeping_.exchange(false); }
+    bool take_sleeper() { return sleeping_.exchange(0) != 0; }
 
-    // Waits until the slot's number differs from `seen` and returns it. `sleep(word, seen)` sleeps
-    // while `word` holds `seen`, or less long: it may return at any time. `asleep_change(+1 / -1)`
+    // Waits until the slot's number differs from `seen` and returns it. `sleep(word, value)` sleeps
+    // while `word` holds `value`, or less long: it may return at any time. `asleep_change(+1 / -1)`
     // is told when the worker starts and stops counting as asleep and not yet woken.
     template <class Sleep, class AsleepChange>
     uint32_t wait(uint32_t seen, Sleep&& sleep, AsleepChange&& asleep_change) {
@@ -31,22 +31,25 @@ public:
         for (;;) {
             // Flag set before the number is read: a caller that publishes after this read finds the
             // flag and wakes the worker; one that published before it is seen here.
-            if (!sleeping_.exchange(true)) asleep_change(+1);
+            if (sleeping_.exchange(1) == 0) asleep_change(+1);
             v = number_.load();
             if (v != seen) break;
-            sleep(number_, seen);
+            // The sleep is on the flag: a take between the read and the sleep (a late one, for a
+            // number already run) clears it, and the worker does not sleep with its flag cleared,
+            // where a later publish would not find it.
+            sleep(sleeping_, 1u);
         }
-        if (sleeping_.exchange(false)) asleep_change(-1);
+        if (sleeping_.exchange(0) != 0) asleep_change(-1);
         return v;
     }
 
-    // The word a sleeping worker waits on, for the caller's wake.
-    std::atomic<uint32_t>& wake_word() { return number_; }
+    // The word a sleeping worker waits on (its flag), for the caller's wake.
+    std::atomic<uint32_t>& wake_word() { return sleeping_; }
 
     // The number, read without waiting (a worker spinning for a pass that follows soon).
     const std::atomic<uint32_t>& number() const { return number_; }
 
 private:
     std::atomic<uint32_t> number_{0};
-    std::atomic<bool> sleeping_{false};  // asleep and not yet woken
+    std::atomic<uint32_t> sleeping_{0};  // 1: asleep and not yet woken
 };

@@ -56,6 +56,14 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 constexpr float step_mid = 2.0f * dxy_c;
 constexpr float step_long = 6.0f * dxy_c;
 
+// The work of a pass over the cells, counted in cells of the packing's and the heights' cost (3-6 ns
+// each), that repays one thread of the team: a thread is woken for no less. On 8 threads of an 8-core
+// virtual machine the wake of a sleeping worker cost the caller 7-13 us and the worker began its share
+// 40-120 us after the call (more beside other programs), so that the packing and the refinement's scan
+// at a step of 8 cells (some 20 000 cells, 70-110 us on one thread) took as long or longer on 8 threads
+// as on one.
+constexpr int64_t cells_per_thread = 16384;
+
 // Flat index of cell (i, j) in the cell arrays (i fastest).
 inline std::size_t cell(int32_t n1, int32_t i, int32_t j) { return std::size_t(j - 1) * std::size_t(n1) + std::size_t(i - 1); }
 
@@ -357,7 +365,8 @@ void candidate_pass(const ReachEngine& eng, ReachCallStats& last, const GlidePar
     const int32_t ilo = std::max(1, 2 - irch_1), ihi = std::min(n1, ni_00 - irch_1 + 1);
     const bool grid_in = altitude.zp.allocated();
     // The direct-glide pass follows at once: the workers spin for it.
-    const PassRun run = parallel_for(nth, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+    const int32_t cand_threads = threads_for_work(nth, int64_t(n1) * n2, cells_per_thread);
+    const PassRun run = parallel_for(cand_threads, n2, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         // Every cell starts out of range, without arrival and without link. This is the only place that
         // readies the cells: every cell of the window (each row by one thread, every i of it) has its
         // x, y, altitude, state and link written here, before any pass reads one, so the arrays may
@@ -777,6 +786,9 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     std::vector<std::vector<Run>> runs(static_cast<std::size_t>(std::max(nrows, 0)));
     // (With the workers spinning for the packing that follows, the sweeps took a third longer on eight
     // threads of a busy machine: they sleep.)
+    // On every thread: it reads the cells the direct-glide pass wrote on every thread, which one thread
+    // alone reads from the other cores' caches (at a step of 8 cells, 130-200 us on 8 threads, 150-430
+    // on the caller alone).
     const PassRun listed = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t r, int32_t) {
         std::vector<OpenCell>& row = active[std::size_t(r)];
         std::vector<Run>& rr = runs[std::size_t(r)];
@@ -807,9 +819,14 @@ void neighbour_pass(ReachEngine& eng, ReachCall& call, const GlideParams& glide,
     const auto zkey = std::make_unique_for_overwrite<float[]>(npacked);
     const auto recent = std::make_unique_for_overwrite<uint8_t[]>(npacked);
     const rch001_t& rc = rch001;
-    const PassRun packed = parallel_for(nth, high, 8, AfterPass::sleep, [&](int64_t v, int32_t) {
+    const int32_t pack_threads = threads_for_work(nth, int64_t(high) * wide, cells_per_thread);
+    // Each thread's list of the runs a packed row wants, kept from one row to the next: no allocation
+    // from several threads at once.
+    std::vector<std::vector<Run>> wants(static_cast<std::size_t>(std::max(pack_threads, 1)));
+    const PassRun packed = parallel_for(pack_threads, high, 8, AfterPass::sleep, [&](int64_t v, int32_t t) {
         // The runs of the lattice rows whose stencils meet packed row v (rows v - 8 .. v), merged.
-        std::vector<Run> want;
+        std::vector<Run>& want = wants[std::size_t(t)];
+        want.clear();
         for (int64_t r = std::max<int64_t>(v - 8, 0); r <= std::min<int64_t>(v, nrows - 1); ++r)
             want.insert(want.end(), runs[std::size_t(r)].begin(), runs[std::size_t(r)].end());
         std::sort(want.begin(), want.end(), [](const Run& a, const Run& b) { return a.lo < b.lo; });
@@ -1154,7 +1171,11 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
         bool odd_link = false;
     };
     std::vector<Tally> tally(static_cast<std::size_t>(std::max(nth, 1)));
-    const PassRun scan = parallel_for(nth, nrows, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+    // The blocks of the coarser lattice: the scan reads each one's cell (a cell of work), the seeding
+    // reads and writes each one's four cells (about five: 19 ns a block on one thread against 3.5).
+    const int64_t blocks = int64_t(nrows) * ((nrcdim1 - 1) / gg + 1);
+    const int32_t scan_threads = threads_for_work(nth, blocks, cells_per_thread);
+    const PassRun scan = parallel_for(scan_threads, nrows, 8, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
         const int32_t j = 1 + int32_t(row) * gg;
         for (int32_t i = 1; i <= nrcdim1; i += gg) {
             if (!reached(i, j)) continue;
@@ -1178,7 +1199,8 @@ ReachCall refine_reach(ReachEngine& eng, const GlideParams& glide, int32_t nrcdi
         }
     } else {
         // The direct-glide pass follows: the workers spin for it.
-        const PassRun run = parallel_for(nth, nrows, 4, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
+        const int32_t seed_threads = threads_for_work(nth, 5 * blocks, cells_per_thread);
+        const PassRun run = parallel_for(seed_threads, nrows, 4, AfterPass::next_pass_soon, [&](int64_t row, int32_t w) {
             seed_row(1 + int32_t(row) * gg, tally[std::size_t(w)].seeded);
         });
         call.stats.took_part = std::max(call.stats.took_part, run.threads);
@@ -1336,7 +1358,9 @@ PassRun to_agl(const GlideParams& glide, int32_t nrcdim1, int32_t nrcdim2, Reach
     const int32_t n1 = nrcdim1, ti_off = r.irch_1 - 1, tj_off = r.jrch_1 - 1;
     const float x0 = posi00.x_rch, y0 = posi00.y_rch, sg = glide.sfty_g;
     const int32_t zlo = altitude.zp.lbound(1);
-    const PassRun run = parallel_for(nth, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
+    const int64_t cols = ihi < ilo ? 0 : (ihi - ilo) / g + 1;
+    const int32_t agl_threads = threads_for_work(nth, int64_t(nrows) * cols, cells_per_thread);
+    const PassRun run = parallel_for(agl_threads, nrows, 8, AfterPass::sleep, [&](int64_t row, int32_t w) {
         const int32_t jj = 1 + int32_t(row) * g;
         if (jj < jlo || jj > jhi) return;
         // What the cells use is held here: read where the heights' stores might reach (the caller's

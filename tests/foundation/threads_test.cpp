@@ -148,6 +148,49 @@ TEST(Threads, EveryIndexRunsOnceHoweverShared) {
     }
 }
 
+// A pass of little work runs on no more threads than its work repays: one for each whole `min_work`
+// of it, at least one, at most the threads given. Every thread it is given takes part (fixed shares),
+// and every index runs once.
+TEST(Threads, APassOfLittleWorkRunsOnTheThreadsItRepays) {
+    ScopedPassSharing sharing(PassSharing::fixed_shares);
+    constexpr int64_t unit = 16384;
+    struct Case {
+        int64_t n, grain;
+        int32_t threads;
+        int64_t work;
+        int32_t expected;  // threads that run the pass, counted by hand
+    };
+    const Case cases[] = {
+        {134, 8, 8, 134 * 134, 1},            // 17 956 units: one whole unit of work
+        {267, 8, 8, 267 * 267, 4},            // 71 289: four
+        {533, 8, 8, 533 * 533, 8},            // seventeen: the eight threads given
+        {100, 1, 8, 3 * unit + unit - 1, 3},  // three whole units, a fourth short of one
+        {10, 4, 8, 5 * unit, 3},              // five, but three grains of indices only
+        {7, 1, 8, 7 * unit, 7},               // seven, one index each
+        {50, 1, 8, 0, 1},                     // no work counted: one thread
+        {50, 1, 3, 100 * unit, 3},            // much work: the three threads given
+        {50, 1, 1, 100 * unit, 1},            // one thread given
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.n) + " indices by " + std::to_string(c.grain) + ", " +
+                                 std::to_string(c.work) + " units of work on " + std::to_string(c.threads) + " threads";
+        const int32_t threads = threads_for_work(c.threads, c.work, unit);
+        std::vector<std::atomic<int>> runs(std::size_t(c.n));
+        std::vector<std::atomic<int>> seen(32);
+        const PassRun pass = parallel_for(threads, c.n, c.grain, AfterPass::sleep, [&](int64_t k, int32_t w) {
+            runs[std::size_t(k)].fetch_add(1);
+            seen[std::size_t(w)] = 1;
+        });
+        int64_t once = 0;
+        for (const auto& r : runs) once += r.load() == 1 ? 1 : 0;
+        EXPECT_EQ(once, c.n) << what;
+        int32_t workers = 0;
+        for (const auto& w : seen) workers += w.load();
+        EXPECT_EQ(workers, c.expected) << what;
+        EXPECT_EQ(pass.threads, c.expected) << what;
+    }
+}
+
 // The first exception of a body is thrown to the caller once the pass has stopped; no index runs
 // twice, and the next pass runs every index (no thread is left waiting).
 TEST(Threads, ExceptionOfABodyReachesTheCaller) {
