@@ -193,14 +193,17 @@ void BM_ReachCondor(benchmark::State& state) {
 }
 BENCHMARK(BM_ReachCondor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void BM_FirstReachDemo(benchmark::State& state) {
+// The reach from the highest fix of DEMO.IGC over DEMO.DEM, the passes shared as `sharing` says.
+void demo_reach(benchmark::State& state, PassSharing sharing = PassSharing::fixed_shares) {
     rg_test::ReaderEnv env;
     float x, y, z, t;
     int32_t k;
     if (!demo_start(state, x, y, z, t, k)) return;
     default_reach_settings(int(state.range(0)));
-    run_reach(state, x, y, z, t, k);
+    run_reach(state, x, y, z, t, k, sharing);
 }
+
+void BM_FirstReachDemo(benchmark::State& state) { demo_reach(state); }
 BENCHMARK(BM_FirstReachDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_FirstReachCondor(benchmark::State& state) {
@@ -212,24 +215,10 @@ void BM_FirstReachCondor(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstReachCondor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void BM_ReachAlpineDemo(benchmark::State& state) {
-    rg_test::ReaderEnv env;
-    float x, y, z, t;
-    int32_t k;
-    if (!demo_start(state, x, y, z, t, k)) return;
-    default_reach_settings(int(state.range(0)));
-    run_reach(state, x, y, z, t, k);
-}
+void BM_ReachAlpineDemo(benchmark::State& state) { demo_reach(state); }
 BENCHMARK(BM_ReachAlpineDemo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void BM_ReachAlpineDemoIdleCores(benchmark::State& state) {
-    rg_test::ReaderEnv env;
-    float x, y, z, t;
-    int32_t k;
-    if (!demo_start(state, x, y, z, t, k)) return;
-    default_reach_settings(int(state.range(0)));
-    run_reach(state, x, y, z, t, k, PassSharing::idle_cores);
-}
+void BM_ReachAlpineDemoIdleCores(benchmark::State& state) { demo_reach(state, PassSharing::idle_cores); }
 BENCHMARK(BM_ReachAlpineDemoIdleCores)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ReachFlat(benchmark::State& state) {
