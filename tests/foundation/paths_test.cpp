@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -262,14 +263,34 @@ TEST(Paths, DeleteFile) {
     EXPECT_NE(console.find(" DELETE 0"), std::string::npos);
 }
 
+// A file the user may not write stays. Root may write any file, so when the tests run as root (as
+// they do in CI), the call runs in a child that is the user "nobody" (uid and gid 65534), for whom the
+// file's mode holds as it does for a pilot; its folder is open to that user, so only the file's own
+// mode keeps it.
 TEST(Paths, DeleteFileLeavesAReadOnlyFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file can be opened for writing";
     TempDir d;
     rg_test::write_file(d / "ro.txt", "x");
     ::chmod((d / "ro.txt").c_str(), 0444);
     testing::internal::CaptureStdout();
-    EXPECT_GT(delete_file((d / "ro.txt").string()), 0);
+    int32_t status = 0;
+    if (::geteuid() != 0) {
+        status = delete_file((d / "ro.txt").string());
+    } else {
+        ::chmod(d.path().c_str(), 0777);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(250);
+            const int32_t r = delete_file((d / "ro.txt").string());
+            ::_exit(r > 0 && r < 250 ? r : 251);
+        }
+        int w = 0;
+        ASSERT_EQ(::waitpid(pid, &w, 0), pid);
+        ASSERT_TRUE(WIFEXITED(w));
+        ASSERT_NE(WEXITSTATUS(w), 250) << "the child could not become the user nobody";
+        status = WEXITSTATUS(w) == 251 ? 0 : WEXITSTATUS(w);
+    }
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, EACCES);
     EXPECT_TRUE(fs::exists(d / "ro.txt"));
 }
 
