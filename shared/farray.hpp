@@ -133,6 +133,16 @@ public:
     using Range = FRange;
 
     FArray() = default;
+    FArray(const FArray&) = default;
+    FArray& operator=(const FArray&) = default;
+    // A move leaves the source unallocated and empty, as deallocate() leaves an array: it never says
+    // it holds elements whose storage went with the move.
+    FArray(FArray&& o) noexcept { take(o); }
+    FArray& operator=(FArray&& o) noexcept {
+        if (this != &o) take(o);
+        return *this;
+    }
+    ~FArray() = default;
 
     // allocate({lo1, hi1}, {lo2, hi2}, ...): previous contents are dropped; elements are value-initialised.
     // Returns false (and stays unallocated) when the size is negative or the memory cannot be had.
@@ -215,6 +225,22 @@ private:
     static const T& ref(const Elem& e) {
         if constexpr (is_bool) return e.b;
         else return e;
+    }
+
+    // Takes o's elements, bounds and state; o is left as deallocate() leaves an array.
+    void take(FArray& o) noexcept {
+        v_ = std::move(o.v_);
+        std::vector<Elem, Alloc>().swap(o.v_);
+        allocated_ = o.allocated_;
+        o.allocated_ = false;
+        for (int d = 0; d < R; ++d) {
+            lo_[d] = o.lo_[d];
+            hi_[d] = o.hi_[d];
+            ext_[d] = o.ext_[d];
+            o.lo_[d] = 1;
+            o.hi_[d] = 0;
+            o.ext_[d] = 0;
+        }
     }
 
     bool allocate_ranges(const Range (&r)[R], bool value_init = true) {

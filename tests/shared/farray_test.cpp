@@ -1,5 +1,7 @@
 #include "shared/farray.hpp"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 TEST(OffsetArray, IndexesFromItsLowerBound) {
@@ -81,6 +83,68 @@ TEST(FArray, ResizeLastKeepsTheElementsBothRangesHold) {
     EXPECT_FALSE(b.resize_last(3));  // below the lower bound less one
     EXPECT_EQ(b.ubound(2), 6);
     EXPECT_EQ(b.size(), 4u);
+}
+
+// A move hands the elements, bounds and state over and leaves the source unallocated and empty, so
+// that nothing reads or writes storage the move took away (its bounds as after deallocate()); the
+// source can be allocated again. Copies leave their source whole.
+TEST(FArray, AMoveLeavesItsSourceUnallocated) {
+    using A = FArray<int, 2>;
+    const auto filled = [] {
+        A a;
+        EXPECT_TRUE(a.allocate(A::Range{0, 2}, A::Range{-1, 1}));
+        for (int j = -1; j <= 1; ++j)
+            for (int i = 0; i <= 2; ++i) a(i, j) = 10 * j + i;
+        return a;
+    };
+    const auto holds_filled = [](const A& a) {
+        ASSERT_TRUE(a.allocated());
+        ASSERT_EQ(a.size(), 9u);
+        EXPECT_EQ(a.lbound(1), 0);
+        EXPECT_EQ(a.ubound(2), 1);
+        for (int j = -1; j <= 1; ++j)
+            for (int i = 0; i <= 2; ++i) EXPECT_EQ(a(i, j), 10 * j + i) << i << "," << j;
+    };
+    const auto left_empty = [](const A& a) {
+        EXPECT_FALSE(a.allocated());
+        EXPECT_EQ(a.size(), 0u);
+        EXPECT_EQ(a.extent(1), 0);
+        EXPECT_EQ(a.extent(2), 0);
+        EXPECT_LT(a.ubound(2), a.lbound(2));
+    };
+    enum class How { construct, assign_to_new, assign_over_allocated };
+    for (const How how : {How::construct, How::assign_to_new, How::assign_over_allocated}) {
+        SCOPED_TRACE(int(how));
+        A from = filled();
+        A to;
+        if (how == How::assign_over_allocated) {
+            ASSERT_TRUE(to.allocate(A::Range{1, 40}, A::Range{1, 40}));
+        }
+        if (how == How::construct) {
+            A made(std::move(from));
+            holds_filled(made);
+        } else {
+            to = std::move(from);
+            holds_filled(to);
+        }
+        left_empty(from);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+        ASSERT_TRUE(from.allocate(A::Range{1, 2}, A::Range{1, 1}));
+        EXPECT_EQ(from(2, 1), 0);
+    }
+    A self = filled();
+    A& alias = self;
+    self = std::move(alias);
+    holds_filled(self);
+    const A original = filled();
+    A copy = original;
+    copy(0, 0) = -5;
+    holds_filled(original);
+    FArray<bool, 1> flags;
+    ASSERT_TRUE(flags.allocate(FArray<bool, 1>::Range{1, 3}));
+    flags(2) = true;
+    const FArray<bool, 1> taken(std::move(flags));
+    EXPECT_TRUE(taken(2));
+    EXPECT_FALSE(flags.allocated());  // NOLINT(bugprone-use-after-move)
 }
 
 #ifdef RG_BOUNDS_CHECK
