@@ -686,7 +686,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     const bool fr = cmndta001.qfr;
     // The C library's allocator keeps an arena per thread; bounding them to half the threads (M_ARENA_MAX)
     // took 1.5 MB off the peak of 200 flights on 8 threads but made those 8 threads 8-10 % slower (the
-    // arenas' locks): left to the library.
+    // arenas' locks): left to the library. On 8 threads the heap the run holds stays flat (12.6-12.8 MB
+    // for 20 to 200 flights) while the resident size grows some 7 kB a flight: the arenas' free room
+    // between pieces still held. Also measured and left: the map and trim thresholds fixed at 128 kB
+    // (400 flights against 20: 1.21 instead of 1.26), the map threshold fixed at 256 kB (1.10 against
+    // 1.18, one thread's CPU a third higher) or 1 MB (1.19 against 1.29), and malloc_trim after each
+    // flight reported (5 MB off the peak of 400 flights, a quarter more CPU on 8 threads).
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
     // run): said in one line, and nothing is checked.
