@@ -861,8 +861,7 @@ TEST_F(Batch, FlightsOfDifferentLengthsInOneRunEachGiveWhatTheirOwnRunGives) {
         run(args, save_report(), &out);
         Outputs o;
         o.data = data_lines();
-        for (const std::string& l : report_lines())
-            if (l.rfind("Not checked :", 0) == 0 || l.rfind("Warning :", 0) == 0) o.trailer.push_back(l);
+        o.trailer = trailer_flight_lines();
         for (const std::string& f : fl)
             for (const std::string& name : {summary_file_name(f), geojson_file_name(f)}) {
                 o.files.push_back(fs::exists(name) ? rg_test::read_file(name) : "(none)");
@@ -914,8 +913,7 @@ TEST_F(Batch, EachFlightsOutputsAreThoseOfItsOwnRun) {
         Outputs o;
         o.data = data_lines();
         for (const std::string& l : rg_test::lines_of(out)) o.console.push_back(l.substr(l.find(' ')));
-        for (const std::string& l : report_lines())
-            if (l.rfind("Not checked :", 0) == 0 || l.rfind("Warning :", 0) == 0) o.trailer.push_back(l);
+        o.trailer = trailer_flight_lines();
         return o;
     };
     Outputs alone;

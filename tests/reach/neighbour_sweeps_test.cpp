@@ -311,13 +311,8 @@ TEST_F(NeighbourSweeps, ThePassGivesThePlainSerialOrdersCellsOnGeneratedLandscap
     rg_test::EveryThreadTakesPart every_thread;
     constexpr int32_t nodes = 241, window = 201;
     const float mid = 45.0f + 120 * 90.0f;  // the middle node
-    RidgeSpec gapped;
-    gapped.xr = mid - 2500.0f;
-    gapped.y_lo = mid - 8000.0f;
-    gapped.y_hi = mid + 8000.0f;
-    gapped.h = 1500.0f;
-    gapped.gap_y = mid + 2000.0f;
-    gapped.gap_width = 1200.0f;
+    const RidgeSpec gapped{.xr = mid - 2500.0f, .y_lo = mid - 8000.0f, .y_hi = mid + 8000.0f, .h = 1500.0f,
+                           .gap_y = mid + 2000.0f, .gap_width = 1200.0f};
     RidgeSpec wall = gapped;  // across the whole window, lower than the glider
     wall.y_lo = -1.0e6f;
     wall.y_hi = 1.0e6f;
@@ -380,13 +375,8 @@ TEST_F(NeighbourSweeps, ThePassGivesThePlainRulesCellsWithTiesWindAndTheRangesEd
     constexpr int32_t nodes = 241, window = 97;  // the glider's cell on every lattice of the window
     const float mid = 45.0f + 120 * 90.0f;       // the middle node
     const float corner = 45.0f + 24 * 90.0f;     // a node whose window reaches past the terrain's corner
-    RidgeSpec gapped;
-    gapped.xr = mid - 1800.0f;
-    gapped.y_lo = mid - 8000.0f;
-    gapped.y_hi = mid + 8000.0f;
-    gapped.h = 1500.0f;
-    gapped.gap_y = mid + 900.0f;
-    gapped.gap_width = 900.0f;
+    const RidgeSpec gapped{.xr = mid - 1800.0f, .y_lo = mid - 8000.0f, .y_hi = mid + 8000.0f, .h = 1500.0f,
+                           .gap_y = mid + 900.0f, .gap_width = 900.0f};
     struct Case {
         const char* name;
         GlideTerrain terrain;

@@ -60,4 +60,11 @@ std::vector<std::string> ProgramFolder::data_lines() const {
     return d;
 }
 
+std::vector<std::string> ProgramFolder::trailer_flight_lines() const {
+    std::vector<std::string> t;
+    for (const std::string& l : report_lines())
+        if (l.rfind("Not checked :", 0) == 0 || l.rfind("Warning :", 0) == 0) t.push_back(l);
+    return t;
+}
+
 }  // namespace rg_test

@@ -40,6 +40,8 @@ protected:
     std::vector<std::string> report_lines() const;
     // The report's data lines: those between its header and the empty line before the trailer.
     std::vector<std::string> data_lines() const;
+    // The trailer's lines of single flights: "Not checked :" and "Warning :" lines, in order.
+    std::vector<std::string> trailer_flight_lines() const;
 
     TempDir dir_;
     rg_demo::DemoFiles files_;
