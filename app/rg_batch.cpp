@@ -15,6 +15,9 @@
 #include <new>
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "foundation/map_hooks.hpp"
 #include "airspace/airspace.hpp"
@@ -635,6 +638,29 @@ std::string memory_reason() {
     return cmndta001.qfr ? "la mémoire a manqué : le contrôle s'est arrêté" : "the memory ran out: the run stopped";
 }
 
+// A batch on several threads keeps the C library allocator's thresholds where they start, so that
+// the helpers' arenas give back what their flights let go. Left to the library, the first large block
+// given back (the terrain's resampled grid, 2.5 MB over DEMO.DEM) raises the threshold above which a
+// block is mapped on its own to that size, and the threshold above which an arena gives back the free
+// end of its memory to twice that: the helpers' arenas then keep everything their flights ever held
+// at once, and the peak of a long batch on 8 threads grew with the flights (20 copies of DEMO.IGC
+// 24.2 MB, 400 copies 28.0 MB, 1600 copies 29.8 MB; the heap held stays at 12.6-12.8 MB). Kept: 23.7,
+// 25.3 and 27.1 MB, the same CPU. Measured and left: the end given back only past 5 MB, with blocks
+// mapped from 256 kB (400 against 20: 1.16-1.21, as left to the library); blocks mapped from 64 kB (the
+// flights' arrays of fixes and steps each mapped on its own: 1.06, but 14 % more CPU on 8 threads, the
+// maps and unmaps of 8 threads taking turns); the arenas bounded to half the threads (1.5 MB off 200
+// flights, 8-10 % slower: the arenas' locks); malloc_trim after each flight reported (5 MB off 400
+// flights, a quarter more CPU). One thread's arena gives back its end as its flights end: unchanged.
+void keep_allocator_thresholds(int32_t threads) {
+#if defined(__GLIBC__)
+    if (threads <= 1) return;
+    (void)mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#else
+    (void)threads;
+#endif
+}
+
 }  // namespace
 
 std::string report_name(int year, int month, int day, int hour, int minute, int second) {
@@ -684,14 +710,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
              const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
-    // The C library's allocator keeps an arena per thread; bounding them to half the threads (M_ARENA_MAX)
-    // took 1.5 MB off the peak of 200 flights on 8 threads but made those 8 threads 8-10 % slower (the
-    // arenas' locks): left to the library. On 8 threads the heap the run holds stays flat (12.6-12.8 MB
-    // for 20 to 200 flights) while the resident size grows some 7 kB a flight: the arenas' free room
-    // between pieces still held. Also measured and left: the map and trim thresholds fixed at 128 kB
-    // (400 flights against 20: 1.21 instead of 1.26), the map threshold fixed at 256 kB (1.10 against
-    // 1.18, one thread's CPU a third higher) or 1 MB (1.19 against 1.29), and malloc_trim after each
-    // flight reported (5 MB off the peak of 400 flights, a quarter more CPU on 8 threads).
+    keep_allocator_thresholds(thread_count(rguard00.num_threads));
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
     // run): said in one line, and nothing is checked.
