@@ -775,6 +775,27 @@ TEST_F(Batch, ChkAndTrnTakePrecedenceOverBatch) {
 
 namespace {
 
+// What tests compare of batch runs: the data lines, the console lines, the trailer's flight lines and
+// the flights' output files (each test fills what it compares).
+struct RunOutputs {
+    std::vector<std::string> data, console, trailer, files;
+};
+
+// The outputs of each flight in a run of its own (`outputs` runs the flights it is given), one flight
+// after the other, as one run of them all should give them.
+template <class Run>
+RunOutputs each_in_its_own_run(const std::vector<std::string>& flights, Run&& outputs) {
+    RunOutputs joined;
+    for (const std::string& f : flights) {
+        const RunOutputs one = outputs(std::vector<std::string>{f});
+        joined.data.insert(joined.data.end(), one.data.begin(), one.data.end());
+        joined.console.insert(joined.console.end(), one.console.begin(), one.console.end());
+        joined.trailer.insert(joined.trailer.end(), one.trailer.begin(), one.trailer.end());
+        joined.files.insert(joined.files.end(), one.files.begin(), one.files.end());
+    }
+    return joined;
+}
+
 // The public sample files: a logger's flight over the sample elevation grid, with its area's fields and
 // airspace; and a Condor track of a generation this program does not read.
 TEST_F(Batch, SampleFlightOverTheSampleGrid) {
@@ -851,15 +872,12 @@ TEST_F(Batch, FlightsOfDifferentLengthsInOneRunEachGiveWhatTheirOwnRunGives) {
                                  "\nCheck Airspace=1\n");
     const std::vector<std::string> flights{longest.string(), one.string(), half.string(), again.string()};
     // A run's data lines and trailer flight lines, and each flight's summary and GeoJSON file (taken away).
-    struct Outputs {
-        std::vector<std::string> data, trailer, files;
-    };
     const auto outputs = [&](const std::vector<std::string>& fl) {
         std::vector<std::string> args{"-B", "-geojson", "-I", ini.string()};
         args.insert(args.end(), fl.begin(), fl.end());
         std::string out;
         run(args, save_report(), &out);
-        Outputs o;
+        RunOutputs o;
         o.data = data_lines();
         o.trailer = trailer_flight_lines();
         for (const std::string& f : fl)
@@ -869,14 +887,8 @@ TEST_F(Batch, FlightsOfDifferentLengthsInOneRunEachGiveWhatTheirOwnRunGives) {
             }
         return o;
     };
-    Outputs alone;
-    for (const std::string& f : flights) {
-        const Outputs o = outputs({f});
-        alone.data.insert(alone.data.end(), o.data.begin(), o.data.end());
-        alone.trailer.insert(alone.trailer.end(), o.trailer.begin(), o.trailer.end());
-        alone.files.insert(alone.files.end(), o.files.begin(), o.files.end());
-    }
-    const Outputs together = outputs(flights);
+    const RunOutputs alone = each_in_its_own_run(flights, outputs);
+    const RunOutputs together = outputs(flights);
     if (flight_check_available()) {
         // The longest, its half and the longest again are checked; the flight of one fix is not.
         ASSERT_EQ(alone.data.size(), 3u) << ::testing::PrintToString(alone.trailer);
@@ -904,26 +916,17 @@ TEST_F(Batch, EachFlightsOutputsAreThoseOfItsOwnRun) {
     fs::copy_file(files_.igc, copy);
     const std::vector<std::string> flights{files_.igc.string(), missing.string(), files_.track.string(), copy.string()};
     // A run's data lines, its console lines without the flight's number, and its trailer's flight lines.
-    struct Outputs {
-        std::vector<std::string> data, console, trailer;
-    };
     const auto outputs = [this](const std::vector<std::string>& fl) {
         std::string out, err;
         run_split(demo_args(fl), save_report(), &err, RLIM_INFINITY, &out);
-        Outputs o;
+        RunOutputs o;
         o.data = data_lines();
         for (const std::string& l : rg_test::lines_of(out)) o.console.push_back(l.substr(l.find(' ')));
         o.trailer = trailer_flight_lines();
         return o;
     };
-    Outputs alone;
-    for (const std::string& f : flights) {
-        const Outputs one = outputs({f});
-        alone.data.insert(alone.data.end(), one.data.begin(), one.data.end());
-        alone.console.insert(alone.console.end(), one.console.begin(), one.console.end());
-        alone.trailer.insert(alone.trailer.end(), one.trailer.begin(), one.trailer.end());
-    }
-    const Outputs together = outputs(flights);
+    const RunOutputs alone = each_in_its_own_run(flights, outputs);
+    const RunOutputs together = outputs(flights);
     EXPECT_EQ(together.data, alone.data);
     EXPECT_EQ(together.console, alone.console);
     EXPECT_EQ(together.trailer, alone.trailer);
