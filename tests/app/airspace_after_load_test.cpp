@@ -3,6 +3,7 @@
 // loaded in between, it gets what a load that chooses them itself gives, and it tells the same things
 // in the same order.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,14 @@ protected:
 // cannot be read (a problem of the file for every flight that keeps the zone).
 TEST_F(AirspaceAfterLoad, ZonesChosenAtTheCheckAreThoseOfTheFlightsOwnLoad) {
     RG_REQUIRE_DATA();
+    // Every file of the test's folder (the demo's landscape, settings and flights) stamped an hour
+    // ahead: a file modified in the two seconds before it is read is not kept for the next load, so the
+    // terrain is read again by every load of both rounds below. (Left as written, the terrain was read
+    // again in the first round and kept in the second once two seconds had gone by, which a slow
+    // machine reached under ASan: the rounds then told different things.)
+    const auto an_hour_ahead = fs::file_time_type::clock::now() + std::chrono::hours(1);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(work().parent_path()))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), an_hour_ahead);
     const fs::path airspace = work() / "zones.txt";
     std::string air = rg_test::read_file(files_.airspace);
     air.insert(air.find("AH FL95\n") + 8, "DP nowhere\n");  // the demo's zone with a record that cannot be read
