@@ -489,8 +489,8 @@ TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
     // The installation names a default outlanding-field file: it is refreshed (curl is not found here).
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "https://fields.example.net/guide.cup");
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
-    const std::string now = rg_test::read_file(work() / "new.ini");
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus);
+    const std::string now = rg_test::read_file(prog() / "Rangeguard.ini");
     EXPECT_NE(now.find("CupFile=https://fields.example.net/guide.cup\r\n"), std::string::npos) << now;
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
 }
@@ -514,7 +514,7 @@ TEST_F(Executable, DownloadLibraryIsOpenedOnlyForADownload) {
     EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
 
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "http://127.0.0.1:9/guide.cup");
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus);  // the settings file made from the template
     EXPECT_NE(out.find("libcurl"), std::string::npos) << out;
 }
 
@@ -635,10 +635,14 @@ TEST_F(Executable, SettingsNameIsTakenWithItsExactCase) {
     rg_test::write_file(prog() / "settings.ini", offline("Version_Number=4120\nTime_step=35\n"));
     const std::string other = rg_test::read_file(prog() / "settings.ini");
     std::string out;
-    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), kNoDisplayStatus) << out;
+    // Settings.ini is not settings.ini: it does not exist, a mistake of the command line.
+    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), kUsageStatus) << out;
     EXPECT_NE(out.find("Inifile : " + (prog() / "Settings.ini").string()), std::string::npos) << out;
+    EXPECT_NE(out.find("The settings file " + (prog() / "Settings.ini").string() + " cannot be used: it does not exist"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(rg_test::read_file(prog() / "settings.ini"), other);  // another file: untouched
-    EXPECT_NE(rg_test::read_file(prog() / "Settings.ini").find("Version_Number=4120\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(prog() / "Settings.ini"));
 }
 
 TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {
