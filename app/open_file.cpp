@@ -240,15 +240,22 @@ struct TerrainFileCheck {
 TerrainFileCheck tell_current_terrain(const std::string& name, bool named_by_settings, TerrainHeaderKept& kept) {
     std::string why;
     const int st = regular_file_status(name, why);
+    // What is wrong with the file is told once in a batch run, whatever the flights that meet it.
+    auto& told = kept.told_missing;
+    const bool told_before = rguard02.qbatch && std::find(told.begin(), told.end(), name) != told.end();
+    auto tell = [&](const std::string& en, const std::string& fr) {
+        if (told_before) return;
+        message(s_error, en, fr);
+        if (rguard02.qbatch) told.push_back(name);
+    };
     if (st == ENOENT) {
         if (named_by_settings)
-            message(s_error, slash_safe(name) + "/Terrain file cannot be found", slash_safe(name) + "/Fichier de terrain introuvable");
+            tell(slash_safe(name) + "/Terrain file cannot be found", slash_safe(name) + "/Fichier de terrain introuvable");
         return {TerrainFileState::missing, qfr() ? "fichier introuvable" : "the file cannot be found"};
     }
     if (st == 0) why = terrain_problem_seen(name, kept);
     if (why.empty()) return {};
-    message(s_error, "Unusable terrain file: " + slash_safe(name) + "/" + why,
-            "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
+    tell("Unusable terrain file: " + slash_safe(name) + "/" + why, "Fichier de terrain inutilisable : " + slash_safe(name) + "/" + why);
     return {TerrainFileState::unusable, why};
 }
 
@@ -285,8 +292,8 @@ struct StepOutcome {
     // Stopped before a question, which this load may not ask (LoadQuestions::left_to_the_run).
     bool asks = false;
     // On: the terrain the settings name could not serve the flight, checked over another one (which was
-    // named, which is used, why), on one line; "" otherwise.
-    std::string instead;
+    // named, which is used, why), on one line; empty otherwise.
+    TerrainInstead instead;
     // On, for the reading of the flight: its terrain file (at most 200 characters).
     std::string terrain;
 };
@@ -428,8 +435,10 @@ StepOutcome foreign_terrain(const LoadedFlight& flight, TerrainHeaderKept& kept)
         if (msg.size() > 256) msg.resize(256);
         error_message_rgd(s_info, msg);
         if (passed_over)
-            on.instead = qfr() ? "contrôlé sur le terrain " + name + ", et non sur " + cur + " nommé dans les réglages : " + file.why
-                               : "checked over the terrain " + name + ", not over " + cur + " named in the settings: " + file.why;
+            on.instead = {qfr() ? "contrôlé sur le terrain " + name + ", et non sur " + cur + " nommé dans les réglages : " + file.why
+                                : "checked over the terrain " + name + ", not over " + cur + " named in the settings: " + file.why,
+                          {cur, qfr() ? "terrain des réglages non utilisé : " + file.why
+                                      : "the settings' terrain not used: " + file.why}};
         return on;
     }
     StepOutcome r = download_road_1();
@@ -619,7 +628,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         rguard00.qigc_condor = true;
     }
     const bool own_plan = !landscape_name().empty() || !trimmed(ggg001.glnam()).empty();
-    std::string instead;  // the terrain of the settings could not serve: the one used instead
+    TerrainInstead instead;  // the terrain of the settings could not serve: the one used instead
 
     // With its landscape, or as a foreign IGC.
     if (!rguard00.qign_cndr && !trimmed(ggg001.glnam()).empty() && !landscape_name().empty()) {
@@ -864,7 +873,7 @@ private:
         result_.question_unanswered = false;
         result_.fields = Fields{};
         why_.clear();
-        instead_.clear();
+        instead_ = TerrainInstead{};
     }
 
     // The kind of the file from its name, and a file that is there to be read; its name framed in the
@@ -1097,7 +1106,7 @@ private:
     LoadResult result_;
     LoadedFlight flight_;  // the flight read, handed to the terrain loader and the check
     std::string why_;                             // the cause a step that stopped the load gave ("": none)
-    std::string instead_;                         // the terrain the settings name, passed over (lacking)
+    TerrainInstead instead_;                      // the terrain the settings name, passed over
     Landscape landscape_;  // the landscape the terrain load gave
     std::string infile_, cext_;
     std::string trnf1_;     // the flight's terrain file as read (200 characters at most)
@@ -1128,7 +1137,9 @@ bool header_kept_holds(const std::string& name, TerrainHeaderKept& kept) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t now_ns = int64_t(now.tv_sec) * 1000000000 + int64_t(now.tv_nsec);
+    std::vector<std::string> told_missing = std::move(kept.told_missing);
     kept = TerrainHeaderKept{};
+    kept.told_missing = std::move(told_missing);
     kept.valid = stamped && now_ns - mtime_ns >= int64_t(2) * 1000000000;
     kept.path = name;
     kept.size = std::uintmax_t(st.st_size);
@@ -1317,7 +1328,12 @@ LoadResult check_loaded(LoadResult r, FlightDisplay& out) {
     // or frame gives far more); a field file that cannot be read is a shortfall of its input.
     const bool fr = qfr();
     const std::string& terrain = p.terrain;
-    if (!p.instead.empty()) r.lacking.push_back(p.instead);
+    // The terrain the settings name, passed over: a shortfall of that input (told once in a run,
+    // whatever the flights that meet it), and for the flight which terrain served instead.
+    if (!p.instead.text.empty()) {
+        r.warnings.push_back(p.instead.text);
+        r.shortfalls.push_back(p.instead.input);
+    }
     const BelowTerrain below =
         time_below_terrain(r.flight, p.landscape.grid(), r.outcome.n_rel, r.outcome.n_circ, kFarBelowTerrain);
     if (below.seconds > kFarBelowTime) {

@@ -40,12 +40,20 @@ enum class LoadStatus {
 // LoadMemory::take_airspace): on any thread, what the read tells told there.
 using AirspaceChoice = std::function<std::shared_ptr<const Airspace>()>;
 
+// The terrain the settings name could not serve a flight, checked over another one: what the flight's
+// answer says of it (which was named, which is used, why: `text`, "" when the named one served) and
+// what the input gave less of (`input`, the same for every flight that meets it).
+struct TerrainInstead {
+    std::string text;
+    Shortfall input;
+};
+
 // What a flight loaded up to its check keeps for the check and the steps after it, taken from the
 // load (and the records it wrote) before the check.
 struct PendingCheck {
     Landscape landscape;     // the landscape the check runs over (let go once it is checked)
     std::string terrain;     // the terrain file it is checked over
-    std::string instead;     // the terrain the settings name, passed over (what the answer lacks)
+    TerrainInstead instead;  // the terrain the settings name, passed over
     std::string file;        // the flight file as loaded
     std::string last_heard;  // the last error or warning the load heard: the reason of a check that fails
                              // without telling one
@@ -112,6 +120,7 @@ struct TerrainBox {
 // the finding serves again), kept while the file is unchanged: the same path, size and modification
 // time, the file not written in the two seconds before it was read, the same language of the messages.
 struct TerrainHeaderKept {
+    std::vector<std::string> told_missing;  // a batch run's current terrains told missing or unusable (once a run)
     bool valid = false;
     std::string path;
     std::uintmax_t size = 0;

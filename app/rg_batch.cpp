@@ -28,6 +28,7 @@
 #include "check/check_reports.hpp"
 #include "foundation/file_account.hpp"
 #include "foundation/logfile.hpp"
+#include "foundation/log_loss.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
 #include "foundation/paths.hpp"
@@ -141,10 +142,86 @@ bool named_as_igc(const std::string& name) {
     return name.size() > 4 && case_blind_compare(std::string_view(name).substr(name.size() - 4), ".igc");
 }
 
+// What a flight's outputs and its report line are named in the run when another flight of the run has
+// the same file name (X.igc from two folders): the outputs the run writes into one folder for every
+// flight (the Tracks folder's profiles and escape routes) take a name no other flight of the run takes,
+// and the report line's file column gives the flight as it was named to the run. A flight whose file
+// name is its own in the run keeps every name it has in a run of its own.
+struct NamesInRun {
+    std::string stem;   // the stem of its outputs in the Tracks folder ("": its own, OutputNames::profile_stem)
+    std::string shown;  // the report line's file column ("": its file name)
+};
+
+// The flight file a name given to the run loads (a name without an extension is a track: ".ftr"
+// appended); "" for a name the load refuses.
+std::string flight_as_loaded(const std::string& name) {
+    std::string file = name, ext;
+    return flight_file_kind(file, ext) ? file : std::string();
+}
+
+// The file name without its folder.
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name as a folder blind to case compares it (ASCII letters in lower case).
+std::string case_key(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The names of each flight of the run (`flights`, each file once), by one rule: the first flight of a
+// stem keeps it; a later flight whose stem an earlier one has (in any case) takes the stem followed by
+// "_2", "_3", ..., the first that no flight of the run has or takes. Every flight whose file name
+// another flight of the run has (in any case) is shown in the report as it was named to the run.
+std::vector<NamesInRun> names_in_run(const std::vector<std::string>& flights) {
+    std::vector<std::string> stems, files;
+    for (const std::string& f : flights) {
+        const std::string loaded = flight_as_loaded(f);
+        const std::string file = loaded.empty() ? f : loaded;
+        stems.push_back(output_names(file).profile_stem);
+        files.push_back(case_key(base_name(file)));
+    }
+    std::vector<std::string> plain;  // every flight's own stem, as a folder blind to case sees it
+    for (const std::string& s : stems) plain.push_back(case_key(s));
+    std::vector<std::string> taken;
+    std::vector<NamesInRun> names(flights.size());
+    for (std::size_t k = 0; k < flights.size(); ++k) {
+        if (std::count(files.begin(), files.end(), files[k]) > 1) names[k].shown = flights[k];
+        std::string key = plain[k];
+        if (std::find(taken.begin(), taken.end(), key) != taken.end()) {
+            for (int n = 2;; ++n) {
+                const std::string s = stems[k] + "_" + std::to_string(n);
+                key = case_key(s);
+                if (std::find(taken.begin(), taken.end(), key) == taken.end() &&
+                    std::find(plain.begin(), plain.end(), key) == plain.end()) {
+                    names[k].stem = s;
+                    break;
+                }
+            }
+        }
+        taken.push_back(key);
+    }
+    return names;
+}
+
+// The outputs the check of flight `flight` writes with the settings `set`, under their first names, as
+// the run names them (`names`).
+std::vector<PlannedOutput> flight_outputs(const std::string& flight, const NamesInRun& names, const CheckSettings& set) {
+    std::vector<PlannedOutput> v = planned_flight_outputs(flight_as_loaded(flight), set);
+    if (!names.stem.empty())
+        for (PlannedOutput& o : v)
+            if (o.use == FileUse::track_profile) o.path = "Tracks/" + names.stem + ".csv";
+    return v;
+}
+
 // One flight of the run while it is loaded and checked: its name, its load result (its fixes and the
 // check's work until its check ends, then what its report needs) and what the run tells of it.
 struct FlightWork {
     std::string name;
+    NamesInRun names;                  // what its outputs and report line are named in the run
     LoadResult load;
     std::vector<std::string> lacking;  // checked, but its answer is not whole: what is missing
     std::vector<std::string> heard;    // the warnings said while it was loaded and checked
@@ -221,12 +298,16 @@ private:
 };
 
 // What a checked flight's answer lacks: each output asked for that could not be written.
+std::string not_written_mark(bool fr) { return fr ? "non écrit : " : "not written: "; }
 std::vector<std::string> flight_warnings(const CheckOutcome& o) {
     const bool fr = cmndta001.qfr;
     std::vector<std::string> w;
-    for (const std::string& f : o.not_written) w.push_back((fr ? "non écrit : " : "not written: ") + f);
+    for (const std::string& f : o.not_written) w.push_back(not_written_mark(fr) + f);
     return w;
 }
+// Whether what a flight's answer lacks was said on standard error when it was met, with its file and
+// reason: an output not written ("File not written: ..."). Its trailer line is not said again.
+bool said_when_met(const std::string& lacking) { return lacking.rfind(not_written_mark(cmndta001.qfr), 0) == 0; }
 
 // The airspace file that could not be read for a checked flight: a shortfall of the input (every flight
 // of the run meets it), named as the user named it, the web address of a copy. A web file without a
@@ -241,19 +322,6 @@ void airspace_unread_shortfall(const AirspaceRead& unread, std::vector<Shortfall
     const Shortfall s{web_copy ? url : unread.file,
                       (fr ? "espace aérien non contrôlé : " : "airspace not checked: ") + unread.reason};
     if (std::find(shortfalls.begin(), shortfalls.end(), s) == shortfalls.end()) shortfalls.push_back(s);
-}
-
-// The flight file a name given to the run loads (a name without an extension is a track: ".ftr"
-// appended); "" for a name the load refuses.
-std::string flight_as_loaded(const std::string& name) {
-    std::string file = name, ext;
-    return flight_file_kind(file, ext) ? file : std::string();
-}
-
-// The file name without its folder.
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A checked flight whose outputs do not have their plain names: another flight file has its name but
@@ -317,7 +385,7 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
                        bool after_others, LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     std::optional<LogLinesHeld> held;
     if (!after_others) held.emplace();
-    FlightWork f{name, {}, {}, {}, {}, false, {}};
+    FlightWork f{name, {}, {}, {}, {}, {}, false, {}};
     std::optional<TellInto> tell;
     if (after_others) tell.emplace(f.told);
     const std::string stars(45, '*');
@@ -338,7 +406,10 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
 // A checked flight's report line is made first, from what it is made of.
 void keep_for_report(FlightWork& f) {
     LoadResult& r = f.load;
-    if (r.status == LoadStatus::checked) f.report_line = batch_report_line(r.outcome, r.flight, r.check.settings);
+    if (r.status == LoadStatus::checked) {
+        if (!f.names.shown.empty()) r.outcome.flight = f.names.shown;
+        f.report_line = batch_report_line(r.outcome, r.flight, r.check.settings);
+    }
     r.flight = LoadedFlight{};
     r.fields = Fields{};
     r.escapes = EscapeTrack{};
@@ -355,6 +426,7 @@ void check_flight_work(FlightWork& f) {
     }
     const TellInto tell(f.told);
     const MessageJournal journal;
+    if (!f.names.stem.empty()) f.load.flight.names.profile_stem = f.names.stem;
     try {
         FlightDisplay scratch;
         f.load = check_loaded(std::move(f.load), scratch);
@@ -374,7 +446,9 @@ bool load_into(FlightWork& f, LoadMemory& kept, int counter, const SettingsWind&
                LoadQuestions questions, FlightReadAhead* read_ahead = nullptr) {
     try {
         const std::string name = f.name;
+        NamesInRun names = f.names;
         f = load_flight(kept, counter, name, settings_wind, after_others, questions, read_ahead);
+        f.names = std::move(names);
         return true;
     } catch (const std::bad_alloc&) {
         f.load = LoadResult{};
@@ -451,8 +525,9 @@ std::vector<PlannedFile> planned_outputs(const std::string& settings_file, const
     if (as0003.qexpas && !asp.empty())
         v.push_back({as_list_file_name(is_windows_path(asp) ? linux_path(asp) : asp), FileUse::airspace_list, {}});
     const CheckSettings set = check_settings_in_force();
-    for (const std::string& f : flights)
-        for (const PlannedOutput& p : planned_flight_outputs(flight_as_loaded(f), set)) v.push_back({p.path, p.use, f});
+    const std::vector<NamesInRun> names = names_in_run(flights);
+    for (std::size_t k = 0; k < flights.size(); ++k)
+        for (const PlannedOutput& p : flight_outputs(flights[k], names[k], set)) v.push_back({p.path, p.use, flights[k]});
     return v;
 }
 
@@ -846,6 +921,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         std::fprintf(stderr, "Rangeguard: warning: %s\n", to_terminal_text(report_moved).c_str());
     }
     flights = each_flight_once(flights);
+    const std::vector<NamesInRun> run_names = names_in_run(flights);
 
     // 3. Header.
     report.write_line(report_header());
@@ -943,8 +1019,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         const std::string& f = flights[k];
         const int counter = int(k) + 1;
         std::vector<std::string> outputs;
-        for (const PlannedOutput& o : planned_flight_outputs(flight_as_loaded(f), output_settings))
-            outputs.push_back(o.path);
+        for (const PlannedOutput& o : flight_outputs(f, run_names[k], output_settings)) outputs.push_back(o.path);
         auto shares_outputs = [&](const Pending& p) {
             for (const std::string& o : outputs)
                 if (std::find(p.outputs.begin(), p.outputs.end(), o) != p.outputs.end()) return true;
@@ -960,6 +1035,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         while (!pending.empty() && (pending.size() >= 2 * std::size_t(line.helpers()) + 1 ||
                                     std::any_of(pending.begin(), pending.end(), shares_outputs)))
             report_oldest();
+        // A run that stops reports the flights under way first, so that the flights are named in
+        // their order, each once, as in a run of one flight at a time.
+        if (out_of_memory || report.failed())
+            while (!pending.empty()) report_oldest();
         if (out_of_memory || report.failed()) {
             results.push_back(not_checked_flight(f, out_of_memory ? memory_reason()
                                                     : fr          ? "le rapport ne peut plus être écrit"
@@ -977,9 +1056,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                 p.work = std::make_unique<FlightWork>(
                     load_flight(kept, counter, f, settings_wind, !pending.empty(), LoadQuestions::asked));
             }
+            p.work->names = run_names[k];
         } catch (const std::bad_alloc&) {
+            p.work.reset();
             reserve.reset();
             out_of_memory = true;
+            while (!pending.empty()) report_oldest();
             results.push_back(not_checked_flight(f, memory_reason()));
             log_not_checked(counter, results.back().name, results.back().reason);
             progress_line(counter, flights.size(), results.back(), {});
@@ -1038,7 +1120,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     auto gaps_to_lines = [&] {
         for (; told < gaps.gaps().size(); ++told) {
             const AnswerGaps::Gap& g = gaps.gaps()[told];
-            lines.push_back({false, g.flight, g.name, g.text});
+            lines.push_back({false, g.flight, g.name, g.text, false, g.flight > 0 && said_when_met(g.text)});
         }
     };
     for (const Shortfall& w : settings_whole) lines.push_back({false, 0, w.file, w.what, true, true});
@@ -1078,6 +1160,11 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         for (const std::uint32_t w : r.warnings()) lines.push_back({false, counter, r.name, kept_texts.text(w), true});
         heard_lines();
     }
+    // The log that lost texts (told on standard error when it happened): a run's output not whole.
+    const LogLoss log_lost = log_loss();
+    if (!log_lost.name.empty())
+        lines.push_back({false, 0, log_lost.name,
+                         (fr ? "le journal n'est pas complet : " : "the log is not whole: ") + log_lost.why, false, true});
     for (const TrailerLine& l : lines)
         report.write_line((l.not_checked ? (fr ? "Non contrôlé :" : "Not checked :") : (fr ? "Avertissement :" : "Warning :")) +
                           sep + report_name_field(l.name, settings) + sep + report_name_field(l.text, settings));
@@ -1106,6 +1193,6 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
                                : ", " + std::to_string(warned) + (fr ? " avec un avertissement" : " with a warning")) +
                   "\"");
     if (out_of_memory) return kBatchOutOfMemory;
-    return not_checked > 0 || gaps.any() ? kBatchFlightsNotChecked : kBatchDone;
+    return not_checked > 0 || gaps.any() || !log_loss().name.empty() ? kBatchFlightsNotChecked : kBatchDone;
 }
 

@@ -13,7 +13,8 @@ inline constexpr int kBatchDone = 0;               // every flight checked and i
                                                    // report asked for, or no flight chosen)
 inline constexpr int kBatchFlightsNotChecked = 1;  // the report is whole; some flights were not checked, or
                                                    // a checked flight's answer is not whole (its airspace
-                                                   // not checked, an output not written)
+                                                   // not checked, an output not written), or
+                                                   // the log lost texts
 inline constexpr int kBatchOutOfMemory = 3;        // the memory ran out: the run stopped, the flights left
                                                    // named in the trailer
 inline constexpr int kBatchReportNotWritten = 4;   // the report could not be opened or written whole, or

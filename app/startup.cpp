@@ -37,8 +37,8 @@ std::string version_text(int32_t v) {
     return left_adjust(t);
 }
 
-// Why the settings file named with -I cannot be read ("" when it can, or when it does not exist in
-// a folder that does: the version rule then makes it from the template).
+// Why the settings file named with -I cannot be read ("" when it can). A file that does not exist is
+// a mistake in the command line (a misspelt name): nothing is made from the template in its place.
 std::string named_settings_problem(const std::string& file) {
     const bool fr = cmndta001.qfr;
     std::string why;
@@ -47,7 +47,7 @@ std::string named_settings_problem(const std::string& file) {
         std::error_code ec;
         std::filesystem::path folder = std::filesystem::path(file).parent_path();
         if (folder.empty()) folder = ".";
-        if (std::filesystem::is_directory(folder, ec)) return {};
+        if (std::filesystem::is_directory(folder, ec)) return fr ? "il n'existe pas" : "it does not exist";
         return fr ? "son dossier n'existe pas" : "its folder does not exist";
     }
     if (st != 0) return file_error_reason(st);

@@ -250,9 +250,10 @@ OutputWrite write_flight_output(FileUse use, const std::string& first, const std
     }
     w.place.name = chosen;
     if (chosen != first) {
+        // Told as every output that takes another name: in the log and on standard error.
         const std::string said = output_place_warning(w.place, fr);
         console_free(said);
-        log_message_f("{W}" + slash_safe(flight + (fr ? " : " : ": ") + said));
+        tell_output_kept(flight + (fr ? " : " : ": ") + said);
     }
     w.written = write_output_file(chosen, bytes, fr, &w.failure, WriteAs{use, flight});
     return w;

@@ -1,4 +1,5 @@
 #include "foundation/logfile.hpp"
+#include "foundation/log_loss.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,15 +35,15 @@ struct HeldLog {
     ino_t ino = 0;
     std::string last;  // the last text written into it (a trace line that repeats it is not written)
 };
-// The log of the process: its name, the file held open, and the name whose opening failure was last
-// reported on the console; one lock for all.
+// The log of the process: its name, the file held open, and what it lost; one lock for all.
 // While lines are held (hold_depth > 0: a batch run's flight), the texts for the log held open are
 // kept in `pending` and written in one go when the hold ends, when the log changes, and at exit.
 struct LogState {
     std::mutex mutex;
     std::string current_name = kDefaultName;
-    std::string failed_name;
     HeldLog held;
+    LogLoss lost;            // the first log of the process that lost texts, and why
+    std::string lost_told;   // the last log whose loss was told on standard error
     int hold_depth = 0;
     std::string pending;
     LogState() = default;
@@ -67,6 +68,29 @@ bool keep_in_buffer(ToldItem&& item) {
 
 std::FILE* log_file();
 void close_held();
+void echo_free(std::string_view text);
+
+// With the lock held: the current log lost texts (`why`: it cannot be opened, or written, and the
+// reason). Kept for the run's end (log_loss), and told on standard error once for each log, wherever
+// the console shows the log's echo.
+void log_lost(const std::string& why) {
+    if (log_state.lost.name.empty()) log_state.lost = LogLoss{log_state.current_name, why};
+    if (log_state.lost_told == log_state.current_name) return;
+    log_state.lost_told = log_state.current_name;
+    const std::string text = "*** log file " + log_state.current_name + " " + why + ": the log is not whole";
+    if (console_shows_trace()) echo_free(text);
+    const std::string line = to_terminal_text("Rangeguard: warning: " + text) + "\n";
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// With the lock held: a write or flush of the held log failed; it is closed, to be opened again by the
+// next text.
+void write_failed() {
+    const int err = errno;
+    log_lost(std::string("cannot be written: ") + std::strerror(err ? err : EIO));
+    close_held();
+}
 
 // Writes the lines held to the current log in one go (its name checked once); when they cannot all be
 // written the log is closed, to be opened again by the next text.
@@ -79,8 +103,11 @@ void write_pending() {
     log_state.hold_depth = 0;
     std::FILE* f = log_file();
     log_state.hold_depth = depth;
-    if (!f) return;
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) close_held();
+    if (!f) {
+        log_lost(std::string("cannot be opened: ") + std::strerror(errno ? errno : EIO));
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fflush(f) != 0) write_failed();
 }
 
 LogState::~LogState() {
@@ -178,7 +205,7 @@ void trace_locked(std::string_view text, bool flush) {
             line += '\n';
             put_line(f, line);
             log_state.held.last.clear();
-            if (flush && lines_flushed() && std::fflush(f) != 0) close_held();
+            if (flush && lines_flushed() && std::fflush(f) != 0) write_failed();
         }
     }
     echo(text, flush);
@@ -255,7 +282,6 @@ void create_log(std::string_view msg, std::string* send_name) {
     echo_free("CREATE " + name + " " + std::to_string(status));
     if (send_name) *send_name = name;
     log_state.current_name = name;
-    log_state.failed_name.clear();
 }
 
 // The lines one text gives in the log.
@@ -308,19 +334,7 @@ std::vector<std::string> log_lines(std::string_view msg) {
 void append_log(std::string_view msg) {
     std::vector<std::string> lines = log_lines(msg);
     std::FILE* f = log_file();
-    if (!f && log_state.failed_name != log_state.current_name) {
-        int err = errno;
-        log_state.failed_name = log_state.current_name;
-        const std::string text = "*** log file " + log_state.current_name + " cannot be opened: " + std::strerror(err);
-        if (console_shows_trace()) {
-            echo_free(text + " (the log goes to the console only)");
-        } else {
-            // A batch run's console shows no log: said where it is seen.
-            const std::string line = to_terminal_text("Rangeguard: warning: " + text) + "\n";
-            std::fflush(stdout);
-            std::fwrite(line.data(), 1, line.size(), stderr);
-        }
-    }
+    if (!f) log_lost(std::string("cannot be opened: ") + std::strerror(errno ? errno : EIO));
     for (const std::string& line : lines) {
         if (f) {
             // The log is a UTF-8 file like every text the program writes.
@@ -332,7 +346,7 @@ void append_log(std::string_view msg) {
     }
     // Each text is on disk and on screen as soon as it is logged (while lines are held: when the
     // hold ends).
-    if (f && lines_flushed() && std::fflush(f) != 0) close_held();
+    if (f && lines_flushed() && std::fflush(f) != 0) write_failed();
     std::fflush(stdout);
 }
 
@@ -381,6 +395,11 @@ void log_message(const char* string) {
     log_message_f(std::string_view(text));
 }
 
+LogLoss log_loss() {
+    std::lock_guard<std::mutex> lock(log_state.mutex);
+    return log_state.lost;
+}
+
 std::string log_file_name() {
     std::lock_guard<std::mutex> lock(log_state.mutex);
     return log_state.current_name;
@@ -425,7 +444,6 @@ void set_log_file_name(std::string_view name) {
     std::lock_guard<std::mutex> lock(log_state.mutex);
     close_held();
     log_state.current_name = name.empty() ? std::string(kDefaultName) : std::string(name.substr(0, kMaxName));
-    log_state.failed_name.clear();
 }
 
 void MessageBuffer::keep(const ToldItem& item) {

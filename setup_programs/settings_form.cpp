@@ -294,6 +294,8 @@ bool SettingsDoc::load(const std::string& path, std::string& error) {
         return false;
     }
     load_text(bytes);
+    loaded_path_ = path;
+    loaded_bytes_ = bytes;
     // A file that holds no setting (a CUP file, an image named by mistake) is refused as the window's
     // Load setup refuses it: saving would add settings lines to a file of another kind.
     if (const std::string why = settings_text_problem(text_); !why.empty()) {
@@ -643,6 +645,20 @@ bool SettingsDoc::save(const std::string& path, std::string& error) const {
             error = path + ": cannot be read: " + why;
             return false;
         }
+        if (path == loaded_path_ && old != loaded_bytes_) {
+            // Another program wrote the file while it was open here: neither version is lost.
+            for (int n = 1; n <= 99; ++n) {
+                const std::string mine = path + (n == 1 ? std::string(".mine") : ".mine_" + std::to_string(n));
+                if (fs::exists(fs::symlink_status(mine, ec))) continue;
+                if (write_file_atomic(mine, text(), why, LinkPolicy::replace) != 0) break;
+                error = path + ": changed since it was opened (another program wrote it): it is kept as it is, and "
+                               "these changes are saved as " + mine;
+                return false;
+            }
+            error = path + ": changed since it was opened (another program wrote it): it is kept as it is, and these "
+                           "changes could not be saved beside it";
+            return false;
+        }
         const std::string bak = path + ".bak";
         if (write_file_atomic(bak, old, why, LinkPolicy::replace) != 0) {
             error = bak + ": cannot be written (" + why + ")";
@@ -650,10 +666,12 @@ bool SettingsDoc::save(const std::string& path, std::string& error) const {
         }
     }
     std::string why;
-    if (write_file_atomic(path, text(), why, LinkPolicy::follow) != 0) {
+    const std::string written = text();
+    if (write_file_atomic(path, written, why, LinkPolicy::follow) != 0) {
         error = path + ": cannot be written (" + why + ")";
         return false;
     }
+    if (path == loaded_path_) loaded_bytes_ = written;
     return true;
 }
 

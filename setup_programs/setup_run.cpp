@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -210,6 +211,33 @@ struct SetResult {
 };
 
 // Puts one "NAME=VALUE" into the document.
+// The name a scripted "set NAME=VALUE" answer gives.
+std::string answer_name(const std::string& assignment) {
+    return trimmed(left_adjust(assignment.substr(0, assignment.find('='))));
+}
+
+// The scripted answers refused, field by field, as a window holds them: a refused value stays in its
+// field until a later answer puts a good one there, and a save while any field holds one saves
+// nothing: the answers are saved all together or not at all, with a display or without.
+class RefusedAnswers {
+public:
+    // The answer for field `label` was refused for `why` ("": taken).
+    void note(const std::string& label, const std::string& why) {
+        const auto it = std::find_if(refused_.begin(), refused_.end(), [&](const auto& r) { return r.first == label; });
+        if (it != refused_.end()) refused_.erase(it);
+        if (!why.empty()) refused_.emplace_back(label, why);
+    }
+    // The refusals in force, each on a line of its own after a line feed ("" none).
+    std::string text() const {
+        std::string t;
+        for (const auto& r : refused_) t += "\n" + r.second;
+        return t;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> refused_;
+};
+
 SetResult set_setting(SettingsDoc& doc, const std::string& assignment, bool fr) {
     std::size_t eq = assignment.find('=');
     if (eq == std::string::npos) return {fr ? "forme attendue : CLE=VALEUR" : "expected form: KEY=VALUE", ""};
@@ -370,11 +398,14 @@ int settings_dialogs(SettingsDoc& doc, const std::string& path, bool fr, const s
 int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr, const std::vector<Answer>& answers,
                               const std::vector<std::string>& said, SetupLog& log) {
     if (!said.empty()) std::cerr << to_display_utf8(said_text(said, fr).substr(1)) << "\n" << std::flush;
+    RefusedAnswers refused;
     for (const Answer& a : answers) {
         if (a.verb == "set") {
             const SetResult r = set_setting(doc, a.arg, fr);
             log.line("set " + a.arg + r.log_tail());
             if (!r.why.empty()) error_box(settings_title(fr), r.why);
+            const int i = doc.find_label(answer_name(a.arg));
+            if (i >= 0 && doc.fields()[i].form != Form::fixed) refused.note(doc.fields()[i].label(), r.why);
         } else if (a.verb == "expect") {
             const std::size_t eq = a.arg.find('=');
             const int i = doc.find_label(trimmed(left_adjust(a.arg.substr(0, eq))));
@@ -384,7 +415,9 @@ int settings_answers_headless(SettingsDoc& doc, const std::string& path, bool fr
             log.line("cancel");
             return 0;
         } else if (a.verb == "save") {
-            const std::string bad = flagged_text(doc, fr);
+            // As in the window, where a refused value stays in its field: the answers are saved all
+            // together or not at all.
+            const std::string bad = refused.text() + flagged_text(doc, fr);
             if (!bad.empty()) {
                 log.line("save refused:" + bad);
                 error_box(settings_title(fr), (fr ? "Corrigez ou videz ces valeurs avant d'enregistrer :"
@@ -591,11 +624,14 @@ int map_terminal(MapArea& area, const MapArea& box, const std::string& path, con
 
 int map_answers_headless(MapArea& area, const MapArea& box, const std::string& path, const std::string& downloads, bool fr,
                          const std::vector<Answer>& answers, SetupLog& log) {
+    RefusedAnswers refused;
     for (const Answer& a : answers) {
         if (a.verb == "set") {
             const std::string why = set_area(area, a.arg, downloads, fr);
             log.line("set " + a.arg + (why.empty() ? "" : " -> " + why));
             if (!why.empty()) error_box(map_title(fr), why);
+            const std::string name = answer_name(a.arg);
+            if (name == "lat_min" || name == "lat_max" || name == "lon_min" || name == "lon_max") refused.note(name, why);
         } else if (a.verb == "expect") {
             const std::size_t eq = a.arg.find('=');
             const std::string name = trimmed(left_adjust(a.arg.substr(0, eq)));
@@ -605,7 +641,8 @@ int map_answers_headless(MapArea& area, const MapArea& box, const std::string& p
             log.line("cancel");
             return 0;
         } else if (a.verb == "save") {
-            const std::string why = map_area_problem(area, fr);
+            // As in the window, where a refused value stays in its field: all the answers or none.
+            const std::string why = refused.text().empty() ? map_area_problem(area, fr) : refused.text().substr(1);
             if (!why.empty()) {
                 log.line("area refused: " + why);
                 error_box(map_title(fr), why);
@@ -710,6 +747,9 @@ int settings_setup_main(int argc, char** argv) {
     init_local_settings();
     cmndta001.qfr = o.fr;
     cmndta000.app_path = program_folder();
+    // What the program uses for a key the file lacks: its start-up values, taken before this editor
+    // sets any record of its own (below: no box of the reader's own, which the program shows).
+    std::vector<std::pair<std::string, std::string>> program_values = program_value_texts();
     verdbg00.qdis_wrn = true;  // a check never shows a box of the reader's own
 
     // Without -F: the settings file the program itself reads: beside a portable copy, in the user's
@@ -721,7 +761,7 @@ int settings_setup_main(int argc, char** argv) {
     if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, o, settings_title(o.fr), err);
     SettingsDoc doc;
     // A key the file lacks shows the value the program uses for it (its start-up value).
-    doc.set_program_values(program_value_texts());
+    doc.set_program_values(std::move(program_values));
     if (!doc.load(path, err)) {
         std::error_code ec;
         if (o.file.empty() && !fs::exists(path, ec))

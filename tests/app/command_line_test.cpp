@@ -129,8 +129,10 @@ TEST_F(CommandLineRun, ClosedStandardDescriptorsKeepTheConsoleOutOfTheFiles) {
         fs::remove(report());
         fs::remove_all(work() / "Rangeguard.log");
         if (!r.log_possible) fs::create_directory(work() / "Rangeguard.log");
-        EXPECT_EQ(run_closed(args, r.closed), 0);
-        EXPECT_EQ(rg_test::read_file(report()), report_text);
+        // A log that cannot be made is a loss the run tells (its trailer, status 1).
+        EXPECT_EQ(run_closed(args, r.closed), r.log_possible ? 0 : 1);
+        EXPECT_EQ(rg_test::read_file(report()),
+                  report_text + (r.log_possible ? "" : "Warning :,Rangeguard.log,the log is not whole: cannot be opened: Is a directory\n"));
         if (r.log_possible) {
             const std::string text = log();
             EXPECT_EQ(text.find("\n1/1 "), std::string::npos) << text;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -459,13 +460,13 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          false},
         {"-I naming a file that does not exist in a folder that does",
          [&] { return Launch{{"-B", "-I", (row_dir("fresh") / "new.ini").string(), igc_name}, save_report() + "cancel\n"}; },
-         1,
-         {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
+         2,
          {},
-         true,
+         {"The settings file " + (dir_.path() / "rows" / "fresh" / "new.ini").string() + " cannot be used: it does not exist"},
+         false,
          [&](const Outcome&) {
-             EXPECT_TRUE(fs::is_regular_file(dir_.path() / "rows" / "fresh" / "new.ini"));
-             EXPECT_NE(log().find("did not exist: it has been created from the template"), std::string::npos) << log();
+             EXPECT_FALSE(fs::exists(dir_.path() / "rows" / "fresh" / "new.ini"));
+             EXPECT_EQ(log().find("created from the template"), std::string::npos) << log();
          }},
         // 4. Other command-line mistakes: on standard error, status 2, the previous log kept.
         {"an unknown option",
@@ -633,11 +634,13 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
           "Warning :," + dir_.path().string() + "/rows/ro/flight.igc,not written: " + dir_.path().string() +
               "/rows/ro/flight_SUMMARY.txt (cannot create a temporary file in " + dir_.path().string() +
               "/rows/ro: Permission denied)\n"},
-         {"warning: " + dir_.path().string() + "/rows/ro/flight.igc: not written: "},
+         {"error: File not written: " + dir_.path().string() + "/rows/ro/flight.geojson "},
          true,
          [&](const Outcome& o) {
              // The message shows the whole folder, not one line per folder name; a batch says it on
-             // standard error and shows no box.
+             // standard error once, when it is met, and shows no box.
+             for (const char* out : {"/rows/ro/flight.geojson ", "/rows/ro/flight_SUMMARY.txt "})
+                 EXPECT_EQ(rg_test::count_of(o.err, dir_.path().string() + out), 1) << o.err;
              EXPECT_NE(o.err.find("File not written: " + dir_.path().string() + "/rows/ro/flight_SUMMARY.txt " +
                                   "(cannot create a temporary file in " + dir_.path().string() +
                                   "/rows/ro: Permission denied)"),
@@ -957,7 +960,9 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
           "the summary of X.igc\n",
           "Warning :," + dir_.path().string() + "/rows/stem_runs/X.ftr,GeoJSON file written as X.ftr.geojson: X.geojson is "
           "the GeoJSON file of X.igc\n"},
-         {},
+         // Said on standard error as every output that takes another name (the report, the log).
+         {"Rangeguard: warning: X.ftr: summary written as X.ftr_SUMMARY.txt: X_SUMMARY.txt is the summary of X.igc\n",
+          "Rangeguard: warning: X.ftr: GeoJSON file written as X.ftr.geojson: X.geojson is the GeoJSON file of X.igc\n"},
          true,
          [&](const Outcome&) {
              const fs::path d = dir_.path() / "rows" / "stem_runs";
@@ -1470,6 +1475,220 @@ TEST_F(RunOutcome, AnInputsProblemIsSaidOnceInTheUsersWords) {
             }
             EXPECT_EQ(data_lines().size(), std::size_t(flights));
         }
+    }
+}
+
+// DEMO-like IGC text with every altitude of its B records raised by `raise` metres (pressure and GNSS,
+// columns 26-35): another flight over the same ground.
+std::string raised_igc(const std::string& igc, int raise) {
+    std::string out;
+    for (const std::string& line : rg_test::lines_of(igc)) {
+        std::string l = line;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.size() >= 35 && l[0] == 'B')
+            for (const std::size_t at : {std::size_t(25), std::size_t(30)}) {
+                char field[8];
+                std::snprintf(field, sizeof field, "%05d", std::stoi(l.substr(at, 5)) + raise);
+                l.replace(at, 5, field);
+            }
+        out += l + "\r\n";
+    }
+    return out;
+}
+
+// The files of a folder, by name, with their texts.
+std::map<std::string, std::string> folder_files(const fs::path& d) {
+    std::map<std::string, std::string> m;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d, ec)) m[e.path().filename().string()] = rg_test::read_file(e.path());
+    return m;
+}
+
+// Two flights of one file name from two folders in one run (and a third whose own name is the one the
+// second would take first): each flight's outputs in the Tracks folder are those a run of its own
+// writes, under names no other flight of the run takes, and each report line names its own flight.
+TEST_F(RunOutcome, TwoFlightsOfOneNameKeepTheirOwnOutputs) {
+    const fs::path d = row_dir("one_name");
+    for (const char* sub : {"a", "b", "c"}) fs::create_directories(d / sub);
+    fs::copy_file(files_.igc, d / "a" / "X.igc");
+    rg_test::write_file(d / "b" / "X.igc", raised_igc(rg_test::read_file(files_.igc), 60));
+    fs::copy_file(files_.igc, d / "c" / "X_2.igc");
+    const std::vector<fs::path> flights = {d / "a" / "X.igc", d / "b" / "X.igc", d / "c" / "X_2.igc"};
+    const fs::path tracks = work() / "Tracks";
+    // Each flight in a run of its own: its Tracks files.
+    std::vector<std::map<std::string, std::string>> alone;
+    for (const fs::path& f : flights) {
+        std::error_code ec;
+        fs::remove_all(tracks, ec);
+        fs::create_directories(tracks);
+        fs::remove(report(), ec);
+        rg_test::write_file(script(), save_report());
+        const Outcome o = launch(prog() / "rangeguard", Launch{batch(files_.settings, {f}, {"-d"}), ""});
+        ASSERT_EQ(o.status, 0) << o.err;
+        alone.push_back(folder_files(tracks));
+        ASSERT_FALSE(alone.back().empty()) << f;
+    }
+    // The second X.igc takes X_3 (X_2 is the third flight's own name): its files renamed so.
+    std::map<std::string, std::string> expected = alone[0];
+    for (const auto& [name, text] : alone[1]) {
+        ASSERT_EQ(name.rfind("X", 0), 0u) << name;
+        ASSERT_TRUE(name[1] == '.' || name[1] == '-') << name;
+        expected["X_3" + name.substr(1)] = text;
+    }
+    for (const auto& [name, text] : alone[2]) {
+        ASSERT_EQ(expected.count(name), 0u) << name;
+        expected[name] = text;
+    }
+    std::error_code ec;
+    fs::remove_all(tracks, ec);
+    fs::create_directories(tracks);
+    fs::remove(report(), ec);
+    rg_test::write_file(script(), save_report());
+    const Outcome o = launch(prog() / "rangeguard", Launch{batch(files_.settings, flights, {"-d"}), ""});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::map<std::string, std::string> together = folder_files(tracks);
+    EXPECT_EQ(together.size(), expected.size());
+    for (const auto& [name, text] : expected) {
+        const auto it = together.find(name);
+        EXPECT_TRUE(it != together.end() && it->second == text) << name;
+    }
+    // The report's file column: the two X.igc as they were named to the run, X_2.igc by its name.
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 3u) << rg_test::read_file(report());
+    EXPECT_EQ(data[0].find("," + flights[0].string() + ","), data[0].find(',')) << data[0];
+    EXPECT_EQ(data[1].find("," + flights[1].string() + ","), data[1].find(',')) << data[1];
+    EXPECT_EQ(data[2].find(",X_2.igc,"), data[2].find(',')) << data[2];
+    fs::remove_all(tracks, ec);
+}
+
+// The run's log lost (a file-size limit that its disk being full gives the same way): said on standard
+// error once, named in the trailer, and the run ends with the status of an answer that is not whole.
+TEST_F(RunOutcome, TheLogLostIsToldWithTheStatusOfAnAnswerNotWhole) {
+    const fs::path ini = settings_with("nosummary.ini", {{"Write_Summary", "0"}});
+    std::error_code ec;
+    fs::remove(report(), ec);
+    rg_test::write_file(script(), save_report());
+    Launch r{batch(ini, {files_.track, files_.igc}), ""};
+    r.file_size = 6000;  // the report fits, the log does not
+    const Outcome o = launch(prog() / "rangeguard", r);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(data_lines().size(), 2u) << rg_test::read_file(report());
+    EXPECT_LE(fs::file_size(work() / "Rangeguard.log"), 6000u);
+    EXPECT_EQ(rg_test::count_of(o.err, "log file "), 1) << o.err;
+    EXPECT_NE(o.err.find("cannot be written: File too large: the log is not whole\n"), std::string::npos) << o.err;
+    EXPECT_NE(trailer().find(",the log is not whole: cannot be written: File too large\n"), std::string::npos) << trailer();
+}
+
+// A batch that stops (its report cannot be written further) on eight threads: each flight is named
+// once, in its order, and standard output and error are those of the same run on one thread.
+TEST_F(RunOutcome, AStoppedBatchOnEightThreadsSaysWhatOneThreadSays) {
+    fs::copy_file(RG_EVERY_THREAD_EXE, prog() / "rangeguard", fs::copy_options::overwrite_existing);
+    const fs::path d = row_dir("stops");
+    std::vector<fs::path> flights;
+    for (int k = 1; k <= 16; ++k) {
+        flights.push_back(d / ("f" + std::to_string(k) + ".igc"));
+        rg_test::write_file(flights.back(), raised_igc(rg_test::read_file(files_.igc), 10 * k));
+    }
+    auto batch_run = [&](int threads, rlim_t limit) {
+        const fs::path ini = settings_with("threads.ini", {{"Write_Summary", "0"}, {"Number_of_threads", std::to_string(threads)}});
+        std::error_code ec;
+        fs::remove(report(), ec);
+        fs::remove(work() / "Rangeguard.log", ec);
+        rg_test::write_file(script(), save_report());
+        Launch r{batch(ini, flights), ""};
+        r.file_size = limit;
+        return launch(prog() / "rangeguard", r);
+    };
+    // The report's size with its header and first five lines.
+    ASSERT_EQ(batch_run(1, RLIM_INFINITY).status, 0);
+    const auto all = rg_test::lines_of(rg_test::read_file(report()));
+    ASSERT_GE(all.size(), 6u);
+    rlim_t limit = 0;
+    for (std::size_t k = 0; k < 6; ++k) limit += all[k].size() + 1;
+    // Without what the log's loss says (the log is cut sooner, at a moment of its own).
+    auto without_log_lines = [](const std::string& text) {
+        std::string out;
+        for (const std::string& l : rg_test::lines_of(text))
+            if (l.find("*** log file ") == std::string::npos) out += l + "\n";
+        return out;
+    };
+    const Outcome one = batch_run(1, limit);
+    EXPECT_EQ(one.status, 4) << one.err;
+    const Outcome eight = batch_run(8, limit);
+    EXPECT_EQ(eight.status, 4) << eight.err;
+    // Each flight once on standard output, in its order.
+    const auto lines = rg_test::lines_of(eight.out);
+    std::size_t at = 0;
+    for (std::size_t k = 1; k <= flights.size(); ++k) {
+        const std::string head = std::to_string(k) + "/" + std::to_string(flights.size()) + " " + flights[k - 1].string() + ": ";
+        const std::string number = std::to_string(k) + "/" + std::to_string(flights.size()) + " ";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(number, 0) == 0; }), 1)
+            << eight.out;
+        while (at < lines.size() && lines[at].rfind(head, 0) != 0) ++at;
+        EXPECT_LT(at, lines.size()) << head << "\n" << eight.out;
+    }
+    EXPECT_EQ(eight.out, one.out);
+    EXPECT_EQ(without_log_lines(eight.err), without_log_lines(one.err));
+}
+
+// A terrain named in the settings that is missing or does not read is a problem of that input: told on
+// standard error as often in a run of five flights as in a run of one; each flight's trailer still
+// says which terrain it was checked over.
+TEST_F(RunOutcome, ATerrainThatCannotServeIsToldOnceARun) {
+    const fs::path d = row_dir("terrain_once");
+    const fs::path cut = d / "cut.trn";
+    rg_test::write_file(cut, rg_test::read_file(trn()).substr(0, 10));
+    for (const fs::path& named : {d / "missing.trn", cut}) {
+        SCOPED_TRACE(named.string());
+        std::vector<int> said;
+        for (const int count : {1, 5}) {
+            std::vector<fs::path> flights;
+            for (int k = 1; k <= count; ++k) {
+                flights.push_back(d / ("f" + std::to_string(count) + "_" + std::to_string(k) + ".igc"));
+                std::error_code ec;
+                fs::remove(flights.back(), ec);
+                fs::copy_file(files_.igc, flights.back());
+            }
+            std::error_code ec;
+            fs::remove(report(), ec);
+            rg_test::write_file(script(), save_report());
+            const Outcome o =
+                launch(prog() / "rangeguard", Launch{batch(settings_with("trn.ini", {{"TrnFile", named.string()}}), flights), ""});
+            EXPECT_EQ(o.status, 1) << o.err;
+            EXPECT_EQ(data_lines().size(), flights.size());
+            said.push_back(0);
+            for (const std::string& l : rg_test::lines_of(o.err)) said.back() += l.find(named.string()) != std::string::npos;
+            EXPECT_EQ(rg_test::count_of(trailer(), ",\"checked over the terrain " + trn().string() + ", not over " + named.string()),
+                      count)
+                << trailer();
+        }
+        EXPECT_GE(said[0], 1);
+        EXPECT_EQ(said[1], said[0]);
+    }
+}
+
+// Outputs that cannot be written for want of room (a file-size limit: a full disk is told the same):
+// each said once on standard error, however many flights and outputs meet it.
+TEST_F(RunOutcome, EachOutputNotWrittenIsSaidOnce) {
+    const fs::path d = row_dir("full");
+    std::vector<fs::path> flights;
+    for (int k = 1; k <= 4; ++k) {
+        flights.push_back(d / ("g" + std::to_string(k) + ".igc"));
+        fs::copy_file(files_.igc, flights.back());
+    }
+    const fs::path ini = settings_with("nosummary.ini", {{"Write_Summary", "0"}});
+    std::error_code ec;
+    fs::remove(report(), ec);
+    rg_test::write_file(script(), save_report());
+    Launch r{batch(ini, flights, {"-geojson"}), ""};
+    r.file_size = 4000;  // the report fits, no GeoJSON file does
+    const Outcome o = launch(prog() / "rangeguard", r);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(data_lines().size(), flights.size());
+    for (int k = 1; k <= 4; ++k) {
+        const std::string out = (d / ("g" + std::to_string(k) + ".geojson")).string() + " (";
+        EXPECT_EQ(rg_test::count_of(o.err, out), 1) << o.err;
+        EXPECT_NE(trailer().find(",not written: " + out), std::string::npos) << trailer();
     }
 }
 

@@ -457,14 +457,13 @@ TEST_F(Executable, BareSettingsNameFoundOnlyInTheCurrentFolderIsTakenFromThere) 
     EXPECT_NE(log().find("The " + (work() / "mine.ini").string() + " file version (4.0.9.9)"), std::string::npos)
         << log();
 
-    // In neither folder: made from the template beside the program, and the message says so and where.
-    EXPECT_EQ(run({"-I", "fresh.ini"}, &out), kNoDisplayStatus) << out;
-    EXPECT_TRUE(fs::exists(prog() / "fresh.ini"));
+    // In neither folder: a mistake of the command line, named where the program looked; nothing made.
+    EXPECT_EQ(run({"-I", "fresh.ini"}, &out), kUsageStatus) << out;
+    EXPECT_FALSE(fs::exists(prog() / "fresh.ini"));
     EXPECT_FALSE(fs::exists(work() / "fresh.ini"));
-    EXPECT_NE(log().find("The settings file " + (prog() / "fresh.ini").string() +
-                         "\ndid not exist: it has been created from the template"),
+    EXPECT_NE(out.find("The settings file " + (prog() / "fresh.ini").string() + " cannot be used: it does not exist"),
               std::string::npos)
-        << log();
+        << out;
 }
 
 TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
@@ -472,12 +471,12 @@ TEST_F(Executable, NoSettingsFileWritesOneFromTheTemplate) {
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", nullptr);
     rg_test::ScopedEnv asp("RANGEGUARD_DEFAULT_AIRSPACE_URL", nullptr);
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
-    const std::string now = rg_test::read_file(work() / "new.ini");
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus);
+    const std::string now = rg_test::read_file(prog() / "Rangeguard.ini");
     EXPECT_NE(now.find("Version_Number=4120\r\n"), std::string::npos);
     EXPECT_NE(now.find("\r\nCupFile=\r\n"), std::string::npos) << now;
     // The file did not exist: it was created, not "updated" from a version 0.0.0.0.
-    EXPECT_NE(log().find("The settings file " + (work() / "new.ini").string() +
+    EXPECT_NE(log().find("The settings file " + (prog() / "Rangeguard.ini").string() +
                          "\ndid not exist: it has been created from the template"),
               std::string::npos)
         << log();
@@ -490,8 +489,8 @@ TEST_F(Executable, ConfiguredDefaultAddressesAreRefreshedAndWrittenBack) {
     // The installation names a default outlanding-field file: it is refreshed (curl is not found here).
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "https://fields.example.net/guide.cup");
     std::string out;
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
-    const std::string now = rg_test::read_file(work() / "new.ini");
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus);
+    const std::string now = rg_test::read_file(prog() / "Rangeguard.ini");
     EXPECT_NE(now.find("CupFile=https://fields.example.net/guide.cup\r\n"), std::string::npos) << now;
     EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos);
 }
@@ -515,7 +514,7 @@ TEST_F(Executable, DownloadLibraryIsOpenedOnlyForADownload) {
     EXPECT_EQ(out.find("libcurl"), std::string::npos) << out;
 
     rg_test::ScopedEnv cup("RANGEGUARD_DEFAULT_CUP_URL", "http://127.0.0.1:9/guide.cup");
-    EXPECT_EQ(run({"-I", (work() / "new.ini").string()}, &out), kNoDisplayStatus);
+    EXPECT_EQ(run({}, &out), kNoDisplayStatus);  // the settings file made from the template
     EXPECT_NE(out.find("libcurl"), std::string::npos) << out;
 }
 
@@ -549,7 +548,8 @@ TEST_F(Executable, SettingsThatAreNoFileAreReportedAndNeverBlock) {
     const struct {
         fs::path file;
         std::string reason;
-    } cases[] = {{work() / "conf", "it is a folder, not a file"},
+    } cases[] = {{work() / "absent.ini", "it does not exist"},
+                 {work() / "conf", "it is a folder, not a file"},
                  {fifo, "it is not a regular file (a FIFO, a device or a socket)"},
                  {big, "it is larger than 16 MB: it is no settings file"}};
     for (const auto& c : cases) {
@@ -564,6 +564,8 @@ TEST_F(Executable, SettingsThatAreNoFileAreReportedAndNeverBlock) {
         EXPECT_EQ(log().find("No Condor installation detected"), std::string::npos);  // the start-up stopped
     }
     EXPECT_TRUE(fs::is_directory(work() / "conf"));
+    EXPECT_FALSE(fs::exists(work() / "absent.ini"));  // nothing made in its place
+    EXPECT_FALSE(fs::exists(prog() / "absent.ini"));
     EXPECT_EQ(fs::file_size(big), std::uintmax_t(50) << 20);
     std::string out;
     fs::create_directories(prog() / "Rangeguard.ini");
@@ -633,10 +635,14 @@ TEST_F(Executable, SettingsNameIsTakenWithItsExactCase) {
     rg_test::write_file(prog() / "settings.ini", offline("Version_Number=4120\nTime_step=35\n"));
     const std::string other = rg_test::read_file(prog() / "settings.ini");
     std::string out;
-    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), kNoDisplayStatus) << out;
+    // Settings.ini is not settings.ini: it does not exist, a mistake of the command line.
+    EXPECT_EQ(run({"-I", "Settings.ini"}, &out), kUsageStatus) << out;
     EXPECT_NE(out.find("Inifile : " + (prog() / "Settings.ini").string()), std::string::npos) << out;
+    EXPECT_NE(out.find("The settings file " + (prog() / "Settings.ini").string() + " cannot be used: it does not exist"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(rg_test::read_file(prog() / "settings.ini"), other);  // another file: untouched
-    EXPECT_NE(rg_test::read_file(prog() / "Settings.ini").find("Version_Number=4120\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(prog() / "Settings.ini"));
 }
 
 TEST_F(Executable, InstalledProgramKeepsItsSettingsInTheConfigFolder) {

@@ -428,6 +428,49 @@ TEST_F(RealEditorTest, EveryFrontEndSaysWhatTheReaderSaysOfTheFile) {
     }
 }
 
+// Scripted answers without a display are taken as the window takes them: a refused answer stays in its
+// field until a later one mends it, and a save while one is refused saves nothing, in both editors.
+TEST_F(RealEditorTest, ScriptedAnswersAreSavedAllOrNothing) {
+    const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
+    const std::string ini = (work() / "s.ini").string();
+    const std::string text = "Units=Metric\nTime_step=20\nSafety_height=300m\n";
+    const struct {
+        const char* answers;
+        bool saved;
+    } cases[] = {
+        {"set Safety_height=250m\nset Time_step=30,5\nsave\n", false},
+        {"set Time_step=30,5\nset Safety_height=250m\nsave\n", false},
+        {"set Time_step=30,5\nset Safety_height=250m\nset Time_step=30\nsave\n", true},
+        {"set Safety_height=250m\nsave\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        rg_test::write_file(ini, text);
+        fs::remove(ini + ".bak");
+        rg_test::write_file(work() / "a.txt", c.answers);
+        const int code =
+            rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + ini, "--answers", (work() / "a.txt").string()});
+        const std::string now = rg_test::read_file(ini);
+        if (c.saved) {
+            EXPECT_NE(code, 0);
+            EXPECT_NE(now.find("Safety_height=250m\n"), std::string::npos) << now;
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(now, text);
+            EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("save refused"), std::string::npos);
+        }
+    }
+    // The map-area editor: a refused limit, then a save: nothing written.
+    const std::string area = (work() / "area.txt").string();
+    rg_test::write_file(area, "45 46 6 7\n \n 0\n");
+    const std::string before = rg_test::read_file(area);
+    rg_test::write_file(work() / "m.txt", "set lat_max=46.5\nset lon_min=x\nsave\n");
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + area, "--answers", (work() / "m.txt").string()}),
+              0);
+    EXPECT_EQ(rg_test::read_file(area), before);
+    EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("area refused"), std::string::npos);
+}
+
 TEST_F(RealEditorTest, AnswersFileWithoutADisplayAndAFlaggedLine) {
     const rg_test::ScopedEnv no_display("DISPLAY", nullptr);
     const std::string ini = (work() / "s.ini").string();

@@ -197,6 +197,35 @@ TEST_F(SettingsFormTest, SaveReplacesTheFileAndKeepsTheOldOneAsBak) {
     EXPECT_FALSE(doc.load((dir / "none.ini").string(), err));
 }
 
+// Another program writes the file while it is open in the editor: the save replaces neither version
+// without a word. The other version stays in place, this one is written beside it, and the error says
+// both; a save after one of its own (the file as this editor left it) replaces it as usual.
+TEST_F(SettingsFormTest, ASaveNeverReplacesAFileThatChangedSinceItWasRead) {
+    rg_test::TempDir dir;
+    const std::string path = (dir / "s.ini").string();
+    rg_test::write_file(path, "Time_step=10\n");
+    SettingsDoc doc;
+    std::string err;
+    ASSERT_TRUE(doc.load(path, err)) << err;
+    set(doc, "Time_step", "30");
+    ASSERT_TRUE(doc.save(path, err)) << err;
+    set(doc, "Time_step", "40");
+    ASSERT_TRUE(doc.save(path, err)) << err;
+    EXPECT_EQ(rg_test::read_file(path), "Time_step=40\n");
+    // Now another program writes it.
+    rg_test::write_file(path, "Time_step=10\nSafety_height=250m\n");
+    set(doc, "Time_step", "50");
+    EXPECT_FALSE(doc.save(path, err));
+    EXPECT_NE(err.find("changed since it was opened"), std::string::npos) << err;
+    EXPECT_NE(err.find(path + ".mine"), std::string::npos) << err;
+    EXPECT_EQ(rg_test::read_file(path), "Time_step=10\nSafety_height=250m\n");
+    EXPECT_EQ(rg_test::read_file(path + ".mine"), "Time_step=50\n");
+    EXPECT_EQ(rg_test::read_file(path + ".bak"), "Time_step=30\n");
+    // Refused again: the next free name.
+    EXPECT_FALSE(doc.save(path, err));
+    EXPECT_EQ(rg_test::read_file(path + ".mine_2"), "Time_step=50\n");
+}
+
 TEST_F(SettingsFormTest, UnitHintsFollowTheUnitSystem) {
     EXPECT_NE(setup::form_hint(Form::altitude, "Metric", false).find("bare: m)"), std::string::npos);
     EXPECT_NE(setup::form_hint(Form::altitude, "Imperial", false).find("bare: ft)"), std::string::npos);

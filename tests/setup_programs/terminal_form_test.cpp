@@ -74,6 +74,18 @@ TEST_F(TerminalForm, PastedLinesAreEachReadAndARefusalSaysWhy) {
     EXPECT_EQ(out.find("[Enter]"), std::string::npos) << out;
 }
 
+// A key the file lacks is listed with the value the program uses for it: the program's start-up
+// values, not those the editor sets for its own run (it shows no box of the reader's own).
+TEST_F(TerminalForm, AKeyTheFileLacksShowsWhatTheProgramUses) {
+    const std::string ini = (dir_.path() / "short.ini").string();
+    rg_test::write_file(ini, "Units=Metric\nTime_step=20\n");
+    std::string out;
+    run_typed({exe("rangeguard-setup"), "-EN", "-F:" + ini}, "\nn\n", &out);
+    EXPECT_NE(out.find("\n  Disable_Warnings=0  (not in the file)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  Time_step=20\n"), std::string::npos) << out;
+    EXPECT_EQ(rg_test::read_file(ini), "Units=Metric\nTime_step=20\n");
+}
+
 // What the reader would say of a value is said on the terminal too: the warning on the pair of the
 // wind and the transition speed, whichever of the two is typed, and a number kept within its bounds.
 TEST_F(TerminalForm, TheReadersWarningsAreSaidOnTheTerminal) {
