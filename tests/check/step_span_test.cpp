@@ -160,12 +160,14 @@ TEST(CheckStep, EachStepsVerdictHoldsToTheNextStep) {
             const int32_t to = k + 1 < want.steps.size() ? want.steps[k + 1] - 1 : std::max(want.steps[k], ntot - 1);
             for (int32_t n = want.steps[k]; n <= to; ++n) {
                 const float v = rg_test::flight().ppsec(4, n);
-                if (low) EXPECT_GT(v, 0.0f) << "fix " << n << " of the step at fix " << want.steps[k];
-                else EXPECT_LT(v, 0.0f) << "fix " << n << " of the step at fix " << want.steps[k];
+                EXPECT_EQ(v > 0.0f, low) << "fix " << n << " (" << v << ") of the step at fix " << want.steps[k];
+                EXPECT_NE(v, 0.0f) << "fix " << n;
             }
         }
-        if (want.steps.back() < ntot) EXPECT_EQ(rg_test::flight().ppsec(4, ntot), 995.0f);
-        // Cases where a fix before a gap has a verdict of its own (not its step's verdict after the gap).
+        if (want.steps.back() < ntot) {
+            EXPECT_EQ(rg_test::flight().ppsec(4, ntot), 995.0f);
+        }
+        // Steps whose fix before them, across a gap, has another verdict than theirs.
         for (std::size_t k = 0; k + 1 < want.steps.size(); ++k)
             moved_by_gap += f.fixes[std::size_t(want.steps[k + 1] - 2)][3] != f.fixes[std::size_t(want.steps[k + 1] - 1)][3] &&
                             f.fixes[std::size_t(want.steps[k + 1] - 1)][0] - f.fixes[std::size_t(want.steps[k + 1] - 2)][0] > c.every;
@@ -189,6 +191,44 @@ TEST(CheckStep, AGapAfterTheStretchByHand) {
         ASSERT_EQ(r.result, 1);
         EXPECT_FLOAT_EQ(r.outcome.dt_noloc, 155.0f);
         EXPECT_FLOAT_EQ(r.outcome.dt_fly, 695.0f + 60.0f + 600.0f);
+    }
+}
+
+// The time below the minimum height is flight time: with the minimum height above every fix, it is
+// the flight time, no more, whatever the logging interval (each low fix half of the time to each
+// neighbour, none before a release or after a circuit entry), for a file of one flight and for one of
+// two flights with a stand between them. Against the flight times summed here from the check's
+// phases (each flight's release to its circuit entry).
+TEST(CheckLowTime, NeverMoreThanTheFlightTime) {
+    for (const float every : {1.0f, 2.0f, 4.0f, 10.0f}) {
+        for (const int flights : {1, 2}) {
+            SCOPED_TRACE(std::to_string(int(every)) + " s, " + std::to_string(flights) + " flight(s)");
+            CheckEnv env;
+            CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
+            loca00.sfty_f = 5000.0f;
+            const rg_test::GenFlight one = rg_test::aerotow_flight(every);
+            rg_test::GenFlight f = one;
+            if (flights == 2) {
+                const float shift = one.fixes.back()[0] - one.fixes.front()[0] + every;
+                for (auto fx : one.fixes) {
+                    fx[0] += shift;
+                    f.fixes.push_back(fx);
+                }
+            }
+            rg_test::load_flight(f);
+            const CheckResult r = rg_test::quiet_check(rg_test::inputs_in_force());
+            ASSERT_EQ(r.result, 1);
+            const auto& p = rg_test::flight().ppsec;
+            // Each flight of the file found as alone: the last one's release n1 fixes after the first's.
+            const int32_t n1 = one.size(), last_rel = r.outcome.n_rel + (flights - 1) * n1;
+            const float want = float(flights) * (p(0, r.outcome.n_circ) - p(0, last_rel));
+            if (flights == 2) {
+                ASSERT_FALSE(r.told.empty());
+                EXPECT_EQ(r.told.back().rfind("2 flights in the file", 0), 0u) << r.told.back();
+            }
+            EXPECT_FLOAT_EQ(r.outcome.dt_fly, want);
+            EXPECT_FLOAT_EQ(r.outcome.dt_flat, r.outcome.dt_fly);
+        }
     }
 }
 
