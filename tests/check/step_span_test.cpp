@@ -1,8 +1,8 @@
 // A check step is a span of flight time: from its own fix to the next step of its flight, the last
-// one to the circuit entry. Generated flights that leave gliding range and come back, with a gap in
-// the recording of many lengths around the steps, checked against a count written here: the steps
-// walked from the fixes' times, each step's verdict read from its fix's altitude, over the flight
-// time to the next step. And the shares of the flight time the reports give, never above 100 %, from
+// one to the circuit entry. Generated flights that leave gliding range and come back (and enter an
+// airspace zone with the same fixes), with a gap in the recording of many lengths around the steps,
+// checked against a count written here: the steps walked from the fixes' times, each step's verdict
+// read from its fix's altitude, over the flight time to the next step. And the shares of the flight time the reports give, never above 100 %, from
 // the whole seconds they show.
 #include <gtest/gtest.h>
 
@@ -14,9 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "airspace/airspace.hpp"
+#include "airspace/airspace_store.hpp"
 #include "check/check_local.hpp"
 #include "check_env.hpp"
+#include "foundation/coord_text.hpp"
+#include "foundation/utm.hpp"
+#include "shared/airspace_records.hpp"
 #include "shared/flight_records.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -93,6 +99,37 @@ Count count(const Flight& f, float dt_chk) {
     return c;
 }
 
+// A zone of class D from the ground to 1000 m over the whole flight: the low fixes inside, the high
+// ones above it. Its time is the time out of range, step by step.
+void zone_under_the_low_fixes(CheckEnv& env) {
+    std::string text = "AC D\nAN LOW ZONE\nAL GND\nAH 1000m\n";
+    const float corners[4][2] = {{2000, -5000}, {18000, -5000}, {18000, 40000}, {2000, 40000}};
+    for (const auto& c : corners) {
+        float lat = 0, lon = 0;
+        xytolatlon(projection_in_force(), kFieldX + c[0], kFieldY + c[1], lat, lon);
+        std::string clat, clon;
+        dms_oa(lat, 1, clat);
+        dms_oa(lon, 2, clon);
+        text += "DP " + clat + " " + clon + "\n";
+    }
+    rg_test::write_file(env.path("zone.txt"), text);
+    as000c.aspfile = env.path("zone.txt").string();
+    as0003.qcheckas = true;
+    as0003.qshow_unreach_as = true;
+    as0002.as_xmin = 0;
+    as0002.as_ymin = 0;
+    as0002.as_xmax = trn001.x_scn_mx;
+    as0002.as_ymax = trn001.y_scn_mx;
+    for (int32_t k = 0; k < mxtyp; ++k) as0001.qseltyp(k) = true;
+    AsDisplayArrays as;
+    ASSERT_TRUE(as.allocate());
+    const AsRoom room = airspace_room();
+    const AsReadInfo read = read_airspace(0, as.sp, as.sb, as.nbzon, as.zon, as.pp, room.zones, room.points);
+    ASSERT_EQ(read.result, 1);
+    ASSERT_EQ(read.airspace->nb_zon, 1);
+    fill_airspace_records(*read.airspace);
+}
+
 struct Case {
     std::string name;
     float every, dt_chk;
@@ -142,6 +179,7 @@ TEST(CheckStep, EachStepsVerdictHoldsToTheNextStep) {
         loca00.dt_chk = c.dt_chk;
         const Flight f = fly(c.every, c.stretches);
         load(f);
+        zone_under_the_low_fixes(env);
         const Count want = count(f, c.dt_chk);
         const CheckResult r = rg_test::quiet_check(rg_test::inputs_in_force());
         ASSERT_EQ(r.result, 1);
@@ -152,6 +190,8 @@ TEST(CheckStep, EachStepsVerdictHoldsToTheNextStep) {
         EXPECT_FLOAT_EQ(r.outcome.dt_fly, want.flight);
         EXPECT_NEAR(r.outcome.dt_noloc, want.out, 1e-3f);
         EXPECT_LE(r.outcome.dt_noloc, r.outcome.dt_fly);
+        // In the zone: the same steps, the same spans.
+        EXPECT_NEAR(r.outcome.as_dt_tot, want.out, 1e-3f);
         EXPECT_EQ(r.outcome.dt_flat, 0.0f);
         // Each fix takes the verdict of the step whose span holds it: a missing height out of range,
         // a margin within; the circuit entry (here the last fix) and after, 995.
