@@ -95,12 +95,12 @@ float energy_altitude(const FArray<float, 2>& p, int32_t n, int32_t ntot, float 
 // One check step as the walk along the fixes prepares it.
 struct Step {
     int32_t n = 0;          // checked fix
-    int32_t n_mid = 0;      // last fix that takes this step's result (0: none)
-    float t_mid = 0.0f;
-    // The time the step stands for: from the middle between it and the step before (the release for
-    // the first step) to its own middle, ended at the circuit entry (the last step's half-interval
-    // beyond it is no flight time). The time out of range and the time in airspace add it, so that
-    // neither depends on the check interval beyond the rounding to the fixes.
+    // The step is a span of flight time: from its own fix to the next step of its flight, or to its
+    // flight's circuit entry for the last one (lay_step_spans). Its result goes to the fixes of that
+    // span, n .. n_last (the fix before the next step, or before the circuit entry), whose times it
+    // holds whole (the steps fall on fixes); the time out of range and the time in airspace add its
+    // length, span. The spans of a flight's steps add up to its flight time, whatever the gaps.
+    int32_t n_last = 0;
     float span = 0.0f;
     int32_t table = 0;      // landing-zone table order in force (index into the snapshots)
     bool record = false;    // the escape-record time condition is met
@@ -457,39 +457,22 @@ private:
         }
         if (!exempt && n > 1 && n < ntot_) {
             dhg_min_ = std::min(dhg_min_, dhg);
-            // Half of the time to each neighbour in its own flight, a gap counted up to the limit.
-            dt_flat_ += (own_time(n - 1) + own_time(n)) / 2.0f;
+            // Half of the time to each neighbour, a gap counted up to the limit, within the flight: none
+            // before a release, none after a circuit entry, so that the time low is never more than the
+            // flight time.
+            const float before = n == n_rel_ ? 0.0f : stands_for(n - 1);
+            const float after = n == n_circ_ ? 0.0f : stands_for(n);
+            dt_flat_ += (before + after) / 2.0f;
         }
     }
 
-    // The check step at fix n: the fixes that take its result, the airspace zone, the landing-zone
-    // order in force, the start point moved off the slope, whether an escape record is due.
+    // The check step at fix n: the landing-zone order in force, the start point moved off the slope,
+    // whether an escape record is due.
     Step make_step(int32_t n) {
         Step s;
         s.n = n;
-        const float t_next = ct(n) + set_.dt_chk;  // the next step's earliest time
-        s.t_mid = (ct(n) + t_next) / 2.0f;
-        s.span = std::max(0.0f, std::min(s.t_mid, ct(circuit_of(n))) - t_mid_walk_);
-        t_mid_walk_ = s.t_mid;
-        s.n_mid = 0;
-        // Within the step's own flight (to its end, for a flight before another).
-        const int32_t end = end_of(n);
-        for (int32_t k = n; k <= end - 1; ++k)
-            if (ct(k + 1) > s.t_mid) {
-                s.n_mid = k;
-                break;
-            }
-        if (s.n_mid == 0 && end < ntot_) s.n_mid = end;
         const float x = ppsec_(1, n), y = ppsec_(2, n);
         float z = ppsec_(3, n);
-        if (qcheckas_) {
-            int32_t k_typ = kAsNoZone;
-            if (!check_as_wn(airspace_, zp_, x, y, z, false, set_.nav, set_.debug, k_typ, s.span, as_dt_)) {
-                as_inside_ += s.span;  // inside one zone or more: counted once
-                if (w_.assec.allocated()) w_.assec(n) = k_typ;
-                trace("AS : ", ppsec_(0, n), n, k_typ);
-            }
-        }
         if (set_.total_energy) z = energy_altitude(ppsec_, n, ntot_, flight_.glider.vfmax);
         if (qsort_ && std::max(std::fabs(x - xc00_), std::fabs(y - yc00_)) > d_srt_) {
             xc00_ = x;
@@ -547,21 +530,51 @@ private:
         walk_fixes([&](int32_t, bool, bool step) { nsteps += step ? 1 : 0; });
         steps_.reserve(nsteps);
         t_wri_ = ct(n_rel_);
-        t_mid_walk_ = ct(n_rel_);
         w_.tables.push_back(fields_.apts);
         walk_fixes([&](int32_t n, bool between, bool step) {
             track_position(n);
             if (between) return;
             if (set_.sfty_f > 0.0f) count_low_height(n);
-            if (at_release(n)) t_mid_walk_ = ct(n);
             if (step) steps_.push_back(make_step(n));
         });
         for (Step& s : steps_) s.in.table = w_.tables[size_t(s.table)].data();
+        lay_step_spans();
+        count_airspace_time();
         // One escape route at most for each step that asks for one: room for them all at once. Only the
         // map window draws them: a batch makes none.
         if (!qbatch_)
             routes_.reserve(std::size_t(std::min<std::ptrdiff_t>(
                 std::count_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.record; }), ndegmax_)));
+    }
+
+    // Each step's span: the flight time from its fix to the next step's, within its own flight (to its
+    // flight's circuit entry for its last step), and the fixes of that time. The fix before a gap is
+    // its step's, however long the gap: the step after it starts its own span.
+    void lay_step_spans() {
+        for (std::size_t k = 0; k < steps_.size(); ++k) {
+            Step& s = steps_[k];
+            const int32_t circ = circuit_of(s.n);
+            const bool next_in_flight = k + 1 < steps_.size() && steps_[k + 1].n <= circ;
+            const int32_t end = next_in_flight ? steps_[k + 1].n : circ;
+            s.span = std::max(0.0f, ct(end) - ct(s.n));
+            s.n_last = std::max(s.n, end - 1);
+        }
+    }
+
+    // The time in airspace, step by step: a step inside one zone or more adds its span, once, and
+    // each zone holding its fix the same (the fix's recorded altitude).
+    void count_airspace_time() {
+        if (!qcheckas_) return;
+        for (const Step& s : steps_) {
+            const int32_t n = s.n;
+            int32_t k_typ = kAsNoZone;
+            if (!check_as_wn(airspace_, zp_, ppsec_(1, n), ppsec_(2, n), ppsec_(3, n), false, set_.nav, set_.debug, k_typ,
+                             s.span, as_dt_)) {
+                as_inside_ += s.span;
+                if (w_.assec.allocated()) w_.assec(n) = k_typ;
+                trace("AS : ", ppsec_(0, n), n, k_typ);
+            }
+        }
     }
 
     // What the flight's time line leaves unchecked, one statement each: the fixes the IGC reader left
@@ -782,8 +795,8 @@ private:
     // The steps a block at a time: the evaluations, then the results in step order. Interactive runs
     // report progress between blocks; batch runs take the steps in one block.
     void run_steps() {
-        n_chk_0_ = n_mid_0_ = n_rel_;
-        n_dt_last_ = n_rel_ - 1;
+        n_chk_0_ = n_rel_;
+        n_dt_last_ = n_marked_ = n_rel_ - 1;
         const int32_t nsteps = int32_t(steps_.size());
         const int32_t block = qbatch_ ? std::max(nsteps, 1) : std::max(ncomp_, 1);
         // A worker's stores as made (AptWork::allocate), or as they were: every worker's are made alike.
@@ -816,21 +829,21 @@ private:
         ++n_tim_;
     }
 
-    // The step's result on the fixes from the last step's middle to its own: out of range, the time,
-    // the missing height and its largest value; within range, the margin over the chosen field. The
-    // time counted is the time the step stands for.
+    // The step's result on the fixes of its span: out of range, the time, the missing height and its
+    // largest value; within range, the margin over the chosen field. The time counted is the step's
+    // span.
     void mark_step_fixes(const Step& s, bool qloc) {
         const AptResult& r = s.res;
         if (!qloc) {
             dt_noloc_ += s.span;
             dh_integral_ += r.dhmismin * s.span;
             dh_noloc_max_ = std::max(dh_noloc_max_, r.dhmismin);
-            for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
+            for (int32_t j = s.n; j <= s.n_last; ++j) {
                 track_colour(j, 2);
                 if (ppsec_(4, j) == 0.0f) ppsec_(4, j) = std::min(r.dhmismin, 900.0f);
             }
         } else {
-            for (int32_t j = n_mid_0_ + 1; j <= s.n_mid; ++j) {
+            for (int32_t j = s.n; j <= s.n_last; ++j) {
                 track_colour(j, 1);
                 if (ppsec_(4, j) == 0.0f) ppsec_(4, j) = -r.dhg_ok;
             }
@@ -891,8 +904,6 @@ private:
         const int32_t n = s.n;
         report_progress(n);
         const bool qloc = s.res.nb_ok >= 1;
-        // Each flight of the file takes its steps' results from its own release on.
-        if (k > 0 && at_release(n)) n_mid_0_ = n;
         mark_step_fixes(s, qloc);
         write_debug_step(s);
         if (set_.summary) {
@@ -908,31 +919,34 @@ private:
         std::vector<float>().swap(s.res.route);  // taken into its escape record, when one was made
         n_chk_0_ = n;
         n_dt_last_ = n;
-        n_mid_0_ = s.n_mid;
+        n_marked_ = s.n_last;
         qloc_old_ = qloc;
     }
 
-    // Between two flights of the file: the fixes after the first one's last check step to the end of
+    // Between two flights of the file: the fixes after the first one's last step's span to the end of
     // its touchdown are its landing circuit and landing, as the end of a flight; those after them to
     // the next release are before that release.
     void mark_between_flights() {
         for (const GroundStop& g : stops_) {
-            int32_t last_step = g.circ;
+            int32_t marked = g.circ;
             for (const Step& s : steps_)
-                if (s.n <= g.circ) last_step = s.n;
-            for (int32_t n = last_step + 1; n < g.rel; ++n) {
+                if (s.n <= g.circ) marked = s.n_last;
+            for (int32_t n = marked + 1; n < g.rel; ++n) {
                 ppsec_(4, n) = n <= g.landed ? 995.0f : 998.0f;
                 track_colour(n, 1);
             }
         }
     }
 
-    // The fixes after the last step.
+    // The fixes after the last step: on the track with escape paths; those after its span (the
+    // landing circuit on) marked as such.
     void close_track() {
         for (int32_t n = n_dt_last_ + 1; n <= ntot_; ++n) {
-            ppsec_(4, n) = 995.0f;
+            if (n > n_marked_) {
+                ppsec_(4, n) = 995.0f;
+                track_colour(n, 1);
+            }
             track_position(n);
-            track_colour(n, 1);
             rg_check::append_dg_fix(n_dg_, n, ppsec_, esc_.ppsec_dg);
         }
         esc_.ntot_dg = n_dg_;
@@ -1051,12 +1065,12 @@ private:
     int32_t ncomp_ = 1, n_tim_ = 0;
     // The walk along the fixes.
     float t_wri_ = 0.0f;
-    float t_mid_walk_ = 0.0f;  // the middle after the last step prepared
     float xc00_ = -1e6f, yc00_ = -1e6f;
     int32_t ns00_ = 0;
     std::vector<Step> steps_;
     // Applying the steps in order.
-    int32_t n_dg_ = 0, n_deg_ = 0, n_chk_0_ = 0, n_mid_0_ = 0, n_dt_last_ = 0;
+    int32_t n_dg_ = 0, n_deg_ = 0, n_chk_0_ = 0, n_dt_last_ = 0;
+    int32_t n_marked_ = 0;  // the last fix a step's result went to
     bool qloc_old_ = false;
     std::vector<bool> qapt_hit_ = std::vector<bool>(15000, false);
     // Totals.

@@ -45,10 +45,13 @@ void at_next(std::string& msg, const std::string& piece) {
     msg += ' ';
     msg += piece;
 }
-std::string percent(float part, float whole) {
-    const float p = whole > 0.0f ? 100.0f * part / whole : 0.0f;
-    return left_adjust(fmt_f(p, 5, 1)) + "%";
+// The share of the flight time a time takes, in percent, from the whole seconds both are shown in
+// (whole_hms): a time shown equal to the flight time is 100 %, and a share agrees with the times beside it.
+float time_share(float part, float whole) {
+    const float w = whole_seconds(whole);
+    return w > 0.0f ? 100.0f * whole_seconds(part) / w : 0.0f;
 }
+std::string percent(float part, float whole) { return left_adjust(fmt_f(time_share(part, whole), 5, 1)) + "%"; }
 std::string int_text(float v) {
     std::string b;
     int32_t lb = 0;
@@ -627,7 +630,7 @@ std::string batch_report_line(const CheckOutcome& o, const LoadedFlight& flight,
     const bool fr = set.french;
     const std::string sep = fr ? ";" : ",";
     auto pct = [&](float part) {
-        return num_field(fmt_f(o.dt_fly > 0.0f ? 100.0f * part / o.dt_fly : 0.0f, 5, 1), fr) + "%";
+        return num_field(fmt_f(time_share(part, o.dt_fly), 5, 1), fr) + "%";
     };
     std::vector<std::string> f;
     f.push_back(name_field(trimmed(flight.found.cn), fr));

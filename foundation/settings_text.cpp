@@ -57,8 +57,9 @@ void t2b(float rr4, std::string& buff, int32_t& lb) {
     float r = (rr4 - static_cast<float>(h)) * 3600.0f;
     int32_t m = trunc_int(r / 60.0f);
     int32_t s = trunc_int(std::fmod(r, 60.0f));
-    buff = fmt_i(h, 2, 2) + ":" + fmt_i(m, 2, 2) + ":" + fmt_i(s, 2, 2);
-    lb = 8;
+    // Hours in two digits at least, in as many as they need past 99.
+    buff = (h > 99 ? std::to_string(h) : fmt_i(h, 2, 2)) + ":" + fmt_i(m, 2, 2) + ":" + fmt_i(s, 2, 2);
+    lb = int32_t(buff.size());
 }
 
 void l2b(bool qqq, std::string& buff, int32_t& lb) {

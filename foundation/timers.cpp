@@ -42,9 +42,13 @@ void to_hms(float secs, std::string& ccc, std::size_t len) {
     int32_t h = s / 3600;
     int32_t m = (s % 3600) / 60;
     s = s % 60;
-    std::string text = fmt_i(h, 2) + ":" + fmt_i(m, 2, 2) + ":" + fmt_i(s, 2, 2);
+    // Hours in two places at least, in as many digits as they need: the field widens by the digits
+    // the hours take beyond two, so that no time of 100 hours or more loses its hours.
+    const std::string hours = h > 99 ? std::to_string(h) : fmt_i(h, 2);
+    std::string text = hours + ":" + fmt_i(m, 2, 2) + ":" + fmt_i(s, 2, 2);
     if (c >= 1 && len > 10) text += "." + fmt_i(c, 2, 2);
-    if (text.size() > len) text.resize(len);
+    const std::size_t field = len + (hours.size() - 2);
+    if (text.size() > field) text.resize(field);
     ccc = trimmed(text);
 }
 

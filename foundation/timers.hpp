@@ -13,8 +13,9 @@ void gdate(int32_t jd, int32_t& year, int32_t& month, int32_t& day);
 
 // A duration as hours right-aligned in two places, ":", minutes and seconds in two digits each
 // (" 1:02:05"), with "." and the hundredths when they are not 0 and the field is longer than 10
-// characters (" 1:02:05.50"); hours above 99 show as "**". len is the field length of ccc: the text
-// is cut to it; ccc holds the text without trailing blanks.
+// characters (" 1:02:05.50"); hours above 99 in as many digits as they need ("123:41:25"). len is
+// the field length of ccc, widened by the digits the hours take beyond two: the text is cut to it;
+// ccc holds the text without trailing blanks. (to_hms_c's 8 characters stay 8.)
 void to_hms(float secs, std::string& ccc, std::size_t len);
 // The 8-character to_hms text and a NUL into ccc (at least 9 bytes), after a console trace of secs.
 void to_hms_c(float secs, char* ccc);

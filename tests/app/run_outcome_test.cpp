@@ -1241,7 +1241,7 @@ TEST_F(RunOutcome, AFlightFarBelowItsTerrainIsTold) {
     };
     const std::vector<Case> cases = {
         {"its own grid", rg_test::data_file("dem/DEMO.DEM"), 0, "  3.6%", false},
-        {"the grid named missing", missing, 1, " 14.3%", true},
+        {"the grid named missing", missing, 1, " 14.2%", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

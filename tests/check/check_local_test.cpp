@@ -117,14 +117,14 @@ int32_t spliced_columns(int32_t n_deg) {
 TEST(CheckLocal, LocalFlightStaysInRange) {
     CheckEnv env;
     CheckEnv::add_field("HOME", kFieldX, kFieldY, 200.0f);
-    // 1815 s: the last step (at 1800 s) reaches the fixes up to 1810 s.
+    // 1815 s: the last step (at 1800 s) holds the fixes up to the circuit entry (here the last fix).
     rg_test::load_flight(rg_test::local_flight(1815.0f));
     const CheckRun r = check();
     ASSERT_EQ(r.res, 1) << r.out;
     const CheckOutcome& o = r.outcome;
     EXPECT_EQ(o.n_rel, 1);
-    EXPECT_EQ(value(1), 0.0f) << "the release fix keeps 0";
-    // Every fix up to the last step's mid-point has a margin (negative value), none out of range.
+    EXPECT_LT(value(1), 0.0f) << "the release fix takes its step's margin";
+    // Every fix up to the circuit entry has a margin (negative value), none out of range.
     int32_t checked = 0;
     for (int32_t n = 2; n <= rg_test::flight().ntot; ++n) {
         if (value(n) == 995.0f) break;
@@ -303,12 +303,10 @@ TEST(CheckLocal, EachFieldTableGivesItsOwnCheckWithoutTheRecord) {
     EXPECT_EQ(first_home.o.dt_noloc, 0.0f);
     EXPECT_GT(first_home.o.n_deg, 0);
     for (const std::string& t : first_home.targets) EXPECT_EQ(t, "HOME");
-    // Every step out of range, as without any field (steps every 20 fixes, the last one's result
-    // reaching 10 s beyond it).
-    const int32_t ntot = rg_test::flight().ntot;
-    const int32_t last_checked = 1 + 20 * ((ntot - 1) / 20);
-    EXPECT_FLOAT_EQ(first_far.o.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + first_far.o.dt_fly) - t_of(1));
-    for (int32_t n = 2; n <= last_checked; ++n) EXPECT_GT(first_far.values[std::size_t(n - 1)], 0.0f) << n;
+    // Every step out of range, as without any field (steps every 20 fixes, the last one holding the
+    // time to the circuit entry): the whole flight, every fix before the circuit entry.
+    EXPECT_FLOAT_EQ(first_far.o.dt_noloc, first_far.o.dt_fly);
+    for (int32_t n = 1; n < first_far.o.n_circ; ++n) EXPECT_GT(first_far.values[std::size_t(n - 1)], 0.0f) << n;
     for (const std::string& t : first_far.targets) EXPECT_NE(t, "HOME");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -541,25 +539,24 @@ TEST(CheckLocal, NoFieldEveryStepOutOfRange) {
         EXPECT_EQ(value(n), 900.0f) << n;
         last_step = n;
     }
-    // Steps every 20 fixes from fix 1; the last one's result reaches 10 s beyond it, but never past the
-    // circuit entry: out of range the whole flight is 100 % of it, not more.
+    // Steps every 20 fixes from fix 1, each holding the time to the next, the last one to the circuit
+    // entry: out of range the whole flight is 100 % of it, not more.
     const int32_t last_checked = 1 + 20 * ((rg_test::flight().ntot - 1) / 20);
-    EXPECT_FLOAT_EQ(last().outcome.dt_noloc, std::min(t_of(last_checked) + 10.0f, t_of(1) + last().outcome.dt_fly) - t_of(1));
-    EXPECT_LE(last().outcome.dt_noloc, last().outcome.dt_fly);
+    EXPECT_FLOAT_EQ(last().outcome.dt_noloc, last().outcome.dt_fly);
     EXPECT_FLOAT_EQ(o.dh_noloc_max, 1111.0f);
     // The mean missing height weighs every step with its uncapped 1111 m, like the maximum.
     EXPECT_FLOAT_EQ(o.dh_mean, 1111.0f);
     EXPECT_GE(last_step, last_checked);
 }
 
-TEST(CheckLocal, LastStepReachingNoFixLeavesItsFixesAt0) {
+TEST(CheckLocal, ALastStepAtTheLastFixLeavesNoFixWithoutItsStep) {
     CheckEnv env;
-    // 600 s: the last step, at the last fix, has no fix beyond its mid-point.
+    // 600 s: the last step falls on the last fix (the circuit entry); the step before it holds the
+    // fixes up to it, and it holds its own.
     rg_test::load_flight(rg_test::local_flight(600.0f));
     ASSERT_EQ(check().res, 1);
-    EXPECT_EQ(value(591), 900.0f);
-    for (int32_t n = 592; n <= 601; ++n) EXPECT_EQ(value(n), 0.0f) << n;
-    // Its time counts all the same, up to the circuit entry (here the last fix): the whole flight.
+    for (int32_t n = 1; n <= 601; ++n) EXPECT_EQ(value(n), 900.0f) << n;
+    // The steps' time: the whole flight.
     EXPECT_FLOAT_EQ(last().outcome.dt_noloc, 600.0f);
     EXPECT_FLOAT_EQ(last().outcome.dt_noloc, last().outcome.dt_fly);
 }
@@ -591,15 +588,9 @@ TEST(CheckLocal, AGapBeyondTheLimitIsTimeWithoutFixes) {
         const int without = std::max(0, int(c.gap) - limit);
         const int flown = 1800 + int(c.gap) - 1 - without;
         EXPECT_EQ(r.outcome.dt_fly, float(flown));
-        // The steps: at the first fix, then at the first fix dt of flight time or more after the step
-        // before (flight time runs on across the gap by the limit at most); the last step's result
-        // reaches dt / 2 beyond it.
-        float last_step = 0.0f;
-        for (int n = 1, at = 0; n <= 1801; ++n) {
-            const int flight_time = n <= 900 ? n - 1 : 899 + std::min(int(c.gap), limit) + (n - 901);
-            if (n == 1 || flight_time >= at) last_step = float(flight_time), at = flight_time + int(c.dt_chk);
-        }
-        EXPECT_EQ(r.outcome.dt_noloc, std::min(float(flown), last_step + c.dt_chk / 2.0f));
+        // Every step out of range, each holding the flight time to the next (the last one to the
+        // circuit entry): the whole flight time, the gap's by the limit at most.
+        EXPECT_EQ(r.outcome.dt_noloc, float(flown));
         if (without == 0) {
             EXPECT_TRUE(r.lacking.empty()) << r.lacking.front();
         } else {
@@ -1023,11 +1014,13 @@ TEST(CheckLocal, AerotowCodesBeforeReleaseAndAfterTheLastStep) {
     EXPECT_EQ(o.n_circ, f.mark("circuit"));
     ASSERT_GT(o.n_rel, f.mark("release"));
     for (int32_t n = 1; n < o.n_rel; ++n) EXPECT_EQ(value(n), 998.0f) << n;
-    EXPECT_EQ(value(o.n_rel), 0.0f);
+    EXPECT_LT(value(o.n_rel), 0.0f) << "the release fix takes its step's margin";
     EXPECT_EQ(value(mid), 999.0f);
     const int32_t last = o.step_fixes.back();
     EXPECT_LE(last, o.n_circ);
-    for (int32_t n = last + 1; n <= f.size(); ++n) EXPECT_EQ(value(n), 995.0f) << n;
+    // The last step holds the fixes up to the circuit entry; from there on, 995 (engine running too).
+    for (int32_t n = last; n < o.n_circ; ++n) EXPECT_EQ(value(n), value(last)) << n;
+    for (int32_t n = o.n_circ; n <= f.size(); ++n) EXPECT_EQ(value(n), 995.0f) << n;
     EXPECT_FLOAT_EQ(o.dt_fly, t_of(o.n_circ) - t_of(o.n_rel));
     // Steps: the release, then the first fix at or after each previous step's time plus 20 s.
     for (size_t k = 1; k < o.step_fixes.size(); ++k) EXPECT_EQ(o.step_fixes[k] - o.step_fixes[k - 1], 20);

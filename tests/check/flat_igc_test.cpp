@@ -241,28 +241,25 @@ Reading read_rules(const FlightCase& s, const std::vector<Fix>& f, const std::ve
         return std::min(zm, dhmismin);
     };
 
-    double t_chk = f[r.ph.rel].t - 0.01 * s.dt_chk, t_mid_0 = f[r.ph.rel].t;
-    int n_mid_0 = r.ph.rel;
+    double t_chk = f[r.ph.rel].t - 0.01 * s.dt_chk;
     for (int k = r.ph.rel; k <= r.ph.circ; ++k) {
-        // Below the minimum height (flat ground: the clearance is the height above it).
+        // Below the minimum height (flat ground: the clearance is the height above it), half of the
+        // time to each neighbour within the flight (none before the release, none after the circuit
+        // entry).
         const double h = altitude(k) - g;
         if (s.sfty_f > 0 && h < s.sfty_f && k > 0 && k < n - 1) {
             r.dhg_min = std::min(r.dhg_min, h);
-            r.dt_flat += (f[k + 1].t - f[k - 1].t) / 2;
+            r.dt_flat += ((k < r.ph.circ ? f[k + 1].t : f[k].t) - (k > r.ph.rel ? f[k - 1].t : f[k].t)) / 2;
         }
         if (!(f[k].t >= t_chk)) continue;
         StepReading st;
         st.fix = k;
         t_chk = f[k].t + s.dt_chk;
-        const double t_mid = (f[k].t + t_chk) / 2;
-        int n_mid = -1;
-        for (int j = k; j < n - 1; ++j)
-            if (f[j + 1].t > t_mid) {
-                n_mid = j;
-                break;
-            }
-        st.first = n_mid_0 + 1;
-        st.last = n_mid;
+        // The step holds the time from its fix to the next step (the last one to the circuit entry),
+        // its result in the fixes of that time.
+        if (!r.steps.empty()) r.steps.back().last = k - 1;
+        st.first = k;
+        st.last = std::max(k, r.ph.circ - 1);
         // The fields, in table order.
         near = false;
         const double z = altitude(k);
@@ -312,11 +309,13 @@ Reading read_rules(const FlightCase& s, const std::vector<Fix>& f, const std::ve
         st.local = !grp.empty();
         st.value = st.local ? -*std::max_element(grp.begin(), grp.end()) : std::min(dhmismin, 900.0);
         st.near_threshold = near;
-        // Time out of range is flight time: it ends at the circuit entry.
-        if (!st.local) r.dt_noloc += std::max(0.0, std::min(t_mid, f[r.ph.circ].t) - t_mid_0);
         r.steps.push_back(st);
-        n_mid_0 = n_mid;
-        t_mid_0 = t_mid;
+    }
+    // Time out of range is flight time: each step out of range from its fix to the next step, the
+    // last one to the circuit entry.
+    for (std::size_t k = 0; k < r.steps.size(); ++k) {
+        const double to = k + 1 < r.steps.size() ? f[r.steps[k + 1].fix].t : f[r.ph.circ].t;
+        if (!r.steps[k].local) r.dt_noloc += std::max(0.0, to - f[r.steps[k].fix].t);
     }
     return r;
 }
@@ -399,10 +398,9 @@ TEST_P(FlatIgc, EveryStepAgreesWithAReadingOfTheRules) {
     for (size_t k = 0; k < r.steps.size(); ++k) {
         const StepReading& st = r.steps[k];
         ASSERT_EQ(o.step_fixes[k], st.fix + 1) << "step " << k;
-        // The step's result stands in every fix of its range that held no engine code, up to the last
-        // checked fix (the fixes after it get 995).
-        const int last = k + 1 == r.steps.size() ? std::min(st.last, st.fix) : st.last;
-        for (int j = std::max(st.first, r.ph.rel + 1); j <= last; ++j) {
+        // The step's result stands in every fix of its span that held no engine code (the circuit
+        // entry and the fixes after it get 995).
+        for (int j = st.first; j <= st.last; ++j) {
             const float v = pp(4, j + 1);
             if (raw(4, j + 1) == 999.0f) continue;
             const bool same = (v < 0.0f) == st.local && std::fabs(v - st.value) <= 0.05;

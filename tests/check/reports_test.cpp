@@ -185,12 +185,13 @@ TEST(TrackProfile, OneLinePerFixWithDecimalCommas) {
     const auto lines = rg_test::lines_of(rg_test::read_file(env.path("Tracks/test.csv")));
     ASSERT_EQ(lines.size(), size_t(rg_test::flight().ntot) + 1);  // the header and one line per fix
     EXPECT_EQ(lines[0], "t;Altitude;Ground;Missing height");  // no blanks at the end
-    // Fix 1: 10:00:00 at 1500 m over 200 m, the release fix (value 0); fix 3 outside the terrain.
-    EXPECT_EQ(lines[1], "10:00:00;1500,0;200,0;0,0");
+    // Fix 1: 10:00:00 at 1500 m over 200 m, the release fix; fix 3 outside the terrain.
+    EXPECT_EQ(lines[1].rfind("10:00:00;1500,0;200,0;-", 0), 0u) << lines[1];
     EXPECT_NE(lines[3].find(";-999,0;"), std::string::npos) << lines[3];
-    // Fix 2 carries the first step's margin, written with one decimal and a decimal comma.
+    // Fixes 1 and 2 carry the first step's margin, written with one decimal and a decimal comma.
     std::string v = left_adjust(fmt_f(rg_test::flight().ppsec(4, 2), 8, 1));
     v[v.find('.')] = ',';
+    EXPECT_EQ(lines[1].substr(lines[1].rfind(';') + 1), v);
     EXPECT_EQ(lines[2].substr(lines[2].rfind(';') + 1), v);
     EXPECT_EQ(lines[2].substr(lines[2].rfind(';') + 1, 1), "-");
 }

@@ -80,14 +80,14 @@ TEST(SettingsText, HoursMinutesSecondsAreTruncated) {
     };
     const std::vector<Case> cases = {
         {0.0f, "00:00:00"}, {13.5f, "13:30:00"}, {23.999f, "23:59:56"}, {1.0f / 3.0f, "00:20:00"},
-        {99.99f, "99:59:23"}, {100.0f, "**:00:00"},
+        {99.99f, "99:59:23"}, {100.0f, "100:00:00"}, {1234.5f, "1234:30:00"},
     };
     for (const Case& c : cases) {
         std::string b;
         int32_t lb = 0;
         t2b(c.h, b, lb);
         EXPECT_EQ(b, c.out) << c.h;
-        EXPECT_EQ(lb, 8);
+        EXPECT_EQ(lb, int32_t(c.out.size()));
     }
     std::string b;
     int32_t lb = 0;
