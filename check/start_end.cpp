@@ -310,13 +310,13 @@ private:
     }
 
     // The entry into the landing circuit: back from the touch-down, the fix after the last one outside
-    // the zone around it (within 2000 m, or within 3000 m and high enough for the distance); the
-    // touch-down itself when the flight never left the zone (a winch circuit): the time on the ground
-    // after it is no flight.
+    // the zone around it (within 2000 m, or within 3000 m and high enough for the distance); the stop
+    // of the roll when the flight never left the zone (a winch circuit, a hill soared over the
+    // field): the time on the ground after it is no flight.
     int32_t circuit_entry(int32_t n_circ) {
         if (!(n_touch_ < ntot_)) return n_circ;
         const int32_t T = n_touch_;
-        n_circ = T;
+        n_circ = n_stop_roll_;
         float d = 0.0f, h = 0.0f;
         for (int32_t n = T - 1; n >= 2; --n) {
             d = dist(f_.x(n), f_.y(n), f_.x(T), f_.y(T));

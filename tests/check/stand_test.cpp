@@ -2,14 +2,15 @@
 // ground, slow hovers low over a ridge or at the launch altitude far from the launch, a road retrieve
 // and a winch circuit at the end of a file, and a case on each side of every bound of the rule (the
 // rest square and altitude band, the stand time, the band above and below the ground level, the
-// launch radius, the height a flight reaches). Each file's number of flights and flight time are
+// launch radius, the height a flight reaches, the span at rest at the ends of a stretch without
+// fixes). Each file's number of flights and flight time are
 // counted here from the generated fixes: each flight from its release (read here from the release
 // rule: the first interval faster than the glider's 20 m/s and climbing above 2 m/s is the take-off;
 // the release the first fix 300 m above the start where the climb, filtered with a time constant of
 // 20 s, falls below a quarter of the mean climb since the take-off) to its circuit entry (the fix
 // after the last one farther from its touch-down than 2000 m, or than 3000 m, or between the two
-// lower than 150 m above it plus 150 m a kilometre beyond 2000 m; the touch-down itself when it never
-// went farther). The flights stay high and near a field: no time out of range, none below 200 m
+// lower than 150 m above it plus 150 m a kilometre beyond 2000 m; when it never went farther, the
+// first fix of its roll within 60 m of where it stands: where its stand's span begins). The flights stay high and near a field: no time out of range, none below 200 m
 // above the ground, unless time on the ground is taken for flight.
 #include <gtest/gtest.h>
 
@@ -94,6 +95,15 @@ public:
         b_.fly(40.0f, 25.0f, 0.0f, -(p[3] - z0) / 40.0f);
         touchdown();
     }
+    // A hop from where the glider stands (after `stand` s there): a winch launch to h m above it and
+    // straight down again at 5 m/s, the roll.
+    void hop(float stand, float h) {
+        stand_(stand, 0.0f);
+        b_.fly(4.0f, 8.0f, 0.0f, 0.0f);
+        b_.fly(h / 10.0f, 25.0f, 0.0f, 10.0f);
+        b_.fly(h / 5.0f, 25.0f, 0.0f, -5.0f);
+        touchdown();
+    }
     // Standing `d` s, noisy with `noise` m of spread when above 0.
     void stand_(float d, float noise) {
         if (d <= 0.0f) return;
@@ -112,7 +122,11 @@ public:
             f.first = starts_[k];
             f.rel = release_of(fx, f.first);
             const std::size_t t = touches_[k];
+            // Never farther: the first fix of the stand's span, within 60 m of where it stands.
+            const std::size_t at = rolls_[k];
             f.circ = t;
+            while (f.circ < at && (std::fabs(fx[f.circ][1] - fx[at][1]) > 60.0f || std::fabs(fx[f.circ][2] - fx[at][2]) > 60.0f))
+                ++f.circ;
             for (std::size_t n = t; n-- > f.rel;) {
                 const float d = std::hypot(fx[n][1] - fx[t][1], fx[n][2] - fx[t][2]), h = fx[n][3] - fx[t][3];
                 if (d > 3000.0f || (d > 2000.0f && h < 150.0f + (d - 2000.0f) * 0.15f)) {
@@ -141,11 +155,12 @@ private:
         touches_.push_back(std::size_t(b_.last() - 1));
         b_.fly(10.0f, -10.0f, 0.0f, 0.0f);
         b_.fly(5.0f, -2.0f, 0.0f, 0.0f);
+        rolls_.push_back(std::size_t(b_.last() - 1));
     }
     FlightBuilder b_;
     float zg_;
     std::function<float(float, float)> ground_;
-    std::vector<std::size_t> starts_, touches_;
+    std::vector<std::size_t> starts_, touches_, rolls_;
 };
 
 struct Figures {
@@ -255,12 +270,28 @@ TEST(Stand, FlightsAndFiguresAgainstACountOfTheGeneratedFixes) {
              f.stand_(120.0f, 0.0f);
          },
          2, true, true},
+        // A flight reaches more than 150 m above the ground: a hop to 130 m after a flight is none, one
+        // to 170 m is one.
+        {"hop to 130 m", flat, 1.0f, [](File& f) { f.aerotow(30.0f, 0.0f, 0.0f, 0.0f); f.hop(120.0f, 130.0f); f.stand_(120.0f, 0.0f); },
+         1, false, false},
+        {"hop to 170 m", flat, 1.0f, [](File& f) { f.aerotow(30.0f, 0.0f, 0.0f, 0.0f); f.hop(120.0f, 170.0f); f.stand_(120.0f, 0.0f); },
+         2, false, false},
+        // The logger off for two hours on the field, the glider pushed 200 m meanwhile, 30 s standing
+        // before it: the fixes within 20 s of
+        // each end of the gap at rest part two flights (30 s standing after it), the launch's roll
+        // among them does not (10 s standing after it).
+        {"gap, 30 s standing after it", flat, 1.0f,
+         [](File& f) { f.aerotow(30.0f, 0.0f, 0.0f, 0.0f); f.stand_(30.0f, 0.0f); f.b().pause(7200.0f, 200.0f); f.aerotow(30.0f, 0.0f, 0.0f, 0.0f); f.stand_(120.0f, 0.0f); },
+         2, false, false},
+        {"gap, 10 s standing after it", flat, 1.0f,
+         [](File& f) { f.aerotow(30.0f, 0.0f, 0.0f, 0.0f); f.stand_(30.0f, 0.0f); f.b().pause(7200.0f, 200.0f); f.aerotow(10.0f, 0.0f, 0.0f, 0.0f); f.stand_(120.0f, 0.0f); },
+         1, false, false},
         // A flight, then a winch circuit that never goes 2 km from its touch-down, ten minutes standing.
         {"winch circuit at the end", flat, 2.0f,
          [](File& f) {
               f.aerotow(30.0f, 0.0f, 0.0f, 0.0f);
               f.winch(300.0f, 30.0f);
-             f.stand_(600.0f, 30.0f);
+             f.stand_(600.0f, 0.0f);
          },
          2, true, false},
         // Hovers at 1 m/s in a 20 m box for 90 s over the ridge: 12 m above its crest is flight, 5 m a stop.

@@ -208,8 +208,9 @@ TEST(StartEnd, CircuitZoneBoundaries) {
         rg_test::load_flight(b.flight);
         const Phases p = run_start_end();
         EXPECT_EQ(word_after(p.out, "TOUCH DOWN ", 1), "4");
-        // A flight that never left the zone (fix 1 is not looked at) ends at its touch-down: the time
-        // on the ground after it is no flight.
+        // A flight that never left the zone (fix 1 is not looked at) ends at the stop of its roll
+        // (here its touch-down, the roll after it at 1 m/s): the time on the ground after it is no
+        // flight.
         EXPECT_EQ(p.n_circ, c.in_zone ? 4 : 3) << c.d << " " << c.h;
     }
 }
