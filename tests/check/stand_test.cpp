@@ -251,13 +251,21 @@ TEST(Stand, FlightsAndFiguresAgainstACountOfTheGeneratedFixes) {
         // two flights is no stop, 50 s is one.
         {"stand 35 s", flat, 1.0f, two(0.0f, 35.0f), 1, false, false},
         {"stand 50 s", flat, 1.0f, two(0.0f, 50.0f), 2, true, true},
-        // A land-out 13 km east and 8 km north, ten minutes on the field, the car home at 22 m/s, parked.
-        {"road retrieve", flat, 1.0f,
+        // A land-out 13 km east and 8 km north, ten minutes on the field, the car home at 22 m/s, parked;
+        // or the file ending on the road.
+        {"road retrieve, parked", flat, 1.0f,
          [](File& f) {
-              f.aerotow(30.0f, 0.0f, 13000.0f, 8000.0f);
+             f.aerotow(30.0f, 0.0f, 13000.0f, 8000.0f);
              f.stand_(600.0f, 30.0f);
              f.b().fly(690.0f, -22.0f * 12890.0f / 15170.0f, -22.0f * 8000.0f / 15170.0f, 0.0f);
              f.b().stand(300.0f);
+         },
+         1, true, true},
+        {"road retrieve, the file ending on the road", flat, 2.0f,
+         [](File& f) {
+             f.aerotow(30.0f, 0.0f, 13000.0f, 8000.0f);
+             f.stand_(600.0f, 30.0f);
+             f.b().fly(600.0f, -22.0f * 12890.0f / 15170.0f, -22.0f * 8000.0f / 15170.0f, 0.0f);
          },
          1, true, true},
         // A land-out 3 km east, the glider towed back by car to the launch at 5 m/s, a second aerotow.
@@ -289,15 +297,15 @@ TEST(Stand, FlightsAndFiguresAgainstACountOfTheGeneratedFixes) {
         // A flight, then a winch circuit that never goes 2 km from its touch-down, ten minutes standing.
         {"winch circuit at the end", flat, 2.0f,
          [](File& f) {
-              f.aerotow(30.0f, 0.0f, 0.0f, 0.0f);
-              f.winch(300.0f, 30.0f);
+             f.aerotow(30.0f, 0.0f, 0.0f, 0.0f);
+             f.winch(300.0f, 30.0f);
              f.stand_(600.0f, 0.0f);
          },
          2, true, false},
         // Hovers at 1 m/s in a 20 m box for 90 s over the ridge: 12 m above its crest is flight, 5 m a stop.
         {"hover 12 m over the ridge", rg_test::ridge_ground, 1.0f,
          [](File& f) {
-              f.aerotow(30.0f, 0.0f, 0.0f, 0.0f, ridge_hover(12.0f, 90.0f));
+             f.aerotow(30.0f, 0.0f, 0.0f, 0.0f, ridge_hover(12.0f, 90.0f));
              f.stand_(120.0f, 0.0f);
          },
          1, true, false},
@@ -310,7 +318,7 @@ TEST(Stand, FlightsAndFiguresAgainstACountOfTheGeneratedFixes) {
         // At the launch altitude (600 m on a plateau) 13 km east, over ground at 200 m, for two minutes.
         {"hover at the launch altitude 13 km away", plateau, 1.0f,
          [](File& f) {
-              f.aerotow(30.0f, 0.0f, 0.0f, 0.0f, hover_at(13000.0f, 600.0f, 120.0f));
+             f.aerotow(30.0f, 0.0f, 0.0f, 0.0f, hover_at(13000.0f, 600.0f, 120.0f));
              f.stand_(120.0f, 0.0f);
          },
          1, true, true},
