@@ -310,10 +310,13 @@ private:
     }
 
     // The entry into the landing circuit: back from the touch-down, the fix after the last one outside
-    // the zone around it (within 2000 m, or within 3000 m and high enough for the distance).
+    // the zone around it (within 2000 m, or within 3000 m and high enough for the distance); the stop
+    // of the roll when the flight never left the zone (a winch circuit, a hill soared over the
+    // field): the time on the ground after it is no flight.
     int32_t circuit_entry(int32_t n_circ) {
         if (!(n_touch_ < ntot_)) return n_circ;
         const int32_t T = n_touch_;
+        n_circ = n_stop_roll_;
         float d = 0.0f, h = 0.0f;
         for (int32_t n = T - 1; n >= 2; --n) {
             d = dist(f_.x(n), f_.y(n), f_.x(T), f_.y(T));
@@ -400,8 +403,13 @@ private:
     float z_recal_ = 0.0f;
 };
 
-// The fixes first..last of the flight as a flight of their own (fixes 1..last - first + 1).
-LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
+// The fixes first..last of the flight as a flight of their own (fixes 1..last - first + 1); the fixes
+// of each stretch in `still` (fixes of the file) put at the place of its fix `at`, as a glider standing
+// still there.
+struct Still {
+    int32_t first, last, at;
+};
+LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last, const std::vector<Still>& still = {}) {
     LoadedFlight part;
     part.kind = flight.kind;
     part.condor_landscape = flight.condor_landscape;
@@ -413,54 +421,73 @@ LoadedFlight part_of(const LoadedFlight& flight, int32_t first, int32_t last) {
     for (int32_t n = first; n <= last; ++n)
         for (int32_t r = flight.ppsec.lbound(1); r <= flight.ppsec.ubound(1); ++r)
             part.ppsec(r, n - first + 1) = flight.ppsec(r, n);
+    for (const Still& s : still)
+        for (int32_t n = std::max(s.first, first); n <= std::min(s.last, last); ++n)
+            for (int32_t r = 1; r <= 3; ++r) part.ppsec(r, n - first + 1) = flight.ppsec(r, s.at);
     return part;
 }
 
+// Fixes gathered into a square and an altitude band: where a glider at rest stays.
+class RestBox {
+public:
+    RestBox(const Fixes& f, int32_t n) : x0_(f.x(n)), x1_(x0_), y0_(f.y(n)), y1_(y0_), z0_(f.z(n)), z1_(z0_), zsum_(z0_) {}
+    // Takes fix n in when the box stays within kStandSpread m and kStandClimb m with it.
+    bool take(const Fixes& f, int32_t n) {
+        const float nx0 = std::min(x0_, f.x(n)), nx1 = std::max(x1_, f.x(n));
+        const float ny0 = std::min(y0_, f.y(n)), ny1 = std::max(y1_, f.y(n));
+        const float nz0 = std::min(z0_, f.z(n)), nz1 = std::max(z1_, f.z(n));
+        if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) return false;
+        x0_ = nx0, x1_ = nx1, y0_ = ny0, y1_ = ny1, z0_ = nz0, z1_ = nz1;
+        zsum_ += f.z(n);
+        ++count_;
+        return true;
+    }
+    float xc() const { return 0.5f * (x0_ + x1_); }
+    float yc() const { return 0.5f * (y0_ + y1_); }
+    float zave() const { return float(zsum_ / double(count_)); }
+
+private:
+    float x0_, x1_, y0_, y1_, z0_, z1_;
+    double zsum_;
+    int32_t count_ = 1;
+};
+
 // The ground level a flight's fixes are measured against: the terrain under them plus the logger's
-// offset, and the altitude the glider stood at before its first release.
+// offset, and near where the glider stood before its first release, the altitude it stood at.
 class GroundLevel {
 public:
     GroundLevel(const Fixes& f, const TerrainGrid& zp, int32_t ntot, int32_t n_rel) : f_(f), zp_(zp) {
         // Where the glider stood before its first release: the fixes at rest from the first on.
-        if (n_rel <= 1) return;
+        if (n_rel <= 1 || ntot < 2) return;
+        RestBox box(f, 1);
         int32_t k = 1;
-        float zmin = f.z(1), zmax = zmin, sum = f.z(1);
-        while (k + 1 < n_rel && k + 1 <= ntot && at_rest_step(f, k) && std::max(zmax, f.z(k + 1)) -
-                                                                             std::min(zmin, f.z(k + 1)) <= kStandClimb) {
-            ++k;
-            zmin = std::min(zmin, f.z(k));
-            zmax = std::max(zmax, f.z(k));
-            sum += f.z(k);
-        }
+        while (k + 1 < n_rel && k + 1 <= ntot && box.take(f, k + 1)) ++k;
         if (k < 2) return;
         stood_ = true;
-        z_stood_ = sum / float(k);
-        const float zg = z_ground_p(f.x(1), f.y(1), zp);
+        x_stood_ = box.xc();
+        y_stood_ = box.yc();
+        z_stood_ = box.zave();
+        const float zg = z_ground_p(x_stood_, y_stood_, zp);
         if (zg != kOutside) offset_ = z_stood_ - zg;
     }
     // Whether altitude z at (x, y) is on the ground.
     bool on_ground(float x, float y, float z) const {
-        if (stood_ && std::fabs(z - z_stood_) <= kGroundBand) return true;
+        if (stood_ && dist(x, y, x_stood_, y_stood_) <= kLaunchRadius && in_band(z - z_stood_)) return true;
         const float zg = z_ground_p(x, y, zp_);
-        return zg != kOutside && std::fabs(z - zg - offset_) <= kGroundBand;
+        return zg != kOutside && in_band(z - zg - offset_);
     }
     // Whether fix n is higher than kFlownHeight above the ground level.
     bool flying(int32_t n) const {
         const float zg = z_ground_p(f_.x(n), f_.y(n), zp_);
         return zg != kOutside && f_.z(n) - zg - offset_ > kFlownHeight;
     }
-    // Whether the interval from fix n to n + 1 is slower than kStandSpeed.
-    static bool at_rest_step(const Fixes& f, int32_t n) {
-        const float dt = f.t(n + 1) - f.t(n);
-        const float d = dist(f.x(n), f.y(n), f.x(n + 1), f.y(n + 1));
-        return dt > 0.0f ? d < kStandSpeed * dt : d < kStandSpread;
-    }
 
 private:
+    static bool in_band(float dz) { return dz <= kGroundAbove && dz >= -kGroundBelow; }
     const Fixes& f_;
     const TerrainGrid& zp_;
     bool stood_ = false;
-    float z_stood_ = 0.0f, offset_ = 0.0f;
+    float x_stood_ = 0.0f, y_stood_ = 0.0f, z_stood_ = 0.0f, offset_ = 0.0f;
 };
 
 // A stop on the ground: a touchdown (the fixes first..last at rest) or a stretch without fixes from
@@ -476,34 +503,29 @@ struct Stop {
 // fixes longer than gap_limit with the glider at rest on the ground at both ends.
 std::vector<Stop> find_stops(const Fixes& f, int32_t ntot, int32_t from, const GroundLevel& ground, float gap_limit) {
     std::vector<Stop> stops;
-    const auto at_rest_on_ground_end = [&](int32_t n, int32_t neighbour) {
-        if (neighbour < 1 || neighbour > ntot) return false;
-        const int32_t a = std::min(n, neighbour);
-        return GroundLevel::at_rest_step(f, a) && ground.on_ground(f.x(n), f.y(n), f.z(n));
+    // Whether the glider is at rest on the ground at fix n, the end of a stretch without fixes on the
+    // side of dir (-1 before it, +1 after it): the fixes within kGapRestSpan s of it on that side, at
+    // least one, in the rest square.
+    const auto at_rest_on_ground_end = [&](int32_t n, int32_t dir) {
+        const int32_t nb = n + dir;
+        if (nb < 1 || nb > ntot) return false;
+        RestBox box(f, n);
+        for (int32_t k = nb; k >= 1 && k <= ntot && (k == nb || std::fabs(f.t(k) - f.t(n)) <= kGapRestSpan); k += dir)
+            if (!box.take(f, k)) return false;
+        return ground.on_ground(box.xc(), box.yc(), box.zave());
     };
     for (int32_t a = from; a < ntot; ++a) {
-        float xmin = f.x(a), xmax = xmin, ymin = f.y(a), ymax = ymin, zmin = f.z(a), zmax = zmin;
-        double zsum = f.z(a);
+        RestBox box(f, a);
         int32_t b = a;
-        while (b < ntot && GroundLevel::at_rest_step(f, b)) {
-            const int32_t n = b + 1;
-            const float nx0 = std::min(xmin, f.x(n)), nx1 = std::max(xmax, f.x(n));
-            const float ny0 = std::min(ymin, f.y(n)), ny1 = std::max(ymax, f.y(n));
-            const float nz0 = std::min(zmin, f.z(n)), nz1 = std::max(zmax, f.z(n));
-            if (nx1 - nx0 > kStandSpread || ny1 - ny0 > kStandSpread || nz1 - nz0 > kStandClimb) break;
-            xmin = nx0, xmax = nx1, ymin = ny0, ymax = ny1, zmin = nz0, zmax = nz1;
-            zsum += f.z(n);
-            b = n;
-        }
-        const float zave = float(zsum / double(b - a + 1));
-        if (f.t(b) - f.t(a) >= kStandTime && ground.on_ground(0.5f * (xmin + xmax), 0.5f * (ymin + ymax), zave)) {
+        while (b < ntot && box.take(f, b + 1)) ++b;
+        if (f.t(b) - f.t(a) >= kStandTime && ground.on_ground(box.xc(), box.yc(), box.zave())) {
             int32_t end = a;
             while (end < b && f.t(end + 1) - f.t(a) <= kStandTime) ++end;
             stops.push_back({a, b, end, a, b});
             a = b;
             continue;
         }
-        if (f.t(a + 1) - f.t(a) > gap_limit && at_rest_on_ground_end(a, a - 1) && at_rest_on_ground_end(a + 1, a + 2))
+        if (f.t(a + 1) - f.t(a) > gap_limit && at_rest_on_ground_end(a, -1) && at_rest_on_ground_end(a + 1, +1))
             stops.push_back({a, a + 1, a, a + 1, a});
     }
     return stops;
@@ -539,33 +561,65 @@ FileFlights ground_stops(const LoadedFlight& flight, const TerrainGrid& zp, cons
     };
     std::vector<Flight> flights;
     int32_t from = 1, rel_min = 1;
-    const auto phases = [&](int32_t a, int32_t b) {
+    // A flight's phases over the fixes a..b, its touchdown (the stop's fixes from `landing` to b) and
+    // the stop it starts from (`launch`, when a flight lies before it) seen as the glider standing
+    // still: at the touchdown's first fix, and up to the launch stop's last fix (which may begin the
+    // roll) at that fix.
+    const auto phases = [&](int32_t a, int32_t b, int32_t landing, const Stop* launch) {
         int32_t r = 1, c = 0, fin = 0;
-        LoadedFlight part = part_of(flight, a, b);
+        std::vector<Still> still;
+        if (launch && launch->landed > launch->first) still.push_back({launch->first, launch->last - 1, launch->last});
+        if (landing <= b) still.push_back({landing, b, landing});
+        LoadedFlight part = part_of(flight, a, b, still);
         FlightPhases(part, zp, fields, set, false).run(r, c, fin);
         return std::pair<int32_t, int32_t>(a + r - 1, a + c - 1);
     };
+    const Stop* launch = nullptr;  // the stop the next flight starts from
+    bool ended = false;  // the last flight ends at a stop
+    Flight last_flight{};
+    int32_t ended_at = ntot;  // that stop's first fix
     for (std::size_t i = 0; i < stops.size();) {
         // The stops with no flight between them: one stop, from stops[i] to stops[j].
         std::size_t j = i;
         while (j + 1 < stops.size() && !flew(stops[j].last, stops[j + 1].first)) ++j;
         const Stop first = stops[i], last = stops[j];
         i = j + 1;
-        if (!flew(from, first.first) || !flew(last.last, ntot)) continue;
-        const auto [r, c] = phases(from, first.end);
+        if (!flew(from, first.first)) continue;
+        const auto [r, c] = phases(from, first.end, first.landed > first.first ? first.first : ntot + 1, launch);
         const int32_t rel = std::clamp(r, rel_min, ntot - 1);
         if (rel >= first.first) continue;
-        flights.push_back({rel, std::clamp(c, rel + 1, first.first), first.landed});
+        const Flight fl{rel, std::clamp(c, rel + 1, first.first), first.landed};
+        if (!flew(last.last, ntot)) {
+            // No flight after it: the last flight ends here, whatever follows.
+            ended = true;
+            last_flight = fl;
+            ended_at = first.first;
+            break;
+        }
+        flights.push_back(fl);
         from = last.begin;
         rel_min = last.last;
+        launch = &stops[j];
     }
-    if (flights.empty()) return out;
-    const auto [r, c] = phases(from, ntot);
-    const int32_t last_rel = std::clamp(r, rel_min, ntot - 1);
+    if (flights.empty()) {
+        // One flight: its release as found over the whole file; it ends at its touchdown when a stop
+        // follows it (its circuit entry found over the whole file kept when it lies before the stop).
+        if (ended && out.n_circ > ended_at) out.n_circ = last_flight.circ;
+        return out;
+    }
+    int32_t last_rel = 0, last_circ = 0;
+    if (ended) {
+        last_rel = last_flight.rel;
+        last_circ = last_flight.circ;
+    } else {
+        const auto [r, c] = phases(from, ntot, ntot + 1, launch);
+        last_rel = std::clamp(r, rel_min, ntot - 1);
+        last_circ = std::max(c, last_rel + 1);
+    }
     for (std::size_t k = 0; k < flights.size(); ++k)
         out.stops.push_back({flights[k].circ, flights[k].landed, k + 1 < flights.size() ? flights[k + 1].rel : last_rel});
     out.n_rel = flights.front().rel;
-    out.n_circ = std::max(c, last_rel + 1);
+    out.n_circ = last_circ;
     return out;
 }
 

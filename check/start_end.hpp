@@ -33,22 +33,31 @@ void start_end(LoadedFlight& flight, const TerrainGrid& zp, const Fields& fields
 
 // A file may hold several flights one after the other (a logger left on between them, or switched off
 // between them, or recordings joined). A flight ends at a touchdown: the glider at rest on the ground
-// for kStandTime s or more. At rest: its fixes within kStandSpread m of each other and kStandClimb m
-// of altitude, every interval slower than kStandSpeed m/s. On the ground: at the ground level under
-// it (the terrain plus the logger's offset, measured where the glider stood before its first
-// release) or at the altitude it stood at before its first release, within kGroundBand m. A stretch
-// without fixes (an interval longer than gap_limit) lies between two flights only when the glider is
-// at rest on the ground at both its ends; otherwise it is time without fixes inside the flight.
-// Hovering and circling, at whatever height, are flight. A flight lies between two stops (or the file's
-// ends) and reaches more than kFlownHeight m above the ground level; the stops with no flight between
-// them are one stop. A flight ends with its touchdown (the first kStandTime s of the first stop after
-// it, or the fix before the stretch without fixes), its landing circuit found over its own fixes; the
-// next begins where the last stop before it begins, its release found over its own fixes. The fixes from a circuit entry to the next release are no flight time.
-inline constexpr float kStandSpread = 30.0f;
-inline constexpr float kStandClimb = 15.0f;
-inline constexpr float kStandSpeed = 3.0f;
+// for kStandTime s or more. At rest: where the glider stays over a span, not how fast each interval
+// is (a logger on the ground may jump 10-20 m every fix): every fix of the span within a square of
+// kStandSpread m and kStandClimb m of altitude. On the ground: the span's mean altitude at the ground
+// level under its centre (the terrain plus the logger's offset, measured where the glider stood
+// before its first release), at most kGroundAbove m above it or kGroundBelow m below it; within
+// kLaunchRadius m of where it stood before its first release, the altitude it stood at stands for the
+// ground level too (the same band). A glider hovering or circling slowly more than kGroundAbove m
+// over the ground is flying. A stretch without fixes (an interval longer than gap_limit) lies
+// between two flights only when the glider is at rest on the ground at both its ends (the fixes
+// within kGapRestSpan s of the end inside the square, the end on the ground); otherwise it is time
+// without fixes inside the flight. A flight lies between two stops (or the file's ends) and reaches
+// more than kFlownHeight m above the ground level; the stops with no flight between them are one
+// stop. A flight ends with its touchdown (the first kStandTime s of the first stop after it, or the
+// fix before the stretch without fixes), also when no flight follows (the time on the ground after
+// it, a road retrieve after it, is no flight); its landing circuit is found over its own fixes, the
+// stop seen as the glider standing still at its mean place. The next begins where the last stop
+// before it begins, its release found over its own fixes. The fixes from a circuit entry to the next
+// release, and after the last flight's circuit entry, are no flight time.
+inline constexpr float kStandSpread = 60.0f;
+inline constexpr float kStandClimb = 30.0f;
 inline constexpr float kStandTime = 60.0f;
-inline constexpr float kGroundBand = 30.0f;
+inline constexpr float kGroundAbove = 8.0f;
+inline constexpr float kGroundBelow = 30.0f;
+inline constexpr float kLaunchRadius = 1000.0f;
+inline constexpr float kGapRestSpan = 20.0f;
 inline constexpr float kFlownHeight = 150.0f;
 struct GroundStop {
     int32_t circ;    // the circuit entry of the flight before the stop
@@ -57,7 +66,7 @@ struct GroundStop {
 };
 // The flights of the file: the stops between them, in the order of the file (none for a file of one
 // flight), the release of the first and the circuit entry of the last one (n_rel and n_circ when
-// there is one flight).
+// there is one flight that no stop ends; the circuit entry found up to its touchdown when one does).
 struct FileFlights {
     std::vector<GroundStop> stops;
     int32_t n_rel = 0, n_circ = 0;

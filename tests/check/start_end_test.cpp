@@ -208,7 +208,10 @@ TEST(StartEnd, CircuitZoneBoundaries) {
         rg_test::load_flight(b.flight);
         const Phases p = run_start_end();
         EXPECT_EQ(word_after(p.out, "TOUCH DOWN ", 1), "4");
-        EXPECT_EQ(p.n_circ, c.in_zone ? 6 : 3) << c.d << " " << c.h;
+        // A flight that never left the zone (fix 1 is not looked at) ends at the stop of its roll
+        // (here its touch-down, the roll after it at 1 m/s): the time on the ground after it is no
+        // flight.
+        EXPECT_EQ(p.n_circ, c.in_zone ? 4 : 3) << c.d << " " << c.h;
     }
 }
 
