@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,9 @@ TEST(CheckThreads, TwoFlightsThatTellWarningsAtOnceEachKeepTheirOwn) {
 
     MessageBuffer told_a, told_b;
     std::vector<CheckResult> results_a, results_b;
+    std::latch start(2);  // both threads check at the same time
     auto checks = [&](const LoadedFlight& f, MessageBuffer& told, std::vector<CheckResult>& results) {
+        start.arrive_and_wait();
         for (int k = 0; k < kRounds; ++k)
             results.push_back(check_flight(f, landscape_in_force(), fields, airspace_in_force(), in.glide, in.settings, told));
     };
