@@ -28,8 +28,18 @@ CheckResult run_flight_check(const CheckInputs& in, const Landscape& land, const
                              const Airspace& airspace, LoadedFlight& flight, FlightDisplay& out) {
     // A batch's flight is given up to its check (nothing else reads it meanwhile, and it holds its fixes
     // once); the map window's stays whole while the window may draw it during its check.
-    CheckResult r = in.settings.batch ? check_flight(std::move(flight), land, fields, airspace, in.glide, in.settings)
-                                      : check_flight(flight, land, fields, airspace, in.glide, in.settings);
+    // What the check tells, given out here as it ends, on the thread that runs it (a batch's flight on a
+    // helper thread tells into its flight's buffer, given out in the flights' order).
+    MessageBuffer told;
+    CheckResult r;
+    try {
+        r = in.settings.batch ? check_flight(std::move(flight), land, fields, airspace, in.glide, in.settings, told)
+                              : check_flight(flight, land, fields, airspace, in.glide, in.settings, told);
+    } catch (...) {
+        give_out(told);
+        throw;
+    }
+    give_out(told);
     flight = std::move(r.checked);
     if (r.result == 1) show_check(r, flight, land, in.settings, out);
     // A check that shows the map window its rows also showed it the landing fields, in the order of

@@ -713,8 +713,13 @@ std::string memory_reason() {
     return cmndta001.qfr ? "la mémoire a manqué : le contrôle s'est arrêté" : "the memory ran out: the run stopped";
 }
 
-// A batch on several threads keeps the C library allocator's thresholds where they start, so that
-// the helpers' arenas give back what their flights let go. Left to the library, the first large block
+// A batch that checks several flights at once (once the work line has started a helper: `helpers`
+// above 0) keeps the C library allocator's thresholds where they start, so that the helpers' arenas
+// give back what their flights let go; true when they are kept. A batch on one thread, or on a
+// machine whose cores are busy, starts no helper and leaves the thresholds to the library, whatever
+// the threads asked: there the kept thresholds mapped and unmapped the flights' large blocks afresh
+// for every flight (200 copies of DEMO.IGC beside busy loops, 8 threads asked and one flight at a
+// time: x1.36 the wall time of one thread asked; 380 public logs x2.4). Left to the library, the first large block
 // given back (the terrain's resampled grid, 2.5 MB over DEMO.DEM) raises the threshold above which a
 // block is mapped on its own to that size, and the threshold above which an arena gives back the free
 // end of its memory to twice that: the helpers' arenas then keep everything their flights ever held
@@ -726,14 +731,13 @@ std::string memory_reason() {
 // maps and unmaps of 8 threads taking turns); the arenas bounded to half the threads (1.5 MB off 200
 // flights, 8-10 % slower: the arenas' locks); malloc_trim after each flight reported (5 MB off 400
 // flights, a quarter more CPU). One thread's arena gives back its end as its flights end: unchanged.
-void keep_allocator_thresholds(int32_t threads) {
+bool keep_allocator_thresholds(int32_t helpers) {
+    if (helpers <= 0) return false;
 #if defined(__GLIBC__)
-    if (threads <= 1) return;
     (void)mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#else
-    (void)threads;
 #endif
+    return true;
 }
 
 }  // namespace
@@ -785,7 +789,6 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
              const std::string& settings_file, const std::vector<Shortfall>& run_lost,
              const std::vector<Shortfall>& settings_said, const std::vector<Shortfall>& settings_whole) {
     const bool fr = cmndta001.qfr;
-    keep_allocator_thresholds(thread_count(rguard00.num_threads));
 
     // Nobody to ask for the report's name (no display, no terminal, no dialog script: a scheduled
     // run): said in one line, and nothing is checked.
@@ -967,6 +970,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
     };
     std::deque<Pending> pending;
     WorkLine line(threads);
+    bool thresholds_kept = false;  // the allocator's thresholds (keep_allocator_thresholds)
     // The oldest flight loaded: its end awaited, then its report line and what it told.
     auto report_oldest = [&] {
         Pending p = std::move(pending.front());
@@ -1080,6 +1084,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             p.line = line.add([w] { check_flight_work(*w); });
         }
         pending.push_back(std::move(p));
+        if (!thresholds_kept) thresholds_kept = keep_allocator_thresholds(line.helpers());
     }
     while (!pending.empty()) report_oldest();
     if (!flights.empty())

@@ -15,7 +15,9 @@
 # that nothing changed: the report, the log (times masked, and the lines that
 # name the threads of the pass families), standard output, standard error and every summary of 8
 # threads are byte for byte those of 1 thread, and NEW's those of BASE, naming the first difference.
-# RG_BATCH_KEEP=DIR keeps the runs' files.
+# RG_BATCH_KEEP=DIR keeps the runs' files. RG_BATCH_SETS="d20 d200" runs only the sets named;
+# RG_BATCH_BUSY=N runs the rounds beside N busy processes (one endless loop each, started and ended by
+# this script): a loaded machine, where 8 threads asked must never be slower than one.
 #
 # Usage: bench/batch_at_once_rows.sh BASE_BUILD [NEW_BUILD [ROUNDS]]
 set -euo pipefail
@@ -42,13 +44,28 @@ done
 # shellcheck source=bench/at_once_lib.sh
 . "$here/bench/at_once_lib.sh"
 
-sets="d20 d200 d400 mix${large:+ d$large}"
+sets=${RG_BATCH_SETS:-"d20 d200 d400 mix${large:+ d$large}"}
+busy=()
+stop_busy() {
+  local p
+  for p in "${busy[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${busy[@]}"; do wait "$p" 2>/dev/null || true; done
+  busy=()
+}
+# Each busy loop also ends when this script does, however it ends.
+for _ in $(seq 1 "${RG_BATCH_BUSY:-0}"); do
+  bash -c 'while kill -0 "$PPID" 2>/dev/null; do :; done' &
+  busy+=($!)
+done
+[ ${#busy[@]} -eq 0 ] || { echo "== beside ${#busy[@]} busy processes"; sleep 0.5; }
 # shellcheck disable=SC2086
 run_rounds $sets
+stop_busy
 # shellcheck disable=SC2086
 print_rows $sets
 echo "goals (NEW, wall 1/8): d200 >= 5, d20 >= 3"
 for tag in base new; do
+  [ -f "$work/peak-$tag-d400-8" ] && [ -f "$work/peak-$tag-d20-8" ] || continue
   echo "peak memory on 8 threads, d400 against d20 ($tag): $(ratio "$(median <"$work/peak-$tag-d400-8")" "$(median <"$work/peak-$tag-d20-8")") (goal <= 1.1)"
   [ -z "$large" ] || echo "peak memory on 8 threads, d$large against d20 ($tag): $(ratio "$(median <"$work/peak-$tag-d$large-8")" "$(median <"$work/peak-$tag-d20-8")")"
 done

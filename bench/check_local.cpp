@@ -33,6 +33,7 @@
 #include "shared/terrain_records.hpp"
 #include "terrain/geogra.hpp"
 #include "support/flight_support.hpp"
+#include "foundation/messages.hpp"
 
 namespace {
 
@@ -56,7 +57,11 @@ CheckResult run_check() {
     in.glide = glide_params_in_force();
     in.settings = check_settings_in_force();
     const Fields fields = fields_of(lz0000);
-    silently([&] { res = check_flight(rg_test::flight(), landscape_in_force(), fields, airspace_in_force(), in.glide, in.settings); });
+    silently([&] {
+        MessageBuffer told;
+        res = check_flight(rg_test::flight(), landscape_in_force(), fields, airspace_in_force(), in.glide, in.settings, told);
+        give_out(told);
+    });
     return res;
 }
 

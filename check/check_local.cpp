@@ -1174,11 +1174,14 @@ CheckResult check_own_or_copy(LoadedFlight* given, const LoadedFlight& flight, c
 }  // namespace
 
 CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
-                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set) {
+                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set,
+                         MessageBuffer& messages) {
+    const TellInto into(messages);
     return check_own_or_copy(nullptr, flight, land, fields, airspace, glide, set);
 }
 
 CheckResult check_flight(LoadedFlight&& flight, const Landscape& land, const Fields& fields, const Airspace& airspace,
-                         const GlideParams& glide, const CheckSettings& set) {
+                         const GlideParams& glide, const CheckSettings& set, MessageBuffer& messages) {
+    const TellInto into(messages);
     return check_own_or_copy(&flight, flight, land, fields, airspace, glide, set);
 }

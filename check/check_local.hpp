@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_reports.hpp"
+#include "foundation/logfile.hpp"
 #include "foundation/threads.hpp"
 #include "reach/topogr.hpp"
 #include "shared/airspace_records.hpp"
@@ -107,15 +108,24 @@ bool check_can_start(const LoadedFlight& flight, const CheckSettings& set);
 // tested with airspace checking on (the load's read, the map window's store for its re-check); when
 // its read failed, airspace is not checked for the flight and the reports say why. The check reads no
 // airspace itself.
+//
+// What the check tells (its log lines and trace, its errors and warnings with their counts and the
+// journals' share, its notices) is kept in `messages`, in order, and nothing of it is told at once,
+// even when the check ends by an exception: its caller gives it out (give_out, foundation/messages.hpp)
+// when it chooses, on one thread at a time. So the check reads and writes no counter of the run, and
+// checks run side by side on several threads, each with a buffer of its own, are safe: a buffer is
+// never shared by two checks under way (a box asked for a question, which no batch shows, is still
+// shown at once).
 CheckResult check_flight(const LoadedFlight& flight, const Landscape& land, const Fields& fields,
-                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set);
+                         const Airspace& airspace, const GlideParams& glide, const CheckSettings& set,
+                         MessageBuffer& messages);
 
 // The same check of a flight its caller gives up: the check works on it in place of a copy (a flight
 // under way holds its fixes once), and the checked fixes come back in the result (checked) as above.
 // The flight given is left empty; when the memory runs out (std::bad_alloc), it is given back with
 // the check values the check had written.
 CheckResult check_flight(LoadedFlight&& flight, const Landscape& land, const Fields& fields, const Airspace& airspace,
-                         const GlideParams& glide, const CheckSettings& set);
+                         const GlideParams& glide, const CheckSettings& set, MessageBuffer& messages);
 
 // The map window's share of a check that gave its results (interactive runs; nothing in a batch run):
 // the landing fields in the check's order, the track rows of `checked` (the checked flight) with their

@@ -33,8 +33,10 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned 
 fi
 
 build=$src/build-fuzz
+# Line tables only (-g1): the findings' stacks name their lines, for a third less to compile than -g.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANGEGUARD_SANITIZE=ON \
-  -DRANGEGUARD_FUZZ=ON -DRANGEGUARD_BENCH=OFF >"$build.configure.log" 2>&1 ||
+  -DRANGEGUARD_FUZZ=ON -DRANGEGUARD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 2; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_all >"$build/fuzz-build.log" 2>&1 ||
   { tail -50 "$build/fuzz-build.log"; exit 2; }

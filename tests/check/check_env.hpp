@@ -15,6 +15,7 @@
 #include "fixtures/reader_env.hpp"
 #include "shared/landing_records.hpp"
 #include "support/flight_support.hpp"
+#include "foundation/messages.hpp"
 
 namespace rg_test {
 
@@ -33,7 +34,17 @@ inline CheckInputs inputs_in_force() {
 // the checked fixes stored back into the flight (result's `checked` then emptied).
 inline CheckResult check_kept(const CheckInputs& in, const Landscape& land,
                               const Airspace& airspace = airspace_in_force()) {
-    CheckResult r = check_flight(rg_test::flight(), land, fields_of(lz0000), airspace, in.glide, in.settings);
+    // What the check tells is told as it ends, as its callers do (a check that runs out of memory tells
+    // it all the same).
+    MessageBuffer told;
+    CheckResult r;
+    try {
+        r = check_flight(rg_test::flight(), land, fields_of(lz0000), airspace, in.glide, in.settings, told);
+    } catch (...) {
+        give_out(told);
+        throw;
+    }
+    give_out(told);
     rg_test::flight() = std::move(r.checked);
     return r;
 }

@@ -285,8 +285,10 @@ TEST(CheckLocal, EachFieldTableGivesItsOwnCheckWithoutTheRecord) {
         Answer a;
         testing::internal::CaptureStdout();
         const CheckInputs in = rg_test::inputs_in_force();
+        MessageBuffer told;
         CheckResult c = check_flight(rg_test::flight(), landscape_in_force(), table, airspace_in_force(), in.glide,
-                                     in.settings);
+                                     in.settings, told);
+        give_out(told);
         testing::internal::GetCapturedStdout();
         rg_test::flight() = std::move(c.checked);
         a.res = c.result;
@@ -1206,6 +1208,7 @@ TEST(CheckLocal, TheFinalGlideIsTheFlightsPlans) {
 
 #include "foundation/text.hpp"
 #include "support/flight_support.hpp"
+#include "foundation/messages.hpp"
 
 namespace {
 

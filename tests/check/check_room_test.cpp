@@ -16,6 +16,7 @@
 #include "check/store_ppp.hpp"
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
+#include "foundation/messages.hpp"
 
 namespace {
 
@@ -128,10 +129,12 @@ CheckResult check_case(const Case& c, bool batch, bool take) {
     in.settings.geojson = c.geojson;
     testing::internal::CaptureStdout();
     LoadedFlight mine = rg_test::flight();  // the copy a caller gives up
+    MessageBuffer told;
     CheckResult r = take ? check_flight(std::move(mine), landscape_in_force(), fields_of(lz0000), airspace_in_force(),
-                                        in.glide, in.settings)
+                                        in.glide, in.settings, told)
                          : check_flight(rg_test::flight(), landscape_in_force(), fields_of(lz0000), airspace_in_force(),
-                                        in.glide, in.settings);
+                                        in.glide, in.settings, told);
+    give_out(told);
     testing::internal::GetCapturedStdout();
     if (take) {
         EXPECT_FALSE(mine.ppsec.allocated()) << c.what << ": the flight given is taken";

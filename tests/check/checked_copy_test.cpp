@@ -9,6 +9,7 @@
 #include "check_env.hpp"
 #include "shared/flight_records.hpp"
 #include "shared/settings_records.hpp"
+#include "foundation/messages.hpp"
 
 namespace {
 
@@ -28,8 +29,10 @@ std::vector<float> fix_values(const LoadedFlight& f) {
 CheckResult quiet_check_of(const LoadedFlight& flight) {
     const CheckInputs in = rg_test::inputs_in_force();
     testing::internal::CaptureStdout();
+    MessageBuffer told;
     CheckResult r = check_flight(flight, landscape_in_force(), fields_of(lz0000), airspace_in_force(), in.glide,
-                                 in.settings);
+                                 in.settings, told);
+    give_out(told);
     testing::internal::GetCapturedStdout();
     return r;
 }

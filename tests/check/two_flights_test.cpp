@@ -25,6 +25,7 @@
 #include "support/test_support.hpp"
 #include "terrain/geogra.hpp"
 #include "tools/rgdemo/demo_landscape.hpp"
+#include "foundation/messages.hpp"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +41,11 @@ struct Loaded {
 // The check's entry, given what the load of a flight handed over: the one call of the check in this
 // file.
 CheckResult check_entry(const Loaded& l) {
-    return check_flight(l.load.flight, l.landscape, l.load.fields, *l.load.airspace, l.load.check.glide,
-                        l.load.check.settings);
+    MessageBuffer told;
+    CheckResult r = check_flight(l.load.flight, l.landscape, l.load.fields, *l.load.airspace, l.load.check.glide,
+                                 l.load.check.settings, told);
+    give_out(told);
+    return r;
 }
 
 // A float to the last bit.

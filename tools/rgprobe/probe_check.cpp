@@ -32,6 +32,7 @@
 #include "shared/terrain_records.hpp"
 #include "terrain/geogra.hpp"
 #include "tools/rgprobe/probe.hpp"
+#include "foundation/messages.hpp"
 
 namespace {
 
@@ -151,7 +152,9 @@ int probe_check(const ProbeArgs& a) {
         probe_flight().names = output_names(named.string());
         probe_flight().names.debug_listing = listing;
         probe_flight().names.geojson = geojson_name(named.string(), listing);
-        res = check_flight(probe_flight(), landscape_in_force(), fields, *zones, in.glide, in.settings);
+        MessageBuffer told;
+        res = check_flight(probe_flight(), landscape_in_force(), fields, *zones, in.glide, in.settings, told);
+        give_out(told);
         probe_flight() = std::move(res.checked);
     });
     set_get_lz_hook(nullptr);
