@@ -82,6 +82,7 @@ struct AsOutline {
         int32_t closed = 0;    // points after closing
         int32_t repeated = 0;  // points dropped within the thinning distance of the point before
         bool enough = false;   // at least three distinct points once closed
+        bool whole = false;    // its records give at least three distinct points (else its outline is cut)
     };
     float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f;
     int64_t given = 0;   // points given by its records
@@ -123,6 +124,11 @@ std::string airspace_file_read_as(std::string_view named) {
     std::string fnam(trim_trailing_blanks(named));
     if (is_windows_path(fnam)) fnam = linux_path(fnam);
     return fnam;
+}
+
+std::string airspace_name_given(std::string_view file, std::string_view url) {
+    const std::string f(trimmed(file)), u(trimmed(url));
+    return !u.empty() && is_web_copy_path(f, kAirspaceFolder, u) ? u : f;
 }
 
 namespace {
@@ -178,10 +184,12 @@ class Problems {
 public:
     explicit Problems(std::string fnam, bool shown_before = false)
         : fnam_(slash_safe(fnam)), nb_(shown_before ? 1 : 0) {}
-    void report(int32_t level, const std::string& text, bool counted = true) {
+    // `by_run`: a problem the run tells itself, once, as a shortfall of the input (a batch's closing
+    // list and trailer): only logged, never shown as the file's first problem.
+    void report(int32_t level, const std::string& text, bool counted = true, bool by_run = false) {
         const std::string msg = fnam_ + "/" + text;
         if (counted && count_++ == 0) first_ = text;
-        if (nb_++ == 0) {
+        if (!by_run && nb_++ == 0) {
             error_message_rgd(level, msg);
             return;
         }
@@ -490,6 +498,24 @@ bool three_distinct(const AsPoints& pp, int32_t from, int32_t to) {
     return false;
 }
 
+// The distinct points of an outline as its records give them, counted up to three: fewer, and the
+// outline is cut (it does not say where its zone lies).
+struct GivenPoints {
+    float x[2] = {0, 0}, y[2] = {0, 0};
+    int distinct = 0;
+    void add(float px, float py) {
+        if (distinct >= 3) return;
+        for (int d = 0; d < distinct; ++d)
+            if (x[d] == px && y[d] == py) return;
+        if (distinct < 2) {
+            x[distinct] = px;
+            y[distinct] = py;
+        }
+        ++distinct;
+    }
+    bool whole() const { return distinct >= 3; }
+};
+
 // The zone being read and the reader's working state.
 struct Reader {
     Reader(AsPens& sp_, AsBrushes& sb_, AsZones& zon_, AsPoints& pp_, int32_t maxzon_, int32_t maxpts_,
@@ -543,6 +569,8 @@ struct Reader {
     double width = 0.0;      // airway width, m (0: none given)
     // The zone lies far from the flight (outline_far): its points are not made, its counts stand for them.
     const AsOutline::Thinned* far = nullptr;
+    // The distinct points its records gave, up to three (fewer: its outline is cut).
+    GivenPoints given;
 
     // Counts for the trace.
     int32_t min_pts = 0, max_pts = 0;
@@ -609,6 +637,7 @@ struct Reader {
         q_axe = false;
         width = 0.0;
         far = nullptr;
+        given = GivenPoints{};
         in_zone = true;
         ++nn9;
         ++info.zones_in_file;
@@ -617,6 +646,7 @@ struct Reader {
 
     // One point of the zone in progress; false when the list is full.
     bool point(double x, double y) {
+        given.add(float(x), float(y));
         if (npt_00 < 0) {
             npt_00 = npt;
             zon(1, nkept) = npt;
@@ -686,11 +716,18 @@ struct Reader {
         ++info.zones_left_out;
     }
 
-    void bad_zone(const std::string& why) {
+    void bad_zone(const std::string& why, bool by_run = false) {
         ++info.zones_dropped_bad;
-        problems.report(s_warning, (cmndta001.qfr ? "Zone " : "Zone ") + std::to_string(nn9) + " (" +
-                                       slash_safe(trim_trailing_blanks(asn)) + ") : " + why);
+        problems.report(s_warning,
+                        (cmndta001.qfr ? "Zone " : "Zone ") + std::to_string(nn9) + " (" +
+                            slash_safe(trim_trailing_blanks(asn)) + ") : " + why,
+                        true, by_run);
         drop_points();
+    }
+
+    // The zone in progress is disabled by the flight's plan (by its place among the file's zones).
+    bool disabled_by_plan() const {
+        return nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && place.disabled.qas_disa(nn9);
     }
 
     // A floor above the ceiling, both above sea level or both above the ground: no height lies in the
@@ -791,16 +828,22 @@ struct Reader {
         zon(2, k) = npt_00 + held - 1;
         console_free(std::to_string(k) + " " + asn + " " + std::to_string(held), false);
         if (!q_axe && !(away ? away->enough : enough_points())) {
-            // Told wherever it lies; a shortfall of the read only when it lies near the flight (its
-            // points say where), as any other problem of a zone.
-            const bool near = !away && in_map_at(place, k + 1, zon, pp, false);
+            // An outline cut in the file (its records give fewer than three distinct points) does not
+            // say where its zone lies, so no flight can be said to be far from it: a shortfall of the
+            // read wherever its points lie, unless the flight's plan disables the zone; a batch tells
+            // it once, as the file's (never as a flight's warning). An outline that thinning made
+            // fewer is a shortfall when it lies near the flight (its points say where), as any other
+            // problem of a zone.
+            const bool cut = !(away ? away->whole : given.whole());
+            const bool disabled = disabled_by_plan();
+            const bool counts = !disabled && (cut || (!away && in_map_at(place, k + 1, zon, pp, false)));
             bad_zone(cmndta001.qfr ? "moins de trois points distincts : ignorée"
-                                   : "fewer than three distinct points: ignored");
-            if (!near) problems.forget_since(problems_before);
+                                   : "fewer than three distinct points: ignored",
+                     rguard02.qbatch && cut && counts);
+            if (!counts) problems.forget_since(problems_before);
             return;
         }
-        const bool disabled =
-            nn9 >= 0 && nn9 <= cmaxdisabledairspaceblockscount && place.disabled.qas_disa(nn9);
+        const bool disabled = disabled_by_plan();
         const bool keep = !disabled && !away && in_map_at(place, k + 1, zon, pp, false);
         if (verdbg00.qdbg_l_0)
             console_free(
@@ -1017,14 +1060,15 @@ namespace {
 
 // What the read did not use of the file, in info.read.shortfalls: the zones past the room, and the
 // problems of the zones that concern the flight (and of the records outside any zone).
-void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon, int32_t maxpts, int32_t stop_line) {
+void tell_shortfalls(AsReadInfo& info, const std::string& given, const Problems& problems, int32_t maxzon,
+                     int32_t maxpts, int32_t stop_line) {
     const bool qfr = cmndta001.qfr;
     if (info.zones_left_out > 0) {
         const std::string room = info.zone_limit ? std::to_string(maxzon - 1) + " zones"
                                                  : std::to_string(maxpts) + (qfr ? " points de contour" : " outline points");
         const std::string n = std::to_string(info.zones_left_out), of = std::to_string(info.zones_in_file);
         info.read.shortfalls.push_back(
-            {info.read.file,
+            {given,
              qfr ? n + " zone(s) sur " + of + " ignorée(s) : place de l'espace aérien pleine (" + room +
                        ", Airspace_mem_size) à la ligne " + std::to_string(stop_line)
                  : n + " of " + of + " zones left out: the airspace's room is full (" + room +
@@ -1033,7 +1077,7 @@ void tell_shortfalls(AsReadInfo& info, const Problems& problems, int32_t maxzon,
     if (problems.count() > 0) {
         const std::string n = std::to_string(problems.count());
         info.read.shortfalls.push_back(
-            {info.read.file, qfr ? n + " enregistrement(s) ou zone(s) non pris tels qu'écrits (voir le journal), le "
+            {given, qfr ? n + " enregistrement(s) ou zone(s) non pris tels qu'écrits (voir le journal), le "
                                        "premier : " + problems.first()
                                  : n + " record(s) or zone(s) not taken as written (see the log), the first: " +
                                        problems.first()});
@@ -1052,6 +1096,9 @@ AsOutline::Thinned thinned(const std::vector<std::pair<float, float>>& given, co
     check_close(0, zon, pp, npt, std::numeric_limits<int32_t>::max());
     t.closed = npt;
     t.enough = three_distinct(pp, 0, npt);
+    GivenPoints g;
+    for (const auto& [x, y] : given) g.add(x, y);
+    t.whole = g.whole();
     return t;
 }
 
@@ -1110,6 +1157,7 @@ AirspaceTextTaken take_text(AirspaceTextKeep& keep, const std::string& named, co
                             const Projection& frame, bool qfr, int32_t maxzon, int32_t maxpts) {
     AirspaceTextTaken t;
     t.named = named;
+    t.given = airspace_name_given(fnam, rguard01.aspurl);
     t.path = fnam;
     const int reads = keep.reads();
     const AirspaceTextKeep::Text* kept = keep.text(fnam, t.status, t.why);
@@ -1213,7 +1261,9 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     tell_output_kept(debug.kept_text());
     if (maxzon < 2 || maxpts < 1) return 0;
 
-    Problems problems(fnam, taken && taken->problems_shown);
+    // The file as the user gave it names what is told of it.
+    const std::string given = taken ? taken->given : airspace_name_given(fnam, rguard01.aspurl);
+    Problems problems(given, taken && taken->problems_shown);
     Reader rd(sp, sb, zon, pp, maxzon, maxpts, problems, as0003.qexpas && !source.taken ? &list : nullptr, &debug,
               info, as, place);
     rd.to_hooks = !source.taken;  // a read that may run on any thread hands the window nothing
@@ -1279,7 +1329,7 @@ int32_t read_zones(AsPens& sp, AsBrushes& sb, int32_t& nbzon, AsZones& zon, AsPo
     if (info.points_repeated > 0)
         console_free(std::to_string(info.points_repeated) + " outline point(s) within the thinning distance of the "
                      "point before them dropped");
-    if (info.zones_in_file > 0) tell_shortfalls(info, problems, maxzon, maxpts, rd.stop_line);
+    if (info.zones_in_file > 0) tell_shortfalls(info, given, problems, maxzon, maxpts, rd.stop_line);
 
     std::fflush(stdout);  // the trace lines above are not flushed one by one
     if (rd.nkept == 0) {
@@ -1389,15 +1439,80 @@ AirspaceTextKeep::Ahead AirspaceTextKeep::read_ahead(const std::string& path) {
     return a;
 }
 
+namespace {
+
+// A frame about the first position the lines give (a point, or an arc's centre), for a decoding of a
+// file made without a flight: the points' distances come out as near a flight's frame would give them.
+Projection frame_about_first_point(const std::vector<std::string>& lines) {
+    Projection p;
+    p.raddeg = 180.0 / kPi;
+    p.degrad = kPi / 180.0;
+    p.initialized = true;
+    for (const std::string& l : lines) {
+        std::string_view text;
+        if (l.compare(0, 3, "DP ") == 0) text = std::string_view(l).substr(3);
+        else if (l.compare(0, 4, "V X=") == 0) text = std::string_view(l).substr(4);
+        else continue;
+        float lat = 0.0f, lon = 0.0f;
+        if (extract_coord(text, lat, lon, [](int32_t, const std::string&) {}) == 0) {
+            p.rlon0 = lon;
+            break;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
 std::string airspace_file_problem(const std::string& path) {
     const bool qfr = cmndta001.qfr;
+    const std::string unreadable = qfr ? "il ne peut pas être lu" : "it cannot be read";
     LineStream lines;
-    if (lines.open(path, FileUse::airspace) != 0) return qfr ? "il ne peut pas être lu" : "it cannot be read";
+    if (lines.open(path, FileUse::airspace) != 0) return unreadable;
+    std::vector<std::string> text;
     std::string_view line;
-    while (lines.next(line))
-        if (opens_zone(line)) return {};
-    if (lines.status() != 0) return qfr ? "il ne peut pas être lu" : "it cannot be read";
-    return qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
+    while (lines.next(line)) text.emplace_back(line.substr(0, kLineLen));
+    if (lines.status() != 0) return unreadable;
+    lines.close();
+    // Read as the reader reads it, wherever its zones lie: every zone's outline whole (three distinct
+    // points, or an airway), and its last record readable (a file cut short ends inside a record).
+    AsDecodedLines d;
+    d.frame = frame_about_first_point(text);
+    d.french = qfr;
+    d.maxpts = 1 << 20;
+    LineDecoder decoder(d);
+    for (const std::string& l : text) decoder.line(l);
+    outline_zones(d);
+    if (d.zones.empty()) return qfr ? "aucune zone (aucune ligne \"AC\")" : "no zone in it (no \"AC\" line)";
+    std::size_t zone = 0;
+    std::string name;
+    const auto cut_zone = [&](std::size_t k) -> std::string {
+        const AsOutline& z = d.zones[k];
+        if (!z.plain || (z.given > 0 && z.fine.whole)) return {};
+        const std::string n = std::to_string(k) + " (" + trimmed(name) + ")";
+        return qfr ? "la zone " + n + " a moins de trois points distincts : le fichier est coupé"
+                   : "zone " + n + " has fewer than three distinct points: the file is cut";
+    };
+    for (const AsLineOp& o : d.ops) {
+        if (o.kind == AsLineOp::Kind::open_zone) {
+            if (zone > 0)
+                if (std::string why = cut_zone(zone - 1); !why.empty()) return why;
+            ++zone;
+            name = "No name";
+        } else if (o.kind == AsLineOp::Kind::name) {
+            name = o.text;
+        }
+    }
+    if (std::string why = cut_zone(zone - 1); !why.empty()) return why;
+    for (auto l = d.lines.rbegin(); l != d.lines.rend(); ++l) {
+        if (l->ops == 0) continue;
+        for (int32_t i = 0; i < l->ops; ++i)
+            if (d.ops[std::size_t(l->first_op + i)].kind == AsLineOp::Kind::skip)
+                return qfr ? "sa dernière ligne ne peut pas être lue : le fichier est coupé"
+                           : "its last line cannot be read: the file is cut";
+        break;
+    }
+    return {};
 }
 
 WebCopyChecks web_file_checks() {

@@ -117,6 +117,11 @@ private:
 // path made a Linux one.
 std::string airspace_file_read_as(std::string_view named);
 
+// The airspace file `file` (as the reader opens it) as the user gave it: the web address `url` when
+// the file is the copy kept of that address (is_web_copy_path in the airspace folder), else the file.
+// What a run tells of the file names it so, never by the copy's digest name.
+std::string airspace_name_given(std::string_view file, std::string_view url);
+
 // Where a flight's zones are chosen, as its load left it: the airspace window, the working window with
 // its rectangles of interest and the terrain's extent, the zones its plan disables, the frame, and the
 // switches and classes of the choice. Taken from the records in force (airspace_place_in_force), so
@@ -139,6 +144,7 @@ AirspacePlace airspace_place_in_force();
 // read that chooses the zones from it (read_airspace_taken) tells what the read tells.
 struct AirspaceTextTaken {
     std::string named;          // the file as the settings name it (trimmed)
+    std::string given;          // the file as the user gave it (airspace_name_given)
     std::string path;           // the file read (a Windows path made a Linux one)
     int status = 0;             // its opening's errno (0: opened)
     std::string why;            // why it could not be opened

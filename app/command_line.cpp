@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kArgMax = 200;   // an argument is taken into 200 characters
-constexpr std::size_t kNameMax = 256;  // the settings file name
-
 // The usage, one line per option the program takes. The option words of a line are what
 // is_option_word matches (a word ending in ':' is followed by its value).
 struct UsageLine {
@@ -116,9 +113,7 @@ void print_usage() {
 
 bool answered_before_start(int argc, const char* const* argv, int& status) {
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i] ? argv[i] : "";
-        if (arg.size() > kArgMax) arg.resize(kArgMax);
-        arg = trimmed(arg);
+        const std::string arg = trimmed(argv[i] ? argv[i] : "");
         if (arg == "-help" || arg == "--help") {
             print_usage();
             status = 0;
@@ -145,8 +140,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     int ini_pos = 0;
     bool options_ended = false;  // after "--" every argument is a file
     for (int i = 1; i < argc; ++i) {
-        std::string raw = argv[i] ? argv[i] : "";
-        if (raw.size() > kArgMax) raw.resize(kArgMax);
+        // Every argument whole, however long (a path is used as the user gave it).
+        const std::string raw = argv[i] ? argv[i] : "";
         const std::string arg = trimmed(raw);
 
         if (options_ended) {
@@ -225,8 +220,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
             usage_error(cl, arg + " : unrecognized option");
             return cl;
         } else if (i == ini_pos) {
-            cl.ini_file = raw.substr(0, kNameMax);
-            cl.ini_file = trimmed(cl.ini_file);
+            cl.ini_file = trimmed(raw);
         } else {
             cl.file_positions.push_back(i);
             cl.files.push_back(raw);

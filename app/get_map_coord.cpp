@@ -104,7 +104,7 @@ MapAreaRun run_map_area_editor() {
             mapmap02.max_lat_map = static_cast<float>(a.lat_max);
             mapmap02.min_lon_map = static_cast<float>(a.lon_min);
             mapmap02.max_lon_map = static_cast<float>(a.lon_max);
-            rguard01.new_trnfile = a.terrain.substr(0, 256);
+            rguard01.new_trnfile = a.terrain;
             rguard02.qdelasc = a.delete_grid;
             rguard02.qgentrn = !trimmed(rguard01.new_trnfile).empty();
             console_free("map setup: " + rguard01.new_trnfile + " " + std::to_string(rguard02.qgentrn) + " " +

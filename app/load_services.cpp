@@ -15,6 +15,7 @@
 #include "tasks/polars.hpp"
 #include "terrain/geogra.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,9 +85,12 @@ void wire_load_neighbours() {
     set_get_lz_hook([](const Landscape& land, bool qrcmp, const GlideParams& glide) {
         return get_lz(land, fields_of(lz0000), qrcmp, glide);
     });
-    set_polar_refresh_hook([] {
-        update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
-                       rguard00.qupdconf, verdbg00.qdis_wrn, WebCopyAccess::shared, web_file_checks().polars);
+    set_polar_refresh_hook([]() -> std::optional<Shortfall> {
+        const WebCopyResult r =
+            update_webfile(polars_url(), polar_table_refresh_folder(), polar_table_comment(), "Polars_data.txt",
+                           rguard00.qupdconf, verdbg00.qdis_wrn, WebCopyAccess::shared, web_file_checks().polars);
+        if (trimmed(r.lost).empty()) return std::nullopt;
+        return r.shortfall();
     });
     set_polar_read_hook([](std::string_view polfile, std::string_view glider) {
         init_fconv();

@@ -91,13 +91,29 @@ std::string landscape_file(const std::string& ext) {
     return find_path_nocase(folder + "/" + l + "/" + l + ext);
 }
 
-// The landscape's airspace file of a third-generation flight, with airspace display and checking on.
-void third_generation_airspace() {
+// The landscape's airspace file of a third-generation flight, with airspace display and checking on,
+// for this flight: what the settings held is kept in `held` (the first time in a load) for the next
+// load to put back.
+void third_generation_airspace(std::optional<LandscapeAirspace>& held) {
     const std::string air = landscape_file(".air");
     if (air.empty()) return;
+    if (!held) held = LandscapeAirspace{as000c.aspfile, as0003.qcheckas, as0003.qshowas, {}};
+    held->file_set = air;
     as000c.aspfile = air;
     as0003.qcheckas = true;
     as0003.qshowas = true;
+}
+
+// A load starts from the settings' airspace: what a landscape's own airspace file stood in for in the
+// load before is put back, unless the records changed since (new settings read: they stand).
+void settings_airspace_back(std::optional<LandscapeAirspace>& held) {
+    if (!held) return;
+    if (as000c.aspfile == held->file_set && as0003.qcheckas && as0003.qshowas) {
+        as000c.aspfile = held->file_before;
+        as0003.qcheckas = held->check_before;
+        as0003.qshowas = held->show_before;
+    }
+    held.reset();
 }
 
 // The landscape's files are missing; when the flight's simulator generation is not installed at all,
@@ -459,9 +475,11 @@ void frame_in_log(const std::string& name) {
     log_message_f("\"\"");
 }
 
-// Reads the track flight.file into the flight. On with its terrain file (the landscape's, at most 200
-// characters), or stopped when the load ends here.
-StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
+// Reads the track flight.file into the flight. On with its terrain file (the landscape's), or stopped
+// when the load ends here. A third-generation landscape's own airspace file stands in for the settings'
+// for this flight (kept in `landscape_airspace`).
+StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header,
+                       std::optional<LandscapeAirspace>& landscape_airspace) {
     const std::string& infile = flight.file;
     const FtrHeader header = read_ftr_header(infile);
     const int32_t npts = header.npts;
@@ -477,7 +495,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
         return stopped_by(why);
     }
     set_landscapes_folder(gen);
-    if (gen == 3) third_generation_airspace();
+    if (gen == 3) third_generation_airspace(landscape_airspace);
     // The landscape's files are missing: the cause of the load's end when its terrain is missing.
     const std::string landscape_missing = check_lnd() ? std::string() : landscape_not_installed(s_error);
     plan_wind();
@@ -498,8 +516,7 @@ StepOutcome read_track(LoadedFlight& flight, TerrainHeaderKept& kept_header) {
     if (nrec < 1) return stopped_by(no_fix(infile));
     rd_ftr_2.start_rec = pp5(1, 1) / 3600.0f;
 
-    std::string trnf1 = landscape_file(".trn");
-    if (trnf1.size() > 200) trnf1.resize(200);
+    const std::string trnf1 = landscape_file(".trn");
     trn00c.trnfile = trnf1;
     rguard00.qdem = false;
     if (!file_exists(trnf1)) {
@@ -653,7 +670,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
     if (rguard00.qigc_condor) {
         if (inst00.condor_version == 3) {
             set_landscapes_folder(3);
-            third_generation_airspace();
+            third_generation_airspace(kept.landscape_airspace);
         }
         trn00c.trnfile = landscape_file(".trn");
         rguard01.mapfile = landscape_file(".bmp");
@@ -682,7 +699,7 @@ StepOutcome read_igc_flight(LoadedFlight& flight, LoadMemory& kept, const Settin
         }
         break;
     }
-    const std::string trnf1 = trimmed(trn00c.trnfile).substr(0, 200);
+    const std::string trnf1 = trimmed(trn00c.trnfile);
     float xm = 0.0f, ym = 0.0f;
     if (const std::string damaged = tell_damaged_terrain(trnf1, kept.terrain_header); !damaged.empty())
         return stopped_by(damaged);
@@ -863,6 +880,7 @@ private:
 
     // The previous flight and its terrain grid let go.
     void start() {
+        settings_airspace_back(kept_.landscape_airspace);
         if (!rguard02.qbatch) prg_bar(-3);
         t_load_ = elapsed_time();
         altitude.zp.deallocate();
@@ -905,7 +923,7 @@ private:
         IgcReadResult igc;
         StepOutcome read = flight_.kind == FlightKind::igc
                                ? read_igc_flight(flight_, kept_, settings_wind_, questions_, read_ahead_, igc.warnings)
-                               : read_track(flight_, kept_.terrain_header);
+                               : read_track(flight_, kept_.terrain_header, kept_.landscape_airspace);
         flight_.time_word = igc.on_one_line();
         result_.warnings.insert(result_.warnings.end(), igc.warnings.begin(), igc.warnings.end());
         if (!read.ok) return stop_at(read);
@@ -986,6 +1004,7 @@ private:
         result_.pass_threads.add(load.pass_threads);
         landscape_ = std::move(load.landscape);
         take_fields(load.fields);
+        take_shortfalls(load.polar_shortfalls);
         if (load.result == 0) {
             // Declined, the download leaves the flight without a terrain; other ends are told by the
             // loader's own messages.

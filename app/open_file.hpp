@@ -169,6 +169,14 @@ private:
 
 // What the load road keeps from one load to the next for the whole run (both start blank); its
 // owner is the run (the map window's loads, a batch run).
+// The airspace settings a third-generation landscape's own airspace file (L/L.air) stood in for during a
+// flight's load: the settings' file and switches before, and what the landscape set them to.
+struct LandscapeAirspace {
+    std::string file_before;
+    bool check_before = false, show_before = false;
+    std::string file_set;
+};
+
 struct LoadMemory {
     std::string ftrpath;  // folder of the last flight picked in the open dialog; both dialogs open there
     std::string fplfile;  // the last flight plan picked for a tracker IGC
@@ -191,6 +199,10 @@ struct LoadMemory {
     // The frame of the last load, for the reads ahead of the loads' turns (the one member a read ahead
     // reads, on its own thread).
     FrameKept frame;
+    // The settings' airspace a landscape's own airspace file replaced in the last load: the next load
+    // starts from the settings' again (while the records still hold what the landscape set), so that
+    // each flight is checked against the airspace of its own run.
+    std::optional<LandscapeAirspace> landscape_airspace;
 };
 
 // A flight file read ahead of its load's turn, on any thread (read_flight_ahead): an IGC file's read,

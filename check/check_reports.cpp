@@ -113,7 +113,6 @@ OutputNames output_names(const std::string& flight) {
     OutputNames n;
     base_of(flight, n);
     n.summary = n.base + "_SUMMARY.txt";
-    if (n.summary.size() > 200) n.summary.resize(200);
     n.geojson = n.base + ".geojson";
     n.debug_listing = n.base + "_LOCAL.txt";
     n.profile_stem = name_of(n.base);

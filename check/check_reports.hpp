@@ -218,7 +218,8 @@ void write_track_profile(const CheckOutcome& o, const LoadedFlight& flight, cons
 // [longitude,latitude,altitude]; names are written as JSON strings in UTF-8 (a name that is not UTF-8
 // is taken as Windows Latin-1). Every feature's properties: its name, its status text ("OK: 185m
 // AGL"), its verdict ("OK", "NOT OK", "CRASH"; null for a landing area), the route's arrival height
-// above its field in whole metres (arrival_agl_m, else null) and the flight ("flight": tnam).
+// above its field in whole metres (arrival_agl_m; null for a CRASH route, which reaches no field, and
+// for a landing area) and the flight ("flight": tnam).
 // fnam is the file's first name; it is written where its OutputPlace says, whole through the safe
 // writer; a failure is reported (in French when `french`) and leaves the previous file.
 OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, const FArray<float, 2>& trk_pos,

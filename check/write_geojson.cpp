@@ -166,8 +166,11 @@ OutputWrite write_geojson(const std::string& fnam, const std::string& tnam, cons
             props.verdict = typ == 4 ? Verdict::ok : typ == 3 ? Verdict::not_ok : Verdict::crash;
             for (int32_t j = n_deg; j >= 1; --j) {
                 if (deg_typ(j) != 6 || trimmed(deg_nam(j)) != props.name) continue;
-                props.arrival_agl_m = nint(deg_pos(3, len, k) - deg_pos(3, 1, j));
-                props.status += ": " + std::to_string(*props.arrival_agl_m) + "m AGL";
+                // A route that meets the ground reaches no field: its height is in its status text, as
+                // the map window says it, never an arrival height.
+                const int32_t agl = nint(deg_pos(3, len, k) - deg_pos(3, 1, j));
+                if (typ != 2) props.arrival_agl_m = agl;
+                props.status += ": " + std::to_string(agl) + "m AGL";
                 break;
             }
         } else if (typ == 6) {

@@ -422,6 +422,14 @@ std::string numbered_output_name(const std::string& path, int n) {
 
 std::string output_kept_text(const OutputOpen& o, FileUse use, bool fr) {
     if (o.kept.empty()) return {};
+    // Every numbered name holds another file too: the output is written nowhere.
+    if (o.path.empty())
+        return fr ? file_use_noun(use, true) + " n'est pas écrit : " + o.kept + " et ses noms numérotés (" +
+                        numbered_output_name(o.kept, 2) + " à " + numbered_output_name(o.kept, 99) +
+                        ") contiennent d'autres fichiers et restent tels quels"
+                  : file_use_noun(use, false) + " is not written: " + o.kept + " and its numbered names (" +
+                        numbered_output_name(o.kept, 2) + " to " + numbered_output_name(o.kept, 99) +
+                        ") hold other files and are kept as they were";
     return fr ? file_use_noun(use, true) + " est écrit sous le nom " + o.path + " : " + o.kept +
                     " contient un autre fichier et reste tel quel"
               : file_use_noun(use, false) + " is written as " + o.path + ": " + o.kept +

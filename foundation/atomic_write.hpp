@@ -96,7 +96,8 @@ int open_output(const std::string& path, StreamStart start, const WriteAs& as, i
 // file name (ASP.txt: ASP_2.txt; Rangeguard.log: Rangeguard_2.log; a name without one: name_2).
 std::string numbered_output_name(const std::string& path, int n);
 // What is said of an output written under a numbered name: "the log is written as Rangeguard_2.log:
-// Rangeguard.log holds another file and is kept as it was" (French with fr).
+// Rangeguard.log holds another file and is kept as it was" (French with fr); when every numbered name
+// up to _99 holds another file too, that the output is not written, naming the names kept.
 std::string output_kept_text(const OutputOpen& o, FileUse use, bool fr);
 
 // The same as a stdio stream ("wb", or "ab" to append), for writers of large binary files (grids,

@@ -168,10 +168,11 @@ BaroCursor baro_cursor(const MapWindow& w) {
 
 namespace {
 
-void baro_frame(const MapWindow& w) {
+// The barogram's frame, its top at `top` (the view's, or higher to leave room for the result line).
+void baro_frame(const MapWindow& w, float top) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluOrtho2D(w.view.xwBmin, w.view.xwBmax, w.view.ywBmin, w.view.ywBmax);
+    gluOrtho2D(w.view.xwBmin, w.view.xwBmax, w.view.ywBmin, top);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -194,12 +195,45 @@ void baro_text(const MapWindow& w, kit::Kit& k, int x, int y, const std::string&
 
 int baro_panel_height(const MapWindow& w) { return w.layout.DisplayMap == 3 ? w.layout.baroheight : w.layout.WinTop; }
 
+BaroTextPlaces baro_text_places(const MapWindow& w, int W, int H,
+                                const std::function<kit::TextBox(int size, const std::string& text)>& box) {
+    BaroTextPlaces p;
+    p.frame_top = w.view.ywBmax;
+    // The result line from the top down: its last line in the plot's top margin, where a line that
+    // fits sits; the others above the plot, which shrinks under them (to half the panel at most).
+    if (!w.store.summary.empty()) {
+        const ResultLines layout = result_line_layout(w.store.summary, W, [&](int s, const std::string& t) {
+            return box(s, t).width;
+        });
+        int y = H, room = 0;
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            const kit::TextBox tb = box(layout.size, layout.lines[i]);
+            y -= tb.height;
+            if (i > 0) room += tb.height;
+            p.result.push_back({layout.lines[i], layout.size, (W - tb.width) / 2, y, tb.width, tb.height});
+        }
+        room = std::min(room, H / 2);
+        const float span = w.view.ywBmax - w.view.ywBmin;
+        if (room > 0 && span > 0) p.frame_top = w.view.ywBmin + span * float(H) / float(H - room);
+    }
+    // The altitude labels, right-aligned 4 pixels left of the axis, centred on their lines.
+    const float ry = (p.frame_top - w.view.ywBmin) / float(H), rx = (w.view.xwBmax - w.view.xwBmin) / float(W);
+    const int axis = rx > 0 ? int((w.view.tmin - w.view.xwBmin) / rx) : 0;
+    for (const AltLine& l : baro_alt_lines(w.view.zmax, w.units.FCvAlt, w.units.CUnitAlt == "ft", w.units.CUnitAlt)) {
+        if (l.label.empty()) continue;
+        const kit::TextBox tb = box(12, l.label);
+        const int y = (ry > 0 ? int((l.z_metres - w.view.ywBmin) / ry) : 0) - tb.height / 2;
+        p.labels.push_back({l.label, 12, axis - 4 - tb.width, y, tb.width, tb.height});
+    }
+    return p;
+}
+
 // Steps that change only with the rows, the settings and the panel's window: the grid, the curves,
 // the terrain and the altitude labels.
-void draw_baro_fixed(const MapWindow& w, int W, int H) {
+void draw_baro_fixed(const MapWindow& w, int W, int H, const BaroTextPlaces& places) {
     const int n = std::clamp(w.store.ntrj, 0, kTrjRows);
     const auto lines = baro_alt_lines(w.view.zmax, w.units.FCvAlt, w.units.CUnitAlt == "ft", w.units.CUnitAlt);
-    baro_frame(w);
+    baro_frame(w, places.frame_top);
     // 1. The grid: altitude lines, the axes, the time lines.
     glLineWidth(1.0f);
     glColor3f(0.5f, 0.5f, 0.5f);
@@ -239,33 +273,36 @@ void draw_baro_fixed(const MapWindow& w, int W, int H) {
     // 6. Altitude labels, right-aligned 4 pixels left of the axis.
     if (!kit::has_current()) return;
     kit::Kit& k = kit::current();
-    const float ry = (w.view.ywBmax - w.view.ywBmin) / float(H), rx = (w.view.xwBmax - w.view.xwBmin) / float(W);
     baro_pixels(W, H);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     k.set_font_size(12);
     glColor3f(0, 0, 0);
-    const int axis = rx > 0 ? int((w.view.tmin - w.view.xwBmin) / rx) : 0;
-    for (const AltLine& l : lines) {
-        if (l.label.empty()) continue;
-        const kit::TextBox tb = k.text_box(w.layout.Font, l.label);
-        baro_text(w, k, axis - 4 - tb.width, (ry > 0 ? int((l.z_metres - w.view.ywBmin) / ry) : 0) - tb.height / 2, l.label);
-    }
+    for (const PlacedText& t : places.labels) baro_text(w, k, t.x, t.y, t.text);
     glDisable(GL_BLEND);
 }
 
 void draw_baro(const MapWindow& w) {
     const int W = std::max(1, w.layout.windowInfo.width), H = std::max(1, baro_panel_height(w));
+    BaroTextPlaces places;
+    places.frame_top = w.view.ywBmax;
+    if (kit::has_current()) {
+        kit::Kit& k = kit::current();
+        places = baro_text_places(w, W, H, [&](int s, const std::string& t) {
+            k.set_font_size(s);
+            return k.text_box(w.layout.Font, t);
+        });
+    }
     // The fixed part's image is kept between frames while the rows, the settings and the panel stay.
     uint64_t key = 1469598103934665603ull;
     for (float v : {float(w.store.store_version), float(w.store.ntrj), float(w.run.PrmChng), float(w.settings.SftyF), float(w.settings.SftyH), w.view.xwBmin, w.view.xwBmax,
-                    w.view.ywBmin, w.view.ywBmax, w.view.zmin, w.view.zmax, w.view.tmin, w.view.tmax, float(W), float(H), w.units.FCvAlt, float(w.layout.Font)})
+                    w.view.ywBmin, places.frame_top, w.view.zmin, w.view.zmax, w.view.tmin, w.view.tmax, float(W), float(H), w.units.FCvAlt, float(w.layout.Font)})
         key = (key ^ std::hash<float>{}(v)) * 1099511628211ull;
     if (!put_back_panel(w, 1, key)) {
-        draw_baro_fixed(w, W, H);
+        draw_baro_fixed(w, W, H, places);
         keep_panel_image(w, 1, key);
     }
-    baro_frame(w);
+    baro_frame(w, places.frame_top);
     const bool cursor = w.input.xbaro != 0;
     const float navy[3] = {0, 0, 0.5f};
     // 7. The cursor line and its triangle.
@@ -290,21 +327,12 @@ void draw_baro(const MapWindow& w) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // 8. The result line, whole: on one line at the largest size that fits the window's width, else in
-    // lines at a readable size (result_line_layout).
-    if (!w.store.summary.empty()) {
-        const ResultLines layout = result_line_layout(w.store.summary, W, [&](int s, const std::string& t) {
-            k.set_font_size(s);
-            return k.text_box(w.layout.Font, t).width;
-        });
-        k.set_font_size(layout.size);
+    // lines at a readable size (result_line_layout), those after the first above the plot.
+    if (!places.result.empty()) {
+        k.set_font_size(places.result.front().size);
         if (cursor) glColor3fv(navy);
         else glColor3f(0, 0, 0);
-        int y = H;
-        for (const std::string& line : layout.lines) {
-            const kit::TextBox tb = k.text_box(w.layout.Font, line);
-            y -= tb.height;
-            baro_text(w, k, (W - tb.width) / 2, y, line);
-        }
+        for (const PlacedText& t : places.result) baro_text(w, k, t.x, t.y, t.text);
     }
     // 9. The glider's state at the cursor.
     k.set_font_size(12);

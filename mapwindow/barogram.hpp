@@ -65,9 +65,28 @@ BaroCursor baro_cursor(const MapWindow& w);
 // Height in pixels of the barogram panel: baroheight beside the map, the window's height alone.
 int baro_panel_height(const MapWindow& w);
 
+// Where the panel's texts go, in pixels from its bottom left (W x H pixels; `box` the size of a text at
+// a font size): the result line's lines from the top down (result_line_layout), the last in the plot's
+// top margin where a line that fits sits, the others above the plot, whose frame grows upwards to
+// leave them room (frame_top, the altitude at the panel's top edge; the view's ywBmax for one line;
+// the plot keeps at least half the panel), and the altitude labels at 12 points, right-aligned 4
+// pixels left of the axis and centred on their lines in that frame.
+struct PlacedText {
+    std::string text;
+    int size = 12;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+struct BaroTextPlaces {
+    float frame_top = 0;
+    std::vector<PlacedText> result;
+    std::vector<PlacedText> labels;
+};
+BaroTextPlaces baro_text_places(const MapWindow& w, int W, int H,
+                                const std::function<kit::TextBox(int size, const std::string& text)>& box);
+
 // The part of the panel that changes only with the rows, the settings and the panel's window (W x H
-// pixels): the grid, the curves, the terrain and the altitude labels.
-void draw_baro_fixed(const MapWindow& w, int W, int H);
+// pixels): the grid, the curves, the terrain and the altitude labels, in the frame and places `places`.
+void draw_baro_fixed(const MapWindow& w, int W, int H, const BaroTextPlaces& places);
 // The barogram panel, in the viewport set by the frame: the grid, the altitude by the check, the
 // missing height, the airspace ticks, the terrain, the altitude labels, the cursor, the result line,
 // the glider state at the cursor and the time labels.

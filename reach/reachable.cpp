@@ -38,14 +38,27 @@
 
 namespace {
 
-// Whether a file starts as the reach times file writes one: a line of numbers and commas.
+// Whether a file starts as the reach times file writes one: a line of numbers, blanks and commas, each
+// number digits with a point or a comma (in French) and perhaps an exponent ("2.617E-01", "1,5E+02").
 bool reach_times_are_own(std::string_view head) {
-    const std::size_t end = head.find('\n');
-    const std::string_view first = head.substr(0, end);
-    if (first.empty()) return false;
-    for (const char c : first)
-        if (std::string_view(" 0123456789.,-").find(c) == std::string_view::npos) return false;
-    return true;
+    const std::string_view first = head.substr(0, head.find('\n'));
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool any_digit = false;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const char c = first[i];
+        if (digit(c)) {
+            any_digit = true;
+        } else if (c == 'E') {
+            // An exponent: after a digit, then a sign or not, then a digit.
+            std::size_t k = i + 1;
+            if (k < first.size() && (first[k] == '+' || first[k] == '-')) ++k;
+            if (i == 0 || !digit(first[i - 1]) || k >= first.size() || !digit(first[k])) return false;
+            i = k - 1;
+        } else if (std::string_view(" .,-").find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return any_digit;
 }
 
 using Clock = std::chrono::steady_clock;

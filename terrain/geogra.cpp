@@ -133,15 +133,23 @@ void polar_table_missing(float used) {
 // Working glide ratio: the one given with -f:GR; else from the glider's polar when the settings ask
 // for it and the flight comes from the simulator (or its own IGC); else the configured ratio. Chosen
 // once per load: the ratio goes to loca00.fcalc (the reports and the settings show it) and, with the
-// margins and the wind in force, into the glide parameters of the load.
-GlideParams set_working_glide_ratio() {
+// margins and the wind in force, into the glide parameters of the load. What of the polar table it
+// could not take comes back with them: the table's refresh that failed, and a table found that gives
+// no polar for the glider (Working_L/D is then used).
+struct WorkingGlide {
+    GlideParams glide;
+    std::vector<Shortfall> shortfalls;
+};
+WorkingGlide set_working_glide_ratio() {
+    WorkingGlide out;
     loca00_t& l = loca00;
     float f = l.fcalc_igc;
     if (rguard00.qset_f && g_command_line_ratio > 0.0f) {
         f = g_command_line_ratio;
         console_free("Working L/D from the command line " + num(f));
     } else if (rguard00.qautowg && (!rguard00.qigc || rguard00.qigc_condor)) {
-        if (polar_refresh_hook) polar_refresh_hook();
+        if (polar_refresh_hook)
+            if (std::optional<Shortfall> lost = polar_refresh_hook()) out.shortfalls.push_back(std::move(*lost));
         int32_t istat = 0;
         const std::string table = polar_table_file();
         const std::string glider(trim_trailing_blanks(ggg001.glider));
@@ -153,6 +161,22 @@ GlideParams set_working_glide_ratio() {
                 log_message_f("\"" + std::string(cmndta001.qfr ? "Planeur absent de la table des polaires : "
                                                                  : "Glider not in the polar table: ") +
                               glider + " (" + table + "), Working_L/D\"");
+            if (istat != 1) {
+                char ld[32];
+                std::snprintf(ld, sizeof ld, "%.1f", double(f));
+                std::string used = ld;
+                if (cmndta001.qfr) subs_dot_comma(used);
+                const std::string named = "\"" + glider + "\"";
+                out.shortfalls.push_back(
+                    {table, cmndta001.qfr
+                                ? (istat == -1 ? "planeur " + named + " absent de la table"
+                                               : "pas de polaire utilisable pour le planeur " + named) +
+                                      " : la finesse de travail des réglages (Working_L/D = " + used + ") sert"
+                                : (istat == -1 ? "glider " + named + " not in the table"
+                                               : "no usable polar for glider " + named) +
+                                      ": the working glide ratio of the settings (Working_L/D = " + used +
+                                      ") is used"});
+            }
         } else {
             polar_table_missing(f);
         }
@@ -164,7 +188,8 @@ GlideParams set_working_glide_ratio() {
         }
     }
     l.fcalc = f;
-    return glide_params(f);
+    out.glide = glide_params(f);
+    return out;
 }
 
 // The loaded grid of a .DEM or .asc, in file order (north row first); g(c, r) with c from the west
@@ -809,7 +834,9 @@ static TerrainLoad load_terrain(const LoadedFlight& flight, TerrainCache::Kept* 
 
     // A terrain run (-chk, -trn, a map image) checks no flight: no glider, no polar table.
     if (flight_load) {
-        glide = set_working_glide_ratio();
+        WorkingGlide working = set_working_glide_ratio();
+        glide = working.glide;
+        out.polar_shortfalls = std::move(working.shortfalls);
     } else {
         loca00.fcalc = loca00.fcalc_igc;
         glide = glide_params(loca00.fcalc);

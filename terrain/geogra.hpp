@@ -54,6 +54,10 @@ struct TerrainLoad {
     GlideParams glide;
     // What the landing-zone gathering could not read (result 1).
     LandingFieldsRead fields;
+    // What of the glider polar table the working glide ratio could not take: its refresh that failed
+    // (named by its address), and the glider's polar the table does not give, so that Working_L/D is
+    // used (named by the table). Each is the input's: a run tells it once.
+    std::vector<Shortfall> polar_shortfalls;
     // The landscape loaded (result 1): what the check is handed.
     Landscape landscape;
     // Threads its grid passes used, and why (none when the grid was kept from the flight before).
@@ -132,8 +136,10 @@ using get_lz_fn = LandingFieldsRead (*)(const Landscape& land, bool qrcmp, const
 get_lz_fn set_get_lz_hook(get_lz_fn f);
 
 // Refreshes the glider polar table "Polars_data.txt" from the maker's server, in
-// polar_table_refresh_folder(). Without it the table is not refreshed.
-using polar_refresh_fn = void (*)();
+// polar_table_refresh_folder(), and gives back what the run could not get from the server (the
+// refresh's shortfall: its address, and the failure with the copy used instead), or nothing. Without
+// it the table is not refreshed.
+using polar_refresh_fn = std::optional<Shortfall> (*)();
 polar_refresh_fn set_polar_refresh_hook(polar_refresh_fn f);
 
 // Reads the glider's best glide ratio from the polar table: 1 found (fmax_00 of gggpol set), 0 table

@@ -445,9 +445,9 @@ TEST_F(ReadAirspace, RepeatedPointsAreCountedAndToldOnce) {
 
 // What a read does not use of the file is told in one shortfall with the count and the first problem,
 // but only for the zones that concern the flight: a zone away from the airspace window takes its
-// problems with it (they are told all the same: in the log), and so does a zone of fewer than three
-// points whose points lie away; a record outside any zone, or a zone without an outline, counts
-// wherever it lies.
+// problems with it (they are told all the same: in the log). A record outside any zone, a zone without
+// an outline, and a zone whose outline is cut (fewer than three distinct points: its points do not
+// say where it lies) count wherever their points lie, unless the flight's plan disables the zone.
 TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
     as0003.qshow_unreach_as = false;
     as_frame::window(50000.0f, 150000.0f, 50000.0f, 150000.0f);
@@ -458,6 +458,7 @@ TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
         std::string text;
         int32_t problems;        // 0: no shortfall
         std::string first;       // a part of the first problem
+        int disabled = -1;       // the zone the flight's plan disables (by its place in the file)
     };
     const std::vector<Case> cases = {
         {"a clean file", zone("D", "A", near), 0, ""},
@@ -468,14 +469,28 @@ TEST_F(ReadAirspace, ProblemsCountForTheZonesThatConcernTheFlight) {
         {"a record before any zone", "V X=nowhere\n" + zone("D", "A", near), 1, "line 1 : "},
         {"an outline of two points, far", zone("D", "A", near) + zone("D", "Two", "DP " + coord(-900000, 0) + "\nDP " +
                                                                                    coord(-890000, 0) + "\n"),
-         0, ""},
+         1, "Zone 1 (Two) : fewer than three distinct points"},
+        {"an outline of two points, far, disabled by the plan",
+         zone("D", "A", near) + zone("D", "Two", "DP " + coord(-900000, 0) + "\nDP " + coord(-890000, 0) + "\n"), 0, "",
+         1},
+        {"an outline of two points, near, disabled by the plan",
+         zone("D", "A", near) + zone("D", "Two", "DP " + coord(kHalf, kHalf) + "\nDP " + coord(kHalf + 5000, kHalf) + "\n"),
+         0, "", 1},
+        {"one point, under the flight", zone("D", "A", near) + zone("D", "One", "DP " + coord(kHalf, kHalf) + "\n"), 1,
+         "Zone 1 (One) : fewer than three distinct points"},
+        {"three points in one place, under the flight",
+         zone("D", "A", near) + zone("D", "Same", "DP " + coord(kHalf, kHalf) + "\nDP " + coord(kHalf, kHalf) + "\nDP " +
+                                                      coord(kHalf, kHalf) + "\n"),
+         1, "Zone 1 (Same) : fewer than three distinct points"},
         {"an outline of two points, near", zone("D", "A", near) + zone("D", "Two", "DP " + coord(kHalf, kHalf) + "\nDP " +
                                                                                     coord(kHalf + 5000, kHalf) + "\n"),
          1, "Zone 1 (Two) : fewer than three distinct points"},
-        {"one point, far", zone("D", "A", near) + zone("D", "One", "DP " + coord(-900000, 0) + "\n"), 0, ""},
+        {"one point, far", zone("D", "A", near) + zone("D", "One", "DP " + coord(-900000, 0) + "\n"), 1,
+         "Zone 1 (One) : fewer than three distinct points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (int z = 0; z < 4; ++z) rd_fpl_5.qas_disa(z) = z == c.disabled;
         ASSERT_EQ(read(c.text), 1);
         if (c.problems == 0) {
             EXPECT_TRUE(d.info.read.shortfalls.empty()) << d.info.read.shortfalls.front().what;

@@ -199,6 +199,60 @@ TEST_F(Batch, UnchangedAirspaceFileIsReadOnce) {
     EXPECT_EQ(rg_test::count_of(err, said), 1) << err;
 }
 
+// A zone whose outline the file cuts short (fewer than three distinct points) does not say where it
+// lies: under the flights or far from them, it is a shortfall of the airspace file, said once by the
+// file's name on standard error and in the trailer (never as a warning about the first flight), and
+// the run ends with status 1; the whole zones are checked as before.
+TEST_F(Batch, ZoneCutShortIsTheFilesShortfallWhereverItLies) {
+    const std::string airspace = rg_test::read_file(files_.airspace);
+    const std::vector<std::string> flights{files_.track.string(), files_.igc.string()};
+    std::string err, out;
+    ASSERT_EQ(run_split(demo_args(flights), save_report(), &err, RLIM_INFINITY, &out), 0) << err;
+    const auto base = data_lines();
+    ASSERT_EQ(base.size(), 2u);
+    // The demo zone's first points, under the way home of the flight behind the ridge.
+    std::vector<std::string> points;
+    for (const std::string& l : rg_test::lines_of(airspace))
+        if (l.rfind("DP ", 0) == 0) points.push_back(l);
+    ASSERT_GE(points.size(), 3u);
+    const std::string head = "AC D\nAN CUT TMA\nAL FL65\nAH FL95\n";
+    const struct {
+        const char* what;
+        std::string zone;
+        bool cut_zone_first = true;  // the cut zone is the file's first problem
+    } cases[] = {
+        {"two points under the flight", head + points[0] + "\n" + points[1] + "\n"},
+        {"one point under the flight", head + points[1] + "\n"},
+        {"two points far away", head + "DP 10:00:00 N 010:00:00 W\nDP 10:01:00 N 010:00:00 W\n"},
+        {"the file ends in the zone", head + points[0] + "\n" + points[1] + "\nDP 45:1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rg_test::write_file(files_.airspace, airspace + c.zone);
+        err.clear();
+        out.clear();
+        EXPECT_EQ(run_split(demo_args(flights), save_report(), &err, RLIM_INFINITY, &out), 1) << err;
+        int trailer = 0;
+        for (const std::string& l : report_lines())
+            if (l.rfind("Warning :", 0) == 0) {
+                ++trailer;
+                EXPECT_EQ(l.rfind("Warning :," + files_.airspace.string() + ",", 0), 0u) << l;
+            }
+        EXPECT_EQ(trailer, 1) << rg_test::read_file(report());
+        EXPECT_EQ(rg_test::count_of(err, "Rangeguard: warning: " + files_.airspace.string() + ": "), 1) << err;
+        // The cut zone, named once on standard error: in the file's line (when it is its first problem).
+        EXPECT_EQ(rg_test::count_of(err, "CUT TMA"), c.cut_zone_first ? 1 : 0) << err;
+        const auto data = data_lines();
+        ASSERT_EQ(data.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto cols = rg_test::csv_columns(data[k]), was = rg_test::csv_columns(base[k]);
+            ASSERT_EQ(cols.size(), was.size());
+            for (const std::size_t col : {17u, 18u}) EXPECT_EQ(cols[col], was[col]) << data[k];
+        }
+    }
+    rg_test::write_file(files_.airspace, airspace);
+}
+
 // Every input the settings name, made short in each way it can be: the run of two flights ends with the
 // status of an answer that is not whole, its trailer has exactly one line naming that input (the input
 // concerns both flights: told once), and the report lines have the figures of what was actually used
@@ -935,4 +989,38 @@ TEST_F(Batch, EachFlightsOutputsAreThoseOfItsOwnRun) {
     EXPECT_EQ(together.data.size(), flight_check_available() ? 3u : 0u);
     const auto lines = report_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Terrain file :," + trn().string()), lines.end());
+}
+
+// A flight path of any length is used whole, as given: a flight in a folder whose path is far longer
+// than 200 characters, given on the command line without and with an extension, is loaded and checked
+// from that file, and its summary is written under its whole name with "_SUMMARY.txt".
+TEST_F(Batch, LongFlightPathIsUsedWhole) {
+    const fs::path deep = work() / std::string(120, 'a') / std::string(120, 'b');
+    fs::create_directories(deep);
+    const fs::path igc = deep / "long_named_flight.igc";
+    const fs::path track = deep / "long_named_track.ftr";
+    fs::copy_file(files_.igc, igc);
+    fs::copy_file(files_.track, track);
+    ASSERT_GT(igc.string().size(), 260u);
+    const std::string track_given = (deep / "long_named_track").string();  // no extension: a track
+    std::string out, err;
+    ASSERT_EQ(run_split(demo_args({igc.string(), track_given}), save_report(), &err, RLIM_INFINITY, &out), 0) << err;
+    const auto console = rg_test::lines_of(out);
+    ASSERT_EQ(console.size(), 2u) << out;
+    EXPECT_EQ(console[0].rfind("1/2 " + igc.string() + ": ", 0), 0u) << out;
+    EXPECT_EQ(console[1].rfind("2/2 " + track_given + ": ", 0), 0u) << out;  // named as given
+    EXPECT_EQ(err.find(".ftr/"), std::string::npos) << err;
+    if (!flight_check_available()) return;
+    EXPECT_EQ(data_lines().size(), 2u);
+    EXPECT_TRUE(fs::exists(deep / "long_named_flight_SUMMARY.txt"));
+    EXPECT_TRUE(fs::exists(deep / "long_named_track_SUMMARY.txt"));
+    // Nothing else beside the flights (no file under a cut name).
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(deep)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"long_named_flight.igc", "long_named_flight_SUMMARY.txt",
+                                               "long_named_track.ftr", "long_named_track_SUMMARY.txt"}));
+    // Nor above them.
+    for (const auto& e : fs::directory_iterator(deep.parent_path()))
+        EXPECT_TRUE(e.is_directory()) << e.path();
 }

@@ -74,17 +74,19 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
     EXPECT_EQ(f.back()[4], "NOT OK");
     // Records: OK routes carry their arrival height, CRASH routes come with a cross; the two landing
     // areas, each as a 5-point square and a 4-point cross, come just before the track out of range.
-    int ok = 0, crash = 0, cross = 0;
+    int ok = 0, crash = 0, cross = 0, crash_height = 0;
     for (const auto& feature : f) {
         if (feature[4].rfind("OK: ", 0) == 0 && feature[4].find("m AGL") != std::string::npos) ++ok;
         if (feature[4].rfind("CRASH", 0) == 0) {
             ++crash;
+            if (feature[4].find("m AGL") != std::string::npos) ++crash_height;
             if (feature[0] == "MultiLineString") ++cross;
         }
     }
     EXPECT_GT(ok, 5);
     EXPECT_GT(crash, 2);
     EXPECT_GT(cross, 1);
+    EXPECT_GT(crash_height, 0);  // routes whose status text gives a height where the glide meets the ground
     const size_t n = f.size();
     ASSERT_GE(n, 5u);
     auto tail = [](const std::vector<std::string>& v) { return std::vector<std::string>(v.begin() + 1, v.end()); };
@@ -103,12 +105,26 @@ TEST(GeoJson, RidgeFlightTrackRecordsAndLandingAreas) {
                                     : kind == "CRASH"  ? "CRASH"
                                                        : "null";
         EXPECT_EQ(feature[5], verdict) << status;
+        // A CRASH route reaches no field: no arrival height, whatever its status text says.
         const std::size_t agl = status.find("m AGL");
-        const std::string height = agl == std::string::npos ? "null" : status.substr(kind.size() + 2, agl - kind.size() - 2);
+        const std::string height = agl == std::string::npos || kind == "CRASH"
+                                       ? "null"
+                                       : status.substr(kind.size() + 2, agl - kind.size() - 2);
         EXPECT_EQ(feature[6], height) << status;
     }
     // One geometry type for the whole file, as GIS formats need (GPX, Shapefile).
     for (const auto& feature : f) EXPECT_EQ(feature[0], "MultiLineString") << feature[2] << " " << feature[4];
+}
+
+// A flight's outputs take its whole name, however long: a path far longer than 200 characters keeps
+// every character and its suffix.
+TEST(GeoJson, OutputsOfALongPathTakeItsWholeName) {
+    for (const std::size_t length : {150u, 199u, 200u, 201u, 260u, 1000u}) {
+        const std::string base = "/data/" + std::string(length, 'f');
+        SCOPED_TRACE(length);
+        EXPECT_EQ(summary_file_name(base + ".igc"), base + "_SUMMARY.txt");
+        EXPECT_EQ(geojson_file_name(base + ".igc"), base + ".geojson");
+    }
 }
 
 TEST(GeoJson, FileNameFromTheDebugFileOrTheFlight) {

@@ -191,4 +191,59 @@ TEST_F(BaroPanel, LongResultLineIsShownWholeAtAReadableSize) {
     }
 }
 
+// A result line too long for one line in a 640-pixel window: its lines lie over no altitude label
+// (the "2000 m" one included) and over no other of its lines, wherever the window's height puts the
+// plot; a line that fits leaves the plot's frame as it was.
+TEST_F(BaroPanel, WrappedResultLineLeavesTheLabelsFree) {
+    const auto box = [&](int size, const std::string& t) {
+        kit2_.set_font_size(size);
+        return kit2_.text_box(w.layout.Font, t);
+    };
+    const auto apart = [](const mw::PlacedText& a, const mw::PlacedText& b) {
+        return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+    };
+    int wrapped = 0;
+    for (const int height : {480, 600, 800}) {
+        kit2_.resize(w.layout.ThisWin, 640, height);  // the window's reshape follows
+        w.layout.windowInfo = kit2_.window_info(w.layout.ThisWin);
+        mw::set_ortho(w);
+        const int W = w.layout.windowInfo.width, H = mw::baro_panel_height(w);
+        ASSERT_EQ(W, 640);
+        w.store.summary = "All fixes within reach";
+        const mw::BaroTextPlaces one = mw::baro_text_places(w, W, H, box);
+        EXPECT_EQ(one.frame_top, w.view.ywBmax);
+        ASSERT_EQ(one.result.size(), 1u);
+        for (const std::string& tail :
+             {std::string(), std::string(" and airspace not checked: the file cannot be read"),
+              std::string(" -- answer not whole: /home/pilot/club/Rangeguard.ini: line 17: Safty_height=250m: unknown "
+                          "setting, line ignored")}) {
+            w.store.summary = "0:16:40 outside gliding range (8.3 %), 0:02:10 below 200 m above the ground, 0:10:00 "
+                              "in airspace (4.1 %), warnings: the CUP file of the run was read in part" + tail;
+            SCOPED_TRACE(std::to_string(height) + " " + w.store.summary);
+            const mw::BaroTextPlaces p = mw::baro_text_places(w, W, H, box);
+            ASSERT_GT(p.result.size(), 1u);
+            ++wrapped;
+            std::string places = "H " + std::to_string(H);
+            for (const mw::PlacedText& t : p.result) places += " | " + std::to_string(t.y) + "+" + std::to_string(t.height);
+            for (const mw::PlacedText& t : p.labels) places += " | " + t.text + " " + std::to_string(t.y);
+            EXPECT_GT(p.frame_top, w.view.ywBmax) << places;
+            ASSERT_FALSE(p.labels.empty());
+            EXPECT_EQ(p.labels.back().text, "2000 m");
+            // The panel's frame, pixels from its bottom: the plot's top (its axes end at zmax) lies under
+            // every line of the result, and each label sits centred on its line in that frame.
+            const auto pixel = [&](float z) { return (z - w.view.ywBmin) * float(H) / (p.frame_top - w.view.ywBmin); };
+            for (const mw::PlacedText& t : p.result) EXPECT_GE(float(t.y), pixel(w.view.zmax)) << t.text << " " << places;
+            for (const mw::PlacedText& l : p.labels)
+                EXPECT_NEAR(float(l.y + l.height / 2), pixel(float(std::stoi(l.text))), 1.0f) << l.text;
+            for (std::size_t i = 0; i < p.result.size(); ++i) {
+                for (const mw::PlacedText& l : p.labels)
+                    EXPECT_TRUE(apart(p.result[i], l)) << p.result[i].text << " / " << l.text << " at " << l.y;
+                for (std::size_t j = i + 1; j < p.result.size(); ++j) EXPECT_TRUE(apart(p.result[i], p.result[j]));
+                EXPECT_LE(p.result[i].y + p.result[i].height, H);
+            }
+        }
+    }
+    EXPECT_EQ(wrapped, 9);
+}
+
 }  // namespace

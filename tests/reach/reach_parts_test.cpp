@@ -309,6 +309,60 @@ TEST_F(ReachParts, HeightsExtentAndTimingLine) {
     EXPECT_EQ(lines[1].substr(31, 3), ",, ");
 }
 
+// The reach times file of an earlier process (the run's account cleared: a new process) is the file's
+// own, in English and in French, whatever its clock figure's exponent: the lines go on in it, and no
+// numbered copy is made. With the name and every numbered name up to _99 holding a user's file, nothing
+// is written and the warning names those files, never an empty name.
+TEST_F(ReachParts, TimingFileOfAnEarlierProcessIsItsOwn) {
+    ReachGrid g;
+    small_window(g, 21);
+    loca00.sfty_g = 150.0f;
+    posi00.t_rch = 3600.0f;
+    posi00.z_rch = 1234.5f;
+    ReachExtent pm{};
+    const std::filesystem::path file = env.path(reach_timing_file);
+    std::size_t lines = 0;
+    for (const bool fr : {false, true, false}) {
+        SCOPED_TRACE(fr ? "French" : "English");
+        cmndta001.qfr = fr;
+        account_clear();  // a new process
+        testing::internal::CaptureStderr();
+        to_agl(glide_params_in_force(), 21, 21, g.ppp_rch, 4, pm);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "");
+        ++lines;
+        const auto now = lines_of(rg_test::read_file(file));
+        ASSERT_EQ(now.size(), lines);
+        EXPECT_NE(now.back().find('E'), std::string::npos) << now.back();  // the clock in exponent form
+        EXPECT_FALSE(std::filesystem::exists(env.path("Rangeguard_reach_times_2.txt")));
+    }
+    // A file whose first line holds letters besides an exponent is a user's: kept.
+    for (const char* head : {"notes 1.5E+02\n", "E-01\n", "1,2,3E\n", "\n"}) {
+        rg_test::write_file(file, head);
+        account_clear();
+        testing::internal::CaptureStderr();
+        to_agl(glide_params_in_force(), 21, 21, g.ppp_rch, 4, pm);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rg_test::read_file(file), head);
+        EXPECT_NE(err.find("written as Rangeguard_reach_times_2.txt: Rangeguard_reach_times.txt holds another file"),
+                  std::string::npos) << head << err;
+        std::filesystem::remove(env.path("Rangeguard_reach_times_2.txt"));
+    }
+    cmndta001.qfr = false;
+    rg_test::write_file(file, "my notes\n");
+    for (int n = 2; n <= 99; ++n)
+        rg_test::write_file(env.path("Rangeguard_reach_times_" + std::to_string(n) + ".txt"), "my notes\n");
+    account_clear();
+    testing::internal::CaptureStderr();
+    to_agl(glide_params_in_force(), 21, 21, g.ppp_rch, 4, pm);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Rangeguard: warning: the reach times file is not written: Rangeguard_reach_times.txt and its "
+                   "numbered names (Rangeguard_reach_times_2.txt to Rangeguard_reach_times_99.txt) hold other files "
+                   "and are kept as they were\n");
+    EXPECT_FALSE(std::filesystem::exists(env.path("Rangeguard_reach_times_100.txt")));
+    EXPECT_EQ(rg_test::read_file(file), "my notes\n");
+}
+
 TEST_F(ReachParts, RadialOutlineOnFlatGround) {
     install_terrain(flat_plane(0.0f, 501));
     loca00.fcalc = 20.0f;

@@ -805,9 +805,12 @@ TEST_F(WebUpdate, AnAnswerItsReaderDoesNotTakeKeepsTheCopy) {
          "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\n"
          "\"Alben\",Alben,,4551.750N,00946.910E,2019.0m,7,,,,\n",
          "no landable field (style 2 to 5) in it"},
-        {"zones.txt", &checks.airspace, "AC D\nAN ONE\nAL GND\nAH 1000m\nDP 45:00:00 N 006:00:00 E\n",
-         "AC C\nAN TWO\nAL GND\nAH 2000m\nDP 45:00:00 N 006:00:00 E\n", "* airspace of nowhere\n",
-         "no zone in it (no \"AC\" line)"},
+        {"zones.txt", &checks.airspace,
+         "AC D\nAN ONE\nAL GND\nAH 1000m\nDP 45:00:00 N 006:00:00 E\nDP 45:10:00 N 006:00:00 E\n"
+         "DP 45:10:00 N 006:10:00 E\n",
+         "AC C\nAN TWO\nAL GND\nAH 2000m\nDP 45:00:00 N 006:00:00 E\nDP 45:20:00 N 006:00:00 E\n"
+         "DP 45:20:00 N 006:20:00 E\n",
+         "* airspace of nowhere\n", "no zone in it (no \"AC\" line)"},
         {"Polars_data.txt", &checks.polars, "Ref = 400, -0.0002, 0.02, -1.2, -0.0001, 180, 65, 80\n",
          "Ref = 999, -0.0001, 0.01, -1.0, 0, 200, 60, 75\n", "# no glider yet\n",
          "no glider line (name = 7 or 8 values) in it"},

@@ -181,4 +181,186 @@ TEST_F(WebCopiesRun, AnHtmlPageAnsweredWith200ReplacesNoCopy) {
     for (std::size_t c = 17; c < 20; ++c) EXPECT_NE(cols[c], "=NA()") << data_lines()[0];
 }
 
+// A web airspace file replaces its copy only when its reader reads it whole: a download cut inside a
+// zone (its outline cut short, its last line cut) keeps the good copy, told once by the address. A copy
+// whose zone is cut (one kept from before) is told by the address too, never by the copy's name.
+TEST_F(WebCopiesRun, CutAirspaceDownloadReplacesNoCopyAndIsToldByItsAddress) {
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    const std::string url = http.url("/club/zones.txt");
+    const std::string whole = rg_test::read_file(files_.airspace);
+    const std::size_t second_point = whole.find("DP ", whole.find("DP ") + 1);
+    ASSERT_NE(second_point, std::string::npos);
+    const auto settings_with = [&](int update_days) {
+        std::string settings;
+        for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+            if (line.rfind("AirspaceFile=", 0) == 0) settings += "AirspaceFile=" + url + "\n";
+            else if (line.rfind("Auto_Update_Data=", 0) == 0)
+                settings += "Auto_Update_Data=" + std::to_string(update_days) + "\nConfirm_Update=0\n";
+            else settings += line + "\n";
+        }
+        rg_test::write_file(work() / "web.ini", settings);
+    };
+    const fs::path copy = prog() / "Airspace" / web_copy_name(url);
+    fs::create_directories(copy.parent_path());
+    const auto place_copy = [&](const std::string& text) {
+        rg_test::write_file(copy, text);
+        const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC, older than the web's
+        ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), ts, 0), 0);
+        fs::remove(copy.string() + ".bak");
+        fs::remove(copy.string() + "__LAST_CHECK.txt");
+    };
+    const std::vector<std::string> args{"-B", "-I", (work() / "web.ini").string(), files_.igc.string()};
+    const auto told = [&](const std::string& out, const std::string& name) {
+        int trailer = 0, said = 0;
+        for (const std::string& l : report_lines())
+            if (l.rfind("Warning :,", 0) == 0 && l.find(name) != std::string::npos) ++trailer;
+        for (const std::string& l : rg_test::lines_of(out))
+            if (l.rfind("Rangeguard: warning: " + name + ": ", 0) == 0) ++said;
+        return std::pair{trailer, said};
+    };
+    settings_with(1);
+    LoopbackHttp::Reply r;
+    r.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+    const std::vector<std::pair<std::string, std::string>> cuts{
+        {"cut after the first point", whole.substr(0, second_point)},
+        {"cut inside the second point", whole.substr(0, second_point + 8)},
+        {"a zone of two points added", whole + "AC D\nAN MORE\nAL FL65\nAH FL95\n" +
+                                            whole.substr(whole.find("DP "), second_point - whole.find("DP ")) +
+                                            whole.substr(second_point, whole.find('\n', second_point) + 1 - second_point)},
+    };
+    for (const auto& [what, body] : cuts) {
+        SCOPED_TRACE(what);
+        r.body = body;
+        http.set("/club/zones.txt", r);
+        place_copy(whole);
+        std::string out;
+        EXPECT_EQ(run(args, save_report(), &out), 1) << out;
+        EXPECT_EQ(rg_test::read_file(copy), whole);
+        EXPECT_FALSE(fs::exists(copy.string() + ".bak"));
+        EXPECT_EQ(told(out, url), std::pair(1, 1)) << out << rg_test::read_file(report());
+        EXPECT_NE(rg_test::read_file(report()).find("the file is cut"), std::string::npos) << rg_test::read_file(report());
+        EXPECT_EQ(out.find(copy.filename().string()), std::string::npos) << out;
+    }
+    // The whole file is taken.
+    r.body = whole + "* checked\n";
+    http.set("/club/zones.txt", r);
+    place_copy(whole);
+    std::string out;
+    EXPECT_EQ(run(args, save_report(), &out), 0) << out;
+    EXPECT_EQ(rg_test::read_file(copy), whole + "* checked\n");
+
+    // A copy kept with a cut zone, no check due: told by the address.
+    settings_with(0);
+    place_copy(whole + "AC D\nAN CUT\nAL FL65\nAH FL95\nDP 10:00:00 N 010:00:00 W\n");
+    out.clear();
+    EXPECT_EQ(run(args, save_report(), &out), 1) << out;
+    EXPECT_EQ(told(out, url), std::pair(1, 1)) << out << rg_test::read_file(report());
+    EXPECT_EQ(out.find(copy.filename().string()), std::string::npos) << out;
+    EXPECT_EQ(rg_test::read_file(report()).find(copy.filename().string()), std::string::npos)
+        << rg_test::read_file(report());
+}
+
+// The glider polar table by the rule of the other web files: a download that is not a table (an HTML
+// page, an empty answer, a table cut in its first line, a file with no glider line) or a server error
+// keeps the good copy and is one trailer line and one line on standard error naming the address, with
+// status 1, for a run of two flights; the flights keep the copy's working glide ratio. A table that
+// has no line for the flight's glider (Working_L/D is used) is told the same way, by the table's name.
+TEST_F(WebCopiesRun, PolarTableThatCannotServeIsATrailerLineAndStatus1) {
+    LoopbackHttp http;
+    ASSERT_GT(http.port(), 0);
+    const std::string url = http.url("/Cartolux/Polars_data.txt");
+    rg_test::ScopedEnv maker("RANGEGUARD_MAKER_SERVER", http.url("").c_str());
+    const auto settings_with = [&](int update_days) {
+        std::string settings;
+        for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings))) {
+            if (line.rfind("Auto_Update_Data=", 0) == 0)
+                settings += "Auto_Update_Data=" + std::to_string(update_days) + "\nConfirm_Update=0\n";
+            else if (line.rfind("Auto L/D=", 0) == 0) settings += "Auto L/D=1\n";
+            else settings += line + "\n";
+        }
+        rg_test::write_file(work() / "web.ini", settings);
+    };
+    const std::string good = "ASK21 = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\nLS4 = 350, -0.0002, 0.02, -1.1, 0, 180, 65, 80\n";
+    const fs::path copy = prog() / "Polars_data.txt";
+    const auto place_copy = [&](const std::string& text) {
+        rg_test::write_file(copy, text);
+        const timespec ts[2] = {{1717237230, 0}, {1717237230, 0}};  // 2024-06-01 10:20:30 UTC, older than the web's
+        ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), ts, 0), 0);
+        fs::remove(copy.string() + ".bak");
+        fs::remove(copy.string() + "__LAST_CHECK.txt");
+    };
+    const fs::path second = work() / "second.ftr";
+    fs::copy_file(files_.track, second, fs::copy_options::overwrite_existing);
+    const std::vector<std::string> args{"-B", "-I", (work() / "web.ini").string(), files_.track.string(), second.string()};
+    // Lines of the report's trailer and of standard error that name `name`.
+    const auto told = [&](const std::string& out, const std::string& name) {
+        int trailer = 0, said = 0;
+        for (const std::string& l : report_lines())
+            if (l.rfind("Warning :,", 0) == 0 && l.find(name) != std::string::npos) ++trailer;
+        for (const std::string& l : rg_test::lines_of(out))
+            if (l.rfind("Rangeguard: warning: " + name + ": ", 0) == 0) ++said;
+        return std::pair{trailer, said};
+    };
+
+    // The server gives the good table: status 0, nothing told, the copy's ratio in the report.
+    LoopbackHttp::Reply r;
+    r.last_modified = "Tue, 04 Jun 2024 16:05:09 GMT";
+    r.body = good;
+    http.set("/Cartolux/Polars_data.txt", r);
+    settings_with(1);
+    place_copy(good);
+    std::string out;
+    ASSERT_EQ(run(args, save_report(), &out), 0) << out;
+    const auto base = data_lines();
+    ASSERT_EQ(base.size(), 2u) << rg_test::read_file(report());
+    const std::string ld = rg_test::csv_columns(base[0]).at(10);
+    EXPECT_NE(ld, "20.0") << base[0];  // the polar's, not Working_L/D
+
+    struct Way {
+        std::string what;
+        int status = 200;
+        std::string body;
+    };
+    const std::vector<Way> ways{{"an HTML page", 200, "<!DOCTYPE html>\n<html><body>Maintenance</body></html>\n"},
+                                {"an empty answer", 200, ""},
+                                {"a table cut in its first line", 200, "ASK21 = 400, -0.0002, 0.0"},
+                                {"no glider line", 200, "; gliders of the club\n\n"},
+                                {"a server error", 500, good}};
+    int rows = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ++rows;
+        r.status = way.status;
+        r.body = way.body;
+        http.set("/Cartolux/Polars_data.txt", r);
+        place_copy(good);
+        out.clear();
+        EXPECT_EQ(run(args, save_report(), &out), 1) << out;
+        EXPECT_EQ(rg_test::read_file(copy), good);
+        EXPECT_FALSE(fs::exists(copy.string() + ".bak"));
+        EXPECT_EQ(told(out, url), std::pair(1, 1)) << out << rg_test::read_file(report());
+        EXPECT_NE(rg_test::read_file(report()).find("the copy of 2024-06-01 10:20 UTC is used"), std::string::npos)
+            << rg_test::read_file(report());
+        const auto data = data_lines();
+        ASSERT_EQ(data.size(), 2u);
+        for (const std::string& d : data) EXPECT_EQ(rg_test::csv_columns(d).at(10), ld) << d;
+    }
+    EXPECT_EQ(rows, 5);
+
+    // The table read, without the flights' glider: Working_L/D for both, told once by the table's name.
+    settings_with(0);
+    place_copy("LS4 = 350, -0.0002, 0.02, -1.1, 0, 180, 65, 80\n");
+    out.clear();
+    EXPECT_EQ(run(args, save_report(), &out), 1) << out;
+    EXPECT_EQ(told(out, copy.string()), std::pair(1, 1)) << out << rg_test::read_file(report());
+    EXPECT_NE(out.find("glider \"ASK21\" not in the table: the working glide ratio of the settings (Working_L/D = 20.0) "
+                       "is used"),
+              std::string::npos)
+        << out;
+    const auto data = data_lines();
+    ASSERT_EQ(data.size(), 2u);
+    for (const std::string& d : data) EXPECT_EQ(rg_test::csv_columns(d).at(10), "20") << d;
+}
+
 }  // namespace

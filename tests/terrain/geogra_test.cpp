@@ -43,7 +43,10 @@ LandingFieldsRead count_lz(const Landscape&, bool qrcmp, const GlideParams& glid
 }
 
 int refresh_calls = 0;
-void count_refresh() { ++refresh_calls; }
+std::optional<Shortfall> count_refresh() {
+    ++refresh_calls;
+    return std::nullopt;
+}
 int32_t polar_answer = 0;
 int32_t fake_read_pol(std::string_view, std::string_view) { return polar_answer; }
 
@@ -524,11 +527,26 @@ TEST_F(GeograTest, WorkingGlideRatioFromTheRealPolarTable) {
     rg_test::write_file(dir / "Polars_data.txt", "Ref = 400, -0.0002, 0.02, -1.2, 0, 180, 65, 80\n"
                                                   "Short = 400, -0.0002, 0.02\n");
     ggg001.glider = "Ref";
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
+    TerrainLoad load = geogra_flight(rg_test::flight());
+    ASSERT_EQ(load.result, 1);
     EXPECT_NEAR(loca00.fcalc, 25.3f * 0.5f, 0.1f);
-    ggg001.glider = "Short";  // a line the table cannot serve: the configured ratio
-    ASSERT_EQ(geogra_flight(rg_test::flight()).result, 1);
-    EXPECT_EQ(loca00.fcalc, 20.0f);
+    EXPECT_TRUE(load.polar_shortfalls.empty());
+    // A line the table cannot serve, a glider it does not list: the configured ratio, each a shortfall
+    // of the table naming the glider and the ratio used.
+    const std::string table = polar_table_file();
+    for (const auto& [glider, what] :
+         {std::pair{"Short", "no usable polar for glider \"Short\""}, {"Nope", "glider \"Nope\" not in the table"}}) {
+        SCOPED_TRACE(glider);
+        ggg001.glider = glider;
+        load = geogra_flight(rg_test::flight());
+        ASSERT_EQ(load.result, 1);
+        EXPECT_EQ(loca00.fcalc, 20.0f);
+        ASSERT_EQ(load.polar_shortfalls.size(), 1u);
+        EXPECT_EQ(load.polar_shortfalls[0].file, table);
+        EXPECT_EQ(load.polar_shortfalls[0].what,
+                  std::string(what) + ": the working glide ratio of the settings (Working_L/D = 20.0) is used");
+        EXPECT_EQ(load.polar_shortfalls[0].of, ShortfallOf::input);
+    }
 }
 
 TEST_F(GeograTest, FlightLeavingTheTerrainEndsTheLoad) {
