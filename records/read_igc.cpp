@@ -522,6 +522,7 @@ constexpr int32_t kGarbledRun = 64;       // the longest garbled run weighed aga
 constexpr float kMidnightPause = 43200.0f;  // a pause across midnight is shorter than half a day
 constexpr float kRestartAt = 60.0f;       // a clock that restarts writes a time of the day's first minute
 constexpr int32_t kReturnSearch = 20000;  // how many fixes on the return of the clock is looked for
+constexpr int32_t kWeighed = 4 * kGarbledRun;  // how many records the readings at a fault are weighed over
 
 // Lays the flight's time line over the fixes read (1..n, row 0 their times as written) and leaves out
 // the fixes off it; the fixes kept close up in order, row 0 then holding their time on the line.
@@ -684,17 +685,39 @@ void TimeLayer::find_begins() {
     }
 }
 
-// At the start: records whose step to the next is no plausible step, unless a record within a garbled
-// run's reach follows the first and a clock goes on from it (the records between garbled).
+// At the start: the line begins at the record, among the first kGarbledRun + 1, that leaves out the
+// fewest of the file's first records (kWeighed, up to a new recording or a restart of the clock that
+// a clock goes on from):
+// those before it and those the longest chain from it passes by; on a tie, the earliest. A chain steps
+// on to a record at most an hour after the one before, or, past its first step, pauses (over an hour
+// ahead, or across midnight for less than half a day) to a record a clock goes on from: a record whose
+// step to the next is no plausible step does not begin the line. The records before it are garbled.
 void TimeLayer::lay_start() {
-    bool anchored = false;
-    for (int32_t j = 2; j <= std::min(n_, kGarbledRun + 2) && !begins_recording(j) && !anchored; ++j)
-        anchored = follows(t(1), t(j)) && clock_from(j);
-    for (int32_t k = 1; !anchored && k <= std::min(n_ - 1, kGarbledRun + 1); ++k) {
-        const float next = rolled(t(k + 1), t(k));
-        if (next >= t(k) && next - t(k) <= kShortStep) {
+    int32_t window = std::min({n_, kWeighed, next_begin(2) - 1});
+    for (int32_t p = 2; p <= window; ++p)
+        if (t(p) < kRestartAt && rolled(t(p), t(p - 1)) < t(p - 1) && clock_from(p)) window = p - 1;
+    // The longest chain from each record of the window, counted back from its end: `on` from a record
+    // a chain has stepped to (it may pause), `begun` from the record it begins at.
+    std::vector<int32_t> on(std::size_t(window) + 1, 1), begun(std::size_t(window) + 1, 1);
+    std::vector<char> clock(std::size_t(window) + 1, 0);
+    for (int32_t p = 1; p <= window; ++p) clock[std::size_t(p)] = clock_from(p) ? 1 : 0;
+    for (int32_t q = window - 1; q >= 1; --q) {
+        const float tq = t(q), day0 = kDay * std::floor(tq / kDay);
+        for (int32_t p = q + 1; p <= window; ++p) {
+            const float c = rolled(t(p), tq);
+            const bool steps = agrees(tq, c);
+            const bool pauses = !steps && clock[std::size_t(p)] &&
+                                (c > tq || (t(p) >= kRestartAt && day0 + kDay + t(p) - tq < kMidnightPause));
+            if (steps) begun[std::size_t(q)] = std::max(begun[std::size_t(q)], on[std::size_t(p)] + 1);
+            if (steps || pauses) on[std::size_t(q)] = std::max(on[std::size_t(q)], on[std::size_t(p)] + 1);
+        }
+    }
+    int32_t fewest = window;
+    for (int32_t k = 1; k <= std::min(window, kGarbledRun + 1); ++k) {
+        const int32_t left_out = window - begun[std::size_t(k)];
+        if (left_out < fewest) {
+            fewest = left_out;
             first_ = k;
-            break;
         }
     }
     if (first_ > 1) garbled(1, first_ - 1);
@@ -796,7 +819,7 @@ int32_t TimeLayer::off_the_line(int32_t i) {
     int32_t back = 0;
     for (int32_t k = i + 1; k <= std::min(n_, i + kReturnSearch) && back == 0 && !begins_recording(k); ++k)
         if (agrees(t0, rolled(t(k), t0))) back = k;
-    const int32_t end = back != 0 ? back - 1 : n_;
+    int32_t end = back != 0 ? back - 1 : n_;
     const bool ends_file = back == 0 && end == n_;
     const bool restart = r < kRestartAt;
     const bool midnight = c < t0 && !restart && day0 + kDay + r - t0 < kMidnightPause;
@@ -820,6 +843,11 @@ int32_t TimeLayer::off_the_line(int32_t i) {
     if (way.drop > 0) {
         drop_kept(way.drop);
         return i;  // this fix again, after the fix kept before them
+    }
+    if (way.at != here.at) {
+        // Records i.. up to a later record that follows the fix kept before them.
+        back = way.at;
+        end = back - 1;
     }
     if (back != 0 || end_garbled) {
         const float span = own_span(i, end);
@@ -847,20 +875,23 @@ int32_t TimeLayer::off_the_line(int32_t i) {
 }
 
 // The reading that leaves out the fewest records on from record i, which does not follow the fix kept
-// before it, counted up to where `here` goes on (the record before it; the file's end): `here` (the
-// records up to the return of the clock, or none for a pause, or the rest of the file); or the last k
-// fixes kept (at most a garbled run's, none beginning a recording) and the records from i until one
-// follows the fix kept before them; or, while the fixes kept may all go and the record is no restart
+// before it, counted over the records from i up to kWeighed on: `here` (the
+// records up to the first that comes back to the fix kept before, or none for a pause, or the rest of
+// the file); or the last k fixes kept (none or up to a garbled run's, none beginning a recording) and
+// the records from i up to one, within a garbled run's reach, that follows the fix kept before them;
+// or, while the fixes kept may all go and the record is no restart
 // of the clock, every fix kept and the records from i until one a clock goes on from. From the record
-// the line goes on from, the records that do not follow it, one after the other, count too. Of
+// the line goes on from, the records the longest chain from it passes by count too. Of
 // readings that leave out as many, the evener (evener); the line starts again only when that leaves
 // out fewer.
 TimeLayer::Way TimeLayer::cheapest_way(int32_t i, Way here, bool restart) const {
+    if (here.cost == 0) return here;
+    // Every reading counted over the same records, from i up to kWeighed on.
+    const int32_t to = std::min(n_, i + kWeighed);
     Way best = here;
-    if (here.cost == 0) return best;
-    const int32_t to = std::min(here.at - 1, n_);
-    for (int32_t k = 1; k <= kGarbledRun && k < kept() && k <= best.cost; ++k) {
-        if (begins_recording(kept_back(k))) break;
+    best.cost = std::min(here.at, to + 1) - i + (here.at <= to ? not_following(here.at, to, n_) : 0);
+    for (int32_t k = 0; k <= kGarbledRun && k < kept() && k <= best.cost; ++k) {
+        if (k > 0 && begins_recording(kept_back(k))) break;
         const float tp = at_back(k + 1);
         for (int32_t j = i; j <= n_ && k + (j - i) <= best.cost && j - i <= kGarbledRun && !begins_recording(j); ++j) {
             if (!agrees(tp, rolled(t(j), tp))) continue;
@@ -883,17 +914,27 @@ TimeLayer::Way TimeLayer::cheapest_way(int32_t i, Way here, bool restart) const 
     return best;
 }
 
-// Of records j + 1..to, how many do not follow record j, one after the other (each the last that
-// does), counted up to one more than `enough`; none past a new recording.
+// Of records j + 1..to, how many the longest chain from record j passes by: a chain of records each
+// later than the one before (times taken within half a day of record j's); none past a new recording.
+// Counted up to one more than `enough`.
 int32_t TimeLayer::not_following(int32_t j, int32_t to, int32_t enough) const {
-    int32_t missed = 0;
-    float at = t(j);
-    for (int32_t q = j + 1; q <= to && missed <= enough && !begins_recording(q); ++q) {
-        const float c = rolled(t(q), at);
-        if (agrees(at, c)) at = c;
-        else ++missed;
+    std::vector<float>& tails = f_.scratch.stood;  // the least last time of a chain of each length
+    tails.clear();
+    const float tj = t(j);
+    int32_t seen = 0;
+    for (int32_t q = j + 1; q <= to && !begins_recording(q); ++q) {
+        ++seen;
+        float x = std::fmod(t(q) - tj, kDay);
+        if (x < -kDay / 2) x += kDay;
+        else if (x >= kDay / 2) x -= kDay;
+        if (x > 0.0f) {
+            const auto at = std::lower_bound(tails.begin(), tails.end(), x);
+            if (at == tails.end()) tails.push_back(x);
+            else *at = x;
+        }
+        if (seen - int32_t(tails.size()) > enough) break;
     }
-    return missed;
+    return seen - int32_t(tails.size());
 }
 
 
