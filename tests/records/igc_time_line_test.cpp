@@ -256,6 +256,16 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         left_out_as_garbled("one record's hour garbled to 01: left out", 1, 0, 0),
         left_out_as_garbled("one record at 23:59:59 in the afternoon: left out", 23, 59, 59),
         left_out_as_garbled("one record a second ahead of the next: left out", 13, 30, 5),
+        // A logger writing every 10 s: leaving out either the record read ahead or the one after it
+        // leaves out one; the clock steps evenly without the one read ahead.
+        {"one record read 15 s ahead on a 10-s logger: left out, not the record after it",
+         join({standing(36000, 10, 3), {{10, 0, 45}}, standing(36040, 10, 3)}),
+         {36000, 36010, 36020, 36040, 36050, 36060},
+         std::string("1") + kOutOfTime + "10:00:45 (line 6)"},
+        {"one record read 15 s back on a 10-s logger: left out, not the record before it",
+         join({standing(36000, 10, 3), {{10, 0, 15}}, standing(36040, 10, 3)}),
+         {36000, 36010, 36020, 36040, 36050, 36060},
+         std::string("1") + kOutOfTime + "10:00:15 (line 6)"},
         {"one record at the time of the next after it: kept, the next skipped as its repeat",
          garbled(13, 30, 4),
          {48600, 48601, 48602, 48604, 48605},
