@@ -527,20 +527,24 @@ constexpr int32_t kWeighed = 4 * kGarbledRun;  // how many records the readings 
 // Lays the flight's time line over the fixes read (1..n, row 0 their times as written) and leaves out
 // the fixes off it; the fixes kept close up in order, row 0 then holding their time on the line.
 // A fix follows the one kept before it on its day, or on the next when the step, counted round the
-// clock, is short (rolled). The time line is the reading that leaves out the fewest records, weighed
-// in one place (cheapest_way): where a record does not follow the fix kept before it, the line goes
+// clock, is short (rolled). The time line is the reading that leaves out the fewest records: the line
+// begins at the record of the file's first few from which the longest chain leaves out the fewest of
+// the first records (lay_start); where a record does not follow the fix kept before it, the line goes
 // on from that fix, from one kept earlier, or, while the fixes kept are the file's first few, from a
-// later record (the fixes kept all left out), whichever leaves out fewer records until one follows it
-// again; a record is never the line's anchor when the records after it do not follow it. Of readings
-// that leave out as many, the one whose clock steps most evenly over the records they differ on (the
-// fewest fixes kept left out when the file ends there) is taken. The fixes of a new recording (after
+// later record (the fixes kept all left out), whichever leaves out fewer of the next kWeighed records,
+// counted by their longest chain (cheapest_way); a record is never the line's anchor when the records
+// after it do not follow it. Of readings that leave out as many, the one whose clock steps most evenly
+// over the records they differ on is taken; of as even ones, the one that leaves out fixes kept read
+// ahead of the record that follows the fix before them, else the fewest fixes kept left out.
+// The fixes of a new recording (after
 // an A record or an HFDTE line) lie on their own date when the file gives both dates, else after the
 // fix before. Off the line are:
 // - a garbled run: records whose times fit neither the fix kept before them nor the one after, that
 //   are few (kGarbledFixes), span at most a minute by their own clock, or keep no clock of their own
-//   (fewer than half of them a logger's step from the record before); or at either end of the file,
-//   records whose step to their neighbour is no plausible step (back, or more than an hour ahead; at
-//   the end, no more than kJoinedGap ahead, beyond which they are a recording of their own);
+//   (fewer than half of them a logger's step from the record before); or at the file's start, the
+//   records before the line begins; or at the file's end, records whose step to their neighbour is no
+//   plausible step (back, or ahead by more than an hour and less than kJoinedGap, beyond which they are
+//   a recording of their own);
 // - a longer run that keeps a clock of its own, that the clock leaves the line for and comes back from
 //   (a clock restarted or set back), or the rest of the file when it never comes back: a restart to the
 //   day's first minute, a step back that is no pause across midnight (read as the next day when that
@@ -657,6 +661,7 @@ private:
     Way cheapest_way(int32_t i, Way here, bool restart) const;
     int32_t not_following(int32_t j, int32_t to, int32_t enough) const;
     bool evener(const Way& a, const Way& b) const;
+    bool read_ahead(const Way& w, int32_t i) const;
     double unevenness(const Way& w, int32_t common, int32_t to) const;
     void start_again(int32_t i, int32_t j);
 
@@ -882,8 +887,9 @@ int32_t TimeLayer::off_the_line(int32_t i) {
 // or, while the fixes kept may all go and the record is no restart
 // of the clock, every fix kept and the records from i until one a clock goes on from. From the record
 // the line goes on from, the records the longest chain from it passes by count too. Of
-// readings that leave out as many, the evener (evener); the line starts again only when that leaves
-// out fewer.
+// readings that leave out as many, the evener (evener), and of as even ones, the one that leaves out
+// fixes kept that were read ahead of record i (read_ahead), else the first found; the line starts
+// again only when that leaves out fewer.
 TimeLayer::Way TimeLayer::cheapest_way(int32_t i, Way here, bool restart) const {
     if (here.cost == 0) return here;
     // Every reading counted over the same records, from i up to kWeighed on.
@@ -897,7 +903,9 @@ TimeLayer::Way TimeLayer::cheapest_way(int32_t i, Way here, bool restart) const 
             if (!agrees(tp, rolled(t(j), tp))) continue;
             const int32_t base = k + (j - i);
             const Way way{base + not_following(j, to, best.cost - base), k, j};
-            if (way.cost < best.cost || (way.cost == best.cost && evener(way, best))) best = way;
+            if (way.cost < best.cost || (way.cost == best.cost && (evener(way, best) ||
+                                                                   (!evener(best, way) && read_ahead(way, i) && !read_ahead(best, i)))))
+                best = way;
         }
     }
     if (!restart && start_may_go()) {
@@ -949,6 +957,16 @@ bool TimeLayer::evener(const Way& a, const Way& b) const {
     if (common > kept()) return false;
     // (Sums that differ only by their rounding are even.)
     return unevenness(a, common, to) < unevenness(b, common, to) * (1.0 - 1e-9);
+}
+
+// Whether reading w leaves out fixes kept that were all read ahead of record i, which follows the fix
+// kept before them: records out of their place (two swapped, the one written first is the later).
+bool TimeLayer::read_ahead(const Way& w, int32_t i) const {
+    if (w.drop <= 0 || w.at != i) return false;
+    const float c = rolled(t(i), at_back(w.drop + 1));
+    for (int32_t k = 1; k <= w.drop; ++k)
+        if (!(at_back(k) > c)) return false;
+    return true;
 }
 
 // The steps of reading w from the common-th fix kept counted back, over the fixes it keeps, then from
