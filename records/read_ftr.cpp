@@ -321,21 +321,8 @@ FtrHeader header_c2() {
     return r;
 }
 
-FtrHeader header_c3() {
-    FtrHeader r;
-    init_wp();
-    const auto& d = g_track.data;
-    FileComplaints fc{file_display_name(g_track.name), 0};
-    if (d.size() < kHdr3) {
-        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
-        r.why = incomplete_header(g_track.name);
-        close_track();
-        return r;
-    }
-    const unsigned char* h = d.data();
-    rd_fpl_0.fpl_vers = i32(h + 3);
-
-    // Game options.
+// The game options of a generation-3 header (at h).
+void c3_game_options(const unsigned char* h) {
     rd_fpl_6_t& g = rd_fpl_6;
     g.starttime = f32(h + 7);
     g.racestartdelay = f32(h + 15);
@@ -371,22 +358,10 @@ FtrHeader header_c3() {
     console_free("Game options " + num(g.starttime) + " " + num(g.racestartdelay) + " " + num(g.starttimewindow) +
                  " " + std::to_string(g.taskdate) + " " + rd_ftr_c.c_date + " AAT " + tf(g.qaat) + " " +
                  num(g.aattime));
+}
 
-    // Pilot, glider identity, landscape.
-    set_text(rd_ftr_c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
-    rd_ftr_c.gliderid = short_string(h + 206, 7, 32, true);
-    rd_ftr_c.compid = short_string(h + 214, 3, 32, true);
-    track_identity_for_reports();
-    const std::string landscape = short_string(h + 223, 16, 64, true);
-    console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
-    if (!landscape_name_is_safe(landscape)) {
-        r.why = report_unsafe_landscape(fc);
-        close_track();
-        return r;
-    }
-    rd_fpl_2.landscape = landscape;
-
-    // Task: all 16 slots.
+// The task of a generation-3 header: all 16 turnpoint slots.
+void c3_task(const unsigned char* h, FileComplaints& fc) {
     const int32_t nb_wp = turnpoint_count(fc, i32(h + 243));
     console_free(std::to_string(nb_wp) + " Turn points");
     rd_fpl_0.nb_wp = nb_wp;
@@ -410,8 +385,10 @@ FtrHeader header_c3() {
             console_free(std::to_string(k) + " " + rd_fpl_2.tpnam(k) + " " + num(rd_fpl_1.tpx(k)) + " " +
                          num(rd_fpl_1.tpy(k)) + " " + num(rd_fpl_1.tpz(k)));
     }
+}
 
-    // Penalty zones: all 8 records.
+// The penalty zones of a generation-3 header: all 8 records.
+void c3_penalty_zones(const unsigned char* h, FileComplaints& fc) {
     const int32_t nb_pz = report_cut(fc, "penalty-zone count", "nombre de zones de pénalité", i32(h + 1591), 0,
                                      kPzRecords);
     console_free(std::to_string(nb_pz) + " Penalty zones");
@@ -424,8 +401,10 @@ FtrHeader header_c3() {
         }
         for (int i = 0; i < 3; ++i) rd_fpl_1.pza(i + 1, m) = f32(z + 48 + 4 * i);
     }
+}
 
-    // Disabled airspace zones.
+// The disabled airspace zones of a generation-3 header.
+void c3_disabled_airspaces(const unsigned char* h, FileComplaints& fc) {
     const int32_t ndis = report_cut(fc, "disabled-airspace count", "nombre d'espaces aériens désactivés",
                                     i32(h + 2075), 0, cmaxdisabledairspaceblockscount);
     console_free(std::to_string(ndis) + " Disabled airspaces");
@@ -462,8 +441,10 @@ FtrHeader header_c3() {
         if (fc.count++ == 0) error_message_rgd(s_warning, msg);
         else log_message_f(msg);
     }
+}
 
-    // Weather zones: all 8 records.
+// The weather zones of a generation-3 header: all 8 records.
+void c3_weather_zones(const unsigned char* h, FileComplaints& fc) {
     rd_fpl_wz1_t& w1 = rd_fpl_wz1;
     rd_fpl_wz2_t& w2 = rd_fpl_wz2;
     const int32_t wzcount = report_cut(fc, "weather-zone count", "nombre de zones météo", i32(h + 18499), 0,
@@ -517,8 +498,10 @@ FtrHeader header_c3() {
                          num(w1.winddir(n)) + " " + num(w1.windspeed(n)) + " " + num(w1.thermalstemp(n)));
     }
     w2.randomizeweatheroneachflight = h[21224] != 0;
+}
 
-    // Glider.
+// The glider of a generation-3 header.
+void c3_glider(const unsigned char* h) {
     ggg001.glclass = short_string(h + 21227, 16, 32, true);
     rd_ftr_c.compclass = ggg001.glclass;
     ggg001.glider = short_string(h + 21244, 16, 32, true);
@@ -530,6 +513,43 @@ FtrHeader header_c3() {
     ggg002.qbugwipers = h[21311] != 0;
     console_free("Glider " + ggg001.glider + " " + ggg001.glclass + " " + ggg001.glskin + " " + num(gggmas.wmass) +
                  " " + num(gggmas.fmass));
+}
+
+FtrHeader header_c3() {
+    FtrHeader r;
+    init_wp();
+    const auto& d = g_track.data;
+    FileComplaints fc{file_display_name(g_track.name), 0};
+    if (d.size() < kHdr3) {
+        log_message_f(slash_safe(g_track.name) + ": Incomplete flight track header");
+        r.why = incomplete_header(g_track.name);
+        close_track();
+        return r;
+    }
+    const unsigned char* h = d.data();
+    rd_fpl_0.fpl_vers = i32(h + 3);
+
+    c3_game_options(h);
+
+    // Pilot, glider identity, landscape.
+    set_text(rd_ftr_c.pilot_name, short_string(h + 155, 16, 32, true) + " " + short_string(h + 172, 16, 32, true), 32);
+    rd_ftr_c.gliderid = short_string(h + 206, 7, 32, true);
+    rd_ftr_c.compid = short_string(h + 214, 3, 32, true);
+    track_identity_for_reports();
+    const std::string landscape = short_string(h + 223, 16, 64, true);
+    console_free("Pilot " + rd_ftr_c.pilot_name + " " + rd_ftr_c.gliderid + " " + rd_ftr_c.compid + " " + landscape);
+    if (!landscape_name_is_safe(landscape)) {
+        r.why = report_unsafe_landscape(fc);
+        close_track();
+        return r;
+    }
+    rd_fpl_2.landscape = landscape;
+
+    c3_task(h, fc);
+    c3_penalty_zones(h, fc);
+    c3_disabled_airspaces(h, fc);
+    c3_weather_zones(h, fc);
+    c3_glider(h);
 
     g_track.pos = kHdr3;
     r.npts = i32(h + 21675);

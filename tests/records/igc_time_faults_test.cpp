@@ -4,15 +4,20 @@
 // or the same pause within one day), and says what it could not check once. Then a seeded generator:
 // a short run of records given random times that fit neither neighbour gives the figures of the file
 // without those records.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fixtures/reader_env.hpp"
+#include "records/read_igc.hpp"
 #include "support/igc_text.hpp"
 #include "support/test_support.hpp"
 
@@ -328,6 +333,159 @@ TEST_F(IgcTimeFaults, EveryLoggingIntervalGivesTheFiguresOfEachFlightAlone) {
             EXPECT_EQ(both.told[0].rfind("2 flights in the file", 0), 0u) << both.told[0];
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The longest chain of records (the most records kept) a time line can lay over records whose times
+// are given, each a step of 1 s to an hour after the one before it in the day; each record weighs
+// `weight` (a record that must stay weighs more than all the others together). Counted here
+// independently of the reader: the heaviest chain ending at each record, from the heaviest ending at
+// a time within the hour before it, found in a tree of maxima over the seconds of the day.
+int64_t heaviest_chain(const std::vector<int>& times, const std::vector<int64_t>& weight) {
+    constexpr int kSize = 1 << 17;  // >= 86400 seconds
+    std::vector<int64_t> tree(2 * kSize, 0);
+    const auto best_in = [&](int lo, int hi) {  // the heaviest chain ending at a time in [lo, hi]
+        int64_t m = 0;
+        for (lo += kSize, hi += kSize + 1; lo < hi; lo /= 2, hi /= 2) {
+            if (lo & 1) m = std::max(m, tree[std::size_t(lo++)]);
+            if (hi & 1) m = std::max(m, tree[std::size_t(--hi)]);
+        }
+        return m;
+    };
+    int64_t best = 0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const int t = times[k];
+        const int64_t here = weight[k] + (t > 0 ? best_in(std::max(0, t - 3600), t - 1) : 0);
+        best = std::max(best, here);
+        for (std::size_t q = std::size_t(t) + kSize; q >= 1; q /= 2) tree[q] = std::max(tree[q], here);
+    }
+    return best;
+}
+
+// A clean log of a glider's flight: a fix every 1 to 9 s from 09:00 for about two hours.
+std::vector<std::string> clean_log(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> v = {"AXXX001", "HFDTE150626"};
+    int t = 9 * 3600, north = 30000;
+    for (int k = 0; k < 1500; ++k) {
+        char b[64];
+        std::snprintf(b, sizeof b, "B%s45%05dN00930000EA%05d%05d", rg_test::hhmmss(t).c_str(), north, 1000 + k % 500,
+                      1000 + k % 500);
+        v.push_back(b);
+        const int step = 1 + int(rng() % 9);
+        t += step;
+        north += step * 3;  // 5.6 m a second
+    }
+    return v;
+}
+
+class GarbledCopies : public ::testing::Test {
+protected:
+    rg_test::ReaderEnv env;
+};
+
+// Garbled copies of three clean logs (the sample flight, the same logged every 10 s, a generated
+// flight): the first two to five records given random times (from an hour before the first fix to
+// ten hours after it: later, two records before midnight would make a pause across midnight before
+// the flight, a reading the reader allows); one record read back 1 s to 10 minutes; one digit of one
+// record's time changed.
+// The reader keeps exactly as many fixes as the longest chain counted here over the same records
+// (repeats of the record before skipped first, as the reader does), and, whenever a longest chain
+// keeps every good fix of the clean log's reading, it keeps them all: a garbled record is left out
+// rather than a good fix.
+TEST_F(GarbledCopies, TheReaderKeepsTheLongestChainAndEveryGoodFix) {
+    const std::vector<std::string> demo = rg_test::igc_lines(rg_test::read_file(rg_test::data_dir() / "igc/DEMO.IGC"));
+    std::vector<std::string> thinned;
+    for (const std::string& l : demo)
+        if (!rg_test::is_fix(l) || rg_test::b_time(l) % 10 == 0) thinned.push_back(l);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> logs = {
+        {"the sample flight", demo}, {"the sample flight every 10 s", thinned}, {"a generated flight", clean_log(3)}};
+    const auto read = [&](const std::vector<std::string>& lines) {
+        rg_test::write_file(env.path("g.igc"), rg_test::igc_text(lines));
+        return read_igc(env.path("g.igc").string(), false);
+    };
+    int copies = 0, good_kept_asked = 0;
+    for (const auto& [what, clean] : logs) {
+        SCOPED_TRACE(what);
+        std::vector<std::size_t> fx;
+        for (std::size_t k = 0; k < clean.size(); ++k)
+            if (rg_test::is_fix(clean[k])) fx.push_back(k);
+        // The clean log's reading: its good fixes, by their times.
+        const IgcReadResult plain = read(clean);
+        std::set<int> good_times;
+        for (int32_t i = 1; i <= plain.nrec; ++i) good_times.insert(int(plain.fixes(0, i)));
+        for (int kind = 0; kind < 3; ++kind) {
+            for (unsigned seed = 1; seed <= 60; ++seed) {
+                std::mt19937 rng(seed * 7919u + unsigned(kind));
+                std::vector<std::string> v = clean;
+                std::vector<bool> garbled(fx.size(), false);
+                const auto set_time = [&](std::size_t k, int t) {
+                    v[fx[k]] = rg_test::with_time(v[fx[k]], t);
+                    garbled[k] = true;
+                };
+                const int first = rg_test::b_time(clean[fx[0]]);
+                if (kind == 0) {
+                    const std::size_t count = 2 + rng() % 4;
+                    for (std::size_t k = 0; k < count; ++k) set_time(k, first - 3600 + int(rng() % (11 * 3600)));
+                } else {
+                    const std::size_t k = 1 + rng() % (fx.size() - 2);
+                    const int t = rg_test::b_time(clean[fx[k]]);
+                    if (kind == 1) {
+                        set_time(k, t - 1 - int(rng() % 600));
+                    } else {
+                        std::string hms = rg_test::hhmmss(t);
+                        const std::size_t d = rng() % 6;
+                        hms[d] = char('0' + (hms[d] - '0' + 1 + int(rng() % 9)) % 10);
+                        const int h = std::stoi(hms.substr(0, 2)), m = std::stoi(hms.substr(2, 2)), s = std::stoi(hms.substr(4, 2));
+                        if (h > 23 || m > 59 || s > 59) continue;
+                        set_time(k, h * 3600 + m * 60 + s);
+                    }
+                    // A time equal to a neighbour's makes a repeat (skipped whichever it is): not this test's.
+                    const int g = rg_test::b_time(v[fx[k]]);
+                    if (g == rg_test::b_time(v[fx[k - 1]]) || g == rg_test::b_time(v[fx[k + 1]])) continue;
+                }
+                ++copies;
+                SCOPED_TRACE("kind " + std::to_string(kind) + ", seed " + std::to_string(seed));
+                // The records the chain is laid over: a repeat of the record before skipped.
+                std::vector<int> times;
+                std::vector<int64_t> plain_weight, good_weight;
+                std::vector<bool> good;
+                for (std::size_t k = 0; k < fx.size(); ++k) {
+                    const int t = rg_test::b_time(v[fx[k]]);
+                    if (!times.empty() && t == times.back()) continue;
+                    times.push_back(t);
+                    good.push_back(!garbled[k] && good_times.count(t) > 0);
+                }
+                const int64_t heavy = int64_t(times.size()) + 1;
+                for (const bool g : good) {
+                    plain_weight.push_back(1);
+                    good_weight.push_back(g ? heavy : 1);
+                }
+                const int64_t longest = heaviest_chain(times, plain_weight);
+                const int64_t with_good = heaviest_chain(times, good_weight);
+                const int64_t goods = int64_t(std::count(good.begin(), good.end(), true));
+                // The longest chain that keeps every good fix: all of them and the garbled it holds.
+                const int64_t keeping_good = with_good >= goods * heavy ? goods + (with_good - goods * heavy) : -1;
+                const IgcReadResult got = read(v);
+                EXPECT_EQ(got.nrec, longest) << rg_test::igc_text(std::vector<std::string>(v.begin() + std::ptrdiff_t(fx[0]), v.begin() + std::ptrdiff_t(fx[0] + 8)));
+                EXPECT_TRUE(got.time_line.off_line.empty());
+                if (keeping_good == longest) {
+                    ++good_kept_asked;
+                    std::set<int> kept;
+                    for (int32_t i = 1; i <= got.nrec; ++i) kept.insert(int(got.fixes(0, i)));
+                    int lost = 0;
+                    for (std::size_t k = 0; k < times.size(); ++k) lost += good[k] && kept.count(times[k]) == 0;
+                    EXPECT_EQ(lost, 0);
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(copies, 450);
+    EXPECT_GT(good_kept_asked, 250);
 }
 
 }  // namespace

@@ -162,11 +162,15 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          {36000, 36001},
          ""},
         {"the clock set back a minute and more, back on the time line after it: the run is off the line",
+         join({glide(10, 38, 57, 66), glide(10, 39, 0, 70, 66)}),
+         join({seconds(38337, 66), seconds(38403, 7)}),
+         "",
+         "",
+         {{66, 63, 62.0f, -62.0f, 69, 38340.0f, false}}},
+        {"the same after the file's first three records: those three are fewer, left out",
          join({glide(10, 40, 0, 3), glide(10, 39, 0, 70, 3)}),
-         join({seconds(38400, 3), seconds(38403, 7)}),
-         "",
-         "",
-         {{3, 63, 62.0f, -62.0f, 6, 38340.0f, false}}},
+         seconds(38340, 70),
+         std::string("3") + kOutOfTime + "10:40:00 (line 3)"},
         {"two steps back at the file's end: a few records, garbled",
          join({glide(10, 40, 0, 2), glide(10, 39, 0, 2, 2), glide(10, 38, 0, 2, 4)}),
          {38400, 38401},
@@ -252,6 +256,16 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         left_out_as_garbled("one record's hour garbled to 01: left out", 1, 0, 0),
         left_out_as_garbled("one record at 23:59:59 in the afternoon: left out", 23, 59, 59),
         left_out_as_garbled("one record a second ahead of the next: left out", 13, 30, 5),
+        // A logger writing every 10 s: leaving out either the record read ahead or the one after it
+        // leaves out one; the clock steps evenly without the one read ahead.
+        {"one record read 15 s ahead on a 10-s logger: left out, not the record after it",
+         join({standing(36000, 10, 3), {{10, 0, 45}}, standing(36040, 10, 3)}),
+         {36000, 36010, 36020, 36040, 36050, 36060},
+         std::string("1") + kOutOfTime + "10:00:45 (line 6)"},
+        {"one record read 15 s back on a 10-s logger: left out, not the record before it",
+         join({standing(36000, 10, 3), {{10, 0, 15}}, standing(36040, 10, 3)}),
+         {36000, 36010, 36020, 36040, 36050, 36060},
+         std::string("1") + kOutOfTime + "10:00:15 (line 6)"},
         {"one record at the time of the next after it: kept, the next skipped as its repeat",
          garbled(13, 30, 4),
          {48600, 48601, 48602, 48604, 48605},
@@ -268,9 +282,9 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
          join({glide(13, 30, 0, 3), {{15, 30, 3, 60}, {15, 30, 4, 80, 0}}, glide(13, 30, 5, 2, 5)}),
          {48600, 48601, 48602, 48605, 48606},
          std::string("2") + kOutOfTime + "15:30:03 (line 6)"},
-        {"ten records a minute ahead are left out",
-         join({glide(13, 30, 0, 3), glide(13, 31, 3, 10, 3), glide(13, 30, 13, 2, 13)}),
-         {48600, 48601, 48602, 48613, 48614},
+        {"ten records a minute ahead of the twenty after them are left out",
+         join({glide(13, 30, 0, 3), glide(13, 31, 3, 10, 3), glide(13, 30, 13, 20, 13)}),
+         join({seconds(48600, 3), seconds(48613, 20)}),
          std::string("10") + kOutOfTime + "13:31:03 (line 6)"},
         // A frozen position, and the track's reach.
         {"a frozen GPS as the glider sinks, then the true position far on: every fix kept",
@@ -336,7 +350,7 @@ TEST_F(IgcTimeLine, TimesPositionsAndTheOneWarning) {
         const std::size_t shown = env.notices().size();
         const int32_t warnings = cmndta001.nbwarn;
         FArray<float, 2> ppp;
-        ASSERT_TRUE(ppp.allocate({0, 4}, {1, 100}));
+        ASSERT_TRUE(ppp.allocate({0, 4}, {1, 200}));
         int32_t nrec = 0, nhdr = 0;
         const IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
         EXPECT_EQ(nrec, int32_t(c.times.size()));
@@ -609,7 +623,8 @@ TEST_F(IgcTimeLine, TheTimeOffTheLineIsTheSpanOfItsFixesOwnTimes) {
     for (int k = 0; k < 40; ++k) {
         const int pieces = 1 + int(rng() % 3);
         const bool restart = rng() % 2 == 0;
-        std::vector<W> fixes = glide(14, 0, 0, 3);
+        // More fixes before the run than a garbled start holds.
+        std::vector<W> fixes = glide(13, 58, 0, 120);
         int span = 0, count = 0;
         // Each piece from 00:00:00 (a restart) or from a time of the morning, each earlier than the
         // one before (set back; never a pause across midnight from the afternoon before).
@@ -617,12 +632,12 @@ TEST_F(IgcTimeLine, TheTimeOffTheLineIsTheSpanOfItsFixesOwnTimes) {
         for (int p = 0; p < pieces; ++p) {
             const int len = 62 + int(rng() % 30);  // more than a minute: no garbled run
             from = restart ? 0 : from - (p == 0 ? 0 : 600 + int(rng() % 3000));
-            const std::vector<W> piece = glide(from / 3600, from / 60 % 60, from % 60, len, 3 + count);
+            const std::vector<W> piece = glide(from / 3600, from / 60 % 60, from % 60, len, 120 + count);
             fixes.insert(fixes.end(), piece.begin(), piece.end());
             span += len - 1;
             count += len;
         }
-        const std::vector<W> after = glide(14, 5, 0, 3, 3 + count);
+        const std::vector<W> after = glide(14, 5, 0, 3, 120 + count);
         fixes.insert(fixes.end(), after.begin(), after.end());
         SCOPED_TRACE(std::to_string(pieces) + (restart ? " restarts, " : " steps back, ") + std::to_string(count) +
                      " fixes");
@@ -632,10 +647,10 @@ TEST_F(IgcTimeLine, TheTimeOffTheLineIsTheSpanOfItsFixesOwnTimes) {
         FArray<float, 2> ppp;
         int32_t nrec = 0, nhdr = 0;
         const IgcReadResult word = rg_test::read_igc_into(env.path("f.igc").string(), false, ppp, rg_test::flight().igc_hdr, nrec, nhdr);
-        EXPECT_EQ(nrec, 6);
+        EXPECT_EQ(nrec, 123);
         ASSERT_EQ(word.time_line.off_line.size(), 1u);
         const OffLineRun& run = word.time_line.off_line[0];
-        EXPECT_EQ(run.after_fix, 3);
+        EXPECT_EQ(run.after_fix, 120);
         EXPECT_EQ(run.fixes, count);
         EXPECT_EQ(run.span, float(span));
         EXPECT_EQ(run.restart, restart);
