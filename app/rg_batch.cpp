@@ -27,6 +27,7 @@
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
 #include "foundation/file_account.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/messages.hpp"
 #include "foundation/numtext.hpp"
@@ -1015,8 +1016,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         report.write_line(line);
     };
     trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + last_terrain);
+    // A CUP file that cannot be read (nor the copy of an address) was not used: its Warning line below
+    // names it, never a "CUP file :" line.
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
+        LineStream probe;
+        if (probe.open_unnoted(trimmed(rguard01.cupfile(i))) != 0) continue;
         trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
     if (!report_moved.empty())
@@ -1066,7 +1071,10 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         if (r.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
-            lines.push_back({true, counter, r.name, r.reason});
+            // A reason said on standard error while the flight was loaded is not said there again.
+            bool reason_said = false;
+            for (const std::uint32_t heard : r.heard()) reason_said = reason_said || kept_texts.text(heard) == r.reason;
+            lines.push_back({true, counter, r.name, r.reason, false, reason_said});
             heard_lines();
             continue;
         }
