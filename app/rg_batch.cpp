@@ -329,6 +329,10 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     const MessageJournal journal;  // every warning said on the way, for the trailer
     f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions, read_ahead);
     f.heard = journal.warnings();
+    // An error that said why the flight cannot be loaded was said too (on standard error, once).
+    if (!f.load.reason.empty() && !journal.last().empty() && line_tells(f.load.reason, journal.last()) &&
+        std::find(f.heard.begin(), f.heard.end(), journal.last()) == f.heard.end())
+        f.heard.push_back(journal.last());
     return f;
 }
 
@@ -1072,9 +1076,7 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
             ++not_checked;
             gaps_to_lines();
             // A reason said on standard error while the flight was loaded is not said there again.
-            bool reason_said = false;
-            for (const std::uint32_t heard : r.heard()) reason_said = reason_said || kept_texts.text(heard) == r.reason;
-            lines.push_back({true, counter, r.name, r.reason, false, reason_said});
+            lines.push_back({true, counter, r.name, r.reason, false, r.reason_said});
             heard_lines();
             continue;
         }

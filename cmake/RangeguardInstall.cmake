@@ -37,6 +37,7 @@ install(CODE "
 # for each program, made at build time from desktop/man/NAME.roff and what the program prints for --help
 # (its OPTIONS; desktop/make_manpage.sh). The pages are dated by the package's changelog.
 set(rg_man_dir ${PROJECT_BINARY_DIR}/man)
+# The summary follows the name on the page's NAME line: with it, under 80 characters.
 function(rg_manual_page target name summary)
   set(page ${rg_man_dir}/${name}.1)
   set(completion ${rg_man_dir}/completion/${name})
@@ -55,10 +56,10 @@ function(rg_manual_page target name summary)
   install(FILES ${page}.gz DESTINATION share/man/man1)
   install(FILES ${completion} DESTINATION share/bash-completion/completions)
 endfunction()
-rg_manual_page(rangeguard rangeguard "check that a glider flight stayed within gliding range of a landable field" --help)
+rg_manual_page(rangeguard rangeguard "check that a glider flight stayed in reach of a landable field" --help)
 rg_manual_page(rangeguard-setup rangeguard-setup "edit the settings of rangeguard" --help -EN)
 rg_manual_page(rangeguard-map-setup rangeguard-map-setup "choose the area of a terrain download for rangeguard" --help -EN)
-rg_manual_page(rgprobe rgprobe "call one routine of rangeguard and print what it produced (a developer's aid)" --help)
+rg_manual_page(rgprobe rgprobe "call one routine of rangeguard and print what it made" --help)
 
 # Desktop entries for the map window and the two setup programs, the icon (scalable, and the window's
 # own 48-pixel drawing), and the flight file types (IGC, Condor .ftr), so that a file manager opens a

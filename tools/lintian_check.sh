@@ -16,7 +16,7 @@ deb=$(ls "$tmp"/pack/rangeguard_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || { cat "$tmp/cpack.log"; echo "lintian_check: cpack made no package" >&2; exit 1; }
 failures=0
 # Errors and warnings only (lintian's informational and pedantic tags are not asked for).
-if ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian.txt" 2>&1; then
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1; then
   failures=$((failures + 1))
 fi
 if grep -E '^[EW]: ' "$tmp/lintian.txt"; then failures=$((failures + 1)); fi

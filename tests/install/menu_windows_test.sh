@@ -10,7 +10,7 @@ for tool in xvfb-run xdotool; do
     { echo "menu_windows_test: skipped: $tool is not installed (tools/packages.sh tests)"; exit 77; }
 done
 if [ -z "${RG_MENU_INNER:-}" ]; then
-  exec env RG_MENU_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec env RG_MENU_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(readlink -f "$0")" "$(readlink -f "$1")"
 fi
 tmp=$(mktemp -d)
 cleanup() {
@@ -34,30 +34,41 @@ for entry in "$prefix"/share/applications/*.desktop; do
   home=$tmp/home-$name
   mkdir -p "$home"
   # shellcheck disable=SC2086
-  (cd "$home" && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u RANGEGUARD_DIALOGS \
-    -u RANGEGUARD_DIALOG_SCRIPT HOME="$home" PATH="$prefix/bin:$PATH" LANG=C LC_ALL=C exec $exec_line \
+  (cd "$home" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u RANGEGUARD_DIALOGS \
+    -u RANGEGUARD_DIALOG_SCRIPT HOME="$home" PATH="$prefix/bin:$PATH" LANG=C LC_ALL=C $exec_line \
     >"$tmp/$name.out" 2>&1) &
   pid=$!
   # Its windows, once one is shown (at most 30 seconds).
   windows=
   for _ in $(seq 60); do
-    windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
+    windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
     [ -n "$windows" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
   sleep 1
-  windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
+  # The program alone runs on this screen: every window shown is its own.
+  windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
   if [ -z "$windows" ]; then
     cat "$tmp/$name.out"
     fail "$name ($exec_line) showed no window"
   fi
-  for w in $windows; do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    title=$(xdotool getwindowname "$w")
-    echo "menu_windows_test: $name: \"$title\" ${WIDTH}x${HEIGHT} at $X,$Y"
-    [ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] ||
-      fail "$name: the window \"$title\" (${WIDTH}x${HEIGHT}) is larger than the screen (${screen_w}x${screen_h})"
+  # Each window shown, then those that come after a box is answered (Return: its default button), three
+  # rounds at most (the first start's box, then the window).
+  for round in 1 2 3; do
+    for w in $windows; do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      title=$(xdotool getwindowname "$w")
+      echo "menu_windows_test: $name: \"$title\" ${WIDTH}x${HEIGHT} at $X,$Y"
+      [ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] ||
+        fail "$name: the window \"$title\" (${WIDTH}x${HEIGHT}) is larger than the screen (${screen_w}x${screen_h})"
+    done
+    [ "$round" = 3 ] && break
+    # Only a box (lower than the smallest form) is answered; a form is left as it is.
+    if [ -z "$windows" ] || [ "$HEIGHT" -ge 200 ]; then break; fi
+    xdotool windowactivate --sync "$w" key Return 2>/dev/null || xdotool key --window "$w" Return
+    sleep 3
+    windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
   done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
