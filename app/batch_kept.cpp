@@ -47,6 +47,7 @@ BatchFlight kept_flight(KeptTexts& texts, std::string name, LoadStatus status, s
         return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& t) { return line_tells(t, w); }) ||
                std::any_of(lacking.begin(), lacking.end(), [&](const std::string& t) { return line_tells(t, w); });
     };
+    f.reason_said = status != LoadStatus::checked && std::any_of(heard.begin(), heard.end(), told);
     const auto heard_kept = std::size_t(std::count_if(heard.begin(), heard.end(), [&](const std::string& w) { return !told(w); }));
     const std::size_t count = warnings.size() + 3 * shortfalls.size() + lacking.size() + heard_kept;
     if (count == 0) return f;

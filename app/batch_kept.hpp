@@ -37,6 +37,7 @@ struct BatchFlight {
     std::string name;
     LoadStatus status = LoadStatus::not_loaded;
     std::string reason;  // why it was not checked (LoadResult::reason)
+    bool reason_said = false;  // not checked: its reason was said (on standard error) while it was loaded
     // Its texts by their numbers in the run's KeptTexts, one after the other: what its reader must know,
     // its answer being whole (warnings); what its inputs gave less of than asked (shortfalls: file,
     // what, of, three numbers each); checked, but its answer is not whole: what is missing (lacking);

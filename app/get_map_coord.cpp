@@ -100,6 +100,15 @@ MapAreaRun run_map_area_editor() {
             result = 0;
         } else {
             ++g_areas_chosen;
+            // The map-area file of this download (the flight's box, the terrain and the delete flag
+            // chosen), kept where downloads go for the map-area editor started on its own (the menu).
+            setup::MapArea kept_area = box;
+            kept_area.terrain = a.terrain;
+            kept_area.delete_grid = a.delete_grid;
+            std::string kept_why;
+            const std::string kept = setup::kept_map_area_file(downloads_folder());
+            if (write_file_atomic(kept, setup::format_map_area(kept_area), kept_why) != 0)
+                console_free("map setup: " + kept + " not kept: " + kept_why);
             mapmap02.min_lat_map = static_cast<float>(a.lat_min);
             mapmap02.max_lat_map = static_cast<float>(a.lat_max);
             mapmap02.min_lon_map = static_cast<float>(a.lon_min);

@@ -27,6 +27,7 @@
 #include "check/check_local.hpp"
 #include "check/check_reports.hpp"
 #include "foundation/file_account.hpp"
+#include "foundation/file_read.hpp"
 #include "foundation/logfile.hpp"
 #include "foundation/log_loss.hpp"
 #include "foundation/messages.hpp"
@@ -396,6 +397,10 @@ FlightWork load_flight(LoadMemory& kept, int counter, const std::string& name, c
     const MessageJournal journal;  // every warning said on the way, for the trailer
     f.load = open_file(name, scratch, kept, settings_wind, LoadUpTo::check_inputs, questions, read_ahead);
     f.heard = journal.warnings();
+    // An error that said why the flight cannot be loaded was said too (on standard error, once).
+    if (!f.load.reason.empty() && !journal.last().empty() && line_tells(f.load.reason, journal.last()) &&
+        std::find(f.heard.begin(), f.heard.end(), journal.last()) == f.heard.end())
+        f.heard.push_back(journal.last());
     return f;
 }
 
@@ -1102,8 +1107,12 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         report.write_line(line);
     };
     trailer((fr ? "Fichier de terrain :" : "Terrain file :") + sep + last_terrain);
+    // A CUP file that cannot be read (nor the copy of an address) was not used: its Warning line below
+    // names it, never a "CUP file :" line.
     for (int i = 1; i <= std::min(loca00.nbcup, maxcup); ++i) {
         const std::string url = trimmed(rguard01.cupurl(i));
+        LineStream probe;
+        if (probe.open_unnoted(trimmed(rguard01.cupfile(i))) != 0) continue;
         trailer((fr ? "Fichier CUP :" : "CUP file :") + sep + (url.empty() ? trimmed(rguard01.cupfile(i)) : url));
     }
     if (!report_moved.empty())
@@ -1153,7 +1162,8 @@ int rg_batch(const std::vector<std::string>& files, const SettingsWind& settings
         if (r.status != LoadStatus::checked) {
             ++not_checked;
             gaps_to_lines();
-            lines.push_back({true, counter, r.name, r.reason});
+            // A reason said on standard error while the flight was loaded is not said there again.
+            lines.push_back({true, counter, r.name, r.reason, false, r.reason_said});
             heard_lines();
             continue;
         }

@@ -248,9 +248,32 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
 
 // ---- Where the program's own files live ---------------------------------------------------------------
 
-bool program_folder_writable() {
+namespace {
+
+std::string program_folder_in_use() {
     std::string inst = cmndta000.app_path;
     if (inst.empty()) get_inst_path(inst);
+    return inst;
+}
+
+}  // namespace
+
+CopyKind copy_kind(std::string_view folder) {
+    std::string inst(folder);
+    if (inst.empty()) return CopyKind::portable;
+    if (::access(inst.c_str(), W_OK | X_OK) != 0) return CopyKind::installed;
+    while (inst.size() > 1 && inst.back() == '/') inst.pop_back();
+    const fs::path bin = fs::path(inst).lexically_normal();
+    std::error_code ec;
+    if (bin.filename() == "bin" && fs::is_directory(bin.parent_path() / "share" / "rangeguard", ec))
+        return CopyKind::installed;
+    return CopyKind::portable;
+}
+
+CopyKind program_copy_kind() { return copy_kind(program_folder_in_use()); }
+
+bool program_folder_writable() {
+    const std::string inst = program_folder_in_use();
     return inst.empty() || ::access(inst.c_str(), W_OK | X_OK) == 0;
 }
 
@@ -273,7 +296,7 @@ std::string xdg_user_folder(const char* var, std::string_view home_default) {
 }
 
 std::string state_folder() {
-    if (program_folder_writable()) return {};
+    if (program_copy_kind() == CopyKind::portable) return {};
     return xdg_user_folder("XDG_STATE_HOME", ".local/state");
 }
 
@@ -281,7 +304,7 @@ std::string state_file(std::string_view name) { return state_folder() + std::str
 
 std::string downloads_folder() {
     const std::string& inst = cmndta000.app_path;
-    if (program_folder_writable()) return inst;
+    if (program_copy_kind() == CopyKind::portable) return inst;
     const std::string data = xdg_user_folder("XDG_DATA_HOME", ".local/share");
     return data.empty() ? inst : data;
 }

@@ -50,13 +50,21 @@ int32_t check_writable_folder(std::string_view folder, std::string_view msg_tit)
 
 // ---- Where the program's own files live ---------------------------------------------------------------
 //
-// A portable copy (its folder writable by the user, such as build/app/) keeps everything as the
+// A portable copy (a folder the user unpacked and may write, such as build/app/) keeps everything as the
 // program always did: settings, downloads and data files beside the program, logs and traces in the
-// current folder. An installed copy (its folder not writable, such as /usr/local/bin/) puts the
-// user's files where Linux expects them: settings in $XDG_CONFIG_HOME/rangeguard/ (settings/
-// settings_paths.hpp), logs and traces in $XDG_STATE_HOME/rangeguard/, downloads in
-// $XDG_DATA_HOME/rangeguard/; its data files come from share/rangeguard/ beside bin/.
+// current folder. An installed copy puts the user's files where Linux expects them: settings in
+// $XDG_CONFIG_HOME/rangeguard/ (settings/settings_paths.hpp), logs and traces in
+// $XDG_STATE_HOME/rangeguard/, downloads (terrains in Maps/, web copies) in $XDG_DATA_HOME/rangeguard/;
+// its data files come from share/rangeguard/ beside bin/. copy_kind decides which, for every caller.
 
+enum class CopyKind { portable, installed };
+// The kind of copy whose program stands in `folder` (with or without its trailing '/'): installed
+// when the folder is named "bin" and share/rangeguard/ stands beside it (<prefix>/bin and
+// <prefix>/share/rangeguard, whoever may write them: ~/.local, /usr run as root), or when this
+// process may not write the folder; portable otherwise, and for a blank folder (the current folder).
+CopyKind copy_kind(std::string_view folder);
+// copy_kind of the program folder cmndta000.app_path (the executable's folder when it is blank).
+CopyKind program_copy_kind();
 // True when this process may write the program folder cmndta000.app_path (or the executable's
 // folder when app_path is blank); a blank program folder counts as writable (the current folder).
 bool program_folder_writable();

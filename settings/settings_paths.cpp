@@ -21,7 +21,7 @@ void resolve_settings_path(std::string& name) {
 
 std::string settings_folder() {
     const std::string& inst = cmndta000.app_path;
-    if (inst.empty() || ::access(inst.c_str(), W_OK | X_OK) == 0) return inst;
+    if (inst.empty() || copy_kind(inst) == CopyKind::portable) return inst;
     const std::string folder = xdg_user_folder("XDG_CONFIG_HOME", ".config");
     return folder.empty() ? inst : folder;
 }

@@ -15,8 +15,8 @@ inline constexpr std::string_view kAirspaceFolder = "Airspace/";
 // Windows form then becomes a Linux path (names looked up without regard to case).
 void resolve_settings_path(std::string& name);
 
-// The folder of the settings file (with its trailing "/"): the program folder when this process may
-// write there (a portable install); otherwise $XDG_CONFIG_HOME/rangeguard/ (~/.config/rangeguard/
+// The folder of the settings file (with its trailing "/"): the program folder for a portable copy
+// (copy_kind of foundation/paths.hpp); for an installed one $XDG_CONFIG_HOME/rangeguard/ (~/.config/rangeguard/
 // when XDG_CONFIG_HOME is unset or not absolute), created when missing. The program folder when
 // neither can be had; "" when the program folder is unknown (the current folder).
 std::string settings_folder();

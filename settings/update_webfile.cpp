@@ -78,12 +78,14 @@ std::string copy_date(int64_t t) {
 // Whole minutes since 1970: two dates in the same minute are equal.
 int64_t minutes_of(int64_t t) { return t >= 0 ? t / 60 : (t - 59) / 60; }
 
-// A warning (level 2) or an error (level 1): logged, counted, and shown unless silent.
+// A warning (level 2) or an error (level 1): logged, counted, and shown unless silent. A batch run never
+// waits at one (in a terminal a box waits for Enter): the log holds it, and the report's trailer names
+// what the run was given less of.
 void report(int32_t level, const std::string& text, bool qsil) {
     log_message_f((level == s_error ? "{E}" : "{W}") + text);
     if (level == s_error) ++cmndta001.nberr;
     else ++cmndta001.nbwarn;
-    if (!qsil) {
+    if (!qsil && !rguard02.qbatch) {
         int32_t st = level;
         std::string msg = text;
         error_message_tit(st, cmndta000.app_name, msg, cmndta001.qline);
@@ -350,7 +352,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         // A folder of the chain that is a link, or no folder: nothing is written (web updates off: said
         // all the same).
         if (updates_on) {
-            report(s_error, c + " : " + slash_safe(locpath) + "/" + slash_safe(dir.why()), qsil);
+            report(s_error, c + " : " + slash_safe(u) + "/" + slash_safe(locpath) + "/" + slash_safe(dir.why()), qsil);
             res.outcome = WebCopyOutcome::failed;
         }
         res.lost = dir.why();
@@ -358,9 +360,10 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     }
     if (dir.ok() && remove_planted_link(dir.fd(), name))
         report(s_warning,
-               c + " : " + slash_safe(locpath) +
-                   (fr ? "/Un lien symbolique à la place de la copie a été supprimé (le fichier visé est intact)"
-                       : "/A symbolic link in place of the copy was removed (the file it named is untouched)"),
+               c + " : " + slash_safe(u) +
+                   (fr ? "/Un lien symbolique à la place de la copie a été supprimé (le fichier visé est intact) : "
+                       : "/A symbolic link in place of the copy was removed (the file it named is untouched): ") +
+                   slash_safe(locpath),
                qsil);
     if (dir.ok() && owner_only) {
         keep_private(dir.fd(), name);
@@ -420,7 +423,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         const std::string cause = web_failure_text(hr, fr);
         log_message_f("\"" + u + ": " + hr.error + "\"");
         report(s_warning,
-               c + " : " + slash_safe(locpath) +
+               c + " : " + slash_safe(u) +
                    (fr ? "/Impossible de récupérer la date de modification" : "/Unable to retrieve modification date") +
                    "/" + slash_safe(cause) + "/" + copy_used(used_time, fr),
                qsil);
@@ -451,11 +454,11 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
     }
     if (qask) {
         const std::string q =
-            lo_time < 0 ? (fr ? c + "/Le fichier " + slash_safe(locpath) + " n'existe pas\nVoulez-vous le télécharger ?"
-                              : c + "/File " + slash_safe(locpath) + " does not exist\nDo you want to download it ?")
-                        : (fr ? c + "\nUne nouvelle version du fichier " + slash_safe(locpath) +
+            lo_time < 0 ? (fr ? c + "/Il n'y a aucune copie de " + slash_safe(u) + "\nVoulez-vous le télécharger ?"
+                              : c + "/There is no copy of " + slash_safe(u) + "\nDo you want to download it ?")
+                        : (fr ? c + "\nUne nouvelle version de " + slash_safe(u) +
                                     " est disponible\nVoulez-vous la télécharger ?"
-                              : c + "\nA new version of file " + slash_safe(locpath) +
+                              : c + "\nA new version of " + slash_safe(u) +
                                     " is available\nDo you want to download it ?");
         if (!ask(q)) {
             record_check(chkfil);
@@ -531,7 +534,7 @@ WebCopyResult update_webfile(std::string_view url, std::string_view folder, std:
         if (!part.empty()) ::unlinkat(dir.fd(), part.c_str(), 0);
         if (!gr.error.empty()) log_message_f("\"" + u + ": " + gr.error + "\"");
         report(s_error,
-               c + " : " + slash_safe(locpath) + (fr ? "/Le téléchargement a échoué" : "/Download failed") + "/" +
+               c + " : " + slash_safe(u) + (fr ? "/Le téléchargement a échoué" : "/Download failed") + "/" +
                    slash_safe(cause) + "/" + copy_used(used_time, fr),
                qsil);
         res.outcome = WebCopyOutcome::failed;

@@ -184,6 +184,8 @@ bool make_terrain_folder(const MapArea& a) {
     return fs::create_directory(folder, ec);
 }
 
+std::string kept_map_area_file(const std::string& downloads_folder) { return downloads_folder + kKeptMapAreaName; }
+
 std::string default_terrain_name(const std::string& downloads_folder) {
     std::string f = downloads_folder;
     if (!f.empty() && f.back() != '/') f += '/';

@@ -54,6 +54,12 @@ std::string read_four_limits(const std::string& text, MapArea& a, bool fr);
 // Makes the terrain file's folder when it is missing; false when it could not be made.
 bool make_terrain_folder(const MapArea& a);
 
+// The map-area file of the last terrain download (the flight's box, the terrain and the delete flag
+// chosen), which rangeguard keeps in the folder it puts its downloads in, and which the editor opens when
+// it is started without -F: (from the menu).
+inline constexpr const char* kKeptMapAreaName = "Map_area.txt";
+std::string kept_map_area_file(const std::string& downloads_folder);
+
 // The terrain file proposed when the user asks for one: Maps/NEW_TERRAIN_FILE.trn in the folder the
 // program puts its downloads in (downloads_folder() of foundation/paths.hpp).
 std::string default_terrain_name(const std::string& downloads_folder);

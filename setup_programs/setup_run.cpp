@@ -26,6 +26,7 @@
 #include "foundation/units.hpp"
 #include "settings/read_local.hpp"
 #include "settings/settings_paths.hpp"
+#include "settings/write_local.hpp"
 #include "setup_programs/map_area_form.hpp"
 #include "setup_programs/settings_form.hpp"
 #include "setup_programs/setup_gui.hpp"
@@ -699,10 +700,12 @@ void print_usage(bool settings_editor, bool fr) {
                : "Usage: rangeguard-setup [-keep] [-FR | -EN] [-F:FILE] [--answers FILE]\n"
                  "Edits a settings file of rangeguard (without -F: the one rangeguard reads).\n";
     } else {
-        t = fr ? "Usage : rangeguard-map-setup [-keep] [-FR | -EN] -F:FICHIER [--answers FICHIER]\n"
-                 "Choisit la zone d'un téléchargement de terrain (fichier de zone de rangeguard).\n"
-               : "Usage: rangeguard-map-setup [-keep] [-FR | -EN] -F:FILE [--answers FILE]\n"
-                 "Chooses the area of a terrain download (rangeguard's map-area file).\n";
+        t = fr ? "Usage : rangeguard-map-setup [-keep] [-FR | -EN] [-F:FICHIER] [--answers FICHIER]\n"
+                 "Choisit la zone d'un téléchargement de terrain (fichier de zone de rangeguard ; sans -F:\n"
+                 "celui du dernier téléchargement, sinon un fichier choisi).\n"
+               : "Usage: rangeguard-map-setup [-keep] [-FR | -EN] [-F:FILE] [--answers FILE]\n"
+                 "Chooses the area of a terrain download (rangeguard's map-area file; without -F: that of\n"
+                 "the last download, else a file chosen).\n";
     }
     t += fr ? "  -F:FICHIER         le fichier modifié\n"
               "  -FR, -EN           textes en français ou en anglais (par défaut : la langue de l'utilisateur)\n"
@@ -756,19 +759,29 @@ int settings_setup_main(int argc, char** argv) {
     // settings folder for an installed one.
     const std::string path = o.file.empty() ? settings_file_path("") : o.file;
     log.line(settings_file_text(path, o.fr));
+    // Before the program ever ran, the settings it will use do not exist yet: they are made here as
+    // the program makes them at its first start (the template, with the default values), and opened.
+    {
+        std::error_code ec;
+        if (o.file.empty() && !fs::exists(fs::symlink_status(path, ec))) {
+            vers_num(rguard00.nvers);
+            if (wr_local_ini(path)) {
+                return problem_exit(log, o, settings_title(o.fr),
+                                    path + (o.fr ? " : impossible de le créer de son modèle" : ": cannot be made from its template"));
+            }
+            log.line((o.fr ? "créé de son modèle : " : "made from its template: ") + path);
+            init_units();
+            init_local_settings();
+            cmndta001.qfr = o.fr;
+        }
+    }
     std::vector<Answer> answers;
     std::string err;
     if (!o.answers.empty() && !read_answers(o.answers, answers, err)) return problem_exit(log, o, settings_title(o.fr), err);
     SettingsDoc doc;
     // A key the file lacks shows the value the program uses for it (its start-up value).
     doc.set_program_values(std::move(program_values));
-    if (!doc.load(path, err)) {
-        std::error_code ec;
-        if (o.file.empty() && !fs::exists(path, ec))
-            err += o.fr ? " (rangeguard le crée de son modèle à son premier démarrage)"
-                        : " (rangeguard makes it from its template when it first starts)";
-        return problem_exit(log, o, settings_title(o.fr), err);
-    }
+    if (!doc.load(path, err)) return problem_exit(log, o, settings_title(o.fr), err);
     for (int i : doc.flagged_at_load()) {
         const Field& f = doc.fields()[i];
         log.line("line " + std::to_string(f.line + 1) + " cannot be read: " + f.key + "=" + f.value);
@@ -803,14 +816,32 @@ int map_setup_main(int argc, char** argv) {
     }
     quiet_console();
     SetupLog log(state_file("Map_Setup_Logfile.txt"));
-    const Options o = parse_options(argc, argv);
+    Options o = parse_options(argc, argv);
     log.line("rangeguard-map-setup" + std::string(o.fr ? " -FR" : " -EN") + (o.file.empty() ? "" : " -F:" + o.file));
     if (!o.error.empty()) return problem_exit(log, o, map_title(o.fr), o.error);
-    if (o.file.empty()) return problem_exit(log, o, map_title(o.fr), "no map-area file given (-F:FILE)");
     // Terrains are proposed where the program puts its downloads (beside a portable copy, in the
     // user's data folder for an installed one).
     cmndta000.app_path = program_folder();
     const std::string downloads = downloads_folder();
+    if (o.file.empty()) {
+        // Started on its own (the menu): the map-area file of the last terrain download, which the
+        // program keeps (the flight's box, as the program hands it over); without one, a file chosen
+        // by the user; none chosen: nothing to do.
+        o.file = kept_map_area_file(downloads);
+        std::error_code ec;
+        if (!fs::is_regular_file(o.file, ec)) {
+            const std::optional<std::string> chosen = tinyfd_openFileDialog(
+                o.fr ? "Fichier de zone de carte" : "Map-area file", downloads, {"*.txt"},
+                o.fr ? "Fichiers de zone de carte" : "Map-area files", false);
+            if (!chosen || trimmed(*chosen).empty()) {
+                log.line(o.fr ? "aucun fichier de zone choisi" : "no map-area file chosen");
+                log.line("exit code 0");
+                return 0;
+            }
+            o.file = *chosen;
+        }
+        log.line((o.fr ? "fichier de zone : " : "map-area file: ") + o.file);
+    }
 
     std::vector<Answer> answers;
     std::string err;

@@ -758,9 +758,10 @@ polar_read_fn set_polar_read_hook(polar_read_fn f) {
 
 std::string polar_table_refresh_folder() {
     // Where the table is found when that folder may be written, else the settings folder (beside a
-    // portable program), where it is looked for first.
+    // portable program), where it is looked for first. An installed copy writes only the user's
+    // folders: its table is refreshed in the settings folder, whoever may write share/rangeguard/.
     const std::string found = polar_table_file();
-    if (!found.empty()) {
+    if (!found.empty() && program_copy_kind() == CopyKind::portable) {
         const std::string f = found.substr(0, found.size() - std::strlen(kPolarTable));
         if (::access(f.empty() ? "." : f.c_str(), W_OK | X_OK) == 0) return f;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of one or more groups, those not installed yet (apt-get, as root or
 # through sudo): `programs` what the programs need to build and run (setup.sh), `tests` what the tests
-# add (test.sh), `ci` the checking tools CI adds (clang-tidy, the fuzzers' clang). Each package is here
+# add (test.sh), `ci` the checking tools CI adds (clang-tidy, the fuzzers' clang, lintian). Each package is here
 # for what uses it; nothing else is installed.
 set -euo pipefail
 
@@ -43,6 +43,8 @@ ci=(
   # tools/lint.sh (clang-tidy); fuzz/run.sh (clang and its libFuzzer runtime); tools/state_census.py
   # (clang-query).
   clang clang-tidy libclang-rt-14-dev clang-tools
+  # tools/lintian_check.sh: the Debian package as Debian checks it, and its manual pages.
+  lintian mandoc
 )
 
 wanted=()

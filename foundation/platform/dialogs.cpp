@@ -585,6 +585,43 @@ std::string dialog_answer_text(const DialogRequest& req, const DialogAnswer& a) 
     return "cancel";
 }
 
+std::string wrap_box_text(std::string_view text, double max_width, const std::function<double(std::string_view)>& width) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        while (width(line) > max_width) {
+            // The longest head that fits, ending at a character's end.
+            std::size_t fit = 0;
+            for (std::size_t i = 1; i <= line.size(); ++i) {
+                if (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+                if (width(line.substr(0, i)) > max_width) break;
+                fit = i;
+            }
+            if (fit == 0) {  // one character wider than the line: alone
+                fit = 1;
+                while (fit < line.size() && (static_cast<unsigned char>(line[fit]) & 0xC0) == 0x80) ++fit;
+            }
+            std::size_t cut = line.substr(0, fit + 1).rfind(' ');
+            std::size_t next = cut + 1;
+            if (cut == std::string_view::npos || cut == 0) {
+                const std::size_t slash = line.substr(0, fit).rfind('/');
+                cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : fit;
+                next = cut;
+            }
+            out.append(line.substr(0, cut));
+            out += '\n';
+            line = line.substr(next);
+        }
+        out.append(line);
+        if (nl == std::string_view::npos) break;
+        out += '\n';
+        start = nl + 1;
+    }
+    return out;
+}
+
 FltkChoice fltk_choice_layout(bool yes_no_cancel, int default_button) {
     if (!yes_no_cancel) {
         if (default_button == 0) return {{0, 0, 1}, {false, true, true}};

@@ -23,6 +23,7 @@
 // No title, message or file name ever passes through a shell.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,6 +167,16 @@ struct FltkChoice {
     bool shown[3];
 };
 FltkChoice fltk_choice_layout(bool yes_no_cancel, int default_button);
+
+// A box's text broken into lines no wider than max_width as `width` measures them, so that the box fits
+// the screen: each line is broken at its last blank that fits (the blank dropped), or, in a word wider
+// than the line (a long path), after the last '/' that fits, else at the last character that fits (a
+// UTF-8 character is never split); a line that fits, and the line feeds given, are kept. A single
+// character wider than max_width stands on a line of its own.
+std::string wrap_box_text(std::string_view text, double max_width, const std::function<double(std::string_view)>& width);
+// The widest text line of a box, in pixels: the box, with its icon and margins, then fits a screen
+// 1024 pixels wide.
+inline constexpr double kBoxTextWidth = 800;
 
 // Back-ends made by their own files.
 DialogBackend& fltk_dialog_backend();

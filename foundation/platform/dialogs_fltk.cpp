@@ -5,6 +5,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include "foundation/platform/dialogs.hpp"
@@ -28,6 +29,12 @@ public:
     }
 
 private:
+    // Broken into lines that keep the box within a 1024-pixel screen, measured in the box's font.
+    static std::string fitting_text(const std::string& text) {
+        fl_font(fl_message_font_, fl_message_size_ > 0 ? fl_message_size_ : FL_NORMAL_SIZE);
+        return wrap_box_text(text, kBoxTextWidth, [](std::string_view s) { return fl_width(s.data(), int(s.size())); });
+    }
+
     static DialogAnswer box(const DialogRequest& req) {
         DialogAnswer a;
         const bool fr = IsLanguageFrench() == 1;
@@ -36,7 +43,8 @@ private:
         const char* cancel = fr ? "Annuler" : "Cancel";
         const char* ok = "OK";
         fl_message_title(req.title.c_str());
-        const char* text = req.text.c_str();
+        const std::string wrapped = fitting_text(req.text);
+        const char* text = wrapped.c_str();
         // fl_choice: its second button (1) is the default, taken by Return; Escape or the close box
         // give 0, whichever buttons are shown. The buttons are laid out so that the caller's default
         // button is that second one, and the answer is mapped back.
@@ -66,7 +74,7 @@ private:
     static DialogAnswer input(const DialogRequest& req) {
         DialogAnswer a;
         fl_message_title(req.title.c_str());
-        const char* r = fl_input("%s", req.default_input.c_str(), req.text.c_str());
+        const char* r = fl_input("%s", req.default_input.c_str(), fitting_text(req.text).c_str());
         if (r) {
             a.given = true;
             a.text = r;

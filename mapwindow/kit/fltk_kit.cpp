@@ -587,6 +587,9 @@ void FltkKit::attach_menubar(int menu, int win) {
     // the size asked for.
     int bh = 25;
     int gw = w->gl->w(), gh = w->gl->h();
+    // A drawing area that fits the screen keeps the window on it: the area gives up the bar's height
+    // when the two together would be taller than the screen (1024 x 768 asked on a 1024 x 768 screen).
+    if (!w->fullscreen && gh <= Fl::h() && gh + bh > Fl::h()) gh = std::max(1, Fl::h() - bh);
     w->bar->resize(0, 0, gw, bh);
     w->bar->show();
     w->outer->size(gw, gh + bh);

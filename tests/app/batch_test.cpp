@@ -557,16 +557,14 @@ TEST_F(Batch, FlightsNotCheckedAreNamedWithTheirReason) {
     EXPECT_EQ(lines[n - 3], "CUP file :," + files_.cup.string());
     EXPECT_EQ(lines[n - 2], "Not checked :," + missing.string() + "," + missing.string() + " - Flight recording cannot be found");
     EXPECT_EQ(lines[n - 1], "Not checked :," + notes.string() + "," + notes.string() + " : not a Condor or IGC flight track");
-    EXPECT_NE(err.find("Rangeguard: flight 2 not checked: " + missing.string() + ": " + missing.string() +
-                       " - Flight recording cannot be found\n"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("Rangeguard: flight 3 not checked: " + notes.string() + ": "), std::string::npos) << err;
-    EXPECT_EQ(err.find("flight 1 not"), std::string::npos) << err;
-    // The error messages of the run reach standard error too.
+    // Each flight not checked is said once on standard error: as the run met it, or at its end.
+    EXPECT_EQ(rg_test::count_of(err, "Flight recording cannot be found"), 1) << err;
+    EXPECT_EQ(rg_test::count_of(err, "not a Condor or IGC flight track"), 1) << err;
     EXPECT_NE(err.find("Rangeguard: warning: " + missing.string() + " - Flight recording cannot be found\n"),
               std::string::npos)
         << err;
+    EXPECT_NE(err.find(notes.string() + " : not a Condor or IGC flight track"), std::string::npos) << err;
+    EXPECT_EQ(err.find("flight 1 not"), std::string::npos) << err;
     EXPECT_NE(log().find("Flight 2 not checked: " + missing.string() + " (" + missing.string() +
                          " - Flight recording cannot be found)"),
               std::string::npos)

@@ -402,7 +402,10 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          },
          1,
          {"Not checked :," + igc_name + ",", "No landing field known for this flight"},
-         {"warning: " + dir_.path().string() + "/rows/cup_folder: not read: it is a folder"}},
+         {"warning: " + dir_.path().string() + "/rows/cup_folder: not read: it is a folder"},
+         true,
+         // Named as not read, never as a CUP file used.
+         [&](const Outcome&) { EXPECT_EQ(trailer().find("CUP file :"), std::string::npos) << trailer(); }},
         {"no CUP file at all, the prompt left empty",
          [&] { return Launch{batch(settings_with("nocup.ini", {{"CupFile", ""}}), {igc}), save_report() + "cancel\n"}; },
          1,
@@ -426,7 +429,10 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
          {"Warning :," + dir_.path().string() + "/rows/cup_fifo/fields.cup,not read: not a regular file\n"},
          {"warning: " + dir_.path().string() + "/rows/cup_fifo/fields.cup: not read: not a regular file"},
          true,
-         [&](const Outcome&) { EXPECT_EQ(data_lines().size(), 1u); }},
+         [&](const Outcome&) {
+             EXPECT_EQ(data_lines().size(), 1u);
+             EXPECT_EQ(trailer().find("CUP file :"), std::string::npos) << trailer();
+         }},
         // 3. A settings file named with -I that cannot be used ends the run before any check.
         {"-I in a folder that does not exist",
          [&] { return Launch{{"-B", "-I", "/nonexistent/x.ini", igc_name}, save_report()}; },
@@ -1122,7 +1128,9 @@ TEST_F(RunOutcome, EveryIncompleteAnswerIsNamedWithAStatusThatSaysSo) {
 
 // A batch on a terminal never waits on a warning: each is said on standard error (and in the log) and
 // the run goes on; only the question it cannot answer otherwise (the report's name, typed here on the
-// terminal) waits for a line. Five flights with a warning each, one line typed: the run ends by itself.
+// terminal) waits for a line. Five flights with a warning each, one line typed: the run ends by itself;
+// so it does when the check of a web CupFile fails, with or without an older copy, and what is said of
+// that file names the address the user gave, never the copy's own name.
 TEST_F(RunOutcome, ABatchOnATerminalNeverWaitsOnAWarning) {
     const fs::path d = row_dir("terminal");
     std::string text;
@@ -1139,42 +1147,85 @@ TEST_F(RunOutcome, ABatchOnATerminalNeverWaitsOnAWarning) {
         flights.push_back(d / ("f" + std::to_string(i) + ".igc"));
         rg_test::write_file(flights.back(), text);
     }
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    // The one line the run may read: the report's name, typed before it asks.
-    const std::string typed = report().string() + "\n";
-    ASSERT_EQ(::write(master, typed.data(), typed.size()), ssize_t(typed.size()));
-    int out[2] = {-1, -1}, err[2] = {-1, -1};
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::pipe(err), 0);
-    std::vector<std::string> argv = batch(files_.settings, flights);
-    argv.insert(argv.begin(), (prog() / "rangeguard").string());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        if (::dup2(slave, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(250);
-        ::ioctl(0, TIOCSCTTY, 0);
+    LoopbackHttp http;  // it knows no file: every check of an address fails (HTTP 404)
+    ASSERT_GT(http.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(http.port()) + "/club/fields.cup";
+    std::string web_settings;
+    for (const std::string& line : rg_test::lines_of(rg_test::read_file(files_.settings)))
+        if (line.rfind("Auto_Update_Data=", 0) != 0) web_settings += line + "\n";
+    web_settings += "Auto_Update_Data=1\nCupFile=" + url + "\n";
+    const fs::path web_ini = d / "web.ini";
+    rg_test::write_file(web_ini, web_settings);
+    const fs::path copy = prog() / web_copy_name(url);  // where a portable copy keeps the address's copy
+
+    struct Case {
+        const char* name;
+        fs::path settings;
+        bool older_copy;
+    };
+    for (const Case& c : {Case{"warnings of the flights", files_.settings, false},
+                          Case{"a web CupFile whose check fails, no copy", web_ini, false},
+                          Case{"a web CupFile whose check fails, an older copy", web_ini, true}}) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(report(), ec);
+        fs::remove(copy, ec);
+        if (c.older_copy) fs::copy_file(files_.cup, copy);
+        const bool web = c.settings == web_ini;
+        int master = -1, slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        // The one line the run may read: the report's name, typed before it asks.
+        const std::string typed = report().string() + "\n";
+        ASSERT_EQ(::write(master, typed.data(), typed.size()), ssize_t(typed.size()));
+        int out[2] = {-1, -1}, err[2] = {-1, -1};
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        std::vector<std::string> argv = batch(c.settings, flights);
+        argv.insert(argv.begin(), (prog() / "rangeguard").string());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            if (::dup2(slave, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(250);
+            ::ioctl(0, TIOCSCTTY, 0);
+            ::close(master);
+            for (const char* v : {"DISPLAY", "RANGEGUARD_DIALOG_SCRIPT", "RANGEGUARD_DIALOGS"}) ::unsetenv(v);
+            ::alarm(120);  // a run that waits for a line nobody types ends here (status 142)
+            std::vector<char*> a;
+            for (std::string& x : argv) a.push_back(x.data());
+            a.push_back(nullptr);
+            ::execv(a[0], a.data());
+            ::_exit(252);
+        }
+        ::close(slave);
+        ::close(out[1]);
+        ::close(err[1]);
+        std::string o, e;
+        const int status = rg_test::collect_child(pid, out[0], err[0], &o, &e);
         ::close(master);
-        for (const char* v : {"DISPLAY", "RANGEGUARD_DIALOG_SCRIPT", "RANGEGUARD_DIALOGS"}) ::unsetenv(v);
-        ::alarm(120);  // a run that waits for a line nobody types ends here (status 142)
-        std::vector<char*> a;
-        for (std::string& x : argv) a.push_back(x.data());
-        a.push_back(nullptr);
-        ::execv(a[0], a.data());
-        ::_exit(252);
+        ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << e;
+        EXPECT_EQ(e.find("[Enter]"), std::string::npos) << e;
+        EXPECT_EQ(o.find("[Enter]"), std::string::npos) << o;
+        if (!web) {
+            EXPECT_EQ(data_lines().size(), flights.size()) << e;
+            EXPECT_EQ(rg_test::count_of(e, "Rangeguard: warning: "), int(flights.size())) << e;
+            // Each warning is in the trailer too.
+            for (const fs::path& f : flights)
+                EXPECT_NE(trailer().find("Warning :," + f.string() + ","), std::string::npos) << trailer();
+            continue;
+        }
+        // The failed check: an answer given less than asked, said naming the address.
+        EXPECT_EQ(status, 1) << e;
+        if (c.older_copy) EXPECT_EQ(data_lines().size(), flights.size()) << e;
+        EXPECT_NE(trailer().find(url), std::string::npos) << trailer();
+        const std::string copy_name = copy.filename().string();
+        EXPECT_EQ(e.find(copy_name), std::string::npos) << e;
+        EXPECT_EQ(o.find(copy_name), std::string::npos) << o;
+        EXPECT_EQ(trailer().find(copy_name), std::string::npos) << trailer();
+        EXPECT_EQ(log().find(": " + copy.string() + "/"), std::string::npos) << log();
+        EXPECT_NE(log().find("Unable to retrieve modification date"), std::string::npos) << log();
+        EXPECT_NE(log().find(url), std::string::npos) << log();
     }
-    ::close(slave);
-    ::close(out[1]);
-    ::close(err[1]);
-    std::string o, e;
-    const int status = rg_test::collect_child(pid, out[0], err[0], &o, &e);
-    ::close(master);
-    ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << e;
-    EXPECT_EQ(data_lines().size(), flights.size()) << e;
-    EXPECT_EQ(rg_test::count_of(e, "Rangeguard: warning: "), int(flights.size())) << e;
-    EXPECT_EQ(e.find("[Enter]"), std::string::npos) << e;
-    // Each warning is in the trailer too.
-    for (const fs::path& f : flights) EXPECT_NE(trailer().find("Warning :," + f.string() + ","), std::string::npos) << trailer();
+    fs::remove(copy);
 }
 
 // The memory running out in a batch run: whatever the moment, the run ends with status 3 and a whole

@@ -346,20 +346,66 @@ namespace {
 TEST(ProgramFolders, PortableCopyKeepsItsFilesBesideItAndItsLogsHere) {
     TempDir dir;
     reset_shared_state();
-    fs::create_directories(dir / "app" / "bin");
+    // A folder the user unpacked (not a prefix's bin/), with a share/rangeguard/ beside it all the same.
+    fs::create_directories(dir / "app" / "programs");
     fs::create_directories(dir / "app" / "share" / "rangeguard");
-    cmndta000.app_path = (dir / "app" / "bin").string() + "/";
+    cmndta000.app_path = (dir / "app" / "programs").string() + "/";
+    EXPECT_EQ(program_copy_kind(), CopyKind::portable);
     EXPECT_TRUE(program_folder_writable());
     EXPECT_EQ(state_folder(), "");
     EXPECT_EQ(state_file("Rangeguard.log"), "Rangeguard.log");
     EXPECT_EQ(downloads_folder(), cmndta000.app_path);
-    // Data files: beside the program first, then share/rangeguard/ beside bin/, else beside the program.
+    // Data files: beside the program first, then share/rangeguard/ beside the program folder, else beside the program.
     rg_test::write_file(dir / "app" / "share" / "rangeguard" / "AltCol.txt", "shared\n");
     EXPECT_EQ(program_data_file("AltCol.txt"), (dir / "app" / "share" / "rangeguard" / "AltCol.txt").string());
-    rg_test::write_file(dir / "app" / "bin" / "AltCol.txt", "beside\n");
+    rg_test::write_file(dir / "app" / "programs" / "AltCol.txt", "beside\n");
     EXPECT_EQ(program_data_file("AltCol.txt"), cmndta000.app_path + "AltCol.txt");
     EXPECT_EQ(program_data_file("none.txt"), cmndta000.app_path + "none.txt");
     EXPECT_EQ(installed_data_folder(), (dir / "app" / "share" / "rangeguard").string() + "/");
+    reset_shared_state();
+}
+
+TEST(ProgramFolders, APrefixBinWithItsShareFolderIsAnInstalledCopyWhoeverMayWriteIt) {
+    // Each layout: the program's folder below the temporary folder, the folders made beside it, a file
+    // made in their place, and whether the copy is installed (written here, not by the rule's code).
+    struct Case {
+        const char* program;
+        std::vector<const char*> folders;
+        const char* file;
+        bool installed;
+    };
+    const std::vector<Case> cases = {
+        {"local/bin", {"local/bin", "local/share/rangeguard"}, nullptr, true},   // ~/.local, /usr as root
+        {"local/bin/", {"local/bin", "local/share/rangeguard"}, nullptr, true},  // with its trailing '/'
+        {"local/bin", {"local/bin", "local/share"}, nullptr, false},             // share/ without rangeguard/
+        {"local/bin", {"local/bin", "local/share"}, "local/share/rangeguard", false},  // a file, not a folder
+        {"local/bin", {"local/bin"}, nullptr, false},                            // a bin/ folder alone
+        {"unpacked", {"unpacked", "share/rangeguard"}, nullptr, false},          // not named bin
+        {"build/app", {"build/app", "build/share/rangeguard"}, nullptr, false},  // a build tree
+        {"x/bin/sub", {"x/bin/sub", "x/share/rangeguard"}, nullptr, false},      // below a bin/
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* f : c.folders) fs::create_directories(dir / f);
+        if (c.file) rg_test::write_file(dir / c.file, "x\n");
+        const std::string program = (dir / c.program).string();
+        EXPECT_EQ(copy_kind(program) == CopyKind::installed, c.installed) << c.program;
+    }
+    EXPECT_EQ(copy_kind(""), CopyKind::portable);
+
+    // Such a copy, writable by this process, keeps nothing beside the program nor in the current folder.
+    TempDir dir;
+    reset_shared_state();
+    fs::create_directories(dir / "prefix" / "bin");
+    fs::create_directories(dir / "prefix" / "share" / "rangeguard");
+    cmndta000.app_path = (dir / "prefix" / "bin").string() + "/";
+    ASSERT_TRUE(program_folder_writable());
+    ScopedEnv s("XDG_STATE_HOME", nullptr);
+    ScopedEnv d("XDG_DATA_HOME", nullptr);
+    ScopedEnv h("HOME", (dir / "home").c_str());
+    EXPECT_EQ(program_copy_kind(), CopyKind::installed);
+    EXPECT_EQ(state_file("Rangeguard.log"), (dir / "home" / ".local" / "state" / "rangeguard" / "Rangeguard.log").string());
+    EXPECT_EQ(downloads_folder(), (dir / "home" / ".local" / "share" / "rangeguard").string() + "/");
     reset_shared_state();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -582,4 +583,42 @@ TEST(DialogDefault, FltkLayoutPutsTheDefaultWhereReturnPresses) {
         std::sort(answers.begin(), answers.end());
         EXPECT_EQ(answers, c.three ? std::vector<int>({0, 1, 2}) : std::vector<int>({0, 1}));
     }
+}
+
+// ---- A box's text kept within the screen ---------------------------------------------------------------
+
+TEST(BoxText, EveryLineFitsAndNothingIsLostWhateverTheText) {
+    // Widths counted here: 7 pixels a character, a UTF-8 character (2 bytes here) counted once.
+    const auto width = [](std::string_view s) {
+        double w = 0;
+        for (unsigned char c : s)
+            if ((c & 0xC0) != 0x80) w += 7;
+        return w;
+    };
+    const auto kept = [](const std::string& s) {  // what a break may drop or add: blanks, line feeds
+        std::string k;
+        for (char c : s)
+            if (c != ' ' && c != '\n') k += c;
+        return k;
+    };
+    const double max = 140;  // 20 characters
+    std::mt19937 rng(17);
+    const std::vector<std::string> pieces = {"a", "field", "élevé", "/home/pilot/.local/share/rangeguard/Maps/alps.trn",
+                                             "https://example.org/clubA/fields.cup", "\n", "x", "cannot"};
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        const int n = int(rng() % 12);
+        for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()] + (rng() % 3 ? " " : "");
+        const std::string out = wrap_box_text(text, max, width);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(kept(out), kept(text));
+        std::size_t given_breaks = std::count(text.begin(), text.end(), '\n');
+        EXPECT_GE(std::size_t(std::count(out.begin(), out.end(), '\n')), given_breaks);
+        for (const std::string& line : lines_of(out)) EXPECT_LE(width(line), max) << line;
+        if (width(text) <= max && given_breaks == 0) EXPECT_EQ(out, text);
+    }
+    // A path is broken after a '/', a sentence at a blank.
+    EXPECT_EQ(wrap_box_text("see /home/pilot/.local/state/rangeguard/Setup_Logfile.txt", max, width),
+              "see\n/home/pilot/.local/\nstate/rangeguard/\nSetup_Logfile.txt");
+    EXPECT_EQ(wrap_box_text("the settings file cannot be made", max, width), "the settings file\ncannot be made");
 }

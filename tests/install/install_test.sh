@@ -41,10 +41,10 @@ files=(share/rangeguard/Rangeguard_default.ini share/rangeguard/AltCol.txt share
   share/applications/rangeguard.desktop share/applications/rangeguard-setup.desktop
   share/applications/rangeguard-map-setup.desktop share/mime/packages/rangeguard.xml
   share/icons/hicolor/scalable/apps/rangeguard.svg share/icons/hicolor/48x48/apps/rangeguard.png
-  share/doc/rangeguard/copyright)
+  share/doc/rangeguard/copyright share/doc/rangeguard/changelog.gz)
 for p in "${programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is not installed"
-  files+=("share/man/man1/$p.1" "share/bash-completion/completions/$p")
+  files+=("share/man/man1/$p.1.gz" "share/bash-completion/completions/$p")
 done
 for f in "${files[@]}"; do [ -s "$prefix/$f" ] || fail "$f is not installed"; done
 
@@ -71,7 +71,11 @@ for p in "${programs[@]}"; do
   args=(--help)
   case "$p" in rangeguard-*) args=(--help -EN) ;; esac
   help=$(cd "$tmp" && LANG=C timeout 120 "$prefix/bin/$p" "${args[@]}")
-  page=$(MANWIDTH=250 man -l "$prefix/share/man/man1/$p.1" 2>/dev/null | col -bx)
+  page=$(MANWIDTH=250 man -l "$prefix/share/man/man1/$p.1.gz" 2>/dev/null | col -bx)
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -qx "$section" <<<"$page" || fail "the manual page of $p has no $section section"
+  done
+  grep -qE '[0-9]{4}-[0-9]{2}-[0-9]{2}' <<<"$(tail -1 <<<"$page")" || fail "the manual page of $p has no date"
   while IFS= read -r line; do
     line=$(printf '%s' "$line" | sed 's/^ *//')
     [ -z "$line" ] || grep -qF -- "$line" <<<"$page" || fail "the manual page of $p lacks: $line"
@@ -95,10 +99,11 @@ touch "$tmp/settings.ini"
 step "the demo, by the built and the installed program"
 timeout 120 "$rgdemo" "$tmp/demo" >"$tmp/rgdemo.log" 2>&1 || { cat "$tmp/rgdemo.log"; fail "rgdemo"; exit 1; }
 demo=$tmp/demo
-run_demo() {  # program, report: the demo's batch run, as demo.sh makes it
+run_demo() {  # program, report: the demo's batch run, as demo.sh makes it, from an empty working folder
   local program=$1 report=$2
   printf 'save %s\n' "$report" >"$tmp/answers.txt"
-  (cd / && env -u DISPLAY -u RANGEGUARD_DIALOGS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+  rm -rf "$tmp/work" && mkdir "$tmp/work"
+  (cd "$tmp/work" && env -u DISPLAY -u RANGEGUARD_DIALOGS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
     HOME="$tmp/home" WINEPREFIX="$demo/wine" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/answers.txt" \
     timeout 120 "$program" -B -geojson -I "$demo/Rangeguard.ini" "$demo/flights/local_flight.ftr" \
     "$demo/flights/behind_the_ridge.igc" >"$report.console" 2>&1)
@@ -107,8 +112,17 @@ mkdir -p "$tmp/home" "$tmp/built" "$tmp/installed"
 run_demo "$build/app/rangeguard" "$tmp/built/report.csv" || fail "the built program's demo run: status $?"
 cp "$demo"/flights/*_SUMMARY.txt "$demo"/flights/*.geojson "$tmp/built/"
 rm -f "$demo"/flights/*_SUMMARY.txt "$demo"/flights/*.geojson
+# What the prefix holds before the installed program runs: it must hold the same after.
+before=$(cd "$prefix" && find . | sort)
 run_demo "$prefix/bin/rangeguard" "$tmp/installed/report.csv" || { cat "$tmp/installed/report.csv.console"; fail "the installed program's demo run: status $?"; }
 cp "$demo"/flights/*_SUMMARY.txt "$demo"/flights/*.geojson "$tmp/installed/"
+# An installed copy (the program in <prefix>/bin with <prefix>/share/rangeguard beside it, here one this
+# user may write, as ~/.local or /usr run as root) writes its log under $XDG_STATE_HOME (by default
+# ~/.local/state/rangeguard), nothing beside the program and nothing in the folder it is started from.
+[ -s "$tmp/home/.local/state/rangeguard/Rangeguard.log" ] || fail "the installed program's log is not in ~/.local/state/rangeguard"
+[ -z "$(ls -A "$tmp/work")" ] || fail "the installed program wrote in the folder it was started from: $(ls -A "$tmp/work")"
+[ "$(cd "$prefix" && find . | sort)" = "$before" ] ||
+  fail "the installed program wrote into its prefix: $(diff <(echo "$before") <(cd "$prefix" && find . | sort) | grep '^>')"
 for f in "$tmp"/built/*; do
   case "$f" in *.console) continue ;; esac
   cmp -s "$f" "$tmp/installed/${f##*/}" || { diff "$f" "$tmp/installed/${f##*/}" | head -20; fail "${f##*/} differs"; }
@@ -124,18 +138,27 @@ printf 'cancel\ncancel\ncancel\ncancel\n' >"$tmp/cancel.txt"
   HOME="$tmp/home2" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/cancel.txt" timeout 120 "$prefix/bin/rangeguard" -B \
   >"$tmp/template.console" 2>&1)
 [ ! -e "$prefix/bin/Rangeguard_default.ini" ] || fail "a settings template lies beside the installed program"
-made=
-for f in "$tmp/home2/.config/rangeguard/Rangeguard.ini" "$prefix/bin/Rangeguard.ini"; do
-  [ -s "$f" ] && made=$f
-done
-if [ -n "$made" ]; then
+made="$tmp/home2/.config/rangeguard/Rangeguard.ini"
+if [ -s "$made" ]; then
   key=$(grep -m1 -o '^[A-Za-z_/.]*=' "$prefix/share/rangeguard/Rangeguard_default.ini")
   grep -q "^$key" "$made" || fail "the settings made hold not the template's $key"
-  rm -f "$prefix/bin/Rangeguard.ini" "$prefix/bin/Rangeguard.ini.bak"
 else
   cat "$tmp/template.console"
-  fail "the installed program made no settings file from its template"
+  fail "the installed program made no settings file from its template in ~/.config/rangeguard"
 fi
+[ ! -e "$prefix/bin/Rangeguard.ini" ] || fail "the installed program made its settings beside itself"
+[ -s "$tmp/home2/.local/state/rangeguard/Rangeguard.log" ] || fail "no log in ~/.local/state/rangeguard"
+
+# The XDG variables, when set, name the folders of the settings and of the logs; nothing goes below HOME.
+step "the XDG folders named by the environment"
+mkdir -p "$tmp/xdg/config" "$tmp/xdg/data" "$tmp/xdg/state" "$tmp/work2"
+(cd "$tmp/work2" && env -u DISPLAY -u RANGEGUARD_DIALOGS HOME="$tmp/home3" XDG_CONFIG_HOME="$tmp/xdg/config" \
+  XDG_DATA_HOME="$tmp/xdg/data" XDG_STATE_HOME="$tmp/xdg/state" LANG=C LC_ALL=C \
+  RANGEGUARD_DIALOG_SCRIPT="$tmp/cancel.txt" timeout 120 "$prefix/bin/rangeguard" -B >"$tmp/xdg.console" 2>&1)
+[ -s "$tmp/xdg/config/rangeguard/Rangeguard.ini" ] || fail "no settings in \$XDG_CONFIG_HOME/rangeguard"
+[ -s "$tmp/xdg/state/rangeguard/Rangeguard.log" ] || fail "no log in \$XDG_STATE_HOME/rangeguard"
+[ ! -e "$tmp/home3" ] || fail "the run wrote below HOME although the XDG variables were set: $(cd "$tmp/home3" && find .)"
+[ -z "$(ls -A "$tmp/work2")" ] || fail "the run wrote in the folder it was started from: $(ls -A "$tmp/work2")"
 # The probe finds the elevation colour table of its prefix too: its relief image of the demo's terrain
 # is the build tree's probe's.
 trn=$demo/wine/drive_c/Condor2/Landscapes/RGDemo/RGDemo.trn
@@ -150,9 +173,28 @@ timeout 600 cpack --config "$build/CPackConfig.cmake" -B "$tmp/pack" >"$tmp/cpac
 deb=$(ls "$tmp"/pack/rangeguard_*.deb 2>/dev/null | head -1)
 if [ -n "$deb" ]; then
   listing=$(dpkg-deb -c "$deb")
-  for f in "${files[@]}" bin/rangeguard bin/rgprobe share/man/man1/rangeguard.1; do
+  for f in "${files[@]}" bin/rangeguard bin/rgprobe share/man/man1/rangeguard.1.gz; do
     grep -q " \./usr/$f\$" <<<"$listing" || fail "the package lacks /usr/$f"
   done
+  # The package's own scripts update the desktop's file types and menu on install and removal.
+  mkdir "$tmp/control"
+  dpkg-deb -e "$deb" "$tmp/control"
+  for script in postinst postrm; do
+    for tool in update-mime-database update-desktop-database; do
+      grep -q "$tool" "$tmp/control/$script" 2>/dev/null || fail "the package's $script does not run $tool"
+    done
+  done
+  # Its program, run as this user (root in CI) from a working folder, writes nothing in usr/bin, nor in
+  # that folder: everything goes to the user's folders.
+  mkdir "$tmp/root" "$tmp/work3"
+  dpkg-deb -x "$deb" "$tmp/root"
+  (cd "$tmp/work3" && env -u DISPLAY -u RANGEGUARD_DIALOGS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+    HOME="$tmp/home4" LANG=C LC_ALL=C RANGEGUARD_DIALOG_SCRIPT="$tmp/cancel.txt" timeout 120 "$tmp/root/usr/bin/rangeguard" -B \
+    >"$tmp/package.console" 2>&1)
+  [ "$(ls "$tmp/root/usr/bin")" = "$(printf '%s\n' rangeguard rangeguard-map-setup rangeguard-setup rgprobe)" ] ||
+    fail "the packaged program wrote beside itself: $(ls "$tmp/root/usr/bin")"
+  [ -z "$(ls -A "$tmp/work3")" ] || fail "the packaged program wrote in the folder it was started from"
+  [ -s "$tmp/home4/.config/rangeguard/Rangeguard.ini" ] || fail "the packaged program made no settings in ~/.config"
   depends=$(dpkg-deb -f "$deb" Depends)
   for lib in libfltk1.3 libfreetype6 fonts-liberation; do
     grep -q "$lib" <<<"$depends" || fail "the package's Depends lacks $lib: $depends"

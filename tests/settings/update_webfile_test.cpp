@@ -168,8 +168,10 @@ TEST_F(WebUpdate, FailedCheckIsAWarningAndNothingIsDownloaded) {
         EXPECT_EQ(cmndta001.nbwarn, ++n);
         EXPECT_FALSE(fs::exists(local("p.cup")));
     }
-    EXPECT_NE(log_text().find("Glider data : " + local("p.cup")), std::string::npos) << log_text();
-    EXPECT_NE(log_text().find("Unable to retrieve modification date"), std::string::npos);
+    for (const Case& c : cases)
+        EXPECT_NE(log_text().find("Glider data : " + c.url + "\nUnable to retrieve modification date"), std::string::npos)
+            << log_text();
+    EXPECT_EQ(log_text().find(local("p.cup")), std::string::npos) << log_text();
     for (const std::string& r : http_.requests()) EXPECT_EQ(r.substr(0, 5), "HEAD ") << r;
 }
 
@@ -247,7 +249,7 @@ TEST_F(WebUpdate, QuestionsBeforeADownload) {
     EXPECT_EQ(boxes_.requests[0].box_type, "yesno");
     EXPECT_EQ(boxes_.requests[0].title, "Rangeguard");
     EXPECT_EQ(boxes_.requests[0].text,
-              ".CUP file\nFile " + local("q.cup") + " does not exist\nDo you want to download it ?");
+              ".CUP file\nThere is no copy of " + http_.url("/q.cup") + "\nDo you want to download it ?");
     EXPECT_FALSE(fs::exists(local("q.cup")));
     EXPECT_TRUE(log_text().empty()) << log_text();
     // Yes: downloaded.
@@ -263,7 +265,7 @@ TEST_F(WebUpdate, QuestionsBeforeADownload) {
     update_webfile(http_.url("/q.cup"), "", "Fichier .CUP", "q.cup");
     ASSERT_EQ(boxes_.requests.size(), 3u);
     EXPECT_EQ(boxes_.requests[2].text,
-              "Fichier .CUP\nUne nouvelle version du fichier " + local("q.cup") +
+              "Fichier .CUP\nUne nouvelle version de " + http_.url("/q.cup") +
                   " est disponible\nVoulez-vous la télécharger ?");
     EXPECT_EQ(rg_test::read_file(local("q.cup")), "OLD");
 }
@@ -272,10 +274,10 @@ TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
     update_webfile(http_.url("/missing.txt"), "Airspace/", "Airspace", "a.txt", false);
     ASSERT_EQ(boxes_.requests.size(), 1u);
     EXPECT_EQ(boxes_.requests[0].icon, "warning");
-    EXPECT_EQ(boxes_.requests[0].text, "Airspace : " + local("Airspace/a.txt") +
+    EXPECT_EQ(boxes_.requests[0].text, "Airspace : " + http_.url("/missing.txt") +
                                            "\nUnable to retrieve modification date\nthe server answered HTTP 404"
                                            "\nthere is no copy of it");
-    EXPECT_NE(log_text().find("Airspace : " + local("Airspace/a.txt")), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("Airspace : " + http_.url("/missing.txt")), std::string::npos) << log_text();
 
     LoopbackHttp::Reply broken = reply("x");
     broken.head_ok_get_fails = true;
@@ -283,12 +285,12 @@ TEST_F(WebUpdate, WarningAndErrorBoxesUnlessSilent) {
     update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, true);  // silent
     EXPECT_EQ(boxes_.requests.size(), 1u);
     EXPECT_EQ(cmndta001.nberr, 1);
-    EXPECT_NE(log_text().find("Glider data : " + local("b.txt")), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("Glider data : " + http_.url("/b.txt")), std::string::npos) << log_text();
     update_webfile(http_.url("/b.txt"), "", "Glider data", "b.txt", false, false);
     ASSERT_EQ(boxes_.requests.size(), 2u);
     EXPECT_EQ(boxes_.requests[1].icon, "error");
     EXPECT_EQ(boxes_.requests[1].text,
-              "Glider data : " + local("b.txt") + "\nDownload failed\nthe server answered HTTP 500\nthere is no copy of it");
+              "Glider data : " + http_.url("/b.txt") + "\nDownload failed\nthe server answered HTTP 500\nthere is no copy of it");
 }
 
 }  // namespace
@@ -337,7 +339,7 @@ TEST_F(WebUpdate, HttpErrorKeepsTheCopyAndItsBackup) {
         EXPECT_EQ(partial_files(), 0);
         EXPECT_EQ(cmndta001.nberr, errors + 1);
         ASSERT_FALSE(boxes_.requests.empty());
-        EXPECT_EQ(boxes_.requests.back().text, ".CUP file : " + local("e.cup") + "\nDownload failed\nthe server answered HTTP " +
+        EXPECT_EQ(boxes_.requests.back().text, ".CUP file : " + http_.url("/e.cup") + "\nDownload failed\nthe server answered HTTP " +
                                                    std::to_string(status) + "\nthe copy of 2020-01-01 00:00 UTC is used");
     }
 }

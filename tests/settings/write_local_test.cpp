@@ -272,6 +272,17 @@ TEST_F(WriteLocal, BareNamesGoToTheSettingsFolder) {
     ASSERT_EQ(::chmod(prog().c_str(), 0755), 0);
     // A program folder this user may write keeps the settings beside the program (a portable install).
     EXPECT_EQ(settings_folder(), prog());
+    // ... unless it is a prefix's bin/ with share/rangeguard/ beside it (~/.local, or /usr run as root).
+    const fs::path bin = dir_.path() / "prefix" / "bin";
+    fs::create_directories(bin);
+    fs::create_directories(dir_.path() / "prefix" / "share" / "rangeguard");
+    if (fs::exists(prog() + "Rangeguard_default.ini"))
+        fs::copy_file(prog() + "Rangeguard_default.ini", dir_.path() / "prefix" / "share" / "rangeguard" / "Rangeguard_default.ini");
+    cmndta000.app_path = bin.string() + "/";
+    EXPECT_EQ(settings_folder(), config.string() + "/rangeguard/");
+    EXPECT_FALSE(wr_local_ini("Rangeguard.ini"));
+    EXPECT_TRUE(fs::exists(config / "rangeguard" / "Rangeguard.ini"));
+    EXPECT_FALSE(fs::exists(bin / "Rangeguard.ini"));
 }
 
 TEST_F(WriteLocal, UnwritableFolderFailsAndReports) {

@@ -273,7 +273,9 @@ TEST_F(RealEditorTest, SetupProblemsEndWith32AndAreLogged) {
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-EN", "-F:" + (work() / "none.ini").string()}), 32);
     EXPECT_NE(rg_test::read_file(work() / "Setup_Logfile.txt").find("SETUP PROBLEM"), std::string::npos);
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-setup"), "-bogus"}), 32);
-    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN"}), 32);  // no file
+    // A map-area file named that cannot be opened (without -F: the editor opens the one the program
+    // kept, or a chooser: EditorsOnTheirOwn.MenuEntriesOpenSomethingToWorkOn).
+    EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-EN", "-F:" + (work() / "no_area.txt").string()}), 32);
     rg_test::write_file(work() / "m.txt", "45 46 x 7\n \n 0\n");
     EXPECT_EQ(rg_test::run_program({exe("rangeguard-map-setup"), "-F:" + (work() / "m.txt").string()}), 32);
     EXPECT_NE(rg_test::read_file(work() / "Map_Setup_Logfile.txt").find("four numbers"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "support/test_support.hpp"
 
@@ -98,6 +99,59 @@ TEST_F(EditorsOnTheirOwn, InstalledEditorsUseTheUsersFolders) {
     for (const auto& e : fs::directory_iterator(work()))
         EXPECT_TRUE(e.path().extension() == ".txt" && e.path().filename().string().find("Logfile") == std::string::npos)
             << e.path();
+}
+
+// Started from the menu (no -F:), each editor opens something to work on: the settings editor, before
+// the program ever ran, the settings the program will use, made from its template; the map-area editor
+// the area of the last terrain download the program kept, or, before any, a chooser (cancelled here:
+// nothing done). The prefix is one its user may write (root's /usr, a user's ~/.local): an installed
+// copy all the same, which keeps everything in the user's folders.
+TEST_F(EditorsOnTheirOwn, MenuEntriesOpenSomethingToWorkOn) {
+    const fs::path usr = dir_.path() / "local";
+    std::string out;
+    ASSERT_EQ(rg_test::run_program({RG_CMAKE_COMMAND, "--install", RG_BINARY_DIR, "--prefix", usr.string()}, &out), 0)
+        << out;
+    const fs::path ini = config() / "rangeguard" / "Rangeguard.ini";
+    ASSERT_FALSE(fs::exists(ini));
+    rg_test::write_file(work() / "s.txt", "expect Time_step=20\nexpect Safety_height=300m\ncancel\n");
+    EXPECT_EQ(rg_test::run_program({(usr / "bin" / "rangeguard-setup").string(), "-EN", "--answers",
+                                    (work() / "s.txt").string()}),
+              0);
+    const std::string slog = rg_test::read_file(state() / "rangeguard" / "Setup_Logfile.txt");
+    EXPECT_EQ(slog.find("EXPECT FAILED"), std::string::npos) << slog;
+    EXPECT_NE(slog.find("made from its template: " + ini.string()), std::string::npos) << slog;
+    ASSERT_TRUE(fs::exists(ini)) << slog;
+    EXPECT_NE(rg_test::read_file(ini).find("Version_Number=4120"), std::string::npos);
+    EXPECT_FALSE(fs::exists(usr / "bin" / "Rangeguard.ini"));
+
+    // The map-area editor before any download: a chooser, which nobody answers: nothing is done.
+    const fs::path map_log = state() / "rangeguard" / "Map_Setup_Logfile.txt";
+    EXPECT_EQ(rg_test::run_program({(usr / "bin" / "rangeguard-map-setup").string(), "-EN"}), 0);
+    EXPECT_NE(rg_test::read_file(map_log).find("no map-area file chosen"), std::string::npos) << rg_test::read_file(map_log);
+    // After one: the flight's box of that download, and the area proposed around it, as the program
+    // proposed it then.
+    const fs::path kept = data() / "rangeguard" / "Map_area.txt";
+    rg_test::write_file(kept, "45.7 45.9 9.3 9.6\n \n 0\n");
+    rg_test::write_file(work() / "m.txt", "set lat_max=46.5\nsave\n");
+    EXPECT_EQ(rg_test::run_program({(usr / "bin" / "rangeguard-map-setup").string(), "-EN", "--answers",
+                                    (work() / "m.txt").string()}),
+              1);
+    const std::string mlog = rg_test::read_file(map_log);
+    EXPECT_EQ(mlog.find("EXPECT FAILED"), std::string::npos) << mlog;
+    EXPECT_NE(mlog.find("map-area file: " + kept.string()), std::string::npos) << mlog;
+    const std::vector<std::string> lines = rg_test::lines_of(rg_test::read_file(kept));
+    ASSERT_FALSE(lines.empty());
+    std::istringstream first(lines[0]);
+    double lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0;
+    first >> lat_min >> lat_max >> lon_min >> lon_max;
+    // 30 km (0.27 degrees of latitude) and more around the box, the maximum latitude as typed.
+    EXPECT_LT(lat_min, 45.7 - 0.27) << lines[0];
+    EXPECT_DOUBLE_EQ(lat_max, 46.5) << lines[0];
+    EXPECT_LT(lon_min, 9.3 - 0.27) << lines[0];
+    EXPECT_GT(lon_max, 9.6 + 0.27) << lines[0];
+    EXPECT_FALSE(fs::exists(usr / "bin" / "Map_Setup_Logfile.txt"));
+    for (const auto& e : fs::directory_iterator(work()))
+        EXPECT_TRUE(e.path().filename() == "s.txt" || e.path().filename() == "m.txt") << e.path();
 }
 
 TEST_F(EditorsOnTheirOwn, PortableEditorsUseTheirOwnFolder) {

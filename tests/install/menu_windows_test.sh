@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The menu entries of an installed copy, started as the menu starts them (their Exec line, without a
+# file) by a user whose program never ran, on a screen 1024 x 768: each opens a window, and every window
+# it shows fits the screen.
+# usage: menu_windows_test.sh BUILD_DIR. Exit status 77 (skipped) when a tool it names is missing.
+set -uo pipefail
+build=$1
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    { echo "menu_windows_test: skipped: $tool is not installed (tools/packages.sh tests)"; exit 77; }
+done
+if [ -z "${RG_MENU_INNER:-}" ]; then
+  exec env RG_MENU_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(readlink -f "$0")" "$(readlink -f "$1")"
+fi
+tmp=$(mktemp -d)
+cleanup() {
+  for pid in $(jobs -p); do kill "$pid" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+prefix=$tmp/prefix
+cp -p "$build/install_manifest.txt" "$tmp/manifest" 2>/dev/null
+cp -p "$build/install_folders.txt" "$tmp/folders" 2>/dev/null
+timeout 120 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
+# The build tree's lists of an install (README, removing an installed copy) are put back as they were.
+if [ -f "$tmp/manifest" ]; then cp -p "$tmp/manifest" "$build/install_manifest.txt"; else rm -f "$build/install_manifest.txt"; fi
+if [ -f "$tmp/folders" ]; then cp -p "$tmp/folders" "$build/install_folders.txt"; else rm -f "$build/install_folders.txt"; fi
+failures=0
+fail() { echo "menu_windows_test: FAILED: $*" >&2; failures=$((failures + 1)); }
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+for entry in "$prefix"/share/applications/*.desktop; do
+  exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ %[fFuU]//')
+  name=$(basename "$entry" .desktop)
+  home=$tmp/home-$name
+  mkdir -p "$home"
+  # shellcheck disable=SC2086
+  (cd "$home" && exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u RANGEGUARD_DIALOGS \
+    -u RANGEGUARD_DIALOG_SCRIPT HOME="$home" PATH="$prefix/bin:$PATH" LANG=C LC_ALL=C $exec_line \
+    >"$tmp/$name.out" 2>&1) &
+  pid=$!
+  # Its windows, once one is shown (at most 30 seconds).
+  windows=
+  for _ in $(seq 60); do
+    windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
+    [ -n "$windows" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  sleep 1
+  # The program alone runs on this screen: every window shown is its own.
+  windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
+  if [ -z "$windows" ]; then
+    cat "$tmp/$name.out"
+    fail "$name ($exec_line) showed no window"
+  fi
+  # Each window shown, then those that come after a box is answered (Return: its default button), three
+  # rounds at most (the first start's box, then the window).
+  for round in 1 2 3; do
+    for w in $windows; do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      title=$(xdotool getwindowname "$w")
+      echo "menu_windows_test: $name: \"$title\" ${WIDTH}x${HEIGHT} at $X,$Y"
+      [ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] ||
+        fail "$name: the window \"$title\" (${WIDTH}x${HEIGHT}) is larger than the screen (${screen_w}x${screen_h})"
+    done
+    [ "$round" = 3 ] && break
+    # Only a box (lower than the smallest form) is answered; a form is left as it is.
+    if [ -z "$windows" ] || [ "$HEIGHT" -ge 200 ]; then break; fi
+    xdotool windowactivate --sync "$w" key Return 2>/dev/null || xdotool key --window "$w" Return
+    sleep 3
+    windows=$(xdotool search --onlyvisible --name . 2>/dev/null)
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  # The settings editor opened the settings the program will use, made from the template.
+  if [ "$name" = rangeguard-setup ]; then
+    [ -s "$home/.config/rangeguard/Rangeguard.ini" ] || fail "the settings editor made no settings in ~/.config/rangeguard"
+  fi
+  [ -z "$(ls -A "$home" | grep -v '^\.')" ] || fail "$name wrote in the folder it was started from: $(ls -A "$home")"
+done
+if [ "$failures" -gt 0 ]; then echo "menu_windows_test: $failures failures"; exit 1; fi
+echo "menu_windows_test: every menu entry opens windows that fit ${screen_w}x${screen_h}"
