@@ -1,11 +1,10 @@
 #include "settings/settings_paths.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/paths.hpp"
+#include "foundation/platform/system.hpp"
 #include "foundation/text.hpp"
 #include "shared/shared_state.hpp"
 
@@ -21,7 +20,7 @@ void resolve_settings_path(std::string& name) {
 
 std::string settings_folder() {
     const std::string& inst = cmndta000.app_path;
-    if (inst.empty() || ::access(inst.c_str(), W_OK | X_OK) == 0) return inst;
+    if (inst.empty() || folder_writable(inst)) return inst;
     const std::string folder = xdg_user_folder("XDG_CONFIG_HOME", ".config");
     return folder.empty() ? inst : folder;
 }
